@@ -1,0 +1,5 @@
+// Umbrella header of the qelcore deliverable.
+#pragma once
+
+#include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_univconst.h"

@@ -1,0 +1,23 @@
+#include "qelcore/qelcore_init.h"
+
+#include <mutex>
+
+#include "platform/plat_startup.h"
+#include "qelcore/qelcore_modules.h"
+
+namespace qelcore {
+
+void Initialize() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    plat::Initialize();
+    // Module order of the deliverable.
+    Qel_qelbase::StartUp();
+  });
+}
+
+namespace {
+const bool started = (Initialize(), true);
+}
+
+}  // namespace qelcore

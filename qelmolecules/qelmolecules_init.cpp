@@ -1,0 +1,21 @@
+#include "qelmolecules/qelmolecules_init.h"
+
+#include <mutex>
+
+#include "qelnumerics/qelnumerics_init.h"
+
+namespace qelmolecules {
+
+void Initialize() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    qelnumerics::Initialize();
+    // Module order of the deliverable.
+  });
+}
+
+namespace {
+const bool started = (Initialize(), true);
+}
+
+}  // namespace qelmolecules

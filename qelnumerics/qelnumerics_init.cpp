@@ -1,0 +1,21 @@
+#include "qelnumerics/qelnumerics_init.h"
+
+#include <mutex>
+
+#include "qelcore/qelcore_init.h"
+
+namespace qelnumerics {
+
+void Initialize() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    qelcore::Initialize();
+    // Module order of the deliverable.
+  });
+}
+
+namespace {
+const bool started = (Initialize(), true);
+}
+
+}  // namespace qelnumerics

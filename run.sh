@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the library in Release and runs the example programs.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+build=${QEL_BUILD_DIR:-build-release}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+for example in "$build"/example_*; do
+  echo "== $(basename "$example")"
+  "$example"
+done
