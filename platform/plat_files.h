@@ -1,0 +1,257 @@
+// Files the way the platform's run-time library has them: text files, untyped files and
+// files of fixed records, all with input/output checking (every failure raises
+// EInOutError with the platform's code), and the file-system routines: existence,
+// deleting, renaming, directories, file names, attributes and file search.
+//
+// Codes of EInOutError: 2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 87 invalid parameter, 100 read beyond end of file, 101 disk write
+// error, 102 file not assigned, 103 file not open, 104 file not open for input, 105 file
+// not open for output, 106 invalid numeric input, 131 negative seek.
+#pragma once
+
+#include <type_traits>
+#include <vector>
+
+#include "platform/plat_exceptions.h"
+#include "platform/plat_types.h"
+
+namespace plat {
+
+inline constexpr char PathDelim = '/';
+
+// Access mode that Reset uses for untyped and typed files: 0 read only, 1 write only,
+// 2 read and write. Process-wide and unlocked, as on the platform; routines that open a
+// file read-only set it and restore it afterwards.
+inline Byte FileMode = 2;
+
+enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
+
+// ---- text files ----
+
+// A text file: assign a name, open it with Reset, Rewrite or Append, read or write lines,
+// close it. Reads and writes are buffered; line ends read are "\n", "\r\n" or "\r", line
+// ends written are "\n". Destroying an open file flushes and closes it without raising.
+struct TextFile {
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  TextFile(TextFile&& Other) noexcept;
+  TextFile& operator=(TextFile&& Other) noexcept;
+  ~TextFile();
+
+  String Name;
+  bool Assigned = false;
+  int Handle = -1;
+  TFileState State = fsClosed;
+  std::vector<char> Buffer;
+  size_t BufPos = 0;
+  size_t BufEnd = 0;
+};
+
+// Gives the file its name; an open file is closed first (silently).
+void AssignFile(TextFile& F, const String& FileName);
+// Opens for reading from the start (an open file is closed and opened again).
+// Raises 102 without a name, 2 when the file is missing, 3 when its folder is, 5 when it
+// cannot be read or is a folder.
+void Reset(TextFile& F);
+// Creates or empties the file and opens it for writing. Raises 102, 3, 5.
+void Rewrite(TextFile& F);
+// Opens an existing file for writing at its end. Raises 102, 2, 3, 5.
+void Append(TextFile& F);
+// Flushes (for output) and closes. Raises 103 when not open, 101 when the flush failed
+// (the file is closed all the same).
+void CloseFile(TextFile& F);
+// Writes what is buffered. Raises 103, 105, 101.
+void Flush(TextFile& F);
+
+// Reads the rest of the line into S and moves past its line end. Raises 103, 104, and
+// 100 when the file is already at its end.
+void ReadLn(TextFile& F, String& S);
+// Skips the rest of the line and its line end. Raises as ReadLn.
+void ReadLn(TextFile& F);
+// Reads one character (line-end bytes included). Raises as ReadLn.
+void Read(TextFile& F, Char& C);
+// Reads a number: skips blanks, tabs and line ends, then takes the characters up to the
+// next one of code 32 or less, which stays unread. Raises 106 when they do not form a
+// number ([+-]digits or $hex for Integer, in its range; [+-]digits[.digits][E[+-]digits]
+// for Double, "." as separator) and 100 when only white space was left.
+void Read(TextFile& F, Integer& Value);
+void Read(TextFile& F, Double& Value);
+// True when no byte is left to read. Raises 103, 104.
+bool Eof(TextFile& F);
+// True at a line end or at the end of the file. Raises 103, 104.
+bool Eoln(TextFile& F);
+
+// Writes the text (buffered). Raises 103, 105, 101.
+void Write(TextFile& F, const String& S);
+// Writes the text and "\n".
+void WriteLn(TextFile& F, const String& S);
+void WriteLn(TextFile& F);
+
+// ---- untyped files ----
+
+// A file of records of RecSize bytes (128 unless Reset or Rewrite says otherwise),
+// read and written in blocks of records. Destroying an open file closes it.
+struct File {
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& Other) noexcept;
+  File& operator=(File&& Other) noexcept;
+  ~File();
+
+  String Name;
+  bool Assigned = false;
+  int Handle = -1;
+  TFileState State = fsClosed;
+  Integer RecSize = 128;
+};
+
+void AssignFile(File& F, const String& FileName);
+// Opens an existing file with the access of FileMode, at record 0. Raises 102, 2, 3, 5,
+// and 87 for a record size below 1.
+void Reset(File& F, Integer RecSize = 128);
+// Creates or empties the file, open for reading and writing. Raises 102, 3, 5.
+void Rewrite(File& F, Integer RecSize = 128);
+// Raises 103 when not open.
+void CloseFile(File& F);
+// Reads Count records into Buf; raises 100 when fewer are there, 103, 104.
+void BlockRead(File& F, void* Buf, Integer Count);
+// Reads up to Count records; Done receives the number of whole records read.
+void BlockRead(File& F, void* Buf, Integer Count, Integer& Done);
+// Writes Count records from Buf; raises 101 when not all were written, 103, 105.
+void BlockWrite(File& F, const void* Buf, Integer Count);
+void BlockWrite(File& F, const void* Buf, Integer Count, Integer& Done);
+// Moves to record N (0-based; beyond the end is allowed). Raises 103, and 131 for N < 0.
+void Seek(File& F, Int64 N);
+// The current record and the number of whole records. Raise 103.
+Int64 FilePos(File& F);
+Int64 FileSize(File& F);
+// True at or beyond the last record. Raises 103.
+bool Eof(File& F);
+
+// ---- typed files ----
+
+// A file of records of type T, stored as their bytes.
+template <typename T>
+struct TypedFile {
+  static_assert(std::is_trivially_copyable_v<T>, "records are stored as their bytes");
+  File F;
+};
+
+template <typename T>
+void AssignFile(TypedFile<T>& F, const String& FileName) { AssignFile(F.F, FileName); }
+// Opens an existing file with the access of FileMode. Raises as Reset of File.
+template <typename T>
+void Reset(TypedFile<T>& F) { Reset(F.F, static_cast<Integer>(sizeof(T))); }
+// Creates or empties the file. Raises as Rewrite of File.
+template <typename T>
+void Rewrite(TypedFile<T>& F) { Rewrite(F.F, static_cast<Integer>(sizeof(T))); }
+template <typename T>
+void CloseFile(TypedFile<T>& F) { CloseFile(F.F); }
+// Reads the next record; raises 100 at the end of the file.
+template <typename T>
+void Read(TypedFile<T>& F, T& Rec) { BlockRead(F.F, &Rec, 1); }
+// Writes a record at the current one; raises 101 when it was not written whole.
+template <typename T>
+void Write(TypedFile<T>& F, const T& Rec) { BlockWrite(F.F, &Rec, 1); }
+template <typename T>
+void Seek(TypedFile<T>& F, Int64 N) { Seek(F.F, N); }
+template <typename T>
+Int64 FilePos(TypedFile<T>& F) { return FilePos(F.F); }
+template <typename T>
+Int64 FileSize(TypedFile<T>& F) { return FileSize(F.F); }
+template <typename T>
+bool Eof(TypedFile<T>& F) { return Eof(F.F); }
+
+// ---- file system ----
+
+// Attribute bits of FileGetAttr and of the file search.
+inline constexpr Integer faReadOnly = 0x01;   // no write permission bits at all
+inline constexpr Integer faHidden = 0x02;     // the name begins with "."
+inline constexpr Integer faSysFile = 0x04;    // devices, pipes and sockets
+inline constexpr Integer faVolumeID = 0x08;   // never set here
+inline constexpr Integer faDirectory = 0x10;
+inline constexpr Integer faArchive = 0x20;    // every regular file
+inline constexpr Integer faSymLink = 0x400;   // a symbolic link, never reported as a directory
+inline constexpr Integer faAnyFile = 0x3F;
+
+// True for an existing entry that is not a folder (links are followed).
+bool FileExists(const String& FileName);
+// True for an existing folder (links are followed).
+bool DirectoryExists(const String& Directory);
+// Removes a file (not a folder); false when that fails.
+bool DeleteFile(const String& FileName);
+// Renames a file or folder; false when that fails or NewName exists already.
+bool RenameFile(const String& OldName, const String& NewName);
+// Makes one folder; false when that fails or it exists.
+bool CreateDir(const String& Dir);
+// Makes the folder and every missing folder above it; true when it exists afterwards;
+// false for an empty name.
+bool ForceDirectories(const String& Dir);
+// Removes an empty folder; false when that fails.
+bool RemoveDir(const String& Dir);
+String GetCurrentDir();
+bool SetCurrentDir(const String& Dir);
+
+// Size in bytes of the named file, -1 when there is none.
+Int64 FileSize(const String& FileName);
+// The file's time of last change as a packed date and time, -1 when there is no such file
+// (or it is a folder). Packed: bits 25-31 year - 1980, 21-24 month, 16-20 day, 11-15
+// hour, 5-10 minute, 0-4 seconds / 2, local time, clamped to the years 1980 to 2107.
+Integer FileAge(const String& FileName);
+// Sets the time of last change; 0 on success, otherwise the system's error number.
+Integer FileSetDate(const String& FileName, Integer Age);
+// The attribute bits of the entry (links not followed), -1 when there is none.
+Integer FileGetAttr(const String& FileName);
+// Applies faReadOnly (clears or restores the write permission bits; other bits are
+// ignored); 0 on success, otherwise the system's error number.
+Integer FileSetAttr(const String& FileName, Integer Attr);
+
+// File names. Only "/" separates folders.
+String ExtractFilePath(const String& FileName);   // up to and including the last "/"
+String ExtractFileDir(const String& FileName);    // the same without that "/" (except for "/")
+String ExtractFileName(const String& FileName);   // after the last "/"
+String ExtractFileExt(const String& FileName);    // from the last "." of the name part, "" when none
+String ChangeFileExt(const String& FileName, const String& Extension);
+// Appends "/" when missing; "" stays "" (so that an empty folder never turns into the root).
+String IncludeTrailingPathDelimiter(const String& S);
+String ExcludeTrailingPathDelimiter(const String& S);
+// The absolute form of the name, "." and ".." resolved by text (links are not resolved);
+// "" for "".
+String ExpandFileName(const String& FileName);
+
+// ---- file search ----
+
+struct TSearchRec {
+  Integer Time = 0;  // packed date and time of the last change
+  Int64 Size = 0;
+  Integer Attr = 0;
+  String Name;
+  Integer ExcludeAttr = 0;
+
+  // The matches found by FindFirst, handed out by FindNext.
+  struct TEntry {
+    String Name;
+    Int64 Size;
+    Integer Attr;
+    Integer Time;
+  };
+  std::vector<TEntry> Entries;
+  size_t Next = 0;
+};
+
+// Searches the folder of Path (as spelled; none: the current folder) for names matching
+// its last part: "*" any run of characters, "?" one character, "*.*" every name; letters
+// match without regard to case (A-Z). Entries that are
+// folders, hidden or system entries are left out unless Attr asks for them; "." and ".."
+// come with the folders. Symbolic links are reported with faSymLink, never as folders,
+// so that walks do not follow them. Names come in byte order.
+// Returns 0 with the first match in F, 2 when nothing matches, 3 when the folder is
+// missing.
+Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F);
+// The next match: 0, or 18 when there is none left.
+Integer FindNext(TSearchRec& F);
+void FindClose(TSearchRec& F);
+
+}  // namespace plat

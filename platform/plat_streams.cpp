@@ -1,0 +1,213 @@
+#include "platform/plat_streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace plat {
+
+// ---- TStream ----
+
+void TStream::ReadBuffer(void* Buffer, Int64 Count) {
+  if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, Int64 Count) {
+  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+Int64 TStream::CopyFrom(TStream* Source, Int64 Count) {
+  if (Count == 0) {
+    Source->SetPosition(0);
+    Count = Source->Size();
+  }
+  constexpr Int64 kBlock = 64 * 1024;
+  std::vector<Byte> buffer(static_cast<size_t>(std::min(Count, kBlock)));
+  Int64 left = Count;
+  while (left > 0) {
+    Int64 n = std::min(left, kBlock);
+    Source->ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    left -= n;
+  }
+  return Count;
+}
+
+Int64 TStream::Size() {
+  Int64 pos = Seek(0, soCurrent);
+  Int64 size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+// ---- TFileStream ----
+
+TFileStream::TFileStream(const String& AFileName, Word Mode) : FFileName(AFileName) {
+  bool create = (Mode & 0xFF00) == fmCreate;
+  int flags = O_CLOEXEC;
+  if (create) {
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    switch (Mode & 3) {
+      case fmOpenWrite: flags |= O_WRONLY; break;
+      case fmOpenReadWrite: flags |= O_RDWR; break;
+      default: flags |= O_RDONLY; break;
+    }
+  }
+  FHandle = ::open(AFileName.c_str(), flags, 0666);
+  int err = errno;
+  if (FHandle >= 0) {
+    struct stat st;
+    if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(FHandle);
+      FHandle = -1;
+      err = EISDIR;
+    }
+  }
+  if (FHandle < 0) {
+    String reason = std::strerror(err);
+    if (create) throw EFCreateError("Cannot create file \"" + AFileName + "\". " + reason);
+    throw EFOpenError("Cannot open file \"" + AFileName + "\". " + reason);
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+Int64 TFileStream::Read(void* Buffer, Int64 Count) {
+  Int64 done = 0;
+  auto* p = static_cast<char*>(Buffer);
+  while (done < Count) {
+    ssize_t n = ::read(FHandle, p + done, static_cast<size_t>(Count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+Int64 TFileStream::Write(const void* Buffer, Int64 Count) {
+  Int64 done = 0;
+  auto* p = static_cast<const char*>(Buffer);
+  while (done < Count) {
+    ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(Count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+Int64 TFileStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+  int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(FHandle, static_cast<off_t>(Offset), whence);
+  if (r < 0) throw EStreamError("Invalid stream position");
+  return r;
+}
+
+Int64 TFileStream::Size() {
+  struct stat st;
+  if (::fstat(FHandle, &st) != 0) return TStream::Size();
+  return st.st_size;
+}
+
+void TFileStream::SetSize(Int64 NewSize) {
+  if (NewSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
+    throw EStreamError("Cannot resize file \"" + FFileName + "\". " + std::strerror(errno));
+  if (Position() > NewSize) Seek(0, soEnd);
+}
+
+// ---- TMemoryStream ----
+
+namespace {
+const char* const kOutOfMemory = "Out of memory while expanding memory stream";
+}
+
+void TMemoryStream::Grow(Int64 NewSize) {
+  try {
+    FData.resize(static_cast<size_t>(NewSize));
+  } catch (const std::bad_alloc&) {
+    throw EStreamError(kOutOfMemory);
+  } catch (const std::length_error&) {
+    throw EStreamError(kOutOfMemory);
+  }
+}
+
+Int64 TMemoryStream::Read(void* Buffer, Int64 Count) {
+  Int64 size = Size();
+  if (Count <= 0 || FPosition >= size) return 0;
+  Int64 n = std::min(Count, size - FPosition);
+  std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) {
+  if (Count <= 0) return 0;
+  Int64 end;
+  if (__builtin_add_overflow(FPosition, Count, &end)) throw EStreamError(kOutOfMemory);
+  if (end > Size()) Grow(end);
+  std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+  FPosition = end;
+  return Count;
+}
+
+Int64 TMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+  Int64 base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : Size();
+  Int64 target;
+  if (__builtin_add_overflow(base, Offset, &target) || target < 0)
+    throw EStreamError("Invalid stream position");
+  FPosition = target;
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(Int64 NewSize) {
+  if (NewSize < 0) throw EStreamError("Invalid stream size");
+  Grow(NewSize);
+  if (FPosition > NewSize) FPosition = NewSize;
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream* Stream) {
+  Stream->SetPosition(0);
+  Int64 count = Stream->Size();
+  SetSize(count);
+  if (count != 0) Stream->ReadBuffer(FData.data(), count);
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream* Stream) {
+  if (!FData.empty()) Stream->WriteBuffer(FData.data(), Size());
+}
+
+void TMemoryStream::LoadFromFile(const String& FileName) {
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&stream);
+}
+
+void TMemoryStream::SaveToFile(const String& FileName) {
+  TFileStream stream(FileName, fmCreate);
+  SaveToStream(&stream);
+}
+
+// ---- TStringStream ----
+
+TStringStream::TStringStream(const String& AString) {
+  FData.assign(AString.begin(), AString.end());
+}
+
+String TStringStream::DataString() const { return String(FData.begin(), FData.end()); }
+
+}  // namespace plat
