@@ -1,5 +1,8 @@
 // Umbrella header of the qelcore deliverable.
 #pragma once
 
+#include "qelcore/Qel_filesys.h"
+#include "qelcore/Qel_htmlsupport.h"
 #include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_streams.h"
 #include "qelcore/Qel_univconst.h"
