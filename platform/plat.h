@@ -1,0 +1,15 @@
+// Everything of the platform layer in one include.
+#pragma once
+
+#include "platform/plat_classes.h"
+#include "platform/plat_datetime.h"
+#include "platform/plat_exceptions.h"
+#include "platform/plat_files.h"
+#include "platform/plat_math.h"
+#include "platform/plat_random.h"
+#include "platform/plat_startup.h"
+#include "platform/plat_streams.h"
+#include "platform/plat_sysutils.h"
+#include "platform/plat_threads.h"
+#include "platform/plat_types.h"
+#include "platform/plat_variant.h"

@@ -1,0 +1,422 @@
+#include "platform/plat_sysutils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/plat_exceptions.h"
+
+namespace plat {
+
+namespace {
+
+inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+inline char UpChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char LowChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// printf into a String of exactly the needed size.
+template <typename... Args>
+String Printf(const char* fmt, Args... args) {
+  int n = std::snprintf(nullptr, 0, fmt, args...);
+  if (n <= 0) return String();
+  String out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), fmt, args...);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+String PadLeft(String s, Integer width) {
+  if (width > 0 && s.size() < static_cast<size_t>(width)) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+// Reads blanks, [sign], then decimal digits or "$"/"0x" and hex digits, to the end of the
+// text, refusing values outside minValue..maxValue.
+bool ParseInteger(const String& s, Int64 minValue, Int64 maxValue, Int64& value) {
+  size_t i = 0, n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  bool neg = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    neg = s[i] == '-';
+    ++i;
+  }
+  unsigned base = 10;
+  if (i < n && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= n) return false;
+  const uint64_t limit = neg ? static_cast<uint64_t>(-(minValue + 1)) + 1 : static_cast<uint64_t>(maxValue);
+  uint64_t mag = 0;
+  for (; i < n; ++i) {
+    int d = base == 16 ? HexDigit(s[i]) : (IsDigit(s[i]) ? s[i] - '0' : -1);
+    if (d < 0) return false;
+    if (mag > (limit - static_cast<uint64_t>(d)) / base) return false;
+    mag = mag * base + static_cast<uint64_t>(d);
+  }
+  value = neg ? static_cast<Int64>(0 - mag) : static_cast<Int64>(mag);
+  return true;
+}
+
+}  // namespace
+
+// ---- Positions, substrings and case ---------------------------------------------------------
+
+String Copy(const String& s, Integer index, Integer count) {
+  if (index < 1) index = 1;
+  const int64_t len = static_cast<int64_t>(s.size());
+  if (count <= 0 || index > len) return String();
+  const int64_t avail = len - index + 1;
+  return s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(std::min<int64_t>(count, avail)));
+}
+
+Integer Pos(const String& sub, const String& s) { return Pos(sub, s, 1); }
+
+Integer Pos(const String& sub, const String& s, Integer offset) {
+  if (sub.empty() || offset < 1 || static_cast<size_t>(offset) > s.size()) return 0;
+  size_t at = s.find(sub, static_cast<size_t>(offset - 1));
+  return at == String::npos ? 0 : static_cast<Integer>(at + 1);
+}
+
+void Delete(String& s, Integer index, Integer count) {
+  if (index < 1 || static_cast<size_t>(index) > s.size() || count <= 0) return;
+  s.erase(static_cast<size_t>(index - 1), static_cast<size_t>(count));
+}
+
+void Insert(const String& src, String& s, Integer index) {
+  if (index < 1) index = 1;
+  size_t at = std::min(static_cast<size_t>(index - 1), s.size());
+  s.insert(at, src);
+}
+
+String StringOfChar(Char c, Integer n) { return n > 0 ? String(static_cast<size_t>(n), c) : String(); }
+
+String UpperCase(const String& s) {
+  String r(s);
+  for (char& c : r) c = UpChar(c);
+  return r;
+}
+
+String LowerCase(const String& s) {
+  String r(s);
+  for (char& c : r) c = LowChar(c);
+  return r;
+}
+
+Integer CompareStr(const String& a, const String& b) {
+  int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+Integer CompareText(const String& a, const String& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(UpChar(a[i]));
+    unsigned char cb = static_cast<unsigned char>(UpChar(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameText(const String& a, const String& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+
+String Trim(const String& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlankOrControl(s[b])) ++b;
+  while (e > b && IsBlankOrControl(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+String TrimLeft(const String& s) {
+  size_t b = 0;
+  while (b < s.size() && IsBlankOrControl(s[b])) ++b;
+  return s.substr(b);
+}
+
+String TrimRight(const String& s) {
+  size_t e = s.size();
+  while (e > 0 && IsBlankOrControl(s[e - 1])) --e;
+  return s.substr(0, e);
+}
+
+// ---- Integers ---------------------------------------------------------------------------
+
+String IntToStr(Integer value) { return std::to_string(value); }
+String IntToStr(Int64 value) { return std::to_string(value); }
+
+namespace {
+String PadHex(String r, Integer digits) {
+  if (digits > 0 && r.size() < static_cast<size_t>(digits)) r.insert(0, static_cast<size_t>(digits) - r.size(), '0');
+  return r;
+}
+}  // namespace
+
+String IntToHex(Integer value, Integer digits) {
+  return PadHex(Printf("%X", static_cast<unsigned>(static_cast<uint32_t>(value))), digits);
+}
+
+String IntToHex(Int64 value, Integer digits) {
+  return PadHex(Printf("%llX", static_cast<unsigned long long>(value)), digits);
+}
+
+bool TryStrToInt(const String& s, Integer& value) {
+  Int64 v;
+  if (!ParseInteger(s, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max(), v)) return false;
+  value = static_cast<Integer>(v);
+  return true;
+}
+
+bool TryStrToInt64(const String& s, Int64& value) {
+  return ParseInteger(s, std::numeric_limits<Int64>::min(), std::numeric_limits<Int64>::max(), value);
+}
+
+Integer StrToInt(const String& s) {
+  Integer v;
+  if (!TryStrToInt(s, v)) throw EConvertError("'" + s + "' is not a valid integer value");
+  return v;
+}
+
+Int64 StrToInt64(const String& s) {
+  Int64 v;
+  if (!TryStrToInt64(s, v)) throw EConvertError("'" + s + "' is not a valid integer value");
+  return v;
+}
+
+Integer StrToIntDef(const String& s, Integer def) {
+  Integer v;
+  return TryStrToInt(s, v) ? v : def;
+}
+
+Int64 StrToInt64Def(const String& s, Int64 def) {
+  Int64 v;
+  return TryStrToInt64(s, v) ? v : def;
+}
+
+// ---- Reals ------------------------------------------------------------------------------
+
+TFormatSettings& FormatSettings() {
+  static TFormatSettings settings;
+  return settings;
+}
+
+namespace {
+
+// Reads [sign] digits [sep digits] [E [sign] digits] from position start of t. Returns the
+// position where the number ends, or the position of the first misfit when it is malformed
+// (bad is then set); value receives the number when well formed.
+size_t ScanReal(const String& t, size_t start, char sep, Extended& value, bool& bad) {
+  // The shape is checked here and strtold gets a "." text, so that the C locale decides nothing.
+  String c;
+  size_t i = start, n = t.size();
+  bad = true;
+  if (i < n && (t[i] == '+' || t[i] == '-')) c += t[i++];
+  size_t digits = 0;
+  while (i < n && IsDigit(t[i])) c += t[i++], ++digits;
+  if (i < n && t[i] == sep) {
+    c += '.';
+    ++i;
+    while (i < n && IsDigit(t[i])) c += t[i++], ++digits;
+  }
+  if (digits == 0) return i;
+  if (i < n && (t[i] == 'E' || t[i] == 'e')) {
+    c += 'E';
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) c += t[i++];
+    size_t expDigits = 0;
+    while (i < n && IsDigit(t[i])) c += t[i++], ++expDigits;
+    if (expDigits == 0) return i;
+  }
+  bad = false;
+  value = std::strtold(c.c_str(), nullptr);
+  return i;
+}
+
+}  // namespace
+
+bool TryStrToFloat(const String& s, Extended& value) {
+  String t = Trim(s);
+  if (t.empty()) return false;
+  String u = UpperCase(t);
+  if (u == "NAN") {
+    value = std::numeric_limits<Extended>::quiet_NaN();
+    return true;
+  }
+  if (u == "INF" || u == "+INF" || u == "-INF") {
+    value = u[0] == '-' ? -std::numeric_limits<Extended>::infinity() : std::numeric_limits<Extended>::infinity();
+    return true;
+  }
+  Extended v;
+  bool bad;
+  size_t end = ScanReal(t, 0, FormatSettings().DecimalSeparator, v, bad);
+  if (bad || end != t.size()) return false;
+  value = v;
+  return true;
+}
+
+void Val(const String& s, Extended& value, Integer& code) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  Extended v = 0;
+  bool bad;
+  size_t end = ScanReal(s, i, '.', v, bad);
+  if (bad || end != s.size()) {
+    value = 0;
+    code = static_cast<Integer>(end + 1);
+    return;
+  }
+  value = v;
+  code = 0;
+}
+
+void Val(const String& s, Double& value, Integer& code) {
+  Extended v;
+  Val(s, v, code);
+  value = static_cast<Double>(v);
+}
+
+void Val(const String& s, Int64& value, Integer& code) {
+  value = 0;
+  code = 0;
+  if (TryStrToInt64(s, value)) return;
+  value = 0;
+  // Find the first misfit for the error position: blanks, sign, "$", then digits.
+  size_t i = 0, n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  const bool hex = i < n && s[i] == '$';
+  if (hex) ++i;
+  const size_t first = i;
+  while (i < n && (hex ? HexDigit(s[i]) >= 0 : IsDigit(s[i]))) ++i;
+  // all digits but out of range: the last digit is the misfit
+  if (i == n && i > first) i = n - 1;
+  code = static_cast<Integer>(i + 1);
+}
+
+void Val(const String& s, Integer& value, Integer& code) {
+  Int64 v;
+  Val(s, v, code);
+  if (code == 0 && (v < std::numeric_limits<Integer>::min() || v > std::numeric_limits<Integer>::max())) {
+    code = static_cast<Integer>(s.size());
+    v = 0;
+  }
+  value = static_cast<Integer>(v);
+}
+
+bool TryStrToFloat(const String& s, Double& value) {
+  Extended v;
+  if (!TryStrToFloat(s, v)) return false;
+  value = static_cast<Double>(v);
+  return true;
+}
+
+Extended StrToFloat(const String& s) {
+  Extended v;
+  if (!TryStrToFloat(s, v)) throw EConvertError("'" + s + "' is not a valid floating point value");
+  return v;
+}
+
+Extended StrToFloatDef(const String& s, Extended def) {
+  Extended v;
+  return TryStrToFloat(s, v) ? v : def;
+}
+
+namespace {
+
+// Splits the %.{p}Le text of a non-negative finite value into its digits and decimal exponent.
+void ScientificDigits(Extended magnitude, int significant, String& digits, int& exponent) {
+  String e = Printf("%.*Le", significant - 1, magnitude);
+  size_t ePos = e.find('e');
+  digits.clear();
+  for (size_t i = 0; i < ePos; ++i)
+    if (IsDigit(e[i])) digits += e[i];
+  exponent = std::atoi(e.c_str() + ePos + 1);
+}
+
+String NonFiniteText(Extended value, bool plusSign) {
+  if (std::isnan(value)) return "NAN";
+  if (value < 0) return "-INF";
+  return plusSign ? "+INF" : "INF";
+}
+
+}  // namespace
+
+String FloatToStr(Extended value) {
+  if (!std::isfinite(value)) return NonFiniteText(value, false);
+  if (value == 0) return "0";
+  String digits;
+  int exponent;
+  ScientificDigits(std::fabs(value), 15, digits, exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const char sep = FormatSettings().DecimalSeparator;
+  String r = value < 0 ? "-" : "";
+  if (exponent < -5 || exponent >= 15) {
+    r += digits[0];
+    if (digits.size() > 1) {
+      r += sep;
+      r.append(digits, 1, String::npos);
+    }
+    r += 'E';
+    r += std::to_string(exponent);
+  } else if (exponent < 0) {
+    r += '0';
+    r += sep;
+    r.append(static_cast<size_t>(-exponent - 1), '0');
+    r += digits;
+  } else {
+    size_t intDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) {
+      r += digits;
+      r.append(intDigits - digits.size(), '0');
+    } else {
+      r.append(digits, 0, intDigits);
+      r += sep;
+      r.append(digits, intDigits, String::npos);
+    }
+  }
+  return r;
+}
+
+String Str(Extended value, Integer width, Integer decimals) {
+  if (!std::isfinite(value)) return PadLeft(NonFiniteText(value, true), width);
+  if (decimals >= 0) {
+    // Every extended value has a terminating binary fraction of at most 16445 decimal places,
+    // so digits asked for beyond that are zeros and need no formatting work.
+    constexpr Integer kExactPlaces = 16500;
+    Integer printed = std::min(decimals, kExactPlaces);
+    String r = value < 0 ? "-" : "";
+    r += Printf("%.*Lf", static_cast<int>(printed), std::fabs(value));
+    if (decimals > printed) r.append(static_cast<size_t>(decimals - printed), '0');
+    return PadLeft(std::move(r), width);
+  }
+  int significant = std::clamp(width - 8, 2, 18);
+  String digits;
+  int exponent;
+  ScientificDigits(std::fabs(value), significant, digits, exponent);
+  String r;
+  r.reserve(static_cast<size_t>(significant) + 8);
+  r += value < 0 ? '-' : ' ';
+  r += digits[0];
+  r += '.';
+  r.append(digits, 1, String::npos);
+  r += 'E';
+  r += exponent < 0 ? '-' : '+';
+  String ex = std::to_string(exponent < 0 ? -exponent : exponent);
+  if (ex.size() < 4) r.append(4 - ex.size(), '0');
+  r += ex;
+  return PadLeft(std::move(r), width);
+}
+
+}  // namespace plat
