@@ -5,4 +5,5 @@
 #include "qelcore/Qel_htmlsupport.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_streams.h"
+#include "qelcore/Qel_stringl.h"
 #include "qelcore/Qel_univconst.h"

@@ -13,6 +13,7 @@ void Initialize() {
     plat::Initialize();
     // Module order of the deliverable.
     Qel_qelbase::StartUp();
+    Qel_stringl::StartUp();
   });
 }
 

@@ -3,3 +3,4 @@
 #pragma once
 
 namespace Qel_qelbase { void StartUp(); }
+namespace Qel_stringl { void StartUp(); }
