@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "qelcore/qelcore_init.h"
+#include "qelnumerics/qelnumerics_modules.h"
 
 namespace qelnumerics {
 
@@ -11,6 +12,7 @@ void Initialize() {
   std::call_once(once, [] {
     qelcore::Initialize();
     // Module order of the deliverable.
+    Qel_math1::StartUp();
   });
 }
 

@@ -1,0 +1,273 @@
+// Plane geometry, polynomials and interpolation tables of module Qel_math1.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/plat_math.h"
+#include "qelnumerics/Qel_math1.h"
+
+using Qel_qelbase::TPointDouble;
+using Qel_qelbase::TRectDouble;
+
+namespace Qel_math1 {
+
+namespace {
+
+constexpr long double kPi = plat::Pi();
+
+// num / den, raising the platform's exceptions where the division would trap.
+double Divide(double num, double den) {
+  if (den == 0) {
+    if (num == 0 || std::isnan(num)) throw plat::EInvalidOp("Invalid floating point operation");
+    throw plat::EZeroDivide("Floating point division by zero");
+  }
+  return num / den;
+}
+
+// The root s of (k0 / (s + r0))^2 + (z1 / (s + 1))^2 = 1 by bisection: the parameter of the
+// nearest point on an ellipse with semi-axes e0 >= e1, r0 = (e0 / e1)^2.
+double EllipseRoot(double r0, double z0, double z1, double g) {
+  const double k0 = r0 * z0;
+  double s0 = z1 - 1;
+  double s1 = g < 0 ? 0 : std::sqrt(k0 * k0 + z1 * z1) - 1;
+  double s = 0;
+  for (int i = 0; i < 1075; ++i) {
+    s = (s0 + s1) / 2;
+    if (s == s0 || s == s1) break;
+    const double ratio0 = k0 / (s + r0);
+    const double ratio1 = z1 / (s + 1);
+    const double G = ratio0 * ratio0 + ratio1 * ratio1 - 1;
+    if (G > 0)
+      s0 = s;
+    else if (G < 0)
+      s1 = s;
+    else
+      break;
+  }
+  return s;
+}
+
+double Sqr(double v) { return v * v; }
+
+template <class T>
+double InterpolEqualSpacing(double x, double XFirst, double XLast, const std::vector<T>& Table) {
+  const size_t n = Table.size();
+  if (n < 2) throw EQELMath1Error("InterpolTable: pivot array must contain at least 2 values");
+  if (XFirst == XLast) throw EQELMath1Error("InterpolTable: specified range of pivot array is zero");
+  const double last = static_cast<double>(n - 1);
+  const double g = (x - XFirst) / (XLast - XFirst) * last;
+  auto at = [&](size_t i) { return static_cast<double>(Table[i]); };
+  if (g >= 0 && g <= last) {
+    const size_t k = static_cast<size_t>(g);
+    if (k >= n - 1) return at(n - 1);
+    return at(k) + (at(k + 1) - at(k)) * (g - static_cast<double>(k));
+  }
+  if (g < 0) return at(0) + (at(1) - at(0)) * g;
+  return at(n - 2) + (at(n - 1) - at(n - 2)) * (g - static_cast<double>(n - 2));
+}
+
+}  // namespace
+
+double AngleToXAxis(double dx, double dy) {
+  if (dx != 0) {
+    long double a = std::atan(static_cast<long double>(dy) / dx);
+    if (dx < 0) a += kPi;
+    if (a < 0) a += 2 * kPi;
+    return static_cast<double>(a);
+  }
+  return static_cast<double>(dy > 0 ? kPi / 2 : 3 * kPi / 2);
+}
+
+double EuclideanDistance(TPointDouble P1, TPointDouble P2) { return EuclideanDistance(P1.X, P1.Y, P2.X, P2.Y); }
+
+double EuclideanDistance(double x1, double y1, double x2, double y2) {
+  return std::sqrt(Sqr(x2 - x1) + Sqr(y2 - y1));
+}
+
+double DistanceToSegment(TPointDouble P, TPointDouble A, TPointDouble B) {
+  const double dx = B.X - A.X, dy = B.Y - A.Y;
+  const double dd = dx * dx + dy * dy;
+  const double t = (dx != 0 || dy != 0) ? ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / dd : -1;
+  TPointDouble nearest;
+  if (t < 0)
+    nearest = A;
+  else if (t > 1)
+    nearest = B;
+  else
+    nearest = {A.X + t * dx, A.Y + t * dy};
+  return EuclideanDistance(P, nearest);
+}
+
+int32_t DistFromRect(plat::TPoint P, plat::TRect R) {
+  // In 64 bits: differences of two Integers need 33.
+  const int64_t px = P.X, py = P.Y;
+  const int64_t left = R.Left, top = R.Top, right = R.Right, bottom = R.Bottom;
+  int64_t d;
+  if (left < px && px < right) {
+    d = py < top ? top - py : (py > bottom ? py - bottom : 0);
+  } else if (top < py && py < bottom) {
+    d = px <= left ? left - px : px - right;
+  } else {
+    auto corner = [&](int64_t cx, int64_t cy) {
+      return plat::Round(std::sqrt(static_cast<long double>((px - cx) * (px - cx) + (py - cy) * (py - cy))));
+    };
+    d = std::min({corner(left, top), corner(right, top), corner(left, bottom), corner(right, bottom)});
+  }
+  return static_cast<int32_t>(std::min<int64_t>(d, INT32_MAX));
+}
+
+double DistFromEllipse(TPointDouble P, double CenterX, double CenterY, double SemiAxisX, double SemiAxisY,
+                       TPointDouble& Nearest) {
+  if (SemiAxisX == 0 || SemiAxisY == 0) throw plat::EZeroDivide("Floating point division by zero");
+  double y0 = P.X - CenterX, y1 = P.Y - CenterY;
+  double e0 = SemiAxisX, e1 = SemiAxisY;
+  const bool exchanged = SemiAxisX < SemiAxisY;
+  if (exchanged) {
+    std::swap(y0, y1);
+    std::swap(e0, e1);
+  }
+  // Solved in the first quadrant; the signs go back on afterwards.
+  const bool neg0 = y0 < 0, neg1 = y1 < 0;
+  y0 = std::fabs(y0);
+  y1 = std::fabs(y1);
+
+  double x0, x1, distance;
+  if (y1 > 0) {
+    if (y0 > 0) {
+      const double z0 = y0 / e0, z1 = y1 / e1;
+      const double g = z0 * z0 + z1 * z1 - 1;
+      if (g != 0) {
+        const double r0 = Sqr(e0 / e1);
+        const double s = EllipseRoot(r0, z0, z1, g);
+        x0 = r0 * y0 / (s + r0);
+        x1 = y1 / (s + 1);
+        distance = std::sqrt(Sqr(x0 - y0) + Sqr(x1 - y1));
+      } else {
+        x0 = y0;
+        x1 = y1;
+        distance = 0;
+      }
+    } else {
+      x0 = 0;
+      x1 = e1;
+      distance = std::fabs(y1 - e1);
+    }
+  } else {
+    const double n = e0 * y0, m = e0 * e0 - e1 * e1;
+    if (n < m) {
+      const double t = n / m;
+      x0 = e0 * t;
+      x1 = e1 * std::sqrt(1 - t * t);
+      distance = std::sqrt(Sqr(x0 - y0) + Sqr(x1));
+    } else {
+      x0 = e0;
+      x1 = 0;
+      distance = std::fabs(y0 - e0);
+    }
+  }
+  if (neg0) x0 = -x0;
+  if (neg1) x1 = -x1;
+  if (exchanged) std::swap(x0, x1);
+  Nearest = {x0 + CenterX, x1 + CenterY};
+  return distance;
+}
+
+int32_t CcwTriangle(TPointDouble P1, TPointDouble P2, TPointDouble P3) {
+  const double d = (P2.X - P1.X) * (P3.Y - P1.Y) - (P3.X - P1.X) * (P2.Y - P1.Y);
+  return d > 0 ? 1 : (d < 0 ? -1 : 0);
+}
+
+bool SegmentsIntersect(TPointDouble P1, TPointDouble P2, TPointDouble P3, TPointDouble P4) {
+  const int32_t c1 = CcwTriangle(P1, P2, P3), c2 = CcwTriangle(P1, P2, P4);
+  const int32_t c3 = CcwTriangle(P3, P4, P1), c4 = CcwTriangle(P3, P4, P2);
+  if (c1 == 0 && c2 == 0 && c3 == 0 && c4 == 0) {
+    // On one line (or points): they meet only where their extents overlap.
+    auto overlap = [](double a1, double a2, double b1, double b2) {
+      return std::max(std::min(a1, a2), std::min(b1, b2)) <= std::min(std::max(a1, a2), std::max(b1, b2));
+    };
+    return overlap(P1.X, P2.X, P3.X, P4.X) && overlap(P1.Y, P2.Y, P3.Y, P4.Y);
+  }
+  return c1 * c2 <= 0 && c3 * c4 <= 0;
+}
+
+bool WithinRect(TPointDouble P, TRectDouble R) {
+  return P.X >= std::min(R.Left, R.Right) && P.X <= std::max(R.Left, R.Right) &&
+         P.Y >= std::min(R.Top, R.Bottom) && P.Y <= std::max(R.Top, R.Bottom);
+}
+
+bool ConfinePointToRect(TPointDouble& P, TRectDouble R) {
+  const TPointDouble old = P;
+  P.X = ConfineValue(P.X, R.Left, R.Right);
+  P.Y = ConfineValue(P.Y, R.Top, R.Bottom);
+  return !(P == old);
+}
+
+double Polynomial(std::span<const double> Coeffs, int32_t Order, double x) {
+  if (Order < 0 || static_cast<size_t>(Order) >= Coeffs.size())
+    throw EQELMath1Error("Polynomial: invalid order of polynomial");
+  // Term by term from the constant upwards, as defined; Horner's scheme would round
+  // differently in the last bits.
+  double sum = 0, power = 1;
+  for (int32_t i = 0; i <= Order; ++i) {
+    sum += Coeffs[static_cast<size_t>(i)] * power;
+    power *= x;
+  }
+  return sum;
+}
+
+double CenteredPolynomial(std::span<const double> Coeffs, int32_t Order, double a, double b) {
+  return Polynomial(Coeffs, Order, b - a);
+}
+
+double InterpolXYTable(double x, const Qel_qelbase::TDouble2DArray& Table, bool Extrapolate) {
+  size_t n = Table.empty() ? 0 : Table[0].size();
+  if (Table.size() >= 2) n = std::min(n, Table[1].size());
+  if (n < 2) throw EQELMath1Error("InterpolXYTable: pivot array must contain at least 2 rows");
+  if (Table.size() != 2) throw EQELMath1Error("InterpolXYTable: pivot array must contain 2 columns");
+  const double* X = Table[0].data();
+  const double* Y = Table[1].data();
+  // The line through pivots i and j, taken from pivot i.
+  auto line = [&](size_t i, size_t j) { return Y[i] + Divide(x - X[i], X[j] - X[i]) * (Y[j] - Y[i]); };
+  const size_t last = n - 1;
+
+  if (X[0] <= X[last]) {
+    if (x <= X[0]) return !Extrapolate && x < X[0] ? 0 : line(0, 1);
+    if (x >= X[last]) return !Extrapolate && x > X[last] ? 0 : line(last, last - 1);
+    size_t lo = 1, hi = last;  // the first k with X[k] >= x
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (X[mid] >= x)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return line(lo - 1, lo);
+  }
+  if (x >= X[0]) return !Extrapolate && x > X[0] ? 0 : line(0, 1);
+  if (x <= X[last]) return !Extrapolate && x < X[last] ? 0 : line(last, last - 1);
+  size_t lo = 0, hi = last - 1;  // the last k with X[k] >= x
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo + 1) / 2;
+    if (X[mid] >= x)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return line(lo, lo + 1);
+}
+
+double InterpolTable(double x, double XFirst, double XLast, const Qel_qelbase::TDoubleArray& Table) {
+  return InterpolEqualSpacing(x, XFirst, XLast, Table);
+}
+
+double InterpolTable(double x, double XFirst, double XLast, const Qel_qelbase::TIntArray& Table) {
+  return InterpolEqualSpacing(x, XFirst, XLast, Table);
+}
+
+double InterpolZofXYRect(double z1, double z2, double z3, double z4, double u, double v) {
+  const double p = z1 + (z3 - z1) * u;
+  const double q = z2 + (z4 - z2) * u;
+  return p + (q - p) * v;
+}
+
+}  // namespace Qel_math1

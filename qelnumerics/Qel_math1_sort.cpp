@@ -1,0 +1,339 @@
+// Sorting, selection and exchange routines of module Qel_math1.
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "qelnumerics/Qel_math1.h"
+
+using Qel_qelbase::TVarKind;
+
+namespace Qel_math1 {
+
+namespace {
+
+// Compare-exchange of lo[j] with hi[j] for j < len, the two runs not overlapping: lo[j]
+// takes the value that belongs first. True when anything was exchanged. Written without a
+// branch on the comparison, which random data would mispredict half of the time; equal
+// elements keep their places because only a strict comparison exchanges.
+template <class T, bool Ascending>
+bool CompareExchangeRun(T* __restrict lo, T* __restrict hi, size_t len) {
+  bool swapped = false;
+  for (size_t j = 0; j < len; ++j) {
+    const T a = lo[j];
+    const T b = hi[j];
+    const bool exchange = Ascending ? (a > b) : (a < b);
+    lo[j] = exchange ? b : a;
+    hi[j] = exchange ? a : b;
+    swapped |= exchange;
+  }
+  return swapped;
+}
+
+#if defined(__SSE2__)
+// The same with two or four lanes at a time. The compiler leaves the scalar form of the
+// floating-point selects as branches, so it is spelled out here. minpd(x, y) is
+// (x < y) ? x : y and maxpd(x, y) is (x > y) ? x : y lane by lane, which is exactly the
+// exchange rule above, NaNs and signed zeros included.
+template <bool Ascending>
+bool CompareExchangeRunSse(double* __restrict lo, double* __restrict hi, size_t len) {
+  __m128d any = _mm_setzero_pd();
+  size_t j = 0;
+  for (; j + 2 <= len; j += 2) {
+    const __m128d a = _mm_loadu_pd(lo + j);
+    const __m128d b = _mm_loadu_pd(hi + j);
+    if (Ascending) {
+      any = _mm_or_pd(any, _mm_cmpgt_pd(a, b));
+      _mm_storeu_pd(lo + j, _mm_min_pd(b, a));
+      _mm_storeu_pd(hi + j, _mm_max_pd(a, b));
+    } else {
+      any = _mm_or_pd(any, _mm_cmplt_pd(a, b));
+      _mm_storeu_pd(lo + j, _mm_max_pd(b, a));
+      _mm_storeu_pd(hi + j, _mm_min_pd(a, b));
+    }
+  }
+  const bool swapped = _mm_movemask_pd(any) != 0;
+  return CompareExchangeRun<double, Ascending>(lo + j, hi + j, len - j) || swapped;
+}
+
+template <bool Ascending>
+bool CompareExchangeRunSse(float* __restrict lo, float* __restrict hi, size_t len) {
+  __m128 any = _mm_setzero_ps();
+  size_t j = 0;
+  for (; j + 4 <= len; j += 4) {
+    const __m128 a = _mm_loadu_ps(lo + j);
+    const __m128 b = _mm_loadu_ps(hi + j);
+    if (Ascending) {
+      any = _mm_or_ps(any, _mm_cmpgt_ps(a, b));
+      _mm_storeu_ps(lo + j, _mm_min_ps(b, a));
+      _mm_storeu_ps(hi + j, _mm_max_ps(a, b));
+    } else {
+      any = _mm_or_ps(any, _mm_cmplt_ps(a, b));
+      _mm_storeu_ps(lo + j, _mm_max_ps(b, a));
+      _mm_storeu_ps(hi + j, _mm_min_ps(a, b));
+    }
+  }
+  const bool swapped = _mm_movemask_ps(any) != 0;
+  return CompareExchangeRun<float, Ascending>(lo + j, hi + j, len - j) || swapped;
+}
+
+template <bool Ascending>
+bool CompareExchangeRunSse(int32_t* __restrict lo, int32_t* __restrict hi, size_t len) {
+  __m128i any = _mm_setzero_si128();
+  size_t j = 0;
+  for (; j + 4 <= len; j += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + j));
+    const __m128i exchange = Ascending ? _mm_cmpgt_epi32(a, b) : _mm_cmpgt_epi32(b, a);
+    const __m128i flip = _mm_and_si128(_mm_xor_si128(a, b), exchange);
+    any = _mm_or_si128(any, exchange);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + j), _mm_xor_si128(a, flip));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + j), _mm_xor_si128(b, flip));
+  }
+  const bool swapped = _mm_movemask_epi8(any) != 0;
+  return CompareExchangeRun<int32_t, Ascending>(lo + j, hi + j, len - j) || swapped;
+}
+#endif
+
+// One comb-sort pass; true when it exchanged anything. The pass runs in blocks of gap
+// elements: within a block no element is both compared as the left and as the right
+// partner, and each block sees the writes of the block before it, so the result is that
+// of the element-by-element pass while the blocks run in parallel lanes.
+template <class T, bool Ascending>
+bool CombPass(T* d, size_t n, size_t gap) {
+  constexpr size_t kMinBlock = 16;
+  bool swapped = false;
+  if (gap < kMinBlock) {
+    // Blocks this short cost more than they save; by these last passes few pairs exchange.
+    for (size_t i = 0; i + gap < n; ++i) {
+      const T a = d[i];
+      const T b = d[i + gap];
+      if (Ascending ? (a > b) : (a < b)) {
+        d[i] = b;
+        d[i + gap] = a;
+        swapped = true;
+      }
+    }
+    return swapped;
+  }
+  for (size_t i = 0; i + gap < n; i += gap) {
+    const size_t len = std::min(gap, n - gap - i);
+#if defined(__SSE2__)
+    swapped |= CompareExchangeRunSse<Ascending>(d + i, d + i + gap, len);
+#else
+    swapped |= CompareExchangeRun<T, Ascending>(d + i, d + i + gap, len);
+#endif
+  }
+  return swapped;
+}
+
+template <class T>
+void CombSort(T* d, size_t n, bool ascending) {
+  if (n <= 1) return;
+  size_t gap = n;
+  bool swapped;
+  do {
+    // gap / 1.3 truncated, in exact arithmetic (13 / 1.3 is 10, not 9.999...).
+    gap = gap * 10 / 13;
+    if (gap < 1) gap = 1;
+    swapped = ascending ? CombPass<T, true>(d, n, gap) : CombPass<T, false>(d, n, gap);
+    Qel_qelbase::AddProcStat(1);
+  } while (gap > 1 || swapped);
+}
+
+// Position (0-based) at which Value goes into the ordered array d[0..n-1], or -1.
+template <class T>
+int64_t SortInto(T* d, size_t n, T Value, bool Ascending, bool AllowDuplicates) {
+  if (n == 0) return -1;
+  const size_t high = n - 1;
+  size_t i = 0;
+  if (Ascending) {
+    while (d[i] < Value && i < high) ++i;
+    if (d[i] == Value && !AllowDuplicates) return -1;
+    if (d[i] < Value) return -1;
+  } else {
+    while (d[i] > Value && i < high) ++i;
+    if (d[i] == Value && !AllowDuplicates) return -1;
+    if (d[i] > Value) return -1;
+  }
+  std::memmove(d + i + 1, d + i, (high - i) * sizeof(T));
+  d[i] = Value;
+  return static_cast<int64_t>(i);
+}
+
+template <class T>
+void InsertAt(T* d, size_t n, T Value, int64_t Index) {
+  if (Index < 0 || static_cast<uint64_t>(Index) >= n) return;
+  const size_t i = static_cast<size_t>(Index);
+  std::memmove(d + i + 1, d + i, (n - 1 - i) * sizeof(T));
+  d[i] = Value;
+}
+
+template <class T>
+T Load(const void* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Partition of d[L..R] around the value at m: afterwards everything left of the returned
+// position is below the pivot and everything right of it at least the pivot.
+size_t Partition(double* d, size_t L, size_t R, size_t m) {
+  std::swap(d[m], d[L]);
+  const double P = d[L];
+  size_t i = L + 1;
+  while (i <= R && d[i] < P) ++i;
+  for (size_t j = i + 1; j <= R; ++j) {
+    if (d[j] < P) {
+      std::swap(d[j], d[i]);
+      ++i;
+    }
+  }
+  std::swap(d[L], d[i - 1]);
+  return i - 1;
+}
+
+}  // namespace
+
+void SortArray(std::span<double> Data, bool Ascending) { CombSort(Data.data(), Data.size(), Ascending); }
+
+void SortArray(std::span<int32_t> Data, bool Ascending) { CombSort(Data.data(), Data.size(), Ascending); }
+
+void SortArray(std::span<float> Data, bool Ascending) { CombSort(Data.data(), Data.size(), Ascending); }
+
+void SortArray(void* Data, int32_t NumData, TVarKind DataType, bool Ascending) {
+  if (Data == nullptr || NumData <= 1) return;
+  const size_t n = static_cast<size_t>(NumData);
+  switch (DataType) {
+    case Qel_qelbase::rnum:
+    case Qel_qelbase::dnum:
+      CombSort(static_cast<double*>(Data), n, Ascending);
+      break;
+    case Qel_qelbase::snum:
+      CombSort(static_cast<float*>(Data), n, Ascending);
+      break;
+    case Qel_qelbase::inum:
+    case Qel_qelbase::lnum:
+      CombSort(static_cast<int32_t*>(Data), n, Ascending);
+      break;
+    case Qel_qelbase::Bool:
+    case Qel_qelbase::strg:
+      break;
+  }
+}
+
+int32_t SortIntoArray(std::span<double> Data, double Value, bool Ascending, bool AllowDuplicates) {
+  return static_cast<int32_t>(SortInto(Data.data(), Data.size(), Value, Ascending, AllowDuplicates));
+}
+
+int32_t SortIntoArray(std::span<float> Data, float Value, bool Ascending, bool AllowDuplicates) {
+  return static_cast<int32_t>(SortInto(Data.data(), Data.size(), Value, Ascending, AllowDuplicates));
+}
+
+int32_t SortIntoArray(std::span<int32_t> Data, int32_t Value, bool Ascending, bool AllowDuplicates) {
+  return static_cast<int32_t>(SortInto(Data.data(), Data.size(), Value, Ascending, AllowDuplicates));
+}
+
+int32_t SortIntoArray(void* Data, int32_t NumData, TVarKind DataType, const void* Value, bool Ascending,
+                      bool AllowDuplicates) {
+  if (Data == nullptr || Value == nullptr || NumData <= 0) return 0;
+  const size_t n = static_cast<size_t>(NumData);
+  int64_t i = -1;
+  switch (DataType) {
+    case Qel_qelbase::rnum:
+    case Qel_qelbase::dnum:
+      i = SortInto(static_cast<double*>(Data), n, Load<double>(Value), Ascending, AllowDuplicates);
+      break;
+    case Qel_qelbase::snum:
+      i = SortInto(static_cast<float*>(Data), n, Load<float>(Value), Ascending, AllowDuplicates);
+      break;
+    case Qel_qelbase::inum:
+    case Qel_qelbase::lnum:
+      i = SortInto(static_cast<int32_t*>(Data), n, Load<int32_t>(Value), Ascending, AllowDuplicates);
+      break;
+    case Qel_qelbase::Bool:
+    case Qel_qelbase::strg:
+      break;
+  }
+  return static_cast<int32_t>(i + 1);
+}
+
+void InsertIntoArray(std::span<double> Data, double Value, int32_t Index) {
+  InsertAt(Data.data(), Data.size(), Value, Index);
+}
+
+void InsertIntoArray(std::span<float> Data, float Value, int32_t Index) {
+  InsertAt(Data.data(), Data.size(), Value, Index);
+}
+
+void InsertIntoArray(std::span<int32_t> Data, int32_t Value, int32_t Index) {
+  InsertAt(Data.data(), Data.size(), Value, Index);
+}
+
+void InsertIntoArray(void* Data, int32_t NumData, TVarKind DataType, const void* Value, int32_t Position) {
+  if (Data == nullptr || Value == nullptr || NumData <= 0) return;
+  const size_t n = static_cast<size_t>(NumData);
+  const int64_t index = static_cast<int64_t>(Position) - 1;
+  switch (DataType) {
+    case Qel_qelbase::rnum:
+    case Qel_qelbase::dnum:
+      InsertAt(static_cast<double*>(Data), n, Load<double>(Value), index);
+      break;
+    case Qel_qelbase::snum:
+      InsertAt(static_cast<float*>(Data), n, Load<float>(Value), index);
+      break;
+    case Qel_qelbase::inum:
+    case Qel_qelbase::lnum:
+      InsertAt(static_cast<int32_t*>(Data), n, Load<int32_t>(Value), index);
+      break;
+    case Qel_qelbase::Bool:
+    case Qel_qelbase::strg:
+      break;
+  }
+}
+
+double QuickSelect(std::span<double> Data, int32_t k, int32_t Low, int32_t High) {
+  if (High < Low || Data.empty()) return 0;
+  const int64_t last = static_cast<int64_t>(Data.size()) - 1;
+  const int64_t lo0 = std::max<int64_t>(Low, 0);
+  const int64_t hi0 = std::min<int64_t>(High, last);
+  if (hi0 < lo0) return 0;
+  size_t lo = static_cast<size_t>(lo0);
+  size_t hi = static_cast<size_t>(hi0);
+  const size_t kk = static_cast<size_t>(std::clamp<int64_t>(k, lo0, hi0));
+  double* d = Data.data();
+
+  const double first = d[lo];
+  bool allEqual = true;
+  for (size_t i = lo + 1; i <= hi && allEqual; ++i) allEqual = d[i] == first;
+  if (allEqual) return first;
+
+  // hi becomes the pivot's own position (not one less): the range still shrinks, because a
+  // pivot that ends at hi was strictly above every other element, and the next pivot is not.
+  for (;;) {
+    const size_t p = Partition(d, lo, hi, lo + (hi - lo) / 2);
+    if (p > kk)
+      hi = p;
+    else if (p < kk)
+      lo = p + 1;
+    else
+      return d[kk];
+  }
+}
+
+bool SortSwap(double& a, double& b, bool Ascending) {
+  if (Ascending ? (a < b) : (a >= b)) return false;
+  std::swap(a, b);
+  return true;
+}
+
+void ExChange(void* a, void* b, uint16_t Size) {
+  if (a == nullptr || b == nullptr || a == b) return;
+  auto* pa = static_cast<unsigned char*>(a);
+  auto* pb = static_cast<unsigned char*>(b);
+  std::swap_ranges(pa, pa + Size, pb);
+}
+
+}  // namespace Qel_math1

@@ -1,0 +1,5 @@
+// Umbrella header of the qelnumerics deliverable.
+#pragma once
+
+#include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_openarrays.h"

@@ -1,0 +1,5 @@
+// Internal: the start-up routine of each qelnumerics module that has one, called in module
+// order by qelnumerics::Initialize(). Not part of the public interface.
+#pragma once
+
+namespace Qel_math1 { void StartUp(); }

@@ -1,0 +1,254 @@
+// Plane geometry, polynomials and interpolation tables of Qel_math1.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qelnumerics/Qel_math1.h"
+
+using namespace Qel_math1;
+using Qel_qelbase::TDouble2DArray;
+using Qel_qelbase::TPointDouble;
+using Qel_qelbase::TRectDouble;
+
+namespace {
+
+template <class F>
+std::string Math1ErrorOf(F f) {
+  try {
+    f();
+  } catch (const EQELMath1Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(Math1Geometry, AngleToXAxis) {
+  struct Case {
+    double dx, dy, angle;
+  };
+  for (Case c : {Case{1, 1, M_PI / 4}, {-1, 0, M_PI}, {0, -1, 3 * M_PI / 2}, {1, -1, 7 * M_PI / 4}, {0, 1, M_PI / 2},
+                 {0, 0, 3 * M_PI / 2}, {-1, -1, 5 * M_PI / 4}, {-1, 1, 3 * M_PI / 4}, {1, 0, 0}}) {
+    EXPECT_NEAR(AngleToXAxis(c.dx, c.dy), c.angle, 1e-15) << c.dx << " " << c.dy;
+  }
+}
+
+TEST(Math1Geometry, PointAndSegmentDistances) {
+  EXPECT_EQ(EuclideanDistance(TPointDouble{0, 0}, TPointDouble{3, 4}), 5);
+  EXPECT_EQ(EuclideanDistance(1, 1, -2, -3), 5);
+  const TPointDouble A{-1, 0}, B{1, 0};
+  EXPECT_EQ(DistanceToSegment({0, 1}, A, B), 1);
+  EXPECT_EQ(DistanceToSegment({3, 0}, A, B), 2);
+  EXPECT_EQ(DistanceToSegment({-4, 4}, A, B), 5);
+  EXPECT_EQ(DistanceToSegment({3, 4}, {0, 0}, {0, 0}), 5);
+}
+
+TEST(Math1Geometry, DistFromRect) {
+  const plat::TRect R = plat::Rect(3, 4, 10, 10);
+  struct Case {
+    plat::TPoint p;
+    int32_t distance;
+  };
+  for (Case c : {Case{{3, 6}, 0}, {{0, 0}, 5}, {{5, 5}, 0}, {{5, 1}, 3}, {{12, 5}, 2}, {{5, 4}, 0}, {{5, 13}, 3},
+                 {{13, 14}, 5}, {{3, 4}, 0}, {{1, 2}, 3}, {{11, 11}, 1}}) {
+    EXPECT_EQ(DistFromRect(c.p, R), c.distance) << c.p.X << "," << c.p.Y;
+  }
+  // Far apart: no Integer overflow on the way.
+  EXPECT_EQ(DistFromRect({INT32_MIN, 5}, plat::Rect(INT32_MAX - 10, 0, INT32_MAX, 10)), INT32_MAX);
+}
+
+// Nearest point on the ellipse by dense sampling of its parameter.
+double SampledDistance(TPointDouble p, double cx, double cy, double a, double b) {
+  double best = INFINITY;
+  const int n = 400000;
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * M_PI * i / n;
+    best = std::min(best, std::hypot(cx + a * std::cos(t) - p.X, cy + b * std::sin(t) - p.Y));
+  }
+  return best;
+}
+
+TEST(Math1Geometry, DistFromEllipseDocumentedCases) {
+  TPointDouble nearest;
+  EXPECT_EQ(DistFromEllipse({1, -1}, 1, -1, 2, 2, nearest), 2);
+  EXPECT_EQ(nearest, (TPointDouble{3, -1}));
+  EXPECT_EQ(DistFromEllipse({5, 0}, 0, 0, 3, 1, nearest), 2);
+  EXPECT_EQ(nearest, (TPointDouble{3, 0}));
+  EXPECT_EQ(DistFromEllipse({0, 5}, 0, 0, 3, 1, nearest), 4);
+  EXPECT_EQ(nearest, (TPointDouble{0, 1}));
+  EXPECT_EQ(DistFromEllipse({0, -5}, 0, 0, 1, 3, nearest), 2);  // the longer axis along y
+  EXPECT_EQ(nearest, (TPointDouble{0, -3}));
+  EXPECT_THROW(DistFromEllipse({1, 1}, 0, 0, 0, 1, nearest), plat::EZeroDivide);
+  EXPECT_THROW(DistFromEllipse({1, 1}, 0, 0, 1, 0, nearest), plat::EZeroDivide);
+}
+
+TEST(Math1Geometry, DistFromEllipseMatchesSampling) {
+  struct Case {
+    TPointDouble p;
+    double cx, cy, a, b;
+  };
+  const Case cases[] = {
+      {{3, 3}, 0, 0, 3, 1},    {{-3, 3}, 0, 0, 3, 1},   {{-3, -3}, 0, 0, 3, 1}, {{3, -3}, 0, 0, 3, 1},
+      {{2, 1}, 0, 0, 1, 3},    {{0.5, 0.2}, 0, 0, 3, 1}, {{11, 7}, 10, 5, 2, 4}, {{1, 0}, 0, 0, 3, 1},
+      {{-7, 0.1}, -5, 0, 0.5, 0.25},
+  };
+  for (const auto& c : cases) {
+    TPointDouble nearest;
+    const double d = DistFromEllipse(c.p, c.cx, c.cy, c.a, c.b, nearest);
+    EXPECT_NEAR(d, SampledDistance(c.p, c.cx, c.cy, c.a, c.b), 1e-6) << c.p.X << "," << c.p.Y;
+    // The nearest point lies on the ellipse, at the distance returned.
+    EXPECT_NEAR(std::pow((nearest.X - c.cx) / c.a, 2) + std::pow((nearest.Y - c.cy) / c.b, 2), 1, 1e-9);
+    EXPECT_NEAR(std::hypot(nearest.X - c.p.X, nearest.Y - c.p.Y), d, 1e-12);
+  }
+  // A point on the ellipse is its own nearest point.
+  TPointDouble nearest;
+  const TPointDouble on{3 * std::cos(1.0), std::sin(1.0)};
+  EXPECT_NEAR(DistFromEllipse(on, 0, 0, 3, 1, nearest), 0, 1e-12);
+}
+
+TEST(Math1Geometry, CcwAndSegmentIntersection) {
+  EXPECT_EQ(CcwTriangle({0, 0}, {1, 0}, {0, 1}), 1);
+  EXPECT_EQ(CcwTriangle({0, 0}, {0, 1}, {1, 0}), -1);
+  EXPECT_EQ(CcwTriangle({0, 0}, {1, 1}, {3, 3}), 0);
+
+  struct Case {
+    TPointDouble p1, p2, p3, p4;
+    bool meet;
+  };
+  const Case cases[] = {
+      {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true},
+      {{0, 0}, {1, 0}, {2, 0}, {3, 0}, false},  // on one line, apart
+      {{0, 0}, {0, 1}, {0, 2}, {0, 3}, false},
+      {{0, 0}, {2, 0}, {1, 0}, {3, 0}, true},   // on one line, overlapping
+      {{0, 0}, {1, 0}, {1, 0}, {2, 0}, true},   // on one line, touching
+      {{0, 0}, {3, 3}, {2, 2}, {1, 1}, true},   // one inside the other
+      {{0, 0}, {2, 0}, {1, 0}, {1, 1}, true},   // T
+      {{0, 0}, {2, 0}, {3, 0}, {3, 1}, false},  // on the extension of the other
+      {{0, 0}, {1, 1}, {3, 0}, {2, 1}, false},
+      {{0, 0}, {2, 0}, {0, 1}, {2, 1}, false},  // parallel
+      {{1, 1}, {1, 1}, {0, 0}, {2, 2}, true},   // a point on the segment
+      {{3, 3}, {3, 3}, {0, 0}, {2, 2}, false},  // a point on the line, outside the segment
+      {{1, 1}, {1, 1}, {1, 1}, {1, 1}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SegmentsIntersect(c.p1, c.p2, c.p3, c.p4), c.meet) << c.p1.X << "," << c.p1.Y << " " << c.p3.X;
+    EXPECT_EQ(SegmentsIntersect(c.p3, c.p4, c.p2, c.p1), c.meet) << "swapped";
+  }
+}
+
+TEST(Math1Geometry, RectangleTestsAndClamping) {
+  const TRectDouble R{4, 3, 1, 1};  // corners in the other order
+  EXPECT_TRUE(WithinRect({2, 2}, R));
+  EXPECT_TRUE(WithinRect({4, 1}, R));
+  EXPECT_FALSE(WithinRect({4.5, 2}, R));
+  EXPECT_FALSE(WithinRect({2, 0.5}, R));
+
+  TPointDouble p{2, 2};
+  EXPECT_FALSE(ConfinePointToRect(p, R));
+  EXPECT_EQ(p, (TPointDouble{2, 2}));
+  p = {7, -2};
+  EXPECT_TRUE(ConfinePointToRect(p, R));
+  EXPECT_EQ(p, (TPointDouble{4, 1}));
+  p = {0, 2};
+  EXPECT_TRUE(ConfinePointToRect(p, R));
+  EXPECT_EQ(p, (TPointDouble{1, 2}));
+}
+
+TEST(Math1Polynomial, ValuesAndOrders) {
+  const std::vector<double> c = {1, 2, 3};
+  EXPECT_EQ(Polynomial(c, 2, 2), 17);
+  EXPECT_EQ(Polynomial(c, 1, 2), 5);
+  EXPECT_EQ(Polynomial(c, 0, 2), 1);
+  EXPECT_EQ(CenteredPolynomial(c, 2, 1, 3), 17);
+  const std::string msg = "Polynomial: invalid order of polynomial";
+  EXPECT_EQ(Math1ErrorOf([&] { Polynomial(c, 3, 2); }), msg);
+  EXPECT_EQ(Math1ErrorOf([&] { Polynomial(c, -1, 2); }), msg);
+  EXPECT_EQ(Math1ErrorOf([&] { Polynomial(std::vector<double>{}, 0, 2); }), msg);
+  EXPECT_EQ(Math1ErrorOf([&] { CenteredPolynomial(c, 5, 0, 1); }), msg);
+}
+
+TEST(Math1Interpolation, XYTableAscendingAndDescending) {
+  const TDouble2DArray up = {{0, 1, 2}, {0, 10, 40}};
+  const TDouble2DArray down = {{2, 1, 0}, {40, 10, 0}};
+  struct Case {
+    double x, extrapolated, cut;
+  };
+  // The same curve, given either way round.
+  for (Case c : {Case{0.5, 5, 5}, {1.5, 25, 25}, {1, 10, 10}, {3, 70, 0}, {-1, -10, 0}, {0, 0, 0}, {2, 40, 40}}) {
+    EXPECT_DOUBLE_EQ(InterpolXYTable(c.x, up, true), c.extrapolated) << c.x;
+    EXPECT_DOUBLE_EQ(InterpolXYTable(c.x, up, false), c.cut) << c.x;
+    EXPECT_DOUBLE_EQ(InterpolXYTable(c.x, down, true), c.extrapolated) << c.x;
+    EXPECT_DOUBLE_EQ(InterpolXYTable(c.x, down, false), c.cut) << c.x;
+  }
+  const TDouble2DArray uneven = {{10, 5, 4, 0}, {0, 1, 2, 3}};
+  EXPECT_DOUBLE_EQ(InterpolXYTable(4.5, uneven, false), 1.5);
+  EXPECT_DOUBLE_EQ(InterpolXYTable(7, uneven, false), 0.6);
+  EXPECT_DOUBLE_EQ(InterpolXYTable(2, uneven, false), 2.5);
+}
+
+TEST(Math1Interpolation, XYTableOnALineIsExactEverywhere) {
+  TDouble2DArray up(2), down(2);
+  for (int k = 0; k <= 60; ++k) {
+    up[0].push_back(k * k);
+    up[1].push_back(3.0 * k * k + 1);
+  }
+  down[0].assign(up[0].rbegin(), up[0].rend());
+  down[1].assign(up[1].rbegin(), up[1].rend());
+  for (double x = -50; x <= 3700; x += 0.75) {
+    ASSERT_NEAR(InterpolXYTable(x, up, true), 3 * x + 1, 1e-9) << x;
+    ASSERT_NEAR(InterpolXYTable(x, down, true), 3 * x + 1, 1e-9) << x;
+  }
+}
+
+TEST(Math1Interpolation, XYTableErrors) {
+  const std::string rows = "InterpolXYTable: pivot array must contain at least 2 rows";
+  const std::string cols = "InterpolXYTable: pivot array must contain 2 columns";
+  EXPECT_EQ(Math1ErrorOf([] { InterpolXYTable(1, TDouble2DArray{}, true); }), rows);
+  EXPECT_EQ(Math1ErrorOf([] { InterpolXYTable(1, TDouble2DArray{{0}, {0}}, true); }), rows);
+  EXPECT_EQ(Math1ErrorOf([] { InterpolXYTable(1, TDouble2DArray{{0, 1, 2}, {0}}, true); }), rows);
+  EXPECT_EQ(Math1ErrorOf([] { InterpolXYTable(1, TDouble2DArray{{0, 1, 2}}, true); }), cols);
+  EXPECT_EQ(Math1ErrorOf([] { InterpolXYTable(1, TDouble2DArray{{0, 1}, {0, 1}, {0, 1}}, true); }), cols);
+  // Two pivots at one abscissa divide by zero when they are used together.
+  const TDouble2DArray flat = {{1, 1, 2}, {0, 5, 10}};
+  EXPECT_THROW(InterpolXYTable(0, flat, true), plat::EZeroDivide);
+  EXPECT_THROW(InterpolXYTable(1, flat, true), plat::EInvalidOp);
+  EXPECT_DOUBLE_EQ(InterpolXYTable(1.5, flat, true), 7.5);
+}
+
+TEST(Math1Interpolation, EquallySpacedTables) {
+  const Qel_qelbase::TDoubleArray two = {0, 100};
+  EXPECT_EQ(InterpolTable(5, 0, 10, two), 50);
+  EXPECT_EQ(InterpolTable(15, 0, 10, two), 150);
+  EXPECT_EQ(InterpolTable(-5, 0, 10, two), -50);
+  EXPECT_EQ(InterpolTable(10, 0, 10, two), 100);
+  EXPECT_EQ(InterpolTable(2, 10, 0, two), 80);
+  const Qel_qelbase::TDoubleArray squares = {0, 1, 4, 9, 16};
+  const Qel_qelbase::TIntArray intSquares = {0, 1, 4, 9, 16};
+  struct Case {
+    double x, y;
+  };
+  for (Case c : {Case{2.5, 6.5}, {5, 23}, {-1, -1}, {4, 16}, {0, 0}, {3.25, 10.75}}) {
+    EXPECT_DOUBLE_EQ(InterpolTable(c.x, 0, 4, squares), c.y) << c.x;
+    EXPECT_DOUBLE_EQ(InterpolTable(c.x, 0, 4, intSquares), c.y) << c.x;
+  }
+  EXPECT_EQ(Math1ErrorOf([] { InterpolTable(1, 0, 1, Qel_qelbase::TDoubleArray{1}); }),
+            "InterpolTable: pivot array must contain at least 2 values");
+  EXPECT_EQ(Math1ErrorOf([] { InterpolTable(1, 0, 0, Qel_qelbase::TIntArray{}); }),
+            "InterpolTable: pivot array must contain at least 2 values");
+  EXPECT_EQ(Math1ErrorOf([] { InterpolTable(1, 3, 3, Qel_qelbase::TIntArray{1, 2}); }),
+            "InterpolTable: specified range of pivot array is zero");
+  EXPECT_TRUE(std::isnan(InterpolTable(NAN, 0, 4, squares)));
+}
+
+TEST(Math1Interpolation, BilinearCell) {
+  EXPECT_DOUBLE_EQ(InterpolZofXYRect(0, 0, 1, 1, 0.25, 0.9), 0.25);
+  EXPECT_EQ(InterpolZofXYRect(1, 2, 3, 4, 0, 0), 1);
+  EXPECT_EQ(InterpolZofXYRect(1, 2, 3, 4, 1, 0), 3);
+  EXPECT_EQ(InterpolZofXYRect(1, 2, 3, 4, 0, 1), 2);
+  EXPECT_EQ(InterpolZofXYRect(1, 2, 3, 4, 1, 1), 4);
+  EXPECT_DOUBLE_EQ(InterpolZofXYRect(1, 2, 3, 4, 0.5, 0.5), 2.5);
+}
+
+}  // namespace
