@@ -96,9 +96,11 @@ String SingleToStr(Double v) {
 String CurrencyToStr(Int64 scaled) {
   const bool neg = scaled < 0;
   const uint64_t mag = neg ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  String r = (neg ? "-" : "") + std::to_string(mag / 10000);
-  String frac = std::to_string(mag % 10000);
-  frac.insert(0, 4 - frac.size(), '0');
+  String r = neg ? "-" : "";
+  r += std::to_string(mag / 10000);
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(mag % 10000));
+  String frac = digits;
   while (!frac.empty() && frac.back() == '0') frac.pop_back();
   if (!frac.empty()) r += FormatSettings().DecimalSeparator + frac;
   return r;

@@ -268,8 +268,13 @@ std::string ConvertVariant(const plat::Variant& value) {
   }
   std::string r = "Array";
   const TBounds levels[3] = {cols, rows, layers};
-  for (int d = 0; d < depth; ++d)
-    r += "[" + std::to_string(levels[d].lo) + "," + std::to_string(levels[d].hi) + "]";
+  for (int d = 0; d < depth; ++d) {
+    r += '[';
+    r += std::to_string(levels[d].lo);
+    r += ',';
+    r += std::to_string(levels[d].hi);
+    r += ']';
+  }
   r += ":\r\n";
   if (depth == 1) {
     const int32_t last = LastShown(cols, 12);
