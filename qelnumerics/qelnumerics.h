@@ -3,3 +3,4 @@
 
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_openarrays.h"
+#include "qelnumerics/Qel_vector.h"
