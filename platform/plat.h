@@ -5,6 +5,7 @@
 #include "platform/plat_datetime.h"
 #include "platform/plat_exceptions.h"
 #include "platform/plat_files.h"
+#include "platform/plat_graphics.h"
 #include "platform/plat_math.h"
 #include "platform/plat_random.h"
 #include "platform/plat_startup.h"

@@ -254,3 +254,5 @@ extern const std::array<std::string_view, 96> HTMLLat1Entities;
 TCSVDelimiters ResolveCSVDelimiter(char Delim);
 
 }  // namespace Qel_qelbase
+#include "qelcore/Qel_qelbase/Qel_qelbase_draw.h"
+#include "qelcore/Qel_qelbase/Qel_qelbase_charts.h"

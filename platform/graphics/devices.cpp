@@ -1,0 +1,199 @@
+#include "platform/plat_graphics/devices.h"
+
+#include <cmath>
+
+#include "platform/graphics/text.h"
+#include "platform/plat_graphics/images.h"
+
+namespace plat {
+
+// ---- TClipboard ----
+
+bool TClipboard::HasFormat(Word Format) const {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (Format == CF_TEXT) return FHasText;
+  if (Format == CF_BITMAP) return FBitmap != nullptr;
+  return false;
+}
+
+String TClipboard::AsText() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FHasText ? FText : String();
+}
+
+void TClipboard::SetAsText(const String& Value) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FBitmap.reset();
+  FText = Value;
+  FHasText = true;
+}
+
+void TClipboard::Clear() {
+  std::lock_guard<std::mutex> guard(FLock);
+  FBitmap.reset();
+  FText.clear();
+  FHasText = false;
+}
+
+void TClipboard::Assign(TPersistent* Source) {
+  if (Source == nullptr) {
+    Clear();
+    return;
+  }
+  if (dynamic_cast<TGraphic*>(Source) != nullptr) {
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(Source);
+    std::lock_guard<std::mutex> guard(FLock);
+    FText.clear();
+    FHasText = false;
+    FBitmap = std::move(copy);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TClipboard::AssignTo(TPersistent* Dest) {
+  if (auto* bmp = dynamic_cast<TBitmap*>(Dest)) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FBitmap) throw EClipboardException("Clipboard does not hold a bitmap");
+    bmp->Assign(FBitmap.get());
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
+void TClipboard::Open() {
+  std::lock_guard<std::mutex> guard(FLock);
+  ++FOpenCount;
+}
+
+void TClipboard::Close() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FOpenCount > 0) --FOpenCount;
+}
+
+TClipboard* Clipboard() {
+  static TClipboard instance;
+  return &instance;
+}
+
+// ---- TScreen ----
+
+TScreen::TScreen() = default;
+TScreen::~TScreen() = default;
+
+void TScreen::SetPixelsPerInch(Integer Value) {
+  if (Value > 0) FPixelsPerInch = Value;
+}
+
+void TScreen::SetSize(Integer AWidth, Integer AHeight) {
+  if (AWidth > 0) FWidth = AWidth;
+  if (AHeight > 0) FHeight = AHeight;
+}
+
+TStrings* TScreen::Fonts() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (!FFonts) {
+    FFonts = std::make_unique<TStringList>();
+    for (const String& name : gfx::FontNames()) FFonts->Add(name);
+  }
+  return FFonts.get();
+}
+
+TScreen* Screen() {
+  static TScreen instance;
+  return &instance;
+}
+
+// ---- TPrinter ----
+
+TPrinter::TPrinter() : FCanvas(std::make_unique<TCanvas>()) {
+  FCanvas->Font()->SetPixelsPerInch(FPixelsPerInch);
+}
+
+TPrinter::~TPrinter() = default;
+
+void TPrinter::CheckPrinting(bool Value) const {
+  if (FPrinting != Value) throw EPrinter(Value ? "Printing not in progress" : "Printing in progress");
+}
+
+Integer TPrinter::PageWidth() const {
+  const Integer tenths = FOrientation == poPortrait ? FPaperWidth : FPaperHeight;
+  return static_cast<Integer>(std::lround(tenths / 254.0 * FPixelsPerInch));
+}
+
+Integer TPrinter::PageHeight() const {
+  const Integer tenths = FOrientation == poPortrait ? FPaperHeight : FPaperWidth;
+  return static_cast<Integer>(std::lround(tenths / 254.0 * FPixelsPerInch));
+}
+
+void TPrinter::StartPage() {
+  auto page = std::make_unique<TBitmap>();
+  page->SetSize(PageWidth(), PageHeight());
+  FCanvas->SetBitmap(page.get());
+  FCanvas->MoveTo(0, 0);
+  FPages.push_back(std::move(page));
+}
+
+void TPrinter::BeginDoc() {
+  CheckPrinting(false);
+  FCanvas->SetBitmap(nullptr);
+  FPages.clear();
+  FAborted = false;
+  FPrinting = true;
+  FCanvas->Font()->SetPixelsPerInch(FPixelsPerInch);
+  try {
+    StartPage();
+  } catch (...) {
+    FPrinting = false;
+    throw;
+  }
+}
+
+void TPrinter::EndDoc() {
+  CheckPrinting(true);
+  FCanvas->SetBitmap(nullptr);
+  FPrinting = false;
+}
+
+void TPrinter::NewPage() {
+  CheckPrinting(true);
+  StartPage();
+}
+
+void TPrinter::Abort() {
+  CheckPrinting(true);
+  FCanvas->SetBitmap(nullptr);
+  FPages.clear();
+  FPrinting = false;
+  FAborted = true;
+}
+
+TBitmap* TPrinter::Pages(Integer Index) const {
+  if (Index < 0 || Index >= PageCount()) throw EPrinter("Page index out of range");
+  return FPages[static_cast<size_t>(Index)].get();
+}
+
+void TPrinter::SetPixelsPerInch(Integer Value) {
+  CheckPrinting(false);
+  if (Value > 0) FPixelsPerInch = Value;
+  FCanvas->Font()->SetPixelsPerInch(FPixelsPerInch);
+}
+
+void TPrinter::SetPaperSize(Integer WidthTenthMM, Integer HeightTenthMM) {
+  CheckPrinting(false);
+  if (WidthTenthMM > 0) FPaperWidth = WidthTenthMM;
+  if (HeightTenthMM > 0) FPaperHeight = HeightTenthMM;
+}
+
+void TPrinter::SetOrientation(TPrinterOrientation Value) {
+  CheckPrinting(false);
+  FOrientation = Value;
+}
+
+TPrinter* Printer() {
+  static TPrinter instance;
+  return &instance;
+}
+
+}  // namespace plat

@@ -1,0 +1,526 @@
+#include "platform/graphics/text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/plat_graphics/canvas.h"
+
+namespace plat::gfx {
+
+namespace {
+
+// The usual platform font names and the installed families that stand in for them, best
+// first. DejaVu is always there; Liberation matches the metrics of three of them.
+struct Alias {
+  const char* Name;
+  std::array<const char*, 3> Families;
+};
+constexpr Alias FontTable[] = {
+    {"Arial", {"Liberation Sans", "DejaVu Sans", nullptr}},
+    {"Helvetica", {"Liberation Sans", "DejaVu Sans", nullptr}},
+    {"Calibri", {"Liberation Sans", "DejaVu Sans", nullptr}},
+    {"Trebuchet MS", {"Liberation Sans", "DejaVu Sans", nullptr}},
+    {"Arial Narrow", {"Liberation Sans Narrow", "DejaVu Sans Condensed", "DejaVu Sans"}},
+    {"MS Sans Serif", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"Microsoft Sans Serif", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"MS Shell Dlg", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"MS Shell Dlg 2", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"Tahoma", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"Verdana", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"Segoe UI", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"System", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"Small Fonts", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"Lucida Sans Unicode", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"Arial Unicode MS", {"DejaVu Sans", "Liberation Sans", nullptr}},
+    {"Times New Roman", {"Liberation Serif", "DejaVu Serif", nullptr}},
+    {"Times", {"Liberation Serif", "DejaVu Serif", nullptr}},
+    {"MS Serif", {"DejaVu Serif", "Liberation Serif", nullptr}},
+    {"Georgia", {"DejaVu Serif", "Liberation Serif", nullptr}},
+    {"Cambria", {"DejaVu Serif", "Liberation Serif", nullptr}},
+    {"Book Antiqua", {"DejaVu Serif", "Liberation Serif", nullptr}},
+    {"Palatino Linotype", {"DejaVu Serif", "Liberation Serif", nullptr}},
+    {"Courier New", {"Liberation Mono", "DejaVu Sans Mono", nullptr}},
+    {"Courier", {"Liberation Mono", "DejaVu Sans Mono", nullptr}},
+    {"Lucida Console", {"DejaVu Sans Mono", "Liberation Mono", nullptr}},
+    {"Consolas", {"DejaVu Sans Mono", "Liberation Mono", nullptr}},
+    {"Fixedsys", {"DejaVu Sans Mono", "Liberation Mono", nullptr}},
+    {"Terminal", {"DejaVu Sans Mono", "Liberation Mono", nullptr}},
+};
+constexpr std::array<const char*, 3> FixedFallback = {"DejaVu Sans Mono", "Liberation Mono", nullptr};
+constexpr std::array<const char*, 3> DefaultFallback = {"DejaVu Sans", "Liberation Sans", nullptr};
+
+String Lower(const String& s) {
+  String r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+// A rendered glyph: rows of bits (most significant first), placed relative to the pen.
+struct Glyph {
+  Integer Left = 0;  // from the pen to the bitmap's left column
+  Integer Top = 0;   // from the baseline up to the bitmap's top row
+  Integer Width = 0;
+  Integer Rows = 0;
+  Integer Pitch = 0;
+  std::vector<uint8_t> Bits;
+  Integer Advance = 0;  // unrotated, whole pixels
+};
+
+struct FaceEntry {
+  FT_Face Face = nullptr;
+};
+
+// A font at one pixel size, style and angle, with its glyph cache.
+struct Realized {
+  FT_Face Face = nullptr;
+  FT_Size Size = nullptr;
+  bool SynthBold = false;
+  bool SynthItalic = false;
+  Integer Orientation = 0;  // tenths of a degree
+  FontMetrics Metrics;
+  Integer UnderlinePos = 0;  // below the baseline, top of the band
+  Integer UnderlineThickness = 1;
+  Integer StrikePos = 0;  // negative: above the baseline, top of the band
+  Integer StrikeThickness = 1;
+  std::unordered_map<uint32_t, Glyph> Cache;  // unrotated glyphs only
+};
+
+using RealKey = std::tuple<String, bool, bool, Integer, Integer>;
+
+class FontSystem {
+ public:
+  static FontSystem& Get() {
+    static FontSystem instance;
+    return instance;
+  }
+
+  std::mutex Lock;
+
+  ~FontSystem() {
+    for (auto& [key, r] : FRealized)
+      if (r->Size) FT_Done_Size(r->Size);
+    FRealized.clear();
+    for (auto& [key, f] : FFaces)
+      if (f.Face) FT_Done_Face(f.Face);
+    if (FLibrary) FT_Done_FreeType(FLibrary);
+    if (FConfig) FcConfigDestroy(FConfig);
+    FcFini();
+  }
+
+  const std::vector<String>& Families() {
+    LoadFamilies();
+    return FFamilies;
+  }
+
+  // The installed family of that name (its own spelling), or empty.
+  String Installed(const String& name) {
+    LoadFamilies();
+    auto it = FLowerFamilies.find(Lower(name));
+    return it == FLowerFamilies.end() ? String() : it->second;
+  }
+
+  String Resolve(const String& name, TFontPitch pitch) {
+    String fam = Installed(name);
+    if (!fam.empty()) return fam;
+    const String lname = Lower(name);
+    for (const Alias& a : FontTable) {
+      if (Lower(a.Name) != lname) continue;
+      for (const char* f : a.Families)
+        if (f && !(fam = Installed(f)).empty()) return fam;
+    }
+    for (const char* f : (pitch == fpFixed ? FixedFallback : DefaultFallback))
+      if (f && !(fam = Installed(f)).empty()) return fam;
+    return FFamilies.empty() ? String() : FFamilies.front();
+  }
+
+  Realized* Realize(const TFont& font) {
+    if (!Init()) return nullptr;
+    const String family = Resolve(font.Name(), font.Pitch());
+    if (family.empty()) return nullptr;
+    const bool bold = font.Style().Contains(fsBold);
+    const bool italic = font.Style().Contains(fsItalic);
+    RealKey key{family, bold, italic, font.Height(), font.Orientation() % 3600};
+    auto it = FRealized.find(key);
+    if (it != FRealized.end()) return it->second.get();
+
+    FT_Face face = nullptr;
+    int weight = 0, slant = 0;
+    if (!OpenFace(family, bold, italic, face, weight, slant)) return nullptr;
+    auto r = std::make_unique<Realized>();
+    r->Face = face;
+    r->SynthBold = bold && weight < FC_WEIGHT_DEMIBOLD;
+    r->SynthItalic = italic && slant == FC_SLANT_ROMAN;
+    r->Orientation = font.Orientation() % 3600;
+    if (FT_New_Size(face, &r->Size) != 0) return nullptr;
+    FT_Activate_Size(r->Size);
+    ComputeMetrics(*r, font.Height(), bold, italic);
+    Realized* result = r.get();
+    FRealized.emplace(key, std::move(r));
+    return result;
+  }
+
+ private:
+  FontSystem() = default;
+
+  bool Init() {
+    if (FLibrary) return true;
+    if (FInitFailed) return false;
+    if (FT_Init_FreeType(&FLibrary) != 0) {
+      FLibrary = nullptr;
+      FInitFailed = true;
+      return false;
+    }
+    return true;
+  }
+
+  FcConfig* Config() {
+    if (!FConfig) FConfig = FcInitLoadConfigAndFonts();
+    return FConfig;
+  }
+
+  void LoadFamilies() {
+    if (FFamiliesLoaded) return;
+    FFamiliesLoaded = true;
+    FcConfig* config = Config();
+    if (!config) return;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_OUTLINE, static_cast<char*>(nullptr));
+    FcFontSet* fs = FcFontList(config, pat, os);
+    if (fs) {
+      for (int i = 0; i < fs->nfont; ++i) {
+        FcChar8* s = nullptr;
+        for (int k = 0; FcPatternGetString(fs->fonts[i], FC_FAMILY, k, &s) == FcResultMatch; ++k) {
+          String name(reinterpret_cast<const char*>(s));
+          FLowerFamilies.emplace(Lower(name), name);
+        }
+      }
+      FcFontSetDestroy(fs);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    for (const auto& [lower, name] : FLowerFamilies) FFamilies.push_back(name);
+  }
+
+  bool OpenFace(const String& family, bool bold, bool italic, FT_Face& face, int& weight, int& slant) {
+    FcConfig* config = Config();
+    if (!config) return false;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcPattern* match = FcFontMatch(config, pat, &res);
+    FcPatternDestroy(pat);
+    if (!match) return false;
+    FcChar8* file = nullptr;
+    int index = 0;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    weight = FC_WEIGHT_REGULAR;
+    slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    String path = ok ? String(reinterpret_cast<const char*>(file)) : String();
+    FcPatternDestroy(match);
+    if (!ok) return false;
+    const String fkey = path + "#" + std::to_string(index);
+    auto it = FFaces.find(fkey);
+    if (it == FFaces.end()) {
+      FaceEntry e;
+      if (FT_New_Face(FLibrary, path.c_str(), index, &e.Face) != 0) return false;
+      it = FFaces.emplace(fkey, e).first;
+    }
+    face = it->second.Face;
+    return true;
+  }
+
+  static void ComputeMetrics(Realized& r, Integer height, bool bold, bool italic) {
+    FT_Face face = r.Face;
+    const double upem = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+    double asc = face->ascender, desc = -face->descender;
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+      asc = os2->usWinAscent;
+      desc = os2->usWinDescent;
+    }
+    if (asc + desc <= 0) {
+      asc = upem * 0.8;
+      desc = upem * 0.2;
+    }
+    double em;
+    if (height < 0) em = -static_cast<double>(height);
+    else if (height > 0) em = std::round(height * upem / (asc + desc));
+    else em = 11;  // the default of 8 points on a 96-pixel-per-inch screen
+    em = std::clamp(em, 1.0, 2048.0);
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
+    const double scale = em / upem;
+    FontMetrics& m = r.Metrics;
+    m.Ascent = static_cast<Integer>(std::lround(asc * scale));
+    m.Descent = static_cast<Integer>(std::lround(desc * scale));
+    m.Height = m.Ascent + m.Descent;
+    m.InternalLeading = std::max<Integer>(0, m.Height - static_cast<Integer>(em));
+    // The line spacing beyond the cell.
+    m.ExternalLeading = std::max<Integer>(0, static_cast<Integer>(std::lround((face->height - asc - desc) * scale)));
+    m.AveCharWidth = static_cast<Integer>(std::lround((os2 && os2->version != 0xFFFF ? os2->xAvgCharWidth : face->max_advance_width / 2) * scale));
+    m.MaxCharWidth = static_cast<Integer>(std::lround(face->max_advance_width * scale));
+    m.Weight = bold ? 700 : 400;
+    m.Italic = italic;
+    m.FixedPitch = FT_IS_FIXED_WIDTH(face);
+    m.TrueType = FT_IS_SFNT(face) && FT_IS_SCALABLE(face);
+    r.UnderlineThickness = std::max<Integer>(1, static_cast<Integer>(std::lround(face->underline_thickness * scale)));
+    r.UnderlinePos = std::max<Integer>(1, static_cast<Integer>(std::lround(-face->underline_position * scale)) -
+                                              r.UnderlineThickness / 2);
+    double strikePos = asc * 0.26, strikeSize = face->underline_thickness;
+    if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+      strikePos = os2->yStrikeoutPosition;
+      strikeSize = os2->yStrikeoutSize;
+    }
+    r.StrikeThickness = std::max<Integer>(1, static_cast<Integer>(std::lround(strikeSize * scale)));
+    r.StrikePos = -static_cast<Integer>(std::lround(strikePos * scale)) - r.StrikeThickness / 2;
+  }
+
+  FT_Library FLibrary = nullptr;
+  bool FInitFailed = false;
+  FcConfig* FConfig = nullptr;
+  bool FFamiliesLoaded = false;
+  std::map<String, String> FLowerFamilies;
+  std::vector<String> FFamilies;
+  std::map<String, FaceEntry> FFaces;
+  std::map<RealKey, std::unique_ptr<Realized>> FRealized;
+};
+
+// Code points of UTF-8 text; a byte that starts no valid sequence stands for itself.
+std::vector<uint32_t> Decode(const String& text) {
+  std::vector<uint32_t> out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const uint8_t c = static_cast<uint8_t>(text[i]);
+    int len = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) { len = 1; cp = c; }
+    else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+    bool ok = len > 0 && i + static_cast<size_t>(len) <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      const uint8_t cc = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond the code space are not valid either.
+    static constexpr uint32_t MinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (cp < MinOf[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (!ok) {
+      out.push_back(c);
+      ++i;
+    } else {
+      out.push_back(cp);
+      i += static_cast<size_t>(len);
+    }
+  }
+  return out;
+}
+
+// Loads the glyph's outline with hinting and synthetic styles; false when it has none.
+bool LoadOutline(Realized& r, uint32_t cp) {
+  FT_Activate_Size(r.Size);
+  const FT_UInt gi = FT_Get_Char_Index(r.Face, cp);
+  if (FT_Load_Glyph(r.Face, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot slot = r.Face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  if (r.SynthItalic) FT_GlyphSlot_Oblique(slot);
+  if (r.SynthBold) FT_GlyphSlot_Embolden(slot);
+  return true;
+}
+
+Integer AdvanceOf(const FT_GlyphSlot slot) { return static_cast<Integer>((slot->advance.x + 32) >> 6); }
+
+void CopyBitmap(const FT_GlyphSlot slot, Glyph& g) {
+  const FT_Bitmap& bm = slot->bitmap;
+  g.Left = slot->bitmap_left;
+  g.Top = slot->bitmap_top;
+  g.Width = static_cast<Integer>(bm.width);
+  g.Rows = static_cast<Integer>(bm.rows);
+  g.Pitch = std::abs(bm.pitch);
+  g.Bits.assign(static_cast<size_t>(g.Pitch) * bm.rows, 0);
+  for (unsigned row = 0; row < bm.rows; ++row) {
+    const unsigned char* src = bm.pitch >= 0 ? bm.buffer + row * static_cast<unsigned>(bm.pitch)
+                                             : bm.buffer + (bm.rows - 1 - row) * static_cast<unsigned>(-bm.pitch);
+    std::copy(src, src + g.Pitch, g.Bits.begin() + static_cast<std::ptrdiff_t>(row) * g.Pitch);
+  }
+}
+
+// The glyph unrotated (cached).
+const Glyph* PlainGlyph(Realized& r, uint32_t cp) {
+  auto it = r.Cache.find(cp);
+  if (it != r.Cache.end()) return &it->second;
+  Glyph g;
+  if (LoadOutline(r, cp)) {
+    g.Advance = AdvanceOf(r.Face->glyph);
+    if (FT_Render_Glyph(r.Face->glyph, FT_RENDER_MODE_MONO) == 0) CopyBitmap(r.Face->glyph, g);
+  }
+  return &r.Cache.emplace(cp, std::move(g)).first->second;
+}
+
+void AddGlyphSpans(Spans& out, const Glyph& g, Integer penX, Integer baseY, RowRange rows) {
+  for (Integer row = 0; row < g.Rows; ++row) {
+    const Integer y = baseY - g.Top + row;
+    if (y < rows.Lo || y > rows.Hi) continue;
+    const uint8_t* bits = g.Bits.data() + static_cast<size_t>(row) * static_cast<size_t>(g.Pitch);
+    Integer runStart = -1;
+    for (Integer col = 0; col <= g.Width; ++col) {
+      const bool on = col < g.Width && ((bits[col >> 3] >> (7 - (col & 7))) & 1);
+      if (on && runStart < 0) runStart = col;
+      if (!on && runStart >= 0) {
+        out.push_back({y, penX + g.Left + runStart, penX + g.Left + col - 1});
+        runStart = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+FontMetrics GetFontMetrics(const TFont& font) {
+  FontSystem& fs = FontSystem::Get();
+  std::lock_guard<std::mutex> guard(fs.Lock);
+  Realized* r = fs.Realize(font);
+  return r ? r->Metrics : FontMetrics{};
+}
+
+Integer MeasureText(const TFont& font, const String& text) {
+  FontSystem& fs = FontSystem::Get();
+  std::lock_guard<std::mutex> guard(fs.Lock);
+  Realized* r = fs.Realize(font);
+  if (!r) return 0;
+  int64_t w = 0;
+  for (uint32_t cp : Decode(text)) w += PlainGlyph(*r, cp)->Advance;
+  return static_cast<Integer>(std::min<int64_t>(w, INT32_MAX));
+}
+
+TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer y, bool withGlyphs, RowRange rows) {
+  TextLayout L;
+  FontSystem& fs = FontSystem::Get();
+  std::lock_guard<std::mutex> guard(fs.Lock);
+  Realized* r = fs.Realize(font);
+  if (!r) {
+    L.Cell = {PointF{double(x), double(y)}, PointF{double(x), double(y)}, PointF{double(x), double(y)},
+              PointF{double(x), double(y)}};
+    return L;
+  }
+  const std::vector<uint32_t> cps = Decode(text);
+  const FontMetrics& m = r->Metrics;
+  int64_t width = 0;
+  for (uint32_t cp : cps) width += PlainGlyph(*r, cp)->Advance;
+  L.Width = static_cast<Integer>(std::min<int64_t>(width, INT32_MAX));
+  L.Height = m.Height;
+
+  const double theta = r->Orientation / 10.0 * std::numbers::pi / 180.0;
+  const double c = std::cos(theta), s = std::sin(theta);
+  // Text-local (u along the baseline, v downwards) to the canvas, origin on the baseline.
+  const double ox = x + m.Ascent * s, oy = y + m.Ascent * c;
+  auto at = [&](double u, double v) { return PointF{ox + u * c + v * s, oy - u * s + v * c}; };
+  const bool rotated = r->Orientation != 0;
+  if (!rotated) {
+    const double right = double(x) + L.Width, bottom = double(y) + m.Height;
+    L.Cell = {PointF{double(x), double(y)}, PointF{right, double(y)}, PointF{right, bottom}, PointF{double(x), bottom}};
+  } else {
+    L.Cell = {at(0, -m.Ascent), at(L.Width, -m.Ascent), at(L.Width, m.Descent), at(0, m.Descent)};
+  }
+  auto band = [&](double top, double thick) {
+    L.Bands.push_back({at(0, top), at(L.Width, top), at(L.Width, top + thick), at(0, top + thick)});
+  };
+  if (font.Style().Contains(fsUnderline)) band(r->UnderlinePos, r->UnderlineThickness);
+  if (font.Style().Contains(fsStrikeOut)) band(r->StrikePos, r->StrikeThickness);
+  if (!withGlyphs) return L;
+
+  if (!rotated) {
+    // Glyphs far outside any bitmap are skipped, so that positions stay in range.
+    constexpr int64_t Far = int64_t{1} << 30;
+    int64_t pen = x;
+    const int64_t base = int64_t(y) + m.Ascent;
+    for (uint32_t cp : cps) {
+      const Glyph* g = PlainGlyph(*r, cp);
+      if (pen > -Far && pen < Far && base > -Far && base < Far)
+        AddGlyphSpans(L.Glyphs, *g, static_cast<Integer>(pen), static_cast<Integer>(base), rows);
+      pen += g->Advance;
+    }
+  } else {
+    FT_Matrix rot;
+    rot.xx = static_cast<FT_Fixed>(std::lround(c * 65536));
+    rot.xy = static_cast<FT_Fixed>(std::lround(-s * 65536));
+    rot.yx = static_cast<FT_Fixed>(std::lround(s * 65536));
+    rot.yy = static_cast<FT_Fixed>(std::lround(c * 65536));
+    double px = ox, py = oy;
+    for (uint32_t cp : cps) {
+      const Integer adv = PlainGlyph(*r, cp)->Advance;
+      if (LoadOutline(*r, cp)) {
+        FT_GlyphSlot slot = r->Face->glyph;
+        FT_Outline_Transform(&slot->outline, &rot);
+        const double ix = std::floor(px), iy = std::floor(py);
+        constexpr double Far = 1 << 30;
+        FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((px - ix) * 64)),
+                             static_cast<FT_Pos>(std::lround(-(py - iy) * 64)));
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
+          Glyph g;
+          CopyBitmap(slot, g);
+          if (std::fabs(ix) < Far && std::fabs(iy) < Far)
+            AddGlyphSpans(L.Glyphs, g, static_cast<Integer>(ix), static_cast<Integer>(iy), rows);
+        }
+      }
+      px += adv * c;
+      py -= adv * s;
+    }
+  }
+  return L;
+}
+
+String ResolveFamily(const String& name, TFontPitch pitch) {
+  FontSystem& fs = FontSystem::Get();
+  std::lock_guard<std::mutex> guard(fs.Lock);
+  return fs.Resolve(name, pitch);
+}
+
+std::vector<String> FontNames() {
+  FontSystem& fs = FontSystem::Get();
+  std::lock_guard<std::mutex> guard(fs.Lock);
+  std::vector<String> names = fs.Families();
+  for (const Alias& a : FontTable) {
+    if (!fs.Installed(a.Name).empty()) continue;
+    for (const char* f : a.Families)
+      if (f && !fs.Installed(f).empty()) {
+        names.push_back(a.Name);
+        break;
+      }
+  }
+  std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return Lower(a) < Lower(b); });
+  return names;
+}
+
+}  // namespace plat::gfx
+
+namespace plat {
+
+String InstalledFontFamily(const String& Name, TFontPitch Pitch) { return gfx::ResolveFamily(Name, Pitch); }
+
+}  // namespace plat

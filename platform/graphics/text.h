@@ -1,0 +1,48 @@
+// Internal to the graphics: fonts through fontconfig and FreeType, and text layout.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/graphics/raster.h"
+#include "platform/plat_graphics/gdiobjects.h"
+
+namespace plat::gfx {
+
+struct FontMetrics {
+  Integer Ascent = 0;
+  Integer Descent = 0;
+  Integer Height = 0;
+  Integer InternalLeading = 0;
+  Integer ExternalLeading = 0;
+  Integer AveCharWidth = 0;
+  Integer MaxCharWidth = 0;
+  Integer Weight = 400;
+  bool Italic = false;
+  bool FixedPitch = false;
+  bool TrueType = false;
+};
+
+// A band across the text (underline, strike-out) as its four corners.
+using Quad = std::array<PointF, 4>;
+
+struct TextLayout {
+  Integer Width = 0;   // sum of the advances
+  Integer Height = 0;  // cell height
+  Quad Cell{};         // the text's cell, rotated with the font
+  Spans Glyphs;        // pixels of the glyphs (only when asked for)
+  std::vector<Quad> Bands;
+};
+
+FontMetrics GetFontMetrics(const TFont& font);
+Integer MeasureText(const TFont& font, const String& text);
+// Lays out the text with the top-left corner of its (unrotated) cell at (x, y); glyph
+// pixels only when withGlyphs, and only those on the rows of `rows`.
+TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer y, bool withGlyphs, RowRange rows);
+
+// The installed family that draws the font name (see InstalledFontFamily).
+String ResolveFamily(const String& name, TFontPitch pitch);
+// Installed families plus the table's names whose families are installed.
+std::vector<String> FontNames();
+
+}  // namespace plat::gfx
