@@ -500,9 +500,12 @@ bool EndsWithNoCase(const String& Text, const String& LowerTail) {
   return true;
 }
 
-// The tag reader over any source of characters with bool Next(char&).
+// The tag reader over any source of characters with bool Next(char&). The text-file form
+// takes the contents in pieces that end at ">", so at the end of the file it drops an
+// unfinished last piece (KeepUnfinished false); the stream form keeps every byte.
 template <typename TSource>
-Integer ReadNextTag(TSource& Source, std::span<const String> TagList, String& Attributes, String& Contents) {
+Integer ReadNextTag(TSource& Source, std::span<const String> TagList, String& Attributes, String& Contents,
+                    bool KeepUnfinished) {
   Attributes.clear();
   Contents.clear();
   String tag;
@@ -549,12 +552,17 @@ Integer ReadNextTag(TSource& Source, std::span<const String> TagList, String& At
 
   if (!name.empty() && name[0] != '/') {
     const String endTag = "</" + name + ">";
-    while (Source.Next(c)) {
+    bool matched = false;
+    while (!matched && Source.Next(c)) {
       Contents += c;
       if (c == '>' && EndsWithNoCase(Contents, endTag)) {
         Contents.resize(Contents.size() - endTag.size());
-        break;
+        matched = true;
       }
+    }
+    if (!matched && !KeepUnfinished) {
+      size_t lastClose = Contents.rfind('>');
+      Contents.resize(lastClose == String::npos ? 0 : lastClose + 1);
     }
     // Text of a single element is decoded here; nested elements are decoded when they
     // are read in their turn.
@@ -606,13 +614,13 @@ String ScanForXMLAttrib(const String& AttribText, const String& AttribName) {
 
 Integer ReadNextTagInTextFile(TextFile& F, std::span<const String> TagList, String& Attributes, String& Contents) {
   TTextFileChars source(F);
-  return ReadNextTag(source, TagList, Attributes, Contents);
+  return ReadNextTag(source, TagList, Attributes, Contents, false);
 }
 
 Integer ReadNextTagInStream(TStream* Stream, std::span<const String> TagList, String& Attributes,
                             String& Contents) {
   TStreamChars source(Stream);
-  Integer index = ReadNextTag(source, TagList, Attributes, Contents);
+  Integer index = ReadNextTag(source, TagList, Attributes, Contents, true);
   source.Release();
   return index;
 }

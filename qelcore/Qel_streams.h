@@ -127,12 +127,14 @@ plat::String ScanForXMLAttrib(const plat::String& AttribText, const plat::String
 // names, end tags with their slash); a tag not in the list, or the end of the file, gives
 // the last index (-1 for an empty list). Attributes gets the raw attribute text (read its
 // values with ScanForXMLAttrib). For a tag that is neither self-closing nor an end tag,
-// Contents gets the text up to its matching end tag (or to the end of the file); when
-// that text holds no further tag its entities are decoded, otherwise it is left as it is,
-// to be read tag by tag. Read errors raise the platform's EInOutError.
+// Contents gets the text up to its matching end tag; without one, the text up to and
+// including the file's last ">" (an unfinished last piece is dropped). When that text
+// holds no further tag its entities are decoded, otherwise it is left as it is, to be
+// read tag by tag. Read errors raise the platform's EInOutError.
 plat::Integer ReadNextTagInTextFile(plat::TextFile& F, std::span<const plat::String> TagList,
                                     plat::String& Attributes, plat::String& Contents);
-// The same on a stream of 8-bit text; the stream is left right after the tag or after the
+// The same on a stream of 8-bit text, except that without a matching end tag Contents
+// runs to the very end of the stream; the stream is left right after the tag or after the
 // end tag's ">".
 plat::Integer ReadNextTagInStream(plat::TStream* Stream, std::span<const plat::String> TagList,
                                   plat::String& Attributes, plat::String& Contents);

@@ -135,7 +135,7 @@ std::string SigDigStr(double value, int32_t width, int32_t SigDigits) {
   const auto e = static_cast<int64_t>(std::floor(std::log10(std::fabs(value)) + 1));
   const int64_t s = SigDigits;
   if (s < e) {
-    if (width - 1 < e) return strff(value, ScientificWidth(width, SigDigits), -2);
+    if (static_cast<int64_t>(width) - 1 < e) return strff(value, ScientificWidth(width, SigDigits), -2);
     return plat::Str(value, width, 0);
   }
   if (e < s - width + 3) return strff(value, ScientificWidth(width, SigDigits), -2);
@@ -227,19 +227,22 @@ TBounds BoundsOf(const plat::Variant& v) {
   return {plat::VarArrayLowBound(v, 1), plat::VarArrayHighBound(v, 1)};
 }
 
-// The last index shown of a dimension that shows at most `count` entries.
-int32_t LastShown(const TBounds& b, int32_t count) {
-  return static_cast<int32_t>(std::min<int64_t>(b.hi, static_cast<int64_t>(b.lo) + count - 1));
+// The last index shown of a dimension that shows at most `count` entries. Indexes are
+// walked in 64 bits so that a dimension ending at the largest Integer ends the loop.
+int64_t LastShown(const TBounds& b, int32_t count) {
+  return std::min<int64_t>(b.hi, static_cast<int64_t>(b.lo) + count - 1);
 }
+
+int32_t Ix(int64_t i) { return static_cast<int32_t>(i); }
 
 // Rows of a two-level view: value[c][r] (or value[c][r][layer] when layer is given).
 std::string VariantRows(const plat::Variant& value, const TBounds& cols, const TBounds& rows,
                         const int32_t* layer) {
   std::string r;
-  const int32_t lastCol = LastShown(cols, 12);
-  for (int32_t row = rows.lo; row <= LastShown(rows, 10); ++row) {
-    for (int32_t c = cols.lo; c <= lastCol; ++c) {
-      const plat::Variant& cell = value[c][row];
+  const int64_t lastCol = LastShown(cols, 12);
+  for (int64_t row = rows.lo; row <= LastShown(rows, 10); ++row) {
+    for (int64_t c = cols.lo; c <= lastCol; ++c) {
+      const plat::Variant& cell = value[Ix(c)][Ix(row)];
       r += VariantElementText(layer ? cell[*layer] : cell);
       if (c < lastCol) r += ',';
     }
@@ -277,9 +280,9 @@ std::string ConvertVariant(const plat::Variant& value) {
   }
   r += ":\r\n";
   if (depth == 1) {
-    const int32_t last = LastShown(cols, 12);
-    for (int32_t c = cols.lo; c <= last; ++c) {
-      r += VariantElementText(value[c]);
+    const int64_t last = LastShown(cols, 12);
+    for (int64_t c = cols.lo; c <= last; ++c) {
+      r += VariantElementText(value[Ix(c)]);
       if (c < last) r += ',';
     }
     if (last < cols.hi) r += "...";
@@ -287,10 +290,11 @@ std::string ConvertVariant(const plat::Variant& value) {
     r += VariantRows(value, cols, rows, nullptr);
     if (LastShown(rows, 10) < rows.hi) r += " ......";
   } else {
-    const int32_t lastLayer = LastShown(layers, 3);
-    for (int32_t l = layers.lo; l <= lastLayer; ++l) {
-      r += "layer " + std::to_string(l) + ":\r\n";
-      r += VariantRows(value, cols, rows, &l);
+    const int64_t lastLayer = LastShown(layers, 3);
+    for (int64_t l = layers.lo; l <= lastLayer; ++l) {
+      const int32_t layer = Ix(l);
+      r += "layer " + std::to_string(layer) + ":\r\n";
+      r += VariantRows(value, cols, rows, &layer);
       if (LastShown(rows, 10) < rows.hi) r += " ......\r\n";
     }
     if (lastLayer < layers.hi) r += " ... more layers";

@@ -80,7 +80,7 @@ std::string CenterString(const std::string& text, uint8_t n) {
 
 std::string AbbrevString(const std::string& text, int32_t n) {
   if (static_cast<int64_t>(text.size()) <= n) return text;
-  return text.substr(0, static_cast<size_t>(std::max(n - 2, 0))) + "..";
+  return text.substr(0, static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(n) - 2, 0))) + "..";
 }
 
 std::string SortableNumericString(const std::string& text, char DecSep, int32_t n) {

@@ -115,6 +115,8 @@ TEST(StringlSigDigStr, FixedOrScientific) {
       {-2.5, 6, 3, " -2.50"},          {0.01, 10, 2, "     0.010"},
   };
   for (const auto& c : cases) EXPECT_EQ(SigDigStr(c.value, c.width, c.digits), c.text) << c.value;
+  // The most negative width still asks for the narrowest scientific field.
+  EXPECT_EQ(SigDigStr(123, std::numeric_limits<int32_t>::min(), 3), " 1.23E+02");
   EXPECT_EQ(SigDigStr(123456, 10, 3, true), "123456");
   EXPECT_EQ(SigDigStr(123456, 10, 3, false), "    123456");
   EXPECT_FALSE(SigDigStr(kNaN, 10, 3).empty());
@@ -212,6 +214,11 @@ TEST(StringlConvertVariant, OneLevel) {
   EXPECT_EQ(ConvertVariant(ArrayOf(3, [](int i) { return plat::Variant(i * 2); })), "Array[0,2]:\r\n0,2,4");
   EXPECT_EQ(ConvertVariant(plat::VarArrayCreate({0, -1}, plat::varInteger)), "undefined array");
   EXPECT_EQ(ConvertVariant(plat::VarArrayCreate({5, 4}, plat::varInteger)), "Array[5,4]:\r\n");
+  // A dimension that ends at the largest Integer still ends the walk over it.
+  const int32_t top = std::numeric_limits<int32_t>::max();
+  plat::Variant high = plat::VarArrayCreate({top - 1, top}, plat::varInteger);
+  plat::VarArrayPut(high, plat::Variant(7), {top});
+  EXPECT_EQ(ConvertVariant(high), "Array[2147483646,2147483647]:\r\n0,7");
 }
 
 TEST(StringlConvertVariant, TwoAndThreeLevels) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "qelcore/Qel_stringl.h"
 
 using namespace Qel_stringl;
@@ -45,6 +47,7 @@ TEST(StringlFields, TruncateOrPad) {
   EXPECT_EQ(AbbrevString("abcd", 4), "abcd");
   EXPECT_EQ(AbbrevString("abcdef", 1), "..");
   EXPECT_EQ(AbbrevString("abc", -5), "..");
+  EXPECT_EQ(AbbrevString("abc", std::numeric_limits<int32_t>::min()), "..");
   EXPECT_EQ(SortableNumericString(" 12.5", '.', 5), "  12.5");
   EXPECT_EQ(SortableNumericString("7", '.', 3), "   7");
   EXPECT_EQ(SortableNumericString("1234.5", '.', 2), "1234.5");
