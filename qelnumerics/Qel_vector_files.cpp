@@ -71,6 +71,21 @@ bool ReadIndex(TStream* Stream, int32_t& Index, int32_t) {
   return !error;
 }
 
+// Zeros that a load may add ahead of the positions its data gives (8 MB of Doubles).
+constexpr int64_t UnbackedGrowth = int64_t{1} << 20;
+
+// Whether a vector of CurSize elements may grow to Last to take the values First..Last of a
+// file or stream that can hold at most MaxValues values. A size read from data is trusted
+// only as far as the data backs it: the values it announces must fit, and the elements
+// gained that no value fills (a gap before First, or an empty range) stay few.
+bool GrowthBacked(int64_t CurSize, int64_t First, int64_t Last, int64_t MaxValues) {
+  if (Last <= CurSize) return true;
+  const int64_t count = Last - First + 1;
+  if (count > MaxValues) return false;
+  const int64_t gained = Last - CurSize;
+  return gained - std::clamp<int64_t>(count, 0, gained) <= UnbackedGrowth;
+}
+
 // ---- Streams -----------------------------------------------------------------------------------
 
 template <typename T>
@@ -87,10 +102,8 @@ bool LoadFromStreamT(TVectorOf<T>& Vec, TStream* Stream, bool AdjustVectorSize) 
   int32_t low, high;
   if (!ReadIndex(Stream, low, T{}) || !ReadIndex(Stream, high, T{})) return false;
   bool result = false;
-  const int64_t count = int64_t{high} - low + 1;
-  // A size read from the stream is only trusted when the stream holds its elements.
-  const bool backed = count > 0 && count * StreamFieldSize(T{}) <= Stream->Size() - Stream->Position();
-  if (!AdjustVectorSize || high <= Vec.NrOfElem() || backed) {
+  const int64_t maxValues = (Stream->Size() - Stream->Position()) / StreamFieldSize(T{});
+  if (!AdjustVectorSize || GrowthBacked(Vec.NrOfElem(), low, high, maxValues)) {
     if (AdjustVectorSize) Vec.Resize(high);
     result = Vec.NrOfElem() >= high;
     if (result) {
@@ -179,10 +192,9 @@ bool LoadFromFileT(TVectorOf<T>& Vec, const std::string& FileName, bool AdjustVe
   } catch (const EInOutError&) {
     return false;
   }
-  const int64_t count = int64_t{last} - first + 1;
-  // Every value takes at least one character and a separator: a size the file cannot hold
+  // Every value takes at least one character and a separator: a size the file cannot back
   // is refused before it is allocated.
-  if (AdjustVectorSize && last > Vec.NrOfElem() && (count <= 0 || count > (FileSize(FileName) + 1) / 2)) return false;
+  if (AdjustVectorSize && !GrowthBacked(Vec.NrOfElem(), first, last, (FileSize(FileName) + 1) / 2)) return false;
   if (AdjustVectorSize) Vec.Resize(last);
   bool result = Vec.NrOfElem() >= last;
   if (result) result = ReadValuesInto(Vec, F, first, last);

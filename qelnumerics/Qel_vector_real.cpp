@@ -42,9 +42,9 @@ void TVector::Standardize(double& mean, double& stddev) {
 }
 
 void TVector::QNormalize(double RefQuant, double& Median, double& QuantDiff) {
-  const std::vector<double> s = SortedRange(0, 0);
-  Median = PercentileOfSorted(std::span<const double>(s), 50);
-  QuantDiff = std::fabs(Median - PercentileOfSorted(std::span<const double>(s), RefQuant));
+  // Two full percentiles, each with its own sorted copy, so that ProcStat sees both sorts.
+  Median = Percentile(50, 0, 0);
+  QuantDiff = std::fabs(Median - Percentile(RefQuant, 0, 0));
   if (QuantDiff > 0)
     for (double& v : FVec) v = (v - Median) / QuantDiff;
 }

@@ -87,8 +87,9 @@ class TVector : public TVectorOf<double> {
   void SaveToStream(plat::TFileStream*& OutStream, int32_t LowElem, int32_t HighElem) const;
   // Reads what SaveToStream wrote into the same positions. False for a null stream or
   // unreadable indexes (nothing changes, no event). With AdjustVectorSize the vector is
-  // resized to the high index first; a high index beyond the current size is refused
-  // (false, nothing changes) unless the stream holds the elements it announces. False,
+  // resized to the high index first; growth is refused (false, nothing changes) unless the
+  // stream holds the elements it announces and at most 2^20 added elements are left
+  // without a value (ahead of the low index, or for an empty range). False,
   // nothing read, when the vector is then shorter than the high index; false when an
   // element cannot be read (those before it stay). Fires once in each of these cases.
   bool LoadFromStream(plat::TMemoryStream* InStream, bool AdjustVectorSize);
@@ -116,9 +117,11 @@ class TVector : public TVectorOf<double> {
   bool StoreOnFile(int32_t FirstElem, int32_t LastElem, int32_t Precision, const std::string& FileName) const;
   // Reads a vector text file into the positions it names. False, with no event, when the
   // file or its index line cannot be read, or (with AdjustVectorSize) when the last index
-  // lies beyond the current size and the file is too short for the values it announces.
-  // With AdjustVectorSize the vector is resized to the last index. False when the vector is shorter than the last index (nothing read) or a
-  // value cannot be read (its position is skipped). Fires once when the index line was read.
+  // lies beyond the current size and the file is too short for the values it announces or
+  // more than 2^20 added elements would get no value. With AdjustVectorSize the vector is
+  // resized to the last index. False when the vector is shorter than the last index
+  // (nothing read) or a value cannot be read (its position is skipped). Fires once when
+  // the index line was read.
   bool LoadFromFile(const std::string& FileName, bool AdjustVectorSize);
   // AutoDetect true reads a file of values without index line: the vector is sized (with
   // AdjustVectorSize) to the number of non-empty lines holding a digit, then filled from

@@ -175,7 +175,14 @@ TEST(VectorStreams, DamagedStreams) {
   TIntVector iv;
   EXPECT_FALSE(iv.LoadFromStream(IntStream({-2147483647 - 1, 2147483647}).get(), true));
   EXPECT_FALSE(iv.LoadFromStream(IntStream({2147483647, 2147483646}).get(), true));
+  // Few values at far positions would leave a billion elements unfilled.
+  EXPECT_FALSE(iv.LoadFromStream(IntStream({999999998, 1000000000, 1, 2, 3}).get(), true));
   EXPECT_EQ(iv.NrOfElem(), 1);
+  // A short gap before the low index is fine, and so is an empty range.
+  EXPECT_TRUE(iv.LoadFromStream(IntStream({3, 4, 7, 8}).get(), true));
+  EXPECT_EQ(Elems(iv), (std::vector<int32_t>{0, 0, 7, 8}));
+  EXPECT_TRUE(iv.LoadFromStream(IntStream({9, 6}).get(), true));
+  EXPECT_EQ(iv.NrOfElem(), 6);
 
   // A truncated element list keeps what came before it.
   Load(v, std::vector<double>{5, 5, 5});
@@ -245,8 +252,13 @@ TEST(VectorTextFiles, LoadFromFileFailures) {
   // An index line that promises more values than the file can hold allocates nothing.
   EXPECT_FALSE(v.LoadFromFile(MakeFile("huge.txt", "1 2000000000\n1\n2\n"), true));
   EXPECT_FALSE(v.LoadFromFile(MakeFile("reversed.txt", "2000000001 2000000000\n"), true));
+  EXPECT_FALSE(v.LoadFromFile(MakeFile("far.txt", "999999998 1000000000\n1\n2\n3\n"), true));
   EXPECT_EQ(changes.count, 0);
   EXPECT_EQ(v.NrOfElem(), 2);
+  // A sub-range stored from a longer vector loads into a fresh one.
+  TVector fresh;
+  EXPECT_TRUE(fresh.LoadFromFile(MakeFile("subrange.txt", "3 4\n7\n8\n"), true));
+  EXPECT_EQ(Elems(fresh), (std::vector<double>{0, 0, 7, 8}));
 
   // An unreadable value is skipped and reported.
   Load(v, std::vector<double>{9, 9, 9});

@@ -308,7 +308,13 @@ TEST(VectorStatistics, OrderStatisticsReportSortPasses) {
   Load(v, std::vector<double>{5, 4, 3, 2, 1});
   const double before = Qel_qelbase::ProcStat;
   (void)v.Percentile(50, 0, 0);
-  EXPECT_GT(Qel_qelbase::ProcStat, before);
+  const double onePercentile = Qel_qelbase::ProcStat - before;
+  EXPECT_GT(onePercentile, 0);
+  // QNormalize takes two percentiles of the same data, so it sorts twice.
+  double median, diff;
+  const double beforeNormalize = Qel_qelbase::ProcStat;
+  v.QNormalize(75, median, diff);
+  EXPECT_EQ(Qel_qelbase::ProcStat - beforeNormalize, 2 * onePercentile);
 }
 
 TEST(VectorStatistics, Mode) {
