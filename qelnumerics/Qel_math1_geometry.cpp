@@ -108,8 +108,10 @@ int32_t DistFromRect(plat::TPoint P, plat::TRect R) {
   } else if (top < py && py < bottom) {
     d = px <= left ? left - px : px - right;
   } else {
+    // Squares of differences up to 2^32 overflow Int64; in extended precision they are exact.
     auto corner = [&](int64_t cx, int64_t cy) {
-      return plat::Round(std::sqrt(static_cast<long double>((px - cx) * (px - cx) + (py - cy) * (py - cy))));
+      const long double dx = static_cast<long double>(px - cx), dy = static_cast<long double>(py - cy);
+      return plat::Round(std::sqrt(dx * dx + dy * dy));
     };
     d = std::min({corner(left, top), corner(right, top), corner(left, bottom), corner(right, bottom)});
   }

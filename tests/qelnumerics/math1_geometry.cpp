@@ -57,6 +57,10 @@ TEST(Math1Geometry, DistFromRect) {
   }
   // Far apart: no Integer overflow on the way.
   EXPECT_EQ(DistFromRect({INT32_MIN, 5}, plat::Rect(INT32_MAX - 10, 0, INT32_MAX, 10)), INT32_MAX);
+  // Beside a far corner the squared differences exceed Int64.
+  EXPECT_EQ(DistFromRect({INT32_MIN, INT32_MIN}, plat::Rect(INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX)),
+            INT32_MAX);
+  EXPECT_EQ(DistFromRect({INT32_MAX, INT32_MIN + 1}, plat::Rect(INT32_MIN, 0, -2147483000, 10)), INT32_MAX);
 }
 
 // Nearest point on the ellipse by dense sampling of its parameter.
