@@ -242,7 +242,8 @@ Stroke StrokePath(const Target& t, std::span<const TPoint> pts, bool closed, con
   if (!pen.Visible || pts.size() < 2) return out;
   const size_t nseg = closed ? pts.size() : pts.size() - 1;
   if (pen.Width > 1) {
-    const RowRange rows = t.Rows(pen.Width + 1);
+    // Spans outside the clip are dropped when painted: the rows beyond it are never needed.
+    const RowRange rows = t.Rows(2);
     for (size_t i = 0; i < nseg; ++i) {
       // A segment of no length still shows the pen's round end.
       AddThickSegment(out.On, pts[i], pts[(i + 1) % pts.size()], pen.Width, rows);
@@ -323,7 +324,9 @@ Spans ClipSpans(const Spans& spans, const TRect& clip) {
 
 BoxParts MakeBoxParts(BoxKind kind, TRect box, double cw, double ch, const PenUse& pen, const TRect& clip) {
   BoxParts parts;
-  const RowRange rows{clip.Top - pen.Width - 2, clip.Bottom + pen.Width + 1};
+  // One row beyond the clip is all the single erosion below looks at; a margin as wide as
+  // the pen would make a huge pen cost as many rows.
+  const RowRange rows{clip.Top - 3, clip.Bottom + 2};
   if (!pen.Visible) {
     parts.Inside = ClipSpans(ToSpans(MakeBox(kind, box.Left, box.Top, box.Right - 1.0, box.Bottom - 1.0, cw, ch, rows)), clip);
     return parts;
@@ -338,8 +341,14 @@ BoxParts MakeBoxParts(BoxKind kind, TRect box, double cw, double ch, const PenUs
   }
   const RowShape outer = MakeBox(kind, l, t, r, b, cw, ch, rows);
   RowShape inner;
-  if (w == 1 || kind == BoxKind::Rect) inner = Erode(outer, w);
-  else inner = MakeBox(kind, l + w, t + w, r - w, b - w, cw - 2 * w, ch - 2 * w, rows);
+  if (kind == BoxKind::Rect) {
+    // The box eroded w times is the box inset by w (or nothing when the pen fills it).
+    if (l + w < r - w && t + w < b - w) inner = RectShape(l + w, t + w, r - w, b - w, rows);
+  } else if (w == 1) {
+    inner = Erode(outer, 1);
+  } else {
+    inner = MakeBox(kind, l + w, t + w, r - w, b - w, cw - 2.0 * w, ch - 2.0 * w, rows);
+  }
   parts.Ring = ClipSpans(Difference(outer, inner), clip);
   Normalize(parts.Ring);
   parts.Inside = ClipSpans(ToSpans(inner), clip);

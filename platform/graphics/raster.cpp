@@ -308,7 +308,8 @@ int64_t LinePixels(std::vector<LinePixel>& out, TPoint a, TPoint b, const TRect&
   }
   for (int64_t i = i0; i <= i1; ++i) {
     // The midpoint walk in closed form: the minor axis has stepped this often after i steps.
-    const int64_t k = (2 * minor * i + major - 1) / (2 * major);
+    // In 128 bits: for lines spanning the whole coordinate range 2 * minor * i needs 65.
+    const int64_t k = static_cast<int64_t>((__int128{2} * minor * i + major - 1) / (__int128{2} * major));
     const int64_t pmaj = amaj + smaj * i, pmin = amin + smin * k;
     const int64_t px = xMajor ? pmaj : pmin, py = xMajor ? pmin : pmaj;
     if (px < bounds.Left || px >= bounds.Right || py < bounds.Top || py >= bounds.Bottom) continue;

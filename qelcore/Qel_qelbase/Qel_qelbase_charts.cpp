@@ -23,6 +23,14 @@ int32_t MemberIndex(const std::array<std::string_view, N>& names, const std::str
 
 std::string HexColor(TColor c) { return qelcore_numtext::Hex(c & 0xFFFFFF, 6); }
 
+// The member name of Value, or its number when a caller stored a value outside the type
+// (the reader then finds no member and keeps its field).
+template <size_t N>
+std::string MemberName(const std::array<std::string_view, N>& names, int Value) {
+  if (Value < 0 || static_cast<size_t>(Value) >= N) return std::to_string(Value);
+  return std::string(names[static_cast<size_t>(Value)]);
+}
+
 }  // namespace
 
 // ---- TCrossHair ----
@@ -216,7 +224,8 @@ void TCustomTextLabel::AssignTo(TPersistent* Dest) {
 
 void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const std::string& DataID, int32_t Indent) {
   using Qel_streams::EscapeXML;
-  const std::string I = Qel_stringl::MultiChar(' ', Indent);
+  // MultiChar gives at least one character; an indentation of 0 (or less) means none.
+  const std::string I = Indent > 0 ? Qel_stringl::MultiChar(' ', Indent) : std::string();
   if (CreateHeader) WriteLn(f, I + "<?xml version=\"1.0\"?>");
   WriteLn(f, "");
   WriteLn(f, I + "<!-- TCustomTextLabel / QEL Library Set -->");
@@ -229,9 +238,9 @@ void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const 
   WriteLn(f, I + "  <layer val=" + IntToStr(FLayer) + " />");
   WriteLn(f, I + "  <transparent val=" + Qel_stringl::BoolToStr(FTransPar, 3) + " />");
   WriteLn(f, I + "  <visible val=" + Qel_stringl::BoolToStr(FVisible, 3) + " />");
-  WriteLn(f, I + "  <alignment horiz=" + std::string(xmlAlignment[FAlignment]) + " vert=" +
-                 std::string(xmlVerticalAlignment[FVertAlign]) + " />");
-  WriteLn(f, I + "  <attachmode val=" + std::string(xmlTxtLblAttachMode[FAttachDat]) + " />");
+  WriteLn(f, I + "  <alignment horiz=" + MemberName(xmlAlignment, FAlignment) + " vert=" +
+                 MemberName(xmlVerticalAlignment, FVertAlign) + " />");
+  WriteLn(f, I + "  <attachmode val=" + MemberName(xmlTxtLblAttachMode, FAttachDat) + " />");
   std::string styles;
   for (TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut}) {
     if (!FFont->Style().Contains(s)) continue;
@@ -240,7 +249,7 @@ void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const 
   }
   WriteLn(f, I + "  <font name=\"" + EscapeXML(FFont->Name()) + "\" size=" + IntToStr(FFont->Size()) + " color=$" +
                  HexColor(FFont->Color()) + " style=\"" + styles + "\" />");
-  WriteLn(f, I + "  <style val=" + std::string(xmlTxtLblMode[FMode]) + " />");
+  WriteLn(f, I + "  <style val=" + MemberName(xmlTxtLblMode, FMode) + " />");
   WriteLn(f, I + "</custtextlbl>");
 }
 
@@ -396,7 +405,13 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, const std::string& DataI
         if (m >= 0) FMode = static_cast<TTxtLblMode>(m);
         break;
       }
-      case tCaption: FCaption = Qel_streams::UnescapeXML(contents); break;
+      case tCaption: {
+        // A file that went through a CR LF system keeps the caption's line feeds only.
+        std::string text = Qel_streams::UnescapeXML(contents);
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+        FCaption = std::move(text);
+        break;
+      }
       case tEnd: complete = true; break;
       default: break;
     }

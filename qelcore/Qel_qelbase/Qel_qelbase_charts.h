@@ -168,10 +168,11 @@ class TCustomTextLabel : public plat::TPersistent {
   void Assign(plat::TPersistent* Source) override;
 
   // Writes the element "custtextlbl" (version "1.0") with the caller's data identifier,
-  // each line indented by Indent blanks, after an optional "<?xml ...?>" line, an empty
-  // line and the comment line. The identifier, the caption and the font's name are
-  // written with "&", "<", ">" and '"' escaped as entities. Output errors raise the
-  // platform's EInOutError.
+  // each line indented by Indent blanks (none for 0 or less, at most 255), after an
+  // optional "<?xml ...?>" line, an empty line and the comment line. The identifier, the
+  // caption and the font's name are written with "&", "<", ">" and '"' escaped as
+  // entities; an alignment or mode stored outside its type is written as its number.
+  // Output errors raise the platform's EInOutError.
   void WriteToOpenXMLFile(plat::TextFile& f, bool CreateHeader, const std::string& DataID, int32_t Indent);
   // Finds the element line (with the identifier DataID, compared without case, unless it
   // is empty) and reads the element's tags up to its end tag, setting the fields without

@@ -251,7 +251,9 @@ void PrintBitmap(TBitmap* Bitmap, int32_t x, int32_t y) {
   const TCopyMode mode = canvas->CopyMode();
   canvas->SetCopyMode(cmSrcCopy);
   try {
-    canvas->StretchDraw(Rect(x, y, x + Bitmap->Width(), y + Bitmap->Height()), Bitmap);
+    // Draw places the bitmap at its own size and keeps the far corner within the Integer
+    // range, where x + Width could overflow.
+    canvas->Draw(x, y, Bitmap);
   } catch (...) {
     canvas->SetCopyMode(mode);
     throw;

@@ -22,7 +22,7 @@ bool FontIsTrueType(const std::string& FontName);
 
 // Copies the bitmap to the printer's page at (x, y), its own size, with the plain copy
 // mode. The printer must be printing: otherwise its canvas raises
-// plat::EInvalidGraphicOperation.
+// plat::EInvalidGraphicOperation. An empty bitmap (or nullptr) draws nothing.
 void PrintBitmap(plat::TBitmap* Bitmap, int32_t x, int32_t y);
 
 // Frame in the given style: fsNone (and any value outside the type) draws nothing;

@@ -86,6 +86,11 @@ TEST(Lines, LineFarOutsideTheBitmapDrawsOnlyTheVisiblePart) {
   b.Canvas()->MoveTo(-2000000000, 1);
   b.Canvas()->LineTo(2000000000, 1);
   EXPECT_EQ(Picture(b), (std::vector<std::string>{"........", "########", "........"}));
+  // A diagonal across the whole coordinate range: its step arithmetic outgrows 64 bits.
+  TBitmap d(4, 4);
+  d.Canvas()->MoveTo(-2000000000, -2000000000);
+  d.Canvas()->LineTo(2000000000, 2000000000);
+  EXPECT_EQ(Picture(d), (std::vector<std::string>{"#...", ".#..", "..#.", "...#"}));
 }
 
 TEST(Lines, WidePensCoverTheirWidthWithRoundEnds) {
@@ -524,4 +529,20 @@ TEST(Clipping, CoordinatesNearTheIntegerLimitsStayCheap) {
   c->Brush()->SetColor(clBlue);
   c->FillRect(Rect(-B, -B, B, B));
   EXPECT_EQ(c->Pixels(39, 29), clBlue);
+}
+
+TEST(Clipping, HugePensCoverTheBitmapAndStayCheap) {
+  for (Integer width : {1000000, INT_MAX}) {
+    TBitmap b(6, 5);
+    TCanvas* c = b.Canvas();
+    c->Pen()->SetWidth(width);
+    c->Brush()->SetColor(clRed);
+    c->Rectangle(1, 1, 4, 4);
+    EXPECT_EQ(PixelsOf(b, K).size(), 30u) << width;
+    c->Pen()->SetColor(clBlue);
+    c->RoundRect(1, 1, 4, 4, 2, 2);
+    c->MoveTo(0, 0);
+    c->LineTo(3, 3);
+    EXPECT_EQ(PixelsOf(b, clBlue).size(), 30u) << width;
+  }
 }

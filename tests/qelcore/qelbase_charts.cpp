@@ -215,6 +215,28 @@ TEST(TextLabelXml, WritesTheElementLineByLine) {
             "    <font name=\"Arial\" size=10 color=$0000FF style=\"fsBold fsStrikeOut\" />\n"
             "    <style val=tlsimple />\n"
             "  </custtextlbl>\n");
+
+  // Indent 0 indents nothing; values without a member (still within the enumerations'
+  // range) are written as numbers and leave the reader's fields alone.
+  TCustomTextLabel odd;
+  odd.SetTxtLblAlignment(static_cast<TAlignment>(3));
+  odd.SetTxtLblMode(static_cast<TTxtLblMode>(7));
+  WriteLabel(odd, path, "", false, 0);
+  const std::string text = FileText(path);
+  const std::string head =
+      "\n"
+      "<!-- TCustomTextLabel / QEL Library Set -->\n"
+      "<custtextlbl sig=\"QELLibSet\" vers=\"1.0\" id=\"\">\n"
+      "  <posxy x= 1.000E+0002 y= 1.000E+0001 />\n";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_NE(text.find("\n  <alignment horiz=3 vert=vaBottom />\n"), std::string::npos);
+  EXPECT_NE(text.find("\n  <style val=7 />\n</custtextlbl>\n"), std::string::npos);
+  TCustomTextLabel back;
+  back.SetTxtLblVertAlignment(vaTop);
+  ASSERT_TRUE(ReadLabel(back, path, ""));
+  EXPECT_EQ(back.Alignment(), taCenter);
+  EXPECT_EQ(back.VertAlign(), vaBottom);
+  EXPECT_EQ(back.Mode(), tlsimple);
   std::remove(path.c_str());
 }
 
@@ -341,6 +363,11 @@ TEST(TextLabelXml, ToleratesForeignTagsBadValuesAndATruncatedFile) {
   EXPECT_FALSE(ReadLabel(t, path, ""));
   EXPECT_EQ(t.Layer(), 5);
   EXPECT_EQ(*n, 1);
+
+  // Line ends of another system: the caption keeps bare line feeds.
+  WriteText(path, "<custtextlbl sig=\"QELLibSet\" id=\"\">\r\n  <caption>one\r\ntwo</caption>\r\n</custtextlbl>\r\n");
+  EXPECT_TRUE(ReadLabel(t, path, ""));
+  EXPECT_EQ(t.Caption(), "one\ntwo");
 
   WriteText(path, "nothing here\n");
   EXPECT_FALSE(ReadLabel(t, path, ""));

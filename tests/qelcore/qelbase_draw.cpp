@@ -93,7 +93,8 @@ TEST(DrawFrame, EachStyleTakesItsColours) {
 }
 
 TEST(DrawFrame, NoneAndValuesOutsideTheTypeDrawNothing) {
-  for (int style : {0, 6, 99, -1}) {
+  // 6 and 7 have no member but lie within the enumeration's range of values.
+  for (int style : {0, 6, 7}) {
     TBitmap b(12, 12);
     DrawFrame(b.Canvas(), static_cast<TFrameStyle>(style), 1, 1, 10, 10, C1, C2, C3, C4, C5);
     EXPECT_EQ(Around(b.Canvas(), 6, 6, 5), Around(TBitmap(12, 12).Canvas(), 6, 6, 5)) << style;
@@ -241,6 +242,9 @@ TEST(PrintBitmap, CopiesTheBitmapOntoThePageWithThePlainCopyMode) {
   EXPECT_EQ(page->Pixels(13, 21), W);
   EXPECT_EQ(page->Pixels(12, 22), W);
   EXPECT_EQ(Printer()->Canvas()->CopyMode(), cmSrcAnd);
+  // Far off the page: nothing drawn, and no corner computed past the Integer range.
+  PrintBitmap(&bmp, INT32_MAX - 1, INT32_MAX - 1);
+  EXPECT_EQ(page->Pixels(page->Bitmap()->Width() - 1, page->Bitmap()->Height() - 1), W);
   Printer()->Canvas()->SetCopyMode(cmSrcCopy);
   StopPrinting();
 }
