@@ -65,6 +65,9 @@ TEST(Checksums, ASCII85) {
   // 12 five-digit groups per line.
   const std::string enc = Encode(EncodeASCII85, std::string(52, 'x'), true);
   EXPECT_EQ(enc.find("\r\n"), 60u);
+  // A "z" group does not count towards the twelve.
+  const std::string withZ = Encode(EncodeASCII85, std::string(4, '\0') + std::string(48, 'x'), true);
+  EXPECT_EQ(withZ.find("\r\n"), 61u);
 
   EXPECT_EQ(Decode(DecodeASCII85, "!!!{!~>").first, -1);
   EXPECT_EQ(Decode(DecodeASCII85, "!!z!!~>").first, -2);
@@ -86,6 +89,13 @@ TEST(Checksums, Base64) {
       ASSERT_EQ(Decode(DecodeBase64, Encode(EncodeBase64, in, breaks)), std::make_pair(0, in)) << len;
     }
   EXPECT_EQ(Decode(DecodeBase64, "TW*u").first, -1);
+  // A bad character drops its whole 88-character block; earlier blocks are written.
+  const std::string twoBlocks = Encode(EncodeBase64, std::string(90, 'k'), false);
+  ASSERT_EQ(twoBlocks.size(), 120u);
+  EXPECT_EQ(Decode(DecodeBase64, twoBlocks.substr(0, 100) + "*" + twoBlocks.substr(101)),
+            std::make_pair(-1, std::string(66, 'k')));
+  // Characters of the range "+".."z" outside the alphabet are taken, not refused.
+  EXPECT_EQ(Decode(DecodeBase64, "TW-u").first, 0);
 }
 
 TEST(Checksums, SHA1) {
