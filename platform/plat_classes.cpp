@@ -69,6 +69,9 @@ TComponent* TComponent::FindComponent(const String& AName) const {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent == nullptr || AComponent->FOwner == this) return;
+  // A component that owned itself, directly or through its owners, would be freed twice.
+  for (const TComponent* up = this; up != nullptr; up = up->FOwner)
+    if (up == AComponent) return;
   if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
@@ -133,7 +136,9 @@ Integer TStrings::AddObject(const String& S, TObject* AObject) {
 void TStrings::AddStrings(const TStrings* Strings) {
   BeginUpdate();
   try {
-    for (Integer i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
+    // The count is taken once, so that a list added to itself doubles instead of growing for ever.
+    const Integer count = Strings->Count();
+    for (Integer i = 0; i < count; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
   } catch (...) {
     EndUpdate();
     throw;

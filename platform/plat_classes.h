@@ -72,7 +72,8 @@ class TComponent : public TPersistent {
   // finds nothing.
   TComponent* FindComponent(const String& AName) const;
 
-  // Adopts AComponent (leaving its previous owner) and notifies with opInsert.
+  // Adopts AComponent (leaving its previous owner) and notifies with opInsert. Ignored for
+  // this component itself and for any of its owners, which would make an ownership cycle.
   void InsertComponent(TComponent* AComponent);
   // Releases AComponent without freeing it; notifies with opRemove.
   void RemoveComponent(TComponent* AComponent);
@@ -123,7 +124,7 @@ class TStrings : public TPersistent {
   // Appends S (a sorted list puts it in its place); returns its index.
   virtual Integer Add(const String& S);
   virtual Integer AddObject(const String& S, TObject* AObject);
-  // Appends every line (and its object) of Strings.
+  // Appends every line (and its object) of Strings; a list added to itself doubles.
   void AddStrings(const TStrings* Strings);
   // Inserts S before line Index (Index = Count appends).
   virtual void Insert(Integer Index, const String& S) = 0;

@@ -40,6 +40,11 @@ void CivilFromDays(Int64 z, Int64& y, unsigned& m, unsigned& d) {
 
 Int64 WholeDays(TDateTime date) { return Trunc(date); }
 
+// Day numbers of 1 January 0001 and 31 December 9999; the calendar arithmetic stays inside
+// them, so that no far-off date overflows it.
+constexpr Int64 kFirstDay = -693593;
+constexpr Int64 kLastDay = 2958465;
+
 }  // namespace
 
 bool IsLeapYear(Word year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
@@ -83,14 +88,14 @@ TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec) {
 }
 
 void DecodeDate(TDateTime date, Word& year, Word& month, Word& day) {
-  const Int64 days = WholeDays(date) + kEpochFromUnix;
-  Int64 y;
-  unsigned m, d;
-  CivilFromDays(days, y, m, d);
-  if (y < 1 || y > 9999) {
+  const Int64 whole = WholeDays(date);
+  if (whole < kFirstDay || whole > kLastDay) {
     year = month = day = 0;
     return;
   }
+  Int64 y;
+  unsigned m, d;
+  CivilFromDays(whole + kEpochFromUnix, y, m, d);
   year = static_cast<Word>(y);
   month = static_cast<Word>(m);
   day = static_cast<Word>(d);

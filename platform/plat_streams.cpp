@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -23,7 +24,7 @@ void TStream::WriteBuffer(const void* Buffer, Int64 Count) {
 }
 
 Int64 TStream::CopyFrom(TStream* Source, Int64 Count) {
-  if (Count == 0) {
+  if (Count <= 0) {
     Source->SetPosition(0);
     Count = Source->Size();
   }
@@ -153,8 +154,21 @@ Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) {
   if (Count <= 0) return 0;
   Int64 end;
   if (__builtin_add_overflow(FPosition, Count, &end)) throw EStreamError(kOutOfMemory);
-  if (end > Size()) Grow(end);
-  std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+  if (end > Size()) {
+    // The bytes may come from this stream's own block, which growing moves.
+    const auto* src = static_cast<const Byte*>(Buffer);
+    const Byte* first = FData.data();
+    if (first != nullptr && std::less_equal<const Byte*>()(first, src) &&
+        std::less<const Byte*>()(src, first + FData.size())) {
+      const size_t offset = static_cast<size_t>(src - first);
+      Grow(end);
+      std::memmove(FData.data() + FPosition, FData.data() + offset, static_cast<size_t>(Count));
+      FPosition = end;
+      return Count;
+    }
+    Grow(end);
+  }
+  std::memmove(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
   FPosition = end;
   return Count;
 }

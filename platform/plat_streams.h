@@ -42,8 +42,8 @@ class TStream {
   void ReadBuffer(void* Buffer, Int64 Count);
   // Writes exactly Count bytes or raises EWriteError "Stream write error".
   void WriteBuffer(const void* Buffer, Int64 Count);
-  // Copies Count bytes from Source's position (Count 0: the whole of Source from its
-  // start); returns the count. Short reads and writes raise as ReadBuffer/WriteBuffer.
+  // Copies Count bytes from Source's position (Count 0 or less: the whole of Source from
+  // its start); returns the count. Short reads and writes raise as ReadBuffer/WriteBuffer.
   Int64 CopyFrom(TStream* Source, Int64 Count);
 
   Int64 Position() { return Seek(0, soCurrent); }
@@ -83,7 +83,8 @@ class TMemoryStream : public TStream {
   TMemoryStream() = default;
 
   Int64 Read(void* Buffer, Int64 Count) override;
-  // Grows the block as needed; raises EStreamError when memory runs out.
+  // Grows the block as needed; raises EStreamError when memory runs out. Buffer may point
+  // into this stream's own block.
   Int64 Write(const void* Buffer, Int64 Count) override;
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
   Int64 Size() override { return static_cast<Int64>(FData.size()); }

@@ -261,7 +261,8 @@ bool TryStrToFloat(const String& s, Extended& value) {
   Extended v;
   bool bad;
   size_t end = ScanReal(t, 0, FormatSettings().DecimalSeparator, v, bad);
-  if (bad || end != t.size()) return false;
+  // A number too large for the type is no value, not an infinity.
+  if (bad || end != t.size() || !std::isfinite(v)) return false;
   value = v;
   return true;
 }
@@ -318,6 +319,7 @@ void Val(const String& s, Integer& value, Integer& code) {
 bool TryStrToFloat(const String& s, Double& value) {
   Extended v;
   if (!TryStrToFloat(s, v)) return false;
+  if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<Double>::max()) return false;
   value = static_cast<Double>(v);
   return true;
 }

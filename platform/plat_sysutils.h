@@ -92,7 +92,8 @@ TFormatSettings& FormatSettings();
 
 // Reads a whole text (blanks around it allowed) as a real: optional sign, digits with the
 // current decimal separator, optional exponent "E"/"e" with sign. "NAN", "INF", "+INF",
-// "-INF" (any case) give those values. False on anything else; value then unchanged.
+// "-INF" (any case) give those values. False on anything else, also for a number beyond the
+// range of the value's type (underflow gives 0 or a tiny value); value then unchanged.
 bool TryStrToFloat(const String& s, Extended& value);
 bool TryStrToFloat(const String& s, Double& value);
 // As TryStrToFloat; raises EConvertError ("'<s>' is not a valid floating point value").

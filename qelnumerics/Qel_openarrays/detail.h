@@ -242,9 +242,19 @@ double LaneSum(const T* p, size_t n, F f) {
   return sum + tail;
 }
 
+// The first cell of a row that compares equal to zero, as T (so with its sign).
+template <class T, class U>
+T FirstZero(const U* p, size_t n) {
+  for (size_t j = 0; j < n; ++j)
+    if (p[j] == 0) return static_cast<T>(p[j]);
+  return T{};
+}
+
 // Lowers lo and raises hi to the row's extremes (strict comparisons: a NaN never enters).
+// The result is that of a plain scan in index order, signed zeros included.
 template <class T, class U>
 void LaneMinMax(const U* p, size_t n, T& lo, T& hi) {
+  const T loIn = lo, hiIn = hi;
   T l[kLanes], h[kLanes];
   std::fill_n(l, kLanes, lo);
   std::fill_n(h, kLanes, hi);
@@ -263,6 +273,12 @@ void LaneMinMax(const U* p, size_t n, T& lo, T& hi) {
   for (size_t k = 0; k < kLanes; ++k) {
     lo = l[k] < lo ? l[k] : lo;
     hi = h[k] > hi ? h[k] : hi;
+  }
+  // Lanes merge out of index order, which only shows when +0 and -0 both occur: a scan in
+  // order keeps the first zero it meets.
+  if constexpr (std::is_floating_point_v<T>) {
+    if (lo == 0 && loIn != 0) lo = FirstZero<T>(p, n);
+    if (hi == 0 && hiIn != 0) hi = FirstZero<T>(p, n);
   }
 }
 

@@ -159,6 +159,15 @@ TEST(Component, InsertRemoveAndMoveBetweenOwners) {
   EXPECT_EQ(first.FSeen.back(), std::make_pair(static_cast<TComponent*>(child), opRemove));
   EXPECT_EQ(child->Owner(), &second);
 
+  // ownership cycles are refused: each would free a component twice
+  child->InsertComponent(child);
+  child->InsertComponent(&second);
+  auto* grandchild = new TProbe(child, "grandchild", nullptr);
+  grandchild->InsertComponent(&second);
+  EXPECT_EQ(child->Owner(), &second);
+  EXPECT_EQ(second.Owner(), nullptr);
+  EXPECT_EQ(child->ComponentCount(), 1);
+
   second.RemoveComponent(child);
   EXPECT_EQ(child->Owner(), nullptr);
   EXPECT_EQ(child->ComponentIndex(), -1);
@@ -375,6 +384,8 @@ TEST(StringList, AssignCopiesLinesAndObjects) {
   EXPECT_EQ(dest.Objects(0), &tag);
   dest.Assign(&dest);
   EXPECT_EQ(dest.Count(), 2);
+  dest.AddStrings(&dest);  // the lines present when the call starts, once
+  EXPECT_EQ(Lines(dest), (std::vector<String>{"one", "two", "one", "two"}));
 }
 
 TEST(StringList, FilesAndStreamsByteForByte) {

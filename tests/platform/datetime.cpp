@@ -88,6 +88,12 @@ TEST(Times, EncodeAndDecodeTheFraction) {
   EXPECT_EQ(s, 59);
   EXPECT_EQ(ms, 999);
   EXPECT_THROW(DecodeDate(std::nan(""), y, m, d), EInvalidOp);
+  // outside the years 1..9999 the parts are zeros, even near the end of the Int64 range
+  for (const Double far : {2958466.0, -693594.0, 9223372036854774784.0, -9223372036854774784.0}) {
+    y = m = d = 1;
+    DecodeDate(far, y, m, d);
+    EXPECT_EQ(y + m + d, 0) << far;
+  }
 }
 
 TEST(Times, NowIsConsistentWithItsParts) {

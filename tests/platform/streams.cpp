@@ -65,6 +65,12 @@ TEST(Stream, MemoryAndFileBehaveAlike) {
     TMemoryStream m;
     ExerciseStream(m);
     EXPECT_EQ(std::memcmp(m.Memory(), "01ab", 4), 0);
+    // its own bytes written onto its end, where growing the block moves them
+    m.Seek(0, soEnd);
+    m.WriteBuffer(m.Memory(), m.Size());
+    m.SetPosition(3);
+    m.WriteBuffer(m.Memory(), 4);  // overlapping within the block
+    EXPECT_EQ(std::string(static_cast<const char*>(m.Memory()), 8), "01a01abb");
     m.Clear();
     EXPECT_EQ(m.Size(), 0);
     EXPECT_EQ(m.Position(), 0);
@@ -128,6 +134,8 @@ TEST(Stream, CopyFromAndMemoryFiles) {
   EXPECT_EQ(std::string(static_cast<const char*>(dest.Memory()), 5), "world");
   EXPECT_EQ(dest.CopyFrom(&source, 0), 12) << "count 0 takes the whole source from its start";
   EXPECT_EQ(dest.Size(), 17);
+  EXPECT_EQ(dest.CopyFrom(&source, -1), 12) << "so does a negative count";
+  EXPECT_EQ(dest.Size(), 29);
   source.SetPosition(10);
   EXPECT_THROW(dest.CopyFrom(&source, 5), EReadError);
 

@@ -129,12 +129,16 @@ TEST(Reals, ParsingFollowsTheDecimalSeparator) {
   EXPECT_EQ(StrToFloat("1E+2"), 100.0L);
   EXPECT_TRUE(std::isnan(StrToFloat("nan")));
   EXPECT_EQ(StrToFloat("-INF"), -std::numeric_limits<Extended>::infinity());
-  for (const char* bad : {"", ".", "1e", "1e+", "1.5x", "1,5", "--1", "0x10", "1 5"})
+  for (const char* bad : {"", ".", "1e", "1e+", "1.5x", "1,5", "--1", "0x10", "1 5", "1e5000", "-1e99999"})
     EXPECT_THROW(StrToFloat(bad), EConvertError) << bad;
   EXPECT_EQ(StrToFloatDef("abc", 7.0L), 7.0L);
   Double d = 0;
   EXPECT_TRUE(TryStrToFloat("0.1", d));
   EXPECT_EQ(d, 0.1);  // parsed once in extended, then rounded: still the nearest double
+  EXPECT_FALSE(TryStrToFloat("1e400", d)) << "beyond a Double";
+  EXPECT_EQ(d, 0.1);
+  EXPECT_EQ(StrToFloat("1e400"), 1e400L) << "within an Extended";
+  EXPECT_EQ(StrToFloat("1e-5000"), 0.0L);
 
   FormatSettings().DecimalSeparator = ',';
   EXPECT_EQ(StrToFloat("1,5"), 1.5L);

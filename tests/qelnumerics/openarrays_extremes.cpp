@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 
 #include "qelnumerics/Qel_openarrays.h"
 
@@ -99,6 +100,25 @@ TEST(MinMaxArray, ExtremesAnywhereInALongRow) {
     ASSERT_EQ(MinMaxArray(std::span<const int32_t>(i), imn, imx), 0);
     EXPECT_EQ(imn, INT_MIN) << at;
     EXPECT_EQ(imx, 0) << at;
+  }
+}
+
+TEST(MinMaxArray, ZerosOfBothSignsKeepTheFirstMet) {
+  // Only a strictly smaller (larger) value replaces the running extreme, so of +0 and -0
+  // the one met first in index order is reported, wherever the row kernel puts them.
+  for (bool negFirst : {false, true}) {
+    const double first = negFirst ? -0.0 : 0.0, later = negFirst ? 0.0 : -0.0;
+    TDoubleArray lowRow(12, 5.0), highRow(12, -5.0);
+    lowRow[2] = highRow[2] = first;
+    lowRow[9] = highRow[9] = later;
+    double mn = 1, mx = 1;
+    ASSERT_EQ(MinMaxArray(lowRow, mn, mx), 0);
+    EXPECT_EQ(std::signbit(mn), negFirst);
+    ASSERT_EQ(MinMaxArray(std::span<const double>(highRow), mn, mx), 0);
+    EXPECT_EQ(std::signbit(mx), negFirst);
+    // Across columns: the zero of the first column wins over one in a later column.
+    ASSERT_EQ(MinMaxArray(TDouble2DArray{lowRow, TDoubleArray(12, later)}, mn, mx), 0);
+    EXPECT_EQ(std::signbit(mn), negFirst);
   }
 }
 
