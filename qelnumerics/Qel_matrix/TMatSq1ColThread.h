@@ -1,0 +1,45 @@
+// TMatSq1ColThread: the worker of TMatrix::Square, computing one row and column of the
+// cross-product matrix. Included by qelnumerics/Qel_matrix.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/plat_threads.h"
+
+namespace Qel_matrix {
+
+class TMatrix;
+
+namespace detail {
+struct TSquareCall;
+}
+
+// For j = Column..n (n = SrcMat's column count) the worker sets ResMat's cells (Column, j)
+// and (j, Column) to the sum over the rows of SrcMat's columns Column and j, divided by
+// Norm, writing ResMat's storage directly (no events; no two workers of one call write the
+// same cell). It checks its arguments first (both matrices given, Column inside SrcMat,
+// ResMat n x n) and, when they do not fit or the work fails, writes nothing and reports
+// Failed. Either way it ends by setting its own Terminated flag, so that a waiting thread
+// never waits for it in vain. Square creates, starts and frees its workers; one created by
+// an application is started with Start and read after WaitFor.
+class TMatSq1ColThread : public plat::TThread {
+ public:
+  int32_t Column = 0;
+  double Norm = 1;
+  const TMatrix* SrcMat = nullptr;
+  TMatrix* ResMat = nullptr;
+
+  // True when the worker could not compute its column; read it after WaitFor.
+  bool Failed() const { return FFailed; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  friend class TMatrix;
+
+  detail::TSquareCall* FCall = nullptr;  // the Square call that started the worker, if any
+  bool FFailed = false;
+};
+
+}  // namespace Qel_matrix

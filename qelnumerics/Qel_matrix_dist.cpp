@@ -1,0 +1,158 @@
+// TMatrix: distances between rows and the distance matrix.
+#include <cmath>
+#include <vector>
+
+#include "qelnumerics/Qel_matrix.h"
+
+namespace Qel_matrix {
+
+using Qel_qelbase::TDistMode;
+
+namespace {
+
+// The sum that a built-in measure accumulates over the columns of two rows, in column
+// order: |x - y| (Manhattan), (x - y)² (the Euclidean pair), x y (Jaccard and Dice). Out[q]
+// gets the sum of row x with the row y + q * stride, q < K; the K sums run side by side.
+template <size_t K>
+void PairSums(TDistMode Mode, const double* x, const double* y, size_t stride, size_t p, double* Out) {
+  double s[K] = {};
+  switch (Mode) {
+    case Qel_qelbase::dmManhattan:
+      for (size_t c = 0; c < p; ++c)
+        for (size_t q = 0; q < K; ++q) s[q] += std::fabs(x[c] - y[q * stride + c]);
+      break;
+    case Qel_qelbase::dmEuclid:
+    case Qel_qelbase::dmEuclidSqr:
+      for (size_t c = 0; c < p; ++c)
+        for (size_t q = 0; q < K; ++q) {
+          const double d = x[c] - y[q * stride + c];
+          s[q] += d * d;
+        }
+      break;
+    default:
+      for (size_t c = 0; c < p; ++c)
+        for (size_t q = 0; q < K; ++q) s[q] += x[c] * y[q * stride + c];
+      break;
+  }
+  for (size_t q = 0; q < K; ++q) Out[q] = s[q];
+}
+
+// Sum of the squares of a row, in column order.
+double SelfSum(const double* x, size_t p) {
+  double s = 0;
+  for (size_t c = 0; c < p; ++c) s += x[c] * x[c];
+  return s;
+}
+
+// The measure from a pair's sum and, for Jaccard and Dice, the rows' sums of squares.
+double Finish(TDistMode Mode, double s, double sxx, double syy) {
+  switch (Mode) {
+    case Qel_qelbase::dmEuclid:
+      return std::sqrt(s);
+    case Qel_qelbase::dmJaccard:
+    case Qel_qelbase::dmDice: {
+      // Two rows of zeros have nothing in common to measure: 0 rather than 0 / 0.
+      const double denominator = Mode == Qel_qelbase::dmJaccard ? sxx + syy - s : sxx + syy;
+      if (denominator == 0) return 0;
+      return Mode == Qel_qelbase::dmJaccard ? s / denominator : 2 * s / denominator;
+    }
+    default:
+      return s;
+  }
+}
+
+bool NeedsSelfSums(TDistMode Mode) { return Mode == Qel_qelbase::dmJaccard || Mode == Qel_qelbase::dmDice; }
+
+}  // namespace
+
+double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) const {
+  if (Mode == Qel_qelbase::dmUserDef) {
+    double distance = 0;
+    if (OnCalcDistance) OnCalcDistance(const_cast<TMatrix*>(this), obj1, obj2, distance);
+    return distance;
+  }
+  if (Mode > Qel_qelbase::dmUserDef) return 0;
+  const size_t p = static_cast<size_t>(FNCol);
+  std::vector<double> x(p), y(p);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    x[static_cast<size_t>(c - 1)] = GetVal(c, obj1);
+    y[static_cast<size_t>(c - 1)] = GetVal(c, obj2);
+  }
+  double s;
+  PairSums<1>(Mode, x.data(), y.data(), 0, p, &s);
+  return NeedsSelfSums(Mode) ? Finish(Mode, s, SelfSum(x.data(), p), SelfSum(y.data(), p)) : Finish(Mode, s, 0, 0);
+}
+
+int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
+  RequireArg(DMat, "CalcDistMat");
+  const int32_t n = FNRow;
+  if (DMat->NrOfColumns() != n) return -2;
+  if (DMat->NrOfRows() != DMat->NrOfColumns()) return -1;
+  const bool builtIn = Mode < Qel_qelbase::dmUserDef && HasStorage();
+
+  // The built-in measures read a row-by-row copy of the cells: contiguous rows, and a
+  // snapshot that stays valid when DMat is this matrix.
+  const size_t p = static_cast<size_t>(FNCol);
+  std::vector<double> rows, self;
+  if (builtIn) {
+    rows.resize(static_cast<size_t>(n) * p);
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      const double* col = Col(c);
+      for (int32_t r = 0; r < n; ++r) rows[static_cast<size_t>(r) * p + static_cast<size_t>(c - 1)] = col[r];
+    }
+    if (NeedsSelfSums(Mode)) {
+      self.resize(static_cast<size_t>(n));
+      for (int32_t r = 0; r < n; ++r) self[static_cast<size_t>(r)] = SelfSum(rows.data() + static_cast<size_t>(r) * p, p);
+    }
+  }
+  auto row = [&](int32_t i) { return rows.data() + static_cast<size_t>(i - 1) * p; };
+  auto finish = [&](int32_t i, int32_t j, double s) {
+    return self.empty() ? Finish(Mode, s, 0, 0)
+                        : Finish(Mode, s, self[static_cast<size_t>(i - 1)], self[static_cast<size_t>(j - 1)]);
+  };
+
+  // Every user-defined pair first when DMat is this matrix: a handler measuring this
+  // matrix while it is being overwritten would see half-written results.
+  std::vector<double> early;
+  if (!builtIn && DMat == this) {
+    early.reserve(static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2);
+    for (int32_t i = 1; i < n; ++i)
+      for (int32_t j = i + 1; j <= n; ++j) early.push_back(DistanceOfObjects(Mode, i, j));
+  }
+
+  // Through SetVal when DMat has a handler to tell; straight into its cells otherwise.
+  const bool direct = !DMat->OnChange;
+  auto put = [&](int32_t c, int32_t r, double v) {
+    if (direct)
+      DMat->Cell(c, r) = v;
+    else
+      DMat->SetVal(c, r, v);
+  };
+  size_t k = 0;
+  double sums[4];
+  for (int32_t i = 1; i < n; ++i) {
+    put(i, i, 0);
+    for (int32_t j = i + 1; j <= n;) {
+      int32_t count = 1;
+      if (builtIn) {
+        count = j + 3 <= n ? 4 : 1;
+        if (count == 4)
+          PairSums<4>(Mode, row(i), row(j), p, p, sums);
+        else
+          PairSums<1>(Mode, row(i), row(j), p, p, sums);
+        for (int32_t q = 0; q < count; ++q) sums[q] = finish(i, j + q, sums[q]);
+      } else {
+        sums[0] = early.empty() ? DistanceOfObjects(Mode, i, j) : early[k++];
+      }
+      for (int32_t q = 0; q < count; ++q) {
+        put(i, j + q, sums[q]);
+        put(j + q, i, sums[q]);
+      }
+      j += count;
+    }
+  }
+  if (n > 0) put(n, n, 0);
+  return 0;
+}
+
+}  // namespace Qel_matrix

@@ -1,0 +1,956 @@
+// TMatrix: scalar and element-wise arithmetic, products, norms, LU decomposition,
+// determinant, inversion, Cholesky decomposition, hat matrix, differences, balancing, and
+// the module's singular value decomposition. Works on the cells through the storage
+// interface of TMatrix (columns of contiguous cells) and its element access.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numeric>
+#include <vector>
+
+#include "qelcore/Qel_qelbase.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/kernels.h"
+#include "qelnumerics/Qel_vector.h"
+
+namespace Qel_matrix {
+
+using Qel_vector::TVector;
+
+namespace {
+
+// ---- Matrix product kernel --------------------------------------------------------------------
+// C (m x p, column by column, leading dimension ldc) := op(A) · op(B), op(A) m x k and
+// op(B) k x p, op either the matrix or its transpose. Every cell is summed over k in index
+// order from 0, as the plain triple loop would; the speed comes from tiles of 4 x 4 cells
+// kept in registers and panels of A and B packed to stay in cache.
+
+constexpr int32_t TileK = 256;    // depth of a panel
+constexpr int32_t TileRows = 128; // rows of A per packed block (a multiple of 4)
+
+// acc += the packed 4-row slice a times the packed 4-column slice b over kb steps; writes
+// back the mr x nr valid part of the tile at C.
+void MicroTile(const double* a, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
+  double acc[4][4];
+  for (int32_t q = 0; q < 4; ++q)
+    for (int32_t r = 0; r < 4; ++r) acc[q][r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
+  for (int32_t i = 0; i < kb; ++i, a += 4, b += 4)
+    for (int32_t q = 0; q < 4; ++q)
+      for (int32_t r = 0; r < 4; ++r) acc[q][r] += a[r] * b[q];
+  for (int32_t q = 0; q < nr; ++q)
+    for (int32_t r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = acc[q][r];
+}
+
+void Gemm(bool TransA, bool TransB, int32_t m, int32_t p, int32_t k, const double* A, size_t lda, const double* B,
+          size_t ldb, double* C, size_t ldc) {
+  for (int32_t c = 0; c < p; ++c) std::fill_n(C + static_cast<size_t>(c) * ldc, m, 0.0);
+  if (m == 0 || p == 0 || k == 0) return;
+  auto opA = [&](int32_t r, int32_t i) {
+    return TransA ? A[static_cast<size_t>(i) + static_cast<size_t>(r) * lda]
+                  : A[static_cast<size_t>(r) + static_cast<size_t>(i) * lda];
+  };
+  auto opB = [&](int32_t i, int32_t c) {
+    return TransB ? B[static_cast<size_t>(c) + static_cast<size_t>(i) * ldb]
+                  : B[static_cast<size_t>(i) + static_cast<size_t>(c) * ldb];
+  };
+  const int32_t colTiles = (p + 3) / 4;
+  const size_t depth = static_cast<size_t>(std::min(TileK, k));
+  // The packed panels live on between calls: fresh blocks of this size would cost a round
+  // of page faults on every product.
+  thread_local std::vector<double> bp, ap;
+  bp.resize(std::max(bp.size(), static_cast<size_t>(colTiles) * 4 * depth));
+  ap.resize(std::max(ap.size(), static_cast<size_t>((std::min(TileRows, m) + 3) / 4) * 4 * depth));
+  for (int32_t k0 = 0; k0 < k; k0 += TileK) {
+    const int32_t kb = std::min(TileK, k - k0);
+    for (int32_t t = 0; t < colTiles; ++t) {
+      double* dst = bp.data() + static_cast<size_t>(t) * 4 * kb;
+      for (int32_t i = 0; i < kb; ++i)
+        for (int32_t q = 0; q < 4; ++q) {
+          const int32_t c = 4 * t + q;
+          dst[4 * i + q] = c < p ? opB(k0 + i, c) : 0.0;
+        }
+    }
+    for (int32_t r0 = 0; r0 < m; r0 += TileRows) {
+      const int32_t mb = std::min(TileRows, m - r0);
+      const int32_t rowTiles = (mb + 3) / 4;
+      for (int32_t u = 0; u < rowTiles; ++u) {
+        double* dst = ap.data() + static_cast<size_t>(u) * 4 * kb;
+        for (int32_t i = 0; i < kb; ++i)
+          for (int32_t q = 0; q < 4; ++q) {
+            const int32_t r = 4 * u + q;
+            dst[4 * i + q] = r < mb ? opA(r0 + r, k0 + i) : 0.0;
+          }
+      }
+      for (int32_t t = 0; t < colTiles; ++t)
+        for (int32_t u = 0; u < rowTiles; ++u)
+          MicroTile(ap.data() + static_cast<size_t>(u) * 4 * kb, bp.data() + static_cast<size_t>(t) * 4 * kb, kb,
+                    C + static_cast<size_t>(r0 + 4 * u) + static_cast<size_t>(4 * t) * ldc, ldc,
+                    std::min(4, mb - 4 * u), std::min(4, p - 4 * t));
+    }
+  }
+}
+
+// ---- Crout decomposition --------------------------------------------------------------------------
+// The n x n cells a (column by column) are decomposed in place, column after column (left
+// looking): each column first receives the updates of the columns before it, in their
+// order, then its pivot is chosen as the row with the largest scaled magnitude (a later
+// row winning a tie), rows are exchanged across all columns, a pivot below 1e-100 becomes
+// 1e-100, and the entries below the pivot are divided by it. The updates of a block of
+// columns from all columns left of the block are applied together, so that each earlier
+// column is read once per block; every cell still receives its updates in the same order
+// and with the same roundings as one column at a time.
+
+enum TCroutResult { crDone, crSingular, crCancelled };
+
+constexpr int32_t CroutBlock = 32;
+
+// Column aj receives the updates of columns k0..k1 - 1 (in that order): for each k,
+// aj[i] -= a[k][i] * aj[k] for i > k, aj[k] being final by then. Four columns go through
+// in one pass over aj; the rows between them get their share first, so that every cell
+// still sees its updates one by one in ascending k.
+void UpdateColumn(double* aj, const double* a, size_t ld, int32_t k0, int32_t k1, int32_t n) {
+  int32_t k = k0;
+  for (; k + 4 <= k1; k += 4) {
+    const double* c0 = a + static_cast<size_t>(k) * ld;
+    const double* c1 = c0 + ld;
+    const double* c2 = c1 + ld;
+    const double* c3 = c2 + ld;
+    const double m0 = aj[k];
+    aj[k + 1] -= c0[k + 1] * m0;
+    const double m1 = aj[k + 1];
+    aj[k + 2] -= c0[k + 2] * m0;
+    aj[k + 2] -= c1[k + 2] * m1;
+    const double m2 = aj[k + 2];
+    aj[k + 3] -= c0[k + 3] * m0;
+    aj[k + 3] -= c1[k + 3] * m1;
+    aj[k + 3] -= c2[k + 3] * m2;
+    const double m3 = aj[k + 3];
+    for (int32_t i = k + 4; i < n; ++i) {
+      double v = aj[i];
+      v -= c0[i] * m0;
+      v -= c1[i] * m1;
+      v -= c2[i] * m2;
+      v -= c3[i] * m3;
+      aj[i] = v;
+    }
+  }
+  for (; k < k1; ++k) {
+    const double* ck = a + static_cast<size_t>(k) * ld;
+    const double mk = aj[k];
+    for (int32_t i = k + 1; i < n; ++i) aj[i] -= ck[i] * mk;
+  }
+}
+
+// The columns j0..j1 - 1 receive the updates of all columns left of them, as UpdateColumn
+// gives them, four earlier columns at a time; the rows go in slices that keep the slices
+// of those four columns in the first-level cache while every column of the block passes.
+void UpdateBlock(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n) {
+  constexpr int32_t slice = 256;
+  double mult[CroutBlock][4];
+  auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
+  int32_t k = 0;
+  for (; k + 4 <= j0; k += 4) {
+    const double* c0 = col(k);
+    const double* c1 = c0 + ld;
+    const double* c2 = c1 + ld;
+    const double* c3 = c2 + ld;
+    for (int32_t j = j0; j < j1; ++j) {
+      double* aj = col(j);
+      double* m = mult[j - j0];
+      m[0] = aj[k];
+      aj[k + 1] -= c0[k + 1] * m[0];
+      m[1] = aj[k + 1];
+      aj[k + 2] -= c0[k + 2] * m[0];
+      aj[k + 2] -= c1[k + 2] * m[1];
+      m[2] = aj[k + 2];
+      aj[k + 3] -= c0[k + 3] * m[0];
+      aj[k + 3] -= c1[k + 3] * m[1];
+      aj[k + 3] -= c2[k + 3] * m[2];
+      m[3] = aj[k + 3];
+    }
+    for (int32_t r0 = k + 4; r0 < n; r0 += slice) {
+      const int32_t r1 = std::min(r0 + slice, n);
+      for (int32_t j = j0; j < j1; ++j) {
+        double* aj = col(j);
+        const double* m = mult[j - j0];
+        for (int32_t i = r0; i < r1; ++i) {
+          double v = aj[i];
+          v -= c0[i] * m[0];
+          v -= c1[i] * m[1];
+          v -= c2[i] * m[2];
+          v -= c3[i] * m[3];
+          aj[i] = v;
+        }
+      }
+    }
+  }
+  for (int32_t j = j0; j < j1; ++j) UpdateColumn(col(j), a, ld, k, j0, n);
+}
+
+// Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]
+// receives the row exchanged with row j; Parity flips with every exchange. Step is called
+// before each column and cancels the work by returning false.
+template <typename TStep>
+TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, TStep&& Step) {
+  const size_t ld = static_cast<size_t>(n);
+  auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
+  bool singular = false;
+  for (int32_t j0 = 0; j0 < n; j0 += CroutBlock) {
+    const int32_t j1 = std::min(j0 + CroutBlock, n);
+    UpdateBlock(a, ld, j0, j1, n);
+    for (int32_t j = j0; j < j1; ++j) {
+      if (!Step()) return crCancelled;
+      double* aj = col(j);
+      UpdateColumn(aj, a, ld, j0, j, n);
+      double big = 0;
+      int32_t imax = j;
+      for (int32_t i = j; i < n; ++i) {
+        const double dum = Scale[i] * std::fabs(aj[i]);
+        if (dum >= big) {
+          big = dum;
+          imax = i;
+        }
+      }
+      if (imax != j) {
+        for (int32_t c = 0; c < n; ++c) std::swap(col(c)[imax], col(c)[j]);
+        Parity = -Parity;
+        Scale[imax] = Scale[j];
+      }
+      Perm[j] = imax;
+      if (std::fabs(aj[j]) < 1e-100) {
+        aj[j] = 1e-100;
+        singular = true;
+      }
+      const double pivot = aj[j];
+      for (int32_t i = j + 1; i < n; ++i) aj[i] /= pivot;
+    }
+  }
+  return singular ? crSingular : crDone;
+}
+
+// 1 / the largest magnitude of each row of the n x n cells a; false when a row is all 0.
+bool RowScales(const double* a, int32_t n, std::vector<double>& Scale) {
+  std::vector<double> big(static_cast<size_t>(n), 0.0);
+  for (int32_t c = 0; c < n; ++c) {
+    const double* col = a + static_cast<size_t>(c) * static_cast<size_t>(n);
+    for (int32_t r = 0; r < n; ++r) big[static_cast<size_t>(r)] = std::max(big[static_cast<size_t>(r)], std::fabs(col[r]));
+  }
+  Scale.resize(static_cast<size_t>(n));
+  for (int32_t r = 0; r < n; ++r) {
+    if (big[static_cast<size_t>(r)] == 0) return false;
+    Scale[static_cast<size_t>(r)] = 1 / big[static_cast<size_t>(r)];
+  }
+  return true;
+}
+
+// One progress step of the long operations; false when the application asks to stop.
+bool ProgressStep() {
+  Qel_qelbase::AddProcStat(1);
+  return !Qel_qelbase::AbortMathProc;
+}
+
+}  // namespace
+
+// ---- Scalar and element-wise arithmetic ---------------------------------------------------------
+
+void TMatrix::SMult(double Scalar) {
+  double* x = Cells();
+  for (size_t i = 0, n = CellCount(); i < n; ++i) x[i] *= Scalar;
+  Changed();
+}
+
+void TMatrix::SAdd(double Scalar) {
+  double* x = Cells();
+  for (size_t i = 0, n = CellCount(); i < n; ++i) x[i] += Scalar;
+  Changed();
+}
+
+bool TMatrix::Add(const TMatrix* MatB) {
+  if (MatB == nullptr || MatB->NrOfColumns() != FNCol || MatB->NrOfRows() != FNRow) return false;
+  double* x = Cells();
+  const double* y = MatB->Cells();
+  for (size_t i = 0, n = CellCount(); i < n; ++i) x[i] += y[i];
+  Changed();
+  return true;
+}
+
+bool TMatrix::Subtract(const TMatrix* MatB) {
+  if (MatB == nullptr || MatB->NrOfColumns() != FNCol || MatB->NrOfRows() != FNRow) return false;
+  double* x = Cells();
+  const double* y = MatB->Cells();
+  for (size_t i = 0, n = CellCount(); i < n; ++i) x[i] -= y[i];
+  Changed();
+  return true;
+}
+
+// ---- Products ------------------------------------------------------------------------------------
+
+void TMatrix::StoreProduct(TMatrix* MatRes, bool Aliased, int32_t NCols, int32_t NRows,
+                           const std::function<void(double*)>& Kernel) {
+  try {
+    if (!Aliased && !MatRes->OnChange) {
+      MatRes->Resize(NCols, NRows);
+      if (MatRes->CellCount() > 0) Kernel(MatRes->Cells());
+    } else {
+      std::vector<double> work(static_cast<size_t>(NCols) * static_cast<size_t>(NRows));
+      if (!work.empty()) Kernel(work.data());
+      MatRes->StoreResult(work.data(), NCols, NRows);
+    }
+  } catch (const std::bad_alloc&) {
+    Error("not enough memory on heap");
+  }
+}
+
+bool TMatrix::Multiply(const TMatrix* MatB, TMatrix* MatRes) {
+  if (MatB == nullptr || MatRes == nullptr || FNCol != MatB->NrOfRows()) return false;
+  const int32_t m = FNRow, k = FNCol, p = MatB->NrOfColumns();
+  StoreProduct(MatRes, MatRes == this || MatRes == MatB, p, m, [&](double* C) {
+    Gemm(false, false, m, p, k, Cells(), static_cast<size_t>(m), MatB->Cells(), static_cast<size_t>(k), C,
+         static_cast<size_t>(m));
+  });
+  Changed();
+  return true;
+}
+
+bool TMatrix::MultiplyTransposed(const TMatrix* MatB, TMatrix* MatRes) {
+  if (MatB == nullptr || MatRes == nullptr || FNCol != MatB->NrOfColumns()) return false;
+  const int32_t m = FNRow, k = FNCol, p = MatB->NrOfRows();
+  StoreProduct(MatRes, MatRes == this || MatRes == MatB, p, m, [&](double* C) {
+    Gemm(false, true, m, p, k, Cells(), static_cast<size_t>(m), MatB->Cells(), static_cast<size_t>(p), C,
+         static_cast<size_t>(m));
+  });
+  Changed();
+  return true;
+}
+
+bool TMatrix::TransposeAndMultiply(const TMatrix* MatB, TMatrix* MatRes) {
+  if (MatB == nullptr || MatRes == nullptr || FNRow != MatB->NrOfRows()) return false;
+  const int32_t n = FNCol, k = FNRow, p = MatB->NrOfColumns();
+  StoreProduct(MatRes, MatRes == this || MatRes == MatB, p, n, [&](double* C) {
+    Gemm(true, false, n, p, k, Cells(), static_cast<size_t>(k), MatB->Cells(), static_cast<size_t>(k), C,
+         static_cast<size_t>(n));
+  });
+  Changed();
+  return true;
+}
+
+bool TMatrix::EMult(const TMatrix* MatB, TMatrix* MatRes) {
+  if (MatB == nullptr || MatRes == nullptr || MatB->NrOfColumns() != FNCol || MatB->NrOfRows() != FNRow)
+    return false;
+  StoreProduct(MatRes, MatRes == this || MatRes == MatB, FNCol, FNRow, [&](double* C) {
+    const double* x = Cells();
+    const double* y = MatB->Cells();
+    for (size_t i = 0, n = CellCount(); i < n; ++i) C[i] = x[i] * y[i];
+  });
+  Changed();
+  return true;
+}
+
+bool TMatrix::Multiply(const TVector* VecB, TVector* VecRes) {
+  if (VecB == nullptr || VecRes == nullptr || FNCol != VecB->NrOfElem()) return false;
+  std::vector<double> b(static_cast<size_t>(FNCol)), res(static_cast<size_t>(FNRow), 0.0);
+  for (int32_t c = 1; c <= FNCol; ++c) b[static_cast<size_t>(c - 1)] = VecB->GetVal(c);
+  if (HasStorage())
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      const double* col = Col(c);
+      const double bc = b[static_cast<size_t>(c - 1)];
+      for (int32_t r = 0; r < FNRow; ++r) res[static_cast<size_t>(r)] += col[r] * bc;
+    }
+  VecRes->SetNrOfElem(FNRow);
+  for (int32_t r = 1; r <= FNRow; ++r) VecRes->SetVal(r, res[static_cast<size_t>(r - 1)]);
+  Changed();
+  return true;
+}
+
+bool TMatrix::TransposeAndMultiply(const TVector* VecB, TVector* VecRes) {
+  if (VecB == nullptr || VecRes == nullptr || FNRow != VecB->NrOfElem()) return false;
+  std::vector<double> b(static_cast<size_t>(FNRow)), res(static_cast<size_t>(FNCol), 0.0);
+  for (int32_t r = 1; r <= FNRow; ++r) b[static_cast<size_t>(r - 1)] = VecB->GetVal(r);
+  if (CellCount() > 0)
+    detail::CrossDots(b.data(), Cells(), static_cast<size_t>(FNRow), static_cast<size_t>(FNCol),
+                      static_cast<size_t>(FNRow), res.data());
+  VecRes->SetNrOfElem(FNCol);
+  for (int32_t c = 1; c <= FNCol; ++c) VecRes->SetVal(c, res[static_cast<size_t>(c - 1)]);
+  Changed();
+  return true;
+}
+
+// ---- Norms ---------------------------------------------------------------------------------------
+
+double TMatrix::Norm(TNormType nt) const {
+  switch (nt) {
+    case ntColwise: {
+      double best = 0;
+      for (int32_t c = 1; c <= FNCol && CellCount() > 0; ++c) {
+        double s = 0;
+        for (int32_t r = 0; r < FNRow; ++r) s += std::fabs(Col(c)[r]);
+        best = std::max(best, s);
+      }
+      return best;
+    }
+    case ntRowwise: {
+      std::vector<double> sums(static_cast<size_t>(FNRow), 0.0);
+      for (int32_t c = 1; c <= FNCol && CellCount() > 0; ++c)
+        for (int32_t r = 0; r < FNRow; ++r) sums[static_cast<size_t>(r)] += std::fabs(Col(c)[r]);
+      double best = 0;
+      for (double s : sums) best = std::max(best, s);
+      return best;
+    }
+    case ntFrobenius: {
+      double s = 0;
+      const double* x = Cells();
+      for (size_t i = 0, n = CellCount(); i < n; ++i) s += x[i] * x[i];
+      return std::sqrt(s);
+    }
+    case ntSpectral: {
+      TMatrix copy, v;
+      copy.Resize(FNCol, FNRow);
+      if (CellCount() > 0) std::copy_n(Cells(), CellCount(), copy.Cells());
+      v.Resize(FNCol, FNCol);
+      TVector w;
+      w.SetNrOfElem(FNCol);
+      if (!SingValDecomp(&copy, &v, &w)) throw EQELMatrixError("near singular covariance matrix");
+      double best = 0;
+      for (int32_t i = 1; i <= w.NrOfElem(); ++i) best = std::max(best, w.GetVal(i));
+      return best;
+    }
+  }
+  return 0;
+}
+
+// ---- LU decomposition, determinant, inversion ----------------------------------------------------
+
+bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU, int32_t& NumPerm) const {
+  NumPerm = 1;
+  if (FNCol != FNRow || MatL == nullptr || MatU == nullptr || MatL == MatU) return false;
+  const int32_t n = FNCol;
+  const size_t ld = static_cast<size_t>(n);
+  // Read first when MatL or MatU is this matrix.
+  std::vector<double> snapshot;
+  const double* src = Cells();
+  if (MatL == this || MatU == this) {
+    snapshot.assign(Cells(), Cells() + CellCount());
+    src = snapshot.data();
+  }
+  MatL->Resize(n, n);
+  MatL->Fill(0);
+  // MatU := a copy, as Clone makes it: cell by cell when a handler listens.
+  MatU->Resize(n, n);
+  if (MatU->OnChange) {
+    for (int32_t c = 1; c <= n; ++c)
+      for (int32_t r = 1; r <= n; ++r) MatU->SetVal(c, r, src[static_cast<size_t>(c - 1) * ld + static_cast<size_t>(r - 1)]);
+  } else if (n > 0) {
+    std::copy_n(src, ld * ld, MatU->Cells());
+  }
+  MatU->Changed();
+  if (n == 0) return true;
+  std::vector<double> scale;
+  if (!RowScales(src, n, scale)) return false;
+  std::vector<int32_t> perm(ld);
+  double* u = MatU->Cells();
+  if (Crout(u, n, scale.data(), perm.data(), NumPerm, [] { return true; }) != crDone) return false;
+  double* l = MatL->Cells();
+  for (size_t c = 0; c < ld; ++c) {
+    l[c * ld + c] = 1;
+    for (size_t r = c + 1; r < ld; ++r) {
+      l[c * ld + r] = u[c * ld + r];
+      u[c * ld + r] = 0;
+    }
+  }
+  return true;
+}
+
+double TMatrix::Determinant() const {
+  // U's diagonal and the parity as LUdecomposition finds them, without building L and U.
+  if (FNCol != FNRow) return 0;
+  const int32_t n = FNCol;
+  if (n == 0) return 1;
+  std::vector<double> a(Cells(), Cells() + CellCount()), scale;
+  if (!RowScales(a.data(), n, scale)) return 0;
+  std::vector<int32_t> perm(static_cast<size_t>(n));
+  int32_t parity = 1;
+  if (Crout(a.data(), n, scale.data(), perm.data(), parity, [] { return true; }) != crDone) return 0;
+  double det = parity;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) det *= a[i * static_cast<size_t>(n) + i];
+  return det;
+}
+
+bool TMatrix::Invert() {
+  if (FNCol != FNRow || CellCount() == 0) return false;
+  const int32_t n = FNCol;
+  const size_t ld = static_cast<size_t>(n);
+  std::vector<double> lu, x, scale;
+  std::vector<int32_t> perm;
+  try {
+    lu.resize(CellCount());
+    x.resize(CellCount());
+    scale.resize(ld);
+    perm.resize(ld);
+  } catch (const std::bad_alloc&) {
+    Error("not enough memory on heap");
+  }
+  // The work runs on a copy; the cells change only when the inverse is complete.
+  const bool result = [&] {
+    if (Qel_qelbase::AbortMathProc) return false;
+    std::copy_n(Cells(), CellCount(), lu.data());
+    if (!RowScales(lu.data(), n, scale)) return false;
+    int32_t parity = 1;
+    if (Crout(lu.data(), n, scale.data(), perm.data(), parity, ProgressStep) != crDone) return false;
+
+    // The factors row by row, so that both substitutions run along contiguous rows.
+    for (size_t c = 0; c < ld; ++c)
+      for (size_t r = c + 1; r < ld; ++r) std::swap(lu[c * ld + r], lu[r * ld + c]);
+    // Row exchanges of the decomposition carry the unit vector e_j to e_pos[j]: column j
+    // of the inverse is the solution for e_pos[j], column pos[j] of X below.
+    std::vector<int32_t> at(ld), pos(ld);
+    std::iota(at.begin(), at.end(), 0);
+    for (size_t i = 0; i < ld; ++i) std::swap(at[i], at[static_cast<size_t>(perm[i])]);
+    for (size_t p = 0; p < ld; ++p) pos[static_cast<size_t>(at[p])] = static_cast<int32_t>(p);
+
+    // X (row by row) := the solutions for the unit vectors e_q, a chunk of them at a time.
+    // Forward substitution skips the leading zeros of e_q (rows above q); back
+    // substitution subtracts in ascending order, then divides by the diagonal.
+    constexpr size_t chunk = 64;
+    std::fill(x.begin(), x.end(), 0.0);
+    for (size_t q0 = 0; q0 < ld; q0 += chunk) {
+      const size_t q1 = std::min(q0 + chunk, ld);
+      for (size_t q = q0; q < q1; ++q)
+        if (!ProgressStep()) return false;
+      for (size_t i = q0; i < ld; ++i) {
+        double* xi = x.data() + i * ld;
+        if (i < q1) xi[i] = 1;
+        const double* li = lu.data() + i * ld;
+        for (size_t k = q0; k < i; ++k) {
+          const double lik = li[k];
+          const double* xk = x.data() + k * ld;
+          const size_t qe = std::min(k + 1, q1);
+          for (size_t q = q0; q < qe; ++q) xi[q] -= lik * xk[q];
+        }
+      }
+      for (size_t i = ld; i-- > 0;) {
+        double* xi = x.data() + i * ld;
+        const double* ui = lu.data() + i * ld;
+        for (size_t k = i + 1; k < ld; ++k) {
+          const double uik = ui[k];
+          const double* xk = x.data() + k * ld;
+          for (size_t q = q0; q < q1; ++q) xi[q] -= uik * xk[q];
+        }
+        const double d = ui[i];
+        for (size_t q = q0; q < q1; ++q) xi[q] /= d;
+      }
+    }
+    for (size_t j = 0; j < ld; ++j) {
+      double* col = Col(static_cast<int32_t>(j) + 1);
+      const size_t q = static_cast<size_t>(pos[j]);
+      for (size_t r = 0; r < ld; ++r) col[r] = x[r * ld + q];
+    }
+    return true;
+  }();
+  Changed();
+  return result;
+}
+
+// ---- Cholesky decomposition and hat matrix ------------------------------------------------------
+
+bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
+  RequireArg(MatL, "CholeskyDecomp");
+  if (FNCol != FNRow) return false;
+  const int32_t n = FNCol;
+  const size_t ld = static_cast<size_t>(n);
+  std::vector<double> d(ld);
+  // L[p][i] (p > i) is kept in cell (p, i), above the diagonal, so that the factors of
+  // rows i and p are the leading cells of columns i and p. Cell (i, p) of L is a[p][i] less
+  // the dot product of those leading cells, taken in index order. For a block of rows i,
+  // the part of every dot product that lies left of the block is formed first, reading
+  // each column p once per block; the rest is added row by row inside the block.
+  constexpr int32_t block = 32;
+  std::vector<double> acc, part(static_cast<size_t>(block));
+  for (int32_t i0 = 1; i0 <= n; i0 += block) {
+    const int32_t i1 = std::min(i0 + block - 1, n);
+    const size_t width = static_cast<size_t>(n - i0 + 1);  // columns p = i0..n
+    acc.assign(static_cast<size_t>(i1 - i0 + 1) * width, 0.0);
+    if (i0 > 1)
+      for (int32_t p = i0; p <= n; ++p) {
+        detail::CrossDots(Col(p), Col(i0), ld, static_cast<size_t>(i1 - i0 + 1), static_cast<size_t>(i0 - 1),
+                          part.data());
+        for (int32_t i = i0; i <= i1; ++i) acc[static_cast<size_t>(i - i0) * width + static_cast<size_t>(p - i0)] = part[static_cast<size_t>(i - i0)];
+      }
+    for (int32_t i = i0; i <= i1; ++i) {
+      double* dots = acc.data() + static_cast<size_t>(i - i0) * width + static_cast<size_t>(i - i0);
+      detail::CrossDots(Col(i) + (i0 - 1), Col(i) + (i0 - 1), ld, static_cast<size_t>(n - i + 1),
+                        static_cast<size_t>(i - i0), dots, true);
+      for (int32_t p = i; p <= n; ++p) {
+        const double sum = Cell(i, p) - dots[p - i];
+        if (p == i) {
+          if (!(sum > 0)) return false;
+          d[static_cast<size_t>(i - 1)] = std::sqrt(sum);
+        } else {
+          Cell(p, i) = sum / d[static_cast<size_t>(i - 1)];
+        }
+      }
+    }
+  }
+  MatL->Resize(n, n);
+  for (int32_t i = 1; i <= n; ++i) {
+    MatL->SetVal(i, i, d[static_cast<size_t>(i - 1)]);
+    for (int32_t p = i + 1; p <= n; ++p) MatL->SetVal(i, p, Cell(p, i));
+  }
+  return true;
+}
+
+bool TMatrix::CalcHatMatrix(TMatrix* HatMat) {
+  RequireArg(HatMat, "CalcHatMatrix");
+  TMatrix b, r1, r2;
+  b.Clone(this);
+  b.Transpose();
+  b.Multiply(this, &r1);
+  if (!r1.Invert()) return false;
+  Multiply(&r1, &r2);
+  r2.Multiply(&b, HatMat);
+  return true;
+}
+
+// ---- Differences and balancing ---------------------------------------------------------------
+
+void TMatrix::Diff(int32_t Order) {
+  if (Order < 1 || Order > 10 || Order >= FNRow) return;
+  const int32_t m = FNRow;
+  for (int32_t pass = 0; pass < Order; ++pass)
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      double* col = Col(c);
+      for (int32_t r = 0; r + 1 < m; ++r) col[r] = col[r + 1] - col[r];
+    }
+  Resize(FNCol, m - Order);
+}
+
+bool TMatrix::Balance() {
+  if (FNCol != FNRow) return false;
+  const int32_t n = FNCol;
+  const size_t ld = static_cast<size_t>(n);
+  // Scaled on a copy: a degenerate index found late leaves the matrix as it was.
+  std::vector<double> a(Cells(), Cells() + CellCount());
+  double factor;
+  do {
+    factor = 0;
+    for (size_t i = 0; i < ld; ++i) {
+      double rsum = 0, csum = 0;
+      for (size_t j = 0; j < ld; ++j)
+        if (j != i) {
+          rsum += std::fabs(a[j * ld + i]);
+          csum += std::fabs(a[i * ld + j]);
+        }
+      if (csum == 0) continue;
+      const double f = std::sqrt(rsum / csum);
+      // A factor of 0 (a row without off-diagonal weight) or one that is not finite
+      // cannot scale: the matrix is refused rather than divided by 0.
+      if (!(f > 0) || !std::isfinite(f)) return false;
+      if (f > factor) factor = f;
+      for (size_t j = 0; j < ld; ++j)
+        if (j != i) {
+          a[j * ld + i] /= f;
+          a[i * ld + j] *= f;
+        }
+    }
+  } while (factor >= 1.05);
+  std::copy(a.begin(), a.end(), Cells());
+  return true;
+}
+
+// ---- Singular value decomposition ---------------------------------------------------------------
+
+namespace {
+
+// Cells (r, c) = row r, column c, 1-based, of a column-by-column block.
+struct TRawCells {
+  double* Data;
+  size_t Ld;
+  double get(int32_t r, int32_t c) const { return Data[static_cast<size_t>(c - 1) * Ld + static_cast<size_t>(r - 1)]; }
+  void set(int32_t r, int32_t c, double x) { Data[static_cast<size_t>(c - 1) * Ld + static_cast<size_t>(r - 1)] = x; }
+};
+
+// The same through the matrix's element access: reads outside give 0, writes outside are
+// ignored, every write fires OnChange.
+struct TElemCells {
+  TMatrix* M;
+  double get(int32_t r, int32_t c) const { return M->GetVal(c, r); }
+  void set(int32_t r, int32_t c, double x) { M->SetVal(c, r, x); }
+};
+
+double Sign(double a, double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
+
+// |x| + anorm = anorm, formed in extended precision.
+bool Negligible(double x, double anorm) {
+  return static_cast<long double>(std::fabs(x)) + static_cast<long double>(anorm) == static_cast<long double>(anorm);
+}
+
+// The decomposition proper over m x n cells a and n x n cells v; w and e are 1-based work
+// arrays of n + 1 entries. False when cancelled, not converged or degenerate.
+template <typename TA, typename TV>
+bool GolubReinsch(TA& a, TV& v, int32_t m, int32_t n, std::vector<double>& w, std::vector<double>& e) {
+  bool result = true;
+  double g = 0, scale = 0, anorm = 0, s, f, h;
+  std::vector<double> rowSums(static_cast<size_t>(std::max(m, n)) + 1), row(static_cast<size_t>(n) + 1);
+
+  // Householder reduction to bidiagonal form.
+  for (int32_t i = 1; i <= n; ++i) {
+    if (!ProgressStep()) return false;
+    const int32_t l = i + 1;
+    e[i] = scale * g;
+    g = s = scale = 0;
+    if (i <= m) {
+      for (int32_t k = i; k <= m; ++k) scale += std::fabs(a.get(k, i));
+      if (scale != 0) {
+        for (int32_t k = i; k <= m; ++k) {
+          a.set(k, i, a.get(k, i) / scale);
+          s += a.get(k, i) * a.get(k, i);
+        }
+        f = a.get(i, i);
+        g = -Sign(std::sqrt(s), f);
+        h = f * g - s;
+        a.set(i, i, f - g);
+        if (i != n)
+          for (int32_t j = l; j <= n; ++j) {
+            s = 0;
+            for (int32_t k = i; k <= m; ++k) s += a.get(k, i) * a.get(k, j);
+            f = s / h;
+            for (int32_t k = i; k <= m; ++k) a.set(k, j, a.get(k, j) + f * a.get(k, i));
+          }
+        for (int32_t k = i; k <= m; ++k) a.set(k, i, scale * a.get(k, i));
+      }
+    }
+    w[i] = scale * g;
+    g = s = scale = 0;
+    if (i <= m && i != n) {
+      for (int32_t k = l; k <= n; ++k) scale += std::fabs(a.get(i, k));
+      if (scale != 0) {
+        for (int32_t k = l; k <= n; ++k) {
+          a.set(i, k, a.get(i, k) / scale);
+          s += a.get(i, k) * a.get(i, k);
+        }
+        f = a.get(i, l);
+        g = -Sign(std::sqrt(s), f);
+        h = f * g - s;
+        a.set(i, l, f - g);
+        for (int32_t k = l; k <= n; ++k) e[k] = a.get(i, k) / h;
+        if (i != m) {
+          // The sum of each row j is taken over k in order as one row at a time would;
+          // the rows go together, column by column, to read the cells in storage order.
+          for (int32_t j = l; j <= m; ++j) rowSums[j] = 0;
+          for (int32_t k = l; k <= n; ++k) {
+            const double aik = a.get(i, k);
+            for (int32_t j = l; j <= m; ++j) rowSums[j] += a.get(j, k) * aik;
+          }
+          for (int32_t k = l; k <= n; ++k) {
+            const double ek = e[k];
+            for (int32_t j = l; j <= m; ++j) a.set(j, k, a.get(j, k) + rowSums[j] * ek);
+          }
+        }
+        for (int32_t k = l; k <= n; ++k) a.set(i, k, scale * a.get(i, k));
+      }
+    }
+    anorm = std::max(anorm, std::fabs(w[i]) + std::fabs(e[i]));
+  }
+
+  // Accumulation of the right-hand transformations.
+  for (int32_t i = n; i >= 1; --i) {
+    if (!ProgressStep()) return false;
+    const int32_t l = i + 1;
+    if (i < n) {
+      if (g != 0) {
+        for (int32_t j = l; j <= n; ++j) v.set(j, i, (a.get(i, j) / a.get(i, l)) / g);
+        for (int32_t k = l; k <= n; ++k) row[k] = a.get(i, k);
+        for (int32_t j = l; j <= n; ++j) {
+          s = 0;
+          for (int32_t k = l; k <= n; ++k) s += row[k] * v.get(k, j);
+          for (int32_t k = l; k <= n; ++k) v.set(k, j, v.get(k, j) + s * v.get(k, i));
+        }
+      }
+      for (int32_t j = l; j <= n; ++j) {
+        v.set(i, j, 0);
+        v.set(j, i, 0);
+      }
+    }
+    v.set(i, i, 1);
+    g = e[i];
+  }
+
+  // Accumulation of the left-hand transformations.
+  for (int32_t i = n; i >= 1; --i) {
+    if (!ProgressStep()) return false;
+    const int32_t l = i + 1;
+    g = w[i];
+    for (int32_t j = l; j <= n; ++j) a.set(i, j, 0);
+    if (g != 0) {
+      g = 1 / g;
+      if (i != n)
+        for (int32_t j = l; j <= n; ++j) {
+          s = 0;
+          for (int32_t k = l; k <= m; ++k) s += a.get(k, i) * a.get(k, j);
+          f = (s / a.get(i, i)) * g;
+          for (int32_t k = i; k <= m; ++k) a.set(k, j, a.get(k, j) + f * a.get(k, i));
+        }
+      for (int32_t j = i; j <= m; ++j) a.set(j, i, a.get(j, i) * g);
+    } else {
+      for (int32_t j = i; j <= m; ++j) a.set(j, i, 0);
+    }
+    a.set(i, i, a.get(i, i) + 1);
+  }
+
+  // Diagonalisation of the bidiagonal form by implicitly shifted QR sweeps.
+  for (int32_t k = n; k >= 1; --k) {
+    if (!ProgressStep()) return false;
+    for (int32_t its = 1; its <= 30; ++its) {
+      bool cancel = true;
+      int32_t l = k;
+      for (; l >= 1; --l) {
+        if (Negligible(e[l], anorm)) {
+          cancel = false;
+          break;
+        }
+        if (Negligible(w[l - 1], anorm)) break;
+      }
+      if (l < 1) {  // only a NaN in the data gets past e[1] = 0
+        result = false;
+        break;
+      }
+      if (cancel) {
+        const int32_t nm = l - 1;
+        double c = 0;
+        s = 1;
+        for (int32_t i = l; i <= k; ++i) {
+          f = s * e[i];
+          e[i] = c * e[i];
+          if (Negligible(f, anorm)) continue;
+          g = w[i];
+          h = std::sqrt(f * f + g * g);
+          w[i] = h;
+          h = 1 / h;
+          c = g * h;
+          s = -f * h;
+          for (int32_t j = 1; j <= m; ++j) {
+            const double y = a.get(j, nm), z = a.get(j, i);
+            a.set(j, nm, y * c + z * s);
+            a.set(j, i, z * c - y * s);
+          }
+        }
+      }
+      double z = w[k];
+      if (l == k) {
+        if (z < 0) {
+          w[k] = -z;
+          for (int32_t j = 1; j <= n; ++j) v.set(j, k, -v.get(j, k));
+        }
+        break;
+      }
+      if (its == 30) {  // 29 sweeps did not converge
+        result = false;
+        break;
+      }
+      double x = w[l];
+      const int32_t nm = k - 1;
+      double y = w[nm];
+      g = e[nm];
+      h = e[k];
+      // A shift that would divide by 0 marks the input as degenerate.
+      if (2 * h * y == 0 || x == 0) {
+        result = false;
+        break;
+      }
+      f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2 * h * y);
+      g = std::sqrt(f * f + 1);
+      f = ((x - z) * (x + z) + h * ((y / (f + Sign(g, f))) - h)) / x;
+      double c = 1;
+      s = 1;
+      bool degenerate = false;
+      for (int32_t j = l; j <= nm; ++j) {
+        const int32_t i = j + 1;
+        g = e[i];
+        y = w[i];
+        h = s * g;
+        g = c * g;
+        z = std::sqrt(f * f + h * h);
+        e[j] = z;
+        if (z == 0) {
+          degenerate = true;
+          break;
+        }
+        c = f / z;
+        s = h / z;
+        f = x * c + g * s;
+        g = g * c - x * s;
+        h = y * s;
+        y = y * c;
+        for (int32_t jj = 1; jj <= n; ++jj) {
+          const double xv = v.get(jj, j), zv = v.get(jj, i);
+          v.set(jj, j, xv * c + zv * s);
+          v.set(jj, i, zv * c - xv * s);
+        }
+        z = std::sqrt(f * f + h * h);
+        w[j] = z;
+        if (z != 0) {
+          z = 1 / z;
+          c = f * z;
+          s = h * z;
+        }
+        f = c * g + s * y;
+        x = c * y - s * g;
+        for (int32_t jj = 1; jj <= m; ++jj) {
+          const double ya = a.get(jj, j), za = a.get(jj, i);
+          a.set(jj, j, ya * c + za * s);
+          a.set(jj, i, za * c - ya * s);
+        }
+      }
+      if (degenerate) {
+        result = false;
+        break;
+      }
+      e[l] = 0;
+      e[k] = f;
+      w[k] = x;
+    }
+  }
+  return result;
+}
+
+template <typename TA, typename TV>
+bool RunGolubReinsch(TA a, TV v, int32_t m, int32_t n, std::vector<double>& w, std::vector<double>& e) {
+  return GolubReinsch(a, v, m, n, w, e);
+}
+
+}  // namespace
+
+bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W) {
+  if (A == nullptr || V == nullptr || W == nullptr) return false;
+  const int32_t m = A->NrOfRows(), n = A->NrOfColumns();
+  if (V->NrOfColumns() < n || V->NrOfRows() < n || W->NrOfElem() < n) return false;
+  std::vector<double> w(static_cast<size_t>(n) + 1, 0.0), e(static_cast<size_t>(n) + 1, 0.0);
+  for (int32_t i = 1; i <= n; ++i) w[static_cast<size_t>(i)] = W->GetVal(i);
+  bool result;
+  // Straight on the storage when no handler listens; otherwise cell by cell through the
+  // element access. Rows that A lacks (m < n) read as 0 and ignore writes: on the storage
+  // this takes a block padded with zero rows, of which only A's rows are kept.
+  const bool plainA = !A->OnChange && A != V, plainV = !V->OnChange && A != V;
+  if (plainA && plainV && n > 0) {
+    const int32_t rows = std::max(m, n);
+    std::vector<double> padded;
+    TRawCells a{A->Cells(), static_cast<size_t>(m)};
+    if (m < n) {
+      padded.assign(static_cast<size_t>(rows) * static_cast<size_t>(n), 0.0);
+      for (int32_t c = 0; c < n; ++c)
+        std::copy_n(A->Cells() + static_cast<size_t>(c) * static_cast<size_t>(m), m,
+                    padded.data() + static_cast<size_t>(c) * static_cast<size_t>(rows));
+      a = TRawCells{padded.data(), static_cast<size_t>(rows)};
+    }
+    result = RunGolubReinsch(a, TRawCells{V->Cells(), static_cast<size_t>(V->NrOfRows())}, m, n, w, e);
+    if (m < n)
+      for (int32_t c = 0; c < n; ++c)
+        std::copy_n(padded.data() + static_cast<size_t>(c) * static_cast<size_t>(rows), m,
+                    A->Cells() + static_cast<size_t>(c) * static_cast<size_t>(m));
+  } else {
+    result = RunGolubReinsch(TElemCells{A}, TElemCells{V}, m, n, w, e);
+  }
+  for (int32_t i = 1; i <= n; ++i) W->SetVal(i, w[static_cast<size_t>(i)]);
+  return result;
+}
+
+}  // namespace Qel_matrix

@@ -1,0 +1,545 @@
+// TMatrix: statistics, search, sorting, mirroring and transposition.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <span>
+
+#include "platform/plat_math.h"
+#include "platform/plat_random.h"
+#include "qelcore/Qel_univconst.h"
+#include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_vector.h"
+
+namespace Qel_matrix {
+
+using namespace plat;
+using detail::TCellWindow;
+using Qel_vector::TIntVector;
+using Qel_vector::TVector;
+
+namespace {
+
+constexpr double MaxReal = static_cast<double>(Qel_univconst::uc_MaxReal);
+constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
+
+// Calls f(x) for every cell of the window, columns outer.
+template <typename F>
+void ForEachCell(const TCellWindow& w, F&& f) {
+  for (int32_t i = 0; i < w.Cols; ++i)
+    for (double x : w.Column(i)) f(x);
+}
+
+// The 0-based rank of the prob-th percentile among n values: round((n - 1) prob / 100),
+// halves to even, at most n - 1 (prob already within 0..100).
+int32_t PercentileRank(double prob, int64_t n) {
+  const int64_t k = plat::Round(static_cast<double>(n - 1) * prob / 100);
+  return static_cast<int32_t>(std::min<int64_t>(k, n - 1));
+}
+
+}  // namespace
+
+// ---- Counting, extremes, sums -------------------------------------------------------------------
+
+int32_t TMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double RangeLow,
+                             double RangeHigh) const {
+  int32_t count = 0;
+  ForEachCell(Window(LowCol, HighCol, LowRow, HighRow), [&](double x) {
+    if (RangeLow <= x && x <= RangeHigh) ++count;
+  });
+  return count;
+}
+
+void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
+                     double& Maximum) const {
+  Minimum = MaxReal;
+  Maximum = -MaxReal;
+  const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
+  if (w.Count() == 0) return;
+  // From the first cell, so that cells beyond the start values still count.
+  Minimum = Maximum = w.First[0];
+  ForEachCell(w, [&](double x) {
+    if (x < Minimum) Minimum = x;
+    if (x > Maximum) Maximum = x;
+  });
+}
+
+double TMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
+  double s = 0;
+  ForEachCell(Window(LoC, HiC, LoR, HiR), [&](double x) { s += x; });
+  return s;
+}
+
+double TMatrix::Trace() const {
+  if (FNCol != FNRow || FNCol == 0 || !HasStorage()) return 0;
+  double s = 0;
+  for (int32_t i = 1; i <= FNCol; ++i) s += Cell(i, i);
+  return s;
+}
+
+int32_t TMatrix::Dichotomize(double Threshold, Qel_qelbase::TBool2DArray& ResultArray) const {
+  ResultArray.assign(static_cast<size_t>(FNCol), Qel_qelbase::TBoolArray(static_cast<size_t>(FNRow)));
+  if (!HasStorage()) return 0;
+  int32_t count = 0;
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    auto& dest = ResultArray[static_cast<size_t>(c - 1)];
+    const double* col = Col(c);
+    for (int32_t r = 0; r < FNRow; ++r) {
+      const bool above = col[r] > Threshold;
+      dest[static_cast<size_t>(r)] = above;
+      count += above;
+    }
+  }
+  return count;
+}
+
+// ---- Moments ------------------------------------------------------------------------------------
+
+void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean,
+                      double& Variance) const {
+  Mean = 0;
+  Variance = 0;
+  if (!HasStorage()) return;
+  const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
+  if (w.Count() == 0) throw EInvalidOp("Invalid floating point operation");
+  double s = 0, q = 0;
+  ForEachCell(w, [&](double x) {
+    s += x;
+    q += x * x;
+  });
+  const int64_t n = static_cast<int64_t>(w.Count());
+  Mean = s / static_cast<double>(n);
+  Variance = Qel_vector::VarianceFromSums(s, q, n);
+}
+
+double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  if (!HasStorage()) return 0;
+  const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
+  double s = 0;
+  bool zero = false;
+  ForEachCell(w, [&](double x) {
+    if (x < 0) Error("negative argument passed to GeometricMean");
+    if (x == 0)
+      zero = true;
+    else
+      s += std::log(x);
+  });
+  if (zero) return 0;
+  return std::exp(s / w.Rows / w.Cols);
+}
+
+double TMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  if (!HasStorage()) return 0;
+  const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
+  double s = 0;
+  ForEachCell(w, [&](double x) {
+    if (x <= 0) Error("negative or zero argument passed to HarmonicMean");
+    s += 1 / x;
+  });
+  return static_cast<double>(w.Count()) / s;
+}
+
+namespace {
+
+// Moment skewness and excess kurtosis of a window; n gets its cell count.
+void SkewKurtOfWindow(const TCellWindow& w, double& Skewness, double& Kurtosis, int64_t& n) {
+  Skewness = 0;
+  Kurtosis = 0;
+  n = static_cast<int64_t>(w.Count());
+  if (n < 2) return;
+  double s = 0;
+  ForEachCell(w, [&](double x) { s += x; });
+  const double dn = static_cast<double>(n);
+  const double mean = s / dn;
+  double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  ForEachCell(w, [&](double x) {
+    const double d = x - mean;
+    const double d2 = d * d;
+    s1 += d;
+    s2 += d2;
+    s3 += d2 * d;
+    s4 += d2 * d2;
+  });
+  Skewness = s3;
+  Kurtosis = s4;
+  const double sd = std::sqrt((s2 - s1 * s1 / dn) / (dn - 1));
+  if (sd != 0) {
+    Skewness = s3 / dn / (sd * sd * sd);
+    Kurtosis = s4 / dn / (sd * sd * sd * sd) - 3;
+  }
+}
+
+}  // namespace
+
+void TMatrix::SkewKurt(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
+                       double& Kurtosis) const {
+  int64_t n;
+  SkewKurtOfWindow(Window(LowCol, HighCol, LowRow, HighRow), Skewness, Kurtosis, n);
+}
+
+void TMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
+                             double& Kurtosis) const {
+  int64_t n;
+  double g1, g2;
+  SkewKurtOfWindow(Window(LowCol, HighCol, LowRow, HighRow), g1, g2, n);
+  if (n < 4) {
+    Skewness = 0;
+    Kurtosis = 0;
+    return;
+  }
+  Qel_vector::SampleSkewKurt(g1, g2, n, Skewness, Kurtosis);
+}
+
+double TMatrix::Correlate(const TMatrix* OtherMat) const {
+  RequireArg(OtherMat, "Correlate");
+  if (OtherMat->FNCol != FNCol || OtherMat->FNRow != FNRow) Error("matrices do not match");
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int32_t c = 1; c <= FNCol; ++c)
+    for (int32_t r = 1; r <= FNRow; ++r) {
+      const double x = GetVal(c, r);
+      const double y = OtherMat->GetVal(c, r);
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      syy += y * y;
+      sxy += x * y;
+    }
+  const int64_t n = int64_t{FNCol} * FNRow;
+  if (n < 3) return 0;
+  return Qel_vector::PearsonFromSums(sx, sy, sxx, syy, sxy, n);
+}
+
+// ---- Order statistics and histogram -----------------------------------------------------------------
+
+bool TMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
+                        double& Q3) const {
+  Q1 = Q2 = Q3 = 0;
+  if (!HasStorage()) return false;
+  std::vector<double> values = WindowCopy(Window(LowCol, HighCol, LowRow, HighRow));
+  Qel_math1::SortArray(std::span<double>(values), true);
+  if (!values.empty()) Qel_vector::QuartilesOfSorted(std::span<const double>(values), Q1, Q2, Q3);
+  return true;
+}
+
+double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
+  if (std::isnan(prob)) return std::numeric_limits<double>::quiet_NaN();
+  prob = std::clamp(prob, 0.0, 100.0);
+  if (!HasStorage()) return 0;
+  std::vector<double> values = WindowCopy(Window(LowCol, HighCol, LowRow, HighRow));
+  if (values.empty()) return 0;
+  const int32_t n = static_cast<int32_t>(values.size());
+  return Qel_math1::QuickSelect(values, PercentileRank(prob, n), 0, n - 1);
+}
+
+double TMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                           int32_t SampleSize) const {
+  if (std::isnan(prob)) return std::numeric_limits<double>::quiet_NaN();
+  prob = std::clamp(prob, 0.0, 100.0);
+  if (!HasStorage()) return 0;
+  const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
+  const int64_t n = static_cast<int64_t>(w.Count());
+  if (SampleSize == 0 || n <= SampleSize) return Percentile(prob, LowCol, LowRow, HighCol, HighRow);
+  if (SampleSize < 0) Error("not enough memory on heap");
+  std::vector<double> sample;
+  try {
+    sample.resize(static_cast<size_t>(SampleSize));
+  } catch (const std::bad_alloc&) {
+    Error("not enough memory on heap");
+  }
+  plat::Randomize();
+  int32_t zeros = 0, negatives = 0;
+  for (double& x : sample) {
+    const int32_t i = plat::Random(w.Cols);
+    const int32_t j = plat::Random(w.Rows);
+    x = w.Column(i)[static_cast<size_t>(j)];
+    if (x == 0) ++zeros;
+    if (x < 0) ++negatives;
+  }
+  const double p = prob / 100;
+  const double size = SampleSize;
+  // The percentile falls among the zeros.
+  if (negatives / size < p && p < (zeros + negatives) / size) return 0;
+  return Qel_math1::QuickSelect(sample, PercentileRank(prob, SampleSize), 0, SampleSize - 1);
+}
+
+bool TMatrix::Histogram(int32_t LoX, int32_t LoY, int32_t HiX, int32_t HiY, double FirstBin, double LastBin,
+                        double BinWidth, TIntVector* Histo, int32_t& Underflow, int32_t& Overflow,
+                        int32_t& MaxCnt) const {
+  RequireArg(Histo, "Histogram");
+  const int32_t bins = Qel_vector::HistogramBinCount(FirstBin, LastBin, BinWidth, 500);
+  if (bins == 0) return false;
+  if (bins != Histo->NrOfElem()) Histo->Resize(bins);
+  Histo->Clear();
+  Underflow = Overflow = MaxCnt = 0;
+  ForEachCell(Window(LoX, HiX, LoY, HiY), [&](double x) {
+    const int64_t bin = Qel_vector::HistogramBin(x, FirstBin, LastBin, BinWidth);
+    if (bin == 0) {
+      ++Underflow;
+    } else if (bin < 0 || bin > bins) {
+      ++Overflow;  // also the values a rounded-down bin count leaves beyond the last bin
+    } else {
+      const int32_t ix = static_cast<int32_t>(bin);
+      const int32_t count = Histo->GetVal(ix) + 1;
+      Histo->SetVal(ix, count);
+      if (count > MaxCnt) MaxCnt = count;
+    }
+  });
+  return true;
+}
+
+// ---- Per-column and per-row transformations ------------------------------------------------------
+
+void TMatrix::MeanVec(Qel_qelbase::TDims Dim, TVector* Means) const {
+  RequireArg(Means, "MeanVec");
+  if (Dim == Qel_qelbase::dimX) {
+    Means->SetNrOfElem(FNCol);
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      double s = 0;
+      for (int32_t r = 1; r <= FNRow; ++r) s += Cell(c, r);
+      Means->SetVal(c, s / FNRow);
+    }
+  } else if (Dim == Qel_qelbase::dimY) {
+    Means->SetNrOfElem(FNRow);
+    std::vector<double> sums(static_cast<size_t>(FNRow), 0.0);
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      const double* col = Col(c);
+      for (int32_t r = 0; r < FNRow; ++r) sums[static_cast<size_t>(r)] += col[r];
+    }
+    for (int32_t r = 1; r <= FNRow; ++r) Means->SetVal(r, sums[static_cast<size_t>(r - 1)] / FNCol);
+  }
+}
+
+void TMatrix::MeanCenterColumns(TVector* Means) {
+  if (Means != nullptr) Means->SetNrOfElem(FNCol);
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    double mean, variance;
+    MeanVar(c, 1, c, FNRow, mean, variance);
+    double* col = Col(c);
+    for (int32_t r = 0; r < FNRow; ++r) col[r] -= mean;
+    if (Means != nullptr) Means->SetVal(c, mean);
+  }
+  Changed();
+}
+
+void TMatrix::MeanCenterRows(TVector* Means) {
+  if (Means != nullptr) Means->SetNrOfElem(FNRow);
+  for (int32_t r = 1; r <= FNRow; ++r) {
+    double mean, variance;
+    MeanVar(1, r, FNCol, r, mean, variance);
+    for (int32_t c = 1; c <= FNCol; ++c) Cell(c, r) -= mean;
+    if (Means != nullptr) Means->SetVal(r, mean);
+  }
+  Changed();
+}
+
+void TMatrix::StandardizeColumns(TVector* Means, TVector* StdDevs) {
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    double mean, variance;
+    MeanVar(c, 1, c, FNRow, mean, variance);
+    const double sd = std::sqrt(variance);
+    if (variance > 0) {
+      double* col = Col(c);
+      for (int32_t r = 0; r < FNRow; ++r) col[r] = (col[r] - mean) / sd;
+    }
+    if (Means != nullptr) Means->SetVal(c, mean);
+    if (StdDevs != nullptr) StdDevs->SetVal(c, sd);
+  }
+  Changed();
+}
+
+void TMatrix::StandardizeRows(TVector* Means, TVector* StdDevs) {
+  for (int32_t r = 1; r <= FNRow; ++r) {
+    double mean, variance;
+    MeanVar(1, r, FNCol, r, mean, variance);
+    const double sd = std::sqrt(variance);
+    if (variance > 0)
+      for (int32_t c = 1; c <= FNCol; ++c) Cell(c, r) = (Cell(c, r) - mean) / sd;
+    if (Means != nullptr) Means->SetVal(r, mean);
+    if (StdDevs != nullptr) StdDevs->SetVal(r, sd);
+  }
+  Changed();
+}
+
+void TMatrix::QNormalizeColumns(double RefQuant, TVector* Medians, TVector* QuantDiffs) {
+  for (int32_t c = 1; c <= FNCol; ++c) {
+    const double q = Percentile(RefQuant, c, 1, c, FNRow);
+    const double m = Percentile(50, c, 1, c, FNRow);
+    const double d = std::fabs(m - q);
+    if (d > 0) {
+      double* col = Col(c);
+      for (int32_t r = 0; r < FNRow; ++r) col[r] = (col[r] - m) / d;
+    }
+    if (Medians != nullptr) Medians->SetVal(c, m);
+    if (QuantDiffs != nullptr) QuantDiffs->SetVal(c, d);
+  }
+  Changed();
+}
+
+void TMatrix::QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDiffs) {
+  for (int32_t r = 1; r <= FNRow; ++r) {
+    const double q = Percentile(RefQuant, 1, r, FNCol, r);
+    const double m = Percentile(50, 1, r, FNCol, r);
+    const double d = std::fabs(m - q);
+    if (d > 0)
+      for (int32_t c = 1; c <= FNCol; ++c) Cell(c, r) = (Cell(c, r) - m) / d;
+    if (Medians != nullptr) Medians->SetVal(r, m);
+    if (QuantDiffs != nullptr) QuantDiffs->SetVal(r, d);
+  }
+  Changed();
+}
+
+void TMatrix::EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdgeOp EdgeOp, TVector* DestVec) const {
+  RequireArg(DestVec, "EdgeVector");
+  const bool perRow = Orient == Qel_qelbase::orVert;
+  const int32_t lines = perRow ? FNRow : FNCol;    // values to produce
+  const int32_t across = perRow ? FNCol : FNRow;   // cells reduced into each
+  DestVec->SetNrOfElem(lines);
+  double start = 0;
+  if (EdgeOp == Qel_qelbase::eopMin) start = MaxDouble;
+  if (EdgeOp == Qel_qelbase::eopMax) start = -MaxDouble;
+  std::vector<double> acc(static_cast<size_t>(lines), start);
+  // Extremes start from the first cell reduced, so that cells beyond the start values count.
+  auto reduce = [&](double& a, double x, bool first) {
+    switch (EdgeOp) {
+      case Qel_qelbase::eopMin: a = first || x < a ? x : a; break;
+      case Qel_qelbase::eopMax: a = first || x > a ? x : a; break;
+      default: a += x; break;
+    }
+  };
+  if (HasStorage()) {
+    for (int32_t c = 1; c <= FNCol; ++c) {
+      const double* col = Col(c);
+      for (int32_t r = 0; r < FNRow; ++r) {
+        if (perRow)
+          reduce(acc[static_cast<size_t>(r)], col[r], c == 1);
+        else
+          reduce(acc[static_cast<size_t>(c - 1)], col[r], r == 0);
+      }
+    }
+  }
+  for (int32_t i = 1; i <= lines; ++i) {
+    double v = acc[static_cast<size_t>(i - 1)];
+    if (EdgeOp == Qel_qelbase::eopMean) v /= across;
+    DestVec->SetVal(i, v);
+  }
+}
+
+// ---- Search -------------------------------------------------------------------------------------------
+
+void TMatrix::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double Value, int32_t& ColIx,
+                   int32_t& RowIx) const {
+  ColIx = 0;
+  RowIx = 0;
+  const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
+  if (w.Count() == 0) return;
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  double best = MaxDouble;
+  for (int32_t i = 0; i < w.Cols; ++i) {
+    const auto col = w.Column(i);
+    const int64_t at = Qel_vector::FindNearest(col, Value);
+    // Strictly nearer only: ties keep the earlier column.
+    if (at >= 0 && std::fabs(col[static_cast<size_t>(at)] - Value) < best) {
+      best = std::fabs(col[static_cast<size_t>(at)] - Value);
+      ColIx = LowCol + i;
+      RowIx = LowRow + static_cast<int32_t>(at);
+    }
+  }
+}
+
+int32_t TMatrix::FindInSortedColumn(int32_t Col, bool ColIsAscending, double Value) const {
+  if (Col < 1 || Col > FNCol || FNRow < 1 || !HasStorage()) return 0;
+  const std::span<const double> column(this->Col(Col), static_cast<size_t>(FNRow));
+  return static_cast<int32_t>(Qel_vector::FindInSorted(column, ColIsAscending, Value)) + 1;
+}
+
+// ---- Reordering ---------------------------------------------------------------------------------------
+
+void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                       int32_t HighRow) {
+  if (SortColIx < 1 || SortColIx > FNCol || !HasStorage()) return;
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  if (HighRow - LowRow <= 0) return;
+  // The key column is sorted as a run of values; every exchange is repeated in the other
+  // columns of the window.
+  std::span<double> keys(Col(SortColIx) + (LowRow - 1), static_cast<size_t>(HighRow - LowRow + 1));
+  Qel_vector::CombSort(keys, Ascending, [&](size_t i, size_t j) {
+    const int32_t r1 = LowRow + static_cast<int32_t>(i);
+    const int32_t r2 = LowRow + static_cast<int32_t>(j);
+    for (int32_t c = LowCol; c <= HighCol; ++c)
+      if (c != SortColIx) std::swap(Cell(c, r1), Cell(c, r2));
+    SortExchange(2, r1, r2, LowCol, HighCol);
+  });
+  Changed();
+}
+
+void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                       int32_t HighRow) {
+  if (SortRowIx < 1 || SortRowIx > FNRow || !HasStorage()) return;
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  if (HighCol - LowCol <= 0) return;
+  std::vector<double> keys(static_cast<size_t>(HighCol - LowCol + 1));
+  for (int32_t c = LowCol; c <= HighCol; ++c) keys[static_cast<size_t>(c - LowCol)] = Cell(c, SortRowIx);
+  const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
+  Qel_vector::CombSort(std::span<double>(keys), Ascending, [&](size_t i, size_t j) {
+    const int32_t c1 = LowCol + static_cast<int32_t>(i);
+    const int32_t c2 = LowCol + static_cast<int32_t>(j);
+    std::swap_ranges(Col(c1) + (LowRow - 1), Col(c1) + HighRow, Col(c2) + (LowRow - 1));
+    if (!keyInside) std::swap(Cell(c1, SortRowIx), Cell(c2, SortRowIx));
+    SortExchange(1, c1, c2, LowRow, HighRow);
+  });
+  Changed();
+}
+
+void TMatrix::MirrorColumns() {
+  if (!HasStorage()) return;
+  for (int32_t c = 1; c <= FNCol / 2; ++c) std::swap_ranges(Col(c), Col(c) + FNRow, Col(FNCol + 1 - c));
+  Changed();
+}
+
+void TMatrix::MirrorRows() {
+  if (!HasStorage()) return;
+  for (int32_t c = 1; c <= FNCol; ++c) std::reverse(Col(c), Col(c) + FNRow);
+  Changed();
+}
+
+void TMatrix::ExchangeColumns(int32_t c1, int32_t c2) {
+  if (c1 < 1 || c1 > FNCol || c2 < 1 || c2 > FNCol || !HasStorage()) return;
+  if (c1 != c2) std::swap_ranges(Col(c1), Col(c1) + FNRow, Col(c2));
+  Changed();
+}
+
+void TMatrix::ExchangeRows(int32_t r1, int32_t r2) {
+  if (r1 < 1 || r1 > FNRow || r2 < 1 || r2 > FNRow || !HasStorage()) return;
+  for (int32_t c = 1; c <= FNCol; ++c) std::swap(Cell(c, r1), Cell(c, r2));
+  Changed();
+}
+
+bool TMatrix::Transpose() {
+  const int32_t nc = FNCol, nr = FNRow;
+  std::vector<double> cells;
+  try {
+    cells.resize(CellCount());
+  } catch (const std::bad_alloc&) {
+    Error("not enough memory on heap");
+  }
+  // Tile by tile, so that both the reads and the writes stay in cache.
+  constexpr int32_t tile = 32;
+  for (int32_t c0 = 1; c0 <= nc; c0 += tile)
+    for (int32_t r0 = 1; r0 <= nr; r0 += tile) {
+      const int32_t c1 = std::min(c0 + tile - 1, nc), r1 = std::min(r0 + tile - 1, nr);
+      for (int32_t c = c0; c <= c1; ++c) {
+        const double* col = Col(c);
+        for (int32_t r = r0; r <= r1; ++r)
+          cells[static_cast<size_t>(r - 1) * static_cast<size_t>(nc) + static_cast<size_t>(c - 1)] = col[r - 1];
+      }
+    }
+  AdoptCells(std::move(cells), nr, nc);
+  Changed();
+  return true;
+}
+
+}  // namespace Qel_matrix

@@ -1,0 +1,192 @@
+// TMatrix::Square: the cross-product matrix on the calling thread and on worker threads,
+// progress, cancellation and failing workers. Also run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/plat_random.h"
+#include "qelcore/Qel_qelbase.h"
+#include "qelnumerics/Qel_matrix.h"
+
+using namespace Qel_matrix;
+
+namespace {
+
+void Random(TMatrix& m, int cols, int rows, uint32_t seed) {
+  m.Resize(cols, rows);
+  plat::RandSeed = seed;
+  m.FillRandomUniform(-1, 1);
+}
+
+bool SameCells(const TMatrix& a, const TMatrix& b) {
+  if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows()) return false;
+  for (int c = 1; c <= a.NrOfColumns(); ++c)
+    for (int r = 1; r <= a.NrOfRows(); ++r) {
+      const double x = a.GetVal(c, r), y = b.GetVal(c, r);
+      if (std::memcmp(&x, &y, sizeof x) != 0) return false;
+    }
+  return true;
+}
+
+class MatrixSquare : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    Qel_qelbase::ProcStat = 0;
+    Qel_qelbase::AbortMathProc = false;
+    Qel_qelbase::MathFeedBackProc = nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(MatrixSquare, CrossProductOfASmallMatrix) {
+  TMatrix x, res;
+  x.Resize(3, 2);  // 3 columns, 2 rows
+  const double cells[3][2] = {{1, 2}, {3, 4}, {5, 6}};
+  for (int c = 1; c <= 3; ++c)
+    for (int r = 1; r <= 2; ++r) x.SetVal(c, r, cells[c - 1][r - 1]);
+  for (int threads : {1, 2}) {
+    ASSERT_TRUE(x.Square(&res, 2, threads));
+    ASSERT_EQ(res.NrOfColumns(), 3);
+    ASSERT_EQ(res.NrOfRows(), 3);
+    EXPECT_EQ(res.GetVal(1, 1), 5 / 2.0);
+    EXPECT_EQ(res.GetVal(1, 3), 17 / 2.0);
+    EXPECT_EQ(res.GetVal(3, 1), 17 / 2.0);
+    EXPECT_EQ(res.GetVal(3, 3), 61 / 2.0);
+  }
+}
+
+TEST_F(MatrixSquare, EveryThreadCountGivesTheSameCells) {
+  TMatrix x, serial, threaded;
+  Random(x, 37, 53, 8);
+  ASSERT_TRUE(x.Square(&serial, 3, 1));
+  for (int threads : {2, 3, 8, 100}) {
+    threaded.Fill(-1);
+    Qel_qelbase::ProcStat = 0;
+    ASSERT_TRUE(x.Square(&threaded, 3, threads)) << threads;
+    EXPECT_TRUE(SameCells(serial, threaded)) << threads;
+    EXPECT_EQ(Qel_qelbase::ProcStat, 37) << threads;
+  }
+  ASSERT_TRUE(x.Square(&threaded, 3));  // one thread per processor
+  EXPECT_TRUE(SameCells(serial, threaded));
+}
+
+TEST_F(MatrixSquare, FewerThanTwoThreadsComputeOnTheCallingThread) {
+  TMatrix x, res;
+  Random(x, 5, 4, 1);
+  for (int threads : {1, 0, -3}) {
+    Qel_qelbase::ProcStat = 0;
+    std::vector<double> seen;
+    const auto caller = std::this_thread::get_id();
+    Qel_qelbase::MathFeedBackProc = [&](double stat) {
+      EXPECT_EQ(std::this_thread::get_id(), caller);
+      seen.push_back(stat);
+    };
+    ASSERT_TRUE(x.Square(&res, 1, threads));
+    EXPECT_EQ(seen, (std::vector<double>{1, 2, 3, 4, 5})) << threads;
+  }
+}
+
+TEST_F(MatrixSquare, NoColumnsGiveAnEmptyResult) {
+  TMatrix x, res;
+  x.Resize(0, 4);
+  for (int threads : {1, 4}) {
+    res.Resize(2, 2);
+    EXPECT_TRUE(x.Square(&res, 1, threads));
+    EXPECT_EQ(res.NrOfColumns(), 0);
+    EXPECT_EQ(res.NrOfRows(), 0);
+  }
+}
+
+TEST_F(MatrixSquare, MissingOrSelfResultIsRefused) {
+  TMatrix x;
+  Random(x, 3, 3, 2);
+  const std::string before = x.CRCofData();
+  EXPECT_FALSE(x.Square(nullptr, 1, 2));
+  EXPECT_FALSE(x.Square(&x, 1, 2));
+  EXPECT_EQ(x.CRCofData(), before);
+}
+
+TEST_F(MatrixSquare, CancelledBeforeTheCall) {
+  TMatrix x, res;
+  Random(x, 12, 10, 3);
+  res.Resize(12, 12);
+  res.Fill(-1);
+  Qel_qelbase::AbortMathProc = true;
+  EXPECT_FALSE(x.Square(&res, 1, 1));
+  EXPECT_EQ(Qel_qelbase::ProcStat, 0);
+  EXPECT_EQ(res.GetVal(1, 1), -1);
+
+  // The workers started before the first look finish their columns and are all freed.
+  EXPECT_FALSE(x.Square(&res, 1, 4));
+  EXPECT_EQ(Qel_qelbase::ProcStat, 4);
+  EXPECT_EQ(res.GetVal(12, 12), -1);
+  EXPECT_NE(res.GetVal(1, 1), -1);
+}
+
+TEST_F(MatrixSquare, CancelledWhileRunning) {
+  TMatrix x, res;
+  Random(x, 200, 300, 4);
+  int calls = 0;
+  const auto caller = std::this_thread::get_id();
+  Qel_qelbase::MathFeedBackProc = [&](double) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    if (++calls == 3) Qel_qelbase::AbortMathProc = true;
+  };
+  EXPECT_FALSE(x.Square(&res, 1, 3));
+  EXPECT_LT(Qel_qelbase::ProcStat, 200);
+  EXPECT_EQ(calls, 3);  // no feedback after the cancellation was seen
+}
+
+TEST_F(MatrixSquare, AFeedbackThatThrowsLeavesNoWorkerBehind) {
+  TMatrix x, res;
+  Random(x, 50, 200, 7);
+  int calls = 0;
+  Qel_qelbase::MathFeedBackProc = [&](double) {
+    if (++calls == 2) throw std::runtime_error("stop");
+  };
+  EXPECT_THROW(x.Square(&res, 1, 4), std::runtime_error);
+}
+
+TEST_F(MatrixSquare, WaitingThreadSleepsInsteadOfSpinning) {
+  // Each wake-up calls the feedback once; the calling thread wakes when a worker ends or
+  // after a short sleep, so the calls are bounded by the columns plus the elapsed time in
+  // sleeps (a spinning loop would make millions).
+  TMatrix x, res;
+  Random(x, 60, 20000, 5);
+  long calls = 0;
+  Qel_qelbase::MathFeedBackProc = [&](double) { ++calls; };
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(x.Square(&res, 1, 2));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(calls, 60 + ms / 5 + 10) << ms << " ms";
+}
+
+TEST_F(MatrixSquare, AWorkerThatFailsFailsTheCall) {
+  // A handler that changes the result's size while Square sizes it leaves the workers a
+  // result they cannot fill: they refuse instead of writing outside it.
+  TMatrix x, res;
+  Random(x, 6, 5, 6);
+  res.OnChange = [&](plat::TObject*) {
+    if (res.NrOfColumns() == 6) res.Resize(2, 2);
+  };
+  for (int threads : {1, 3}) {
+    res.Resize(1, 1);
+    EXPECT_FALSE(x.Square(&res, 1, threads)) << threads;
+  }
+
+  TMatSq1ColThread worker;
+  worker.Column = 1;
+  worker.SrcMat = nullptr;
+  worker.ResMat = &res;
+  worker.Start();
+  worker.WaitFor();
+  EXPECT_TRUE(worker.Failed());
+  EXPECT_TRUE(worker.Terminated());
+}
