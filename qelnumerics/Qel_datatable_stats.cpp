@@ -98,17 +98,22 @@ struct TSums {
   }
 };
 
-// Running extremes start from the first value seen, so values beyond 1.7e38 count too;
-// with no value the start values stand. With RoundIn set, values of nominal and ordinal
+// Running extremes start from the first value compared, so values beyond 1.7e38 count
+// too; with no value the start values stand. A NaN is counted but compares with nothing,
+// as it would against the start values. With RoundIn set, values of nominal and ordinal
 // columns are rounded first.
 struct TExtremes {
   const TDataTable* RoundIn = nullptr;
   int32_t n = 0;
+  bool Started = false;
   double Min = NoMinimum;
   double Max = -NoMinimum;
   void operator()(int32_t c, double x) {
+    ++n;
+    if (std::isnan(x)) return;
     if (RoundIn && IsCategoricalScale(RoundIn->GetMScaleType(c))) x = RoundHalfEven(x);
-    if (n++ == 0) {
+    if (!Started) {
+      Started = true;
       Min = Max = x;
     } else if (x < Min) {
       Min = x;
@@ -312,13 +317,16 @@ void QuartilesOfSorted(const std::vector<double>& x, double& Q1, double& Q2, dou
 }
 
 double PercentileOfSorted(const std::vector<double>& x, double prob) {
-  prob = std::clamp(prob, 0.0, 100.0);
   const size_t n = x.size();
   if (n == 0) return 0;
+  // A NaN probability names no rank; it must not reach the index below.
+  if (std::isnan(prob)) return prob;
+  prob = std::clamp(prob, 0.0, 100.0);
   if (n == 1) return x[0];
   if (prob == 100) return x[n - 1];
   const double t = prob * static_cast<double>(n - 1) / 100;
   const auto k = static_cast<size_t>(t);
+  if (k + 1 >= n) return x[n - 1];
   const double f = t - static_cast<double>(k);
   return x[k] + (x[k + 1] - x[k]) * f;
 }
@@ -488,9 +496,11 @@ double PerPair(double sum, int32_t n) { return n >= 2 ? sum / (n - 1) : 0; }
 bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode) {
   Qel_qelbase::AbortMathProc = false;
   if (!CovarMat) return false;
-  // The window is used as given, so it must lie inside the table.
-  if (LoC < 1 || HiC > FNrOfCols || LoC > HiC || LoR < 1 || HiR > FNrOfRows || LoR > HiR) return false;
   const int32_t m = HiC - LoC + 1;
+  // The window is used as given (no range rule): cells outside the table are refused
+  // rather than read. A reversed window selects nothing and so reads nothing.
+  if (m > 0 && (LoC < 1 || HiC > FNrOfCols)) return false;
+  if (LoR <= HiR && (LoR < 1 || HiR > FNrOfRows)) return false;
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
 
   std::vector<double> means(static_cast<size_t>(m), 0.0);

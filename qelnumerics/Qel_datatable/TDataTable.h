@@ -295,7 +295,8 @@ class TDataTable : public plat::TComponent {
   bool QuartilesOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1,
                               double& Q2, double& Q3, uint8_t CellState, int32_t& NumData) const;
   // The prob-th percentile (prob in percent, clamped into 0..100), interpolated between
-  // the sorted values at 0-based rank prob * (n - 1) / 100; 0 without cells.
+  // the sorted values at 0-based rank prob * (n - 1) / 100; 0 without cells, NaN for a
+  // NaN prob.
   double PercentileOfNumCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                               int32_t& NumData) const;
   double PercentileOfMarkedCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -337,8 +338,9 @@ class TDataTable : public plat::TComponent {
   // other modes 0. Divisions by n - 1 give 0 when fewer than two rows are usable.
   // Clears AbortMathProc, reports one progress step per column (and per column of the
   // means when Mode > 0) and stops when AbortMathProc is set. False for a null or too
-  // small CovarMat, a window that is reversed or reaches outside the table, and a
-  // cancelled run.
+  // small CovarMat, a window reaching outside the table and a cancelled run. A reversed
+  // window is used as given: reversed columns write nothing, reversed rows give every
+  // pair no usable row.
   bool CalcCovar(Qel_matrix::TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR,
                  int32_t Mode);
   // Cross table of two nominal or ordinal columns over the rows (range rule): ContTab[a -

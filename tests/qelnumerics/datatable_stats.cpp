@@ -139,6 +139,11 @@ TEST_F(DataTableStats, Extremes) {
   EXPECT_EQ(t.MinMaxOfNumCells(1, 0, 1, 0, lo, hi), 3);
   EXPECT_EQ(lo, 1e300);
   EXPECT_EQ(hi, 3e300);
+  // A NaN in a number cell is counted but bends neither extreme, wherever it stands.
+  t.SetElem(1, 1, std::nan(""));
+  EXPECT_EQ(t.MinMaxOfNumCells(1, 0, 1, 0, lo, hi), 3);
+  EXPECT_EQ(lo, 2e300);
+  EXPECT_EQ(hi, 3e300);
 }
 
 TEST(DataTableMeans, GeometricAndHarmonic) {
@@ -230,6 +235,8 @@ TEST(DataTableOrderStatistics, Percentiles) {
     EXPECT_DOUBLE_EQ(t.PercentileOfNumCells(c.prob, 0, 0, 0, 0, n), c.expected) << c.prob;
     EXPECT_EQ(n, 4);
   }
+  int32_t n;
+  EXPECT_TRUE(std::isnan(t.PercentileOfNumCells(std::nan(""), 0, 0, 0, 0, n)));
 }
 
 TEST_F(DataTableStats, CopyCellsToVector) {
@@ -415,12 +422,20 @@ TEST(DataTableCovar, RefusesBadTargetsAndWindowsAndCanBeCancelled) {
   TMatrix m;
   m.Resize(3, 3);
   m.Fill(-5);
-  // Windows reaching outside the table, or reversed.
+  // Windows reaching outside the table.
   EXPECT_FALSE(t.CalcCovar(&m, 1, 3, 1, 5, 0));
   EXPECT_FALSE(t.CalcCovar(&m, 0, 2, 1, 5, 0));
   EXPECT_FALSE(t.CalcCovar(&m, 1, 2, 1, 6, 0));
-  EXPECT_FALSE(t.CalcCovar(&m, 1, 2, 4, 2, 0));
+  EXPECT_FALSE(t.CalcCovar(&m, 1, 2, 0, 5, 0));
   EXPECT_EQ(m.GetVal(1, 1), -5);
+  // Reversed windows are taken as given: reversed columns write nothing, reversed rows
+  // leave every pair without a usable row.
+  EXPECT_TRUE(t.CalcCovar(&m, 2, 1, 1, 5, 0));
+  EXPECT_EQ(m.GetVal(1, 1), -5);
+  EXPECT_TRUE(t.CalcCovar(&m, 1, 2, 4, 2, 2));
+  EXPECT_EQ(m.GetVal(1, 1), 1);
+  EXPECT_EQ(m.GetVal(1, 2), 0);
+  EXPECT_EQ(m.GetVal(3, 3), -5);
 
   // One progress step per column for the means and per outer column; a stop request
   // from the feedback ends the run with false. A fresh run clears the request.
