@@ -18,9 +18,9 @@ class TVector;
 
 namespace Qel_matrix {
 
-// The module's singular value decomposition A = U · diag(W) · Vᵀ (Golub and Reinsch:
+// The module's singular value decomposition A = U · diag(W) · Vᵀ:
 // Householder bidiagonalisation, accumulation of both transformations, implicitly shifted
-// QR sweeps). A has m rows and n columns (for m < n the missing rows act as rows of zeros)
+// QR sweeps. A has m rows and n columns (for m < n the missing rows act as rows of zeros)
 // and receives U; V must be n x n and W hold n elements: they receive V and the singular
 // values (non-negative, in no particular order). Adds 1 to ProcStat per step, 4n for a
 // complete run, calling MathFeedBackProc each time, and stops when AbortMathProc is set.

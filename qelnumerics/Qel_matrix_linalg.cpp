@@ -686,7 +686,7 @@ bool Negligible(double x, double anorm) {
 // The decomposition proper over m x n cells a and n x n cells v; w and e are 1-based work
 // arrays of n + 1 entries. False when cancelled, not converged or degenerate.
 template <typename TA, typename TV>
-bool GolubReinsch(TA& a, TV& v, int32_t m, int32_t n, std::vector<double>& w, std::vector<double>& e) {
+bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<double>& w, std::vector<double>& e) {
   bool result = true;
   double g = 0, scale = 0, anorm = 0, s, f, h;
   std::vector<double> rowSums(static_cast<size_t>(std::max(m, n)) + 1), row(static_cast<size_t>(n) + 1);
@@ -913,8 +913,8 @@ bool GolubReinsch(TA& a, TV& v, int32_t m, int32_t n, std::vector<double>& w, st
 }
 
 template <typename TA, typename TV>
-bool RunGolubReinsch(TA a, TV v, int32_t m, int32_t n, std::vector<double>& w, std::vector<double>& e) {
-  return GolubReinsch(a, v, m, n, w, e);
+bool RunSingularDecomposition(TA a, TV v, int32_t m, int32_t n, std::vector<double>& w, std::vector<double>& e) {
+  return SingularDecomposition(a, v, m, n, w, e);
 }
 
 }  // namespace
@@ -941,13 +941,13 @@ bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W) {
                     padded.data() + static_cast<size_t>(c) * static_cast<size_t>(rows));
       a = TRawCells{padded.data(), static_cast<size_t>(rows)};
     }
-    result = RunGolubReinsch(a, TRawCells{V->Cells(), static_cast<size_t>(V->NrOfRows())}, m, n, w, e);
+    result = RunSingularDecomposition(a, TRawCells{V->Cells(), static_cast<size_t>(V->NrOfRows())}, m, n, w, e);
     if (m < n)
       for (int32_t c = 0; c < n; ++c)
         std::copy_n(padded.data() + static_cast<size_t>(c) * static_cast<size_t>(rows), m,
                     A->Cells() + static_cast<size_t>(c) * static_cast<size_t>(m));
   } else {
-    result = RunGolubReinsch(TElemCells{A}, TElemCells{V}, m, n, w, e);
+    result = RunSingularDecomposition(TElemCells{A}, TElemCells{V}, m, n, w, e);
   }
   for (int32_t i = 1; i <= n; ++i) W->SetVal(i, w[static_cast<size_t>(i)]);
   return result;

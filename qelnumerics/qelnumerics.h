@@ -2,5 +2,6 @@
 #pragma once
 
 #include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_openarrays.h"
 #include "qelnumerics/Qel_vector.h"
