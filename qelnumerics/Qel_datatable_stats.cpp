@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "qelcore/Qel_qelbase.h"
@@ -74,8 +75,15 @@ TAcc TDataTable::VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int
   for (int32_t c = LowCol; c <= HighCol; ++c) {
     if (!Sel.Column(FVType[static_cast<size_t>(c - 1)].MScaleType)) continue;
     const uint8_t* states = FCState.data() + static_cast<size_t>(c - 1) * rows;
-    for (int32_t r = LowRow; r <= HighRow; ++r)
-      if (Sel.Cell(states[r - 1])) Acc(c, values.GetVal(c, r));
+    const std::span<const double> cells = values.ColumnData(c);
+    // The table's own matrix always matches its counts; a foreign one resized behind the
+    // table's back reads 0 outside, as GetVal does.
+    const auto inside = std::min<int64_t>(HighRow, static_cast<int64_t>(cells.size()));
+    int32_t r = LowRow;
+    for (; r <= inside; ++r)
+      if (Sel.Cell(states[r - 1])) Acc(c, cells[static_cast<size_t>(r - 1)]);
+    for (; r <= HighRow; ++r)
+      if (Sel.Cell(states[r - 1])) Acc(c, 0.0);
   }
   return Acc;
 }
@@ -521,27 +529,42 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       const uint8_t* sj = FCState.data() + CellIndex(cj, 1);
       const double mi = means[static_cast<size_t>(i - 1)];
       const double mj = means[static_cast<size_t>(j - 1)];
+      const std::span<const double> xi = values.ColumnData(ci), xj = values.ColumnData(cj);
+      // A foreign matrix smaller than the table reads 0 outside, as GetVal does.
+      auto cell = [](std::span<const double> col, int32_t r) {
+        return static_cast<size_t>(r) <= col.size() ? col[static_cast<size_t>(r - 1)] : 0.0;
+      };
       int32_t n = 0;
       double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sd = 0;
-      for (int32_t r = LoR; r <= HiR; ++r) {
-        if (!IsNumberState(si[r - 1]) || !IsNumberState(sj[r - 1])) continue;
-        const double x = values.GetVal(ci, r);
-        const double y = values.GetVal(cj, r);
-        ++n;
-        switch (Mode) {
-          case 0: sxy += x * y; break;
-          case 1: sxy += (x - mi) * (y - mj); break;
-          case 2:
-          case 3:
+      // One loop per mode, so the mode's test stays out of the row loop.
+      auto sum = [&](auto mode) {
+        for (int32_t r = LoR; r <= HiR; ++r) {
+          if (!IsNumberState(si[r - 1]) || !IsNumberState(sj[r - 1])) continue;
+          const double x = cell(xi, r);
+          const double y = cell(xj, r);
+          ++n;
+          if constexpr (mode == 0) {
+            sxy += x * y;
+          } else if constexpr (mode == 1) {
+            sxy += (x - mi) * (y - mj);
+          } else if constexpr (mode == 2) {
             sx += x;
             sy += y;
             sxx += x * x;
             syy += y * y;
             sxy += x * y;
-            break;
-          case 4: sd += (x - y) * (x - y); break;
-          default: break;
+          } else {
+            sd += (x - y) * (x - y);
+          }
         }
+      };
+      switch (Mode) {
+        case 0: sum(std::integral_constant<int, 0>{}); break;
+        case 1: sum(std::integral_constant<int, 1>{}); break;
+        case 2:
+        case 3: sum(std::integral_constant<int, 2>{}); break;
+        case 4: sum(std::integral_constant<int, 4>{}); break;
+        default: break;
       }
       double value = 0;
       switch (Mode) {

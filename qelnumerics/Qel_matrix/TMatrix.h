@@ -111,6 +111,12 @@ class TMatrix : public plat::TComponent {
   void SetVal(int32_t Nc, int32_t Nr, double Value);
   double Elem(int32_t Nc, int32_t Nr) const { return GetVal(Nc, Nr); }
   void SetElem(int32_t Nc, int32_t Nr, double Value) { SetVal(Nc, Nr, Value); }
+  // Read-only view of column Nc's NrOfRows cells (index 0 is row 1), for loops that read
+  // whole columns; empty outside the matrix. Valid until the matrix is resized.
+  std::span<const double> ColumnData(int32_t Nc) const {
+    if (Nc < 1 || Nc > FNCol || !HasStorage()) return {};
+    return {Col(Nc), static_cast<size_t>(FNRow)};
+  }
 
   // Two stored settings for the application: index 2 or more addresses the second,
   // anything else the first; writes are clamped into -1..25.
