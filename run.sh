@@ -6,7 +6,9 @@ scripts/deps.sh
 build=${QEL_BUILD_DIR:-build-release}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
-for example in "$build"/example_*; do
-  echo "== $(basename "$example")"
+# Examples run inside the build folder, where they may leave their output files.
+cd "$build"
+for example in ./example_*; do
+  echo "== ${example#./}"
   "$example"
 done
