@@ -2,11 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/qelnumerics_combpass.h"
 
 using Qel_qelbase::TVarKind;
 
@@ -14,98 +11,13 @@ namespace Qel_math1 {
 
 namespace {
 
-// Compare-exchange of lo[j] with hi[j] for j < len, the two runs not overlapping: lo[j]
-// takes the value that belongs first. True when anything was exchanged. Written without a
-// branch on the comparison, which random data would mispredict half of the time; equal
-// elements keep their places because only a strict comparison exchanges.
-template <class T, bool Ascending>
-bool CompareExchangeRun(T* __restrict lo, T* __restrict hi, size_t len) {
-  bool swapped = false;
-  for (size_t j = 0; j < len; ++j) {
-    const T a = lo[j];
-    const T b = hi[j];
-    const bool exchange = Ascending ? (a > b) : (a < b);
-    lo[j] = exchange ? b : a;
-    hi[j] = exchange ? a : b;
-    swapped |= exchange;
-  }
-  return swapped;
-}
-
-#if defined(__SSE2__)
-// The same with two or four lanes at a time. The compiler leaves the scalar form of the
-// floating-point selects as branches, so it is spelled out here. minpd(x, y) is
-// (x < y) ? x : y and maxpd(x, y) is (x > y) ? x : y lane by lane, which is exactly the
-// exchange rule above, NaNs and signed zeros included.
-template <bool Ascending>
-bool CompareExchangeRunSse(double* __restrict lo, double* __restrict hi, size_t len) {
-  __m128d any = _mm_setzero_pd();
-  size_t j = 0;
-  for (; j + 2 <= len; j += 2) {
-    const __m128d a = _mm_loadu_pd(lo + j);
-    const __m128d b = _mm_loadu_pd(hi + j);
-    if (Ascending) {
-      any = _mm_or_pd(any, _mm_cmpgt_pd(a, b));
-      _mm_storeu_pd(lo + j, _mm_min_pd(b, a));
-      _mm_storeu_pd(hi + j, _mm_max_pd(a, b));
-    } else {
-      any = _mm_or_pd(any, _mm_cmplt_pd(a, b));
-      _mm_storeu_pd(lo + j, _mm_max_pd(b, a));
-      _mm_storeu_pd(hi + j, _mm_min_pd(a, b));
-    }
-  }
-  const bool swapped = _mm_movemask_pd(any) != 0;
-  return CompareExchangeRun<double, Ascending>(lo + j, hi + j, len - j) || swapped;
-}
-
-template <bool Ascending>
-bool CompareExchangeRunSse(float* __restrict lo, float* __restrict hi, size_t len) {
-  __m128 any = _mm_setzero_ps();
-  size_t j = 0;
-  for (; j + 4 <= len; j += 4) {
-    const __m128 a = _mm_loadu_ps(lo + j);
-    const __m128 b = _mm_loadu_ps(hi + j);
-    if (Ascending) {
-      any = _mm_or_ps(any, _mm_cmpgt_ps(a, b));
-      _mm_storeu_ps(lo + j, _mm_min_ps(b, a));
-      _mm_storeu_ps(hi + j, _mm_max_ps(a, b));
-    } else {
-      any = _mm_or_ps(any, _mm_cmplt_ps(a, b));
-      _mm_storeu_ps(lo + j, _mm_max_ps(b, a));
-      _mm_storeu_ps(hi + j, _mm_min_ps(a, b));
-    }
-  }
-  const bool swapped = _mm_movemask_ps(any) != 0;
-  return CompareExchangeRun<float, Ascending>(lo + j, hi + j, len - j) || swapped;
-}
-
-template <bool Ascending>
-bool CompareExchangeRunSse(int32_t* __restrict lo, int32_t* __restrict hi, size_t len) {
-  __m128i any = _mm_setzero_si128();
-  size_t j = 0;
-  for (; j + 4 <= len; j += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + j));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + j));
-    const __m128i exchange = Ascending ? _mm_cmpgt_epi32(a, b) : _mm_cmpgt_epi32(b, a);
-    const __m128i flip = _mm_and_si128(_mm_xor_si128(a, b), exchange);
-    any = _mm_or_si128(any, exchange);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + j), _mm_xor_si128(a, flip));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + j), _mm_xor_si128(b, flip));
-  }
-  const bool swapped = _mm_movemask_epi8(any) != 0;
-  return CompareExchangeRun<int32_t, Ascending>(lo + j, hi + j, len - j) || swapped;
-}
-#endif
-
-// One comb-sort pass; true when it exchanged anything. The pass runs in blocks of gap
-// elements: within a block no element is both compared as the left and as the right
-// partner, and each block sees the writes of the block before it, so the result is that
-// of the element-by-element pass while the blocks run in parallel lanes.
+// One comb-sort pass; true when it exchanged anything. Long gaps go in blocks of gap pairs
+// through the shared kernel, which gives the result of the pair-by-pair pass.
 template <class T, bool Ascending>
 bool CombPass(T* d, size_t n, size_t gap) {
   constexpr size_t kMinBlock = 16;
-  bool swapped = false;
   if (gap < kMinBlock) {
+    bool swapped = false;
     // Blocks this short cost more than they save; by these last passes few pairs exchange.
     for (size_t i = 0; i + gap < n; ++i) {
       const T a = d[i];
@@ -118,15 +30,7 @@ bool CombPass(T* d, size_t n, size_t gap) {
     }
     return swapped;
   }
-  for (size_t i = 0; i + gap < n; i += gap) {
-    const size_t len = std::min(gap, n - gap - i);
-#if defined(__SSE2__)
-    swapped |= CompareExchangeRunSse<Ascending>(d + i, d + i + gap, len);
-#else
-    swapped |= CompareExchangeRun<T, Ascending>(d + i, d + i + gap, len);
-#endif
-  }
-  return swapped;
+  return qelnumerics::CombPassBlocks<T, Ascending>(d, n, gap);
 }
 
 template <class T>

@@ -34,20 +34,7 @@ bool TIntVector::Histogram(int32_t FirstElem, int32_t LastElem, int32_t FirstBin
 
   if (Histo->NrOfElem() != nb) Histo->Resize(static_cast<int32_t>(nb));
   Histo->Clear();
-  Underflow = Overflow = MaxCnt = 0;
-  for (int32_t x : data) {
-    const int64_t bin = HistogramBin(x, FirstBin, LastBin, BinWidth);
-    if (bin == 0) {
-      ++Underflow;
-    } else if (bin < 0 || bin > nb) {
-      ++Overflow;
-    } else {
-      const auto b = static_cast<int32_t>(bin);
-      const int32_t count = Histo->GetVal(b) + 1;
-      Histo->SetVal(b, count);
-      MaxCnt = std::max(MaxCnt, count);
-    }
-  }
+  CountIntoBins(data, FirstBin, LastBin, BinWidth, nb, *Histo, Underflow, Overflow, MaxCnt);
   return true;
 }
 

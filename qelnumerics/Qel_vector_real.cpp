@@ -63,22 +63,11 @@ bool TVector::Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, do
   if (nb == 0) return false;
   if (Histo->NrOfElem() != nb) Histo->Resize(nb);
   Histo->Clear();
-  Underflow = Overflow = MaxCnt = 0;
   const int32_t lo = std::max(FirstElem, 1);
   const int32_t hi = std::min(LastElem, FNElem);
-  for (int32_t i = lo; i <= hi; ++i) {
-    const int64_t bin = HistogramBin(FVec[static_cast<size_t>(i - 1)], FirstBin, LastBin, BinWidth);
-    if (bin == 0) {
-      ++Underflow;
-    } else if (bin < 0 || bin > nb) {
-      ++Overflow;
-    } else {
-      const auto b = static_cast<int32_t>(bin);
-      const int32_t count = Histo->GetVal(b) + 1;
-      Histo->SetVal(b, count);
-      MaxCnt = std::max(MaxCnt, count);
-    }
-  }
+  std::span<const double> data;
+  if (lo <= hi) data = RangeView(lo, hi);
+  CountIntoBins(data, FirstBin, LastBin, BinWidth, int64_t{nb}, *Histo, Underflow, Overflow, MaxCnt);
   return true;
 }
 

@@ -9,17 +9,13 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
-#include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "qelnumerics/qelnumerics_combpass.h"
 
 namespace Qel_vector {
 
@@ -245,46 +241,6 @@ int64_t FindInSorted(std::span<const T> x, bool Ascending, T Value) {
 
 // ---- Sorting ---------------------------------------------------------------------------------
 
-// One comb-sort pass over a block of independent pairs (lo[j], hi[j]), len <= gap, so the
-// two runs do not overlap; true when anything was exchanged. The exchange is a bit mask
-// rather than a branch so that the loop vectorises; Doubles use SSE2 minimum and maximum,
-// whose rule ((x < y) ? x : y lane by lane) is exactly the exchange rule, NaNs included.
-template <typename T, bool Ascending>
-bool CombPassBlock(T* __restrict lo, T* __restrict hi, size_t len) {
-  using TBits = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
-  size_t j = 0;
-  bool exchanged = false;
-#if defined(__SSE2__)
-  if constexpr (std::is_same_v<T, double>) {
-    __m128d any = _mm_setzero_pd();
-    for (; j + 2 <= len; j += 2) {
-      const __m128d a = _mm_loadu_pd(lo + j), b = _mm_loadu_pd(hi + j);
-      if constexpr (Ascending) {
-        any = _mm_or_pd(any, _mm_cmpgt_pd(a, b));
-        _mm_storeu_pd(lo + j, _mm_min_pd(b, a));
-        _mm_storeu_pd(hi + j, _mm_max_pd(a, b));
-      } else {
-        any = _mm_or_pd(any, _mm_cmplt_pd(a, b));
-        _mm_storeu_pd(lo + j, _mm_max_pd(b, a));
-        _mm_storeu_pd(hi + j, _mm_min_pd(a, b));
-      }
-    }
-    exchanged = _mm_movemask_pd(any) != 0;
-  }
-#endif
-  TBits any = 0;
-  for (; j < len; ++j) {
-    const T a = lo[j], b = hi[j];
-    const TBits mask = TBits{0} - static_cast<TBits>(Ascending ? a > b : a < b);
-    const TBits ua = std::bit_cast<TBits>(a), ub = std::bit_cast<TBits>(b);
-    const TBits flip = (ua ^ ub) & mask;
-    lo[j] = std::bit_cast<T>(static_cast<TBits>(ua ^ flip));
-    hi[j] = std::bit_cast<T>(static_cast<TBits>(ub ^ flip));
-    any |= mask;
-  }
-  return exchanged || any != 0;
-}
-
 // Comb sort in place: the gap starts at n - 1 and is divided by 1.3 (truncated, at least 1)
 // before each pass; within a pass the pairs (i, i + gap) are taken in increasing i, and a
 // pair out of order (equal values never are) is exchanged; stops after a pass with gap 1
@@ -298,12 +254,7 @@ void CombSort(std::span<T> x, bool Ascending) {
   bool exchanged;
   do {
     gap = std::max<size_t>(1, static_cast<size_t>(static_cast<double>(gap) / 1.3));
-    exchanged = false;
-    for (size_t start = 0; start + gap < n; start += gap) {
-      T* lo = x.data() + start;
-      const size_t len = std::min(gap, n - gap - start);
-      exchanged |= Ascending ? CombPassBlock<T, true>(lo, lo + gap, len) : CombPassBlock<T, false>(lo, lo + gap, len);
-    }
+    exchanged = qelnumerics::CombPassBlocks(x.data(), n, gap, Ascending);
   } while (gap > 1 || exchanged);
 }
 
@@ -355,6 +306,29 @@ inline int64_t HistogramBin(int32_t x, int32_t FirstBin, int32_t LastBin, int32_
   if (x < FirstBin) return 0;
   if (!(int64_t{x} < int64_t{LastBin} + BinWidth)) return -1;
   return (int64_t{x} - FirstBin) / BinWidth + 1;
+}
+
+// Counts the values of x into bins 1..NumBins of Histo (its counts already 0), HistogramBin
+// deciding where each falls: below FirstBin into Underflow, beyond the last bin (NaN
+// included) into Overflow. MaxCnt becomes the largest count. Histo is anything with
+// GetVal(int32_t) and SetVal(int32_t, int32_t), written once per counted value.
+template <typename T, typename THisto>
+void CountIntoBins(std::span<const T> x, T FirstBin, T LastBin, T BinWidth, int64_t NumBins, THisto& Histo,
+                   int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) {
+  Underflow = Overflow = MaxCnt = 0;
+  for (const T v : x) {
+    const int64_t bin = HistogramBin(v, FirstBin, LastBin, BinWidth);
+    if (bin == 0) {
+      ++Underflow;
+    } else if (bin < 0 || bin > NumBins) {
+      ++Overflow;
+    } else {
+      const auto b = static_cast<int32_t>(bin);
+      const int32_t count = Histo.GetVal(b) + 1;
+      Histo.SetVal(b, count);
+      MaxCnt = std::max(MaxCnt, count);
+    }
+  }
 }
 
 }  // namespace Qel_vector

@@ -11,35 +11,10 @@
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/qelnumerics_crc.h"
+#include "vector_test_helpers.h"
 
 using namespace Qel_vector;
-
-namespace {
-
-template <typename V, typename T>
-void Load(V& v, const std::vector<T>& values) {
-  v.Resize(static_cast<int32_t>(values.size()));
-  v.CopyFromArray(std::span<const T>(values), 1);
-}
-
-template <typename V>
-auto Elems(const V& v) {
-  std::vector<typename V::TElem> out;
-  for (int32_t i = 1; i <= v.NrOfElem(); ++i) out.push_back(v.GetVal(i));
-  return out;
-}
-
-// Counts the OnChange calls of one vector.
-struct ChangeCounter {
-  int count = 0;
-  template <typename V>
-  explicit ChangeCounter(V& v) {
-    v.OnChange = [this](plat::TObject*) { ++count; };
-  }
-  ChangeCounter(const ChangeCounter&) = delete;
-};
-
-}  // namespace
+using namespace vector_test;
 
 TEST(VectorStorage, NewVectorHoldsOneZeroAndIsEmpty) {
   TVector v;

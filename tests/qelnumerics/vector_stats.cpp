@@ -12,35 +12,15 @@
 #include <vector>
 
 #include "qelnumerics/Qel_vector.h"
+#include "vector_test_helpers.h"
 
 using namespace Qel_vector;
+using namespace vector_test;
 
 namespace {
 
 constexpr int32_t IntMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t IntMax = std::numeric_limits<int32_t>::max();
-
-template <typename V, typename T>
-void Load(V& v, const std::vector<T>& values) {
-  v.Resize(static_cast<int32_t>(values.size()));
-  v.CopyFromArray(std::span<const T>(values), 1);
-}
-
-template <typename V>
-auto Elems(const V& v) {
-  std::vector<typename V::TElem> out;
-  for (int32_t i = 1; i <= v.NrOfElem(); ++i) out.push_back(v.GetVal(i));
-  return out;
-}
-
-struct ChangeCounter {
-  int count = 0;
-  template <typename V>
-  explicit ChangeCounter(V& v) {
-    v.OnChange = [this](plat::TObject*) { ++count; };
-  }
-  ChangeCounter(const ChangeCounter&) = delete;
-};
 
 template <typename F>
 std::string ErrorText(F&& f) {
