@@ -165,7 +165,9 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       }
       if (slot && !slot->Terminated()) allDone = false;
     }
-    if (allDone) {
+    // A successor may finish between the two looks at its slot: done only when every
+    // column has been handed out, too.
+    if (allDone && next > n) {
       for (auto& slot : slots) retire(slot);
       carryProgress();
       if (MathFeedBackProc) MathFeedBackProc(ProcStat);
