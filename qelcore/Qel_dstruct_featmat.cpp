@@ -23,12 +23,6 @@ constexpr std::array<std::string_view, 5> FeatKindNames = {"fkUndefined", "fkInt
 
 std::string KindDefault(TFeatKind kind) { return (kind == fkInteger || kind == fkDouble) ? "0" : ""; }
 
-std::string LowerAZ(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
 // Wraps around as 32-bit Integer arithmetic does.
 int32_t WrapNumber(int32_t first, int32_t steps, int32_t delta) {
   return static_cast<int32_t>(static_cast<uint32_t>(first) + static_cast<uint32_t>(steps) * static_cast<uint32_t>(delta));
@@ -269,7 +263,7 @@ void TFeatureMatrix::CheckText(int32_t fix, const std::string& text, bool allowE
         Fail(quoted + " is not a valid floating point number");
       break;
     case fkTriState: {
-      const std::string low = LowerAZ(text);
+      const std::string low = LowerCase(text);
       if (!low.empty() && low != "true" && low != "false") Fail(quoted + " is not a valid tri-state value");
       break;
     }
@@ -323,7 +317,7 @@ void TFeatureMatrix::SetFeatValDouble(int32_t fix, int32_t obj, double FeatVal) 
 
 TTriState TFeatureMatrix::GetFeatValTriState(int32_t fix, int32_t obj) const {
   if (!ValidCell(fix, obj)) return Qel_qelbase::tsUndefined;
-  const std::string low = LowerAZ(Value(fix, obj));
+  const std::string low = LowerCase(Value(fix, obj));
   if (!low.empty() && low != "true" && low != "false") Fail("feature is not a tri-state value");
   return Qel_stringl::StrToTriState(low);
 }
@@ -430,9 +424,9 @@ void TFeatureMatrix::RemoveFeature(int32_t feat) {
 }
 
 int32_t TFeatureMatrix::FindFeatName(const std::string& Name) const {
-  const std::string low = LowerAZ(Name);
+  const std::string low = LowerCase(Name);
   for (int32_t f = 1; f <= FNFeats; ++f)
-    if (LowerAZ(FFeatProps[static_cast<size_t>(f - 1)]->FeatName()) == low) return f;
+    if (LowerCase(FFeatProps[static_cast<size_t>(f - 1)]->FeatName()) == low) return f;
   return -1;
 }
 
@@ -610,21 +604,21 @@ bool TFeatureMatrix::ReadFeatDef(TextFile& F, const std::string& rest) {
   for (const TDescLine& d : lines) {
     if (d.ix < 1 || d.ix > count) continue;
     TFeatMatProps& props = *FFeatProps[static_cast<size_t>(d.ix - 1)];
-    const std::string key = LowerAZ(d.key);
+    const std::string key = LowerCase(d.key);
     if (key == "fplfeatnum") {
       props.SetFeatNum(StrToInt(d.value));
     } else if (key == "fplfeatname") {
       props.SetFeatName(UnescapeText(d.value));
     } else if (key == "fplfeatkind") {
-      const std::string kind = LowerAZ(d.value);
+      const std::string kind = LowerCase(d.value);
       for (size_t k = 0; k < FeatKindNames.size(); ++k)
-        if (LowerAZ(std::string(FeatKindNames[k])) == kind) props.SetFeatKind(static_cast<TFeatKind>(k));
+        if (LowerCase(std::string(FeatKindNames[k])) == kind) props.SetFeatKind(static_cast<TFeatKind>(k));
     } else if (key == "fplcomment") {
       props.SetComment(UnescapeText(d.value));
     } else if (key == "fplpresets") {
       props.SetPresetValues(UnescapeText(d.value));
     } else if (key == "fplsorted") {
-      props.SetSorted(LowerAZ(d.value) == "true");
+      props.SetSorted(LowerCase(d.value) == "true");
     }
   }
   return true;

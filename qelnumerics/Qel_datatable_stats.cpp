@@ -298,45 +298,16 @@ std::vector<double> TDataTable::CollectCells(int32_t LowCol, int32_t LowRow, int
 }
 
 namespace {
-// Quartile p of ascending values x[1..n] (n >= 2) at position (n + 1) * p.
-double QuartileOfSorted(const std::vector<double>& x, double p) {
-  const auto n = static_cast<int64_t>(x.size());
-  const double t = static_cast<double>(n + 1) * p;
-  auto k = static_cast<int64_t>(t);
-  double f = t - static_cast<double>(k);
-  if (k == 0) {
-    k = 1;
-    f = 0;
-  }
-  if (k >= n) return x[static_cast<size_t>(n - 1)];
-  return x[static_cast<size_t>(k - 1)] + (x[static_cast<size_t>(k)] - x[static_cast<size_t>(k - 1)]) * f;
-}
-
+// The vector's rules on ascending values, with the table's results for no value.
 void QuartilesOfSorted(const std::vector<double>& x, double& Q1, double& Q2, double& Q3) {
-  if (x.empty()) {
+  if (x.empty())
     Q1 = Q2 = Q3 = 0;
-  } else if (x.size() == 1) {
-    Q1 = Q2 = Q3 = x[0];
-  } else {
-    Q1 = QuartileOfSorted(x, 0.25);
-    Q2 = QuartileOfSorted(x, 0.5);
-    Q3 = QuartileOfSorted(x, 0.75);
-  }
+  else
+    Qel_vector::QuartilesOfSorted(std::span<const double>(x), Q1, Q2, Q3);
 }
 
 double PercentileOfSorted(const std::vector<double>& x, double prob) {
-  const size_t n = x.size();
-  if (n == 0) return 0;
-  // A NaN probability names no rank; it must not reach the index below.
-  if (std::isnan(prob)) return prob;
-  prob = std::clamp(prob, 0.0, 100.0);
-  if (n == 1) return x[0];
-  if (prob == 100) return x[n - 1];
-  const double t = prob * static_cast<double>(n - 1) / 100;
-  const auto k = static_cast<size_t>(t);
-  if (k + 1 >= n) return x[n - 1];
-  const double f = t - static_cast<double>(k);
-  return x[k] + (x[k + 1] - x[k]) * f;
+  return x.empty() ? 0 : Qel_vector::PercentileOfSorted(std::span<const double>(x), prob);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/qelnumerics_round.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/qelnumerics_crc.h"
 
@@ -34,13 +35,6 @@ bool Allocate(std::vector<double>& Block, int32_t Cols, int32_t Rows) {
   } catch (const std::length_error&) {
     return false;
   }
-}
-
-// Halves to even, Integer range clamped, NaN to the top.
-int32_t RoundToInt(double x) {
-  if (!(x <= 2147483647.0)) return 2147483647;
-  if (x < -2147483648.0) return -2147483647 - 1;
-  return static_cast<int32_t>(plat::Round(x));
 }
 
 }  // namespace
@@ -403,7 +397,7 @@ void TMatrix::CopyToArray(TInt2DArray& DestArray, int32_t LowCol, int32_t HighCo
   DestArray.assign(static_cast<size_t>(HighCol - LowCol + 1), Qel_qelbase::TIntArray(rows));
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r)
-      DestArray[static_cast<size_t>(c - LowCol)][static_cast<size_t>(r - LowRow)] = RoundToInt(Cell(c, r));
+      DestArray[static_cast<size_t>(c - LowCol)][static_cast<size_t>(r - LowRow)] = qelnumerics::ClampRoundToInt(Cell(c, r));
 }
 
 // ---- Checksum ---------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qelcore/Qel_univconst.h"
+#include "qelnumerics/qelnumerics_round.h"
 
 namespace Qel_openarrays::detail {
 
@@ -114,17 +115,6 @@ bool IsSubArrayOf(const V& v, const std::vector<W>& outer) {
 // ---------------------------------------------------------------------------------------
 // Element conversion.
 
-// Clamps to the Integer range (NaN to the top) and rounds halves to the even neighbour,
-// independently of the floating-point rounding mode.
-inline int32_t DoubleToInt(double x) {
-  if (!(x <= 2147483647.0)) return std::numeric_limits<int32_t>::max();
-  if (x < -2147483648.0) return std::numeric_limits<int32_t>::min();
-  double f = std::floor(x);
-  const double frac = x - f;  // exact for |x| < 2^31
-  if (frac > 0.5 || (frac == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
-  return static_cast<int32_t>(f);
-}
-
 // Nearest Single; finite values beyond the Single range become infinities rather than
 // relying on an out-of-range conversion.
 inline float DoubleToSingle(double x) {
@@ -138,7 +128,7 @@ To Convert(From v) {
   if constexpr (std::is_same_v<To, From>) {
     return v;
   } else if constexpr (std::is_same_v<To, int32_t> && std::is_floating_point_v<From>) {
-    return DoubleToInt(static_cast<double>(v));
+    return qelnumerics::ClampRoundToInt(static_cast<double>(v));
   } else if constexpr (std::is_same_v<To, float> && std::is_same_v<From, double>) {
     return DoubleToSingle(v);
   } else {
