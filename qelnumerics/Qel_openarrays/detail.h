@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "qelcore/Qel_univconst.h"
-#include "qelnumerics/qelnumerics_round.h"
+#include "qelnumerics/internal/round.h"
 
 namespace Qel_openarrays::detail {
 

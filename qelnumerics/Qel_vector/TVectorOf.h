@@ -86,7 +86,7 @@ class TVectorOf : public plat::TComponent {
   // element 1) and v2 (v1 again when all are equal); false for a single element, with
   // v1 = v2 = 0.
   bool IsDichotomous(T& v1, T& v2) const;
-  // The checksum text of elements 1..NrOfElem (qelnumerics_crc.h): 64 hexadecimal digits
+  // The checksum text of elements 1..NrOfElem (internal/crc.h): 64 hexadecimal digits
   // for TVector, 32 for TIntVector.
   std::string CRCofData() const;
 

@@ -15,7 +15,7 @@
 #include <span>
 #include <utility>
 
-#include "qelnumerics/qelnumerics_combpass.h"
+#include "qelnumerics/internal/combpass.h"
 
 namespace Qel_vector {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "qelcore/qelcore_numtext.h"
+#include "qelcore/internal/numtext.h"
 
 using namespace qelcore_numtext;
 

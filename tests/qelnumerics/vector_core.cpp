@@ -10,7 +10,7 @@
 
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
 #include "qelnumerics/Qel_vector.h"
-#include "qelnumerics/qelnumerics_crc.h"
+#include "qelnumerics/internal/crc.h"
 #include "vector_test_helpers.h"
 
 using namespace Qel_vector;

@@ -7,7 +7,7 @@
 
 #include "platform/plat_math.h"
 #include "platform/plat_sysutils.h"
-#include "qelcore/qelcore_numtext.h"
+#include "qelcore/internal/numtext.h"
 #include "qelnumerics/Qel_math1.h"
 
 using namespace plat;

@@ -5,7 +5,7 @@
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_streams.h"
 #include "qelcore/Qel_stringl.h"
-#include "qelcore/qelcore_numtext.h"
+#include "qelcore/internal/numtext.h"
 
 using namespace plat;
 

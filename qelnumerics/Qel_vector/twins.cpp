@@ -7,7 +7,7 @@
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_vector.h"
-#include "qelnumerics/qelnumerics_crc.h"
+#include "qelnumerics/internal/crc.h"
 
 namespace Qel_vector {
 

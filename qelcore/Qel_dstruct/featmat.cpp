@@ -8,7 +8,7 @@
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_dstruct/TFeatureMatrix.h"
 #include "qelcore/Qel_stringl.h"
-#include "qelcore/qelcore_numtext.h"
+#include "qelcore/internal/numtext.h"
 
 namespace Qel_dstruct {
 

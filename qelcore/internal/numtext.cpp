@@ -1,4 +1,4 @@
-#include "qelcore/qelcore_numtext.h"
+#include "qelcore/internal/numtext.h"
 
 namespace qelcore_numtext {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "qelnumerics/Qel_math1.h"
-#include "qelnumerics/qelnumerics_combpass.h"
+#include "qelnumerics/internal/combpass.h"
 
 using Qel_qelbase::TVarKind;
 
