@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "qelnumerics/internal/combpass.h"
+#include "qelnumerics/internal/moments.h"
 
 namespace Qel_vector {
 
@@ -63,15 +64,7 @@ T SumOf(std::span<const T> x) {
   return s;
 }
 
-// The library's variance from a count and the sums of values and of their squares:
-// (SumSq - Sum^2 / n) / (n - 1) for n of 3 or more, 0 where rounding makes that negative;
-// 1 for fewer than 3 values.
-inline double VarianceFromSums(double Sum, double SumSq, int64_t n) {
-  if (n < 3) return 1;
-  const double dn = static_cast<double>(n);
-  const double v = (SumSq - Sum * Sum / dn) / (dn - 1);
-  return v < 0 ? 0 : v;
-}
+using qelnumerics_internal::VarianceFromSums;
 
 // Mean (Double sum / n) and VarianceFromSums of at least one value.
 template <typename T>

@@ -1,0 +1,90 @@
+// Running sums for means, variances and covariances that survive a large mean.
+//
+// The library defines the variance from running sums as (SumSq - Sum^2 / n) / (n - 1).
+// Applied to raw values that formula cancels catastrophically once the mean is large
+// against the spread (ten million and a spread of 0.1 give 0). Every container therefore
+// sums about a shift, the first value it meets: the formula is exact under a shift of the
+// data, and the shifted values have a mean small against their spread. One pass, as before.
+//
+// The mean keeps its plain Double sum, so ordinary results do not move by a rounding.
+#pragma once
+
+#include <cstdint>
+
+namespace qelnumerics_internal {
+
+// The library's variance from a count and the (shifted) sums of values and squares:
+// (SumSq - Sum^2 / n) / (n - 1) for n of 3 or more, 0 where rounding makes that negative;
+// 1 for fewer than 3 values.
+inline double VarianceFromSums(double Sum, double SumSq, int64_t n) {
+  if (n < 3) return 1;
+  const double dn = static_cast<double>(n);
+  const double v = (SumSq - Sum * Sum / dn) / (dn - 1);
+  return v < 0 ? 0 : v;
+}
+
+// Count, plain sum and shifted sums of one run of values.
+struct TShiftedSums {
+  int64_t n = 0;
+  double Shift = 0;  // the first value added
+  double Sum = 0;    // plain sum of the values (for the mean)
+  double S = 0;      // sum of (x - Shift)
+  double Q = 0;      // sum of (x - Shift)^2
+
+  void Add(double x) {
+    if (n == 0) Shift = x;
+    ++n;
+    Sum += x;
+    const double d = x - Shift;
+    S += d;
+    Q += d * d;
+  }
+  // Adds the sums of another run (for sums taken in parts, such as per thread).
+  void Merge(const TShiftedSums& o) {
+    if (o.n == 0) return;
+    if (n == 0) {
+      *this = o;
+      return;
+    }
+    // Move o's sums to this shift: x - Shift = (x - o.Shift) + delta.
+    const double delta = o.Shift - Shift;
+    const double on = static_cast<double>(o.n);
+    Q += o.Q + 2 * delta * o.S + on * delta * delta;
+    S += o.S + on * delta;
+    Sum += o.Sum;
+    n += o.n;
+  }
+  double Mean() const { return n > 0 ? Sum / static_cast<double>(n) : 0; }
+  double Variance() const { return VarianceFromSums(S, Q, n); }
+};
+
+// Count, plain sums and shifted cross sums of one run of pairs, for covariances and
+// correlations.
+struct TShiftedPairSums {
+  int64_t n = 0;
+  double ShiftX = 0, ShiftY = 0;
+  double SumX = 0, SumY = 0;                 // plain sums
+  double Sx = 0, Sy = 0, Sxx = 0, Syy = 0, Sxy = 0;  // shifted sums
+
+  void Add(double x, double y) {
+    if (n == 0) {
+      ShiftX = x;
+      ShiftY = y;
+    }
+    ++n;
+    SumX += x;
+    SumY += y;
+    const double dx = x - ShiftX, dy = y - ShiftY;
+    Sx += dx;
+    Sy += dy;
+    Sxx += dx * dx;
+    Syy += dy * dy;
+    Sxy += dx * dy;
+  }
+  // Sum of squared deviations about the mean (n times the population variance).
+  double Qxx() const { return n > 0 ? Sxx - Sx * Sx / static_cast<double>(n) : 0; }
+  double Qyy() const { return n > 0 ? Syy - Sy * Sy / static_cast<double>(n) : 0; }
+  double Qxy() const { return n > 0 ? Sxy - Sx * Sy / static_cast<double>(n) : 0; }
+};
+
+}  // namespace qelnumerics_internal
