@@ -11,6 +11,7 @@
 
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
+#include "qelnumerics/internal/moments.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_datatable/detail.h"
 #include "qelnumerics/Qel_math1.h"
@@ -44,16 +45,10 @@ constexpr TCellSelection NumCells{true, false, 0};
 constexpr TCellSelection ValidCells{false, false, 0};
 constexpr TCellSelection MarkedNumCells(uint8_t Mask) { return {true, true, Mask}; }
 
-// Mean and variance from count, sum and sum of squares: variance 1 below three values,
-// never negative.
-void MeanVarFromSums(int32_t n, double s, double q, double& Mean, double& Variance) {
-  Mean = n > 0 ? s / n : 0;
-  if (n < 3) {
-    Variance = 1;
-    return;
-  }
-  Variance = (q - s * s / n) / (n - 1);
-  if (Variance < 0) Variance = 0;
+// Mean and variance of shifted sums: variance 1 below three values, never negative.
+void MeanVarFromSums(const qelnumerics_internal::TShiftedSums& Sums, double& Mean, double& Variance) {
+  Mean = Sums.Mean();
+  Variance = Sums.Variance();
 }
 
 void SetIfGiven(TVector* Vec, int32_t Ix, double Value) {
@@ -95,15 +90,16 @@ struct TCount {
   void operator()(int32_t, double) { ++n; }
 };
 
+// Count, sum and raw sum of squares (the public sums), and the shifted sums behind the
+// variance.
 struct TSums {
-  int32_t n = 0;
-  double s = 0;
+  qelnumerics_internal::TShiftedSums Sums;
   double q = 0;
   void operator()(int32_t, double x) {
-    ++n;
-    s += x;
+    Sums.Add(x);
     q += x * x;
   }
+  int32_t n() const { return static_cast<int32_t>(Sums.n); }
 };
 
 // Running extremes start from the first value compared, so values beyond 1.7e38 count
@@ -203,28 +199,28 @@ int32_t TDataTable::CountImputedCells(int32_t LowCol, int32_t LowRow, int32_t Hi
 double TDataTable::SumOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                  int32_t& NumData) const {
   const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TSums{});
-  NumData = sums.n;
-  return sums.s;
+  NumData = sums.n();
+  return sums.Sums.Sum;
 }
 
 double TDataTable::SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                     uint8_t CellState, int32_t& NumData) const {
   const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, MarkedNumCells(CellState), TSums{});
-  NumData = sums.n;
-  return sums.s;
+  NumData = sums.n();
+  return sums.Sums.Sum;
 }
 
 double TDataTable::SumOfSquaredNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                         int32_t& NumData) const {
   const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TSums{});
-  NumData = sums.n;
+  NumData = sums.n();
   return sums.q;
 }
 
 double TDataTable::SumOfSquaredMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                            uint8_t CellState, int32_t& NumData) const {
   const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, MarkedNumCells(CellState), TSums{});
-  NumData = sums.n;
+  NumData = sums.n();
   return sums.q;
 }
 
@@ -258,15 +254,15 @@ int32_t TDataTable::MinMaxOfValidCells(int32_t LowCol, int32_t LowRow, int32_t H
 int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                       double& Mean, double& Variance) const {
   const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TSums{});
-  MeanVarFromSums(sums.n, sums.s, sums.q, Mean, Variance);
-  return sums.n;
+  MeanVarFromSums(sums.Sums, Mean, Variance);
+  return sums.n();
 }
 
 int32_t TDataTable::MeanVarOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                          uint8_t CellState, double& Mean, double& Variance) const {
   const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, MarkedNumCells(CellState), TSums{});
-  MeanVarFromSums(sums.n, sums.s, sums.q, Mean, Variance);
-  return sums.n;
+  MeanVarFromSums(sums.Sums, Mean, Variance);
+  return sums.n();
 }
 
 double TDataTable::GeometricMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
@@ -461,12 +457,9 @@ void TDataTable::MeanCenterNumCellRows(TVector* Means) {
 namespace {
 // The value of a correlation coefficient from the sums of n pairs; 0 when it is not
 // defined.
-double Correlation(int32_t n, double sx, double sy, double sxx, double syy, double sxy) {
-  if (n <= 2 || sxx <= 0 || syy <= 0) return 0;
-  const double Sxx = sxx - sx * sx / n;
-  const double Syy = syy - sy * sy / n;
-  if (Sxx == 0 || Syy == 0) return 0;
-  return (sxy - sx * sy / n) / std::sqrt(std::fabs(Sxx * Syy));
+double Correlation(const qelnumerics_internal::TShiftedPairSums& Pairs) {
+  if (Pairs.n <= 2) return 0;
+  return Qel_vector::PearsonFromSums(Pairs);
 }
 
 double PerPair(double sum, int32_t n) { return n >= 2 ? sum / (n - 1) : 0; }
@@ -506,7 +499,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         return static_cast<size_t>(r) <= col.size() ? col[static_cast<size_t>(r - 1)] : 0.0;
       };
       int32_t n = 0;
-      double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sd = 0;
+      double sxy = 0, sd = 0;
+      qelnumerics_internal::TShiftedPairSums pairs;
       // One loop per mode, so the mode's test stays out of the row loop.
       auto sum = [&](auto mode) {
         for (int32_t r = LoR; r <= HiR; ++r) {
@@ -519,11 +513,7 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
           } else if constexpr (mode == 1) {
             sxy += (x - mi) * (y - mj);
           } else if constexpr (mode == 2) {
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            syy += y * y;
-            sxy += x * y;
+            pairs.Add(x, y);
           } else {
             sd += (x - y) * (x - y);
           }
@@ -541,8 +531,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       switch (Mode) {
         case 0:
         case 1: value = PerPair(sxy, n); break;
-        case 2: value = i == j ? 1 : Correlation(n, sx, sy, sxx, syy, sxy); break;
-        case 3: value = i == j ? 1 : std::pow(Correlation(n, sx, sy, sxx, syy, sxy), 2); break;
+        case 2: value = i == j ? 1 : Correlation(pairs); break;
+        case 3: value = i == j ? 1 : std::pow(Correlation(pairs), 2); break;
         case 4: value = PerPair(sd, n); break;
         default: break;
       }

@@ -8,6 +8,7 @@
 #include "platform/plat_math.h"
 #include "platform/plat_random.h"
 #include "qelcore/Qel_univconst.h"
+#include "qelnumerics/internal/moments.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
@@ -103,14 +104,10 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   if (!HasStorage()) return;
   const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
   if (w.Count() == 0) throw EInvalidOp("Invalid floating point operation");
-  double s = 0, q = 0;
-  ForEachCell(w, [&](double x) {
-    s += x;
-    q += x * x;
-  });
-  const int64_t n = static_cast<int64_t>(w.Count());
-  Mean = s / static_cast<double>(n);
-  Variance = Qel_vector::VarianceFromSums(s, q, n);
+  qelnumerics_internal::TShiftedSums sums;
+  ForEachCell(w, [&](double x) { sums.Add(x); });
+  Mean = sums.Mean();
+  Variance = sums.Variance();
 }
 
 double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
@@ -194,20 +191,11 @@ void TMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
 double TMatrix::Correlate(const TMatrix* OtherMat) const {
   RequireArg(OtherMat, "Correlate");
   if (OtherMat->FNCol != FNCol || OtherMat->FNRow != FNRow) Error("matrices do not match");
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  qelnumerics_internal::TShiftedPairSums sums;
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) {
-      const double x = GetVal(c, r);
-      const double y = OtherMat->GetVal(c, r);
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      syy += y * y;
-      sxy += x * y;
-    }
-  const int64_t n = int64_t{FNCol} * FNRow;
-  if (n < 3) return 0;
-  return Qel_vector::PearsonFromSums(sx, sy, sxx, syy, sxy, n);
+    for (int32_t r = 1; r <= FNRow; ++r) sums.Add(GetVal(c, r), OtherMat->GetVal(c, r));
+  if (sums.n < 3) return 0;
+  return Qel_vector::PearsonFromSums(sums);
 }
 
 // ---- Order statistics and histogram -----------------------------------------------------------------

@@ -67,15 +67,13 @@ T SumOf(std::span<const T> x) {
 using qelnumerics_internal::VarianceFromSums;
 
 // Mean (Double sum / n) and VarianceFromSums of at least one value.
+// The squares are summed about the first value, so a large mean costs no precision.
 template <typename T>
 void MeanVarOf(std::span<const T> x, double& Mean, double& Variance) {
-  double s = 0, q = 0;
-  for (T v : x) {
-    s += static_cast<double>(v);
-    q += SquareOf(v);
-  }
-  Mean = s / static_cast<double>(x.size());
-  Variance = VarianceFromSums(s, q, static_cast<int64_t>(x.size()));
+  qelnumerics_internal::TShiftedSums sums;
+  for (T v : x) sums.Add(static_cast<double>(v));
+  Mean = sums.Mean();
+  Variance = sums.Variance();
 }
 
 // Moment skewness and excess kurtosis about the mean; both 0 for fewer than 4 values or
@@ -114,15 +112,14 @@ inline void SampleSkewKurt(double g1, double g2, int64_t n, double& Skewness, do
              3 * (dn - 1) * (dn - 1) / (dn - 2) / (dn - 3);
 }
 
-// Pearson correlation of two runs of n values (n of 2 or more; the sums are taken by the
-// caller so that it can pair values its own way). 0 when either run has no spread.
-inline double PearsonFromSums(double Sx, double Sy, double Sxx, double Syy, double Sxy, int64_t n) {
-  if (Sxx <= 0 || Syy <= 0) return 0;
-  const double dn = static_cast<double>(n);
-  const double qx = Sxx - Sx * Sx / dn;
-  const double qy = Syy - Sy * Sy / dn;
+// Pearson correlation of a run of pairs (2 or more; the pairs are summed by the caller so
+// that it can pair values its own way, about a shift). 0 when either run has no spread.
+inline double PearsonFromSums(const qelnumerics_internal::TShiftedPairSums& p) {
+  if (p.Sxx <= 0 || p.Syy <= 0) return 0;
+  const double qx = p.Qxx();
+  const double qy = p.Qyy();
   if (qx == 0 || qy == 0) return 0;
-  return (Sxy - Sx * Sy / dn) / std::sqrt(std::fabs(qx * qy));
+  return p.Qxy() / std::sqrt(std::fabs(qx * qy));
 }
 
 // Smallest and largest value of x (not empty) and their first positions (0-based), as a

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/plat_random.h"
+#include "qelnumerics/internal/moments.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/crc.h"
@@ -387,16 +388,9 @@ template <typename T>
 double TVectorOf<T>::PearsonCorrCoeff(const TVectorOf* OtherVec) const {
   RequireVector(OtherVec, "PearsonCorrCoeff");
   if (OtherVec->FNElem != FNElem || FNElem < 2) return 0;
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  for (size_t i = 0; i < FVec.size(); ++i) {
-    const T x = FVec[i], y = OtherVec->FVec[i];
-    sx += static_cast<double>(x);
-    sy += static_cast<double>(y);
-    sxx += SquareOf(x);
-    syy += SquareOf(y);
-    sxy += ProductOf(x, y);
-  }
-  return PearsonFromSums(sx, sy, sxx, syy, sxy, FNElem);
+  qelnumerics_internal::TShiftedPairSums sums;
+  for (size_t i = 0; i < FVec.size(); ++i) sums.Add(static_cast<double>(FVec[i]), static_cast<double>(OtherVec->FVec[i]));
+  return PearsonFromSums(sums);
 }
 
 // ---- Search and sorting --------------------------------------------------------------------------
