@@ -468,10 +468,10 @@ double PerPair(double sum, int32_t n) { return n >= 2 ? sum / (n - 1) : 0; }
 bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode) {
   Qel_qelbase::AbortMathProc = false;
   if (!CovarMat) return false;
-  const int32_t m = HiC - LoC + 1;
   // The window is used as given (no range rule): cells outside the table are refused
   // rather than read. A reversed window selects nothing and so reads nothing.
-  if (m > 0 && (LoC < 1 || HiC > FNrOfCols)) return false;
+  if (HiC >= LoC && (LoC < 1 || HiC > FNrOfCols)) return false;
+  const int32_t m = HiC >= LoC ? HiC - LoC + 1 : 0;
   if (LoR <= HiR && (LoR < 1 || HiR > FNrOfRows)) return false;
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
 

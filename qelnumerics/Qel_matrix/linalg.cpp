@@ -228,12 +228,18 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
   return singular ? crSingular : crDone;
 }
 
-// 1 / the largest magnitude of each row of the n x n cells a; false when a row is all 0.
+// 1 / the largest magnitude of each row of the n x n cells a; false when a row is all 0
+// or a cell is not finite.
 bool RowScales(const double* a, int32_t n, std::vector<double>& Scale) {
   std::vector<double> big(static_cast<size_t>(n), 0.0);
   for (int32_t c = 0; c < n; ++c) {
     const double* col = a + static_cast<size_t>(c) * static_cast<size_t>(n);
-    for (int32_t r = 0; r < n; ++r) big[static_cast<size_t>(r)] = std::max(big[static_cast<size_t>(r)], std::fabs(col[r]));
+    for (int32_t r = 0; r < n; ++r) {
+      // A NaN or an infinity makes every result of the elimination meaningless: the
+      // matrix is refused as a singular one is.
+      if (!std::isfinite(col[r])) return false;
+      big[static_cast<size_t>(r)] = std::max(big[static_cast<size_t>(r)], std::fabs(col[r]));
+    }
   }
   Scale.resize(static_cast<size_t>(n));
   for (int32_t r = 0; r < n; ++r) {

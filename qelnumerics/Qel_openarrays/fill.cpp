@@ -1,5 +1,8 @@
 #include "qelnumerics/Qel_openarrays/fill.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_openarrays/detail.h"
 
@@ -101,7 +104,14 @@ int32_t RandomUniform(A& a, double low, double high) {
   if (AnyZero(s)) return -1;
   if (low > high) return -2;
   const double range = high - low;
-  UpdateInPlace(a, s, [=](double) { return low + range * plat::Random(); });
+  UpdateInPlace(a, s, [=](double) {
+    const double u = plat::Random();
+    // A range wider than the largest Double is interpolated without forming it.
+    double v = std::isfinite(range) ? low + range * u : low * (1 - u) + high * u;
+    // Rounding may land on High itself, which the half-open interval leaves out.
+    if (v >= high && high > low) v = std::nextafter(high, low);
+    return std::max(v, low);
+  });
   return 0;
 }
 

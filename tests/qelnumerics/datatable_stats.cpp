@@ -432,6 +432,11 @@ TEST(DataTableCovar, RefusesBadTargetsAndWindowsAndCanBeCancelled) {
   // leave every pair without a usable row.
   EXPECT_TRUE(t.CalcCovar(&m, 2, 1, 1, 5, 0));
   EXPECT_EQ(m.GetVal(1, 1), -5);
+  for (int32_t mode = 0; mode <= 4; ++mode) {  // more than one column back, and the extremes
+    EXPECT_TRUE(t.CalcCovar(&m, 3, 1, 1, 5, mode));
+    EXPECT_TRUE(t.CalcCovar(&m, INT32_MAX, INT32_MIN, 1, 5, mode));
+  }
+  EXPECT_EQ(m.GetVal(1, 1), -5);
   EXPECT_TRUE(t.CalcCovar(&m, 1, 2, 4, 2, 2));
   EXPECT_EQ(m.GetVal(1, 1), 1);
   EXPECT_EQ(m.GetVal(1, 2), 0);

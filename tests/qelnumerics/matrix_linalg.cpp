@@ -359,7 +359,9 @@ TEST_F(MatrixLinalg, FailedInversionLeavesTheCells) {
     const char* what;
     std::vector<std::vector<double>> rows;
   };
-  for (const Case& k : {Case{"singular", {{1, 2}, {2, 4}}}, Case{"zero row", {{1, 2}, {0, 0}}}}) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Case& k : {Case{"singular", {{1, 2}, {2, 4}}}, Case{"zero row", {{1, 2}, {0, 0}}},
+                        Case{"NaN", {{1, 2}, {nan, 4}}}, Case{"infinity", {{1, inf}, {3, 4}}}}) {
     TMatrix a;
     SetRows(a, k.rows);
     int events = 0;
@@ -368,6 +370,7 @@ TEST_F(MatrixLinalg, FailedInversionLeavesTheCells) {
     EXPECT_FALSE(a.Invert()) << k.what;
     EXPECT_EQ(a.CRCofData(), before) << k.what;
     EXPECT_EQ(events, 1) << k.what;
+    EXPECT_EQ(a.Determinant(), 0) << k.what;
   }
   TMatrix rect;
   rect.Resize(2, 3);

@@ -163,6 +163,22 @@ TEST(FillRandomUniform, DoubleRange) {
   EXPECT_EQ(same, TDoubleArray(3, 1.25));
 }
 
+// Ranges whose rounding reaches High, or whose width is no Double, stay inside [Low, High).
+TEST(FillRandomUniform, DoubleRangeAtTheLimitsOfPrecisionAndMagnitude) {
+  struct Case {
+    double Low, High;
+  };
+  for (const Case& k : {Case{1e16, 1e16 + 2}, Case{-1.7e308, 1.7e308}, Case{1.0, std::nextafter(1.0, 2.0)}}) {
+    TDoubleArray v(2000);
+    ASSERT_EQ(FillRandomUniform(v, k.Low, k.High), 0);
+    for (double x : v) {
+      ASSERT_TRUE(std::isfinite(x)) << k.Low;
+      ASSERT_GE(x, k.Low);
+      ASSERT_LT(x, k.High);
+    }
+  }
+}
+
 TEST(FillRandomUniform, IntegersLowToHighMinusOne) {
   TIntArray a(1000);
   ASSERT_EQ(FillRandomUniform(a, -3, 4), 0);
