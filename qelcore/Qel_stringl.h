@@ -75,7 +75,7 @@ bool IsValidDouble(const std::string& text, bool AllowExp, Qel_qelbase::TDecPSep
 std::string strff(long double value, int32_t width, int32_t decimals);
 
 // As strff, with a "+" in front of zero and positive values (taking the place of the
-// last leading blank or of a padding zero when there is one).
+// last leading blank or of a padding zero when there is one); +infinity is "+INF".
 std::string strffForcePlus(long double value, int32_t width, int32_t decimals);
 
 // Fixed form with `decimals` (0..8) while the magnitude fits the bounds of that many
@@ -129,7 +129,8 @@ std::string CreateParList(std::span<const double> values, bool TrailingComma, in
 // upper bound is negative. Errors of the variant access pass to the caller.
 std::string ConvertVariant(const plat::Variant& value);
 
-// Clock text of a duration (negative and NaN count as 0; hours do not wrap):
+// Clock text of a duration (negative and NaN count as 0; hours do not wrap; an infinite
+// duration has "INF" hours and zero minutes, seconds and hundredths):
 // 0 "hh:mm:ss.cc", 1 "hh:mm:ss", 2 "hhhmm" with a blank-padded hour, 3 as 2 followed by
 // "'ss" and a double quote, 4 "hh:mm", 5 twelve-hour " h:mma"/"p"; any other the empty text.
 std::string TimeString(double seconds, uint8_t format);

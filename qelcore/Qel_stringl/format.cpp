@@ -28,6 +28,7 @@ int32_t ScientificWidth(int32_t width, int32_t digits) {
 // Leading zeros written as "2d", or leading blanks as "2b", for a whole number given as a
 // Double (hours need not fit any integer type).
 std::string Padded2(double v, char pad) {
+  if (std::isinf(v)) return "INF";
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.0f", v);
   std::string s = buf;
@@ -90,6 +91,7 @@ std::string strff(long double value, int32_t width, int32_t decimals) {
 std::string strffForcePlus(long double value, int32_t width, int32_t decimals) {
   std::string s = strff(value, width, decimals);
   if (!(value >= 0) || s.empty()) return s;
+  if (std::isinf(value)) return s;  // the platform writes "+INF" with its sign already
   size_t blanks = 0;
   while (blanks + 1 < s.size() && s[blanks] == ' ') ++blanks;
   if (blanks > 0)
@@ -305,10 +307,12 @@ std::string ConvertVariant(const plat::Variant& value) {
 std::string TimeString(double seconds, uint8_t format) {
   if (!(seconds > 0)) seconds = 0;  // NaN too
   // Kept in Doubles: hours do not wrap, however long the duration.
+  // An infinite duration shows "INF" hours and nothing below them.
   const double h = std::trunc(seconds / 3600);
-  const double m = std::clamp(std::trunc((seconds - h * 3600) / 60), 0.0, 59.0);
-  const double s = std::clamp(std::trunc(seconds - h * 3600 - m * 60), 0.0, 59.0);
-  const double c = std::clamp(std::trunc((seconds - std::trunc(seconds)) * 100), 0.0, 99.0);
+  const double below = std::isinf(seconds) ? 0 : seconds;
+  const double m = std::clamp(std::trunc((below - h * 3600) / 60), 0.0, 59.0);
+  const double s = std::clamp(std::trunc(below - h * 3600 - m * 60), 0.0, 59.0);
+  const double c = std::clamp(std::trunc((below - std::trunc(below)) * 100), 0.0, 99.0);
   switch (format) {
     case 0: return Padded2(h, '0') + ":" + Padded2(m, '0') + ":" + Padded2(s, '0') + "." + Padded2(c, '0');
     case 1: return Padded2(h, '0') + ":" + Padded2(m, '0') + ":" + Padded2(s, '0');

@@ -309,6 +309,15 @@ int32_t ImportASCT(TVectorOf<T>& Vec, const std::string& FName, std::string& Com
 
 // TVector's vector-file value: fixed with P decimals, or the scientific forms of 13 (P = -1)
 // and 26 (P = -2) characters.
+// A value of an ASC file: strff's text in 12 places. strff shows a value whose exponent
+// needs three digits as stars; such a value is written in the platform's own scientific
+// form (four exponent digits), so that every finite value reads back.
+String ASCNumberText(double x, int32_t Precision) {
+  String s = Qel_stringl::strff(x, 12, Precision);
+  if (s.find('*') != String::npos) s = Str(x, 14, -2);
+  return s;
+}
+
 String RealFieldText(double x, int32_t Precision) {
   if (Precision >= 0) return Str(x, 1, Precision);
   return Str(x, Precision == -1 ? 13 : 26, -1);
@@ -339,7 +348,7 @@ bool TVector::LoadFromStream(TFileStream* InStream, bool AdjustVectorSize) {
 }
 
 int32_t TVector::ExportAsASC(const std::string& FName, int32_t Precision, const std::string& Comment) const {
-  return ExportAsASCT(*this, FName, Comment, [Precision](double x) { return Qel_stringl::strff(x, 12, Precision); });
+  return ExportAsASCT(*this, FName, Comment, [Precision](double x) { return ASCNumberText(x, Precision); });
 }
 
 int32_t TVector::ImportASC(const std::string& FName, std::string& Comment) {

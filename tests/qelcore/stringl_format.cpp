@@ -58,6 +58,9 @@ TEST(StringlStrff, ForcePlus) {
     EXPECT_EQ(strffForcePlus(c.value, c.width, c.decimals), c.text)
         << static_cast<double>(c.value) << " " << c.width << " " << c.decimals;
   EXPECT_EQ(strffForcePlus(kNaN, 5, 1), strff(kNaN, 5, 1));
+  const long double inf = std::numeric_limits<long double>::infinity();
+  EXPECT_EQ(strffForcePlus(inf, 5, 1), " +INF");
+  EXPECT_EQ(strffForcePlus(-inf, 5, 1), " -INF");
 }
 
 TEST(StringlFormatData, FixedWhileTheValueFits) {
@@ -176,6 +179,12 @@ TEST(StringlTimeString, Formats) {
   EXPECT_EQ(TimeString(48600, 5), " 1:30p");
   EXPECT_EQ(TimeString(-5, 1), "00:00:00");
   EXPECT_EQ(TimeString(kNaN, 1), "00:00:00");
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(TimeString(inf, 0), "INF:00:00.00");
+  EXPECT_EQ(TimeString(inf, 1), "INF:00:00");
+  EXPECT_EQ(TimeString(inf, 3), "INFh00'00\"");
+  EXPECT_EQ(TimeString(inf, 5), "INF:00p");
+  EXPECT_EQ(TimeString(-inf, 1), "00:00:00");
   EXPECT_EQ(TimeString(59.999, 0), "00:00:59.99");
   // Hours do not wrap past 65535.
   EXPECT_EQ(TimeString(65536.0 * 3600 + 61, 1), "65536:01:01");

@@ -1,6 +1,8 @@
 // Vector components: binary streams, vector text files and ASC data files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +321,14 @@ TEST(VectorASC, ImportRoundTripsWhatExportWrote) {
   EXPECT_EQ(comment, "my data");
   EXPECT_EQ(Elems(back), Elems(v));
   EXPECT_FALSE(back.IsEmpty());
+
+  // Scientific precision: exponents of three digits read back too.
+  TVector sci;
+  Load(sci, std::vector<double>{1.5, 2.5e-120, 7, 1e100, -3e-300});
+  ASSERT_EQ(sci.ExportAsASC(path, -2, ""), 0);
+  EXPECT_EQ(back.ImportASC(path, comment), 0);
+  ASSERT_EQ(back.NrOfElem(), 5);
+  for (int32_t i = 1; i <= 5; ++i) EXPECT_NEAR(back.GetVal(i), sci.GetVal(i), std::fabs(sci.GetVal(i)) * 1e-5) << i;
 
   TIntVector iv, iback;
   Load(iv, std::vector<int32_t>{2147483647, -5});
