@@ -29,10 +29,11 @@ constexpr Byte kTAB = 9;
 
 // Hands out a stream's bytes one at a time but reads them in small blocks; Release seeks
 // back over what was not handed out, so the stream ends up right after the last byte
-// consumed, as if it had been read byte by byte.
+// consumed, as if it had been read byte by byte. A stream that cannot seek (a pipe) is
+// read byte by byte, so that no byte is taken that cannot be given back.
 class TByteReader {
  public:
-  explicit TByteReader(TStream* Stream) : FStream(Stream) {}
+  explicit TByteReader(TStream* Stream) : FStream(Stream), FBlock(CanSeek(Stream) ? sizeof FBuf : 1) {}
   TByteReader(const TByteReader&) = delete;
   TByteReader& operator=(const TByteReader&) = delete;
   ~TByteReader() {
@@ -46,7 +47,7 @@ class TByteReader {
   bool Next(Byte& B) {
     if (FPos == FLen) {
       FPos = 0;
-      FLen = FStream->Read(FBuf, sizeof FBuf);
+      FLen = FStream->Read(FBuf, FBlock);
       if (FLen <= 0) {
         FLen = 0;
         return false;
@@ -63,9 +64,19 @@ class TByteReader {
   }
 
  private:
+  static bool CanSeek(TStream* Stream) {
+    try {
+      Stream->Seek(0, soCurrent);
+      return true;
+    } catch (const EStreamError&) {
+      return false;
+    }
+  }
+
   TStream* FStream;
   // Small, because most callers take one short line and give the rest back.
   Byte FBuf[256];
+  Int64 FBlock;
   Int64 FPos = 0;
   Int64 FLen = 0;
 };

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "qelcore/Qel_streams.h"
 
@@ -53,6 +56,26 @@ class TShortStream : public TMemoryStream {
 
  private:
   Int64 FLimit;
+};
+
+// A stream that reads forward only and cannot seek, not even to ask for its position,
+// as a pipe behaves.
+class TForwardOnlyStream : public plat::TStream {
+ public:
+  explicit TForwardOnlyStream(const String& Bytes) : FBytes(Bytes) {}
+  Int64 Read(void* Buffer, Int64 Count) override {
+    const Int64 n = std::min<Int64>(Count, static_cast<Int64>(FBytes.size() - FPos));
+    std::memcpy(Buffer, FBytes.data() + FPos, static_cast<size_t>(n));
+    FPos += static_cast<size_t>(n);
+    return n;
+  }
+  Int64 Write(const void*, Int64) override { return 0; }
+  Int64 Seek(Int64, plat::TSeekOrigin) override { throw plat::EStreamError("Invalid stream position"); }
+  void SetSize(Int64) override {}
+
+ private:
+  String FBytes;
+  size_t FPos = 0;
 };
 
 String TempPath(const String& Name) {
@@ -340,4 +363,43 @@ TEST(MixedFStream, NumbersFromText) {
 TEST(MixedFStream, OpeningAMissingFileRaises) {
   EXPECT_THROW(TMixedFStream(TempPath("no/such/file"), plat::fmOpenRead), plat::EFOpenError);
   EXPECT_THROW(TMixedFStream(TempPath("no/such/file"), plat::fmCreate), plat::EFCreateError);
+}
+
+// Readers on a stream that cannot seek take no byte they cannot give back: each call
+// continues where the one before stopped.
+TEST(StreamsText, ReadersOnAStreamThatCannotSeek) {
+  TForwardOnlyStream lines("first\nsecond\nthird\n");
+  bool end = false;
+  EXPECT_EQ(ReadLnStream(&lines, end, 0), "first");
+  EXPECT_EQ(ReadLnStream(&lines, end, 0), "second");
+  EXPECT_EQ(ReadLnStream(&lines, end, 0), "third");
+
+  TForwardOnlyStream numbers("12 34\n2.5;x");
+  EXPECT_EQ(ScanStreamDecimal(&numbers), 12);
+  EXPECT_EQ(ScanStreamDecimal(&numbers), 34);
+  EXPECT_DOUBLE_EQ(ScanStreamFPNum(&numbers, true, 1), 2.5);
+  TForwardOnlyStream found("abc;def");
+  EXPECT_TRUE(FindInStream(&found, ';'));
+  EXPECT_EQ(Rest(found), "def");
+}
+
+// The same through a named pipe, with a writer on another thread.
+TEST(StreamsText, ReadLnStreamOnANamedPipe) {
+  const String path = TempPath("fifo");
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::thread writer([&] {
+    plat::TFileStream out(path, plat::fmOpenWrite);
+    const String text = "first\nsecond\nthird\n";
+    out.Write(text.data(), static_cast<Int64>(text.size()));
+  });
+  {
+    plat::TFileStream in(path, plat::fmOpenRead);
+    writer.join();
+    bool end = false;
+    EXPECT_EQ(ReadLnStream(&in, end, 0), "first");
+    EXPECT_EQ(ReadLnStream(&in, end, 0), "second");
+    EXPECT_EQ(ReadLnStream(&in, end, 0), "third");
+  }
+  std::filesystem::remove(path);
 }
