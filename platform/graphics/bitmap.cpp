@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -100,7 +101,15 @@ struct Field {
     while (!((mask >> Shift) & 1)) ++Shift;
     Max = mask >> Shift;
   }
-  uint32_t Get(uint32_t px) const { return Max ? ((px & Mask) >> Shift) * 255 / Max : 0; }
+  // Fields of 4 to 8 bits widen by repeating their top bits, as the bitmap itself widens
+  // 5- and 6-bit channels (Quantize), so that a saved bitmap reads back the same.
+  uint32_t Get(uint32_t px) const {
+    if (!Max) return 0;
+    const uint32_t v = (px & Mask) >> Shift;
+    const int bits = std::bit_width(Max);
+    if (bits >= 4 && bits <= 8 && Max == (1u << bits) - 1) return Expand(v, bits);
+    return v * 255 / Max;
+  }
 };
 
 }  // namespace

@@ -322,11 +322,18 @@ Spans ClipSpans(const Spans& spans, const TRect& clip) {
   return out;
 }
 
+// A styled pen counts its pattern along the whole ring, so that clipping changes no pixel
+// inside the clip; past this size (width plus height) the ring is counted inside the clip
+// only, which keeps a huge styled box affordable.
+constexpr int64_t MaxWholeRing = int64_t{1} << 22;
+
 BoxParts MakeBoxParts(BoxKind kind, TRect box, double cw, double ch, const PenUse& pen, const TRect& clip) {
   BoxParts parts;
+  const bool wholeRing = pen.Visible && !pen.Pattern.empty() &&
+                         (int64_t(box.Right) - box.Left) + (int64_t(box.Bottom) - box.Top) <= MaxWholeRing;
   // One row beyond the clip is all the single erosion below looks at; a margin as wide as
-  // the pen would make a huge pen cost as many rows.
-  const RowRange rows{clip.Top - 3, clip.Bottom + 2};
+  // the pen would make a huge pen cost as many rows. (A styled pen is one pixel wide.)
+  const RowRange rows = wholeRing ? RowRange{box.Top - 3, box.Bottom + 2} : RowRange{clip.Top - 3, clip.Bottom + 2};
   if (!pen.Visible) {
     parts.Inside = ClipSpans(ToSpans(MakeBox(kind, box.Left, box.Top, box.Right - 1.0, box.Bottom - 1.0, cw, ch, rows)), clip);
     return parts;
@@ -349,7 +356,8 @@ BoxParts MakeBoxParts(BoxKind kind, TRect box, double cw, double ch, const PenUs
   } else {
     inner = MakeBox(kind, l + w, t + w, r - w, b - w, cw - 2.0 * w, ch - 2.0 * w, rows);
   }
-  parts.Ring = ClipSpans(Difference(outer, inner), clip);
+  // Painting clips the ring; a whole ring keeps its pixels for the pattern's count.
+  parts.Ring = wholeRing ? Difference(outer, inner) : ClipSpans(Difference(outer, inner), clip);
   Normalize(parts.Ring);
   parts.Inside = ClipSpans(ToSpans(inner), clip);
   return parts;
@@ -457,6 +465,8 @@ namespace {
 void DrawBox(const Target& t, BoxKind kind, TRect box, double cw, double ch, const TPen& penObj, const TBrush& brush) {
   if (t.Clip.Width() == 0 || t.Clip.Height() == 0) return;
   const PenUse pen = UsePen(penObj);
+  // Without a pen only the brush paints, and an empty box has nothing to fill.
+  if (!pen.Visible && (box.Right == box.Left || box.Bottom == box.Top)) return;
   const BoxParts parts = MakeBoxParts(kind, box, cw, ch, pen, t.Clip);
   t.PaintBrush(parts.Inside, brush, pen.Mode);
   if (pen.Visible) {
@@ -602,8 +612,11 @@ void TCanvas::FrameRect(const TRect& Rect) {
   if (FBitmap->Width() == 0 || FBitmap->Height() == 0 || Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top) return;
   Changing();
   const Target t = MakeTarget(FBitmap, ClipRect());
-  Spans s = Difference(RectShape(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, t.Rows(2)),
-                       RectShape(Rect.Left + 1.0, Rect.Top + 1.0, Rect.Right - 1.0, Rect.Bottom - 1.0, t.Rows(2)));
+  // A frame one or two pixels across is all edge: nothing is left inside to cut out.
+  const RowShape outer = RectShape(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, t.Rows(2));
+  const bool hollow = int64_t(Rect.Right) - Rect.Left > 2 && int64_t(Rect.Bottom) - Rect.Top > 2;
+  Spans s = hollow ? Difference(outer, RectShape(Rect.Left + 1.0, Rect.Top + 1.0, Rect.Right - 1.0, Rect.Bottom - 1.0, t.Rows(2)))
+                   : ToSpans(outer);
   t.PaintBrush(s, *FBrush, pmCopy);
   Changed();
 }
@@ -740,6 +753,16 @@ void TCanvas::StretchPixels(const TRect& Dest, const uint32_t* Src, Integer SrcW
   const int64_t dw = int64_t(Dest.Right) - Dest.Left, dh = int64_t(Dest.Bottom) - Dest.Top;
   const int64_t sw = int64_t(Source.Right) - Source.Left, sh = int64_t(Source.Bottom) - Source.Top;
   if (dw == 0 || dh == 0 || sw == 0 || sh == 0 || FBitmap->Width() == 0 || FBitmap->Height() == 0) return;
+  // Pixels of this very bitmap are read from a copy, so that none is read after it was
+  // written (a bitmap drawn onto its own canvas).
+  std::vector<uint32_t> own;
+  const uint32_t* first = FBitmap->ScanLine(0);
+  const size_t srcCount = static_cast<size_t>(SrcWidth) * static_cast<size_t>(SrcHeight);
+  if (std::less_equal<const uint32_t*>()(first, Src) &&
+      std::less<const uint32_t*>()(Src, first + static_cast<size_t>(FBitmap->Width()) * FBitmap->Height())) {
+    own.assign(Src, Src + srcCount);
+    Src = own.data();
+  }
   Changing();
   const Target t = MakeTarget(FBitmap, ClipRect());
   const TRect d = Intersect(Normalized(Dest.Left, Dest.Top, Dest.Right, Dest.Bottom), t.Clip);

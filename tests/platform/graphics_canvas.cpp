@@ -343,6 +343,31 @@ TEST(Brushes, FillRectIgnoresThePenModeAndFrameRectUsesTheBrush) {
   EXPECT_EQ(Picture(b), (std::vector<std::string>{"bbbbbb", "brrr.b", "brrr.b", "b....b", "bbbbbb"}));
 }
 
+// Frames one pixel across are the whole line; empty boxes without a pen paint nothing.
+TEST(Brushes, ThinFramesAndEmptyBoxes) {
+  struct Case {
+    TRect r;
+    std::vector<std::string> picture;
+  };
+  for (const Case& k : {Case{Rect(1, 1, 5, 2), {"......", ".####.", "......"}},
+                        Case{Rect(1, 0, 2, 3), {".#....", ".#....", ".#...."}},
+                        Case{Rect(2, 1, 3, 2), {"......", "..#...", "......"}},
+                        Case{Rect(1, 0, 5, 2), {".####.", ".####.", "......"}}}) {
+    TBitmap b(6, 3);
+    b.Canvas()->Brush()->SetColor(clBlack);
+    b.Canvas()->FrameRect(k.r);
+    EXPECT_EQ(Picture(b), k.picture) << k.r.Left << "," << k.r.Top << "," << k.r.Right << "," << k.r.Bottom;
+  }
+  TBitmap b(8, 8);
+  TCanvas* c = b.Canvas();
+  c->Pen()->SetStyle(psClear);
+  c->Brush()->SetColor(clBlack);
+  c->Rectangle(5, 1, 5, 6);
+  c->Ellipse(1, 3, 7, 3);
+  c->RoundRect(2, 2, 2, 7, 2, 2);
+  EXPECT_TRUE(PixelsOf(b, K).empty());
+}
+
 TEST(Brushes, HatchesPaintOnlyTheirLines) {
   TBitmap b(16, 16);
   TCanvas* c = b.Canvas();
@@ -383,6 +408,37 @@ TEST(Clipping, NothingIsDrawnOutsideTheClipRectangle) {
   EXPECT_EQ(c->ClipRect(), Rect(0, 0, 10, 10));
   EXPECT_EQ(c->Pixels(-1, 0), -1);
   EXPECT_EQ(c->Pixels(10, 0), -1);
+}
+
+// Clipping only cuts: every pixel inside the clip is the one the unclipped shape paints,
+// also for styled pens whose pattern runs around the whole outline.
+TEST(Clipping, StyledOutlinesKeepTheirPatternInsideTheClip) {
+  using Draw = void (*)(TCanvas*);
+  const std::pair<const char*, Draw> shapes[] = {
+      {"rectangle", [](TCanvas* c) { c->Rectangle(2, 2, 42, 22); }},
+      {"ellipse", [](TCanvas* c) { c->Ellipse(2, 2, 42, 22); }},
+      {"round rectangle", [](TCanvas* c) { c->RoundRect(2, 2, 42, 22, 9, 7); }},
+      {"arc", [](TCanvas* c) { c->Arc(2, 2, 42, 22, 40, 2, 2, 20); }},
+      {"pie", [](TCanvas* c) { c->Pie(2, 2, 42, 22, 40, 2, 2, 20); }},
+      {"chord", [](TCanvas* c) { c->Chord(2, 2, 42, 22, 40, 2, 2, 20); }},
+  };
+  const TRect clip = Rect(22, 0, 44, 24);
+  for (TPenStyle style : {psDot, psDash, psDashDot}) {
+    for (const auto& [name, draw] : shapes) {
+      TBitmap whole(44, 24), clipped(44, 24);
+      for (TBitmap* b : {&whole, &clipped}) {
+        b->Canvas()->Pen()->SetStyle(style);
+        b->Canvas()->Brush()->SetStyle(bsClear);
+      }
+      clipped.Canvas()->SetClipRect(clip);
+      draw(whole.Canvas());
+      draw(clipped.Canvas());
+      int differ = 0;
+      for (Integer y = clip.Top; y < clip.Bottom; ++y)
+        for (Integer x = clip.Left; x < clip.Right; ++x) differ += whole.ScanLine(y)[x] != clipped.ScanLine(y)[x];
+      EXPECT_EQ(differ, 0) << name << ", pen style " << style;
+    }
+  }
 }
 
 TEST(Clipping, CanvasWithoutABitmapRefusesToDraw) {
@@ -456,6 +512,25 @@ TEST(Copies, StretchScalesByNearestPixelAndMirrorsReversedRectangles) {
   // A canvas copies onto itself without smearing.
   dst.Canvas()->CopyRect(Rect(1, 0, 5, 1), dst.Canvas(), Rect(0, 0, 4, 1));
   EXPECT_EQ(Picture(dst)[0], "rrrbb.");
+}
+
+// A bitmap drawn onto its own canvas reads every source pixel before it is overwritten.
+TEST(Copies, ABitmapDrawsOntoItsOwnCanvas) {
+  auto row = [](TBitmap& b) {
+    std::vector<uint32_t> v;
+    for (Integer x = 0; x < b.Width(); ++x) v.push_back(b.ScanLine(0)[x]);
+    return v;
+  };
+  auto number = [](TBitmap& b) {
+    for (Integer x = 0; x < 6; ++x) b.ScanLine(0)[x] = static_cast<uint32_t>(x + 1);
+  };
+  TBitmap shifted(6, 1), mirrored(6, 1);
+  number(shifted);
+  shifted.Canvas()->Draw(1, 0, &shifted);
+  EXPECT_EQ(row(shifted), (std::vector<uint32_t>{1, 1, 2, 3, 4, 5}));
+  number(mirrored);
+  mirrored.Canvas()->StretchDraw(Rect(6, 0, 0, 1), &mirrored);
+  EXPECT_EQ(row(mirrored), (std::vector<uint32_t>{6, 5, 4, 3, 2, 1}));
 }
 
 TEST(Pixels, WritesIgnoreThePenModeAndKeepOnlyRGB) {

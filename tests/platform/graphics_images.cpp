@@ -94,6 +94,21 @@ TEST(Bmp, EveryPixelFormatRoundTrips) {
   }
 }
 
+// Every grey level the 5- and 6-bit formats hold comes back from a file unchanged.
+TEST(Bmp, HighColourChannelsReadBackAsTheBitmapHeldThem) {
+  for (TPixelFormat f : {pf15bit, pf16bit}) {
+    TBitmap a(256, 1);
+    a.SetPixelFormat(f);
+    for (Integer x = 0; x < 256; ++x) a.Canvas()->SetPixels(x, 0, static_cast<TColor>(RGB(x, x, 255 - x)));
+    TMemoryStream m;
+    a.SaveToStream(&m);
+    m.SetPosition(0);
+    TBitmap b;
+    b.LoadFromStream(&m);
+    EXPECT_TRUE(SamePixels(a, b)) << "format " << f;
+  }
+}
+
 TEST(Bmp, PaletteFormatWithTooManyColoursUsesTheStandardPalette) {
   TBitmap a(17, 1);
   a.SetPixelFormat(pf4bit);
