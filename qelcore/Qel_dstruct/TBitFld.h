@@ -27,8 +27,8 @@ class TBitFld : public plat::TComponent {
 
   // The highest flag number, at least 1.
   int32_t Size() const { return FSize; }
-  // Ignored unless Size > 0 and different; flags that remain keep their values, new
-  // flags are clear.
+  // Ignored unless Size > 0 and different, and for 2147483647 (the count of flags, Size + 1,
+  // is an Integer); flags that remain keep their values, new flags are clear.
   void SetSize(int32_t Size);
 
   bool Bit(int32_t ix) const { return GetBit(ix); }

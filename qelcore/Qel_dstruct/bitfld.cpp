@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/plat_math.h"
@@ -43,7 +45,8 @@ void TBitFld::ClearTail() {
 }
 
 void TBitFld::SetSize(int32_t Size) {
-  if (Size <= 0 || Size == FSize) return;
+  // The number of flags, Size + 1, must be an Integer as every count of the field is.
+  if (Size <= 0 || Size == FSize || Size == std::numeric_limits<int32_t>::max()) return;
   FBitArray.resize(ByteCount(Size), 0);
   FSize = Size;
   ClearTail();
@@ -68,24 +71,42 @@ void TBitFld::ToggleBit(int32_t ix) {
 
 void TBitFld::Clear() { std::fill(FBitArray.begin(), FBitArray.end(), 0); }
 
+namespace {
+// Eight storage bytes at i as one word (bytes beyond the end read as 0).
+uint64_t WordAt(const std::vector<uint8_t>& Bytes, size_t i) {
+  uint64_t w = 0;
+  std::memcpy(&w, Bytes.data() + i, std::min<size_t>(8, Bytes.size() - i));
+  return w;
+}
+}  // namespace
+
 int32_t TBitFld::CountTrueBits() const {
-  int32_t n = 0;
-  for (uint8_t b : FBitArray) n += std::popcount(b);
-  return n;
+  // Bits above Size are clear, so the whole storage counts; Size + 1 fits an Integer.
+  int64_t n = 0;
+  for (size_t i = 0; i < FBitArray.size(); i += 8) n += std::popcount(WordAt(FBitArray, i));
+  return static_cast<int32_t>(n);
 }
 
 int32_t TBitFld::FirstTrueBit() const {
-  for (size_t i = 0; i < FBitArray.size(); ++i)
-    if (FBitArray[i] != 0) return static_cast<int32_t>(i * 8) + std::countr_zero(FBitArray[i]);
+  for (size_t i = 0; i < FBitArray.size(); i += 8)
+    if (const uint64_t w = WordAt(FBitArray, i); w != 0) return static_cast<int32_t>(i * 8) + std::countr_zero(w);
   return -1;
 }
 
 void TBitFld::MakeListOfBits(Qel_qelbase::TIntArray& BitList, bool State) const {
   BitList.clear();
-  const int32_t set = CountTrueBits();
-  BitList.reserve(static_cast<size_t>(State ? set : FSize + 1 - set));
-  for (int32_t ix = 0; ix <= FSize; ++ix)
-    if (GetBit(ix) == State) BitList.push_back(ix);
+  const int64_t set = CountTrueBits();
+  BitList.reserve(static_cast<size_t>(State ? set : int64_t{FSize} + 1 - set));
+  // A word at a time: a sparse field is listed at the speed of a scan of its storage.
+  for (size_t i = 0; i < FBitArray.size(); i += 8) {
+    uint64_t bits = WordAt(FBitArray, i);
+    if (!State) bits = ~bits;
+    for (; bits != 0; bits &= bits - 1) {
+      const int64_t ix = static_cast<int64_t>(i) * 8 + std::countr_zero(bits);
+      if (ix > FSize) return;
+      BitList.push_back(static_cast<int32_t>(ix));
+    }
+  }
 }
 
 void TBitFld::Clone(const TBitFld* Source) {
@@ -119,7 +140,7 @@ void TBitFld::RandomFill(int32_t NBits) {
 }
 
 void TBitFld::SetRandBitsIntern(int32_t n) {
-  const int32_t flags = FSize + 1;
+  const int32_t flags = FSize + 1;  // Size stays below the largest Integer
   n = std::clamp(n, 0, flags);
   // Fewer draws: set all and clear the rest when more than half are wanted.
   const bool fromFull = n > FSize / 2;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "platform/plat_random.h"
@@ -162,4 +164,24 @@ TEST(TBitFld, CloneAndAssign) {
   EXPECT_TRUE(c.GetBit(17));
   TByteMatrix m;
   EXPECT_THROW(c.Assign(&m), plat::EConvertError);
+}
+
+// The largest field: every count and scan of 0..Size ends and counts right.
+TEST(TBitFld, LargestSizeCountsAndListsItsFlags) {
+  TBitFld b;
+  b.SetSize(2147483647);  // Size + 1 flags would not be an Integer count
+  EXPECT_EQ(b.Size(), 1000);
+  const int32_t largest = 2147483646;
+  b.SetSize(largest);
+  ASSERT_EQ(b.Size(), largest);
+  plat::RandSeed = 7;
+  b.RandomFill(int32_t{5});
+  EXPECT_EQ(b.CountTrueBits(), 5);
+  b.SetBit(largest, true);
+  Qel_qelbase::TIntArray list;
+  b.MakeListOfBits(list, true);
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+  EXPECT_EQ(list.back(), largest);
+  EXPECT_EQ(b.FirstTrueBit(), list.front());
 }
