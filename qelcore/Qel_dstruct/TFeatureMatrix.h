@@ -224,9 +224,10 @@ class TFeatureMatrix : public plat::TComponent {
 
   // Writes the matrix as keyword lines ending in CR LF. Line breaks in texts are written as
   // "\n" and "\r" (a backslash that would read as such an escape is written as "\\"), so
-  // that a text reads back the same but for its outer blanks: the file format separates
-  // fields by blanks, and Load strips the blanks before and after every name, description
-  // and value text (" a b " reads back as "a b"). The platform's input/output errors pass.
+  // that a text reads back the same but for blanks at its ends: the format separates fields
+  // by blanks, and Load strips the trailing blanks of every description text (name,
+  // comment, preset values) and both outer blanks of every value (" a b " reads back as
+  // " a b" as a name and "a b" as a value). The platform's input/output errors pass.
   void Save(const std::string& FName);
   void SaveToOpenFile(plat::TextFile& F);
   // Reads a file: 0 read, -1 no such file, -2 nothing of a feature matrix in it, -3 a

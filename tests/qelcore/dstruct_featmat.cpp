@@ -418,13 +418,14 @@ TEST(TFeatureMatrix, SaveAndLoadGiveTheSameMatrix) {
   for (int o = 0; o < 3; ++o) EXPECT_EQ(back.GetFeatValStr(1, o + 1), awkward[o]);
   EXPECT_EQ(back.GetFeatProps(1)->Comment(), awkward[3]);
 
-  // Outer blanks are what the format cannot keep: they are stripped, inner ones stay.
+  // Blanks at the ends are what the format cannot keep: trailing ones of descriptions and
+  // both of values are stripped, inner ones stay.
   m.SetFeatValStr(1, 1, "  a  b ");
   m.GetFeatProps(1)->SetFeatName(" padded name ");
   m.Save(path);
   ASSERT_EQ(back.Load(path), 0);
   EXPECT_EQ(back.GetFeatValStr(1, 1), "a  b");
-  EXPECT_EQ(back.GetFeatProps(1)->FeatName(), "padded name");
+  EXPECT_EQ(back.GetFeatProps(1)->FeatName(), " padded name");
 }
 
 TEST(TFeatureMatrix, ReadsHandWrittenFiles) {
