@@ -1,0 +1,81 @@
+# Installation: versioned shared libraries, the public headers, an exported CMake package
+# (find_package(qel)) and one pkg-config file per library.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(QEL_LIBRARIES qelplatform qelcore qelnumerics qelcontrols qelmolecules)
+
+# The headers a user includes: the root headers of each library, and every header of
+# the tree that one of them includes, directly or through another. A header no public
+# header reaches (a module's private helpers, the rasterizer's internals) stays out.
+function(qel_public_headers out)
+  set(pending)
+  foreach(folder platform qelcore qelnumerics qelcontrols qelmolecules)
+    file(GLOB roots RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND pending ${roots})
+  endforeach()
+  # Start-up lists and similar files at a root that only the library's sources include.
+  list(FILTER pending EXCLUDE REGEX "_modules\\.h$")
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending header)
+    if(header IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${header})
+    file(STRINGS ${CMAKE_SOURCE_DIR}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](platform|qel[a-z]+)/")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" included "${line}")
+      if(EXISTS ${CMAKE_SOURCE_DIR}/${included})
+        list(APPEND pending ${included})
+      endif()
+    endforeach()
+  endwhile()
+  list(SORT seen)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+foreach(lib ${QEL_LIBRARIES})
+  set_target_properties(${lib} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    EXPORT_NAME ${lib}
+    # Installed libraries find each other beside themselves.
+    INSTALL_RPATH "$ORIGIN")
+endforeach()
+
+install(TARGETS ${QEL_LIBRARIES} EXPORT qelTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+qel_public_headers(QEL_PUBLIC_HEADERS)
+foreach(header ${QEL_PUBLIC_HEADERS})
+  get_filename_component(dir ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir})
+endforeach()
+
+set(QEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qel)
+install(EXPORT qelTargets NAMESPACE qel:: DESTINATION ${QEL_CMAKE_DIR})
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/qelConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/qelConfig.cmake INSTALL_DESTINATION ${QEL_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/qelConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/qelConfig.cmake ${CMAKE_BINARY_DIR}/qelConfigVersion.cmake
+        DESTINATION ${QEL_CMAKE_DIR})
+
+# pkg-config: each library requires the ones it links against. The prefix is found from
+# the file's own place, so that an installed tree can be moved.
+file(RELATIVE_PATH QEL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" QEL_PC_TO_PREFIX "${QEL_PC_TO_PREFIX}")
+set(QEL_PC_qelplatform_REQUIRES "")
+set(QEL_PC_qelplatform_PRIVATE "freetype2 fontconfig libpng libjpeg")
+set(QEL_PC_qelcore_REQUIRES "qelplatform")
+set(QEL_PC_qelnumerics_REQUIRES "qelcore")
+set(QEL_PC_qelcontrols_REQUIRES "qelcore qelnumerics")
+set(QEL_PC_qelmolecules_REQUIRES "qelcore qelnumerics")
+foreach(lib ${QEL_LIBRARIES})
+  set(QEL_PC_NAME ${lib})
+  set(QEL_PC_REQUIRES ${QEL_PC_${lib}_REQUIRES})
+  set(QEL_PC_REQUIRES_PRIVATE ${QEL_PC_${lib}_PRIVATE})
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/qel.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

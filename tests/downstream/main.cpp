@@ -1,0 +1,26 @@
+// Uses a matrix, a string routine and the canvas through the installed headers.
+#include <cstdio>
+
+#include <platform/plat_graphics.h>
+#include <qelcore/Qel_stringl.h>
+#include <qelnumerics/Qel_matrix.h>
+
+int main() {
+  Qel_matrix::TMatrix m;
+  m.Resize(2, 2);
+  m.SetVal(1, 1, 4);
+  m.SetVal(2, 1, 7);
+  m.SetVal(1, 2, 2);
+  m.SetVal(2, 2, 6);
+  if (!m.Invert()) return 1;
+
+  const std::string text = Qel_stringl::strff(m.GetVal(1, 1), 8, 3);
+
+  plat::TBitmap picture(8, 8);
+  picture.Canvas()->Brush()->SetColor(plat::clRed);
+  picture.Canvas()->FillRect(plat::Rect(0, 0, 4, 4));
+  const bool red = picture.Canvas()->Pixels(1, 1) == plat::clRed;
+
+  std::printf("inverse(1,1) = %s, red pixel: %s\n", text.c_str(), red ? "yes" : "no");
+  return text == "   0.600" && red ? 0 : 2;
+}
