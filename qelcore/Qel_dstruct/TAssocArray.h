@@ -59,7 +59,8 @@ class TAssocArray : public plat::TComponent {
   // an exponent and "." or "," as decimal separator; anything else, and absent keys, 0.
   double ResolveAsNumber(const plat::String& Key) const;
   // Whole numbers by the platform's conversion, reals rounded half to even, strings read
-  // as a decimal integer; anything else (currency included), and absent keys, 0.
+  // as a decimal integer; anything else (currency included), and absent keys, 0. A
+  // number beyond the Integer range raises the platform's EVariantError.
   int32_t ResolveAsInt(const plat::String& Key) const;
   // No entries; both arrays set to Granularity places.
   void Clear();

@@ -73,6 +73,9 @@ TEST(AssocArray, ResolveByType) {
     EXPECT_EQ(a.ResolveAsInt(c.key), c.integer) << c.key;
     EXPECT_EQ(a.ResolveAsString(c.key), c.text) << c.key;
   }
+  a.Add("big", int64_t{1} << 40);
+  EXPECT_EQ(a.ResolveAsNumber("big"), 1099511627776.0);
+  EXPECT_THROW(a.ResolveAsInt("big"), plat::EVariantError);
 }
 
 TEST(AssocArray, OutsideIndexes) {
