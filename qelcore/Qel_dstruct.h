@@ -21,3 +21,7 @@
 
 // Checksums and encodings.
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
+
+// Associative array, combinations, permutations and nearest value.
+#include "qelcore/Qel_dstruct/Qel_dstruct_combinat.h"
+#include "qelcore/Qel_dstruct/TAssocArray.h"

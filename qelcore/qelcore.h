@@ -1,6 +1,7 @@
 // Umbrella header of the qelcore deliverable.
 #pragma once
 
+#include "qelcore/Qel_cpuid.h"
 #include "qelcore/Qel_dstruct.h"
 #include "qelcore/Qel_filesys.h"
 #include "qelcore/Qel_htmlsupport.h"

@@ -35,26 +35,33 @@ int32_t CRC32ofBuffer(const Qel_qelbase::TBytes& buf, int32_t n);
 // (0 is also the CRC-32 of an empty file).
 int32_t CalcCRC32ofFile(const std::string& FileName);
 
+// The encoders and decoders read Source from its position and write Target at its
+// position. A nil stream on either side: the encoders write nothing and the decoders
+// return -1.
+
 // Base-85 encoding of the rest of Source into Target ("!" is 0, "u" is 84; four zero
 // bytes give "z"; a last group of n < 4 bytes gives the n + 1 digits of its own value);
 // with LineBreaks, CR LF after every 12 five-digit groups; ends with "~>".
-void EncodeASCII85(plat::TStream& Source, plat::TStream& Target, bool LineBreaks);
+void EncodeASCII85(plat::TStream* Source, plat::TStream* Target, bool LineBreaks);
 // Decodes base-85 text (CR and LF skipped, "~" ends it): 0, or -1 after a character
-// outside "!".."u", -2 when that character was a "z" inside a group (the last one counts).
-int32_t DecodeASCII85(plat::TStream& Source, plat::TStream& Target);
+// outside "!".."u" or a group whose value exceeds 32 bits, -2 when the bad character was
+// a "z" inside a group (the last one met counts). Bad groups are written all the same.
+int32_t DecodeASCII85(plat::TStream* Source, plat::TStream* Target);
 
 // Base64 encoding in blocks of 45 bytes (60 characters), CR LF after each block when
 // LineBreaks is set.
-void EncodeBase64(plat::TStream& Source, plat::TStream& Target, bool LineBreaks);
-// Decodes Base64 text (CR and LF ignored): 0, or -1 when a character lies outside
-// "+".."z" (the block holding it is not written).
-int32_t DecodeBase64(plat::TStream& Source, plat::TStream& Target);
+void EncodeBase64(plat::TStream* Source, plat::TStream* Target, bool LineBreaks);
+// Decodes Base64 text (CR and LF ignored, read in blocks of 88 characters): 0, or -1 at
+// the first block that holds a character outside the alphabet, or a "=" anywhere but as
+// the padding that ends a group ("x=" or "==" in its last two places); that block is not
+// written and decoding stops. A last group of two or three characters yields its whole
+// bytes; a lone last character yields nothing.
+int32_t DecodeBase64(plat::TStream* Source, plat::TStream* Target);
 
-// SHA-1 of the first Length(s) bytes of the string's 16-bit little-endian character
-// data: for "abc" the bytes 61 00 62.
+// The standard SHA-1 of the string's bytes.
 TSHACode SHA1FromString(const std::string& s);
-// SHA-1 of the stream from its current position to its end.
-TSHACode SHA1FromStream(plat::TStream& Stream);
+// SHA-1 of the stream from its current position to its end; nil hashes no bytes.
+TSHACode SHA1FromStream(plat::TStream* Stream);
 // SHA-1 of a file; the platform's file-open exception passes when it cannot be opened.
 TSHACode SHA1FromFile(const std::string& FileName);
 // The 20 bytes as 40 upper-case hexadecimal digits.

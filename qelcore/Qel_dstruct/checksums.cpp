@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "platform/plat_streams.h"
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
@@ -135,8 +135,7 @@ class TSHA1 {
 
 constexpr char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Value of a character in the range "+".."z"; characters of that range outside the
-// alphabet take 127.
+// Value of an alphabet character; 127 for anything else (which the block check refuses).
 uint32_t Base64Value(uint8_t c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -144,6 +143,21 @@ uint32_t Base64Value(uint8_t c) {
   if (c == '+') return 62;
   if (c == '/') return 63;
   return 127;
+}
+
+// Every character of the block is of the alphabet, except "=" as padding at the end of a
+// group: in its fourth place, or in its third when the fourth is "=" too or missing.
+bool ValidBase64Block(const uint8_t* block, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (block[i] != '=') {
+      if (Base64Value(block[i]) == 127) return false;
+      continue;
+    }
+    const size_t place = i % 4;
+    if (place < 2) return false;
+    if (place == 2 && i + 1 < n && block[i + 1] != '=') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -183,13 +197,14 @@ int32_t CalcCRC32ofFile(const std::string& FileName) {
   return ~crc;
 }
 
-void EncodeASCII85(plat::TStream& Source, plat::TStream& Target, bool LineBreaks) {
+void EncodeASCII85(plat::TStream* Source, plat::TStream* Target, bool LineBreaks) {
+  if (Source == nullptr || Target == nullptr) return;
   int groups = 0;
   for (;;) {
     uint8_t in[4];
-    const auto n = static_cast<int>(Source.Read(in, 4));
+    const auto n = static_cast<int>(Source->Read(in, 4));
     if (n == 4 && in[0] == 0 && in[1] == 0 && in[2] == 0 && in[3] == 0) {
-      WriteText(Target, "z", 1);
+      WriteText(*Target, "z", 1);
     } else if (n > 0) {
       uint32_t value = 0;
       for (int i = 0; i < n; ++i) value = value << 8 | in[i];
@@ -198,28 +213,29 @@ void EncodeASCII85(plat::TStream& Source, plat::TStream& Target, bool LineBreaks
         digits[i] = static_cast<char>(value % 85 + 33);
         value /= 85;
       }
-      WriteText(Target, digits, static_cast<size_t>(n) + 1);
-      if (LineBreaks && ++groups % 12 == 0) WriteText(Target, "\r\n", 2);
+      WriteText(*Target, digits, static_cast<size_t>(n) + 1);
+      if (LineBreaks && ++groups % 12 == 0) WriteText(*Target, "\r\n", 2);
     }
     if (n < 4) break;
   }
-  WriteText(Target, "~>", 2);
+  WriteText(*Target, "~>", 2);
 }
 
-int32_t DecodeASCII85(plat::TStream& Source, plat::TStream& Target) {
+int32_t DecodeASCII85(plat::TStream* Source, plat::TStream* Target) {
+  if (Source == nullptr || Target == nullptr) return -1;
   int32_t result = 0;
   bool ended = false;
   while (!ended) {
     uint8_t first;
-    if (!ReadSignificant(Source, first)) break;
+    if (!ReadSignificant(*Source, first)) break;
     if (first == 'z') {
       const uint8_t zeros[4] = {0, 0, 0, 0};
-      WriteBytes(Target, zeros, 4);
+      WriteBytes(*Target, zeros, 4);
       continue;
     }
     uint8_t chars[5] = {first};
     int read = 1;
-    while (read < 5 && ReadSignificant(Source, chars[read])) ++read;
+    while (read < 5 && ReadSignificant(*Source, chars[read])) ++read;
     if (read < 5) ended = true;  // the source ran out
     int k = read;
     for (int i = read - 1; i >= 0; --i)
@@ -228,23 +244,33 @@ int32_t DecodeASCII85(plat::TStream& Source, plat::TStream& Target) {
         ended = true;
         break;
       }
+    // Bad characters still count (wrapping in 32 bits); a group of valid digits may not
+    // exceed 32 bits ("s8W-!" is the largest).
     uint32_t value = 0;
+    uint64_t exact = 0;
+    bool valid = true;
     for (int i = 0; i < k; ++i) {
       const uint8_t c = chars[i];
-      if (c < '!' || c > 'u') result = c == 'z' ? -2 : -1;
+      if (c < '!' || c > 'u') {
+        result = c == 'z' ? -2 : -1;
+        valid = false;
+      }
       value = value * 85 + static_cast<uint32_t>(c - 33);
+      exact = exact * 85 + static_cast<uint64_t>(c - 33);
     }
+    if (valid && exact > 0xFFFFFFFFu) result = -1;
     uint8_t out[4];
     for (int i = 0; i < k - 1; ++i) out[i] = static_cast<uint8_t>(value >> (8 * (k - 2 - i)));
-    if (k > 1) WriteBytes(Target, out, static_cast<size_t>(k) - 1);
+    if (k > 1) WriteBytes(*Target, out, static_cast<size_t>(k) - 1);
   }
   return result;
 }
 
-void EncodeBase64(plat::TStream& Source, plat::TStream& Target, bool LineBreaks) {
+void EncodeBase64(plat::TStream* Source, plat::TStream* Target, bool LineBreaks) {
+  if (Source == nullptr || Target == nullptr) return;
   uint8_t in[45];
   for (;;) {
-    const auto n = static_cast<size_t>(Source.Read(in, 45));
+    const auto n = static_cast<size_t>(Source->Read(in, 45));
     if (n == 0) break;
     char out[62];
     size_t len = 0;
@@ -260,18 +286,18 @@ void EncodeBase64(plat::TStream& Source, plat::TStream& Target, bool LineBreaks)
       out[len++] = '\r';
       out[len++] = '\n';
     }
-    WriteText(Target, out, len);
+    WriteText(*Target, out, len);
     if (n < 45) break;
   }
 }
 
-int32_t DecodeBase64(plat::TStream& Source, plat::TStream& Target) {
+int32_t DecodeBase64(plat::TStream* Source, plat::TStream* Target) {
+  if (Source == nullptr || Target == nullptr) return -1;
   for (;;) {
     uint8_t block[88];
     size_t n = 0;
-    while (n < 88 && ReadSignificant(Source, block[n])) ++n;
-    for (size_t i = 0; i < n; ++i)
-      if (block[i] < '+' || block[i] > 'z') return -1;
+    while (n < 88 && ReadSignificant(*Source, block[n])) ++n;
+    if (!ValidBase64Block(block, n)) return -1;
     uint8_t out[66];
     size_t len = 0;
     // A last group of two or three characters still yields its whole bytes.
@@ -286,26 +312,24 @@ int32_t DecodeBase64(plat::TStream& Source, plat::TStream& Target) {
                             static_cast<uint8_t>(v[2] << 6 | v[3])};
       for (size_t j = 0; j < bytes; ++j) out[len++] = b[j];
     }
-    WriteBytes(Target, out, len);
+    WriteBytes(*Target, out, len);
     if (n < 88) break;
   }
   return 0;
 }
 
 TSHACode SHA1FromString(const std::string& s) {
-  // The first Length(s) bytes of the 16-bit little-endian character data.
-  std::vector<uint8_t> bytes(s.size());
-  for (size_t i = 0; i < s.size(); ++i) bytes[i] = (i % 2 == 0) ? static_cast<uint8_t>(s[i / 2]) : 0;
   TSHA1 sha;
-  sha.Update(bytes.data(), bytes.size());
+  sha.Update(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   return sha.Final();
 }
 
-TSHACode SHA1FromStream(plat::TStream& Stream) {
+TSHACode SHA1FromStream(plat::TStream* Stream) {
   TSHA1 sha;
+  if (Stream == nullptr) return sha.Final();
   uint8_t block[1024];
   for (;;) {
-    const auto got = Stream.Read(block, sizeof block);
+    const auto got = Stream->Read(block, sizeof block);
     if (got <= 0) break;
     sha.Update(block, static_cast<size_t>(got));
   }
@@ -314,7 +338,7 @@ TSHACode SHA1FromStream(plat::TStream& Stream) {
 
 TSHACode SHA1FromFile(const std::string& FileName) {
   plat::TFileStream stream(FileName, plat::fmOpenRead);
-  return SHA1FromStream(stream);
+  return SHA1FromStream(&stream);
 }
 
 std::string SHA1DigestToHex(const TSHACode& Digest) {
