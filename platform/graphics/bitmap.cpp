@@ -112,6 +112,49 @@ struct Field {
   }
 };
 
+// Walks the run-length codes of a picture of w x h from At, bottom row first: Paint gets
+// the place (y * w + x) and palette index of every pixel that falls inside the picture.
+// True when the codes end with the end-of-bitmap code or have filled every row; false for
+// codes cut off by the end of the data. End gets the position after the last code.
+template <class PaintFn>
+bool DecodeRle(const Reader& rd, size_t At, uint32_t Compression, Integer w, Integer h, PaintFn&& Paint, size_t& End) {
+  size_t at = At;
+  int64_t x = 0, y = h - 1;
+  auto put = [&](uint32_t idx) {
+    if (x >= 0 && x < w && y >= 0 && y < h) Paint(static_cast<size_t>(y) * size_t(w) + size_t(x), idx);
+    ++x;
+  };
+  bool done = false;
+  while (!done && y >= 0) {
+    if (!rd.Has(at, 2)) return false;
+    const uint32_t n = rd.U8(at), v = rd.U8(at + 1);
+    at += 2;
+    if (n > 0) {
+      for (uint32_t i = 0; i < n; ++i) put(Compression == 1 ? v : (i % 2 ? v & 0x0F : v >> 4));
+    } else if (v == 0) {
+      x = 0;
+      --y;
+    } else if (v == 1) {
+      done = true;
+    } else if (v == 2) {
+      if (!rd.Has(at, 2)) return false;
+      x += rd.U8(at);
+      y -= rd.U8(at + 1);
+      at += 2;
+    } else {
+      const size_t bytes = Compression == 1 ? v : (v + 1) / 2;
+      if (!rd.Has(at, bytes)) return false;
+      for (uint32_t i = 0; i < v; ++i) {
+        const uint32_t b = rd.U8(at + (Compression == 1 ? i : i / 2));
+        put(Compression == 1 ? b : (i % 2 ? b & 0x0F : b >> 4));
+      }
+      at += (bytes + 1) & ~size_t{1};
+    }
+  }
+  End = at;
+  return true;
+}
+
 }  // namespace
 
 // ---- TGraphic ----
@@ -392,47 +435,21 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   }
   if (offBits >= data.size()) throw EInvalidGraphic(InvalidBitmap);
   const Integer w = static_cast<Integer>(width), h = static_cast<Integer>(height);
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  const size_t stride = ((size_t(w) * bpp + 31) / 32) * 4;
+  // The data must be all there before the picture is allocated, so that memory follows
+  // what the file really holds.
+  if (!rle && !rd.Has(offBits, stride * size_t(h))) throw EInvalidGraphic(InvalidBitmap);
+  std::vector<uint32_t> pixels;
   auto fromPalette = [&](uint32_t i) { return i < palette.size() ? palette[i] : 0u; };
   size_t end = offBits;
   if (rle) {
-    // Run-length coded rows, bottom-up; pixels not reached stay black.
-    size_t at = offBits;
-    int64_t x = 0, y = h - 1;
-    auto put = [&](uint32_t idx) {
-      if (x >= 0 && x < w && y >= 0 && y < h) pixels[static_cast<size_t>(y) * size_t(w) + size_t(x)] = fromPalette(idx);
-      ++x;
-    };
-    bool done = false;
-    while (!done && rd.Has(at, 2) && y >= 0) {
-      const uint32_t n = rd.U8(at), v = rd.U8(at + 1);
-      at += 2;
-      if (n > 0) {
-        for (uint32_t i = 0; i < n; ++i) put(compression == 1 ? v : (i % 2 ? v & 0x0F : v >> 4));
-      } else if (v == 0) {
-        x = 0;
-        --y;
-      } else if (v == 1) {
-        done = true;
-      } else if (v == 2) {
-        if (!rd.Has(at, 2)) break;
-        x += rd.U8(at);
-        y -= rd.U8(at + 1);
-        at += 2;
-      } else {
-        const size_t bytes = compression == 1 ? v : (v + 1) / 2;
-        if (!rd.Has(at, bytes)) throw EInvalidGraphic(InvalidBitmap);
-        for (uint32_t i = 0; i < v; ++i) {
-          const uint32_t b = rd.U8(at + (compression == 1 ? i : i / 2));
-          put(compression == 1 ? b : (i % 2 ? b & 0x0F : b >> 4));
-        }
-        at += (bytes + 1) & ~size_t{1};
-      }
-    }
-    end = at;
+    // Run-length coded rows, bottom-up; pixels not reached stay black. The codes are walked
+    // once to check them, then again to paint.
+    if (!DecodeRle(rd, offBits, compression, w, h, [](size_t, uint32_t) {}, end)) throw EInvalidGraphic(InvalidBitmap);
+    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    DecodeRle(rd, offBits, compression, w, h, [&](size_t at, uint32_t idx) { pixels[at] = fromPalette(idx); }, end);
   } else {
-    const size_t stride = ((size_t(w) * bpp + 31) / 32) * 4;
-    if (!rd.Has(offBits, stride * size_t(h))) throw EInvalidGraphic(InvalidBitmap);
+    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     const Field fr(rMask), fg(gMask), fb(bMask);
     for (Integer row = 0; row < h; ++row) {
       const size_t base = offBits + stride * size_t(row);

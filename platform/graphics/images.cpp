@@ -75,6 +75,10 @@ bool DecodePng(PngRead& st, std::vector<uint8_t>& rgba, std::vector<png_bytep>& 
   png_read_info(png, info);
   const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   if (!SizeOk(w, h)) png_error(png, "image is too large");
+  // Deflate packs at most 1032 bytes into one: data too short for the rows the header
+  // claims is refused before the picture is allocated.
+  const uint64_t rawBytes = uint64_t(h) * (1 + png_get_rowbytes(png, info));
+  if (rawBytes / 1032 > st.Data->size() - st.Pos) png_error(png, "PNG data ends early");
   // Everything to 8-bit RGBA.
   png_set_expand(png);
   png_set_strip_16(png);
@@ -143,12 +147,18 @@ void JpegErrorExit(j_common_ptr cinfo) {
   longjmp(err->Jump, 1);
 }
 void JpegOutput(j_common_ptr) {}
+// A warning (corrupt or missing data) ends the decoding as an error would: libjpeg would
+// carry on and make up the rest of the picture.
+void JpegMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) JpegErrorExit(cinfo);
+}
 
 bool DecodeJpeg(const std::vector<uint8_t>& data, JpegError& err, uint32_t& w, uint32_t& h, std::vector<uint8_t>& rgb) {
   jpeg_decompress_struct cinfo;
   cinfo.err = jpeg_std_error(&err.Mgr);
   err.Mgr.error_exit = JpegErrorExit;
   err.Mgr.output_message = JpegOutput;
+  err.Mgr.emit_message = JpegMessage;
   if (setjmp(err.Jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -165,8 +175,11 @@ bool DecodeJpeg(const std::vector<uint8_t>& data, JpegError& err, uint32_t& w, u
   }
   w = cinfo.output_width;
   h = cinfo.output_height;
-  rgb.resize(size_t(w) * h * 3);
+  // The picture grows as rows arrive, so that a header claiming a huge picture over a
+  // few bytes of data costs no more than the rows those bytes hold.
+  rgb.clear();
   while (cinfo.output_scanline < cinfo.output_height) {
+    rgb.resize(size_t(cinfo.output_scanline + 1) * w * 3);
     JSAMPROW row = rgb.data() + size_t(cinfo.output_scanline) * w * 3;
     jpeg_read_scanlines(&cinfo, &row, 1);
   }

@@ -245,6 +245,38 @@ TEST(Jpeg, RoundTripsCloselyAndRefusesBadData) {
   EXPECT_THROW(TJPEGImage().SaveToStream(&m), EInvalidGraphicOperation);
 }
 
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// Damaged pictures whose headers promise more than their data holds are refused, before
+// the claimed picture is allocated.
+TEST(DamagedPictures, AreRefused) {
+  TJPEGImage jpeg;  // 16384 x 16384 claimed, no scan data
+  EXPECT_THROW(LoadBytes(jpeg, FromHex("ffd8ffdb0043000101010101010101010101010101010101010101010101010101010101010101"
+                                       "0101010101010101010101010101010101010101010101010101010101010101ffc0000b0840"
+                                       "00400001011100ffda0008010100003f00ffd9")),
+               EInvalidGraphic);
+  TBitmap rle;  // 4 x 3, one run, no end-of-bitmap code
+  EXPECT_THROW(LoadBytes(rle, FromHex("424d46000000000000003e000000280000000400000003000000010008000100000002000000"
+                                      "00000000000000000200000000000000000000000000ffffff000401")),
+               EInvalidGraphic);
+  TPngImage png;  // 16384 x 16384 claimed over 100 bytes of rows
+  EXPECT_THROW(LoadBytes(png, FromHex("89504e470d0a1a0a0000000d494844520000400000004000080200000026aa87d30000000c4944"
+                                      "4154789c6360a03d00000064000186643c350000000049454e44ae426082")),
+               EInvalidGraphic);
+  // A JPEG cut short is refused too, wherever the cut falls inside its scan.
+  TBitmap a(64, 64);
+  Paint(a);
+  jpeg.Assign(&a);
+  TMemoryStream m;
+  jpeg.SaveToStream(&m);
+  const std::vector<uint8_t> whole = Bytes(m);
+  EXPECT_THROW(LoadBytes(jpeg, std::vector<uint8_t>(whole.begin(), whole.end() - 40)), EInvalidGraphic);
+}
+
 TEST(Files, SaveAndLoadByNameAndReportMissingFiles) {
   const String dir = QEL_TEST_OUT_DIR;
   TBitmap a(6, 5);
