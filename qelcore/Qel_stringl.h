@@ -342,3 +342,5 @@ bool TestAllChar(const std::string& text, char ch);
 bool IsAbbreviation(const std::string& text);
 
 }  // namespace Qel_stringl
+
+#include "qelcore/Qel_stringl/TGrep.h"

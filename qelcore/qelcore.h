@@ -6,6 +6,7 @@
 #include "qelcore/Qel_filesys.h"
 #include "qelcore/Qel_htmlsupport.h"
 #include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_qelcolors.h"
 #include "qelcore/Qel_streams.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelcore/Qel_univconst.h"

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "qelcore/Qel_stringl.h"
+
+using namespace Qel_stringl;
+
+namespace {
+
+// A grep that reports errors by code instead of raising.
+struct Grep : TGrep {
+  explicit Grep(const std::string& pattern, bool ignoreCase = false) {
+    SetStopOnError(false);
+    SetIgnoreCase(ignoreCase);
+    SetRegExp(pattern);
+  }
+  // Match start and end, or {0, 0} when the text does not match.
+  std::pair<int, int> Find(const std::string& text) {
+    int pos = -1;
+    const bool ok = MatchString(text, pos);
+    EXPECT_EQ(pos, MatchStartPos());
+    if (!ok) return {0, 0};
+    return {MatchStartPos(), MatchEndPos()};
+  }
+};
+
+std::string Chars(const TGrepToken& t) { return std::string(&t.Params[1], static_cast<size_t>(t.NumChars)); }
+
+}  // namespace
+
+TEST(TGrep, NewObjectHasNoPattern) {
+  TGrep g;
+  EXPECT_FALSE(g.IgnoreCase());
+  EXPECT_TRUE(g.StopOnError());
+  EXPECT_EQ(g.SearchStartPos(), 1);
+  EXPECT_EQ(g.NrOfRegExpTokens(), 0);
+  EXPECT_EQ(g.MatchStartPos(), 0);
+  EXPECT_EQ(g.MatchEndPos(), 0);
+  int pos = 7;
+  EXPECT_FALSE(g.MatchString("abc", pos));
+  EXPECT_EQ(pos, 0);
+}
+
+TEST(TGrep, CompilesLiteralsQuantifiersAndGroups) {
+  Grep a("abc*");
+  ASSERT_EQ(a.NrOfRegExpTokens(), 2);
+  EXPECT_EQ(a.RegExpToken(1).Action, taNormal);
+  EXPECT_EQ(Chars(a.RegExpToken(1)), "ab");
+  EXPECT_EQ(a.RegExpToken(2).Action, taMult0);
+  EXPECT_EQ(Chars(a.RegExpToken(2)), "c");
+
+  Grep b("(abc)*");
+  ASSERT_EQ(b.NrOfRegExpTokens(), 1);
+  EXPECT_EQ(b.RegExpToken(1).Action, taMult0);
+  EXPECT_EQ(Chars(b.RegExpToken(1)), "abc");
+
+  Grep c("(ab)*(cd)");
+  ASSERT_EQ(c.NrOfRegExpTokens(), 2);
+  EXPECT_EQ(c.RegExpToken(1).Action, taMult0);
+  EXPECT_EQ(c.RegExpToken(2).Action, taNormal);
+  EXPECT_EQ(Chars(c.RegExpToken(2)), "cd");
+
+  Grep d("^.+[xy]?$");
+  ASSERT_EQ(d.NrOfRegExpTokens(), 4);
+  EXPECT_EQ(d.RegExpToken(1).Action, taBol);
+  EXPECT_EQ(d.RegExpToken(2).Action, taMult1);
+  EXPECT_EQ(d.RegExpToken(2).NumChars, 0);
+  EXPECT_EQ(d.RegExpToken(3).Action, taOpti);
+  EXPECT_EQ(d.RegExpToken(3).NumChars, -1);
+  EXPECT_EQ(d.RegExpToken(3).Params['x'], '*');
+  EXPECT_EQ(d.RegExpToken(3).Params['z'], ' ');
+  EXPECT_EQ(d.RegExpToken(4).Action, taEol);
+  // Out-of-range indexes are clamped.
+  EXPECT_EQ(d.RegExpToken(0).Action, taBol);
+  EXPECT_EQ(d.RegExpToken(99).Action, taEol);
+
+  // Operators inside a group and escaped characters are literal.
+  Grep e("(a.[*)\\.\\*");
+  ASSERT_EQ(e.NrOfRegExpTokens(), 2);
+  EXPECT_EQ(Chars(e.RegExpToken(1)), "a.[*");
+  EXPECT_EQ(Chars(e.RegExpToken(2)), ".*");
+}
+
+TEST(TGrep, ErrorCodes) {
+  const struct {
+    const char* pattern;
+    int code;
+  } cases[] = {
+      {"*a", 1},  {"$", 1},    {"a^", 2},   {"(a^)", 2},  {"a$b", 3},   {"a$\\b", 3},  {"[]", 4},
+      {"[a^]", 5}, {"a]", 6},  {"[ab", 6},  {"[a-", 6},   {"[a\\", 6},  {"[-a]", 7},  {"[ab]-", 7},
+      {"[^-a]", 7}, {"a)", 8}, {"(ab", 8},  {"(a\\", 8},  {"^*", 9},    {"a**", 9},   {"[a]+*", 9},
+      {"(ab)+?", 9}, {"()*", 9}, {"a\\", 0}, {"[^]", 0},  {"a-b", 0},   {"[a-]", 6},
+  };
+  for (const auto& c : cases) {
+    Grep g(c.pattern);
+    EXPECT_EQ(g.LastError(), c.code) << c.pattern;
+  }
+}
+
+TEST(TGrep, SettingABadPatternRaises) {
+  TGrep g;
+  g.SetName("Grep1");
+  try {
+    g.SetRegExp("a)");
+    FAIL() << "no exception";
+  } catch (const EQELStringlError& e) {
+    EXPECT_STREQ(e.what(), "Component \"Grep1\": error in regular expression - mismatch of group brackets");
+  }
+  EXPECT_EQ(g.LastError(), 8);
+  EXPECT_EQ(g.NrOfRegExpTokens(), 1);  // the tokens built so far stay
+  EXPECT_EQ(g.RegExp(), "a)");
+  // Recompiling through the case flag and compiling directly only report.
+  EXPECT_NO_THROW(g.SetIgnoreCase(true));
+  EXPECT_EQ(g.CompileRegExp("[a"), 6);
+  EXPECT_EQ(g.LastError(), 6);
+  EXPECT_EQ(g.CompileRegExp("abc"), 0);
+}
+
+TEST(TGrep, TooLongPatternsAreRefused) {
+  // 64 tokens fit, a 65th does not.
+  std::string p64, p65;
+  for (int i = 0; i < 64; ++i) p64 += "[a]";
+  p65 = p64 + "[a]";
+  Grep g64(p64);
+  EXPECT_EQ(g64.LastError(), 0);
+  EXPECT_EQ(g64.NrOfRegExpTokens(), 64);
+  Grep g65(p65);
+  EXPECT_EQ(g65.LastError(), 10);
+  EXPECT_EQ(g65.NrOfRegExpTokens(), 64);
+  TGrep raising;
+  EXPECT_THROW(raising.SetRegExp(p65), EQELStringlError);
+
+  // Literals and groups hold up to 255 characters.
+  EXPECT_EQ(Grep(std::string(255, 'x')).LastError(), 0);
+  EXPECT_EQ(Grep(std::string(256, 'x')).LastError(), 10);
+  EXPECT_EQ(Grep("(" + std::string(255, 'x') + ")*").LastError(), 0);
+  EXPECT_EQ(Grep("(" + std::string(300, 'x') + ")").LastError(), 10);
+  EXPECT_EQ(Grep(std::string(254, 'x') + "y*").NrOfRegExpTokens(), 2);
+}
+
+TEST(TGrep, CodeEscapes) {
+  Grep a("\\#41");
+  ASSERT_EQ(a.NrOfRegExpTokens(), 1);
+  EXPECT_EQ(Chars(a.RegExpToken(1)), "A");
+  EXPECT_EQ(a.Find("xAy"), std::make_pair(2, 2));
+  // An escaped code stands for its character, never for an operator.
+  Grep star("a\\#2A");
+  EXPECT_EQ(Chars(star.RegExpToken(1)), "a*");
+  EXPECT_EQ(star.Find("xa*"), std::make_pair(2, 3));
+  // After a backslash the escape stays as written; a short escape at the end is left alone.
+  Grep kept("\\\\#41");
+  EXPECT_EQ(Chars(kept.RegExpToken(1)), "\\#41");
+  Grep shortEsc("b\\#4");
+  EXPECT_EQ(shortEsc.LastError(), 0);
+  EXPECT_EQ(Chars(shortEsc.RegExpToken(1)), "b#4");
+  // Codes inside sets and groups.
+  EXPECT_EQ(Grep("[\\#30-\\#39]+").Find("ab123c"), std::make_pair(3, 5));
+  // With IgnoreCase an escaped capital matches too.
+  EXPECT_EQ(Grep("\\#41B", true).Find("xxAb"), std::make_pair(3, 4));
+  EXPECT_EQ(Grep("[\\#41-\\#43]", true).Find("zzB"), std::make_pair(3, 3));
+}
+
+TEST(TGrep, MatchPositions) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    int start, end;
+  } cases[] = {
+      {"b+", "aabbbc", 3, 5},     {"ab*", "a", 1, 1},        {"ab$", "cab", 2, 3},
+      {"ab$", "abc", 0, 0},       {"[^0-9]", "a", 1, 1},     {"[^0-9]", "5", 0, 0},
+      {"[^0-9]+", "12ab3", 3, 4}, {"a.c", "xxabc", 3, 5},    {"a.c", "ac", 0, 0},
+      {"x*", "hello", 1, 0},      {"x*", "xxhello", 1, 2},   {".*", "hello", 1, 5},
+      {"x+", "hello", 0, 0},      {"lo?", "hello", 3, 3},    {"l+o", "hello", 3, 5},
+      {"(ab)+c", "xababcd", 2, 6}, {"(ab)*", "ababx", 1, 4}, {"a(bc)?d", "ad abcd", 1, 2},
+      {"a(bc)?d", "abcd", 1, 4},  {"^h.*o$", "hello", 1, 5}, {"^ello", "hello", 0, 0},
+      {"^", "abc", 1, 1},         {"a?$", "ba", 2, 2},       {"[a-c]+d", "xxbcad", 3, 6},
+      {"[c-a]", "b", 1, 1},       {"a[x\\]]", "a]", 1, 2},     {"a\\", "xa\\", 2, 3},
+      {"a.*b", "a", 0, 0},        {"lo?", "helo", 3, 4},     {"a*ab", "xaaab", 2, 5},
+      {"(ab)+ab", "ababab", 1, 4}, {"[ab]*c", "abxabbc", 4, 7},        {"()", "abc", 1, 0},       {"[^]", "z", 1, 1},
+  };
+  for (const auto& c : cases) {
+    Grep g(c.pattern);
+    ASSERT_EQ(g.LastError(), 0) << c.pattern;
+    EXPECT_EQ(g.Find(c.text), std::make_pair(c.start, c.end)) << c.pattern << " on " << c.text;
+  }
+}
+
+TEST(TGrep, IgnoreCase) {
+  Grep g("AbC", true);
+  EXPECT_EQ(g.Find("xaBc"), std::make_pair(2, 4));
+  g.SetIgnoreCase(false);
+  EXPECT_EQ(g.Find("xaBc"), std::make_pair(0, 0));
+  EXPECT_EQ(g.Find("AbC"), std::make_pair(1, 3));
+  EXPECT_EQ(Grep("[A-C]+", true).Find("xxbAc"), std::make_pair(3, 5));
+}
+
+TEST(TGrep, SearchStartPos) {
+  Grep g("ab");
+  g.SetSearchStartPos(2);
+  EXPECT_EQ(g.Find("abab"), std::make_pair(3, 4));
+  // A start below 1 counts as 1.
+  g.SetSearchStartPos(-5);
+  EXPECT_EQ(g.Find("abab"), std::make_pair(1, 2));
+  g.SetSearchStartPos(0);
+  EXPECT_EQ(g.Find("ab"), std::make_pair(1, 2));
+  // Beyond the text nothing matches, not even an empty repetition.
+  Grep x("x*");
+  x.SetSearchStartPos(10);
+  EXPECT_EQ(x.Find("ab"), std::make_pair(0, 0));
+  x.SetSearchStartPos(3);
+  EXPECT_EQ(x.Find("ab"), std::make_pair(3, 2));
+  // An anchored pattern is tried at the start position only.
+  Grep bol("^ab");
+  bol.SetSearchStartPos(2);
+  EXPECT_EQ(bol.Find("abab"), std::make_pair(0, 0));
+  EXPECT_EQ(bol.Find("ab"), std::make_pair(0, 0));
+}
+
+TEST(TGrep, FailedMatchLeavesNoStalePosition) {
+  Grep g("b+c");
+  EXPECT_EQ(g.Find("abbc"), std::make_pair(2, 4));
+  int pos = -1;
+  // Token 1 passes at position 2 alone, but the whole pattern fails.
+  EXPECT_FALSE(g.MatchString("abbd", pos));
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(g.MatchStartPos(), 0);
+  EXPECT_EQ(g.MatchEndPos(), 0);
+}
+
+TEST(TGrep, EmptyText) {
+  EXPECT_EQ(Grep("a*").Find(""), std::make_pair(1, 0));
+  EXPECT_EQ(Grep("a?$").Find(""), std::make_pair(1, 0));
+  EXPECT_EQ(Grep("a").Find(""), std::make_pair(0, 0));
+  EXPECT_EQ(Grep("^").Find(""), std::make_pair(1, 1));
+}
+
+TEST(TGrep, Listing) {
+  Grep g("^a.[b-d](xy)*[ef]+.?q$");
+  ASSERT_EQ(g.LastError(), 0);
+  const std::string name = std::string(QEL_TEST_OUT_DIR) + "/grep_listing.txt";
+  g.PrintRegExp(name);
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(),
+            "    taBol: \n"
+            " taNormal: a\n"
+            "taAnyByte: \n"
+            "    taSet: bcd\n"
+            "  taMult0: (string) xy\n"
+            "  taMult1: (set) ef\n"
+            "   taOpti: (anychar) \n"
+            " taNormal: q\n"
+            "    taEol: \n"
+            "no errors\n");
+  Grep bad("ab[");
+  bad.PrintRegExp(name);
+  std::ifstream in2(name, std::ios::binary);
+  std::stringstream ss2;
+  ss2 << in2.rdbuf();
+  EXPECT_EQ(ss2.str(), " taNormal: ab\n    taSet: \nmismatch of set brackets\n");
+  EXPECT_THROW(bad.PrintRegExp(std::string(QEL_TEST_OUT_DIR) + "/no/such/dir/x.txt"), plat::EInOutError);
+}
