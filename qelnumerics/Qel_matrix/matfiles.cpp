@@ -98,7 +98,7 @@ int32_t ScanMatXmlIndex(const std::string& Attributes, const char* Opening) {
   return Qel_math1::ScanDecimal(Attributes, pos);
 }
 
-int32_t ScanMatXmlCount(const std::string& Content) {
+int32_t ScanMatXmlInteger(const std::string& Content) {
   int32_t pos = 1;
   return Qel_math1::ScanDecimal(Content, pos);
 }

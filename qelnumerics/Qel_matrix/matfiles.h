@@ -72,8 +72,9 @@ inline constexpr TMatXmlShape MatXml4D{4,
 // The decimal integer right after Opening (such as 'ix="') in a cell tag's attribute text;
 // 0, which no matrix accepts as an index, when the attribute is missing.
 int32_t ScanMatXmlIndex(const std::string& Attributes, const char* Opening);
-// The content of a count tag: a decimal integer from the first character.
-int32_t ScanMatXmlCount(const std::string& Content);
+// The content of a count tag (or of a cell of Integers): a decimal integer from the first
+// character.
+int32_t ScanMatXmlInteger(const std::string& Content);
 // The content of a cell tag of Doubles: a number with "." as decimal separator and an
 // optional exponent, from the first character.
 double ScanMatXmlDouble(const std::string& Content);
@@ -103,7 +104,7 @@ int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::st
     case xmlMatNumLayers:
     case xmlMatNumTimeSlots:
       for (int d = 0; d < Shape.Dims; ++d)
-        if (Shape.CountTags[d] == Tag) SetCount(d, ScanMatXmlCount(Content));
+        if (Shape.CountTags[d] == Tag) SetCount(d, ScanMatXmlInteger(Content));
       return 0;
     case xmlMatBegin:
       return 0;
