@@ -1,16 +1,21 @@
 // Module Qel_matrix: the matrix components of the numeric core. TMatrix holds a rectangular
 // table of Doubles with element access, copies, statistics, sorting, row distances, linear
-// algebra and a cross-product computed by worker threads. Each class is declared in its own
-// header under qelnumerics/Qel_matrix/; this one brings them all in.
+// algebra and a cross-product computed by worker threads; TMat3D a box of Doubles. The
+// classes share the binary matrix files and the matrix XML tags of matfiles.h. Each class
+// is declared in its own header under qelnumerics/Qel_matrix/; this one brings them all in.
 #pragma once
 
 #include <cstdint>
 
 #include "qelnumerics/Qel_matrix/Qel_matrix_base.h"  // EQELMatrixError, TNormType, TOnCalcDistanceEvent
+#include "qelnumerics/Qel_matrix/matfiles.h"         // binary matrix files, matrix XML tags
 
 // Two-dimensional Doubles.
 #include "qelnumerics/Qel_matrix/TMatrix.h"
 #include "qelnumerics/Qel_matrix/TMatSq1ColThread.h"
+
+// Three-dimensional Doubles.
+#include "qelnumerics/Qel_matrix/TMat3D.h"
 
 namespace Qel_vector {
 class TVector;

@@ -1,6 +1,7 @@
 // Umbrella header of the qelnumerics deliverable.
 #pragma once
 
+#include "qelnumerics/Qel_complex.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_openarrays.h"

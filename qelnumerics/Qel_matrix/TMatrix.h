@@ -37,6 +37,7 @@
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix/Qel_matrix_base.h"
+#include "qelnumerics/Qel_matrix/matfiles.h"
 
 namespace Qel_vector {
 class TVector;
@@ -45,6 +46,7 @@ class TIntVector;
 
 namespace Qel_matrix {
 
+class TMat3D;
 class TMatSq1ColThread;
 class TMatrix;
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
@@ -176,6 +178,10 @@ class TMatrix : public plat::TComponent {
   // this matrix: the window is read before anything is written.
   void CopyFrom(const TMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                 int32_t SourceRowHi, int32_t DestCol, int32_t DestRow);
+  // The same from layer SourceLayer of a TMat3D (clamped into 1..NrOfLayers), read with
+  // its GetVal.
+  void CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                int32_t SourceRowHi, int32_t SourceLayer, int32_t DestCol, int32_t DestRow);
   // Elements Source1stElem..SourceLastElem (the vector's range convention) along row DestRow
   // from DestCol (dimX) or down column DestCol from DestRow (dimY); dimL and dimT copy
   // nothing. Fires at the end in every case.
@@ -418,6 +424,15 @@ class TMatrix : public plat::TComponent {
   // written), 0 done. DMat may be this matrix.
   int32_t CalcDistMat(Qel_qelbase::TDistMode Mode, TMatrix* DMat) const;
 
+  // ---- Binary matrix files (qelnumerics/Qel_matrix/matfiles.h) ----
+
+  // Reads the header record of FName into the outputs, whatever it holds, and tells whether
+  // it is the header of a TMatrix file (no layers or time slots, Doubles) whose data the
+  // file holds. The matrix does not change. A file that cannot be opened or read raises
+  // plat::EInOutError.
+  bool ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, std::string& DataID,
+                        int32_t& Format) const;
+
   // ---- Event handlers ----
 
   plat::TNotifyEvent OnChange;
@@ -428,6 +443,14 @@ class TMatrix : public plat::TComponent {
  protected:
   // Copies into a TMatrix Dest (Dest->Assign(this)); other classes go to the platform.
   void AssignTo(plat::TPersistent* Dest) override;
+
+  // One child tag of a matrix XML element (the tag, its attribute text, its content): the
+  // count tags "numcols" and "numrows" resize the matrix at once, as Resize does; a cell
+  // tag stores its value with SetVal at (ix, iy) and clears FirstCell. 1 for the end tag,
+  // -1 for an unknown tag, 0 otherwise. The caller sets FirstCell before the tags of an
+  // element and passes the count tags before the first cell.
+  int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
+  bool FirstCell = false;  // state of the XML tag handler
 
  private:
   friend class TMatSq1ColThread;
@@ -484,7 +507,6 @@ class TMatrix : public plat::TComponent {
   std::vector<double> FMat;
   int32_t FStoreCols = 1;
   int32_t FStoreRows = 1;
-  bool FirstCell = false;  // state of the XML tag handler
 };
 
 // ---- Free copy routines ----

@@ -1,0 +1,55 @@
+// Binary-file headers and XML tags of TMatrix and TMat3D; the formats themselves are in
+// matfiles.h/.cpp.
+#include "qelnumerics/Qel_matrix.h"
+
+namespace Qel_matrix {
+
+// ---- TMatrix ------------------------------------------------------------------------------------
+
+bool TMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, std::string& DataID,
+                               int32_t& Format) const {
+  TMatFileHeader h;
+  const bool fits = ReadMatFileHeader(FName, 2, MatFileFormatDouble, h);
+  NrColumns = h.NumX;
+  NrRows = h.NumY;
+  DataID = h.DataID;
+  Format = h.Format;
+  return fits;
+}
+
+int32_t TMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
+  return HandleMatXmlTag(
+      MatXml2D, xmlTag, attr, cont, FirstCell,
+      [this](int Dim, int32_t Count) { Dim == 0 ? Resize(Count, FNRow) : Resize(FNCol, Count); },
+      [this](const std::array<int32_t, 4>& ix, const std::string& Content) {
+        SetVal(ix[0], ix[1], ScanMatXmlDouble(Content));
+      });
+}
+
+// ---- TMat3D -------------------------------------------------------------------------------------
+
+bool TMat3D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, int32_t& NrLayers,
+                              int32_t& NrTimeSlots, std::string& DataID, int32_t& Format) const {
+  TMatFileHeader h;
+  const bool fits = ReadMatFileHeader(FName, 3, MatFileFormatDouble, h);
+  NrColumns = h.NumX;
+  NrRows = h.NumY;
+  NrLayers = h.NumZ;
+  NrTimeSlots = h.NumT;
+  DataID = h.DataID;
+  Format = h.Format;
+  return fits;
+}
+
+int32_t TMat3D::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
+  return HandleMatXmlTag(
+      MatXml3D, xmlTag, attr, cont, FirstCell,
+      [this](int Dim, int32_t Count) {
+        Resize(Dim == 0 ? Count : FNumX, Dim == 1 ? Count : FNumY, Dim == 2 ? Count : FNumZ);
+      },
+      [this](const std::array<int32_t, 4>& ix, const std::string& Content) {
+        SetVal(ix[0], ix[1], ix[2], ScanMatXmlDouble(Content));
+      });
+}
+
+}  // namespace Qel_matrix

@@ -1,0 +1,228 @@
+// The two external forms that every matrix class of Qel_matrix shares: binary matrix files
+// of 4096-byte records and the child tags of a matrix XML element. The classes plug in
+// with their number of dimensions and their cell format; the header checks, positioning
+// and tag steps live here once. Included by qelnumerics/Qel_matrix.h.
+//
+// Binary matrix file. Records of exactly 4096 bytes (a writer pads the last one); all
+// integers are 32-bit signed little-endian. Record 0 is the header:
+//   bytes 0-3 NumX (columns), 4-7 NumY (rows), 8-11 NumZ (layers; 0 for two dimensions),
+//   12-15 NumT (time slots; 0 for two and three dimensions), 16-271 DataID as a short
+//   string (byte 16 the length 0..255, then the characters byte for byte), 272-275 Format
+//   (1 Doubles, 2 Integers), the rest unused.
+// From record 1 on the cells, column fastest, then row, layer, time slot: cell (x, y, z, t)
+// is element e = (x - 1) + NumX ((y - 1) + NumY ((z - 1) + NumZ (t - 1))), a layer or a
+// slot of 0 counting as one. Format 1 stores 8-byte IEEE Doubles, 512 a record (element
+// e in record 1 + e div 512 at byte 8 (e mod 512)); Format 2 stores 4-byte Integers, 1024 a
+// record, in the same order.
+//
+// Header checks. Readers trust no count of a file: a header fits a class only when its
+// counts are not negative, their product does not overflow, and the file really holds every
+// data record that the header announces, so that nothing is allocated or sought on the
+// word of a header alone.
+//
+// Matrix XML element. Child tags "numcols", "numrows", "numplanes" and "numtimeslots"
+// announce the sizes (a decimal integer each); a "cell" tag carries one value, its indexes
+// in the attributes ix, iy and iz (TMat3D) or il and it (TMat4D), written as ix="2".
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/plat_files.h"
+#include "qelcore/Qel_qelbase.h"
+
+namespace Qel_matrix {
+
+// ---- Matrix XML tags --------------------------------------------------------------------
+
+// The tags of a matrix element, in the order of MatXmlTagNames.
+enum TMatXmlTag {
+  xmlMatNumCols,
+  xmlMatNumRows,
+  xmlMatNumLayers,
+  xmlMatNumTimeSlots,
+  xmlMatCell,
+  xmlMatBegin,
+  xmlMatEnd,
+  xmlInvalid
+};
+
+// The tag texts by TMatXmlTag; usable as the tag list of Qel_streams::ReadNextTagInTextFile
+// and ReadNextTagInStream, which give the last index, xmlInvalid, for any other tag.
+inline const std::array<std::string, 8> MatXmlTagNames{"numcols", "numrows", "numplanes", "numtimeslots",
+                                                       "cell",    "matrix",  "/matrix",   "invalidtag"};
+
+// What a matrix class takes of an element: its count tags in the order of its dimensions
+// and the opening of each cell index attribute.
+struct TMatXmlShape {
+  int Dims;
+  std::array<TMatXmlTag, 4> CountTags;
+  std::array<const char*, 4> IndexOpenings;
+};
+
+inline constexpr TMatXmlShape MatXml2D{2, {xmlMatNumCols, xmlMatNumRows}, {"ix=\"", "iy=\""}};
+inline constexpr TMatXmlShape MatXml3D{3, {xmlMatNumCols, xmlMatNumRows, xmlMatNumLayers}, {"ix=\"", "iy=\"", "iz=\""}};
+inline constexpr TMatXmlShape MatXml4D{4,
+                                       {xmlMatNumCols, xmlMatNumRows, xmlMatNumLayers, xmlMatNumTimeSlots},
+                                       {"ix=\"", "iy=\"", "il=\"", "it=\""}};
+
+// The decimal integer right after Opening (such as 'ix="') in a cell tag's attribute text;
+// 0, which no matrix accepts as an index, when the attribute is missing.
+int32_t ScanMatXmlIndex(const std::string& Attributes, const char* Opening);
+// The content of a count tag (or of a cell of Integers): a decimal integer from the first
+// character.
+int32_t ScanMatXmlInteger(const std::string& Content);
+// The content of a cell tag of Doubles: a number with "." as decimal separator and an
+// optional exponent, from the first character.
+double ScanMatXmlDouble(const std::string& Content);
+
+// The steps that every class's ProcessXmlTag shares: 1 for xmlMatEnd, -1 for xmlInvalid
+// (and any value outside the enumeration), 0 otherwise. A count tag of the shape calls
+// SetCount(dim, count) with dim 0 for columns up to Dims - 1; a cell tag clears FirstCell
+// and calls StoreCell(indexes, Content) with the shape's indexes in the order of its
+// dimensions (the rest 0). Other tags change nothing. The class sizes itself in SetCount
+// as its Resize does, so that its storage always matches its counts.
+template <typename FSetCount, typename FStoreCell>
+int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::string& Attributes,
+                        const std::string& Content, bool& FirstCell, FSetCount&& SetCount,
+                        FStoreCell&& StoreCell) {
+  switch (Tag) {
+    case xmlMatEnd:
+      return 1;
+    case xmlMatCell: {
+      FirstCell = false;
+      std::array<int32_t, 4> ix{};
+      for (int d = 0; d < Shape.Dims; ++d) ix[d] = ScanMatXmlIndex(Attributes, Shape.IndexOpenings[d]);
+      StoreCell(ix, Content);
+      return 0;
+    }
+    case xmlMatNumCols:
+    case xmlMatNumRows:
+    case xmlMatNumLayers:
+    case xmlMatNumTimeSlots:
+      for (int d = 0; d < Shape.Dims; ++d)
+        if (Shape.CountTags[d] == Tag) SetCount(d, ScanMatXmlInteger(Content));
+      return 0;
+    case xmlMatBegin:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+// ---- Binary matrix files ------------------------------------------------------------------
+
+inline constexpr int32_t MatFileRecordSize = 4096;
+inline constexpr int32_t MatFileFormatDouble = 1;   // Format 1: Doubles, 512 a record
+inline constexpr int32_t MatFileFormatInteger = 2;  // Format 2: Integers, 1024 a record
+
+// The fields of the header record.
+struct TMatFileHeader {
+  int32_t NumX = 0;
+  int32_t NumY = 0;
+  int32_t NumZ = 0;
+  int32_t NumT = 0;
+  std::string DataID;
+  int32_t Format = MatFileFormatDouble;
+};
+
+// The number of cells the header announces (a layer or slot count of 0 counting as one);
+// -1 when a count is negative or the product does not fit 64 bits with its byte offsets.
+int64_t MatFileCellCount(const TMatFileHeader& Header);
+
+// True when Header belongs to a file of a class with Dims dimensions (2: NumZ and NumT
+// are 0; 3: NumZ > 0, NumT 0; 4: NumZ > 0, NumT > 0) and cells of the given Format, and a
+// file of FileRecords whole records holds every cell it announces.
+bool MatFileHeaderFits(const TMatFileHeader& Header, int Dims, int32_t Format, int64_t FileRecords);
+
+// Reads the header record of FName into Header, whatever it holds, and returns
+// MatFileHeaderFits for Dims and Format. The file is closed again; a file that cannot be
+// opened or holds less than one record raises plat::EInOutError.
+bool ReadMatFileHeader(const std::string& FName, int Dims, int32_t Format, TMatFileHeader& Header);
+
+// One record as it lies in the file.
+struct TMatFileRecord {
+  std::array<uint8_t, MatFileRecordSize> Bytes;
+};
+
+// Reads the Doubles of a Format 1 file (the file's Format is not checked: the layout of the
+// positions is). The file stays open, read-only, until the reader goes.
+class TMatFileReader {
+ public:
+  // Opens FName and reads the header record; raises plat::EInOutError when the file cannot
+  // be opened or holds less than one record.
+  explicit TMatFileReader(const std::string& FName);
+
+  const TMatFileHeader& Header() const { return FHeader; }
+  // Whole records in the file, the header included.
+  int64_t RecordCount() const { return FRecords; }
+  // True when the cell count is sound and elements First .. First + Count - 1 lie in data
+  // records that the file holds.
+  bool HoldsElements(int64_t First, int64_t Count) const;
+  // The element of cell (1, 1) of layer Layer in time slot TSlot (both 1-based, a count of
+  // 0 in the header allowing 1); -1 when the layer lies outside the header's box, a column
+  // or row count is below 1, or the file does not hold every cell of the layer.
+  int64_t LayerStart(int32_t Layer, int32_t TSlot) const;
+
+  // Makes Element the next one read: reads record 1 + Element div 512 and starts at
+  // position Element mod 512 of it. Raises plat::EInOutError beyond the file.
+  void Seek(int64_t Element);
+  // The next Double, reading the next record when the current one is used up. Raises
+  // plat::EInOutError at the end of the file.
+  double NextDouble();
+
+ private:
+  plat::TypedFile<TMatFileRecord> FFile;
+  TMatFileHeader FHeader;
+  int64_t FRecords = 0;
+  TMatFileRecord FRecord{};
+  int32_t FPos = 0;  // next Double in FRecord; 512 when it is used up
+};
+
+// Writes a matrix file: the header record, then the cells in file order with PutDouble
+// (Format 1) or PutInteger (Format 2), then Close. The caller supplies as many cells as
+// the header announces.
+class TMatFileWriter {
+ public:
+  // Creates (or empties) FName and writes the header record; a DataID beyond 255 characters
+  // is cut. Raises plat::EInOutError when the file cannot be created or written.
+  TMatFileWriter(const std::string& FName, const TMatFileHeader& Header);
+  // Finishes the file as Close does, without raising, when Close was not called.
+  ~TMatFileWriter();
+  TMatFileWriter(const TMatFileWriter&) = delete;
+  TMatFileWriter& operator=(const TMatFileWriter&) = delete;
+
+  void PutDouble(double Value);
+  void PutInteger(int32_t Value);
+  // Writes the last record, its unused bytes 0, and closes the file. Raises
+  // plat::EInOutError when the record cannot be written.
+  void Close();
+
+ private:
+  void PutBytes(uint64_t Bits, int Count);
+
+  plat::TypedFile<TMatFileRecord> FFile;
+  TMatFileRecord FRecord{};
+  int32_t FUsed = 0;  // bytes of FRecord filled
+  bool FOpen = false;
+};
+
+// ---- Layer readers of four-dimensional files ------------------------------------------------
+// A layer is read rows outer, columns inner (the file's order). Counts and offsets of the
+// header are checked before anything is allocated or sought (see Header checks).
+
+// Data := layer Layer of time slot TSlot, NumX x NumY, Data[x - 1][y - 1] = cell (x, y).
+// -1 TSlot outside 1..NumT, -2 Layer outside 1..NumZ (replacing -1), -3 a file that cannot
+// be opened or read or whose header does not hold the layer (Data unchanged on failure).
+int32_t Read4DLayer(const std::string& FName, int32_t Layer, int32_t TSlot, Qel_qelbase::TDouble2DArray& Data);
+// Adds the same layer cell by cell to Data. -1 Layer outside 1..NumZ, -2 TSlot outside
+// 1..NumT (replacing -1), -3 Data not NumX x NumY in every sub-array (replacing the
+// others), -4 a file that cannot be opened or read or whose header does not hold the
+// layer. Data changes only on success.
+int32_t Read4DLayerAndAccumulate(const std::string& FName, int32_t Layer, int32_t TSlot,
+                                 Qel_qelbase::TDouble2DArray& Data);
+
+}  // namespace Qel_matrix
