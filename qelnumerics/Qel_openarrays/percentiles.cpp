@@ -24,8 +24,7 @@ size_t PercentileRank(double prob, size_t n) {
 double SelectPercentile(double prob, std::span<double> values) {
   if (values.empty()) return 0;
   const size_t n = values.size();
-  return Qel_math1::QuickSelect(values, static_cast<int32_t>(PercentileRank(prob, n)), 0,
-                                static_cast<int32_t>(n - 1));
+  return Qel_math1::QuickSelect(values, static_cast<int32_t>(PercentileRank(prob, n)), 0, static_cast<int32_t>(n - 1));
 }
 
 int32_t ClampIndex(int32_t i, size_t len) {
@@ -87,8 +86,7 @@ bool BoundOutside(int32_t b, size_t len) { return b < 0 || static_cast<size_t>(b
 
 // The window tests of the two-dimensional forms (-1, -2); all zeros then mean the whole array.
 int32_t CheckWindow2D(const Shape<2>& s, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2) {
-  if (BoundOutside(Low1, s[0]) || BoundOutside(High1, s[0]) || BoundOutside(Low2, s[1]) ||
-      BoundOutside(High2, s[1]))
+  if (BoundOutside(Low1, s[0]) || BoundOutside(High1, s[0]) || BoundOutside(Low2, s[1]) || BoundOutside(High2, s[1]))
     return -1;
   if (High1 < Low1 || High2 < Low2) return -2;
   return 0;
@@ -115,8 +113,8 @@ void AddWindow(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t H
 
 template <class Skip>
 int32_t FrequDist2D(const TDouble2DArray& Data, const TBool2DArray* Mask, int32_t Low1, int32_t Low2, int32_t High1,
-                    int32_t High2, double RangeLow, double RangeHigh, double BinWidth, TIntArray& Bins,
-                    int32_t& Below, int32_t& Above, int32_t& Largest, Skip skip) {
+                    int32_t High2, double RangeLow, double RangeHigh, double BinWidth, TIntArray& Bins, int32_t& Below,
+                    int32_t& Above, int32_t& Largest, Skip skip) {
   const Shape<2> s = ShapeOf(Data);
   int32_t nbins = 0;
   if (const int32_t st = CheckWindow2D(s, Low1, Low2, High1, High2); st != 0) return st;
@@ -184,8 +182,8 @@ int32_t FrequDistOfArray(const TDouble2DArray& Data, const TBool2DArray& Mask, i
     const TBoolArray& col = Mask[static_cast<size_t>(i)];
     return static_cast<size_t>(j) >= col.size() || bool(col[static_cast<size_t>(j)]);
   };
-  return FrequDist2D(Data, &Mask, Low1, Low2, High1, High2, RangeLow, RangeHigh, BinWidth, Bins, Below, Above,
-                     Largest, masked);
+  return FrequDist2D(Data, &Mask, Low1, Low2, High1, High2, RangeLow, RangeHigh, BinWidth, Bins, Below, Above, Largest,
+                     masked);
 }
 
 int32_t DistanceOfObjects(const TDouble2DArray& Data, TDistMode Mode, int32_t Obj1, int32_t Obj2, int32_t LowCol,

@@ -13,7 +13,7 @@ TEST(IsDichotomous, Doubles) {
     double lo, hi;
   };
   const Case cases[] = {
-      {{3, 1, 3, 1}, true, 1, 3}, {{5, 5, 5}, false, 5, 5}, {{2}, false, 0, 0},       {{}, false, 0, 0},
+      {{3, 1, 3, 1}, true, 1, 3}, {{5, 5, 5}, false, 5, 5}, {{2}, false, 0, 0},         {{}, false, 0, 0},
       {{1, 2, 3}, false, 1, 2},   {{2, 1, 3}, false, 1, 2}, {{4, 4, 9, 4}, true, 4, 9}, {{9, 4, 4, 7}, false, 4, 9},
   };
   for (const Case& c : cases) {

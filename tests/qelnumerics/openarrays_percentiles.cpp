@@ -14,8 +14,12 @@ TEST(PercentileArray, OneDimensionSelectsInPlace) {
     double prob, expected;
   };
   const Case cases[] = {
-      {{5, 1, 4, 2, 3}, 50, 3},   {{5, 1, 4, 2, 3}, 100, 5}, {{5, 1, 4, 2, 3}, -10, 1},
-      {{5, 1, 4, 2, 3}, 0, 1},    {{5, 1, 4, 2, 3}, 250, 5}, {{4, 1, 3, 2}, 50, 3},  // rank round(1.5) = 2
+      {{5, 1, 4, 2, 3}, 50, 3},
+      {{5, 1, 4, 2, 3}, 100, 5},
+      {{5, 1, 4, 2, 3}, -10, 1},
+      {{5, 1, 4, 2, 3}, 0, 1},
+      {{5, 1, 4, 2, 3}, 250, 5},
+      {{4, 1, 3, 2}, 50, 3},        // rank round(1.5) = 2
       {{6, 5, 4, 3, 2, 1}, 50, 3},  // rank round((6 - 1) / 2) = 2, halves to even
       {{7}, 30, 7},
   };
@@ -74,10 +78,9 @@ TEST(FrequDistOfArray, OneDimension) {
     int32_t status;
   };
   const Fail fails[] = {
-      {data, 0, 0, 0, 3, 0, -4},      {data, 0, 0, 3, 0, 1, -3},     {data, 0, 0, 0, 3, 0.001, -5},
-      {data, 0, 6, 0, 3, 1, -1},      {data, -1, 2, 0, 3, 1, -1},    {data, 3, 2, 0, 3, 1, -2},
-      {{}, 0, 0, 0, 3, 1, -1},        {data, 0, 0, 3, 3, 1, -3},     {data, 0, 0, 0, 3, NAN, -5},
-      {data, 0, 6, 3, 0, 0, -1},  // the first failing test decides
+      {data, 0, 0, 0, 3, 0, -4},   {data, 0, 0, 3, 0, 1, -3}, {data, 0, 0, 0, 3, 0.001, -5}, {data, 0, 6, 0, 3, 1, -1},
+      {data, -1, 2, 0, 3, 1, -1},  {data, 3, 2, 0, 3, 1, -2}, {{}, 0, 0, 0, 3, 1, -1},       {data, 0, 0, 3, 3, 1, -3},
+      {data, 0, 0, 0, 3, NAN, -5}, {data, 0, 6, 3, 0, 0, -1},  // the first failing test decides
   };
   for (const Fail& f : fails) {
     Histo u;
@@ -136,7 +139,7 @@ TEST(DistanceOfObjects, MeasuresOfTwoRows) {
     double expected;
   };
   const Case cases[] = {
-      {dmManhattan, 3}, {dmEuclidSqr, 5}, {dmEuclid, std::sqrt(5.0)}, {dmJaccard, 21.0 / (14 + 33 - 21)},
+      {dmManhattan, 3},    {dmEuclidSqr, 5}, {dmEuclid, std::sqrt(5.0)}, {dmJaccard, 21.0 / (14 + 33 - 21)},
       {dmDice, 42.0 / 47},
   };
   for (const Case& c : cases) {

@@ -173,9 +173,9 @@ TEST(FindInSortedArray, NearestByBisection) {
     int32_t expected;
   };
   const Case cases[] = {
-      {2.4, true, 1}, {2.5, true, 2},  {4, true, 3},   {1, true, 0},    {0.5, true, -2}, {4.5, true, -2},
-      {3, false, 1},  {5, false, -2},  {0, false, -2}, {2.5, false, 2}, {3.4, false, 1}, {1, false, 3},
-      {NAN, true, -2}, {NAN, false, -2},
+      {2.4, true, 1},  {2.5, true, 2}, {4, true, 3},    {1, true, 0},     {0.5, true, -2},
+      {4.5, true, -2}, {3, false, 1},  {5, false, -2},  {0, false, -2},   {2.5, false, 2},
+      {3.4, false, 1}, {1, false, 3},  {NAN, true, -2}, {NAN, false, -2},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FindInSortedArray(c.value, c.ascending ? up : down, c.ascending), c.expected)
