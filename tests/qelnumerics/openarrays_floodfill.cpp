@@ -47,8 +47,8 @@ TEST(FloodFillArray, RefusedSeedsWriteNothing) {
     int32_t col, row, value, status;
   };
   const Case cases[] = {
-      {0, 1, 2, -2},  {-1, 0, 5, -1}, {-1, 0, 0, -2},  // outside with 0: the outside counts as holding 0
-      {2, 0, 5, -1},  {0, 2, 5, -1},  {0, -1, 5, -1},
+      {0, 1, 2, -2}, {-1, 0, 5, -1}, {-1, 0, 0, -2},  // outside with 0: the outside counts as holding 0
+      {2, 0, 5, -1}, {0, 2, 5, -1},  {0, -1, 5, -1},
   };
   for (const Case& c : cases) {
     TInt2DArray d = orig;
