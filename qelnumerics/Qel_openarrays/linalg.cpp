@@ -22,24 +22,25 @@ bool AllFinite(const TDouble2DArray& Data) {
 // The inversion proper, on a matrix of the same layout (column by column), so that both
 // containers share one decomposition. Data is written only when the inverse is complete.
 int32_t InvertSquare(TDouble2DArray& Data, int32_t n) {
-  Qel_matrix::TMatrix m;
   try {
+    Qel_matrix::TMatrix m;
     m.Resize(n, n);
     m.CopyFromArray(Data, 1, 1);
     if (!m.Invert()) return -3;
+    // An overflow on the way shows as a non-finite cell; it fails the work as any other
+    // floating-point fault does.
+    for (int32_t c = 1; c <= n; ++c)
+      for (double v : m.ColumnData(c))
+        if (!std::isfinite(v)) return -2;
+    // assign, not copy: a column that was short (a ragged array) gets its n cells.
+    for (int32_t c = 1; c <= n; ++c) {
+      const std::span<const double> col = m.ColumnData(c);
+      Data[static_cast<size_t>(c - 1)].assign(col.begin(), col.end());
+    }
+    return 0;
   } catch (...) {
-    // On the platform this routine was written for, an overflow raises as well; here
-    // it shows as a non-finite cell of the result.
     return -2;
   }
-  for (int32_t c = 1; c <= n; ++c)
-    for (double v : m.ColumnData(c))
-      if (!std::isfinite(v)) return -2;
-  for (int32_t c = 1; c <= n; ++c) {
-    const std::span<const double> col = m.ColumnData(c);
-    std::copy(col.begin(), col.end(), Data[static_cast<size_t>(c - 1)].begin());
-  }
-  return 0;
 }
 
 template <class A>

@@ -128,6 +128,18 @@ TEST_F(InvertArrayTest, CancelledOrFailingFeedback) {
   EXPECT_EQ(d, orig);
 }
 
+TEST_F(InvertArrayTest, ShortColumnReadsAsZeros) {
+  TDouble2DArray d = {{2, 0}, {0}};  // the second column lacks its last cell
+  EXPECT_EQ(InvertArray(d), -3);     // a row of zeros
+  d = {{2, 3}, {1}};                 // M = [[2, 1], [3, 0]]
+  ASSERT_EQ(InvertArray(d), 0);
+  ASSERT_EQ(d[1].size(), 2u);  // the result is square
+  EXPECT_NEAR(d[0][0], 0, 1e-15);
+  EXPECT_NEAR(d[0][1], 1, 1e-15);
+  EXPECT_NEAR(d[1][0], 1.0 / 3, 1e-15);
+  EXPECT_NEAR(d[1][1], -2.0 / 3, 1e-15);
+}
+
 TEST_F(InvertArrayTest, ProductWithTheInverseIsTheIdentity) {
   plat::RandSeed = 5;
   const size_t n = 40;
