@@ -14,6 +14,7 @@ using Qel_qelbase::TBoolArray;
 using Qel_qelbase::TDouble2DArray;
 using Qel_qelbase::TDouble3DArray;
 using Qel_qelbase::TDouble4DArray;
+using Qel_qelbase::TDistMode;
 using Qel_qelbase::TDoubleArray;
 using Qel_qelbase::TEdgeOp;
 using Qel_qelbase::TInt2DArray;
@@ -22,5 +23,6 @@ using Qel_qelbase::TInt4DArray;
 using Qel_qelbase::TIntArray;
 using Qel_qelbase::TOrientation;
 using Qel_qelbase::TSingleArray;
+using Qel_qelbase::TStrArray;
 
 }  // namespace Qel_openarrays

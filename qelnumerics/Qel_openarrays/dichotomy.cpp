@@ -1,0 +1,92 @@
+#include "qelnumerics/Qel_openarrays/dichotomy.h"
+
+#include <cmath>
+
+#include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_openarrays/detail.h"
+
+namespace Qel_openarrays {
+
+using namespace detail;
+
+namespace {
+
+// Lo and Hi become the first two distinct values; the result tells whether no third
+// value follows. For all equal elements Lo = Hi and the result is TRUE.
+template <class T>
+bool FirstTwoValues(const std::vector<T>& Data, T& Lo, T& Hi) {
+  Lo = Data[0];
+  Hi = Data[0];
+  size_t i = 1;
+  while (i < Data.size() && Data[i] == Lo) ++i;
+  if (i == Data.size()) return true;
+  Hi = Data[i];
+  for (++i; i < Data.size(); ++i)
+    if (Data[i] != Lo && Data[i] != Hi) return false;
+  return true;
+}
+
+template <class T, class Pred>
+int32_t Dichotomize(const std::vector<std::vector<T>>& Data, TBool2DArray& Res, Pred pred) {
+  const Shape<2> s = ShapeOf(Data);
+  if (AnyZero(s)) return -1;
+  auto op = [&pred](T v) { return plat::Boolean(pred(v)); };
+  MapInto(Res, s, op, Data);
+  return 0;
+}
+
+}  // namespace
+
+bool IsDichotomous(const TDoubleArray& Data, double& Lo, double& Hi) {
+  Lo = 0;
+  Hi = 0;
+  if (Data.size() < 2) return false;
+  const bool result = FirstTwoValues(Data, Lo, Hi);
+  if (Lo == Hi) return false;
+  if (Lo > Hi) Qel_math1::ExChange(Lo, Hi);
+  return result;
+}
+
+bool IsDichotomous(const TIntArray& Data, int32_t& Lo, int32_t& Hi) {
+  Lo = 0;
+  Hi = 0;
+  if (Data.size() < 2) return false;
+  const bool result = FirstTwoValues(Data, Lo, Hi);
+  if (Hi < Lo) Qel_math1::ExChange(Lo, Hi);
+  return result;
+}
+
+int32_t DichotomizeArray(const TDouble2DArray& Data, double Threshold, TBool2DArray& Res) {
+  return Dichotomize(Data, Res, [Threshold](double v) { return v > Threshold; });
+}
+int32_t DichotomizeArray(const TDouble2DArray& Data, double Low, double High, TBool2DArray& Res) {
+  if (Low > High) Qel_math1::ExChange(Low, High);
+  return Dichotomize(Data, Res, [Low, High](double v) { return Low <= v && v <= High; });
+}
+int32_t DichotomizeArray(const TInt2DArray& Data, int32_t Threshold, TBool2DArray& Res) {
+  return Dichotomize(Data, Res, [Threshold](int32_t v) { return v > Threshold; });
+}
+int32_t DichotomizeArray(const TInt2DArray& Data, int32_t Low, int32_t High, TBool2DArray& Res) {
+  if (Low > High) Qel_math1::ExChange(Low, High);
+  return Dichotomize(Data, Res, [Low, High](int32_t v) { return Low <= v && v <= High; });
+}
+
+int32_t DiscretizeArray(TDouble2DArray& Data, int32_t NLevels, double LowThresh, double HighThresh, double LowVal,
+                        double HighVal) {
+  int32_t status = 0;
+  if (NLevels < 3) status = -1;
+  if (LowThresh >= HighThresh) status = -2;
+  if (status != 0) return status;
+  const double w = (HighThresh - LowThresh) / (NLevels - 2);
+  const double d = (HighVal - LowVal) / (NLevels - 1);
+  const Shape<2> s = ShapeOf(Data);
+  if (AnyZero(s)) return 0;
+  UpdateInPlace(Data, s, [=](double x) {
+    if (x <= LowThresh) return LowVal;
+    if (x >= HighThresh) return HighVal;
+    return LowVal + d * (std::floor((x - LowThresh) / w) + 1);
+  });
+  return 0;
+}
+
+}  // namespace Qel_openarrays

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "qelnumerics/Qel_openarrays.h"
+
+using namespace Qel_openarrays;
+
+TEST(IsDichotomous, Doubles) {
+  struct Case {
+    TDoubleArray data;
+    bool result;
+    double lo, hi;
+  };
+  const Case cases[] = {
+      {{3, 1, 3, 1}, true, 1, 3}, {{5, 5, 5}, false, 5, 5}, {{2}, false, 0, 0},         {{}, false, 0, 0},
+      {{1, 2, 3}, false, 1, 2},   {{2, 1, 3}, false, 1, 2}, {{4, 4, 9, 4}, true, 4, 9}, {{9, 4, 4, 7}, false, 4, 9},
+  };
+  for (const Case& c : cases) {
+    double lo = -1, hi = -1;
+    EXPECT_EQ(IsDichotomous(c.data, lo, hi), c.result) << ::testing::PrintToString(c.data);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
+  }
+}
+
+TEST(IsDichotomous, IntegersCallAllEqualDichotomous) {
+  struct Case {
+    TIntArray data;
+    bool result;
+    int32_t lo, hi;
+  };
+  const Case cases[] = {
+      {{5, 5, 5}, true, 5, 5},  {{7, 4}, true, 4, 7},       {{1}, false, 0, 0},
+      {{3, 1, 2}, false, 1, 3}, {{2, 2, 6, 6}, true, 2, 6},
+  };
+  for (const Case& c : cases) {
+    int32_t lo = -1, hi = -1;
+    EXPECT_EQ(IsDichotomous(c.data, lo, hi), c.result) << ::testing::PrintToString(c.data);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
+  }
+}
+
+TEST(DichotomizeArray, ThresholdAndInterval) {
+  const TDouble2DArray d = {{0.2, 0.5, 0.9}, {1.0, -3, 3.0}};  // 2 columns of 3 rows
+  TBool2DArray res;
+  ASSERT_EQ(DichotomizeArray(d, 0.5, res), 0);
+  EXPECT_EQ(res, (TBool2DArray{{false, false, true}, {true, false, true}}));
+  ASSERT_EQ(DichotomizeArray(d, 3.0, 1.0, res), 0);  // treated as [1, 3]
+  EXPECT_EQ(res, (TBool2DArray{{false, false, false}, {true, false, true}}));
+
+  const TInt2DArray i = {{1, 2}, {3, 4}};
+  ASSERT_EQ(DichotomizeArray(i, 2, res), 0);
+  EXPECT_EQ(res, (TBool2DArray{{false, false}, {true, true}}));
+  ASSERT_EQ(DichotomizeArray(i, 3, 2, res), 0);
+  EXPECT_EQ(res, (TBool2DArray{{false, true}, {true, false}}));
+
+  const TBool2DArray kept = res;
+  EXPECT_EQ(DichotomizeArray(TDouble2DArray{{}, {1.0}}, 0.5, res), -1);
+  EXPECT_EQ(DichotomizeArray(TInt2DArray{}, 0, 1, res), -1);
+  EXPECT_EQ(res, kept);
+}
+
+TEST(DiscretizeArray, Levels) {
+  TDouble2DArray d = {{-1, 0, 0.5, 1.5}, {2.5, 3, 7, 2.999}};
+  ASSERT_EQ(DiscretizeArray(d, 5, 0, 3, 0, 4), 0);
+  EXPECT_EQ(d, (TDouble2DArray{{0, 0, 1, 2}, {3, 4, 4, 3}}));
+
+  TDouble2DArray e = {{0.01, 0.5, 0.99}, {0, 1, -5}};
+  ASSERT_EQ(DiscretizeArray(e, 3, 0, 1, 0, 10), 0);
+  EXPECT_EQ(e, (TDouble2DArray{{5, 5, 5}, {0, 10, 0}}));
+
+  struct Fail {
+    int32_t levels;
+    double lowThresh, highThresh;
+    int32_t status;
+  };
+  const Fail fails[] = {{2, 0, 1, -1}, {2, 1, 1, -2}, {4, 2, 1, -2}, {-7, 0, 1, -1}};
+  for (const Fail& f : fails) {
+    TDouble2DArray g = {{1, 2}};
+    EXPECT_EQ(DiscretizeArray(g, f.levels, f.lowThresh, f.highThresh, 0, 1), f.status);
+    EXPECT_EQ(g, (TDouble2DArray{{1, 2}}));
+  }
+  TDouble2DArray none;
+  EXPECT_EQ(DiscretizeArray(none, 3, 0, 1, 0, 1), 0);
+}
