@@ -13,6 +13,7 @@ void Initialize() {
     qelcore::Initialize();
     // Module order of the deliverable.
     Qel_math1::StartUp();
+    Qel_math2::StartUp();
   });
 }
 

@@ -3,3 +3,4 @@
 #pragma once
 
 namespace Qel_math1 { void StartUp(); }
+namespace Qel_math2 { void StartUp(); }  // clears AbortMathProc

@@ -1,0 +1,190 @@
+// Qel_math2: covariance, correlation and related matrices of a window of a TMatrix.
+//
+// Every cell is a sum over the rows of the window, taken in row order, of a product of
+// two columns (centred or not) or of a squared difference. The sums of all cells are
+// formed together: the window goes through in chunks of rows, packed four columns to a
+// block with the centring applied, and each 4 x 4 tile of cells keeps its sums in
+// registers while a chunk passes. Each cell still adds its terms one by one in row order,
+// so the values are those of the plain double loop.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "qelcore/Qel_qelbase.h"
+#include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/moments.h"
+
+namespace Qel_math2 {
+
+using Qel_matrix::TMatrix;
+
+namespace {
+
+enum TTerm { tmProduct, tmSquaredDifference };
+
+// Sums of a 4 x 4 tile over Rows packed rows: a holds the four columns i of the tile, b
+// the four columns j, each row as four consecutive values; s[4q + p] is the cell of
+// column p of a and column q of b.
+template <TTerm Term>
+void TileSums(const double* a, const double* b, size_t Rows, double* s) {
+  double acc[16];
+  std::copy_n(s, 16, acc);
+  for (size_t r = 0; r < Rows; ++r, a += 4, b += 4)
+    for (int q = 0; q < 4; ++q)
+      for (int p = 0; p < 4; ++p) {
+        if constexpr (Term == tmProduct) {
+          acc[4 * q + p] += a[p] * b[q];
+        } else {
+          const double d = a[p] - b[q];
+          acc[4 * q + p] += d * d;
+        }
+      }
+  std::copy_n(acc, 16, s);
+}
+
+// The window's columns and rows as used: cells outside the matrix read 0.
+struct TWindow {
+  const TMatrix* Data;
+  int32_t LowCol, LowRow;
+  int32_t Cols;  // w
+  int64_t Rows;  // n
+  // Column i (0-based) of the window; empty outside the matrix.
+  std::span<const double> Column(int32_t i) const { return Data->ColumnData(LowCol + i); }
+  // Cell (i, r) of the window (both 0-based) from its column.
+  double Cell(std::span<const double> col, int64_t r) const {
+    const int64_t row = LowRow + r;  // 1-based row of the matrix
+    return row >= 1 && row <= static_cast<int64_t>(col.size()) ? col[static_cast<size_t>(row - 1)] : 0.0;
+  }
+};
+
+// The sums of every cell (j <= i) of the window's columns, each column first reduced by
+// Center[i]; Sums[i * Cols + j] receives the cell (i, j). Stops between chunks of rows when
+// AbortMathProc is set.
+void CellSums(const TWindow& W, const std::vector<double>& Center, TTerm Term, std::vector<double>& Sums) {
+  const int32_t w = W.Cols;
+  const int32_t blocks = (w + 3) / 4;
+  // A chunk of rows of all blocks fills about 256 KB, so it stays in cache while every
+  // tile passes over it.
+  const size_t chunk = std::clamp<size_t>(32768 / (4 * static_cast<size_t>(blocks)), 16, 4096);
+  std::vector<double> packed(static_cast<size_t>(blocks) * 4 * chunk, 0.0);
+  const size_t tiles = static_cast<size_t>(blocks) * (static_cast<size_t>(blocks) + 1) / 2;
+  std::vector<double> acc(tiles * 16, 0.0);
+  std::vector<std::span<const double>> cols(static_cast<size_t>(w));
+  for (int32_t i = 0; i < w; ++i) cols[static_cast<size_t>(i)] = W.Column(i);
+
+  for (int64_t r0 = 0; r0 < W.Rows && !Qel_qelbase::AbortMathProc; r0 += static_cast<int64_t>(chunk)) {
+    const size_t rows = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk), W.Rows - r0));
+    for (int32_t i = 0; i < w; ++i) {
+      double* dst = packed.data() + static_cast<size_t>(i / 4) * 4 * chunk + static_cast<size_t>(i % 4);
+      const std::span<const double> col = cols[static_cast<size_t>(i)];
+      const double center = Center[static_cast<size_t>(i)];
+      const int64_t first = std::max<int64_t>(1, W.LowRow + r0);
+      const int64_t last = std::min<int64_t>(static_cast<int64_t>(col.size()), W.LowRow + r0 + static_cast<int64_t>(rows) - 1);
+      if (first == W.LowRow + r0 && last == W.LowRow + r0 + static_cast<int64_t>(rows) - 1) {
+        const double* src = col.data() + (first - 1);
+        for (size_t r = 0; r < rows; ++r) dst[4 * r] = src[r] - center;
+      } else {
+        for (size_t r = 0; r < rows; ++r) dst[4 * r] = W.Cell(col, r0 + static_cast<int64_t>(r)) - center;
+      }
+    }
+    double* s = acc.data();
+    for (int32_t bi = 0; bi < blocks; ++bi) {
+      const double* a = packed.data() + static_cast<size_t>(bi) * 4 * chunk;
+      for (int32_t bj = 0; bj <= bi; ++bj, s += 16) {
+        const double* b = packed.data() + static_cast<size_t>(bj) * 4 * chunk;
+        if (Term == tmProduct)
+          TileSums<tmProduct>(a, b, rows, s);
+        else
+          TileSums<tmSquaredDifference>(a, b, rows, s);
+      }
+    }
+  }
+
+  Sums.assign(static_cast<size_t>(w) * static_cast<size_t>(w), 0.0);
+  const double* s = acc.data();
+  for (int32_t bi = 0; bi < blocks; ++bi)
+    for (int32_t bj = 0; bj <= bi; ++bj, s += 16)
+      for (int q = 0; q < 4; ++q)
+        for (int p = 0; p < 4; ++p) {
+          const int32_t i = 4 * bi + p, j = 4 * bj + q;
+          if (i < w && j <= i) Sums[static_cast<size_t>(i) * static_cast<size_t>(w) + static_cast<size_t>(j)] = s[4 * q + p];
+        }
+}
+
+}  // namespace
+
+bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
+               int32_t HighRow, int32_t Mode) {
+  Qel_qelbase::AbortMathProc = false;
+  if (Data == nullptr || CovarMat == nullptr) return false;
+  if (LowCol == 0 && HighCol == 0) {
+    LowCol = 1;
+    HighCol = Data->NrOfColumns();
+  }
+  if (LowRow == 0 && HighRow == 0) {
+    LowRow = 1;
+    HighRow = Data->NrOfRows();
+  }
+  const int64_t w64 = static_cast<int64_t>(HighCol) - LowCol + 1;
+  const int64_t n = static_cast<int64_t>(HighRow) - LowRow + 1;
+  if (CovarMat->NrOfColumns() < w64 || CovarMat->NrOfRows() < w64) return false;
+  const int32_t w = static_cast<int32_t>(std::max<int64_t>(w64, 0));
+  const TWindow window{Data, LowCol, LowRow, w, std::max<int64_t>(n, 0)};
+
+  try {
+    // Means and variances from sums about a shift, the first value of each column.
+    std::vector<double> mean(static_cast<size_t>(w), 0.0), variance(static_cast<size_t>(w), 0.0);
+    if (Mode > 0) {
+      for (int32_t i = 0; i < w; ++i) {
+        qelnumerics_internal::TShiftedSums sums;
+        const std::span<const double> col = window.Column(i);
+        for (int64_t r = 0; r < window.Rows; ++r) sums.Add(window.Cell(col, r));
+        if (n >= 2) {
+          const double dn = static_cast<double>(n);
+          mean[static_cast<size_t>(i)] = sums.Sum / dn;
+          variance[static_cast<size_t>(i)] = std::max(0.0, (sums.Q - sums.S * sums.S / dn) / (dn - 1));
+        }
+      }
+      for (int64_t r = 0; r < window.Rows; ++r) Qel_qelbase::AddProcStat(1);
+    }
+
+    std::vector<double> sums;
+    const bool centred = Mode >= 1 && Mode <= 3;
+    if (w > 0 && n >= 2 && Mode >= 0 && Mode <= 4 && !Qel_qelbase::AbortMathProc)
+      CellSums(window, centred ? mean : std::vector<double>(static_cast<size_t>(w), 0.0),
+               Mode == 4 ? tmSquaredDifference : tmProduct, sums);
+
+    const double divisor = static_cast<double>(n) - 1;
+    for (int32_t i = 1; i <= w; ++i) {
+      if (Qel_qelbase::AbortMathProc) break;
+      for (int32_t j = 1; j <= i; ++j) {
+        Qel_qelbase::AddProcStat(static_cast<double>(n));
+        double value = 0;
+        if (!sums.empty()) {
+          const double sum = sums[static_cast<size_t>(i - 1) * static_cast<size_t>(w) + static_cast<size_t>(j - 1)];
+          if (Mode == 2 || Mode == 3) {
+            // The root taken of each variance: their product could leave the Double range.
+            double f = std::sqrt(variance[static_cast<size_t>(i - 1)]) * std::sqrt(variance[static_cast<size_t>(j - 1)]);
+            if (f == 0) f = 1e-38;
+            value = sum / f / divisor;
+            if (Mode == 3) value *= value;
+          } else {
+            value = sum / divisor;
+          }
+        }
+        CovarMat->SetVal(j, i, value);
+        CovarMat->SetVal(i, j, CovarMat->GetVal(j, i));
+        if (Mode == 2 && i == j) CovarMat->SetVal(i, i, 1.0);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    throw EQELMath2Error("CalcCovar: not enough memory");
+  }
+  return !Qel_qelbase::AbortMathProc;
+}
+
+}  // namespace Qel_math2

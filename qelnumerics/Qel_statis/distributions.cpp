@@ -1,0 +1,95 @@
+// Qel_statis: the normal and Weibull distributions, Fisher's z transform and the
+// two-class separation ratio.
+#include <cmath>
+
+#include "qelcore/Qel_univconst.h"
+#include "qelnumerics/Qel_statis.h"
+#include "qelnumerics/Qel_statis/extended.h"
+
+namespace Qel_statis {
+
+using detail::Extended;
+
+namespace {
+
+Extended NormalIntegralX(Extended x) {
+  const Extended g = detail::IncompleteGammaX(x * x / 2, 0.5L);
+  return x > 0 ? (1 + g) / 2 : (1 - g) / 2;
+}
+
+// Start value of the quantile search: the rational approximation of Abramowitz and
+// Stegun 26.2.23, accurate to 4.5e-4.
+Extended QuantileStart(Extended p) {
+  if (p <= 0 || p >= 1) return 0;
+  // The lower half mirrors the upper: with p' = 1 - p, ln(1 - p') is ln p, taken directly
+  // so that a tiny p does not vanish in 1 - p.
+  const Extended sign = p < 0.5L ? -1 : 1;
+  const Extended b = -2 * std::log(p < 0.5L ? p : 1 - p), t = std::sqrt(b);
+  return sign * (t - (2.515517L + 0.802853L * t + 0.010328L * b) /
+                         (1 + 1.432788L * t + (0.189269L + 0.001308L * t) * b));
+}
+
+}  // namespace
+
+double nDistriDensity(double x) {
+  return static_cast<double>(std::exp(-Extended(x) * x / 2) * Qel_univconst::uc_sqrt2pitom1);
+}
+
+double nDistriIntegral(double x) { return static_cast<double>(NormalIntegralX(x)); }
+
+double nDistriQuantile(double p) {
+  if (p <= 0 || p >= 1) return 0;
+  const Extended x0 = QuantileStart(p);
+  Extended c = std::fabs(x0);
+  if (c < 0.1L) c = 0.1L;
+  Extended lo = x0 - 0.1L * c, hi = x0 + 0.1L * c;
+  // Bisection until Φ matches p to 1e-8 relative. Near the ends of (0, 1) Φ in Doubles
+  // cannot get that close; there the halvings stop at the limit (more would not move the
+  // midpoint much further) and the best midpoint seen stands.
+  constexpr int maxHalvings = 100;
+  Extended best = x0, bestErr = INFINITY;
+  for (int i = 0; i < maxHalvings; ++i) {
+    const Extended m = (lo + hi) / 2;
+    const Extended q = static_cast<double>(NormalIntegralX(m));
+    const Extended err = std::fabs(q - p) / p;
+    if (err < 1e-8L) return static_cast<double>(m);
+    if (err < bestErr) {
+      bestErr = err;
+      best = m;
+    }
+    if (q > p)
+      hi = m;
+    else
+      lo = m;
+  }
+  return static_cast<double>(best);
+}
+
+double WeibullDensity(double x, double Shape, double Scale) {
+  if (x <= 0 || Scale <= 0) return 0;
+  const Extended X = x, beta = Shape, eta = Scale;
+  auto power = [](Extended base, Extended exponent) { return std::exp(exponent * std::log(base)); };
+  return static_cast<double>(std::exp(-power(X / eta, beta)) * beta * power(X, beta - 1) / power(eta, beta));
+}
+
+double CalcFishQ(double m1, double m2, double s1, double s2) {
+  const Extended d = Extended(m1) - m2;
+  Extended v = Extended(s1) * s1 + Extended(s2) * s2;
+  if (v < 1e-6L) v = 1e-6L;
+  return static_cast<double>(d * d / v);
+}
+
+double FisherTransform(double r) {
+  if (r <= -1 || r >= 1) throw EQELStatisError("FisherTransform: argument out of range");
+  const Extended R = r;
+  return static_cast<double>(std::log((1 + R) / (1 - R)) / 2);
+}
+
+double FisherTransformInv(double z) {
+  const Extended e = std::exp(2 * Extended(z));
+  // Beyond the extended range the quotient would be inf/inf; its limit is 1.
+  if (std::isinf(e)) return 1;
+  return static_cast<double>((e - 1) / (e + 1));
+}
+
+}  // namespace Qel_statis

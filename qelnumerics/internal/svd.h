@@ -1,0 +1,32 @@
+// The library's singular value decomposition, one implementation for every module of
+// qelnumerics: Qel_matrix::SingValDecomp publishes it, and the multivariate routines of
+// Qel_math2 reach it through that routine.
+#pragma once
+
+namespace Qel_matrix {
+class TMatrix;
+}
+namespace Qel_vector {
+class TVector;
+}
+
+namespace qelnumerics_internal {
+
+// A = U · diag(W) · Vᵀ by Householder bidiagonalisation, accumulation of both
+// transformations and implicitly shifted QR sweeps. A has m rows and n columns (for m < n
+// the missing rows act as rows of zeros) and receives U; V (at least n x n) receives V and
+// W (at least n elements) the singular values, made non-negative. Adds 1 to ProcStat per
+// step, 4n for a complete run, calling MathFeedBackProc each time, and stops when
+// AbortMathProc is set. False, with A, V and W partly computed, when cancelled, when a
+// singular value does not converge within 29 sweeps or when a shift would divide by 0;
+// false with nothing changed for a null argument, a V smaller than n x n or a W shorter
+// than n.
+//
+// ACells and VCells are the column-by-column storage of A and V (A->NrOfRows() and
+// V->NrOfRows() cells per column) when the caller may write it directly, or null: then
+// the cells go through GetVal and SetVal, which fires OnChange per write. Both ways give
+// the same results bit for bit. W receives its values at the end.
+bool SingValDecomp(Qel_matrix::TMatrix* A, Qel_matrix::TMatrix* V, Qel_vector::TVector* W, double* ACells,
+                   double* VCells);
+
+}  // namespace qelnumerics_internal

@@ -1,0 +1,213 @@
+// Qel_math2: pseudo-inverse, least squares by singular value decomposition, Mahalanobis
+// distance and ranks with ties.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qelcore/Qel_qelbase.h"
+#include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_math2/leastsq.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_vector.h"
+
+using namespace Qel_math2;
+using Qel_matrix::TMatrix;
+using Qel_vector::TVector;
+
+namespace {
+
+// A matrix given row by row.
+void SetRows(TMatrix& m, const std::vector<std::vector<double>>& rows) {
+  m.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), rows[r][c]);
+}
+
+void SetElems(TVector& v, const std::vector<double>& x) {
+  v.Resize(static_cast<int>(x.size()));
+  for (size_t i = 0; i < x.size(); ++i) v.SetVal(static_cast<int>(i + 1), x[i]);
+}
+
+std::vector<double> Elems(const TVector& v) {
+  std::vector<double> x;
+  for (int i = 1; i <= v.NrOfElem(); ++i) x.push_back(v.GetVal(i));
+  return x;
+}
+
+double MaxDiff(const TMatrix& a, const TMatrix& b) {
+  if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows()) return INFINITY;
+  double d = 0;
+  for (int c = 1; c <= a.NrOfColumns(); ++c)
+    for (int r = 1; r <= a.NrOfRows(); ++r) d = std::max(d, std::fabs(a.GetVal(c, r) - b.GetVal(c, r)));
+  return d;
+}
+
+class Math2Linalg : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    Qel_qelbase::ProcStat = 0;
+    Qel_qelbase::AbortMathProc = false;
+    Qel_qelbase::MathFeedBackProc = nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(Math2Linalg, PseudoInverseOfRegularAndSingularMatrices) {
+  TMatrix a, p, id;
+  id.Resize(3, 3);
+  id.FillDiag(1);
+  a.Assign(&id);
+  ASSERT_TRUE(PseudoInverse(&a, &p, 0));
+  EXPECT_LT(MaxDiff(p, id), 1e-15);
+
+  // Full column rank: A⁺ = (AᵀA)⁻¹Aᵀ, 2 rows x 3 columns; A is left as it was.
+  SetRows(a, {{1, 2}, {3, 4}, {5, 7}});
+  TMatrix copy, ata, expected;
+  copy.Assign(&a);
+  a.TransposeAndMultiply(&a, &ata);
+  ASSERT_TRUE(ata.Invert());
+  ata.MultiplyTransposed(&a, &expected);
+  ASSERT_TRUE(PseudoInverse(&a, &p, 0));
+  EXPECT_EQ(p.NrOfColumns(), 3);
+  EXPECT_EQ(p.NrOfRows(), 2);
+  EXPECT_LT(MaxDiff(p, expected), 1e-13);
+  EXPECT_EQ(MaxDiff(a, copy), 0);
+
+  // Rank 1: the second singular value is rounding, below the default threshold, and
+  // counts as 0; A⁺ = Aᵀ / |A|² for A = u vᵀ.
+  SetRows(a, {{1, 2}, {2, 4}});
+  ASSERT_TRUE(PseudoInverse(&a, &p, 0));
+  SetRows(expected, {{1 / 25.0, 2 / 25.0}, {2 / 25.0, 4 / 25.0}});
+  EXPECT_LT(MaxDiff(p, expected), 1e-15);
+  // A threshold above every singular value leaves nothing.
+  ASSERT_TRUE(PseudoInverse(&a, &p, 10));
+  SetRows(expected, {{0, 0}, {0, 0}});
+  EXPECT_EQ(MaxDiff(p, expected), 0);
+
+  EXPECT_FALSE(PseudoInverse(nullptr, &p, 0));
+  EXPECT_FALSE(PseudoInverse(&a, nullptr, 0));
+}
+
+TEST_F(Math2Linalg, PseudoInverseReportsCancellation) {
+  TMatrix a, p;
+  SetRows(a, {{1, 2}, {3, 4}, {5, 7}});
+  Qel_qelbase::MathFeedBackProc = [](double) { Qel_qelbase::AbortMathProc = true; };
+  EXPECT_FALSE(PseudoInverse(&a, &p, 0));
+  EXPECT_EQ(p.NrOfColumns(), 3);
+  EXPECT_EQ(p.NrOfRows(), 2);
+}
+
+TEST_F(Math2Linalg, LeastSquaresSolutionAndStandardErrors) {
+  // y = 2 + 3x with a little noise: the normal equations give the same solution and
+  // the standard errors are the roots of the diagonal of (AᵀA)⁻¹.
+  const std::vector<double> xs = {0, 1, 2, 3, 4, 5}, noise = {0.1, -0.2, 0.05, 0.0, 0.15, -0.1};
+  TMatrix a, design, ata;
+  a.Resize(2, 6);
+  TVector b, x, s;
+  b.Resize(6);
+  for (int i = 1; i <= 6; ++i) {
+    a.SetVal(1, i, 1);
+    a.SetVal(2, i, xs[i - 1]);
+    b.SetVal(i, 2 + 3 * xs[i - 1] + noise[i - 1]);
+  }
+  design.Assign(&a);
+  x.Resize(2);
+  s.Resize(2);
+  bool nearSingular = true;
+  ASSERT_TRUE(SingValLeastSquares(&a, &b, &x, &s, nearSingular));
+  EXPECT_FALSE(nearSingular);
+  design.TransposeAndMultiply(&design, &ata);
+  TVector atb, expected;
+  design.TransposeAndMultiply(&b, &atb);
+  ASSERT_TRUE(ata.Invert());
+  ata.Multiply(&atb, &expected);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_NEAR(x.GetVal(i), expected.GetVal(i), 1e-13) << i;
+    EXPECT_NEAR(s.GetVal(i), std::sqrt(ata.GetVal(i, i)), 1e-13) << i;
+  }
+  // Without a standard-error vector.
+  a.Assign(&design);
+  ASSERT_TRUE(SingValLeastSquares(&a, &b, &x, nullptr, nearSingular));
+  EXPECT_NEAR(x.GetVal(2), expected.GetVal(2), 1e-13);
+}
+
+TEST_F(Math2Linalg, LeastSquaresWithIdenticalColumnsIsNearSingular) {
+  // Two identical columns: one singular value is rounding and is dropped; the solution
+  // of least norm splits the weight evenly.
+  TMatrix a;
+  SetRows(a, {{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+  TVector b, x;
+  SetElems(b, {2, 4, 6, 8});
+  x.Resize(2);
+  bool nearSingular = false;
+  EXPECT_TRUE(SingValLeastSquares(&a, &b, &x, nullptr, nearSingular));
+  EXPECT_TRUE(nearSingular);
+  EXPECT_NEAR(x.GetVal(1), 1, 1e-12);
+  EXPECT_NEAR(x.GetVal(2), 1, 1e-12);
+}
+
+TEST_F(Math2Linalg, MahalanobisDistance) {
+  TVector x, y;
+  TMatrix m;
+  SetElems(x, {1, 2});
+  SetElems(y, {0, 0});
+  SetRows(m, {{2, 0}, {0, 0.5}});
+  EXPECT_DOUBLE_EQ(MahalanobisDistance(&x, &y, &m), 2);  // √(2·1 + 0.5·4)
+  EXPECT_EQ(MahalanobisDistance(&x, &x, &m), 0);
+  SetRows(m, {{-1, 0}, {0, -1}});
+  EXPECT_EQ(MahalanobisDistance(&y, &y, &m), 0);  // x = y gives 0 for any square M
+
+  struct Case {
+    std::vector<double> x, y;
+    std::vector<std::vector<double>> m;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, {1, 2}, {{1, 0, 0}, {0, 1, 0}}, "MahalanobisDistance: dimensions of vectors do not match"},
+      {{1, 2}, {1, 3}, {{1, 0, 0}, {0, 1, 0}}, "MahalanobisDistance: inverse covariance matrix is not quadratric"},
+      {{1, 2}, {1, 3}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+       "MahalanobisDistance: dimension of vectors and inverse covariance matrix do not match"},
+      {{1, 2}, {1, 3}, {{1, 0}, {0, -1}},
+       "MahalanobisDistance: the inverse covariance matrix must be symmetric and positive definite"},
+  };
+  for (const auto& c : cases) {
+    SetElems(x, c.x);
+    SetElems(y, c.y);
+    SetRows(m, c.m);
+    try {
+      MahalanobisDistance(&x, &y, &m);
+      ADD_FAILURE() << c.message;
+    } catch (const Qel_vector::EQELVectorError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_THROW(MahalanobisDistance(nullptr, &y, &m), Qel_vector::EQELVectorError);
+}
+
+TEST_F(Math2Linalg, RanksWithTies) {
+  const struct {
+    std::vector<double> data, ranks;
+    double ties;
+  } table[] = {
+      {{3, 1, 3}, {2.5, 1, 2.5}, 6},
+      {{1, 2, 3}, {1, 2, 3}, 0},
+      {{5, 5, 5, 1}, {3, 3, 3, 1}, 24},
+      {{4, 2, 4, 2, 9, 0}, {4.5, 2.5, 4.5, 2.5, 6, 1}, 12},
+      {{7}, {1}, 0},
+  };
+  for (const auto& t : table) {
+    TVector data, ranks;
+    SetElems(data, t.data);
+    SetElems(ranks, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(CalcRanks(&data, &ranks), t.ties);
+    EXPECT_EQ(Elems(ranks), t.ranks);
+    EXPECT_EQ(Elems(data), t.data);  // the data stay as they were
+  }
+  TVector v;
+  EXPECT_THROW(CalcRanks(&v, nullptr), EQELMath2Error);
+}
