@@ -3,8 +3,9 @@
 // application's OnFileSelect, and applies the application's policies around the choice:
 // a forbidden folder tree and a question before an existing file is overwritten.
 //
-// Settings come in Parameters, in XML attribute syntax:
-//   filter='Text files|*.txt|All files|*.*' ext="txt" caption='Save report' initialdir='/data'
+// Settings come in Parameters, in XML attribute syntax (values in double quotes, or plain
+// words):
+//   filter="Text files|*.txt|All files|*.*" ext="txt" caption="Save report" initialdir="/data"
 // filter: display names and masks in turn, separated by "|"; ext: an extension (without
 // ".") every chosen name receives; caption: the dialog's title; initialdir: the folder
 // shown first.
