@@ -31,6 +31,19 @@ struct TTreeCopyState {
 };
 TTreeCopyState TreeCopy;
 
+// Closes a descriptor when a feedback procedure raises.
+struct TFdGuard {
+  int Fd;
+  ~TFdGuard() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  int Release() {
+    int fd = Fd;
+    Fd = -1;
+    return fd;
+  }
+};
+
 bool IsDots(const String& Name) { return Name == "." || Name == ".."; }
 
 bool IsFolderEntry(const TSearchRec& F) { return (F.Attr & faDirectory) != 0; }
@@ -208,39 +221,35 @@ Integer FileCopyFeedBk(const String& Source, const String& Dest, bool CopyAttrib
   const int64_t size = SourceSize(Source);
   if (FeedBack) FeedBack(0, size);
 
-  int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return fcSourceNotOpened;
-  int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    ::close(in);
-    return fcDestNotCreated;
-  }
+  TFdGuard in{::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (in.Fd < 0) return fcSourceNotOpened;
+  TFdGuard out{::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (out.Fd < 0) return fcDestNotCreated;
 
   Integer result = fcOK;
   int64_t copied = 0;
   std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
   ssize_t got = 0;
   do {
-    got = ReadBlock(in, buffer.get(), kCopyBlock);
+    got = ReadBlock(in.Fd, buffer.get(), kCopyBlock);
     if (got < 0) {
       result = fcReadError;
       break;
     }
     if (FeedBack) FeedBack(copied, size);
-    if (got > 0 && !WriteBlock(out, buffer.get(), static_cast<size_t>(got))) result = fcWriteError;
+    if (got > 0 && !WriteBlock(out.Fd, buffer.get(), static_cast<size_t>(got))) result = fcWriteError;
     else copied += got;
   } while (static_cast<size_t>(got) == kCopyBlock && result == fcOK && !AbortCopying);
   if (result == fcOK && AbortCopying) result = fcCancelled;
 
   struct stat st;
-  if (result == fcOK && ::fstat(in, &st) == 0) {
+  if (result == fcOK && ::fstat(in.Fd, &st) == 0) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
-    if (CopyAttributes) ::fchmod(out, (st.st_mode & 07777) | S_IWUSR);
+    ::futimens(out.Fd, times);
+    if (CopyAttributes) ::fchmod(out.Fd, (st.st_mode & 07777) | S_IWUSR);
   }
   if (FeedBack) FeedBack(copied, size);
-  ::close(in);
-  if (::close(out) != 0 && result == fcOK) result = fcWriteError;
+  if (::close(out.Release()) != 0 && result == fcOK) result = fcWriteError;
   if (result == fcCancelled) ::unlink(dest.c_str());
   return result;
 }
