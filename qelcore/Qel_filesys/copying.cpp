@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -146,21 +149,35 @@ void CopyTreeLevel(const String& Source, const String& Dest, bool CopyAttributes
   FindClose(f);
 }
 
-String DelTreeLevel(const String& Dir) {
-  TSearchRec f;
-  String failed;
-  if (FindFirst(Dir + "*", faAnyFile, f) == 0) {
-    do {
-      if (IsDots(f.Name)) continue;
-      if (IsFolderEntry(f))
-        failed = DelTreeLevel(Dir + f.Name + "/");
-      else if (!EraseFile(Dir + f.Name))
-        failed = Dir + f.Name;
-    } while (failed.empty() && FindNext(f) == 0);
-    FindClose(f);
+// Deletes the contents of the open folder DirFd, named Dir (with its trailing "/"), in
+// name order. Everything goes through descriptors relative to the folder, so that an
+// entry swapped for a link while the walk runs is removed as a link, never followed.
+String DelTreeContents(int DirFd, const String& Dir) {
+  std::vector<String> names;
+  if (DIR* d = ::fdopendir(::dup(DirFd))) {
+    while (struct dirent* ent = ::readdir(d))
+      if (!IsDots(ent->d_name)) names.emplace_back(ent->d_name);
+    ::closedir(d);
+  } else {
+    return Dir;
   }
-  if (failed.empty() && !RemoveDir(ExcludeTrailingPathDelimiter(Dir))) failed = Dir;
-  return failed;
+  std::sort(names.begin(), names.end());
+  for (const String& name : names) {
+    struct stat st;
+    if (::fstatat(DirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Dir + name;
+    if (S_ISDIR(st.st_mode)) {
+      TFdGuard sub{::openat(DirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+      if (sub.Fd < 0) return Dir + name + "/";
+      String failed = DelTreeContents(sub.Fd, Dir + name + "/");
+      if (!failed.empty()) return failed;
+      if (::unlinkat(DirFd, name.c_str(), AT_REMOVEDIR) != 0) return Dir + name + "/";
+    } else {
+      // A read-only file is kept, as the platform refuses to delete one.
+      bool readOnly = S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+      if (readOnly || ::unlinkat(DirFd, name.c_str(), 0) != 0) return Dir + name;
+    }
+  }
+  return String();
 }
 
 // The files DeleteFiles and MoveToRecycleBin act on: no folders, no names beginning with
@@ -278,7 +295,12 @@ String DelDirTree(const String& Dir) {
   // A link to a folder goes as a link; what it points to stays.
   Integer attr = FileGetAttr(ExcludeTrailingPathDelimiter(Dir));
   if (attr >= 0 && (attr & faSymLink)) return DeleteFile(ExcludeTrailingPathDelimiter(Dir)) ? String() : Dir;
-  return DelTreeLevel(IncludeTrailingPathDelimiter(Dir));
+  const String dir = IncludeTrailingPathDelimiter(Dir);
+  TFdGuard fd{::open(ExcludeTrailingPathDelimiter(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (fd.Fd < 0) return dir;
+  String failed = DelTreeContents(fd.Fd, dir);
+  if (failed.empty() && !RemoveDir(ExcludeTrailingPathDelimiter(dir))) failed = dir;
+  return failed;
 }
 
 Integer DeleteFiles(const String& Pattern) { return ForEachPlainFile(Pattern, EraseFile); }
