@@ -3,8 +3,10 @@
 
 #include "platform/plat_classes.h"
 #include "platform/plat_datetime.h"
+#include "platform/plat_dialogs.h"
 #include "platform/plat_exceptions.h"
 #include "platform/plat_files.h"
+#include "platform/plat_filesystem.h"
 #include "platform/plat_graphics.h"
 #include "platform/plat_math.h"
 #include "platform/plat_random.h"

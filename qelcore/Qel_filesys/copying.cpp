@@ -1,0 +1,383 @@
+// Copying, deleting, renaming and scanning many files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
+#include "platform/plat_filesystem.h"
+#include "platform/plat_sysutils.h"
+#include "qelcore/Qel_filesys.h"
+
+using namespace plat;
+
+namespace Qel_filesys {
+
+namespace {
+
+constexpr size_t kCopyBlock = 8192;
+
+// Process-wide state of the copy routines: one copy at a time per process. The abort flag
+// alone is atomic, as AbortAnyFileCopying may come from any thread.
+std::atomic<bool> AbortCopying{false};
+struct TTreeCopyState {
+  TTreeCopyFeedBack FeedBack;
+  String CurrentFile;
+  Integer FilesCopied = 0;
+  int64_t BytesCopied = 0;
+  int64_t SizeOfFile = 0;
+};
+TTreeCopyState TreeCopy;
+
+// Closes a descriptor when a feedback procedure raises.
+struct TFdGuard {
+  int Fd;
+  ~TFdGuard() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  int Release() {
+    int fd = Fd;
+    Fd = -1;
+    return fd;
+  }
+};
+
+bool IsDots(const String& Name) { return Name == "." || Name == ".."; }
+
+bool IsFolderEntry(const TSearchRec& F) { return (F.Attr & faDirectory) != 0; }
+
+[[noreturn]] void RaiseIO(const String& message, Integer code, const String& name) {
+  throw EInOutError(message + " \"" + name + "\"", code);
+}
+
+// The size of the source, read as the platform does, through a read-only open. Anything
+// but a regular file (a folder, a pipe, a device) is refused as access denied, before an
+// open that could wait forever.
+int64_t SourceSize(const String& Source) {
+  struct stat st;
+  if (::stat(Source.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RaiseIO("Access denied", 5, Source);
+  File f;
+  AssignFile(f, Source);
+  Byte saved = FileMode;
+  FileMode = 0;
+  try {
+    Reset(f, 1);
+  } catch (...) {
+    FileMode = saved;
+    throw;
+  }
+  FileMode = saved;
+  int64_t size = FileSize(f);
+  CloseFile(f);
+  return size;
+}
+
+ssize_t ReadBlock(int fd, char* buf, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::read(fd, buf + done, len - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool WriteBlock(int fd, const char* buf, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::write(fd, buf + done, len - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A read-only file is kept, as the platform refuses to delete one.
+bool EraseFile(const String& Name) {
+  Integer attr = FileGetAttr(Name);
+  if (attr < 0 || ((attr & faReadOnly) && !(attr & faSymLink))) return false;
+  return DeleteFile(Name);
+}
+
+// True when Inner is Outer or lies below it (canonical paths).
+bool IsSameOrInside(const String& Inner, const String& Outer) {
+  String in = CanonicalPath(Inner), out = CanonicalPath(Outer);
+  if (out == "/") return true;
+  return in.compare(0, out.size(), out) == 0 && (in.size() == out.size() || in[out.size()] == '/');
+}
+
+void CopyTreeLevel(const String& Source, const String& Dest, bool CopyAttributes) {
+  ForceDirectories(Dest);
+  TSearchRec f;
+  if (FindFirst(Source + "*", faAnyFile, f) != 0) return;
+  do {
+    if (AbortCopying) break;
+    if (IsDots(f.Name)) continue;
+    if (f.Attr & faSymLink) {
+      // A link is copied as the link it is: walks never follow links.
+      std::vector<char> target(4096);
+      ssize_t n = ::readlink((Source + f.Name).c_str(), target.data(), target.size());
+      if (n > 0 && static_cast<size_t>(n) < target.size())
+        (void)::symlink(String(target.data(), static_cast<size_t>(n)).c_str(), (Dest + f.Name).c_str());
+    } else if (IsFolderEntry(f)) {
+      CopyTreeLevel(Source + f.Name + "/", Dest + f.Name + "/", CopyAttributes);
+    } else if (!(f.Attr & faSysFile)) {
+      TreeCopy.CurrentFile = Dest + f.Name;
+      ++TreeCopy.FilesCopied;
+      try {
+        FileCopyFeedBk(Source + f.Name, Dest + f.Name, CopyAttributes, [](int64_t Bytes, int64_t Size) {
+          TreeCopy.BytesCopied = Bytes;
+          TreeCopy.SizeOfFile = Size;
+          if (TreeCopy.FeedBack)
+            TreeCopy.FeedBack(Bytes, Size, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
+        });
+      } catch (const EInOutError&) {
+        // A file that vanished or cannot be read is left out, like any failed single copy.
+      }
+      if (TreeCopy.FeedBack)
+        TreeCopy.FeedBack(TreeCopy.BytesCopied, TreeCopy.SizeOfFile, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
+    }
+  } while (FindNext(f) == 0);
+  FindClose(f);
+}
+
+// Deletes the contents of the open folder DirFd, named Dir (with its trailing "/"), in
+// name order. Everything goes through descriptors relative to the folder, so that an
+// entry swapped for a link while the walk runs is removed as a link, never followed.
+String DelTreeContents(int DirFd, const String& Dir) {
+  std::vector<String> names;
+  if (DIR* d = ::fdopendir(::dup(DirFd))) {
+    while (struct dirent* ent = ::readdir(d))
+      if (!IsDots(ent->d_name)) names.emplace_back(ent->d_name);
+    ::closedir(d);
+  } else {
+    return Dir;
+  }
+  std::sort(names.begin(), names.end());
+  for (const String& name : names) {
+    struct stat st;
+    if (::fstatat(DirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Dir + name;
+    if (S_ISDIR(st.st_mode)) {
+      TFdGuard sub{::openat(DirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+      if (sub.Fd < 0) return Dir + name + "/";
+      String failed = DelTreeContents(sub.Fd, Dir + name + "/");
+      if (!failed.empty()) return failed;
+      if (::unlinkat(DirFd, name.c_str(), AT_REMOVEDIR) != 0) return Dir + name + "/";
+    } else {
+      // A read-only file is kept, as the platform refuses to delete one.
+      bool readOnly = S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+      if (readOnly || ::unlinkat(DirFd, name.c_str(), 0) != 0) return Dir + name;
+    }
+  }
+  return String();
+}
+
+// The files DeleteFiles and MoveToRecycleBin act on: no folders, no names beginning with
+// ".", no volume identifiers.
+template <typename TAction>
+Integer ForEachPlainFile(const String& Pattern, TAction Action) {
+  String pattern = ExpandFileName(Pattern);
+  String path = ExtractFilePath(pattern);
+  Integer count = 0;
+  TSearchRec f;
+  if (FindFirst(pattern, faAnyFile, f) != 0) return 0;
+  do {
+    if (f.Name.empty() || f.Name[0] == '.' || (f.Attr & (faVolumeID | faDirectory))) continue;
+    if (Action(path + f.Name)) ++count;
+  } while (FindNext(f) == 0);
+  FindClose(f);
+  return count;
+}
+
+// The walk shared by ScanFilesToStrList and CountFiles. Case folding serves matching
+// only (the search is case-blind), so the pattern keeps its spelling.
+void ScanLevel(const String& Pattern, bool Recursive, TStringList* List, const TScanFilesFeedback& FeedBack,
+               Integer& Count) {
+  String path = ExtractFilePath(Pattern);
+  String mask = ExtractFileName(Pattern);
+  if (FeedBack) FeedBack(path, Count);
+  TSearchRec f;
+  if (FindFirst(Pattern, faAnyFile, f) == 0) {
+    do {
+      // A link to a folder is no file, but it is not walked either.
+      if (IsFolderEntry(f) || ((f.Attr & faSymLink) && DirectoryExists(path + f.Name))) continue;
+      ++Count;
+      if (List != nullptr) List->Add(path + f.Name);
+    } while (FindNext(f) == 0);
+    FindClose(f);
+  }
+  if (!Recursive) return;
+  if (FindFirst(path + "*", faAnyFile, f) == 0) {
+    do {
+      if (IsFolderEntry(f) && !IsDots(f.Name)) ScanLevel(path + f.Name + "/" + mask, true, List, FeedBack, Count);
+    } while (FindNext(f) == 0);
+    FindClose(f);
+  }
+}
+
+}  // namespace
+
+// ---- copying ----
+
+Integer FileCopyFeedBk(const String& Source, const String& Dest, bool CopyAttributes,
+                       const TFileCopyFeedBack& FeedBack) {
+  AbortCopying = false;
+  String dest = Dest;
+  if (DirectoryExists(dest)) dest = IncludeTrailingPathDelimiter(dest) + ExtractFileName(Source);
+  // One file under two names: copying would empty it before reading it.
+  if (Source == dest || SameFile(Source, dest)) return fcOK;
+
+  const int64_t size = SourceSize(Source);
+  if (FeedBack) FeedBack(0, size);
+
+  TFdGuard in{::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (in.Fd < 0) return fcSourceNotOpened;
+  TFdGuard out{::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (out.Fd < 0) return fcDestNotCreated;
+
+  Integer result = fcOK;
+  int64_t copied = 0;
+  std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
+  ssize_t got = 0;
+  do {
+    got = ReadBlock(in.Fd, buffer.get(), kCopyBlock);
+    if (got < 0) {
+      result = fcReadError;
+      break;
+    }
+    if (FeedBack) FeedBack(copied, size);
+    if (got > 0 && !WriteBlock(out.Fd, buffer.get(), static_cast<size_t>(got))) result = fcWriteError;
+    else copied += got;
+  } while (static_cast<size_t>(got) == kCopyBlock && result == fcOK && !AbortCopying);
+  if (result == fcOK && AbortCopying) result = fcCancelled;
+
+  struct stat st;
+  if (result == fcOK && ::fstat(in.Fd, &st) == 0) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.Fd, times);
+    if (CopyAttributes) ::fchmod(out.Fd, (st.st_mode & 07777) | S_IWUSR);
+  }
+  if (FeedBack) FeedBack(copied, size);
+  if (::close(out.Release()) != 0 && result == fcOK) result = fcWriteError;
+  if (result == fcCancelled) ::unlink(dest.c_str());
+  return result;
+}
+
+void AbortAnyFileCopying() { AbortCopying = true; }
+
+void CopyFileTree(const String& Source, const String& Dest, bool CopyAttributes, const TTreeCopyFeedBack& FeedBack) {
+  TreeCopy = TTreeCopyState{FeedBack, String(), 0, 0, 0};
+  AbortCopying = false;
+  String source = IncludeTrailingPathDelimiter(Source);
+  String dest = IncludeTrailingPathDelimiter(Dest);
+  if (source.empty() || dest.empty() || SameText(source, dest)) return;
+  // A copy into itself would never end.
+  if (IsSameOrInside(dest, source)) return;
+  CopyTreeLevel(source, dest, CopyAttributes);
+  TreeCopy.FeedBack = nullptr;
+}
+
+// ---- deleting and renaming ----
+
+String DelDirTree(const String& Dir) {
+  if (Dir.empty()) return String();
+  String canonical = CanonicalPath(Dir);
+  String home = HomeDir();
+  if (canonical == "/" || (!home.empty() && canonical == CanonicalPath(home))) return Dir;
+  // A link to a folder goes as a link; what it points to stays.
+  Integer attr = FileGetAttr(ExcludeTrailingPathDelimiter(Dir));
+  if (attr >= 0 && (attr & faSymLink)) return DeleteFile(ExcludeTrailingPathDelimiter(Dir)) ? String() : Dir;
+  const String dir = IncludeTrailingPathDelimiter(Dir);
+  TFdGuard fd{::open(ExcludeTrailingPathDelimiter(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (fd.Fd < 0) return dir;
+  String failed = DelTreeContents(fd.Fd, dir);
+  if (failed.empty() && !RemoveDir(ExcludeTrailingPathDelimiter(dir))) failed = dir;
+  return failed;
+}
+
+Integer DeleteFiles(const String& Pattern) { return ForEachPlainFile(Pattern, EraseFile); }
+
+Integer MoveToRecycleBin(const String& Pattern) {
+  return ForEachPlainFile(Pattern, [](const String& Name) {
+    Integer attr = FileGetAttr(Name);
+    return attr >= 0 && !((attr & faReadOnly) && !(attr & faSymLink)) && MoveToTrash(Name);
+  });
+}
+
+void SetAllFilenameCase(const String& Pattern, bool Upper) {
+  String path = ExtractFilePath(Pattern);
+  String mask = ExtractFileName(Pattern);
+  TSearchRec f;
+  if (FindFirst(Pattern, faAnyFile, f) != 0) return;
+  do {
+    if (IsDots(f.Name)) continue;
+    String name = Upper ? UpperCase(f.Name) : LowerCase(f.Name);
+    if (name != f.Name && !RenameFile(path + f.Name, path + name))
+      RaiseIO("Cannot rename to", 5, path + name);
+    if (IsFolderEntry(f)) SetAllFilenameCase(path + name + "/" + mask, Upper);
+  } while (FindNext(f) == 0);
+  FindClose(f);
+}
+
+// ---- scans ----
+
+void ScanFilesToStrList(const String& Pattern, bool Recursive, TStringList* List, const TScanFilesFeedback& FeedBack) {
+  if (List == nullptr) return;
+  Integer count = 0;
+  ScanLevel(Pattern, Recursive, List, FeedBack, count);
+}
+
+Integer CountFiles(const String& Pattern, bool Recursive, const TScanFilesFeedback& FeedBack) {
+  Integer count = 0;
+  ScanLevel(Pattern, Recursive, nullptr, FeedBack, count);
+  return count;
+}
+
+String FileDetect(const String& FileName) {
+  String path = ExtractFilePath(FileName);
+  String name = ExtractFileName(FileName);
+  TSearchRec f;
+  if (FindFirst(FileName, faArchive, f) == 0) {
+    String found = path + f.Name;
+    FindClose(f);
+    return found;
+  }
+  String result;
+  if (FindFirst(path + "*", faAnyFile, f) == 0) {
+    do {
+      if (IsFolderEntry(f) && !IsDots(f.Name)) result = FileDetect(path + f.Name + "/" + name);
+    } while (result.empty() && FindNext(f) == 0);
+    FindClose(f);
+  }
+  return result;
+}
+
+int64_t GetFileSize(const String& FileName) {
+  TSearchRec f;
+  if (FileName.empty() || FindFirst(ExpandFileName(FileName), faReadOnly | faHidden | faSysFile | faArchive, f) != 0)
+    return -1;
+  int64_t size = f.Size;
+  FindClose(f);
+  return size;
+}
+
+bool DirEmpty(const String& Dir) {
+  TSearchRec f;
+  bool empty = true;
+  if (FindFirst(IncludeTrailingPathDelimiter(Dir) + "*", faAnyFile, f) == 0) {
+    do empty = IsDots(f.Name);
+    while (empty && FindNext(f) == 0);
+    FindClose(f);
+  }
+  return empty;
+}
+
+}  // namespace Qel_filesys

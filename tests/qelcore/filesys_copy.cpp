@@ -1,0 +1,374 @@
+// Copying, deleting, renaming and scanning many files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "filesys_scratch.h"
+#include "qelcore/Qel_filesys.h"
+
+using namespace Qel_filesys;
+using namespace filesys_test;
+using plat::Integer;
+using plat::String;
+
+namespace {
+
+using Calls = std::vector<std::pair<int64_t, int64_t>>;
+
+TFileCopyFeedBack Recorder(Calls& calls) {
+  return [&calls](int64_t Bytes, int64_t Size) { calls.emplace_back(Bytes, Size); };
+}
+
+mode_t ModeOf(const String& Path) {
+  struct stat st;
+  ::lstat(Path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+std::vector<String> Sorted(const plat::TStringList& List) {
+  std::vector<String> out;
+  for (Integer i = 0; i < List.Count(); ++i) out.push_back(List.Strings(i));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(FileCopy, CopiesContentAndTimeIntoFilesAndFolders) {
+  ScratchDir dir("copy_basic");
+  const String content(20000, 'q');
+  WriteFile(dir / "src.bin", content);
+  ::chmod((dir / "src.bin").c_str(), 0640);
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ::utimensat(AT_FDCWD, (dir / "src.bin").c_str(), old, 0);
+
+  EXPECT_EQ(FileCopyFeedBk(dir / "src.bin", dir / "dst.bin", false, nullptr), 0);
+  EXPECT_EQ(ReadFile(dir / "dst.bin"), content);
+  struct stat st;
+  ::stat((dir / "dst.bin").c_str(), &st);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+
+  // Into an existing folder, under the source's own name.
+  std::filesystem::create_directory(dir / "into");
+  EXPECT_EQ(FileCopyFeedBk(dir / "src.bin", dir / "into", false, nullptr), 0);
+  EXPECT_EQ(ReadFile(dir / "into/src.bin"), content);
+}
+
+TEST(FileCopy, AttributesCopiedWithoutReadOnly) {
+  ScratchDir dir("copy_attr");
+  WriteFile(dir / "ro.txt", "read only");
+  ::chmod((dir / "ro.txt").c_str(), 0444);
+  EXPECT_EQ(FileCopyFeedBk(dir / "ro.txt", dir / "with.txt", true, nullptr), 0);
+  EXPECT_EQ(ModeOf(dir / "with.txt"), 0644u);
+  ::umask(022);
+  EXPECT_EQ(FileCopyFeedBk(dir / "ro.txt", dir / "without.txt", false, nullptr), 0);
+  EXPECT_EQ(ModeOf(dir / "without.txt"), 0644u);
+}
+
+TEST(FileCopy, FeedbackOfAFullBlock) {
+  ScratchDir dir("copy_block");
+  WriteFile(dir / "src", String(8192, 'b'));
+  Calls calls;
+  EXPECT_EQ(FileCopyFeedBk(dir / "src", dir / "dst", false, Recorder(calls)), 0);
+  EXPECT_EQ(calls, (Calls{{0, 8192}, {0, 8192}, {8192, 8192}, {8192, 8192}}));
+
+  WriteFile(dir / "empty", "");
+  calls.clear();
+  EXPECT_EQ(FileCopyFeedBk(dir / "empty", dir / "empty2", false, Recorder(calls)), 0);
+  EXPECT_EQ(calls, (Calls{{0, 0}, {0, 0}, {0, 0}}));
+  EXPECT_TRUE(Exists(dir / "empty2"));
+}
+
+TEST(FileCopy, OntoItselfInAnySpellingKeepsTheFile) {
+  ScratchDir dir("copy_self");
+  WriteFile(dir / "sub/file.txt", "precious");
+  std::filesystem::create_symlink(dir / "sub/file.txt", dir / "link.txt");
+  std::filesystem::create_hard_link(dir / "sub/file.txt", dir / "hard.txt");
+  for (const String& dest : {dir / "sub/file.txt", dir / "sub/../sub/./file.txt", dir / "link.txt", dir / "hard.txt",
+                             dir / "sub"}) {
+    EXPECT_EQ(FileCopyFeedBk(dir / "sub/file.txt", dest, true, nullptr), 0) << dest;
+    EXPECT_EQ(ReadFile(dir / "sub/file.txt"), "precious") << dest;
+  }
+  EXPECT_EQ(FileCopyFeedBk(dir / "link.txt", dir / "sub/file.txt", false, nullptr), 0);
+  EXPECT_EQ(ReadFile(dir / "sub/file.txt"), "precious");
+}
+
+TEST(FileCopy, FailuresLeaveTheDestinationAlone) {
+  ScratchDir dir("copy_fail");
+  WriteFile(dir / "dst.txt", "old content");
+  WriteFile(dir / "src.txt", "new content");
+  // A missing source, a folder or a pipe: the platform's input/output error.
+  EXPECT_THROW(FileCopyFeedBk(dir / "missing.txt", dir / "dst.txt", false, nullptr), plat::EInOutError);
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_THROW(FileCopyFeedBk(dir / "folder", dir / "dst.txt", false, nullptr), plat::EInOutError);
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_THROW(FileCopyFeedBk(dir / "pipe", dir / "dst.txt", false, nullptr), plat::EInOutError);
+  EXPECT_EQ(ReadFile(dir / "dst.txt"), "old content");
+
+  EXPECT_EQ(FileCopyFeedBk(dir / "src.txt", dir / "no/such/folder/dst.txt", false, nullptr), -2);
+  if (!RunningAsRoot()) {
+    ::chmod((dir / "src.txt").c_str(), 0000);
+    EXPECT_THROW(FileCopyFeedBk(dir / "src.txt", dir / "dst.txt", false, nullptr), plat::EInOutError);
+    EXPECT_EQ(ReadFile(dir / "dst.txt"), "old content");
+  }
+}
+
+TEST(FileCopy, CancelledCopyFailsAndRemovesThePartialFile) {
+  ScratchDir dir("copy_cancel");
+  WriteFile(dir / "src", String(3 * 8192 + 100, 'c'));
+  Calls calls;
+  auto feedback = [&calls](int64_t Bytes, int64_t Size) {
+    calls.emplace_back(Bytes, Size);
+    if (calls.size() == 2) AbortAnyFileCopying();
+  };
+  EXPECT_EQ(FileCopyFeedBk(dir / "src", dir / "dst", false, feedback), fcCancelled);
+  EXPECT_FALSE(Exists(dir / "dst"));
+  EXPECT_EQ(calls.back(), std::make_pair(int64_t{8192}, int64_t{3 * 8192 + 100}));
+  // The next copy clears the flag.
+  EXPECT_EQ(FileCopyFeedBk(dir / "src", dir / "dst", false, nullptr), 0);
+  EXPECT_EQ(ReadFile(dir / "dst").size(), 3u * 8192 + 100);
+}
+
+TEST(FileCopy, AbortFromAnotherThread) {
+  ScratchDir dir("copy_thread");
+  WriteFile(dir / "src", String(64 * 8192, 't'));
+  std::atomic<bool> started{false}, aborted{false};
+  std::thread other([&] {
+    while (!started) std::this_thread::yield();
+    AbortAnyFileCopying();
+    aborted = true;
+  });
+  Integer result = FileCopyFeedBk(dir / "src", dir / "dst", false, [&](int64_t, int64_t) {
+    started = true;
+    while (!aborted) std::this_thread::yield();
+  });
+  other.join();
+  EXPECT_EQ(result, fcCancelled);
+  EXPECT_FALSE(Exists(dir / "dst"));
+}
+
+TEST(FileSizes, SixtyFourBitSizes) {
+  ScratchDir dir("copy_sizes");
+  WriteFile(dir / "small.txt", "12345");
+  ASSERT_EQ(::truncate((dir / "small.txt").c_str(), 5), 0);
+  WriteFile(dir / "big.bin", "");
+  ASSERT_EQ(::truncate((dir / "big.bin").c_str(), int64_t{5} << 30), 0);  // sparse
+  EXPECT_EQ(GetFileSize(dir / "small.txt"), 5);
+  EXPECT_EQ(GetFileSize(dir / "big.bin"), int64_t{5} << 30);
+  EXPECT_EQ(GetFileSize(dir / "missing"), -1);
+  EXPECT_EQ(GetFileSize(""), -1);
+}
+
+TEST(CopyTree, CopiesFilesFoldersAndLinksAsLinks) {
+  ScratchDir dir("tree_copy");
+  WriteFile(dir / "src/a.txt", "a");
+  WriteFile(dir / "src/.hidden", "h");
+  WriteFile(dir / "src/sub/b.txt", "bb");
+  WriteFile(dir / "src/sub/deeper/c.txt", "ccc");
+  WriteFile(dir / "outside/secret.txt", "s");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "src/dirlink");
+  std::filesystem::create_symlink("a.txt", dir / "src/filelink");
+
+  std::vector<std::tuple<int64_t, int64_t, String, Integer>> calls;
+  CopyFileTree(dir / "src", dir / "dst", false,
+               [&](int64_t Bytes, int64_t Size, const String& Name, Integer Count) {
+                 calls.emplace_back(Bytes, Size, Name, Count);
+               });
+  EXPECT_EQ(ReadFile(dir / "dst/a.txt"), "a");
+  EXPECT_EQ(ReadFile(dir / "dst/.hidden"), "h");
+  EXPECT_EQ(ReadFile(dir / "dst/sub/b.txt"), "bb");
+  EXPECT_EQ(ReadFile(dir / "dst/sub/deeper/c.txt"), "ccc");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dst/dirlink"));
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "dst/filelink"), "a.txt");
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "dst/dirlink"), dir / "outside");
+
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(std::get<3>(calls.back()), 4);  // four plain files
+  EXPECT_EQ(std::get<2>(calls.back()), dir / "dst/sub/deeper/c.txt");
+  EXPECT_EQ(std::get<0>(calls.back()), 3);
+}
+
+TEST(CopyTree, RefusesItselfAndItsOwnSubfolders) {
+  ScratchDir dir("tree_self");
+  WriteFile(dir / "Src/a.txt", "a");
+  std::filesystem::create_directory_symlink(dir / "Src", dir / "alias");
+  CopyFileTree(dir / "Src", dir / "SRC/", false, nullptr);
+  EXPECT_FALSE(Exists(dir / "SRC"));
+  CopyFileTree(dir / "Src", dir / "Src/inner", false, nullptr);
+  EXPECT_FALSE(Exists(dir / "Src/inner"));
+  CopyFileTree(dir / "Src", dir / "alias/inner", false, nullptr);
+  EXPECT_FALSE(Exists(dir / "Src/inner"));
+  CopyFileTree(dir / "Src", dir / "Src/../Src/x/..", false, nullptr);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Src"), {}), 1);
+}
+
+TEST(CopyTree, AbortStopsTheWalk) {
+  ScratchDir dir("tree_abort");
+  for (const char* name : {"a", "b", "c", "d"}) WriteFile(dir / "src/" + name, String(20000, 'x'));
+  CopyFileTree(dir / "src", dir / "dst", false, [](int64_t, int64_t, const String&, Integer Count) {
+    if (Count == 2) AbortAnyFileCopying();
+  });
+  EXPECT_TRUE(Exists(dir / "dst/a"));
+  EXPECT_FALSE(Exists(dir / "dst/b"));  // the partial copy is removed
+  EXPECT_FALSE(Exists(dir / "dst/c"));
+}
+
+TEST(DeleteTree, StopsAtAReadOnlyFile) {
+  ScratchDir dir("deltree_ro");
+  WriteFile(dir / "tree/a.txt", "a");
+  WriteFile(dir / "tree/m.txt", "m");
+  WriteFile(dir / "tree/z.txt", "z");
+  ::chmod((dir / "tree/m.txt").c_str(), 0444);
+  EXPECT_EQ(DelDirTree(dir / "tree"), dir / "tree/m.txt");
+  EXPECT_FALSE(Exists(dir / "tree/a.txt"));
+  EXPECT_TRUE(Exists(dir / "tree/m.txt"));
+  EXPECT_TRUE(Exists(dir / "tree/z.txt"));
+  ::chmod((dir / "tree/m.txt").c_str(), 0644);
+  EXPECT_EQ(DelDirTree(dir / "tree/"), "");
+  EXPECT_FALSE(Exists(dir / "tree"));
+  EXPECT_EQ(DelDirTree(""), "");
+}
+
+TEST(DeleteTree, NeverFollowsLinks) {
+  ScratchDir dir("deltree_links");
+  WriteFile(dir / "keep/precious.txt", "p");
+  WriteFile(dir / "tree/sub/x.txt", "x");
+  std::filesystem::create_directory_symlink(dir / "keep", dir / "tree/sub/dirlink");
+  std::filesystem::create_symlink(dir / "keep/precious.txt", dir / "tree/filelink");
+  EXPECT_EQ(DelDirTree(dir / "tree"), "");
+  EXPECT_FALSE(Exists(dir / "tree"));
+  EXPECT_EQ(ReadFile(dir / "keep/precious.txt"), "p");
+
+  // A link given as the folder goes alone.
+  std::filesystem::create_directory_symlink(dir / "keep", dir / "toplink");
+  EXPECT_EQ(DelDirTree(dir / "toplink/"), "");
+  EXPECT_FALSE(Exists(dir / "toplink"));
+  EXPECT_EQ(ReadFile(dir / "keep/precious.txt"), "p");
+}
+
+TEST(DeleteTree, RefusesRootAndHome) {
+  ScratchDir dir("deltree_home");
+  WriteFile(dir / "home/notes.txt", "n");
+  std::filesystem::create_directory_symlink(dir / "home", dir / "homelink");
+  ScopedEnv home("HOME", dir / "home");
+  for (const String& spelling : {dir / "home", dir / "home/", dir / "home/./", dir / "x/../home", dir / "homelink/"})
+    EXPECT_EQ(DelDirTree(spelling), spelling);
+  EXPECT_EQ(ReadFile(dir / "home/notes.txt"), "n");
+  EXPECT_EQ(DelDirTree("/"), "/");
+  EXPECT_EQ(DelDirTree("/tmp/../"), "/tmp/../");
+}
+
+TEST(DeleteFiles, SkipsFoldersHiddenAndReadOnlyFiles) {
+  ScratchDir dir("delfiles");
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "B.TXT", "b");
+  WriteFile(dir / ".hidden.txt", "h");
+  WriteFile(dir / "ro.txt", "r");
+  WriteFile(dir / "other.dat", "o");
+  ::chmod((dir / "ro.txt").c_str(), 0444);
+  std::filesystem::create_directory(dir / "sub.txt");
+  EXPECT_EQ(DeleteFiles(dir / "*.txt"), 2);
+  EXPECT_FALSE(Exists(dir / "a.txt"));
+  EXPECT_FALSE(Exists(dir / "B.TXT"));
+  for (const char* kept : {".hidden.txt", "ro.txt", "other.dat", "sub.txt"}) EXPECT_TRUE(Exists(dir / kept)) << kept;
+  EXPECT_EQ(DeleteFiles(dir / "nothing*"), 0);
+}
+
+TEST(RecycleBin, MovesIntoTheFreedesktopTrash) {
+  ScratchDir dir("trash");
+  ScopedEnv dataHome("XDG_DATA_HOME", dir / "data");
+  WriteFile(dir / "work/a b.txt", "first");
+  WriteFile(dir / "work/c.txt", "c");
+  WriteFile(dir / "work/keep.dat", "k");
+  std::filesystem::create_directory(dir / "work/dir.txt");
+  EXPECT_EQ(MoveToRecycleBin(dir / "work/*.txt"), 2);
+  EXPECT_FALSE(Exists(dir / "work/a b.txt"));
+  EXPECT_TRUE(Exists(dir / "work/keep.dat"));
+  EXPECT_TRUE(Exists(dir / "work/dir.txt"));
+  EXPECT_EQ(ReadFile(dir / "data/Trash/files/a b.txt"), "first");
+  String info = ReadFile(dir / "data/Trash/info/a b.txt.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+  EXPECT_NE(info.find("/work/a%20b.txt\nDeletionDate="), String::npos) << info;
+  EXPECT_EQ(ModeOf(dir / "data/Trash"), 0700u);
+
+  // A second file of the same name gets a free name beside the first.
+  WriteFile(dir / "work/c.txt", "second");
+  EXPECT_EQ(MoveToRecycleBin(dir / "work/c.txt"), 1);
+  EXPECT_EQ(ReadFile(dir / "data/Trash/files/c.txt"), "c");
+  EXPECT_EQ(ReadFile(dir / "data/Trash/files/c.2.txt"), "second");
+  EXPECT_TRUE(Exists(dir / "data/Trash/info/c.2.txt.trashinfo"));
+  EXPECT_EQ(MoveToRecycleBin(dir / "work/missing.txt"), 0);
+}
+
+TEST(FilenameCase, RenamesFilesAndFoldersRecursively) {
+  ScratchDir dir("case");
+  WriteFile(dir / "Top.TXT", "t");
+  WriteFile(dir / "SubDir/Inner.Dat", "i");
+  SetAllFilenameCase(dir / "*", false);
+  EXPECT_TRUE(Exists(dir / "top.txt"));
+  EXPECT_TRUE(Exists(dir / "subdir/inner.dat"));
+  EXPECT_FALSE(Exists(dir / "SubDir"));
+  SetAllFilenameCase(dir.Path() + "/*", true);
+  EXPECT_EQ(ReadFile(dir / "SUBDIR/INNER.DAT"), "i");
+}
+
+TEST(FilenameCase, NeverReplacesAnotherFile) {
+  ScratchDir dir("case_clash");
+  WriteFile(dir / "abc", "lower");
+  WriteFile(dir / "ABC", "upper");
+  EXPECT_THROW(SetAllFilenameCase(dir / "abc", true), plat::EInOutError);
+  EXPECT_EQ(ReadFile(dir / "abc"), "lower");
+  EXPECT_EQ(ReadFile(dir / "ABC"), "upper");
+}
+
+TEST(Scans, ListsAndCountsFilesBelowAFolder) {
+  ScratchDir dir("scan");
+  WriteFile(dir / "a.txt", "");
+  WriteFile(dir / "b.dat", "");
+  WriteFile(dir / "sub/C.TXT", "");
+  WriteFile(dir / "sub/deep/d.txt", "");
+  WriteFile(dir / "outside/e.txt", "");
+  std::filesystem::create_directory(dir / "folder.txt");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "sub/link");
+
+  plat::TStringList list;
+  list.Add("kept");
+  std::vector<std::pair<String, Integer>> dirs;
+  ScanFilesToStrList(dir / "*.txt", true, &list, [&](const String& Dir, Integer Count) {
+    dirs.emplace_back(Dir, Count);
+  });
+  EXPECT_EQ(Sorted(list), (std::vector<String>{dir / "a.txt", dir / "outside/e.txt", dir / "sub/C.TXT",
+                                               dir / "sub/deep/d.txt", "kept"}));
+  // Each folder once, with the count so far; the linked folder is not walked.
+  ASSERT_EQ(dirs.size(), 5u);
+  EXPECT_EQ(dirs[0], std::make_pair(dir / "", 0));
+  for (const auto& [d, count] : dirs) EXPECT_EQ(d.find("/link/"), String::npos) << d;
+
+  EXPECT_EQ(CountFiles(dir / "*.txt", false, nullptr), 1);
+  EXPECT_EQ(CountFiles(dir / "*.txt", true, nullptr), 4);
+  EXPECT_EQ(CountFiles(dir / "sub/*", false, nullptr), 1);
+  EXPECT_EQ(CountFiles(dir / "missing/*", true, nullptr), 0);
+  ScanFilesToStrList(dir / "*", true, nullptr, nullptr);
+}
+
+TEST(Scans, FileDetectAndDirEmpty) {
+  ScratchDir dir("detect");
+  WriteFile(dir / "a/b/c/target.dat", "t");
+  WriteFile(dir / "a/z/other.dat", "o");
+  EXPECT_EQ(FileDetect(dir / "target.dat"), dir / "a/b/c/target.dat");
+  EXPECT_EQ(FileDetect(dir / "a/z/other.dat"), dir / "a/z/other.dat");
+  EXPECT_EQ(FileDetect(dir / "missing.dat"), "");
+
+  std::filesystem::create_directory(dir / "empty");
+  std::filesystem::create_directory(dir / "hidden");
+  WriteFile(dir / "hidden/.dotfile", "");
+  EXPECT_TRUE(DirEmpty(dir / "empty"));
+  EXPECT_TRUE(DirEmpty(dir / "empty/"));
+  EXPECT_FALSE(DirEmpty(dir / "hidden"));
+  EXPECT_TRUE(DirEmpty(dir / "missing"));
+}
