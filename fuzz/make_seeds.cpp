@@ -1,0 +1,155 @@
+// Writes the seed corpora of the fuzz harnesses with the library's own writers:
+//   fuzz_make_seeds <fuzz/corpus folder>
+// The corpora are kept in the repository; run this again when a writer changes.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/plat_files.h"
+#include "platform/plat_graphics.h"
+#include "qelcore/Qel_dstruct.h"
+#include "qelcore/Qel_htmlsupport.h"
+#include "qelcore/Qel_qelbase/Qel_qelbase_charts.h"
+#include "qelcore/Qel_qelcolors.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_vector.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Root;
+
+std::string Seed(const std::string& Harness, const std::string& Name) {
+  fs::create_directories(Root / Harness);
+  return (Root / Harness / Name).string();
+}
+
+void WriteBytes(const std::string& Path, const std::string& Bytes) {
+  std::ofstream(Path, std::ios::binary) << Bytes;
+}
+
+std::string ReadBytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Contents(plat::TMemoryStream& s) { return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())); }
+
+Qel_vector::TVector* SampleVector() {
+  auto* v = new Qel_vector::TVector();
+  v->Resize(5);
+  const double values[] = {1.5, -2.25, 2.5e-120, 1e100, 7};
+  for (int32_t i = 1; i <= 5; ++i) v->SetVal(i, values[i - 1]);
+  return v;
+}
+
+void TextSeeds() {
+  // ASC files, vector files and streams.
+  std::unique_ptr<Qel_vector::TVector> v(SampleVector());
+  v->ExportAsASC(Seed("asc_header", "vector.asc"), 4, "exported");
+  v->ExportAsASC(Seed("vector_files", "vector.asc"), -2, "scientific");
+  v->StoreOnFile(0, 0, 3, Seed("vector_files", "vector.txt"));
+  plat::TMemoryStream* s = nullptr;
+  v->SaveToStream(s, 0, 0);
+  WriteBytes(Seed("vector_files", "vector.stream"), Contents(*s));
+  delete s;
+  WriteBytes(Seed("asc_header", "names.asc"), "table\r\n2\t;nr. of columns\r\n3\t;nr. of rows\r\n"
+                                              "FALSE TRUE FALSE TRUE\t;attributes\r\n\"x\" y\r\n1 2\r\n3 4\r\n5 6\r\n");
+
+  // XML: a text label, and a matrix element.
+  Qel_qelbase::TCustomTextLabel label;
+  label.SetTxtLblCaption("Peak <A> & \"B\"");
+  plat::TextFile f;
+  plat::AssignFile(f, Seed("text_label", "label.xml"));
+  plat::Rewrite(f);
+  label.WriteToOpenXMLFile(f, true, "label1", 2);
+  plat::CloseFile(f);
+  WriteBytes(Seed("xml_tags", "label.xml"), ReadBytes(Seed("text_label", "label.xml")));
+  WriteBytes(Seed("xml_tags", "matrix.xml"),
+             "<matrix><numcols>2</numcols><numrows>2</numrows><cell ix=\"1\" iy=\"2\">3.5</cell>"
+             "<cell ix=\"2\" iy=\"1\">-1e5</cell></matrix>");
+
+  // A feature matrix.
+  Qel_dstruct::TFeatureMatrix m;
+  m.Resize(2, 3);
+  m.SetFeatType(0, 0, Qel_dstruct::fkString);
+  m.GetFeatProps(1)->SetFeatName("Colour");
+  m.GetFeatProps(1)->SetComment("two\nlines");
+  for (int32_t o = 1; o <= 3; ++o) {
+    m.SetFeatValStr(1, o, o == 2 ? "multi\nline" : "red");
+    m.SetFeatValStr(2, o, std::to_string(o));
+  }
+  m.Save(Seed("feature_matrix", "matrix.txt"));
+
+  // Palettes.
+  Qel_qelcolors::TColorArray palette;
+  palette.SetSize(8);
+  palette.StoreOnFile(1, 8, Seed("palette_files", "palette.txt"));
+
+  // Encodings and plain text.
+  const std::string sample = "The quick brown fox \x01\x02\xff\xfe jumps";
+  for (bool base64 : {true, false}) {
+    plat::TMemoryStream in, out;
+    in.WriteBuffer(sample.data(), static_cast<plat::Int64>(sample.size()));
+    in.SetPosition(0);
+    if (base64) Qel_dstruct::EncodeBase64(&in, &out, true);
+    else Qel_dstruct::EncodeASCII85(&in, &out, true);
+    WriteBytes(Seed("decoders", base64 ? "base64.txt" : "ascii85.txt"), Contents(out));
+  }
+  WriteBytes(Seed("text_scanners", "numbers.txt"), "  -12345 $1aF 3,25E-7 1.5e+308x 0.0001;2");
+  WriteBytes(Seed("text_scanners", "url.txt"), Qel_htmlsupport::URLEncode("a b&c=d/\xe4%"));
+}
+
+void MatrixSeeds() {
+  Qel_matrix::TMatFileHeader h;
+  h.NumX = 3;
+  h.NumY = 2;
+  h.DataID = "seed";
+  {
+    Qel_matrix::TMatFileWriter w(Seed("matrix_files", "matrix.bin"), h);
+    for (int i = 0; i < 6; ++i) w.PutDouble(i * 1.5);
+    w.Close();
+  }
+  h.NumZ = 2;
+  Qel_matrix::TMatFileWriter w(Seed("matrix_files", "box.bin"), h);
+  for (int i = 0; i < 12; ++i) w.PutDouble(-i);
+  w.Close();
+}
+
+void ImageSeeds() {
+  plat::TBitmap b(9, 5);
+  b.Canvas()->Brush()->SetColor(plat::clRed);
+  b.Canvas()->Ellipse(0, 0, 9, 5);
+  for (plat::TPixelFormat f : {plat::pf1bit, plat::pf8bit, plat::pf16bit, plat::pf24bit}) {
+    b.SetPixelFormat(f);
+    plat::TMemoryStream m;
+    b.SaveToStream(&m);
+    WriteBytes(Seed("images", "bmp" + std::to_string(f)), std::string(1, '\0') + Contents(m));
+  }
+  plat::TPngImage png;
+  png.Assign(&b);
+  plat::TMemoryStream pm;
+  png.SaveToStream(&pm);
+  WriteBytes(Seed("images", "png"), std::string(1, '\1') + Contents(pm));
+  plat::TJPEGImage jpeg;
+  jpeg.Assign(&b);
+  plat::TMemoryStream jm;
+  jpeg.SaveToStream(&jm);
+  WriteBytes(Seed("images", "jpeg"), std::string(1, '\2') + Contents(jm));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
+    return 2;
+  }
+  Root = argv[1];
+  TextSeeds();
+  MatrixSeeds();
+  ImageSeeds();
+  return 0;
+}
