@@ -30,7 +30,6 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
   FDestroying = true;
-  FComponentState.Include(csDestroying);
   // Tell the linked components first, so they drop their pointers while this one is whole.
   while (!FFreeNotifies.empty()) {
     TComponent* other = FFreeNotifies.back();

@@ -45,9 +45,9 @@ class TPersistent : public TObject {
 enum TOperation { opInsert, opRemove };
 
 // What a component is going through: being read (its properties are applied by
-// LoadComponent and Loaded has not run yet), being designed (placed on a form in a
-// designer rather than running), being destroyed.
-enum TComponentStateItem { csLoading, csDesigning, csDestroying };
+// LoadComponent and Loaded has not run yet), or being designed (placed on a form in a
+// designer rather than running).
+enum TComponentStateItem { csLoading, csDesigning };
 using TComponentState = Set<TComponentStateItem>;
 
 class TComponent;

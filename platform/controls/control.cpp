@@ -279,10 +279,23 @@ TPoint TControl::ScreenToClient(TPoint P) const {
 
 void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
-  if (!Value) Invalidate();
+  if (!Value) {
+    Invalidate();
+    ReleaseFocusWithin();
+  }
   FVisible = Value;
   if (Value) Invalidate();
   Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
+}
+
+void TControl::ReleaseFocusWithin() {
+  TWinControl* focused = Host().Focused;
+  for (TControl* c = focused; c != nullptr; c = c->FParent) {
+    if (c != this) continue;
+    Host().Focused = nullptr;
+    focused->Perform(WM_KILLFOCUS, 0, 0);
+    return;
+  }
 }
 
 bool TControl::Showing() const {
@@ -294,6 +307,7 @@ bool TControl::Showing() const {
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
+  if (!Value) ReleaseFocusWithin();
   Perform(CM_ENABLEDCHANGED, 0, 0);
   Invalidate();
 }

@@ -21,6 +21,8 @@
 // virtual the message stands for (MouseDown, KeyDown, Click, ...), which fires the event.
 // A control that handles a message itself overrides WndProc, acts on its message and
 // passes the others to the base.
+//
+// Everything here belongs to the user-interface thread; nothing is locked.
 #pragma once
 
 #include <memory>
@@ -167,6 +169,7 @@ class TControl : public TComponent {
   TPoint ScreenToClient(TPoint P) const;
 
   bool Visible() const { return FVisible; }
+  // Hiding a control (as disabling it) takes the focus from it and the controls it holds.
   virtual void SetVisible(bool Value);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
@@ -211,6 +214,7 @@ class TControl : public TComponent {
   void Update();
   // Invalidate and Update.
   void Repaint();
+  void Refresh() { Repaint(); }
   // Paints the control and its visible children into Canvas with the control's top-left
   // corner at (X, Y), as the host paints it; a graphic control draws over what Canvas
   // holds there. Paints also when the control itself is not visible.
@@ -279,6 +283,8 @@ class TControl : public TComponent {
   void FontChange(TObject* Sender);
   void MouseMessage(TMessage& Message);
   ctl::TSurface* RootSurface();
+  // Takes the focus away when it lies on this control or one it holds.
+  void ReleaseFocusWithin();
 
   TWinControl* FParent = nullptr;
   Integer FLeft = 0;

@@ -39,9 +39,9 @@ class TCustomForm : public TWinControl {
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
 
-  // The control that has (or gets, when the form is active) the focus. Setting a control
-  // that cannot take the focus raises EInvalidOperation ("Cannot focus a disabled or
-  // invisible window").
+  // The control that has the focus, or gets it when the form is shown. On a showing form
+  // the control set takes the focus at once, and one that cannot take it raises
+  // EInvalidOperation ("Cannot focus a disabled or invisible window").
   TWinControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TWinControl* Control);
 

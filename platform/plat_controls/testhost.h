@@ -9,9 +9,13 @@
 // visible and enabled, the deepest, windowed above graphic, later above earlier), with
 // the position in that control's coordinates and the key flags (MK_) in WParam. When the
 // control under the mouse changes, the old one gets CM_MOUSELEAVE and the new one
-// CM_MOUSEENTER. A button press captures the mouse for the control pressed until every
-// button is up again. A double click arrives as press, release, WM_xBUTTONDBLCLK and
-// release. A release of the right button is followed by WM_CONTEXTMENU.
+// CM_MOUSEENTER (this follows the pointer, also while another control captures the
+// mouse). A button press captures the mouse for the control pressed until every button is
+// up again. A double click arrives as press, release, WM_LBUTTONDBLCLK and release. (The
+// controls' default handling of a right-button release asks for WM_CONTEXTMENU.)
+//
+// Exceptions raised by the handlers pass to the caller of the driver, so that a test sees
+// them.
 //
 // Key routing: keys go to the focused control (the form when none has the focus) as
 // CN_KEYDOWN and, when that leaves result 0, WM_KEYDOWN and the character's WM_CHAR (after

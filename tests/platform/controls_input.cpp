@@ -214,6 +214,14 @@ TEST(Focus, SetFocusMovesItWithExitAndEnterAndRefusesHiddenControls) {
   delete t.b;
   EXPECT_EQ(FindFocusedControl(), nullptr);
   EXPECT_EQ(t.form.ActiveControl(), nullptr);
+
+  // Hiding the focused control, or a parent of it, takes the focus away with OnExit.
+  t.a->SetEnabled(true);
+  t.a->SetFocus();
+  t.log.clear();
+  t.a->Hide();
+  EXPECT_EQ(FindFocusedControl(), nullptr);
+  EXPECT_EQ(t.log, (Log{"a:blur"}));
 }
 
 TEST(Focus, TabFollowsTabOrderAndSkipsWhatCannotTakeIt) {

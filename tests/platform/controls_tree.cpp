@@ -70,6 +70,29 @@ class TGraphicProbe : public TGraphicControl {
 
 TColor Face() { return ColorToRGB(clBtnFace); }
 
+// Transparent output as the library's glyph controls make it: a mask (white where the
+// parent shows) combined with SRCAND, then the picture (black there) with SRCPAINT.
+class TMaskedDot : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+
+ protected:
+  void Paint() override {
+    TBitmap mask(Width(), Height()), picture(Width(), Height());
+    picture.Canvas()->Brush()->SetColor(clBlack);
+    picture.Canvas()->FillRect(ClientRect());
+    mask.Canvas()->Brush()->SetColor(clBlack);
+    mask.Canvas()->FillRect(Rect(2, 2, 4, 4));
+    picture.Canvas()->Brush()->SetColor(clBlue);
+    picture.Canvas()->FillRect(Rect(2, 2, 4, 4));
+    Canvas()->SetCopyMode(SRCAND);
+    Canvas()->Draw(0, 0, &mask);
+    Canvas()->SetCopyMode(SRCPAINT);
+    Canvas()->Draw(0, 0, &picture);
+    Canvas()->SetCopyMode(SRCCOPY);
+  }
+};
+
 }  // namespace
 
 TEST(ComponentState, DesigningPassesToOwnedComponentsAtCreation) {
@@ -261,6 +284,23 @@ TEST(Painting, DirectDrawingShowsAtOnceAndStaysInsideWhatIsVisible) {
   EXPECT_EQ(host.Pixel(25, 15), clWhite);  // the parent repainted what the swatch covered
   swatch->SetInk(clRed);                   // a hidden control draws nowhere
   EXPECT_EQ(host.Pixel(25, 15), clWhite);
+}
+
+TEST(Painting, MaskedOutputShowsTheParentThrough) {
+  TForm form;
+  form.SetBounds(0, 0, 20, 20);
+  form.SetColor(clYellow);
+  auto* dot = new TMaskedDot(&form);
+  dot->SetParent(&form);
+  dot->SetBounds(4, 4, 6, 6);
+  THostDriver host(&form);
+  EXPECT_EQ(host.Pixel(4, 4), clYellow);
+  EXPECT_EQ(host.Pixel(6, 6), clBlue);
+  EXPECT_EQ(host.Pixel(8, 8), clYellow);
+  // Drawn again over itself (a direct repaint), the result stays the same.
+  dot->Repaint();
+  EXPECT_EQ(host.Pixel(4, 4), clYellow);
+  EXPECT_EQ(host.Pixel(7, 7), clBlue);
 }
 
 TEST(Painting, PaintToDrawsTheTreeIntoAnyCanvasOverWhatItHolds) {
