@@ -8,7 +8,8 @@
 // visible windowed children, a graphic control's those of its parent's windowed children
 // (as the host clips child windows). A graphic control therefore draws over its parent's
 // pixels, which is what makes transparent output work. A control that is not visible, or
-// has a parent that is not, draws nowhere.
+// has a parent that is not, draws nowhere. Windowed siblings that overlap are not clipped
+// against each other: the one painted later covers the other.
 //
 // Invalidate marks the control's area for repainting; Update, Repaint and
 // Application()->ProcessMessages() repaint what is marked: a windowed control fills its

@@ -29,8 +29,8 @@ namespace plat {
 
 class THostDriver {
  public:
-  // Drives Form; switches to the test clock (set to 0) for the driver's lifetime and
-  // shows the form.
+  // Drives Form: shows it and switches to the test clock for the driver's lifetime (the
+  // clock starts at 0 unless a test clock was already in use, which then goes on).
   explicit THostDriver(TCustomForm* Form);
   ~THostDriver();
   THostDriver(const THostDriver&) = delete;
