@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/plat_classes.h"
+#include "platform/plat_controls.h"
 #include "platform/plat_datetime.h"
 #include "platform/plat_dialogs.h"
 #include "platform/plat_exceptions.h"

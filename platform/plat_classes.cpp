@@ -75,7 +75,41 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
   Notification(AComponent, opInsert);
+}
+
+void TComponent::SetDesigning(bool Value) {
+  if (Value) FComponentState.Include(csDesigning);
+  else FComponentState.Exclude(csDesigning);
+  for (TComponent* c : FComponents) c->SetDesigning(Value);
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+namespace {
+void CollectTree(TComponent* c, std::vector<TComponent*>& out) {
+  out.push_back(c);
+  for (Integer i = 0; i < c->ComponentCount(); ++i) CollectTree(c->Components(i), out);
+}
+}  // namespace
+
+void LoadComponent(TComponent* Component, const std::function<void()>& ApplyProperties) {
+  if (Component == nullptr) return;
+  std::vector<TComponent*> tree;
+  CollectTree(Component, tree);
+  for (TComponent* c : tree) c->FComponentState.Include(csLoading);
+  try {
+    if (ApplyProperties) ApplyProperties();
+  } catch (...) {
+    for (TComponent* c : tree) c->FComponentState.Exclude(csLoading);
+    throw;
+  }
+  // Taken again: the properties may have created or freed owned components.
+  tree.clear();
+  CollectTree(Component, tree);
+  for (TComponent* c : tree) c->Loaded();
+  for (TComponent* c : tree) c->FComponentState.Exclude(csLoading);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {

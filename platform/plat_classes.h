@@ -44,6 +44,20 @@ class TPersistent : public TObject {
 
 enum TOperation { opInsert, opRemove };
 
+// What a component is going through: being read (its properties are applied by
+// LoadComponent and Loaded has not run yet), or being designed (placed on a form in a
+// designer rather than running).
+enum TComponentStateItem { csLoading, csDesigning };
+using TComponentState = Set<TComponentStateItem>;
+
+class TComponent;
+// In place of form streaming: marks Component and every component it owns (at any depth)
+// as loading, runs ApplyProperties (which sets their stored property values), then lifts
+// the mark and calls Loaded on each, Component first and the owned ones in creation
+// order. When ApplyProperties raises, the mark is lifted without Loaded and the exception
+// passes on.
+void LoadComponent(TComponent* Component, const std::function<void()>& ApplyProperties);
+
 class TComponent : public TPersistent {
  public:
   // Registers with AOwner, which then frees this component in its own destructor.
@@ -87,7 +101,17 @@ class TComponent : public TPersistent {
   // True once the destructor of this component has started.
   bool Destroying() const { return FDestroying; }
 
+  TComponentState ComponentState() const { return FComponentState; }
+  // Marks this component and the ones it owns as designed (or running again). A component
+  // inserted into a designed owner becomes designed itself, so a component created with
+  // such an owner already sees csDesigning in its constructor.
+  void SetDesigning(bool Value);
+
  protected:
+  // Called by LoadComponent once every stored property is set; the base lifts csLoading.
+  // Overrides that check or combine property values call the base first.
+  virtual void Loaded();
+
   // Told when a component is inserted into or removed from this one's owner tree, or when
   // a component linked by FreeNotification is freed. Overrides forget their references to
   // AComponent on opRemove and call the base, which passes the news to the owned
@@ -96,8 +120,10 @@ class TComponent : public TPersistent {
 
  private:
   void Unlink(TComponent* AComponent);
+  friend void LoadComponent(TComponent* Component, const std::function<void()>& ApplyProperties);
 
   TComponent* FOwner = nullptr;
+  TComponentState FComponentState;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   String FName;

@@ -1,0 +1,101 @@
+#include "platform/plat_controls/forms.h"
+
+#include <iostream>
+
+#include "platform/controls/surface.h"
+
+namespace plat {
+
+TCustomForm::TCustomForm(TComponent* AOwner)
+    : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {
+  SetVisible(false);
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 320, 240);
+}
+
+TCustomForm::~TCustomForm() = default;
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  if (Control != nullptr && !Control->CanFocus() && Showing())
+    throw EInvalidOperation("Cannot focus a disabled or invisible window");
+  FActiveControl = Control;
+  if (Control != nullptr) {
+    Control->FreeNotification(this);
+    if (Showing()) Control->SetFocus();
+  }
+}
+
+void TCustomForm::SetVisible(bool Value) {
+  TWinControl::SetVisible(Value);
+  if (Value && FActiveControl != nullptr && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+}
+
+TModalResult TCustomForm::ShowModal() {
+  FModal = true;
+  FModalResult = mrNone;
+  try {
+    Show();
+    if (Application()->OnShowModal) Application()->OnShowModal(this);
+  } catch (...) {
+    FModal = false;
+    Hide();
+    throw;
+  }
+  if (FModalResult == mrNone) FModalResult = mrCancel;
+  FModal = false;
+  Hide();
+  return FModalResult;
+}
+
+void TCustomForm::Close() {
+  if (FModal) FModalResult = mrCancel;
+  else Hide();
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent != nullptr && AComponent == FActiveControl) FActiveControl = nullptr;
+  TWinControl::Notification(AComponent, Operation);
+}
+
+// ---- TApplication ----
+
+void TApplication::ProcessMessages() {
+  try {
+    DeliverDueTimers();
+  } catch (...) {
+    HandleException(this);
+  }
+  try {
+    ctl::PaintMarked();
+  } catch (...) {
+    HandleException(this);
+  }
+}
+
+void TApplication::HandleException(TObject* Sender) {
+  std::exception_ptr e = std::current_exception();
+  if (!e) return;
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& error) {
+    if (OnException) OnException(Sender, error);
+    else ShowException(error);
+  } catch (...) {
+    const Exception error("Unknown exception");
+    if (OnException) OnException(Sender, error);
+    else ShowException(error);
+  }
+}
+
+void TApplication::ShowException(const std::exception& E) { std::cerr << E.what() << '\n'; }
+
+TApplication* Application() {
+  static TApplication application;
+  return &application;
+}
+
+}  // namespace plat

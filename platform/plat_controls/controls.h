@@ -1,0 +1,440 @@
+// The control tree: controls with bounds, colour and font, windowed controls with
+// children, focus and tab order, and the two bases of self-drawn controls.
+//
+// Painting. Each top-level control (a form, or any control without a parent) owns a
+// surface: a bitmap of its size that stands for its pixels on the screen. A control's
+// Canvas draws on that surface at the control's place, clipped to the control and to the
+// client areas of its parents; a windowed control's drawing leaves out the areas of its
+// visible windowed children, a graphic control's those of its parent's windowed children
+// (as the host clips child windows). A graphic control therefore draws over its parent's
+// pixels, which is what makes transparent output work. A control that is not visible, or
+// has a parent that is not, draws nowhere. Windowed siblings that overlap are not clipped
+// against each other: the one painted later covers the other.
+//
+// Invalidate marks the control's area for repainting; Update, Repaint and
+// Application()->ProcessMessages() repaint what is marked: a windowed control fills its
+// area with its Color and calls Paint, then its graphic children paint over it and then
+// its windowed children, each in the order they were added. PaintTo paints a control and
+// its children into any canvas the same way.
+//
+// Input. Mouse, keyboard and focus messages reach a control through Perform, from the
+// host (see THostDriver) or from a caller; the default handling of each message calls the
+// virtual the message stands for (MouseDown, KeyDown, Click, ...), which fires the event.
+// A control that handles a message itself overrides WndProc, acts on its message and
+// passes the others to the base.
+//
+// Everything here belongs to the user-interface thread; nothing is locked.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/plat_classes.h"
+#include "platform/plat_controls/messages.h"
+#include "platform/plat_controls/windows.h"
+#include "platform/plat_graphics.h"
+
+namespace plat {
+
+class TControl;
+class TWinControl;
+class TCustomForm;
+namespace ctl {
+struct TSurface;
+}
+
+// Mouse pointer shapes; the host only keeps the value.
+using TCursor = SmallInt;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crNone = -1;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crIBeam = -4;
+inline constexpr TCursor crSizeNS = -7;
+inline constexpr TCursor crSizeWE = -9;
+inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crHandPoint = -21;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
+// MousePos of the wheel events is in screen coordinates.
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// MousePos is in the control's coordinates; setting Handled keeps the popup menu closed.
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+
+// The menu a control shows when it is clicked with the right mouse button. The headless
+// host shows nothing: Popup hands the menu to Application()->OnPopupMenu, which answers it
+// at once (chooses an item or nothing) without blocking.
+class TPopupMenu : public TComponent {
+ public:
+  explicit TPopupMenu(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+  String ClassName() const override { return "TPopupMenu"; }
+
+  // The control whose right click opened the menu last.
+  TControl* PopupComponent() const { return FPopupComponent; }
+  void SetPopupComponent(TControl* Value) { FPopupComponent = Value; }
+  // When false, a right click leaves the menu closed (true by default).
+  bool AutoPopup() const { return FAutoPopup; }
+  void SetAutoPopup(bool Value) { FAutoPopup = Value; }
+
+  // Opens the menu at screen point (X, Y): fires OnPopup, then the host's menu hook.
+  virtual void Popup(Integer X, Integer Y);
+
+  TNotifyEvent OnPopup;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TControl* FPopupComponent = nullptr;
+  bool FAutoPopup = true;
+};
+
+// The canvas of a control (see Painting above). It uses its own OnChanging and OnChange
+// events to fetch the pixels below the control before drawing and to put the result on
+// the surface; callers leave them alone. Pixels reads what the canvas last drew or fetched.
+class TControlCanvas : public TCanvas {
+ public:
+  explicit TControlCanvas(TControl* AControl);
+  ~TControlCanvas() override;
+  String ClassName() const override { return "TControlCanvas"; }
+
+  TControl* Control() const { return FControl; }
+
+ private:
+  friend struct ctl::TSurface;
+  friend class TControl;
+  void BeforeDrawing();
+  void AfterDrawing();
+  // Copies the drawn pixels onto the surface they were fetched from.
+  void Push();
+  // Follows the control's size (the canvas draws nothing on an empty buffer, so the
+  // buffer must have the size before the drawing starts).
+  void SizeBuffer();
+
+  TControl* FControl;
+  TBitmap FBuffer;
+  ctl::TSurface* FPendingOn = nullptr;  // the surface this canvas has drawn on but not yet given its pixels
+  uint64_t FSyncSurface = 0;            // serial number of the surface the buffer mirrors
+  uint64_t FSyncGeneration = 0;         // and the surface's generation then
+};
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* AOwner = nullptr);
+  ~TControl() override;
+  String ClassName() const override { return "TControl"; }
+
+  // The windowed control that holds this one (nullptr for a top-level control).
+  // Setting it removes the control from its old parent, adds it on top of the new
+  // parent's controls, takes over the parent's colour and font where ParentColor and
+  // ParentFont say so, and marks both areas for repainting. A control cannot become its
+  // own parent or a parent of its parents (EInvalidOperation "Control cannot be its own
+  // parent").
+  TWinControl* Parent() const { return FParent; }
+  virtual void SetParent(TWinControl* AParent);
+
+  Integer Left() const { return FLeft; }
+  Integer Top() const { return FTop; }
+  Integer Width() const { return FWidth; }
+  Integer Height() const { return FHeight; }
+  void SetLeft(Integer Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+  void SetTop(Integer Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+  void SetWidth(Integer Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+  void SetHeight(Integer Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  // Moves and sizes the control in its parent's coordinates (negative sizes count as 0).
+  // When anything changed: both areas are marked for repainting, and a changed size
+  // reaches Resize (a windowed control gets WM_SIZE with its new client size first).
+  // The four single setters and SetBoundsRect come here.
+  virtual void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight);
+  TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+  void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+  // The control's own area (0, 0, Width, Height): controls here have no borders.
+  TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
+  Integer ClientWidth() const { return FWidth; }
+  Integer ClientHeight() const { return FHeight; }
+  void SetClientWidth(Integer Value) { SetWidth(Value); }
+  void SetClientHeight(Integer Value) { SetHeight(Value); }
+
+  // The top-level control above this one (itself when it has no parent), and this
+  // control's place in it.
+  TControl* Root(TPoint* Offset = nullptr) const;
+
+  // Between this control's coordinates and the screen's (a top-level control's Left and
+  // Top are its place on the screen).
+  TPoint ClientToScreen(TPoint P) const;
+  TPoint ScreenToClient(TPoint P) const;
+
+  bool Visible() const { return FVisible; }
+  // Hiding a control (as disabling it) takes the focus from it and the controls it holds.
+  virtual void SetVisible(bool Value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible itself and every parent visible too.
+  bool Showing() const;
+  bool Enabled() const { return FEnabled; }
+  // Sends CM_ENABLEDCHANGED and marks the control for repainting.
+  virtual void SetEnabled(bool Value);
+
+  TColor Color() const { return FColor; }
+  // Stores the colour, clears ParentColor, passes the colour to the children that follow
+  // their parent's, and marks the control for repainting.
+  void SetColor(TColor Value);
+  bool ParentColor() const { return FParentColor; }
+  // Switched on, the control takes its parent's colour at once.
+  void SetParentColor(bool Value);
+
+  // The control's font. A change of it clears ParentFont, reaches the children that
+  // follow their parent's font and marks the control for repainting.
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(TFont* Value) { FFont->Assign(Value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+
+  const String& Hint() const { return FHint; }
+  void SetHint(const String& Value) { FHint = Value; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; FParentShowHint = false; }
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool Value);
+
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
+
+  // The menu of a right click; cleared when the menu is freed.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
+
+  // Marks the control's area for repainting.
+  virtual void Invalidate();
+  // Repaints at once whatever is marked on the control's top-level surface.
+  void Update();
+  // Invalidate and Update.
+  void Repaint();
+  void Refresh() { Repaint(); }
+  // Paints the control and its visible children into Canvas with the control's top-left
+  // corner at (X, Y), as the host paints it; a graphic control draws over what Canvas
+  // holds there. Paints also when the control itself is not visible.
+  void PaintTo(TCanvas* Canvas, Integer X, Integer Y);
+
+  // Hands a message to the control (WndProc) and returns its result.
+  LRESULT Perform(Cardinal Msg, WPARAM WParam, LPARAM LParam);
+
+  // The mouse is captured by this control: every mouse message goes to it.
+  bool MouseCapture() const;
+  void SetMouseCapture(bool Value);
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TContextPopupEvent OnContextPopup;
+  TNotifyEvent OnResize;
+
+ protected:
+  // The message handler: the default handling of every message the control layer knows;
+  // unknown messages are left with result 0.
+  virtual void WndProc(TMessage& Message);
+
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  virtual void MouseMove(TShiftState Shift, Integer X, Integer Y);
+  // The wheel: OnMouseWheel first; when it leaves Handled false, DoMouseWheelDown (delta
+  // below 0) or DoMouseWheelUp. True when handled; an unhandled wheel goes to the parent.
+  virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos);
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+  // Fires OnContextPopup.
+  virtual void DoContextPopup(TPoint MousePos, bool& Handled);
+  // Called after the size changed; fires OnResize. Controls that keep something in step
+  // with their size do it in an override and call the base.
+  virtual void Resize();
+  // The colour or font of the parent changed, for a control that follows it.
+  virtual void ParentColorChanged();
+  virtual void ParentFontChanged();
+  // The font changed (through Font or from the parent).
+  virtual void FontChanged();
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Paints this control (and, for a windowed one, its children) as the host does, drawing
+  // only inside the surface rectangle Clip.
+  virtual void PaintControl(const TRect& Clip);
+  // The surface this control draws on, with the control's top-left corner on it, the
+  // part of the control that is visible there and the rectangles left out (children
+  // windows). Null when nothing of the control can be drawn.
+  ctl::TSurface* SurfaceOf(TPoint& Origin, TRect& VisibleRect, std::vector<TRect>* Excluded = nullptr);
+
+ private:
+  friend class TWinControl;
+  friend class TControlCanvas;
+  friend struct ctl::TSurface;
+  friend class THostDriver;
+  void FontChange(TObject* Sender);
+  void MouseMessage(TMessage& Message);
+  ctl::TSurface* RootSurface();
+  // Takes the focus away when it lies on this control or one it holds.
+  void ReleaseFocusWithin();
+
+  TWinControl* FParent = nullptr;
+  Integer FLeft = 0;
+  Integer FTop = 0;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+  bool FVisible = true;
+  bool FEnabled = true;
+  TColor FColor = clWindow;
+  bool FParentColor = true;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  bool FFontFromParent = false;  // the font is being set from the parent, not by a caller
+  String FHint;
+  bool FShowHint = false;
+  bool FParentShowHint = true;
+  TCursor FCursor = crDefault;
+  TPopupMenu* FPopupMenu = nullptr;
+  TControlCanvas* FControlCanvas = nullptr;  // the control's canvas, when it has one
+  bool FClicked = false;  // a left press started on this control and may end in a click
+
+  std::unique_ptr<ctl::TSurface> FSurface;  // the top-level surface (top-level controls only)
+  ctl::TSurface* FPaintTo = nullptr;        // the surface of a PaintTo under way on this control
+};
+
+// A control without a window of its own: it draws on its parent's surface through its
+// Canvas, so what it leaves undrawn shows the parent.
+class TGraphicControl : public TControl {
+ public:
+  explicit TGraphicControl(TComponent* AOwner = nullptr);
+  ~TGraphicControl() override;
+  String ClassName() const override { return "TGraphicControl"; }
+
+  TCanvas* Canvas() const { return FCanvas.get(); }
+
+ protected:
+  // Draws the control on Canvas; the base draws nothing.
+  virtual void Paint() {}
+  void PaintControl(const TRect& Clip) override;
+
+ private:
+  std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+// A control with a window: a handle, children, the keyboard focus and a place in the tab
+// order of its parent.
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* AOwner = nullptr);
+  // Frees the controls it holds, as the host destroys child windows with their parent.
+  ~TWinControl() override;
+  String ClassName() const override { return "TWinControl"; }
+
+  // The controls held, in the order they were added (later ones on top among their kind;
+  // windowed controls lie above graphic ones).
+  Integer ControlCount() const { return static_cast<Integer>(FControls.size()); }
+  TControl* Controls(Integer Index) const;
+  // The visible, enabled control at P (this control's coordinates) that the mouse would
+  // reach: the deepest one, windowed children before graphic ones, later before earlier;
+  // this control itself when none lies there.
+  TControl* ControlAtPos(TPoint P);
+  // Sends Message to every control held (CM_BUTTONPRESSED and its kind); stops at the
+  // first that leaves a result other than 0.
+  void Broadcast(TMessage& Message);
+
+  // The window handle, made on first use (CreateWnd runs then, and the handles of the
+  // windowed controls held are made too); a control given to a parent that has its
+  // handle gets its own at once.
+  HWND Handle();
+  bool HandleAllocated() const { return FHandle != 0; }
+  void HandleNeeded() { Handle(); }
+
+  // Focus. CanFocus: showing and enabled, with every parent. SetFocus raises
+  // EInvalidOperation ("Cannot focus a disabled or invisible window") otherwise; the
+  // control that had the focus gets WM_KILLFOCUS (OnExit), this one WM_SETFOCUS (OnEnter).
+  bool CanFocus() const;
+  virtual void SetFocus();
+  bool Focused() const;
+
+  // Position among the windowed controls of the parent for Tab; setting it moves the
+  // control there (values beyond the end put it last; negative values are ignored).
+  Integer TabOrder() const;
+  void SetTabOrder(Integer Value);
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value) { FTabStop = Value; }
+  // Moves the focus from CurControl to the next focusable windowed control below this one
+  // in tab order (GoForward false: the previous), wrapping around; with CheckTabStop only
+  // controls with TabStop count.
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  // The focusable windowed controls below this one, depth first in tab order.
+  void GetTabOrderList(std::vector<TWinControl*>& List);
+
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+
+ protected:
+  // Handles the keyboard, focus, size, WM_NEXTDLGCTL and the dialog keys (Tab moves the
+  // focus unless WM_GETDLGCODE asks for it); the rest goes to TControl.
+  void WndProc(TMessage& Message) override;
+  // Runs once the handle exists; the base does nothing.
+  virtual void CreateWnd() {}
+  virtual void KeyDown(Word& Key, TShiftState Shift);
+  virtual void KeyUp(Word& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  virtual void DoEnter();
+  virtual void DoExit();
+  // Draws the control's own picture after the background was filled; the base draws nothing.
+  virtual void PaintWindow() {}
+  void PaintControl(const TRect& Clip) override;
+
+ private:
+  friend class TControl;
+  void InsertControl(TControl* AControl);
+  void RemoveControl(TControl* AControl);
+  // Key preview: the parent form's handler first; true when it consumed the key.
+  bool PreviewKey(Cardinal Msg, Word& Key, TShiftState Shift);
+
+  std::vector<TControl*> FControls;
+  std::vector<TWinControl*> FTabList;
+  HWND FHandle = 0;
+  bool FTabStop = false;
+};
+
+// A windowed control that draws itself on its Canvas in Paint.
+class TCustomControl : public TWinControl {
+ public:
+  explicit TCustomControl(TComponent* AOwner = nullptr);
+  ~TCustomControl() override;
+  String ClassName() const override { return "TCustomControl"; }
+
+  TCanvas* Canvas() const { return FCanvas.get(); }
+
+ protected:
+  virtual void Paint() {}
+  void PaintWindow() override { Paint(); }
+
+ private:
+  std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+// The control with the keyboard focus, or nullptr.
+TWinControl* FindFocusedControl();
+// The control that captures the mouse, or nullptr.
+TControl* GetCaptureControl();
+void SetCaptureControl(TControl* Control);
+// The form that holds Control (at the top of its parents), or nullptr.
+TCustomForm* GetParentForm(TControl* Control);
+
+}  // namespace plat
