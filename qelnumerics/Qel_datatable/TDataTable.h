@@ -486,8 +486,9 @@ class TDataTable : public plat::TComponent {
   // columns "(col. index)" and "(row index)"; last the column "(data)" with the cell's
   // value (as Elem gives it) and state and the highest scale of the table
   // (FindHighestMLevel). Row n takes the name and attribute of the cell's source row.
-  // Other states, and the scales and identifiers of the index columns, keep what the
-  // resize leaves. OnChange is held off and fires once at the end (also when the
+  // The cells of the other columns get state 0, the index columns stInterval without
+  // identifiers; the identifier slots of "(data)" stay as the resize leaves them.
+  // OnChange is held off and fires once at the end (also when the
   // rewrite raises); the other events fire as the setters used fire them. A long form
   // beyond 2^31 - 1 rows raises EQELDataTableError "not enough memory on heap"
   // (component message) before anything changes.

@@ -38,6 +38,12 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
           SetColName(1, "(column)");
         }
         if (IncludeColRowNumbers) {
+          // Plain numbers: whatever scale and identifiers the resize left there would
+          // label the indexes.
+          for (int32_t k = q - 2; k <= q - 1; ++k) {
+            SetMScaleType(k, stInterval);
+            ClearNominalIDs(k);
+          }
           SetColName(q - 2, "(col. index)");
           SetColName(q - 1, "(row index)");
         }
@@ -56,6 +62,8 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
             SetElem(q, n, copy->Elem(c, r));
             SetRowName(n, copy->RowName(r));
             SetRowAttrib(n, copy->RowAttrib(r));
+            // The index cells are plain numbers; the cell's own state goes with its value.
+            for (int32_t k = 1; k < q; ++k) SetCellState(k, n, 0);
             SetCellState(q, n, copy->CellState(c, r));
           }
       },

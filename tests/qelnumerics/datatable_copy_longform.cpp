@@ -61,6 +61,9 @@ TEST(DataTableLongForm, AllColumnsOnATwoByThreeTable) {
   EXPECT_EQ(t->NominalID(1, 2), "2:colour");
   EXPECT_EQ(t->CountNominalIDs(1), 2);
   EXPECT_EQ(t->MScaleType(4), stInterval);  // the highest scale of the table
+  // The column index sits where the nominal "colour" was: plain numbers now.
+  EXPECT_EQ(t->MScaleType(2), stInterval);
+  EXPECT_EQ(t->CountNominalIDs(2), 0);
   struct TRow {
     double Column, ColIx, RowIx, Data;
     uint8_t State;
@@ -77,6 +80,7 @@ TEST(DataTableLongForm, AllColumnsOnATwoByThreeTable) {
     EXPECT_EQ(t->Elem(3, n), e.RowIx) << n;
     EXPECT_EQ(t->Elem(4, n), e.Data) << n;
     EXPECT_EQ(t->CellState(4, n), e.State) << n;
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(t->CellState(k, n), 0) << k << "," << n;
     EXPECT_EQ(t->RowName(n), e.Name) << n;
     EXPECT_EQ(t->RowAttrib(n), -((n - 1) % 3 + 1)) << n;
   }
