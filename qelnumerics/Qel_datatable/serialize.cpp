@@ -110,7 +110,8 @@ std::string TDataTable::CRCofNamesAndAttributes() const {
   for (int32_t c = 1; c <= FNrOfCols; ++c) crc.Add(c, LowByte(FColAtt[static_cast<size_t>(c - 1)]));
   for (const auto& name : FRowName) crc.AddText(name);
   for (int32_t r = 1; r <= FNrOfRows; ++r) crc.Add(r, LowByte(FRowAtt[static_cast<size_t>(r - 1)]));
-  for (int32_t c = 1; c <= FNrOfCols; ++c) crc.Add(c, static_cast<uint8_t>(FVType[static_cast<size_t>(c - 1)].MScaleType));
+  for (int32_t c = 1; c <= FNrOfCols; ++c)
+    crc.Add(c, static_cast<uint8_t>(FVType[static_cast<size_t>(c - 1)].MScaleType));
   for (const auto& vtype : FVType)
     for (const auto& id : vtype.IDs) crc.AddText(id);
   return crc.Text();
