@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,124 @@ class TDataTable : public plat::TComponent {
   void MirrorColumns();
   void MirrorRows();
 
+  // ---- Sorting (ranges pass the range rule) ----
+
+  // Sort the rows LowRow..HighRow by the values of column SortColIx (the columns
+  // SortRowIx..., by row SortRowIx), through NumericData's own sort: each exchange it
+  // reports swaps the state bytes of the window along (see ExchangeDuringSort) and fires
+  // OnSortExchange; OnChange fires at the end. IncludeHeaders is remembered: it decides
+  // for this and every later sort made on NumericData, also by the application, whether
+  // names and attributes (for columns also scales with identifiers) move with the
+  // values. When it is set, OnChangeNames and OnChangeAttrib follow. A range of one row
+  // (column) only remembers IncludeHeaders and fires nothing.
+  void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                int32_t HighRow, bool IncludeHeaders);
+  void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                int32_t HighRow, bool IncludeHeaders);
+  // Comb sorts of the rows LowRow..HighRow (the columns LowCol..HighCol) by their names
+  // or attributes. Names compare byte by byte and then by length; with IgnoreCase both
+  // sides are lower-cased (A-Z) first; the forms without IgnoreCase compare exactly.
+  // Attributes compare as signed 32-bit integers. Equal keys are never exchanged. An
+  // exchange moves the two names, the two attributes, for columns the scales with their
+  // identifiers, and the values (through NumericData, so OnChange fires for each write)
+  // and states inside the other dimension's range; values and states outside it stay.
+  // Every exchange fires OnSortExchange (ExchgWhat 2 with LowCol, HighCol for rows; 1
+  // with LowRow, HighRow for columns). At the end OnChange, then OnChangeNames (name
+  // sorts) or OnChangeAttrib (attribute sorts). A range of one row (column) fires nothing.
+  void SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                    int32_t HighRow);
+  void SortRowNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
+  void SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                    int32_t HighRow);
+  void SortColNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
+  void SortRowAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
+  void SortColAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
+
+  // ---- Copies between the table and arrays (values only; writes go through
+  // NumericData, so OnChange fires once per written cell while the table's handler is
+  // attached; states, names and scales stay) ----
+
+  // DstArray := the stored values of the column (not rounded), NrOfRows of them; 0. -1,
+  // with DstArray untouched, for a column outside.
+  int32_t CopyDataColumnToArray(int32_t Col, Qel_qelbase::TDoubleArray& DstArray) const;
+  // Rows 1..min(NrOfRows, length) of the column receive the elements in order; 0. -1 for
+  // a column outside.
+  int32_t CopyDataColumnFromArray(int32_t Col, std::span<const double> SrcArray);
+  // DstArray := the values of the row from column 1 on, NrOfColumns of them; 0. -1, with
+  // DstArray untouched, for a row outside.
+  int32_t CopyDataRowToArray(int32_t Row, Qel_qelbase::TDoubleArray& DstArray) const;
+  // Columns 1..min(NrOfColumns, length) of the row receive the elements; 0. -1 for a row
+  // outside.
+  int32_t CopyDataRowFromArray(int32_t Row, std::span<const double> SrcArray);
+  // DstArray := every stored value, indexed [column - 1][row - 1].
+  void CopyDataToArray(Qel_qelbase::TDouble2DArray& DstArray) const;
+  // Copies the overlap of SrcArray ([column][row], starting at cell (1, 1)) and the
+  // table: the row count is that of the first column, and no column gives more elements
+  // than it holds. 0 when SrcArray has exactly the table's size (every column NrOfRows
+  // long); -1 otherwise, the overlap copied all the same. An empty array copies nothing.
+  int32_t CopyDataFromArray(const Qel_qelbase::TDouble2DArray& SrcArray);
+  int32_t CopyDataFromArray(const Qel_qelbase::TInt2DArray& SrcArray);
+
+  // ---- Copies between tables (the table's own events are held off while it copies
+  // and fire once at the end, also when the copy raises part-way) ----
+
+  // Makes the table a copy of ExtTab: its size (OnResize when it changes), comment (as it
+  // stands), column names, attributes, scales with all identifier slots, values as
+  // ExtTab's Elem gives them (rounded in nominal and ordinal columns), row names and
+  // attributes, states. Then OnChange, OnChangeCellState, OnChangeSetup, OnChangeNames,
+  // OnChangeAttrib and OnResize with the counts from before (also when they did not
+  // change). Nothing for a null ExtTab.
+  void CopyContentsFrom(const TDataTable* ExtTab);
+  // Every state byte of ExtTab, then OnChangeCellState; true. False, with nothing
+  // changed, for a null table or one of another size.
+  bool CopyCellStatesFrom(const TDataTable* ExtTab);
+  // Copies the values (as ExtTab's Elem gives them) and states of the block
+  // (SourceColLo, SourceRowLo)-(SourceColHi, SourceRowHi) of ExtTab so that its first
+  // cell lands on (DestCol, DestRow); parts falling outside this table are dropped. The
+  // bounds are clamped into ExtTab (0 is not the whole dimension) and put in order. A
+  // block copied within one table is read before it is written. Then OnChange and
+  // OnChangeCellState. Nothing for a null ExtTab.
+  void CopyFrom(const TDataTable* ExtTab, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                int32_t SourceRowHi, int32_t DestCol, int32_t DestRow);
+
+  // ---- Long form and fingerprints ----
+
+  // Rewrites the table of C columns and R rows as C x R rows, one per cell, column by
+  // column: with ColHeadsAsVar a nominal column "(column)" holding the source column c,
+  // whose identifier c is "c:name" cut to 10 characters; with IncludeColRowNumbers the
+  // columns "(col. index)" and "(row index)"; last the column "(data)" with the cell's
+  // value (as Elem gives it) and state and the highest scale of the table
+  // (FindHighestMLevel). Row n takes the name and attribute of the cell's source row.
+  // The cells of the other columns get state 0, the index columns stInterval without
+  // identifiers; the identifier slots of "(data)" stay as the resize leaves them.
+  // OnChange is held off and fires once at the end (also when the
+  // rewrite raises); the other events fire as the setters used fire them. A long form
+  // beyond 2^31 - 1 rows raises EQELDataTableError "not enough memory on heap"
+  // (component message) before anything changes.
+  void Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers);
+  // Fingerprints telling whether the headers or the states have changed: 64 upper-case
+  // hexadecimal digits, the same across versions and machines for the same contents.
+  //
+  // Fixed byte form. Eight CRC-32 registers (lanes 0 to 7) start at FFFFFFFF hex and
+  // advance one byte at a time by Qel_dstruct::CalcNextCRC32 (reflected, polynomial
+  // EDB88320). An item at position p (1-based) goes to lane p mod 8. At the end every
+  // lane is complemented and written as 8 digits, lane 0 first. Texts are fed as their
+  // stored bytes, one byte per character, without length or terminator; integers as their
+  // low byte.
+  //
+  // CRCofNamesAndAttributes feeds, in this order:
+  //   1. the comment: byte i at position i;
+  //   2. for column 1 to NrOfColumns, its name: byte i at position i;
+  //   3. for column c, the low byte of its attribute at position c;
+  //   4. for row 1 to NrOfRows, its name: byte i at position i;
+  //   5. for row r, the low byte of its attribute at position r;
+  //   6. for column c, its scale (TMScaleType, 0 to 4) at position c;
+  //   7. for column 1 to NrOfColumns and slot 1 to 150 (whatever the column's scale), the
+  //      slot's identifier: byte i at position i (a free slot feeds nothing).
+  std::string CRCofNamesAndAttributes() const;
+  // CRCofCellStates feeds, column 1 to NrOfColumns, the state byte of row r at position r.
+  std::string CRCofCellStates() const;
+
  protected:
   void AssignTo(plat::TPersistent* Dest) override;
 
@@ -454,6 +573,20 @@ class TDataTable : public plat::TComponent {
   // removing do.
   void CopyRowBySetters(int32_t From, int32_t To);
   void CopyColumnBySetters(int32_t From, int32_t To, bool WithIDs);
+  // The comb sort of the header sorts over the rows (columns) Low..Low + Keys.size() - 1,
+  // Keys holding their sort keys in order; exchanges cover the other dimension's range
+  // First..Last.
+  template <typename TKey>
+  void CombSortByKeys(bool SortRows, std::vector<TKey>& Keys, bool Ascending, int32_t Low, int32_t First,
+                      int32_t Last);
+  void ExchangeRowsForSort(int32_t r1, int32_t r2, int32_t FirstCol, int32_t LastCol);
+  void ExchangeColsForSort(int32_t c1, int32_t c2, int32_t FirstRow, int32_t LastRow);
+  // Value sorts: remember IncludeHeaders, let the matrix sort, announce moved headers.
+  void SortByValues(bool ByRows, int32_t KeyIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                    int32_t HighRow, bool IncludeHeaders);
+  // The overlap copy of CopyDataFromArray for Double and Integer arrays.
+  template <typename T>
+  int32_t CopyOverlapFromArray(const std::vector<std::vector<T>>& SrcArray);
   void RaiseOutOfMemory() const;
 
   std::string FComment;

@@ -25,6 +25,19 @@ class TSilencedEvent {
   TEvent FSaved;
 };
 
+// Runs Body, then Close, which also runs when Body raises (and the exception then passes
+// on): the closing events of a bulk operation fire however it ends.
+template <typename TBody, typename TClose>
+void RunThenClose(TBody&& Body, TClose&& Close) {
+  try {
+    Body();
+  } catch (...) {
+    Close();
+    throw;
+  }
+  Close();
+}
+
 // Nearest integer, halves to even, as a Double; NaN and infinities pass unchanged.
 inline double RoundHalfEven(double x) { return std::nearbyint(x); }
 
