@@ -10,18 +10,9 @@
 #include <exception>
 
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_dialogs.h"  // TModalResult and the mr* replies
 
 namespace plat {
-
-using TModalResult = Integer;
-inline constexpr TModalResult mrNone = 0;
-inline constexpr TModalResult mrOk = 1;
-inline constexpr TModalResult mrCancel = 2;
-inline constexpr TModalResult mrAbort = 3;
-inline constexpr TModalResult mrRetry = 4;
-inline constexpr TModalResult mrIgnore = 5;
-inline constexpr TModalResult mrYes = 6;
-inline constexpr TModalResult mrNo = 7;
 
 class TCustomForm : public TWinControl {
  public:
