@@ -12,6 +12,9 @@
 #include "qelnumerics/Qel_matrix/TMatrix.h"
 #include "qelnumerics/Qel_matrix/TMatSq1ColThread.h"
 
+// Two-dimensional Integers, dense or sparse.
+#include "qelnumerics/Qel_matrix/TIntMatrix.h"
+
 namespace Qel_vector {
 class TVector;
 }

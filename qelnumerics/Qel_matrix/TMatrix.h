@@ -47,6 +47,7 @@ namespace Qel_matrix {
 
 class TMatSq1ColThread;
 class TMatrix;
+class TIntMatrix;
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
 namespace detail {
@@ -175,6 +176,9 @@ class TMatrix : public plat::TComponent {
   // 1: (0, 0, 0, 0) is the cell (1, 1)) and reversed pairs exchanged. MatSource may be
   // this matrix: the window is read before anything is written.
   void CopyFrom(const TMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                int32_t SourceRowHi, int32_t DestCol, int32_t DestRow);
+  // The same from a TIntMatrix of either mode, each cell read with its GetVal.
+  void CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                 int32_t SourceRowHi, int32_t DestCol, int32_t DestRow);
   // Elements Source1stElem..SourceLastElem (the vector's range convention) along row DestRow
   // from DestCol (dimX) or down column DestCol from DestRow (dimY); dimL and dimT copy
