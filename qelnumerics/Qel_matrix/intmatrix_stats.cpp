@@ -287,7 +287,8 @@ void TIntMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol,
                                 double& Skewness, double& Kurtosis) const {
   double g1, g2;
   SkewKurt(LowCol, LowRow, HighCol, HighRow, g1, g2);
-  const int64_t n = CellsOf(ValidWindow(LowCol, HighCol, LowRow, HighRow), LowCol, HighCol, LowRow, HighRow);
+  const bool valid = ValidWindow(LowCol, HighCol, LowRow, HighRow);
+  const int64_t n = CellsOf(valid, LowCol, HighCol, LowRow, HighRow);
   if (n < 4) {
     Skewness = 0;
     Kurtosis = 0;
