@@ -101,7 +101,10 @@ class TIntMatrix : public plat::TComponent {
   // ---- Elements ----
 
   // The cell (Nc, Nr); 0 outside the matrix or where no entry is stored.
-  int32_t GetVal(int32_t Nc, int32_t Nr) const;
+  int32_t GetVal(int32_t Nc, int32_t Nr) const {
+    if (!FIsSparse) return Inside(Nc, Nr) ? Cell(Nc, Nr) : 0;
+    return SparseVal(Nc, Nr);
+  }
   // Dense: stores Value inside the size and fires, ignored outside. Sparse: ignored for an
   // index below 1, otherwise updates or inserts the entry and fires.
   void SetVal(int32_t Nc, int32_t Nr, int32_t Value);
@@ -356,6 +359,8 @@ class TIntMatrix : public plat::TComponent {
 
   // Index of the first entry at or after (Nc, Nr) in (column, row) order.
   size_t LowerEntry(int32_t Nc, int32_t Nr) const;
+  // GetVal of a sparse matrix.
+  int32_t SparseVal(int32_t Nc, int32_t Nr) const;
   bool InBox(int32_t Nc, int32_t Nr) const {
     return Nc >= FSparseLowCol && Nc <= FSparseHighCol && Nr >= FSparseLowRow && Nr <= FSparseHighRow;
   }

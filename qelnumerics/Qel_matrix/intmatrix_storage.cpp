@@ -21,7 +21,9 @@ constexpr int32_t MaxInt = std::numeric_limits<int32_t>::max();
 
 // (column, row) order of the sparse list.
 bool Before(const TSpMatElemInt& e, int32_t Nc, int32_t Nr) {
-  return e.colidx < Nc || (e.colidx == Nc && e.rowidx < Nr);
+  // One comparison of (column, row) as a 64-bit key; indexes are never negative.
+  auto key = [](int32_t c, int32_t r) { return (uint64_t{static_cast<uint32_t>(c)} << 32) | static_cast<uint32_t>(r); };
+  return key(e.colidx, e.rowidx) < key(Nc, Nr);
 }
 
 void MakeValidRange(int32_t& Low, int32_t& High, int32_t Size) {
@@ -122,9 +124,20 @@ void TIntMatrix::PercDone(plat::TObject*, int32_t Percent) {
 // ---- Sparse list ------------------------------------------------------------------------------
 
 size_t TIntMatrix::LowerEntry(int32_t Nc, int32_t Nr) const {
-  return static_cast<size_t>(
-      std::partition_point(SpMat.begin(), SpMat.end(), [=](const TSpMatElemInt& e) { return Before(e, Nc, Nr); }) -
-      SpMat.begin());
+  // Bisection without a branch on the comparison, which random lookups would mispredict
+  // half of the time: the window halves until one entry is left.
+  const TSpMatElemInt* base = SpMat.data();
+  size_t n = SpMat.size();
+  if (n == 0) return 0;
+  while (n > 1) {
+    const size_t half = n / 2;
+    // Both candidates of the next step are fetched while this one is decided.
+    __builtin_prefetch(base + half / 2);
+    __builtin_prefetch(base + half + half / 2);
+    base = Before(base[half - 1], Nc, Nr) ? base + half : base;
+    n -= half;
+  }
+  return static_cast<size_t>(base - SpMat.data()) + (Before(*base, Nc, Nr) ? 1 : 0);
 }
 
 void TIntMatrix::EmptyBox() {
@@ -143,8 +156,7 @@ void TIntMatrix::MakeRoomForOne() {
 
 // ---- Elements ---------------------------------------------------------------------------------
 
-int32_t TIntMatrix::GetVal(int32_t Nc, int32_t Nr) const {
-  if (IsDense()) return Inside(Nc, Nr) ? Cell(Nc, Nr) : 0;
+int32_t TIntMatrix::SparseVal(int32_t Nc, int32_t Nr) const {
   if (!InBox(Nc, Nr)) return 0;
   const size_t i = LowerEntry(Nc, Nr);
   return i < SpMat.size() && SpMat[i].colidx == Nc && SpMat[i].rowidx == Nr ? SpMat[i].value : 0;
@@ -158,7 +170,8 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
     return;
   }
   if (Nc < 1 || Nr < 1) return;
-  const size_t i = LowerEntry(Nc, Nr);
+  // Writing in (column, row) order appends: no search.
+  const size_t i = SpMat.empty() || Before(SpMat.back(), Nc, Nr) ? SpMat.size() : LowerEntry(Nc, Nr);
   if (i < SpMat.size() && SpMat[i].colidx == Nc && SpMat[i].rowidx == Nr) {
     SpMat[i].value = Value;
   } else {
