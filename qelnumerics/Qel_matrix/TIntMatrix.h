@@ -18,7 +18,8 @@
 // Which operations work in which mode. Both modes: element access, the size, Transpose,
 // Clone (between matrices of the same mode), the copies to and from vectors and arrays,
 // CopyFrom, Fill(value), Sum, Trace, MinMax, MeanVar, SkewKurt, SkewKurtSample and
-// CRCofData; Add takes a sparse operand into a dense matrix. Every other operation works
+// CRCofData; Add takes a sparse operand into a dense matrix. Those that read a sparse
+// window visit its entries, never each of its cells. Every other operation works
 // on the dense storage: on a sparse matrix it does nothing, fires nothing and gives its
 // neutral result (0, false, a 0 index), so callers convert with SparseToArray first.
 //
@@ -167,8 +168,8 @@ class TIntMatrix : public plat::TComponent {
   // SrcArray[0] (a shorter sub-array gives the values it has). No further event.
   void CopyFromArray(const Qel_qelbase::TInt2DArray& SrcArray, int32_t Col, int32_t Row);
 
-  // The checksum text of the cells, columns outer, rows inner (unstored cells of a sparse
-  // matrix count as 0): 32 hexadecimal digits.
+  // The checksum text of the cells, columns outer, rows inner: 32 hexadecimal digits. A
+  // sparse matrix gives that of its entries in order, each as its column, row and value.
   std::string CRCofData() const;
 
   // ---- Counting (dense; no event) ----

@@ -214,11 +214,16 @@ void TIntMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_
     for (int32_t c = LowCol; c <= HighCol; ++c)
       for (int32_t r = LowRow; r <= HighRow; ++r) sums.Add(Cell(c, r));
   } else {
-    ForEachEntryIn(LowCol, HighCol, LowRow, HighRow, [&](const TSpMatElemInt& e) { sums.Add(e.value); });
-    // The unstored cells, all 0, in one step: their sums about a shift of 0 are all 0.
+    int64_t stored = 0;
+    ForEachEntryIn(LowCol, HighCol, LowRow, HighRow, [&](const TSpMatElemInt&) { ++stored; });
+    // The unstored cells, all 0, in one step: their sums about a shift of 0 are all 0. When
+    // they are the majority the mean lies nearer to 0 than to any stored value, so 0 is the
+    // shift; otherwise the first stored value is.
     TShiftedSums zeros;
-    zeros.n = n - sums.n;
-    sums.Merge(zeros);
+    zeros.n = n - stored;
+    if (zeros.n >= stored) sums = zeros;
+    ForEachEntryIn(LowCol, HighCol, LowRow, HighRow, [&](const TSpMatElemInt& e) { sums.Add(e.value); });
+    if (zeros.n < stored) sums.Merge(zeros);
   }
   Mean = sums.Mean();
   Variance = sums.Variance();

@@ -427,6 +427,8 @@ void TIntMatrix::CopyToArray(TInt2DArray& DestArray, int32_t LowCol, int32_t Hig
     DestArray.assign(static_cast<size_t>(cols), Qel_qelbase::TIntArray(static_cast<size_t>(rows), 0));
   } catch (const std::bad_alloc&) {
     Error("not enough memory on heap");
+  } catch (const std::length_error&) {
+    Error("not enough memory on heap");
   }
   if (cols == 0 || rows == 0) return;
   if (IsDense()) {
@@ -456,13 +458,12 @@ std::string TIntMatrix::CRCofData() const {
         for (int32_t r = 0; r < FNRow; ++r) Feed(Col(c)[r]);
       return;
     }
-    // Walk the ordered entries, feeding the unstored zeros between them.
-    size_t i = 0;
-    for (int32_t c = 1; c <= FNCol; ++c)
-      for (int32_t r = 1; r <= FNRow; ++r) {
-        while (i < SpMat.size() && Before(SpMat[i], c, r)) ++i;
-        Feed(i < SpMat.size() && SpMat[i].colidx == c && SpMat[i].rowidx == r ? SpMat[i].value : 0);
-      }
+    // The entries, not the cells: a sparse matrix may span far more cells than it stores.
+    for (const TSpMatElemInt& e : SpMat) {
+      Feed(e.colidx);
+      Feed(e.rowidx);
+      Feed(e.value);
+    }
   });
 }
 

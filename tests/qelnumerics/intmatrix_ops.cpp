@@ -593,3 +593,25 @@ TEST(IntMatrixOps, DenseOnlyOperationsLeaveASparseMatrixAlone) {
   EXPECT_EQ(*changes, 0);
   EXPECT_EQ(s->CRCofData(), before);
 }
+
+// A sparse matrix may span far more cells than could ever be visited one by one.
+TEST(IntMatrixOps, SparseStatisticsVisitTheEntriesOnly) {
+  auto s = Sparse();
+  s->SetVal(3, 2, 8);
+  s->SetVal(2147483647, 2147483647, -4);
+  EXPECT_EQ(s->Sum(0, 0, 0, 0), 4);
+  EXPECT_EQ(s->Sum(1, 1, 2147483646, 2147483647), 8);
+  int32_t lo, hi;
+  s->MinMax(0, 0, 0, 0, lo, hi);
+  EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(-4, 8));
+  double mean, var, g1, g2;
+  s->MeanVar(0, 0, 0, 0, mean, var);
+  const double n = 2147483647.0 * 2147483647.0;
+  EXPECT_DOUBLE_EQ(mean, 4 / n);
+  EXPECT_NEAR(var, (64 + 16) / (n - 1), 1e-30);
+  s->SkewKurt(0, 0, 0, 0, g1, g2);
+  EXPECT_TRUE(std::isfinite(g1));
+  EXPECT_EQ(s->Trace(), -4);
+  s->Transpose();
+  EXPECT_EQ(s->GetVal(2, 3), 8);
+}

@@ -452,7 +452,7 @@ TEST(IntMatrixStorage, CopiesToAndFromArrays) {
   EXPECT_EQ(*changes, 3);
 }
 
-TEST(IntMatrixStorage, ChecksumIsTheSameInBothModes) {
+TEST(IntMatrixStorage, Checksum) {
   TIntMatrix d;
   FillPattern(d, 4, 3);
   d.SetVal(2, 2, 0);
@@ -465,10 +465,17 @@ TEST(IntMatrixStorage, ChecksumIsTheSameInBothModes) {
   for (int c = 1; c <= 4; ++c)
     for (int r = 1; r <= 3; ++r) v.SetVal((c - 1) * 3 + r, d.GetVal(c, r));
   EXPECT_EQ(v.CRCofData(), dense);
-  d.ArrayToSparse(2);
-  EXPECT_EQ(d.CRCofData(), dense);
-  d.SetVal(1, 1, 12);
+  d.ExchangeRows(1, 2);
   EXPECT_NE(d.CRCofData(), dense);
+
+  // Sparse: the entries, each as column, row and value; a huge span costs nothing.
+  auto s = Sparse();
+  s->SetVal(2, 1, 5);
+  s->SetVal(2147483647, 2147483647, -1);
+  v.Resize(6);
+  const int32_t fed[] = {2, 1, 5, 2147483647, 2147483647, -1};
+  for (int i = 1; i <= 6; ++i) v.SetVal(i, fed[i - 1]);
+  EXPECT_EQ(s->CRCofData(), v.CRCofData());
 }
 
 TEST(IntMatrixStorage, Fills) {
