@@ -124,16 +124,18 @@ void TIntMatrix::PercDone(plat::TObject*, int32_t Percent) {
 // ---- Sparse list ------------------------------------------------------------------------------
 
 size_t TIntMatrix::LowerEntry(int32_t Nc, int32_t Nr) const {
-  // Bisection without a branch on the comparison, which random lookups would mispredict
-  // half of the time: the window halves until one entry is left.
   const TSpMatElemInt* base = SpMat.data();
   size_t n = SpMat.size();
+  // Bisection. On a list larger than the caches, predicted branches let the processor
+  // fetch ahead along its guess; within the caches a step without a branch on the
+  // comparison is faster, as random lookups would mispredict half of the time.
+  if (n > 65536)
+    return static_cast<size_t>(std::partition_point(SpMat.begin(), SpMat.end(),
+                                                    [=](const TSpMatElemInt& e) { return Before(e, Nc, Nr); }) -
+                               SpMat.begin());
   if (n == 0) return 0;
   while (n > 1) {
     const size_t half = n / 2;
-    // Both candidates of the next step are fetched while this one is decided.
-    __builtin_prefetch(base + half / 2);
-    __builtin_prefetch(base + half + half / 2);
     base = Before(base[half - 1], Nc, Nr) ? base + half : base;
     n -= half;
   }
