@@ -507,3 +507,18 @@ TEST(IntMatrixStorage, Fills) {
   EXPECT_EQ(s->NrOfColumns(), 5);
   EXPECT_EQ(*sparseChanges, 2);
 }
+
+// Lists beyond the caches take another path through the bisection.
+TEST(IntMatrixStorage, LargeSparseListsFindEveryEntry) {
+  auto s = Sparse(4096);
+  for (int c = 1; c <= 400; ++c)
+    for (int r = 2; r <= 400; r += 2) s->SetVal(c, r, c * 1000 + r);  // 80000 entries
+  ASSERT_EQ(Probe::Entries(*s).size(), 80000u);
+  for (int c = 1; c <= 400; c += 3)
+    for (int r = 1; r <= 401; ++r) ASSERT_EQ(s->GetVal(c, r), r % 2 == 0 && r <= 400 ? c * 1000 + r : 0);
+  s->SetVal(200, 1, -1);  // an insertion in the middle
+  EXPECT_EQ(s->GetVal(200, 1), -1);
+  EXPECT_EQ(s->GetVal(200, 2), 200002);
+  EXPECT_EQ(s->GetVal(199, 400), 199400);
+  EXPECT_EQ(Probe::Entries(*s)[static_cast<size_t>(199 * 200)].rowidx, 1);
+}
