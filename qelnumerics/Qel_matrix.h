@@ -16,6 +16,8 @@
 
 // Three-dimensional Doubles.
 #include "qelnumerics/Qel_matrix/TMat3D.h"
+// Two-dimensional Integers, dense or sparse.
+#include "qelnumerics/Qel_matrix/TIntMatrix.h"
 
 namespace Qel_vector {
 class TVector;

@@ -49,6 +49,7 @@ namespace Qel_matrix {
 class TMat3D;
 class TMatSq1ColThread;
 class TMatrix;
+class TIntMatrix;
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
 namespace detail {
@@ -182,6 +183,9 @@ class TMatrix : public plat::TComponent {
   // its GetVal.
   void CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
                 int32_t SourceRowHi, int32_t SourceLayer, int32_t DestCol, int32_t DestRow);
+  // The same from a TIntMatrix of either mode, each cell read with its GetVal.
+  void CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                int32_t SourceRowHi, int32_t DestCol, int32_t DestRow);
   // Elements Source1stElem..SourceLastElem (the vector's range convention) along row DestRow
   // from DestCol (dimX) or down column DestCol from DestRow (dimY); dimL and dimT copy
   // nothing. Fires at the end in every case.

@@ -397,7 +397,7 @@ TEST(MatrixStorage, MissingArgumentsRaise) {
   } catch (const EQELMatrixError& e) {
     EXPECT_STREQ(e.what(), "Component \"M\": missing argument in Clone");
   }
-  EXPECT_THROW(m.CopyFrom(nullptr, 0, 0, 0, 0, 1, 1), EQELMatrixError);
+  EXPECT_THROW(m.CopyFrom(static_cast<const TMatrix*>(nullptr), 0, 0, 0, 0, 1, 1), EQELMatrixError);
   EXPECT_THROW(m.CopyFromVec(nullptr, 0, 0, 1, 1), EQELMatrixError);
   EXPECT_THROW(m.CopyRowToVec(nullptr, 1, 0, 0), EQELMatrixError);
   EXPECT_THROW(m.CopyColToVec(nullptr, 1, 0, 0), EQELMatrixError);
