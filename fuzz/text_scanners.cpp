@@ -1,5 +1,7 @@
 // The number scanners, Tokenize and URLDecode on arbitrary text: positions stay inside
 // the text (or one past it), parts join back into the text.
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -21,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         p = start;
         const double v = Qel_stringl::ScanFPNum(text, true, sep, p);
         qelfuzz::Require(p >= 1 && p <= std::max(end, start), "ScanFPNum position");
-        qelfuzz::Require(!(v > 1.8e308) && !(v < -1.8e308), "ScanFPNum clamped");
+        qelfuzz::Require(!(std::fabs(v) > std::numeric_limits<double>::max()), "ScanFPNum clamped");
       }
     }
     // Split at the first byte, without an escape: the parts joined by it are the text.

@@ -494,6 +494,10 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     default: FPixelFormat = pf32bit; break;
   }
   FQuantizes = bpp <= 16;
+  // Colour masks other than the standard ones give colours the 15- and 16-bit formats do
+  // not hold: the picture is kept as its format holds it, so that it saves as it reads.
+  if (bpp == 16)
+    for (uint32_t& p : FPixels) p = Quantize(p);
   // Leave the stream after the picture, as far as the file says it reaches.
   const size_t stop = fileSize >= end && fileSize <= data.size() ? fileSize : end;
   Stream->SetPosition(start + static_cast<Int64>(std::min(stop, data.size())));

@@ -44,6 +44,7 @@
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix/Qel_matrix_base.h"
+#include "qelnumerics/Qel_matrix/matfiles.h"
 
 namespace Qel_vector {
 class TVector;
@@ -119,6 +120,15 @@ class TIntMatrix : public plat::TComponent {
   // element. False at creation.
   bool FirstCell() const { return FFirstCell; }
   void SetFirstCell(bool Value) { FFirstCell = Value; }
+
+  // ---- Binary matrix files (qelnumerics/Qel_matrix/matfiles.h) ----
+
+  // Reads the header record of FName into the outputs, whatever it holds, and tells whether
+  // it is the header of a TIntMatrix file (no layers or time slots, Integers: Format 2)
+  // whose data the file holds. The matrix does not change. A file that cannot be opened or
+  // read raises plat::EInOutError.
+  bool ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, std::string& DataID,
+                        int32_t& Format) const;
 
   // ---- Events ----
 
@@ -322,6 +332,14 @@ class TIntMatrix : public plat::TComponent {
   plat::TNotifyEvent OnChange;
   Qel_qelbase::TSortExchgEvent OnSortExchange;
   Qel_qelbase::TOnPercentDoneEvent OnPercentDone;
+
+ protected:
+  // One child tag of a matrix XML element (the tag, its attribute text, its content): the
+  // count tags "numcols" and "numrows" resize the matrix at once, as Resize does; a cell
+  // tag stores its Integer value with SetVal at (ix, iy) and clears FirstCell. 1 for the
+  // end tag, -1 for an unknown tag, 0 otherwise. The caller sets FirstCell before the tags
+  // of an element and passes the count tags before the first cell.
+  int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
 
  private:
   friend struct TIntMatrixInspector;  // the tests' view of the sparse bookkeeping

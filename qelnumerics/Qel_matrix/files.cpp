@@ -1,4 +1,4 @@
-// Binary-file headers and XML tags of TMatrix and TMat3D; the formats themselves are in
+// Binary-file headers and XML tags of TMatrix, TIntMatrix and TMat3D; the formats themselves are in
 // matfiles.h/.cpp.
 #include "qelnumerics/Qel_matrix.h"
 
@@ -23,6 +23,28 @@ int32_t TMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const
       [this](int Dim, int32_t Count) { Dim == 0 ? Resize(Count, FNRow) : Resize(FNCol, Count); },
       [this](const std::array<int32_t, 4>& ix, const std::string& Content) {
         SetVal(ix[0], ix[1], ScanMatXmlDouble(Content));
+      });
+}
+
+// ---- TIntMatrix ---------------------------------------------------------------------------------
+
+bool TIntMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
+                                  std::string& DataID, int32_t& Format) const {
+  TMatFileHeader h;
+  const bool fits = ReadMatFileHeader(FName, 2, MatFileFormatInteger, h);
+  NrColumns = h.NumX;
+  NrRows = h.NumY;
+  DataID = h.DataID;
+  Format = h.Format;
+  return fits;
+}
+
+int32_t TIntMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
+  return HandleMatXmlTag(
+      MatXml2D, xmlTag, attr, cont, FFirstCell,
+      [this](int Dim, int32_t Count) { Dim == 0 ? Resize(Count, FNRow) : Resize(FNCol, Count); },
+      [this](const std::array<int32_t, 4>& ix, const std::string& Content) {
+        SetVal(ix[0], ix[1], ScanMatXmlInteger(Content));
       });
 }
 

@@ -396,3 +396,45 @@ TEST(MatrixFiles, ElementReadThroughTheTagReader) {
   EXPECT_EQ(m.GetVal(1, 1), 1.5);
   EXPECT_EQ(m.GetVal(2, 3), -400);
 }
+
+// The Integer matrix reads headers of Format 2 files and its own XML tags.
+namespace {
+class TIntTagReader : public Qel_matrix::TIntMatrix {
+ public:
+  using TIntMatrix::ProcessXmlTag;
+};
+}  // namespace
+
+TEST(MatrixFiles, IntegerMatrixHeadersAndTags) {
+  const std::string f = OutFile("int.bin");
+  Qel_matrix::TMatFileHeader h;
+  h.NumX = 2;
+  h.NumY = 3;
+  h.DataID = "counts";
+  h.Format = Qel_matrix::MatFileFormatInteger;
+  {
+    Qel_matrix::TMatFileWriter w(f, h);
+    for (int32_t i = 0; i < 6; ++i) w.PutInteger(-i);
+    w.Close();
+  }
+  Qel_matrix::TIntMatrix im;
+  Qel_matrix::TMatrix m;
+  int32_t nc = 0, nr = 0, format = 0;
+  std::string id;
+  EXPECT_TRUE(im.ReadBinaryHeader(f, nc, nr, id, format));
+  EXPECT_EQ(nc, 2);
+  EXPECT_EQ(nr, 3);
+  EXPECT_EQ(id, "counts");
+  EXPECT_EQ(format, 2);
+  EXPECT_FALSE(m.ReadBinaryHeader(f, nc, nr, id, format));  // a Double matrix refuses Format 2
+
+  TIntTagReader r;
+  r.SetFirstCell(true);
+  EXPECT_EQ(r.ProcessXmlTag(Qel_matrix::xmlMatNumCols, "", "3"), 0);
+  EXPECT_EQ(r.ProcessXmlTag(Qel_matrix::xmlMatNumRows, "", "2"), 0);
+  EXPECT_EQ(r.ProcessXmlTag(Qel_matrix::xmlMatCell, "ix=\"3\" iy=\"2\"", "-17"), 0);
+  EXPECT_FALSE(r.FirstCell());
+  EXPECT_EQ(r.NrOfColumns(), 3);
+  EXPECT_EQ(r.GetVal(3, 2), -17);
+  EXPECT_EQ(r.ProcessXmlTag(Qel_matrix::xmlMatEnd, "", ""), 1);
+}
