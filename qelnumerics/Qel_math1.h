@@ -24,6 +24,7 @@ class EQELMath1Error : public Qel_qelbase::EQELError {
 
 }  // namespace Qel_math1
 
+#include "qelnumerics/Qel_math1/datetime.h"
 #include "qelnumerics/Qel_math1/format.h"
 #include "qelnumerics/Qel_math1/geometry.h"
 #include "qelnumerics/Qel_math1/random.h"

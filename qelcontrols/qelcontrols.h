@@ -1,0 +1,4 @@
+// Umbrella header of the qelcontrols deliverable.
+#pragma once
+
+#include "qelcontrols/Qel_replist.h"
