@@ -168,7 +168,7 @@ void TCurveFit::AccumulatePair(double x, double y, int Sign) {
   }
   // Logarithms of x.
   if (x > 0) {
-    const long double lx = std::log(X);
+    const long double lx = std::log(x);
     sumlnx += s * lx;
     sumlnxq += s * lx * lx;
     sumylnx += s * Y * lx;
@@ -179,7 +179,7 @@ void TCurveFit::AccumulatePair(double x, double y, int Sign) {
     else
       markIf(cfeYEQ0);
     if (y > 0)
-      sumlnxlny += s * lx * std::log(Y);
+      sumlnxlny += s * lx * std::log(y);
     else
       markIf(cfeYLE0);
   } else {
@@ -187,7 +187,7 @@ void TCurveFit::AccumulatePair(double x, double y, int Sign) {
   }
   // Logarithms of y.
   if (y > 0) {
-    const long double ly = std::log(Y);
+    const long double ly = std::log(y);
     sumlny += s * ly;
     sumylny += s * Y * ly;
     sumlnyq += s * ly * ly;
