@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "qelcore/Qel_qelbase.h"
+#include "qelnumerics/Qel_math2/TCurveFit.h"
 
 namespace Qel_matrix {
 class TMatrix;
