@@ -488,8 +488,9 @@ class TDataTable : public plat::TComponent {
   // (FindHighestMLevel). Row n takes the name and attribute of the cell's source row.
   // The cells of the other columns get state 0, the index columns stInterval without
   // identifiers; the identifier slots of "(data)" stay as the resize leaves them.
-  // OnChange is held off and fires once at the end (also when the
-  // rewrite raises); the other events fire as the setters used fire them. A long form
+  // The table's notifications are held off; at the end (also when the rewrite raises)
+  // OnChange, OnChangeCellState, OnChangeSetup, OnChangeNames and OnChangeAttrib fire
+  // once each, as after a copy; OnResize fires as the resize fires it. A long form
   // beyond 2^31 - 1 rows raises EQELDataTableError "not enough memory on heap"
   // (component message) before anything changes.
   void Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers);

@@ -88,11 +88,7 @@ void TDataTable::CopyContentsFrom(const TDataTable* ExtTab) {
   const int32_t oldRows = FNrOfRows;
   RunThenClose(
       [&] {
-        TSilencedEvent<TNotifyEvent> quietChange(OnChange);
-        TSilencedEvent<TNotifyEvent> quietSetup(OnChangeSetup);
-        TSilencedEvent<TNotifyEvent> quietNames(OnChangeNames);
-        TSilencedEvent<TNotifyEvent> quietAttrib(OnChangeAttrib);
-        TSilencedEvent<TNotifyEvent> quietStates(OnChangeCellState);
+        const TSilencedTableEvents quiet(*this);
         Resize(ExtTab->FNrOfCols, ExtTab->FNrOfRows);
         // As it stands: the source's comment may have been read from a file.
         FComment = ExtTab->FComment;
@@ -144,11 +140,7 @@ void TDataTable::CopyFrom(const TDataTable* ExtTab, int32_t SourceColLo, int32_t
   if (SourceRowHi < SourceRowLo) std::swap(SourceRowLo, SourceRowHi);
   RunThenClose(
       [&] {
-        TSilencedEvent<TNotifyEvent> quietChange(OnChange);
-        TSilencedEvent<TNotifyEvent> quietSetup(OnChangeSetup);
-        TSilencedEvent<TNotifyEvent> quietNames(OnChangeNames);
-        TSilencedEvent<TNotifyEvent> quietAttrib(OnChangeAttrib);
-        TSilencedEvent<TNotifyEvent> quietStates(OnChangeCellState);
+        const TSilencedTableEvents quiet(*this);
         // Only the source cells whose targets lie in this table (64 bits: the offsets
         // may be anything the caller passes).
         const int64_t dc = int64_t{DestCol} - SourceColLo;

@@ -25,6 +25,16 @@ class TSilencedEvent {
   TEvent FSaved;
 };
 
+// The five notifications of a table (data, setup, names, attributes, cell states), held
+// off together for the lifetime of the object.
+template <typename TTable>
+struct TSilencedTableEvents {
+  explicit TSilencedTableEvents(TTable& T)
+      : Change(T.OnChange), Setup(T.OnChangeSetup), Names(T.OnChangeNames), Attrib(T.OnChangeAttrib),
+        States(T.OnChangeCellState) {}
+  TSilencedEvent<decltype(TTable::OnChange)> Change, Setup, Names, Attrib, States;
+};
+
 // Runs Body, then Close, which also runs when Body raises (and the exception then passes
 // on): the closing events of a bulk operation fire however it ends.
 template <typename TBody, typename TClose>

@@ -25,7 +25,7 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
   if (nCells > std::numeric_limits<int32_t>::max()) RaiseOutOfMemory();
   RunThenClose(
       [&] {
-        TSilencedEvent<TNotifyEvent> quietChange(OnChange);
+        const TSilencedTableEvents quiet(*this);
         const TMScaleType level = FindHighestMLevel(0, 0);
         const auto copy = std::make_unique<TDataTable>();
         copy->CopyContentsFrom(this);
@@ -67,7 +67,13 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
             SetCellState(q, n, copy->CellState(c, r));
           }
       },
-      [&] { ChangedData(); });
+      [&] {
+        ChangedData();
+        ChangedCellStates();
+        ChangedSetup();
+        ChangedNames();
+        ChangedAttrib();
+      });
 }
 
 // ---- Fingerprints ----------------------------------------------------------------------

@@ -85,11 +85,11 @@ TEST(DataTableLongForm, AllColumnsOnATwoByThreeTable) {
     EXPECT_EQ(t->RowAttrib(n), -((n - 1) % 3 + 1)) << n;
   }
   EXPECT_EQ(t->ElemNominal(1, 4), "2:colour");
-  // OnChange is held off and fires once, last; the setters' other events fire as usual.
+  // The notifications are held off and fire once each at the end, the data first.
   EXPECT_EQ(log.Count("Change"), 1);
-  EXPECT_EQ(log.Events.back(), "Change");
+  EXPECT_EQ(log.Count("Names"), 1);
   EXPECT_EQ(log.Count("Resize 2,3,4,6"), 1);
-  EXPECT_GE(log.Count("Names"), 6);
+  EXPECT_EQ(log.Events.back(), "Attrib");
   EXPECT_FALSE(log.WrongSender);
   ExpectConsistent(*t);
 }
@@ -119,13 +119,10 @@ TEST(DataTableLongForm, ARewriteThatRaisesStillFiresOnChangeAndStaysConsistent) 
   auto t = Survey();
   TEventLog log;
   log.Hook(*t);
-  int names = 0;
-  t->OnChangeNames = [&](plat::TObject*) {
-    if (++names == 3) throw std::runtime_error("handler failed");
-  };
+  t->OnResize = [&](plat::TObject*, int32_t, int32_t, int32_t, int32_t) { throw std::runtime_error("handler failed"); };
   EXPECT_THROW(t->Serialize(true, false), std::runtime_error);
   EXPECT_EQ(log.Count("Change"), 1);
-  EXPECT_EQ(log.Events.back(), "Change");
+  EXPECT_EQ(log.Events.back(), "Attrib");
   ASSERT_TRUE(t->OnChange);
   ExpectConsistent(*t);
   EXPECT_EQ(t->NrOfRows(), 6);
