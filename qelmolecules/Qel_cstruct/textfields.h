@@ -2,6 +2,7 @@
 // says whether the text was a number.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
