@@ -1,0 +1,171 @@
+// TCTab: one molecule as a connection table. Included by qelmolecules/Qel_cstruct.h.
+//
+// Atoms 1..NAtoms are the molecule and the entries above are cleared; an atom's bonds
+// occupy its first slots; a bond is stored at both of its atoms with the same order
+// (EnterConn and AddAtom enter one direction only, MakeSymmetricConnections completes).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/plat_classes.h"
+
+namespace plat {
+struct TextFile;
+class TStream;
+}  // namespace plat
+
+namespace Qel_cstruct {
+
+class TCTab : public plat::TComponent {
+ public:
+  explicit TCTab(plat::TComponent* AOwner = nullptr);
+
+  plat::String ClassName() const override { return "TCTab"; }
+
+  plat::TNotifyEvent OnChange;
+
+  // ---- properties ----
+  std::string CASNr() const { return GetCASNr(); }
+  const std::string& StrucName() const { return FStrucName; }
+  void SetStrucName(const std::string& Value) { FStrucName = Value; }
+  int32_t BinCASNr() const { return FCASNr; }
+  void SetBinCASNr(int32_t Value) { FCASNr = Value; }
+  int32_t NAtoms() const { return FNumValidAtoms; }
+  // Written directly, without an event; kept within 0..63 so that no accessor reaches
+  // past the entries.
+  void SetNAtoms(int32_t Value);
+  CoordUnitType CoordUnits() const { return FCoordUnit; }
+  void SetCoordUnits(CoordUnitType Value) { FCoordUnit = Value; }
+
+  uint8_t AtNum(int32_t AtIx) const { return GetAtNum(AtIx); }
+  uint16_t AtWeight(int32_t AtIx) const { return GetAtWeight(AtIx); }
+  uint8_t AtFlag(int32_t AtIx) const { return GetAtFlag(AtIx); }
+  uint8_t AtAttrib(int32_t AtIx) const { return GetAttrib(AtIx); }
+  void SetAtAttrib(int32_t AtIx, uint8_t Value) { SetAttrib(AtIx, Value); }
+  int8_t AtCharge(int32_t AtIx) const { return GetCharge(AtIx); }
+  void SetAtCharge(int32_t AtIx, int8_t Value) { SetCharge(AtIx, Value); }
+  CTElem AtomEntries(int32_t AtIx) const { return GetAtomEntries(AtIx); }
+  uint8_t AtConnTo(int32_t AtIx, int32_t ConnIx) const { return GetConnTo(AtIx, ConnIx); }
+  void SetAtConnTo(int32_t AtIx, int32_t ConnIx, uint8_t Value) { SetConnTo(AtIx, ConnIx, Value); }
+  uint8_t AtTypConn(int32_t AtIx, int32_t ConnIx) const { return GetTypConn(AtIx, ConnIx); }
+  void SetAtTypConn(int32_t AtIx, int32_t ConnIx, uint8_t Value) { SetTypConn(AtIx, ConnIx, Value); }
+  float AtCoords(int32_t AtIx, int32_t DimIx) const { return GetCoords(AtIx, DimIx); }
+  void SetAtCoords(int32_t AtIx, int32_t DimIx, float Value) { SetCoords(AtIx, DimIx, Value); }
+  int32_t NBonds(int32_t AtIx) const { return GetNBonds(AtIx); }
+
+  // ---- accessors: getters give 0 (a cleared record) outside 1..NAtoms; setters ignore
+  // such atoms (and slots outside 1..10, dimensions outside 1..3), else store and fire ----
+  uint8_t GetAtNum(int32_t AtIx) const;
+  // Also ignores 0 and values above 103.
+  void SetAtNum(int32_t AtIx, uint8_t Value);
+  uint16_t GetAtWeight(int32_t AtIx) const;
+  void SetAtWeight(int32_t AtIx, uint16_t Value);
+  uint8_t GetAtFlag(int32_t AtIx) const;
+  void SetAtFlag(int32_t AtIx, uint8_t Value);
+  uint8_t GetAttrib(int32_t AtIx) const;
+  void SetAttrib(int32_t AtIx, uint8_t Value);
+  int8_t GetCharge(int32_t AtIx) const;
+  void SetCharge(int32_t AtIx, int8_t Value);
+  uint8_t GetConnTo(int32_t AtIx, int32_t ConnIx) const;
+  void SetConnTo(int32_t AtIx, int32_t ConnIx, uint8_t Value);
+  uint8_t GetTypConn(int32_t AtIx, int32_t ConnIx) const;
+  void SetTypConn(int32_t AtIx, int32_t ConnIx, uint8_t Value);
+  float GetCoords(int32_t AtIx, int32_t DimIx) const;
+  void SetCoords(int32_t AtIx, int32_t DimIx, float Value);
+  CTElem GetAtomEntries(int32_t AtIx) const;
+  void SetAtomEntries(int32_t AtIx, const CTElem& Value);
+
+  // ---- queries ----
+  // Non-empty neighbour slots of the atom; 0 outside 1..NAtoms.
+  int32_t GetNBonds(int32_t AtIx) const;
+  // The largest bond count; AtIx receives the first atom with it (kept when no bond exists).
+  int32_t MaxNBonds(int32_t& AtIx) const;
+  // Order of the bond At1 -> At2 as stored at At1 (the last slot wins); 0 when none.
+  uint8_t CheckConnect(int32_t At1, int32_t At2) const;
+  bool ContainsUnconnectedAtom() const;
+  int32_t AtomCount(int32_t AtNum) const;
+  bool CheckCASNr(int32_t CASNr) const;
+  // FCASNr as "nnnn-nn-n" (0 gives "0-00-0").
+  std::string GetCASNr() const;
+  // Takes a well-formed number with a right check digit, keeps the old one otherwise;
+  // fires in every case.
+  void SetCASNr(const std::string& Value);
+
+  // ---- editing ----
+  // 0 atoms, no name, cuUnknown, CAS number 0, all entries cleared; fires.
+  void Clear();
+  // Attrib := 0 for every atom; no event.
+  void ClearAttributes();
+  // Enters the bond AtIx -> Connto in the first slot that is free or holds Connto; a full
+  // list drops it. One direction; no event. Atom numbers outside 1..63 are ignored.
+  void EnterConn(int32_t AtIx, int32_t Connto, uint8_t TypConn);
+  // Sets (CType > 0) or removes (CType = 0) the bond in both directions; false for atoms
+  // outside 1..NAtoms or when there was nothing to remove. No event.
+  bool MakeConnection(int32_t At1, int32_t At2, uint8_t CType);
+  // Enters every bond in the other direction too; where the two disagreed, both take the
+  // order stored at the lower-numbered atom. No event.
+  void MakeSymmetricConnections();
+  // Appends the atom (its AtDispAtb stays cleared) and enters its bonds one way; false
+  // when the table is full. Neighbours may be atoms still to come. No event.
+  bool AddAtom(const CTElem& AtomRec);
+  // Removes the atom, joining its former neighbours to one another; the last atom takes
+  // its number. No event.
+  void DeleteAtom(int32_t AtomNr);
+  // Deletes every hydrogen atom.
+  void RemoveHydrogen();
+  // Copies everything but the display attributes; fires.
+  void CopyFrom(const TCTab* CTabSource);
+  // Difference bits (0 = equal): $0001 atom count, $0002 name (case-blind), $0004 units,
+  // $0008 CAS number, $0010 atomic number, $0020 mass number, $0040 AtFlag, $0080 Attrib,
+  // $0100 charge, $0200/$0400/$0800 x/y/z, $1000 neighbour slot, $2000 order slot.
+  uint16_t CompareWith(const TCTab* CTabSource) const;
+  // Fuses the fragment in at the atoms with equal non-zero AtFlag; the other fragment
+  // atoms are appended. Does nothing when the appended atoms would not fit. No event.
+  void JoinFragment(const TCTab* CTabSource);
+  // Appends the fragment and bonds (single) every former atom with a non-zero AtFlag to
+  // the appended atoms with the same flag. Nothing when the result would exceed 63 atoms.
+  void LinkFragment(const TCTab* CtabSource);
+  // The first atom from AtIx on with exactly one bond; 0 when none.
+  int32_t FindNextEndAtom(int32_t AtIx) const;
+  // Strips chains off until only ring systems and their links are left; returns the
+  // number of atoms left (0 for a molecule without rings).
+  int32_t StripfromChains();
+
+  // ---- readers (each replaces the content; true on success) ----
+  // MDL connection table from its counts line on.
+  bool ReadFromMDLCTabFile(plat::TextFile& F);
+  bool ReadFromMDLCTabStream(plat::TStream* InStream);
+  // MDL molfile: three header lines (the first is the name), then the connection table.
+  bool ReadFromMDLMolFile(plat::TextFile& F);
+  bool ReadFromMDLMolStream(plat::TStream* InStream);
+  // One SD record up to and including its "$$$$" line, with its numeric data items in
+  // Props and a CAS number item in CASNr.
+  bool ReadFromMDLSDFile(plat::TextFile& F, TProps& Props);
+  // Clear-text tables after the keyword "/CONTAB " or "/CTABG ".
+  bool ReadFromClearTextFile(plat::TextFile& F);
+  bool ReadFromClearTextFileCTABG(plat::TextFile& F);
+  // The CONTAB body, read from just after its keyword.
+  bool ReadConnTabBody(plat::TextFile& F);
+
+ protected:
+  // Fires OnChange with the table as sender.
+  void Changed();
+
+ private:
+  class TLineSource;
+  bool ValidAtom(int32_t AtIx) const { return AtIx >= 1 && AtIx <= FNumValidAtoms; }
+  bool ReadMDLCTab(TLineSource& Source);
+  bool ReadClearTextBody(plat::TextFile& F, bool CTabG);
+  void RescaleCoords(const double (*Raw)[3]);
+  // Brings a table left half-filled by a failed reader back to its invariants.
+  void Repair();
+
+  int32_t FNumValidAtoms = 0;
+  std::string FStrucName;
+  int32_t FCASNr = 0;
+  CoordUnitType FCoordUnit = cuUnknown;
+  std::array<CTElem, MaxAtoms> FAtomEntries{};
+};
+
+}  // namespace Qel_cstruct

@@ -1,0 +1,6 @@
+// Umbrella header of the qelmolecules deliverable: every module of the chemistry set.
+#pragma once
+
+#include "qelmolecules/Qel_cdata.h"
+#include "qelmolecules/Qel_cstruct.h"
+#include "qelmolecules/qelmolecules_init.h"
