@@ -9,3 +9,4 @@
 #include "qelnumerics/Qel_openarrays.h"
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/Qel_wavelet.h"
