@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "qelcore/Qel_qelbase.h"
+#include "qelnumerics/Qel_math2/smoothing.h"  // smoothing and frequency filters
 
 namespace Qel_matrix {
 class TMatrix;
