@@ -72,7 +72,8 @@ void FillTwiddles(std::vector<double>& tw, size_t n, int sign) {
   }
 }
 
-void BitReverse(double* d, size_t n) {
+// Bit reversal by swapping, for records that sit in the cache.
+void BitReverseSmall(double* d, size_t n) {
   size_t j = 0;
   for (size_t i = 0; i < n; ++i) {
     if (j > i) {
@@ -88,37 +89,140 @@ void BitReverse(double* d, size_t n) {
   }
 }
 
+size_t ReverseBits(size_t x, int bits) {
+  size_t r = 0;
+  for (int b = 0; b < bits; ++b, x >>= 1) r = (r << 1) | (x & 1);
+  return r;
+}
+
+// Bit reversal of a large record by tiles: an index is [A | M | C] with A and C of kTileBits
+// bits, and reversal maps the tile of middle M onto the tile of middle rev(M) with A and C
+// exchanged and reversed. Both tiles are gathered row by row (2^kTileBits contiguous points)
+// and scattered back the same way, so that no access strides through memory point by point.
+constexpr int kTileBits = 4;
+
+void BitReverse(double* d, size_t n) {
+  int bits = 0;
+  while ((size_t{1} << bits) < n) ++bits;
+  if (bits < 2 * kTileBits + 4) {
+    BitReverseSmall(d, n);
+    return;
+  }
+  constexpr size_t T = size_t{1} << kTileBits;
+  const int midBits = bits - 2 * kTileBits;
+  const size_t rowStride = size_t{1} << (bits - kTileBits);  // step of A, in points
+  size_t revT[T];
+  for (size_t c = 0; c < T; ++c) revT[c] = ReverseBits(c, kTileBits);
+  double bufM[T * T * 2], bufR[T * T * 2];
+  auto gather = [&](size_t mid, double* buf) {
+    for (size_t a = 0; a < T; ++a)
+      std::copy_n(d + 2 * (a * rowStride + (mid << kTileBits)), 2 * T, buf + 2 * T * a);
+  };
+  // new[A, mid, C] = old[rev C, rev mid, rev A], taken from the gathered partner tile.
+  auto scatter = [&](size_t mid, const double* partner) {
+    for (size_t a = 0; a < T; ++a) {
+      double* row = d + 2 * (a * rowStride + (mid << kTileBits));
+      for (size_t c = 0; c < T; ++c) {
+        const double* src = partner + 2 * (T * revT[c] + revT[a]);
+        row[2 * c] = src[0];
+        row[2 * c + 1] = src[1];
+      }
+    }
+  };
+  for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
+    const size_t rmid = ReverseBits(mid, midBits);
+    if (rmid < mid) continue;
+    gather(mid, bufM);
+    if (rmid == mid) {
+      scatter(mid, bufM);
+    } else {
+      gather(rmid, bufR);
+      scatter(mid, bufR);
+      scatter(rmid, bufM);
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// One butterfly on points a and b (re, im) with twiddle w = (wr, wi):
+// t = (wr·re − wi·im, wr·im + wi·re), written as wr·(re, im) + (−wi, wi)·(im, re), which
+// rounds exactly as the scalar form since x − y = x + (−y); then a + t and a − t.
+inline void Butterfly(__m128d& a, __m128d& b, const double* w) {
+  const __m128d wk = _mm_loadu_pd(w);
+  const __m128d wr = _mm_unpacklo_pd(wk, wk);
+  const __m128d wi = _mm_xor_pd(_mm_unpackhi_pd(wk, wk), _mm_set_pd(0.0, -0.0));
+  const __m128d t = _mm_add_pd(_mm_mul_pd(wr, b), _mm_mul_pd(wi, _mm_shuffle_pd(b, b, 1)));
+  b = _mm_sub_pd(a, t);
+  a = _mm_add_pd(a, t);
+}
+
+struct TPoint2 {
+  __m128d v;
+};
+inline TPoint2 Load(const double* p) { return {_mm_loadu_pd(p)}; }
+inline void Store(double* p, TPoint2 x) { _mm_storeu_pd(p, x.v); }
+inline void Butterfly(TPoint2& a, TPoint2& b, const double* w) { Butterfly(a.v, b.v, w); }
+#else
+struct TPoint2 {
+  double re, im;
+};
+inline TPoint2 Load(const double* p) { return {p[0], p[1]}; }
+inline void Store(double* p, TPoint2 x) {
+  p[0] = x.re;
+  p[1] = x.im;
+}
+inline void Butterfly(TPoint2& a, TPoint2& b, const double* w) {
+  const double tr = w[0] * b.re - w[1] * b.im;
+  const double ti = w[0] * b.im + w[1] * b.re;
+  b = {a.re - tr, a.im - ti};
+  a = {a.re + tr, a.im + ti};
+}
+#endif
+
 // One stage of half-span p over the points [0, len) of d (len a multiple of 2p).
 void Stage(double* d, size_t len, size_t p, const double* w) {
   for (size_t base = 0; base < len; base += 2 * p) {
     double* a = d + 2 * base;
     double* b = a + 2 * p;
-#if defined(__SSE2__)
-    const __m128d signLow = _mm_set_pd(0.0, -0.0);
     for (size_t k = 0; k < p; ++k) {
-      // (tr, ti) = (wr·re − wi·im, wr·im + wi·re), as wr·(re, im) + (−wi, wi)·(im, re):
-      // the same roundings as the scalar form, since x − y = x + (−y) exactly.
-      const __m128d wk = _mm_loadu_pd(w + 2 * k);
-      const __m128d wr = _mm_unpacklo_pd(wk, wk);
-      const __m128d wi = _mm_xor_pd(_mm_unpackhi_pd(wk, wk), signLow);
-      const __m128d xb = _mm_loadu_pd(b + 2 * k);
-      const __m128d xs = _mm_shuffle_pd(xb, xb, 1);
-      const __m128d t = _mm_add_pd(_mm_mul_pd(wr, xb), _mm_mul_pd(wi, xs));
-      const __m128d xa = _mm_loadu_pd(a + 2 * k);
-      _mm_storeu_pd(b + 2 * k, _mm_sub_pd(xa, t));
-      _mm_storeu_pd(a + 2 * k, _mm_add_pd(xa, t));
+      TPoint2 x = Load(a + 2 * k), y = Load(b + 2 * k);
+      Butterfly(x, y, w + 2 * k);
+      Store(a + 2 * k, x);
+      Store(b + 2 * k, y);
     }
-#else
+  }
+}
+
+// The stages of half-span p and 2p in one pass (len a multiple of 4p): each group of four
+// points k, k + p, k + 2p, k + 3p goes through its two butterflies of stage p, then its
+// two of stage 2p, exactly as two separate passes would compute them.
+void Stage2(double* d, size_t len, size_t p, const double* w1, const double* w2) {
+  for (size_t base = 0; base < len; base += 4 * p) {
+    double* q0 = d + 2 * base;
+    double* q1 = q0 + 2 * p;
+    double* q2 = q1 + 2 * p;
+    double* q3 = q2 + 2 * p;
     for (size_t k = 0; k < p; ++k) {
-      const double wr = w[2 * k], wi = w[2 * k + 1];
-      const double tr = wr * b[2 * k] - wi * b[2 * k + 1];
-      const double ti = wr * b[2 * k + 1] + wi * b[2 * k];
-      b[2 * k] = a[2 * k] - tr;
-      b[2 * k + 1] = a[2 * k + 1] - ti;
-      a[2 * k] += tr;
-      a[2 * k + 1] += ti;
+      TPoint2 x0 = Load(q0 + 2 * k), x1 = Load(q1 + 2 * k), x2 = Load(q2 + 2 * k), x3 = Load(q3 + 2 * k);
+      Butterfly(x0, x1, w1 + 2 * k);
+      Butterfly(x2, x3, w1 + 2 * k);
+      Butterfly(x0, x2, w2 + 2 * k);
+      Butterfly(x1, x3, w2 + 2 * (k + p));
+      Store(q0 + 2 * k, x0);
+      Store(q1 + 2 * k, x1);
+      Store(q2 + 2 * k, x2);
+      Store(q3 + 2 * k, x3);
     }
-#endif
+  }
+}
+
+// Stages of half-span from p up to (not including) pEnd over [0, len), two at a time.
+void Stages(double* d, size_t len, size_t p, size_t pEnd, const double* tw) {
+  for (; p < pEnd; p *= 4) {
+    if (2 * p < pEnd)
+      Stage2(d, len, p, tw + 2 * (p - 1), tw + 2 * (2 * p - 1));
+    else
+      Stage(d, len, p, tw + 2 * (p - 1));
   }
 }
 
@@ -166,9 +270,8 @@ void TFastFourier::Radix2(int sign) {
   const double* tw = FTwiddles.data();
   BitReverse(d, n);
   const size_t block = std::min(n, kBlockPoints);
-  for (size_t first = 0; first < n; first += block)
-    for (size_t p = 1; 2 * p <= block; p *= 2) Stage(d + 2 * first, block, p, tw + 2 * (p - 1));
-  for (size_t p = block; p < n; p *= 2) Stage(d, n, p, tw + 2 * (p - 1));
+  for (size_t first = 0; first < n; first += block) Stages(d + 2 * first, block, 1, block, tw);
+  Stages(d, n, block, n, tw);
   MaxValuesValid = false;
 }
 
