@@ -5,8 +5,9 @@
 // w := w + w·(cos θ − 1) + i·w·sin θ. Each butterfly performs exactly the operations of
 // the textbook loop, so the results are the same to the last bit; only the order in
 // which the independent butterflies run differs: the small stages run block by block
-// while a block sits in the cache, and every stage walks its data contiguously with
-// twiddles read from a table filled by the same recurrence.
+// while a block sits in the cache, two stages share one pass over the data, and every
+// stage walks its data contiguously with twiddles read from a table filled by the same
+// recurrence (kept for the last size and direction, n − 1 factors).
 #include <algorithm>
 #include <cmath>
 #include <new>
