@@ -21,6 +21,7 @@
 
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2/TCurveFit.h"
+#include "qelnumerics/Qel_math2/smoothing.h"  // smoothing and frequency filters
 
 namespace Qel_matrix {
 class TMatrix;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "qelnumerics/Qel_complex.h"
+#include "qelnumerics/Qel_fourier.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_openarrays.h"
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/Qel_wavelet.h"

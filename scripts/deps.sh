@@ -6,7 +6,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev fontconfig libpng-dev libjpeg62-turbo-dev
           fonts-dejavu-core fonts-liberation)
 if [ "${1:-}" = bench ]; then
-  packages+=(libeigen3-dev libgsl-dev libopenblas-dev liblapacke-dev librdkit-dev libboost-dev libopenbabel-dev)
+  packages+=(libeigen3-dev libgsl-dev libopenblas-dev liblapacke-dev libfftw3-dev librdkit-dev libboost-dev
+             libopenbabel-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

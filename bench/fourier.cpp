@@ -1,0 +1,83 @@
+// TFastFourier's forward transform beside FFTW on the same data, 2^10 to 2^22 points.
+// Our forward transform uses the exponent +2πi·jk/n, which is FFTW's FFTW_BACKWARD
+// (unscaled, too). Each iteration copies the same input into place and transforms it, on
+// both sides; the first run of each size checks that both spectra agree to 1e-12 of the
+// largest line.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "qelnumerics/Qel_fourier.h"
+
+#ifdef QEL_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+namespace {
+
+std::vector<double> Input(int64_t n) {
+  std::vector<double> v(2 * static_cast<size_t>(n));
+  uint64_t s = 12345;
+  for (double& x : v) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
+  }
+  return v;
+}
+
+void BM_Qel_Transform(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::vector<double> in = Input(n);
+  Qel_fourier::TFastFourier f;
+  f.SetNumData(static_cast<int32_t>(n));
+  f.Transform();  // builds the twiddle table once, as FFTW plans once
+  for (auto _ : state) {
+    std::memcpy(f.FData.data(), in.data(), in.size() * sizeof(double));
+    f.Transform();
+    benchmark::DoNotOptimize(f.FData.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Qel_Transform)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
+
+#ifdef QEL_HAVE_FFTW
+void BM_FFTW_Backward(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::vector<double> in = Input(n);
+  auto* data = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<size_t>(n)));
+  fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_BACKWARD, FFTW_MEASURE);
+
+  // Agreement first: the same input through both.
+  std::memcpy(data, in.data(), in.size() * sizeof(double));
+  fftw_execute(plan);
+  Qel_fourier::TFastFourier f;
+  f.SetNumData(static_cast<int32_t>(n));
+  f.FData = in;
+  f.Transform();
+  double maxLine = 0, maxDiff = 0;
+  const double* d = reinterpret_cast<const double*>(data);
+  for (size_t i = 0; i < in.size(); ++i) {
+    maxLine = std::max(maxLine, std::fabs(d[i]));
+    maxDiff = std::max(maxDiff, std::fabs(d[i] - f.FData[i]));
+  }
+  if (maxDiff > 1e-12 * maxLine) state.SkipWithError("spectra disagree");
+
+  for (auto _ : state) {
+    std::memcpy(data, in.data(), in.size() * sizeof(double));
+    fftw_execute(plan);
+    benchmark::DoNotOptimize(data);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["max_rel_diff"] = maxDiff / maxLine;
+  fftw_destroy_plan(plan);
+  fftw_free(data);
+}
+BENCHMARK(BM_FFTW_Backward)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "qelnumerics/Qel_fourier.h"
+
+using namespace Qel_fourier;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Direct DFT with the component's convention: forward sign +1, no scaling.
+std::vector<std::complex<long double>> DirectDft(const std::vector<double>& d, int sign) {
+  const size_t n = d.size() / 2;
+  std::vector<std::complex<long double>> out(n);
+  for (size_t k = 0; k < n; ++k) {
+    std::complex<long double> s = 0;
+    for (size_t j = 0; j < n; ++j) {
+      const long double a = sign * 2.0L * std::numbers::pi_v<long double> * static_cast<long double>((j * k) % n) / n;
+      s += std::complex<long double>(d[2 * j], d[2 * j + 1]) * std::polar(1.0L, a);
+    }
+    out[k] = s;
+  }
+  return out;
+}
+
+// The textbook loop on 1-based d[1..2n], as the transform is defined.
+void TextbookFft(std::vector<double>& data, int sign) {
+  double* d = data.data() - 1;
+  const int32_t nn = static_cast<int32_t>(data.size());
+  int32_t j = 1;
+  for (int32_t i = 1; i < nn; i += 2) {
+    if (j > i) {
+      std::swap(d[j], d[i]);
+      std::swap(d[j + 1], d[i + 1]);
+    }
+    int32_t m = nn / 2;
+    while (m >= 2 && j > m) {
+      j -= m;
+      m /= 2;
+    }
+    j += m;
+  }
+  for (int32_t mmax = 2; mmax < nn; mmax *= 2) {
+    const int32_t istep = 2 * mmax;
+    const double theta = sign * (2.0 * kPi) / mmax;
+    const double wtemp = std::sin(0.5 * theta);
+    const double wpr = -2.0 * wtemp * wtemp, wpi = std::sin(theta);
+    double wr = 1.0, wi = 0.0;
+    for (int32_t m = 1; m < mmax; m += 2) {
+      for (int32_t i = m; i <= nn; i += istep) {
+        const int32_t jj = i + mmax;
+        const double tr = wr * d[jj] - wi * d[jj + 1];
+        const double ti = wr * d[jj + 1] + wi * d[jj];
+        d[jj] = d[i] - tr;
+        d[jj + 1] = d[i + 1] - ti;
+        d[i] += tr;
+        d[i + 1] += ti;
+      }
+      const double wrOld = wr;
+      wr = wr + wr * wpr - wi * wpi;
+      wi = wi + wi * wpr + wrOld * wpi;
+    }
+  }
+}
+
+std::vector<double> Noise(size_t count, uint32_t seed) {
+  std::vector<double> v(count);
+  for (double& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<double>(seed >> 8) / (1u << 24) - 0.5;
+  }
+  return v;
+}
+
+void Fill(TFastFourier& f, const std::vector<double>& d) {
+  f.SetNumData(static_cast<int32_t>(d.size() / 2));
+  f.FData = d;
+}
+
+}  // namespace
+
+TEST(FastFourier, NewComponentAndSize) {
+  TFastFourier f;
+  EXPECT_EQ(f.SpectrumSize(), 256);
+  EXPECT_EQ(f.FData.size(), 512u);
+  EXPECT_EQ(f.WeightingWindow(), fwRectangle);
+  EXPECT_EQ(f.WgtFunction(1), 1.0);
+  EXPECT_EQ(f.WgtFunction(256), 1.0);
+  EXPECT_EQ(f.WgtFunction(257), 0.0);
+  f.SetRealSpec(3, 2.5);
+  f.SetSpectrumSize(512);
+  EXPECT_EQ(f.FData.size(), 1024u);
+  EXPECT_EQ(f.RealSpec(3), 0.0);
+  EXPECT_EQ(f.WgtFunction(1), 0.0);
+  // fwUserDef with the fresh weights of 0 zeroes the data.
+  f.SetRealSpec(1, 7.0);
+  f.SetWgtWin(fwUserDef);
+  f.Transform();
+  EXPECT_EQ(f.GetMaxReal(), 0.0);
+}
+
+TEST(FastFourier, SizeMustBePowerOfTwo) {
+  TFastFourier f;
+  f.SetName("FFT1");
+  for (int32_t bad : {100, 0, -4, 3, (1 << 23) + 1, 1 << 24}) {
+    try {
+      f.SetNumData(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EQELFourierError& e) {
+      EXPECT_STREQ(e.what(), "Component \"FFT1\": data length must be power of 2");
+    }
+  }
+  EXPECT_EQ(f.SpectrumSize(), 256);
+  f.SetNumData(1);
+  f.SetRealVal(1, 3.0);
+  f.Transform();
+  EXPECT_EQ(f.RealSpec(1), 3.0);
+  EXPECT_EQ(f.PowerSpec(0), 9.0);
+}
+
+TEST(FastFourier, RefusesRecordOfWrongLength) {
+  TFastFourier f;
+  f.FData.resize(10);
+  EXPECT_THROW(f.Transform(), EQELFourierError);
+  EXPECT_THROW(f.InverseTransform(), EQELFourierError);
+  EXPECT_EQ(f.RealSpec(1), 0.0);
+  EXPECT_EQ(f.Magnitude(1), 0.0);
+}
+
+TEST(FastFourier, IndexAccessorsOutsideRange) {
+  TFastFourier f;
+  f.SetNumData(8);
+  f.SetRealVal(0, 1.0);
+  f.SetImagVal(9, 1.0);
+  f.SetWgtVal(9, 5.0);
+  for (double v : f.FData) EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(f.RealSpec(0), 0.0);
+  EXPECT_EQ(f.ImagSpec(9), 0.0);
+  EXPECT_EQ(f.PowerSpec(-1), 0.0);
+  EXPECT_EQ(f.PowerSpec(5), 0.0);
+  EXPECT_EQ(f.Magnitude(5), 0.0);
+  EXPECT_EQ(f.Phase(0), 0.0);
+  EXPECT_EQ(f.FourSerCosCoeff(5), 0.0);
+  EXPECT_EQ(f.FourSerSinCoeff(0), 0.0);
+}
+
+// Matches the direct DFT in both directions, and the textbook loop to the last bit
+// (sizes past the cache block included).
+TEST(FastFourier, AgreesWithDirectDftAndTextbookLoop) {
+  for (int32_t n : {2, 4, 8, 64, 512}) {
+    const std::vector<double> x = Noise(2 * static_cast<size_t>(n), static_cast<uint32_t>(n));
+    for (int sign : {+1, -1}) {
+      TFastFourier f;
+      Fill(f, x);
+      sign > 0 ? f.Transform() : f.InverseTransform();
+      const auto ref = DirectDft(x, sign);
+      const double scale = sign > 0 ? 1.0 : 1.0 / n;
+      for (int32_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(f.RealSpec(k + 1), static_cast<double>(ref[k].real()) * scale, 1e-12 * n) << n << " " << k;
+        EXPECT_NEAR(f.ImagSpec(k + 1), static_cast<double>(ref[k].imag()) * scale, 1e-12 * n) << n << " " << k;
+      }
+    }
+  }
+  for (int32_t n : {1, 2, 16, 4096, 1 << 14, 1 << 15}) {
+    const std::vector<double> x = Noise(2 * static_cast<size_t>(n), 7u);
+    for (int sign : {+1, -1}) {
+      TFastFourier f;
+      Fill(f, x);
+      sign > 0 ? f.Transform() : f.InverseTransform();
+      std::vector<double> expect = x;
+      TextbookFft(expect, sign);
+      if (sign < 0)
+        for (double& v : expect) v /= n;
+      ASSERT_EQ(f.FData, expect) << n << " sign " << sign;
+    }
+  }
+}
+
+TEST(FastFourier, RoundTrip) {
+  const std::vector<double> x = Noise(2048, 3u);
+  TFastFourier f;
+  Fill(f, x);
+  f.Transform();
+  f.InverseTransform();
+  for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(f.FData[i], x[i], 1e-14);
+}
+
+TEST(FastFourier, ConstantSignal) {
+  TFastFourier f;
+  f.SetNumData(8);
+  for (int32_t i = 1; i <= 8; ++i) f.SetRealVal(i, 1.0);
+  f.Transform();
+  EXPECT_EQ(f.RealSpec(1), 8.0);
+  for (int32_t i = 2; i <= 8; ++i) {
+    EXPECT_NEAR(f.RealSpec(i), 0.0, 1e-15);
+    EXPECT_NEAR(f.ImagSpec(i), 0.0, 1e-15);
+  }
+  EXPECT_EQ(f.PowerSpec(0), 8.0);
+  EXPECT_EQ(f.Magnitude(0), 1.0);
+  EXPECT_EQ(f.FourSerCosCoeff(0), 1.0);
+  EXPECT_NEAR(f.PowerMax(), 0.0, 1e-28);
+  EXPECT_EQ(f.RealMax(), 8.0);
+}
+
+TEST(FastFourier, CosineAndSineLines) {
+  TFastFourier f;
+  f.SetNumData(8);
+  for (int32_t j = 0; j < 8; ++j) f.SetRealVal(j + 1, std::cos(2 * kPi * j / 8) + 0.5 * std::sin(2 * kPi * 3 * j / 8));
+  f.Transform();
+  EXPECT_NEAR(f.RealSpec(2), 4.0, 1e-14);
+  EXPECT_NEAR(f.RealSpec(8), 4.0, 1e-14);
+  EXPECT_NEAR(f.Magnitude(1), 1.0, 1e-15);
+  EXPECT_NEAR(f.PowerSpec(1), 4.0, 1e-14);
+  EXPECT_NEAR(f.FourSerCosCoeff(1), 1.0, 1e-15);
+  EXPECT_NEAR(f.FourSerSinCoeff(1), 0.0, 1e-15);
+  EXPECT_NEAR(f.Phase(1), 0.0, 1e-15);
+  // With the positive exponent a sine of amplitude 0.5 at line 3 gives Im X_3 = 2 and
+  // Im X_5 = −2: the sine coefficient is the amplitude itself.
+  EXPECT_NEAR(f.ImagSpec(4), 2.0, 1e-14);
+  EXPECT_NEAR(f.FourSerSinCoeff(3), 0.5, 1e-15);
+  EXPECT_NEAR(f.Magnitude(3), 0.5, 1e-15);
+  EXPECT_NEAR(f.FourSerCosCoeff(3), 0.0, 1e-15);
+  EXPECT_NEAR(std::fabs(f.Phase(3)), kPi / 2, 1e-14);  // Re X_3 is 0 up to rounding
+  EXPECT_NEAR(f.MagniMax(), 1.0, 1e-15);
+  EXPECT_NEAR(f.PowerMax(), 4.0, 1e-14);
+}
+
+TEST(FastFourier, PhaseOfPureImaginaryLines) {
+  TFastFourier f;
+  f.SetNumData(4);
+  f.FData = {0, 0, 0, 2, 0, -1, 0, 0};
+  EXPECT_NEAR(f.Phase(1), kPi / 2, 1e-15);
+  EXPECT_NEAR(f.Phase(2), -kPi / 2, 1e-15);
+  f.FData = {0, 0, 1, 1, 0, 0, 0, 0};
+  EXPECT_NEAR(f.Phase(1), kPi / 4, 1e-15);
+  f.FData = {0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_NEAR(f.Phase(1), -kPi / 2, 1e-15);  // Re 0 and Im 0
+}
+
+// The Nyquist line is one point: counted once in power, magnitude, cosine and RMS.
+TEST(FastFourier, NyquistLineCountedOnce) {
+  TFastFourier f;
+  f.SetNumData(8);
+  for (int32_t j = 0; j < 8; ++j) f.SetRealVal(j + 1, j % 2 ? -1.0 : 1.0);
+  f.Transform();
+  EXPECT_EQ(f.RealSpec(5), 8.0);
+  EXPECT_EQ(f.Magnitude(4), 1.0);
+  EXPECT_EQ(f.FourSerCosCoeff(4), 1.0);
+  EXPECT_EQ(f.FourSerSinCoeff(4), 0.0);
+  EXPECT_EQ(f.PowerSpec(4), 8.0);
+  EXPECT_EQ(f.MagniMax(), 1.0);
+  EXPECT_EQ(f.PowerMax(), 0.0);  // lines 1..h−1 only
+  EXPECT_NEAR(f.RMS(0, 4), 1.0, 1e-15);  // √(Σ x²)/n·√n: Parseval, mean square 1
+  // n = 2: the only line beside 0 is the Nyquist line.
+  f.SetNumData(2);
+  f.FData = {1, 0, -1, 0};
+  f.Transform();
+  EXPECT_EQ(f.Magnitude(1), 1.0);
+  EXPECT_EQ(f.PowerSpec(1), 2.0);
+}
+
+TEST(FastFourier, RmsClampsAndOrders) {
+  TFastFourier f;
+  f.SetNumData(16);
+  f.FData = Noise(32, 11u);
+  f.Transform();
+  EXPECT_EQ(f.RMS(5, 2), f.RMS(2, 5));
+  EXPECT_EQ(f.RMS(-3, 1000), f.RMS(0, 8));
+  double sum = 0;
+  for (int32_t l = 0; l <= 8; ++l) sum += f.PowerSpec(l) * 16;
+  EXPECT_NEAR(f.RMS(0, 8), std::sqrt(sum) / 16, 1e-15);
+}
+
+TEST(FastFourier, FrequencyOfLines) {
+  TFastFourier f;
+  EXPECT_EQ(f.FreqOfLine(1, 0.001), 3.90625);
+  EXPECT_EQ(f.FreqOfLine(0, 0.001), 0.0);
+  EXPECT_EQ(f.FreqOfLine(129, 0.001), 0.0);
+  EXPECT_EQ(f.LineOfFreq(3.90625, 0.001), 1);
+  EXPECT_EQ(f.LineOfFreq(500.0, 0.001), 128);
+  EXPECT_EQ(f.LineOfFreq(600.0, 0.001), 0);
+  EXPECT_EQ(f.LineOfFreq(-5.0, 0.001), 0);
+  EXPECT_EQ(f.LineOfFreq(std::nan(""), 0.001), 0);
+  EXPECT_EQ(f.LineOfFreq(1e300, 1e10), 0);
+}
+
+TEST(FastFourier, Windows) {
+  const int32_t n = 8;
+  struct Case {
+    TFastFourierWgtWin w;
+    double weightAtA3;  // a = 3, u = −1
+  } cases[] = {
+      {fwCos2, std::pow(std::cos(kPi / 8), 2)},
+      {fwGauss, std::exp(-0.5 * std::pow(6.0 / 8, 2))},
+      {fwHamming, 0.543478261 + 0.456521739 * std::cos(2 * kPi / 8)},
+      {fwBlackman, 0.42659 + 0.49656 * std::cos(2 * kPi / 8) + 0.076848 * std::cos(4 * kPi / 8)},
+      {fwBlkmHarris, 0.35875 + 0.48829 * std::cos(kPi / 4) + 0.14128 * std::cos(kPi / 2) + 0.01168 * std::cos(3 * kPi / 4)},
+      {fwBlkmNuttall,
+       0.3635819 + 0.4891775 * std::cos(kPi / 4) + 0.1365995 * std::cos(kPi / 2) + 0.0106411 * std::cos(3 * kPi / 4)},
+      {fwTriangle, 0.75},
+  };
+  for (const Case& c : cases) {
+    TFastFourier f;
+    f.SetNumData(n);
+    f.SetWgtWin(c.w);
+    f.SetRealVal(3, 1.0);
+    f.SetImagVal(3, 2.0);
+    f.Transform();
+    // A single point at j = 2: X_0 = weight·(1 + 2i).
+    EXPECT_NEAR(f.RealSpec(1), c.weightAtA3, 1e-15) << c.w;
+    EXPECT_NEAR(f.ImagSpec(1), 2 * c.weightAtA3, 1e-15) << c.w;
+  }
+  // Triangle: points b and n + 1 − b get 2b/n.
+  TFastFourier f;
+  f.SetNumData(4);
+  f.SetWgtWin(fwTriangle);
+  for (int32_t b = 1; b <= 4; ++b) f.SetWgtVal(b, 9.0);  // user weights play no part
+  f.FData = {1, 0, 0, 0, 0, 0, 0, 0};
+  f.Transform();
+  EXPECT_EQ(f.RealSpec(1), 0.5);
+  f.SetWgtWin(fwUserDef);
+  f.FData = {0, 0, 0, 0, 0, 0, 1, 1};
+  f.SetWgtVal(4, 0.25);
+  f.Transform();
+  EXPECT_EQ(f.RealSpec(1), 0.25);
+  EXPECT_EQ(f.ImagSpec(1), 0.25);
+}
+
+TEST(FastFourier, ClearsAndExtremes) {
+  TFastFourier f;
+  f.SetNumData(4);
+  f.FData = {1, -2, 3, 4, -5, 0, 0, 0};
+  EXPECT_EQ(f.RealMax(), 3.0);
+  EXPECT_EQ(f.RealMin(), -5.0);
+  EXPECT_EQ(f.ImagMax(), 4.0);
+  EXPECT_EQ(f.ImagMin(), -2.0);
+  f.ClearReal();
+  EXPECT_EQ(f.RealMin(), 0.0);
+  EXPECT_EQ(f.ImagMin(), -2.0);
+  f.SetImagVal(1, -7.0);
+  EXPECT_EQ(f.ImagMin(), -7.0);
+  f.ClearImag();
+  EXPECT_EQ(f.ImagMin(), 0.0);
+  f.SetRealVal(2, 9.0);
+  f.Clear();
+  EXPECT_EQ(f.RealMax(), 0.0);
+}
