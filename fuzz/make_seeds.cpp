@@ -140,6 +140,28 @@ void ImageSeeds() {
   WriteBytes(Seed("images", "jpeg"), std::string(1, '\2') + Contents(jm));
 }
 
+// Formats the library reads but does not write: small records written out by hand.
+void HandWrittenSeeds() {
+  const std::string molfile =
+      "water\n  hand-made\n\n"
+      "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+      "    0.0000    0.0000    0.0000 O   0  0  0  0  0  0\n"
+      "    0.9572    0.0000    0.0000 H   0  0  0  0  0  0\n"
+      "   -0.2400    0.9266    0.0000 H   0  0  0  0  0  0\n"
+      "  1  2  1  0\n  1  3  1  0\nM  END\n";
+  WriteBytes(Seed("structure_files", "water.mol"), molfile);
+  WriteBytes(Seed("structure_files", "water.sdf"), molfile + "> <CAS_RN>\n7732-18-5\n\n> <MP>\n0\n\n$$$$\n" + molfile +
+                                                       "$$$$\n");
+  WriteBytes(Seed("structure_files", "methanol.contab"),
+             "/CONTAB 6 2\n Metha\nXnol\n1 6 12 0 0 10.5 20 0.5 1\n 2 1\n2 8 16 3 -1 11 21 1.5 1\n 1 1\n");
+  WriteBytes(Seed("structure_files", "ethene.ctabg"),
+             "/CTABG 3 2\n#Ethene\n6 12 0 0 1 2 2 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n"
+             "6 13 0 0 3 4 0 0 1 0 0 0 0 0 0 0 2 0 0 0 0 0\n");
+  WriteBytes(Seed("replist_check", "replist.xml"),
+             "<?xml version=\"1.0\"?>\r\n<REPLIST sig=\"QELLibSet\" id=\" list1 \" version=\"1\">\r\n"
+             "  <row>x</row>\r\n</replist>\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,5 +173,6 @@ int main(int argc, char** argv) {
   TextSeeds();
   MatrixSeeds();
   ImageSeeds();
+  HandWrittenSeeds();
   return 0;
 }

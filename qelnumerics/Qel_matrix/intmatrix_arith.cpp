@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/dense_columns.h"
 #include "qelnumerics/Qel_vector.h"
 
 namespace Qel_matrix {
@@ -204,14 +205,8 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   if (!ValidWindow(LowCol, HighCol, LowRow, HighRow) || HighRow - LowRow <= 0) return;
   // The key column is sorted as a run of values; every exchange is repeated in the other
   // columns of the window.
-  std::span<int32_t> keys(Col(SortColIx) + (LowRow - 1), static_cast<size_t>(HighRow - LowRow + 1));
-  Qel_vector::CombSort(keys, Ascending, [&](size_t i, size_t j) {
-    const int32_t r1 = LowRow + static_cast<int32_t>(i);
-    const int32_t r2 = LowRow + static_cast<int32_t>(j);
-    for (int32_t c = LowCol; c <= HighCol; ++c)
-      if (c != SortColIx) std::swap(Cell(c, r1), Cell(c, r2));
-    SortExchange(2, r1, r2, LowCol, HighCol);
-  });
+  detail::SortRowsByColumn<int32_t>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow, HighCol,
+                                  HighRow, [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
   Changed();
 }
 
@@ -219,28 +214,20 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
                           int32_t HighRow) {
   if (!IsDense() || SortRowIx < 1 || SortRowIx > FNRow) return;
   if (!ValidWindow(LowCol, HighCol, LowRow, HighRow) || HighCol - LowCol <= 0) return;
-  std::vector<int32_t> keys(static_cast<size_t>(HighCol - LowCol + 1));
-  for (int32_t c = LowCol; c <= HighCol; ++c) keys[static_cast<size_t>(c - LowCol)] = Cell(c, SortRowIx);
-  const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
-  Qel_vector::CombSort(std::span<int32_t>(keys), Ascending, [&](size_t i, size_t j) {
-    const int32_t c1 = LowCol + static_cast<int32_t>(i);
-    const int32_t c2 = LowCol + static_cast<int32_t>(j);
-    std::swap_ranges(Col(c1) + (LowRow - 1), Col(c1) + HighRow, Col(c2) + (LowRow - 1));
-    if (!keyInside) std::swap(Cell(c1, SortRowIx), Cell(c2, SortRowIx));
-    SortExchange(1, c1, c2, LowRow, HighRow);
-  });
+  detail::SortColumnsByRow<int32_t>([this](int32_t c) { return Col(c); }, SortRowIx, Ascending, LowCol, LowRow, HighCol,
+                                  HighRow, [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
   Changed();
 }
 
 void TIntMatrix::MirrorColumns() {
   if (!IsDense()) return;
-  for (int32_t c = 1; c <= FNCol / 2; ++c) std::swap_ranges(Col(c), Col(c) + FNRow, Col(FNCol + 1 - c));
+  detail::MirrorColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow);
   Changed();
 }
 
 void TIntMatrix::MirrorRows() {
   if (!IsDense()) return;
-  for (int32_t c = 1; c <= FNCol; ++c) std::reverse(Col(c), Col(c) + FNRow);
+  detail::MirrorRows([this](int32_t c) { return Col(c); }, FNCol, FNRow);
   Changed();
 }
 

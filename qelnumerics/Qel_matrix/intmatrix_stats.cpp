@@ -10,6 +10,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/dense_columns.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/moments.h"
 
@@ -91,18 +92,7 @@ int32_t TIntMatrix::Dichotomize(int32_t Threshold, Qel_qelbase::TBool2DArray& Re
     ResultArray.clear();
     return 0;
   }
-  ResultArray.assign(static_cast<size_t>(FNCol), Qel_qelbase::TBoolArray(static_cast<size_t>(FNRow)));
-  int32_t count = 0;
-  for (int32_t c = 1; c <= FNCol; ++c) {
-    auto& dest = ResultArray[static_cast<size_t>(c - 1)];
-    const int32_t* col = Col(c);
-    for (int32_t r = 0; r < FNRow; ++r) {
-      const bool above = col[r] > Threshold;
-      dest[static_cast<size_t>(r)] = above;
-      count += above;
-    }
-  }
-  return count;
+  return detail::DichotomizeColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow, Threshold, ResultArray);
 }
 
 void TIntMatrix::MeanVec(Qel_qelbase::TDims Dim, TVector* Means) const {

@@ -11,6 +11,7 @@
 #include "qelnumerics/internal/moments.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/dense_columns.h"
 #include "qelnumerics/Qel_vector.h"
 
 namespace Qel_matrix {
@@ -80,19 +81,11 @@ double TMatrix::Trace() const {
 }
 
 int32_t TMatrix::Dichotomize(double Threshold, Qel_qelbase::TBool2DArray& ResultArray) const {
-  ResultArray.assign(static_cast<size_t>(FNCol), Qel_qelbase::TBoolArray(static_cast<size_t>(FNRow)));
-  if (!HasStorage()) return 0;
-  int32_t count = 0;
-  for (int32_t c = 1; c <= FNCol; ++c) {
-    auto& dest = ResultArray[static_cast<size_t>(c - 1)];
-    const double* col = Col(c);
-    for (int32_t r = 0; r < FNRow; ++r) {
-      const bool above = col[r] > Threshold;
-      dest[static_cast<size_t>(r)] = above;
-      count += above;
-    }
+  if (!HasStorage()) {
+    ResultArray.assign(static_cast<size_t>(FNCol), Qel_qelbase::TBoolArray(static_cast<size_t>(FNRow)));
+    return 0;
   }
-  return count;
+  return detail::DichotomizeColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow, Threshold, ResultArray);
 }
 
 // ---- Moments ------------------------------------------------------------------------------------
@@ -452,14 +445,8 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
   if (HighRow - LowRow <= 0) return;
   // The key column is sorted as a run of values; every exchange is repeated in the other
   // columns of the window.
-  std::span<double> keys(Col(SortColIx) + (LowRow - 1), static_cast<size_t>(HighRow - LowRow + 1));
-  Qel_vector::CombSort(keys, Ascending, [&](size_t i, size_t j) {
-    const int32_t r1 = LowRow + static_cast<int32_t>(i);
-    const int32_t r2 = LowRow + static_cast<int32_t>(j);
-    for (int32_t c = LowCol; c <= HighCol; ++c)
-      if (c != SortColIx) std::swap(Cell(c, r1), Cell(c, r2));
-    SortExchange(2, r1, r2, LowCol, HighCol);
-  });
+  detail::SortRowsByColumn<double>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow, HighCol,
+                                  HighRow, [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
   Changed();
 }
 
@@ -469,28 +456,20 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
   if (HighCol - LowCol <= 0) return;
-  std::vector<double> keys(static_cast<size_t>(HighCol - LowCol + 1));
-  for (int32_t c = LowCol; c <= HighCol; ++c) keys[static_cast<size_t>(c - LowCol)] = Cell(c, SortRowIx);
-  const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
-  Qel_vector::CombSort(std::span<double>(keys), Ascending, [&](size_t i, size_t j) {
-    const int32_t c1 = LowCol + static_cast<int32_t>(i);
-    const int32_t c2 = LowCol + static_cast<int32_t>(j);
-    std::swap_ranges(Col(c1) + (LowRow - 1), Col(c1) + HighRow, Col(c2) + (LowRow - 1));
-    if (!keyInside) std::swap(Cell(c1, SortRowIx), Cell(c2, SortRowIx));
-    SortExchange(1, c1, c2, LowRow, HighRow);
-  });
+  detail::SortColumnsByRow<double>([this](int32_t c) { return Col(c); }, SortRowIx, Ascending, LowCol, LowRow, HighCol,
+                                  HighRow, [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
   Changed();
 }
 
 void TMatrix::MirrorColumns() {
   if (!HasStorage()) return;
-  for (int32_t c = 1; c <= FNCol / 2; ++c) std::swap_ranges(Col(c), Col(c) + FNRow, Col(FNCol + 1 - c));
+  detail::MirrorColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow);
   Changed();
 }
 
 void TMatrix::MirrorRows() {
   if (!HasStorage()) return;
-  for (int32_t c = 1; c <= FNCol; ++c) std::reverse(Col(c), Col(c) + FNRow);
+  detail::MirrorRows([this](int32_t c) { return Col(c); }, FNCol, FNRow);
   Changed();
 }
 
