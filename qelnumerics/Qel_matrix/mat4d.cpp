@@ -349,11 +349,14 @@ void TMat4D::Resample(int32_t XDiv, int32_t XOffset, int32_t YDiv, int32_t YOffs
             continue;
           }
           // Only the block's cells inside the old sizes; those cut off count as 0.
+          auto end = [](int32_t First, int32_t Div, int32_t Size) {
+            return static_cast<int32_t>(std::min<int64_t>(int64_t{First} + Div, int64_t{Size} + 1));
+          };
           double sum = 0;
-          for (int32_t tt = t0; tt < std::min(t0 + TDiv, FNumT + 1); ++tt)
-            for (int32_t zz = z0; zz < std::min(z0 + ZDiv, FNumZ + 1); ++zz)
-              for (int32_t yy = y0; yy < std::min(y0 + YDiv, FNumY + 1); ++yy)
-                for (int32_t xx = x0; xx < std::min(x0 + XDiv, FNumX + 1); ++xx) sum += FMat[Index(xx, yy, zz, tt)];
+          for (int32_t tt = t0; tt < end(t0, TDiv, FNumT); ++tt)
+            for (int32_t zz = z0; zz < end(z0, ZDiv, FNumZ); ++zz)
+              for (int32_t yy = y0; yy < end(y0, YDiv, FNumY); ++yy)
+                for (int32_t xx = x0; xx < end(x0, XDiv, FNumX); ++xx) sum += FMat[Index(xx, yy, zz, tt)];
           *out = sum / blockSize;
         }
       }

@@ -189,6 +189,9 @@ TEST(Mat4DReshape, CutResampleTranspose) {
   EXPECT_EQ(avg.GetVal(3, 1, 1, 1), 2.5);  // (5 + 0) / 2
   avg.Resample(0, -3, 1, 0, 1, 0, 1, 0, false);  // divisor and offset outside their range
   EXPECT_EQ(avg.NrOfColumns(), 3);
+  avg.Resample(2147483647, 2147483646, 1, 0, 1, 0, 1, 0, true);  // a block past the end
+  EXPECT_EQ(avg.NrOfColumns(), 1);
+  EXPECT_EQ(avg.GetVal(1, 1, 1, 1), 0);
 
   TMat4D t;
   FillPattern(t, 3, 2, 2, 2);
