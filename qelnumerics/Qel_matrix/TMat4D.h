@@ -413,8 +413,9 @@ class TMat4D : public plat::TComponent {
   // slots inner, and PairDone() after each column-row pair.
   template <typename FCell, typename FPair>
   void ForEachCell(const TBox& B, FCell&& Cell, FPair&& PairDone) const;
-  // The pixel value of one reduction (Kind as TOfLayersThread::RunReduction) at (c, r).
-  double PixelValue(int Kind, const TBox& B, int32_t c, int32_t r) const;
+  // The pixel values of one reduction (Kind as TOfLayersThread::RunReduction) for column c
+  // of the window, one per row of the window.
+  void ColumnValues(int Kind, const TBox& B, int32_t c, std::vector<double>& Values) const;
   // The reduction of one Kind, serial or threaded.
   void LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
                       int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot,

@@ -59,33 +59,39 @@ std::unique_ptr<TOfLayersThread> MakeWorker(int Kind, int32_t NTotal) {
 
 }  // namespace
 
-double TMat4D::PixelValue(int Kind, const TBox& B, int32_t c, int32_t r) const {
-  const size_t layerStride = LayerSize(), slotStride = layerStride * static_cast<size_t>(FNumZ);
-  const double* pixel = FMat.data() + Index(c, r, B.Z0, B.T0);
-  switch (Kind) {
-    case rdMaximum:
-    case rdMinimum: {
-      double v = Kind == rdMaximum ? -MaxReal : MaxReal;
-      for (int32_t z = B.Z0; z <= B.Z1; ++z, pixel += layerStride) {
-        const double* p = pixel;
-        for (int32_t t = B.T0; t <= B.T1; ++t, p += slotStride)
-          if (Kind == rdMaximum ? *p > v : *p < v) v = *p;
+void TMat4D::ColumnValues(int Kind, const TBox& B, int32_t c, std::vector<double>& Values) const {
+  // All the column's pixels at once, layer by layer and slot by slot: the rows of one
+  // (layer, slot) lie a row's length apart, where one pixel's values lie a whole layer
+  // apart. Each pixel still takes its values layers outer, time slots inner.
+  const size_t rows = static_cast<size_t>(B.Y1 - B.Y0 + 1), rowStride = static_cast<size_t>(FNumX);
+  Values.assign(rows, 0.0);
+  if (Kind == rdMaximum || Kind == rdMinimum) {
+    const bool isMax = Kind == rdMaximum;
+    std::fill(Values.begin(), Values.end(), isMax ? -MaxReal : MaxReal);
+    for (int32_t z = B.Z0; z <= B.Z1; ++z)
+      for (int32_t t = B.T0; t <= B.T1; ++t) {
+        const double* p = FMat.data() + Index(c, B.Y0, z, t);
+        for (size_t r = 0; r < rows; ++r, p += rowStride)
+          if (isMax ? *p > Values[r] : *p < Values[r]) Values[r] = *p;
       }
-      return v;
+    return;
+  }
+  std::vector<qelnumerics_internal::TShiftedSums> sums(rows);
+  for (int32_t z = B.Z0; z <= B.Z1; ++z)
+    for (int32_t t = B.T0; t <= B.T1; ++t) {
+      const double* p = FMat.data() + Index(c, B.Y0, z, t);
+      for (size_t r = 0; r < rows; ++r, p += rowStride) sums[r].Add(*p);
     }
-    default: {
-      qelnumerics_internal::TShiftedSums sums;
-      for (int32_t z = B.Z0; z <= B.Z1; ++z, pixel += layerStride) {
-        const double* p = pixel;
-        for (int32_t t = B.T0; t <= B.T1; ++t, p += slotStride) sums.Add(*p);
-      }
-      const double n = static_cast<double>(sums.n);
-      if (Kind == rdMean) return sums.Sum / n;
-      // Population variance from sums about the first value, so a large mean does not
-      // cancel the spread away.
-      const double m = sums.S / n, q = sums.Q / n - m * m;
-      return q < 0 ? 0 : std::sqrt(q);
+  for (size_t r = 0; r < rows; ++r) {
+    const double n = static_cast<double>(sums[r].n);
+    if (Kind == rdMean) {
+      Values[r] = sums[r].Sum / n;
+      continue;
     }
+    // Population variance from sums about the first value, so a large mean does not
+    // cancel the spread away.
+    const double m = sums[r].S / n, q = sums[r].Q / n - m * m;
+    Values[r] = q < 0 ? 0 : std::sqrt(q);
   }
 }
 
@@ -98,8 +104,7 @@ void TOfLayersThread::RunReduction(int Kind) {
   try {
     const TMat4D::TBox b{LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot};
     std::vector<double> column;
-    column.reserve(static_cast<size_t>(HighRow - LowRow + 1));
-    for (int32_t r = LowRow; r <= HighRow; ++r) column.push_back(Mat->PixelValue(Kind, b, Column, r));
+    Mat->ColumnValues(Kind, b, Column, column);
     TMat4D::StoreColumn(DestMat, Column - LowCol + 1, column);
   } catch (...) {
     FFailed = true;
@@ -126,11 +131,14 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t 
   }
   const int64_t step = b.Pairs() / 100 + 1;
   int64_t done = 0;
-  for (int32_t c = b.X0; c <= b.X1; ++c)
+  std::vector<double> column;
+  for (int32_t c = b.X0; c <= b.X1; ++c) {
+    ColumnValues(Kind, b, c, column);
     for (int32_t r = b.Y0; r <= b.Y1; ++r) {
       if (++done % step == 0) Qel_qelbase::AddProcStat(1);
-      DestMat->SetVal(c - b.X0 + 1, r - b.Y0 + 1, PixelValue(Kind, b, c, r));
+      DestMat->SetVal(c - b.X0 + 1, r - b.Y0 + 1, column[static_cast<size_t>(r - b.Y0)]);
     }
+  }
 }
 
 void TMat4D::LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, int32_t NThreads) const {
@@ -180,7 +188,7 @@ void TMat4D::LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, int32_t N
     } catch (const std::exception&) {
       slot.reset();
       std::vector<double> values;
-      for (int32_t r = B.Y0; r <= B.Y1; ++r) values.push_back(PixelValue(Kind, B, column, r));
+      ColumnValues(Kind, B, column, values);
       StoreColumn(DestMat, column - B.X0 + 1, values);
       plat::TCriticalSectionGuard guard(call.Lock);
       call.Pending += call.Share;
