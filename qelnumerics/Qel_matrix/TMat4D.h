@@ -274,7 +274,7 @@ class TMat4D : public plat::TComponent {
   // ---- Reductions over layers and time slots into a TMatrix ----
   // DestMat becomes the window's columns x rows, cleared (its Resize and Fill fire), and
   // receives one value per pixel over the window's layers and time slots: the mean, the
-  // largest (from -1.7e38), the smallest (from 1.7e38) or the population standard
+  // largest, the smallest (both from the pixel's first value) or the population standard
   // deviation. NThreads is clamped into 1..CPUCount; with 1 the calling thread computes,
   // writing with DestMat's SetVal and making progress steps; otherwise one worker per
   // column writes DestMat's cells directly, each adds 100 / columns to ProcStat, and

@@ -8,7 +8,6 @@
 
 #include "platform/plat_threads.h"
 #include "qelcore/Qel_qelbase.h"
-#include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/moments.h"
 
@@ -31,8 +30,6 @@ struct TLayersCall {
 namespace {
 
 enum TReduction { rdMean, rdMaximum, rdMinimum, rdStdDev };
-
-constexpr double MaxReal = static_cast<double>(Qel_univconst::uc_MaxReal);
 
 // How long the calling thread sleeps between two looks at its workers, unless one of them
 // wakes it earlier by ending.
@@ -67,7 +64,9 @@ void TMat4D::ColumnValues(int Kind, const TBox& B, int32_t c, std::vector<double
   Values.assign(rows, 0.0);
   if (Kind == rdMaximum || Kind == rdMinimum) {
     const bool isMax = Kind == rdMaximum;
-    std::fill(Values.begin(), Values.end(), isMax ? -MaxReal : MaxReal);
+    // From each pixel's first value, so that values beyond any start value count.
+    const double* first = FMat.data() + Index(c, B.Y0, B.Z0, B.T0);
+    for (size_t r = 0; r < rows; ++r) Values[r] = first[r * rowStride];
     for (int32_t z = B.Z0; z <= B.Z1; ++z)
       for (int32_t t = B.T0; t <= B.T1; ++t) {
         const double* p = FMat.data() + Index(c, B.Y0, z, t);

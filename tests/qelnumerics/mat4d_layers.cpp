@@ -111,16 +111,17 @@ TEST_F(Mat4DLayers, OneLayerOneSlotAndLargeMeans) {
   EXPECT_NEAR(d.GetVal(1, 1), std::sqrt(2.0 / 300), 1e-9);
 }
 
-TEST_F(Mat4DLayers, ExtremesStartAtMaxReal) {
+TEST_F(Mat4DLayers, ExtremesStartFromTheFirstValue) {
   TMat4D m;
   m.Resize(1, 1, 2, 1);
   m.Fill(2e38);
+  m.SetVal(1, 1, 2, 1, 3e38);
   TMatrix d;
   m.MinimumOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 1);
-  EXPECT_EQ(d.GetVal(1, 1), 1.7e38);
+  EXPECT_EQ(d.GetVal(1, 1), 2e38);
   m.Fill(-2e38);
-  m.MaximumOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 1);
-  EXPECT_EQ(d.GetVal(1, 1), -1.7e38);
+  m.MaximumOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 2);
+  EXPECT_EQ(d.GetVal(1, 1), -2e38);
 }
 
 TEST_F(Mat4DLayers, DestinationClearedAndOneEventFromTheThreads) {
