@@ -1,8 +1,9 @@
 // Module Qel_matrix: the matrix components of the numeric core. TMatrix holds a rectangular
 // table of Doubles with element access, copies, statistics, sorting, row distances, linear
-// algebra and a cross-product computed by worker threads; TMat3D a box of Doubles. The
-// classes share the binary matrix files and the matrix XML tags of matfiles.h. Each class
-// is declared in its own header under qelnumerics/Qel_matrix/; this one brings them all in.
+// algebra and a cross-product computed by worker threads; TMat3D a box of Doubles; TMat4D a
+// block of Doubles over layers and time slots. The classes share the binary matrix files
+// and the matrix XML tags of matfiles.h. Each class is declared in its own header under
+// qelnumerics/Qel_matrix/; this one brings them all in.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@
 #include "qelnumerics/Qel_matrix/TMat3D.h"
 // Two-dimensional Integers, dense or sparse.
 #include "qelnumerics/Qel_matrix/TIntMatrix.h"
+
+// Four-dimensional Doubles and the workers of their reductions over layers and time slots.
+#include "qelnumerics/Qel_matrix/TMat4D.h"
 
 namespace Qel_vector {
 class TVector;

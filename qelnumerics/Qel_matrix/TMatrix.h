@@ -458,6 +458,7 @@ class TMatrix : public plat::TComponent {
 
  private:
   friend class TMatSq1ColThread;
+  friend class TMat4D;  // its layer reductions write the cells from worker threads
   friend bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
   // ---- Storage interface: everything outside Qel_matrix_storage.cpp goes through it ----

@@ -1,0 +1,166 @@
+// TMat4D reductions over layers and time slots: serial and threaded paths, thread counts,
+// progress, events and the start values of the extremes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "platform/plat_random.h"
+#include "platform/plat_threads.h"
+#include "qelcore/Qel_qelbase.h"
+#include "qelnumerics/Qel_matrix.h"
+
+using namespace Qel_matrix;
+
+namespace {
+
+using TReduction = void (TMat4D::*)(TMatrix*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                    int32_t) const;
+
+const TReduction Reductions[] = {&TMat4D::MeanOfLayersToMatrix, &TMat4D::MaximumOfLayersToMatrix,
+                                 &TMat4D::MinimumOfLayersToMatrix, &TMat4D::StdDevOfLayersToMatrix};
+
+std::vector<double> Cells(const TMatrix& m) {
+  std::vector<double> v;
+  for (int c = 1; c <= m.NrOfColumns(); ++c)
+    for (int r = 1; r <= m.NrOfRows(); ++r) v.push_back(m.GetVal(c, r));
+  return v;
+}
+
+class Mat4DLayers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::RandSeed = 11;
+    M.Resize(9, 5, 4, 3);
+    M.FillRandomGauss(3, 2);
+    Qel_qelbase::ProcStat = 0;
+    Qel_qelbase::AbortMathProc = false;
+  }
+  void TearDown() override {
+    Qel_qelbase::MathFeedBackProc = nullptr;
+    Qel_qelbase::AbortMathProc = false;
+  }
+  TMat4D M;
+};
+
+}  // namespace
+
+TEST_F(Mat4DLayers, ValuesOfOnePixel) {
+  TMatrix d;
+  // Pixel (2, 3) over layers 2..3 and slots 1..2 (window (2..4, 3..5, 2..3, 1..2)).
+  std::vector<double> v;
+  for (int z = 2; z <= 3; ++z)
+    for (int t = 1; t <= 2; ++t) v.push_back(M.GetVal(2, 3, z, t));
+  double sum = 0, lo = 1e300, hi = -1e300;
+  for (double x : v) {
+    sum += x;
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  const double mean = sum / 4;
+  double q = 0;
+  for (double x : v) q += (x - mean) * (x - mean);
+  const double expected[] = {mean, hi, lo, std::sqrt(q / 4)};
+  for (int k = 0; k < 4; ++k) {
+    (M.*Reductions[k])(&d, 2, 4, 3, 5, 2, 3, 1, 2, 1);
+    ASSERT_EQ(d.NrOfColumns(), 3);
+    ASSERT_EQ(d.NrOfRows(), 3);
+    EXPECT_NEAR(d.GetVal(1, 1), expected[k], 1e-12) << k;
+  }
+}
+
+TEST_F(Mat4DLayers, SerialAndThreadedAgreeForEveryThreadCount) {
+  const int cpus = plat::CPUCount();
+  for (TReduction reduce : Reductions) {
+    TMatrix serial, threaded;
+    (M.*reduce)(&serial, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+    for (int n : {0, -3, 2, 3, 64}) {  // 0 and below act as 1; 64 exceeds columns and CPUs
+      (M.*reduce)(&threaded, 0, 0, 0, 0, 0, 0, 0, 0, n);
+      EXPECT_EQ(Cells(threaded), Cells(serial)) << n << " threads of " << cpus;
+    }
+  }
+  TMatrix serial, threaded;
+  M.StdDevOfLayersToMatrix(&serial, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+  M.StdDevOfLayersToMatrix(&threaded, 0, 0, 0, 0, 0, 0, 0, 0);  // the processor count
+  EXPECT_EQ(Cells(threaded), Cells(serial));
+}
+
+TEST_F(Mat4DLayers, OneLayerOneSlotAndLargeMeans) {
+  TMat4D one;
+  one.Resize(3, 2, 1, 1);
+  for (int x = 1; x <= 3; ++x)
+    for (int y = 1; y <= 2; ++y) one.SetVal(x, y, 1, 1, 10 * x + y);
+  TMatrix d;
+  for (int k = 0; k < 3; ++k) {
+    (one.*Reductions[k])(&d, 0, 0, 0, 0, 0, 0, 0, 0, 2);
+    EXPECT_EQ(d.GetVal(3, 2), 32);
+  }
+  one.StdDevOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 2);
+  EXPECT_EQ(Cells(d), std::vector<double>(6, 0.0));
+
+  // A spread of 0.1 about ten million survives.
+  TMat4D big;
+  big.Resize(2, 1, 3, 1);
+  for (int x = 1; x <= 2; ++x) {
+    big.SetVal(x, 1, 1, 1, 10000000.1);
+    big.SetVal(x, 1, 2, 1, 10000000.2);
+    big.SetVal(x, 1, 3, 1, 10000000.3);
+  }
+  big.StdDevOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+  EXPECT_NEAR(d.GetVal(1, 1), std::sqrt(2.0 / 300), 1e-9);
+}
+
+TEST_F(Mat4DLayers, ExtremesStartFromTheFirstValue) {
+  TMat4D m;
+  m.Resize(1, 1, 2, 1);
+  m.Fill(2e38);
+  m.SetVal(1, 1, 2, 1, 3e38);
+  TMatrix d;
+  m.MinimumOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+  EXPECT_EQ(d.GetVal(1, 1), 2e38);
+  m.Fill(-2e38);
+  m.MaximumOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 2);
+  EXPECT_EQ(d.GetVal(1, 1), -2e38);
+}
+
+TEST_F(Mat4DLayers, DestinationClearedAndOneEventFromTheThreads) {
+  TMatrix d;
+  d.Resize(4, 4);
+  d.Fill(7);
+  std::vector<std::thread::id> firedOn;
+  d.OnChange = [&firedOn](plat::TObject*) { firedOn.push_back(std::this_thread::get_id()); };
+  M.MeanOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 3);
+  EXPECT_EQ(d.NrOfColumns(), 9);
+  for (std::thread::id id : firedOn) EXPECT_EQ(id, std::this_thread::get_id());
+  if (plat::CPUCount() > 1) {
+    EXPECT_EQ(firedOn.size(), 3u);  // Resize, Fill(0), the finish
+  }
+
+  // A 1 x 1 window: the old cells go, the pixel is written.
+  d.OnChange = nullptr;
+  M.MaximumOfLayersToMatrix(&d, 4, 4, 2, 2, 0, 0, 0, 0, 4);
+  EXPECT_EQ(d.NrOfColumns(), 1);
+  EXPECT_EQ(d.NrOfRows(), 1);
+  M.MaximumOfLayersToMatrix(&d, 4, 4, 2, 2, 0, 0, 0, 0, 1);
+  EXPECT_EQ(Cells(d).size(), 1u);
+}
+
+TEST_F(Mat4DLayers, ProgressAndNoCancel) {
+  std::vector<double> reported;
+  Qel_qelbase::MathFeedBackProc = [&reported](double p) { reported.push_back(p); };
+  Qel_qelbase::AbortMathProc = true;  // the reductions cannot be cancelled
+  TMatrix d;
+  M.MeanOfLayersToMatrix(&d, 1, 3, 0, 0, 0, 0, 0, 0, 3);
+  EXPECT_EQ(d.NrOfColumns(), 3);
+  EXPECT_NE(d.GetVal(3, 5), 0);
+  if (plat::CPUCount() > 1) {
+    EXPECT_NEAR(Qel_qelbase::ProcStat, 100, 1e-9);  // 100 / 3 for each column
+    ASSERT_FALSE(reported.empty());
+    EXPECT_NEAR(reported.back(), 100, 1e-9);
+  }
+  Qel_qelbase::ProcStat = 0;
+  M.MeanOfLayersToMatrix(&d, 0, 0, 0, 0, 0, 0, 0, 0, 1);  // 45 pixels: a step each
+  EXPECT_EQ(Qel_qelbase::ProcStat, 45);
+  M.MeanOfLayersToMatrix(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 2);  // nothing
+}
