@@ -144,7 +144,7 @@ int main() {
 
   THostDriver host(&form);
   host.Click(100, 25);
-  host.Type("Ada Lovelace");
+  host.Type("Jane Doe");
   host.Press(VK_TAB);
   host.Type("London");
   host.Click(230, 115);
