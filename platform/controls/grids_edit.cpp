@@ -180,19 +180,12 @@ void TInplaceEditList::PaintButton() {
   cv->FillRect(b);
   cv->Brush()->SetColor(clBtnShadow);
   cv->FrameRect(b);
-  if (FEditStyle == esPickList) {
-    // A small downward triangle in the middle of the button.
-    const Integer cx = b.Left + bw / 2, cy = Height() / 2;
-    cv->Pen()->SetColor(clBlack);
-    for (Integer i = 0; i < 4; ++i) {
-      cv->MoveTo(cx - 3 + i, cy - 1 + i);
-      cv->LineTo(cx + 4 - i, cy - 1 + i);
-    }
-  } else {
-    cv->Font()->Assign(Font());
-    cv->Brush()->SetStyle(bsClear);
-    cv->TextOut(b.Left + 3, 0, "...");
-    cv->Brush()->SetStyle(bsSolid);
+  // A small downward triangle in the middle of the button.
+  const Integer cx = b.Left + bw / 2, cy = Height() / 2;
+  cv->Pen()->SetColor(clBlack);
+  for (Integer i = 0; i < 4; ++i) {
+    cv->MoveTo(cx - 3 + i, cy - 1 + i);
+    cv->LineTo(cx + 4 - i, cy - 1 + i);
   }
 }
 

@@ -47,20 +47,17 @@ enum TGridOption {
   goHorzLine,
   goRangeSelect,
   goDrawFocusSelected,
-  goRowSizing,
-  goColSizing,
   goEditing,
   goTabs,
   goRowSelect,
-  goAlwaysShowEditor,
-  goThumbTracking
+  goAlwaysShowEditor
 };
 using TGridOptions = Set<TGridOption>;
 
 enum TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
 using TGridDrawState = Set<TGridDrawStateItem>;
 
-enum TEditStyle { esSimple, esEllipsis, esPickList };
+enum TEditStyle { esSimple, esPickList };
 
 class TCustomGrid;
 
