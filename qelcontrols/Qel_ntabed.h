@@ -1,0 +1,4 @@
+// The table editor: a grid that shows and edits a data table cell by cell.
+#pragma once
+
+#include "qelcontrols/Qel_ntabed/TNTabEd.h"

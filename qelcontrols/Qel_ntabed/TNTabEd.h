@@ -1,0 +1,253 @@
+// TNTabEd: a grid over a TDataTable it owns.
+//
+// Layout. Grid column 0 holds the row names, grid column 1 the row attributes while they
+// are shown (AttribRowVisible); grid row 0 holds the column names, grid row 1 the column
+// attributes while shown (AttribColVisible). Data column c is grid column c + the
+// attribute-column offset, data row r grid row r + the attribute-row offset; the grid's
+// counts follow the table's size through the table's OnResize.
+//
+// Display. A data cell shows nothing when empty (state bit 1), "-nan-" when invalid
+// (bit 0), its identifier (or "<scale>:<n>") in nominal and ordinal columns and the
+// formatted number (NumWidth, Precision of the column) elsewhere; marks A and B (bits 6,
+// 7) colour the text, selected cells take the range-selection colours, and
+// OnBeforeRenderCell may change all of it.
+//
+// Editing. A key on an unlocked cell (bit 4 clear) opens the grid's in-place editor (a
+// pick list of identifiers in nominal and ordinal columns). The typed text reaches the
+// table when the edit is committed (Enter, moving on, focus loss): an identifier or a
+// decimal integer in nominal and ordinal columns, a number ("," read as ".") elsewhere.
+// A text that does not read sets the invalid bit and keeps the value; a text that reads
+// clears the invalid and the empty bit.
+//
+// The editor hooks the table's OnChange, OnChangeSetup, OnResize, OnPercentDone and
+// OnSortExchange; callers leave those alone.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/plat_controls.h"
+#include "qelcore/Qel_qelbase.h"
+#include "qelnumerics/Qel_datatable.h"
+
+namespace Qel_ntabed {
+
+class EQELNTabedError : public Qel_qelbase::EQELError {
+ public:
+  using Qel_qelbase::EQELError::EQELError;
+};
+
+using TBeforeRenderCellEvent = std::function<void(plat::TObject* Sender, int32_t colix, int32_t rowix,
+                                                  std::string& Text, plat::TColor& ColorText,
+                                                  plat::TColor& ColorBakg, plat::TFontStyles& FontStyles)>;
+
+// The state bit the editor uses to lock a cell against editing.
+inline constexpr uint8_t csLocked = 0x10;
+
+// The grid cell of the last mouse release on any table editor.
+inline plat::TGridCoord LastClickedCell{-1, -1};
+
+class TNTabEd : public plat::TCustomGrid {
+ public:
+  explicit TNTabEd(plat::TComponent* AOwner = nullptr);
+  ~TNTabEd() override;
+  plat::String ClassName() const override { return "TNTabEd"; }
+
+  // The table shown; owned by the editor.
+  Qel_datatable::TDataTable* Data = nullptr;
+
+  // ---- change notifications (nothing while painting is suppressed) ----
+  void ChangedData();
+  void ChangedHeading();
+  void ChangedAttrib();
+  void ChangedLayout();
+  void ChangedCellStates();
+  void ChangedSelection();
+  void ChangedSetup();
+
+  // ---- layout ----
+  int32_t NrOfColumns() const { return Data->NrOfColumns(); }
+  int32_t NrOfRows() const { return Data->NrOfRows(); }
+  void SetNrOfColumns(int32_t n);
+  void SetNrOfRows(int32_t n);
+  void Redimension(int32_t NrCols, int32_t NrRows);
+  bool AttribRowVisible() const { return FColOffset >= 1; }
+  void SetAttribRowVisible(bool Value);
+  bool AttribColVisible() const { return FRowOffset >= 1; }
+  void SetAttribColVisible(bool Value);
+  // Index > 0 a data column, 0 the name column, negative the attribute column.
+  int32_t ColWidths(int32_t Index) const;
+  void SetColWidths(int32_t Index, int32_t Value);
+  int32_t DefaultColWidth() const { return TCustomGrid::DefaultColWidth(); }
+  void SetDefaultColWidth(int32_t Value);
+  int32_t AutoColWidth(int32_t ColNr, bool IncludeHeader, int32_t Addon);
+  int32_t AutoRowHeight(int32_t RowNr, int32_t Addon);
+  bool OptimizeRowHeight() const { return FOptRowHeight; }
+  void SetOptimizeRowHeight(bool Value) { FOptRowHeight = Value; }
+  bool ShowCellCursor() const { return FShowCellCursor; }
+  void SetShowCellCursor(bool Value);
+  bool BoldMarks() const { return FBoldMarks; }
+  void SetBoldMarks(bool Value);
+  bool BoldSelHeads() const { return FBoldSelHeads; }
+  void SetBoldSelHeads(bool Value);
+  int32_t NumWidth() const { return FNumWidth; }
+  void SetNumWidth(int32_t Value);
+  int32_t Precision(int32_t ColNr) const;
+  void SetPrecision(int32_t ColNr, int32_t Dp);
+  // Data coordinates of the first scrollable column and row.
+  int32_t LeftCol() const { return TCustomGrid::LeftCol() - FColOffset; }
+  void SetLeftCol(int32_t n);
+  int32_t TopRow() const { return TCustomGrid::TopRow() - FRowOffset; }
+  void SetTopRow(int32_t n);
+  bool SuppressPaint() const { return FSuppressPaint; }
+  void SetSuppressPaint(bool Value);
+  bool AutoAdvance() const { return FAutoAdvance; }
+  void SetAutoAdvance(bool Value) { FAutoAdvance = Value; }
+  Qel_qelbase::TOrientation AutoAdvanceDir() const { return FAutoAdvDir; }
+  void SetAutoAdvanceDir(Qel_qelbase::TOrientation Value) { FAutoAdvDir = Value; }
+  bool DataReadOnly() const { return FReadOnly; }
+  void SetDataReadOnly(bool Value) { FReadOnly = Value; }
+  bool ClipboardUseFullPrec() const { return FClipUseFullPrec; }
+  void SetClipboardUseFullPrec(bool Value) { FClipUseFullPrec = Value; }
+  int32_t NomEditDropDownCount() const { return FDropdownCount; }
+  void SetNomEditDropDownCount(int32_t Value);
+
+  // ---- colours ----
+  plat::TColor ColorBackground() const { return FColorBkgnd; }
+  void SetColorBackground(plat::TColor Value);
+  plat::TColor ColorFixed() const { return FColorFixed; }
+  void SetColorFixed(plat::TColor Value);
+  plat::TColor ColorNormal() const { return FColorNormal; }
+  void SetColorNormal(plat::TColor Value) { SetColour(FColorNormal, Value); }
+  plat::TColor ColorMarkedA() const { return FColorMarked1; }
+  void SetColorMarkedA(plat::TColor Value) { SetColour(FColorMarked1, Value); }
+  plat::TColor ColorMarkedB() const { return FColorMarked2; }
+  void SetColorMarkedB(plat::TColor Value) { SetColour(FColorMarked2, Value); }
+  plat::TColor ColorMarkedBoth() const { return FColorMarkedBoth; }
+  void SetColorMarkedBoth(plat::TColor Value) { SetColour(FColorMarkedBoth, Value); }
+  plat::TColor ColorSelected() const { return FColorSelected; }
+  void SetColorSelected(plat::TColor Value) { SetColour(FColorSelected, Value); }
+  plat::TColor ColorRangeSelFG() const { return FColorRngSelFG; }
+  void SetColorRangeSelFG(plat::TColor Value) { SetColour(FColorRngSelFG, Value); }
+  plat::TColor ColorRangeSelBG() const { return FColorRngSelBG; }
+  void SetColorRangeSelBG(plat::TColor Value) { SetColour(FColorRngSelBG, Value); }
+
+  // ---- the table's interface in data coordinates ----
+  double Elem(int32_t ACol, int32_t ARow) const { return Data->GetElem(ACol, ARow); }
+  void SetElem(int32_t ACol, int32_t ARow, double Value) { Data->SetElem(ACol, ARow, Value); }
+  uint8_t CellState(int32_t ACol, int32_t ARow) const { return Data->GetCellState(ACol, ARow); }
+  bool ElemMarkedA(int32_t ACol, int32_t ARow) const { return (CellState(ACol, ARow) & 0x40) != 0; }
+  void SetElemMarkedA(int32_t ACol, int32_t ARow, bool Value) { SetStateBit(ACol, ARow, 0x40, Value, true); }
+  bool ElemMarkedB(int32_t ACol, int32_t ARow) const { return (CellState(ACol, ARow) & 0x80) != 0; }
+  void SetElemMarkedB(int32_t ACol, int32_t ARow, bool Value) { SetStateBit(ACol, ARow, 0x80, Value, true); }
+  bool IsEmpty(int32_t ACol, int32_t ARow) const { return (CellState(ACol, ARow) & 0x02) != 0; }
+  void SetIsEmpty(int32_t ACol, int32_t ARow, bool Value) { SetStateBit(ACol, ARow, 0x02, Value, false); }
+  bool IsNumber(int32_t ACol, int32_t ARow) const { return (CellState(ACol, ARow) & 0x03) == 0; }
+  std::string ColName(int32_t ColNr) const;
+  void SetColName(int32_t ColNr, const std::string& Value);
+  std::string RowName(int32_t RowNr) const;
+  void SetRowName(int32_t RowNr, const std::string& Value);
+  uint8_t ColAttrib(int32_t ColNr) const;
+  void SetColAttrib(int32_t ColNr, uint8_t Value);
+  uint8_t RowAttrib(int32_t RowNr) const;
+  void SetRowAttrib(int32_t RowNr, uint8_t Value);
+  const std::string& Comment() const { return Data->Comment(); }
+  void SetComment(const std::string& Value);
+  void Fill(double value);
+  int32_t FillMarkedCells(double value, uint8_t Statemask);
+  void InsertRow(int32_t ix);
+  void InsertColumn(int32_t ix);
+  void RemoveRow(int32_t ix);
+  void RemoveColumn(int32_t ix);
+  void MirrorColumns();
+  void MirrorRows();
+  void Clear();
+
+  // Draws the cursor read-out for grid cell (ACol, ARow) into the top-left cell at once.
+  void DisplayCellCursor(int32_t ACol, int32_t ARow);
+  // The non-empty identifiers 1 to 150 of a grid column, in order.
+  void ColumnsGetPickListItems(int32_t ACol, plat::TStrings* Items);
+
+  plat::TNotifyEvent OnChange;
+  plat::TNotifyEvent OnHeadingChanged;
+  plat::TNotifyEvent OnAttributeChanged;
+  plat::TNotifyEvent OnLayoutChanged;
+  plat::TNotifyEvent OnCellStateChanged;
+  TBeforeRenderCellEvent OnBeforeRenderCell;
+  plat::TNotifyEvent OnChangeSetup;
+  plat::TNotifyEvent OnTopLeftChanged;
+  plat::TNotifyEvent OnSelectionChanged;
+  Qel_qelbase::TOnPercentDoneEvent OnPercentDone;
+  plat::TGetEditEvent OnGetEditText;  // grid coordinates
+  plat::TSetEditEvent OnSetEditText;  // grid coordinates
+
+ protected:
+  void Paint() override;
+  void DrawCell(int32_t ACol, int32_t ARow, plat::TRect ARect, plat::TGridDrawState AState) override;
+  void TopLeftChanged() override;
+  void MouseMove(plat::TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int32_t X, int32_t Y) override;
+  bool DoMouseWheelDown(plat::TShiftState Shift, plat::TPoint MousePos) override;
+  bool DoMouseWheelUp(plat::TShiftState Shift, plat::TPoint MousePos) override;
+  void WndProc(plat::TMessage& Message) override;
+  void KeyDown(plat::Word& Key, plat::TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  plat::String GetEditText(int32_t ACol, int32_t ARow) override;
+  void SetEditText(int32_t ACol, int32_t ARow, const plat::String& Value) override;
+  plat::TEditStyle GetEditStyle(int32_t ACol, int32_t ARow) override;
+  plat::TInplaceEdit* CreateEditor() override;
+  void FontChanged() override;
+
+ private:
+  // Handlers on the table's events.
+  void DataHasChanged(plat::TObject* Sender);
+  void SetupHasChanged(plat::TObject* Sender);
+  void NTPercDone(plat::TObject* Sender, int32_t PercentDone);
+  void DataHasBeenResized(plat::TObject* Sender, int32_t OldColumns, int32_t OldRows, int32_t NewColumns,
+                          int32_t NewRows);
+  void ExchangeDuringSort(plat::TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
+                          int32_t last);
+
+  bool Quiet() const { return FSuppressPaint || FInternSuppPaint; }
+  void Notify(const plat::TNotifyEvent& Event);
+  void SetColour(plat::TColor& Field, plat::TColor Value);
+  void SetStateBit(int32_t ACol, int32_t ARow, uint8_t Bit, bool Value, bool Repaint);
+  // The display text of data cell (c, r).
+  std::string CellText(int32_t c, int32_t r) const;
+  std::string CursorText(int32_t ACol, int32_t ARow) const;
+  bool CursorCellLocked() const;
+  // Resizes the decimals to Count entries, new ones Fill.
+  void ResizeDecimals(int32_t Count, int8_t Fill);
+  void ReportSelection();
+
+  bool FAutoAdvance = true;
+  Qel_qelbase::TOrientation FAutoAdvDir = Qel_qelbase::orVert;
+  plat::TGridRect FOldSel{-1, -1, -1, -1};
+  int32_t FClassColWidth = 32;
+  bool FOptRowHeight = false;
+  int32_t FColOffset = 1;
+  int32_t FRowOffset = 0;
+  std::vector<int8_t> FDecP;
+  bool FClipUseFullPrec = true;
+  bool FShowCellCursor = true;
+  int32_t FNumWidth = 1;
+  bool FSortIncludeHd = false;
+  bool FSuppressPaint = false;
+  bool FInternSuppPaint = true;
+  bool FReadOnly = false;
+  plat::TColor FColorBkgnd = plat::clWindow;
+  plat::TColor FColorFixed = plat::clBtnFace;
+  plat::TColor FColorNormal = 0x002000;
+  plat::TColor FColorMarked1 = 0x0000FF;
+  plat::TColor FColorMarked2 = 0xFF0000;
+  plat::TColor FColorMarkedBoth = 0xCC00BB;
+  plat::TColor FColorSelected = 0x404040;
+  plat::TColor FColorRngSelFG = 0x80552C;
+  plat::TColor FColorRngSelBG = 0xF8E8E0;
+  bool FBoldSelHeads = true;
+  bool FBoldMarks = true;
+  int32_t FDropdownCount = 8;
+  std::unique_ptr<plat::TStringList> FColPickList;
+};
+
+}  // namespace Qel_ntabed
