@@ -84,8 +84,10 @@ bool TCTab::ReadClearTextBody(plat::TextFile& F, bool CTabG) {
                  (CTabG || ReadNumber(F, xyz[2])) && (CTabG || ReadInRange(F, 0, MaxConn, bonds));
         int32_t neighbour[MaxConn] = {};
         int32_t order[MaxConn] = {};
-        // In CTABG an empty slot is 0; in CONTAB every listed bond needs its atom.
-        for (int32_t k = 0; k < bonds && result; ++k) result = ReadInRange(F, CTabG ? 0 : 1, nAtoms, neighbour[k]);
+        // In CTABG an empty slot is 0; in CONTAB every listed bond needs its atom. A bond
+        // of an atom to itself breaks the table's limits as in the MDL readers.
+        for (int32_t k = 0; k < bonds && result; ++k)
+          result = ReadInRange(F, CTabG ? 0 : 1, nAtoms, neighbour[k]) && neighbour[k] != a;
         for (int32_t k = 0; k < bonds && result; ++k) result = ReadInRange(F, 0, UINT8_MAX, order[k]);
         if (!result) break;
         atom.AtNum = static_cast<uint8_t>(atNum);

@@ -124,6 +124,9 @@ TEST(ClearText, Failures) {
       {"attribute out of range", "/CONTAB 2 1\n1 6 12 256 0 0 0 0 0\n", 0},
       {"CTABG neighbour missing", "/CTABG 2 2\n6 12 0 0 0 0 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n"
                                   "6 12 0 0 0 0 3 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n", 1},
+      {"CONTAB bond to itself", "/CONTAB 4 2\n1 6 12 0 0 0 0 0 1 1 1\n", 0},
+      {"CTABG bond to itself", "/CTABG 3 2\n#x\n6 12 0 0 1 2 2 0 0 0 1 0 0 0 2 0 0 0 0 0 0 0\n"
+                               "6 13 0 0 3 4 0 0 1 0 0 0 0 0 0 0 2 0 0 0 0 0\n", 0},
   };
   for (const Case& c : cases) {
     TCTab t;
