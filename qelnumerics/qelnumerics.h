@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qelnumerics/Qel_complex.h"
+#include "qelnumerics/Qel_kohonen.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
