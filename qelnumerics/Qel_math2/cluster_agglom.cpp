@@ -7,6 +7,7 @@
 // the full scan finds, and the distances follow the same formulas in the same order.
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "qelcore/Qel_qelbase.h"
