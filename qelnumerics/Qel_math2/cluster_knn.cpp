@@ -59,22 +59,24 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
   const int32_t have = std::min(n, DataMat->NrOfColumns());
   std::vector<double> q(static_cast<size_t>(n));
   for (int32_t c = 1; c <= n; ++c) q[static_cast<size_t>(c - 1)] = Query->GetVal(c);
-  std::vector<std::span<const double>> cols;
-  for (int32_t c = 1; c <= have; ++c) cols.push_back(DataMat->ColumnData(c));
-  for (int32_t r = FirstRow; r <= LastRow; ++r) {
-    double d;
-    if (DistFunc) {
-      d = DistFunc(r);
-    } else {
-      double s = 0.0;
-      for (int32_t c = 0; c < n; ++c) {
-        const double x = c < have ? cols[static_cast<size_t>(c)][static_cast<size_t>(r - 1)] : 0.0;
-        const double diff = x - q[static_cast<size_t>(c)];
-        s += diff * diff;
+  if (DistFunc) {
+    for (int32_t r = FirstRow; r <= LastRow; ++r) list.Insert(DistFunc(r), r);
+  } else if (FirstRow <= LastRow) {
+    // Column by column over contiguous cells; each row still sums its terms in column order.
+    std::vector<double> sums(static_cast<size_t>(LastRow - FirstRow + 1), 0.0);
+    for (int32_t c = 0; c < n; ++c) {
+      const double qc = q[static_cast<size_t>(c)];
+      if (c < have) {
+        const double* col = DataMat->ColumnData(c + 1).data() + (FirstRow - 1);
+        for (size_t i = 0; i < sums.size(); ++i) {
+          const double diff = col[i] - qc;
+          sums[i] += diff * diff;
+        }
+      } else {
+        for (double& v : sums) v += qc * qc;  // (0 - q)²
       }
-      d = std::sqrt(s);
     }
-    list.Insert(d, r);
+    for (size_t i = 0; i < sums.size(); ++i) list.Insert(std::sqrt(sums[i]), FirstRow + static_cast<int32_t>(i));
   }
   for (int32_t i = 1; i <= k; ++i) {
     Result->SetVal(1, i, list.Row[static_cast<size_t>(i - 1)]);
