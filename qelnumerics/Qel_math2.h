@@ -130,3 +130,5 @@ bool CalcPrincComp(const Qel_matrix::TMatrix* Data, int32_t LowCol, int32_t High
                    int32_t HighRow, int32_t Mode);
 
 }  // namespace Qel_math2
+
+#include "qelnumerics/Qel_math2/cluster.h"

@@ -3,6 +3,7 @@
 
 #include "qelnumerics/Qel_complex.h"
 #include "qelnumerics/Qel_fourier.h"
+#include "qelnumerics/Qel_kohonen.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"

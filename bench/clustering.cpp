@@ -1,0 +1,211 @@
+// Qel_math2 clustering beside plain reference code on the same data: k-means of 100000 x 16
+// points into 8 clusters, the 10 nearest neighbours of 100 queries among those points
+// (all pairs of queries and points), and agglomerative clustering (average linkage) of
+// 2000 objects. The references are the textbook loops over a row-major copy: Lloyd's
+// iteration, a full scan with a sorted list per query, and the O(n³) scan of all live
+// pairs per merge. Each benchmark first checks that both sides agree.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/plat_random.h"
+#include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_vector.h"
+
+namespace {
+
+using Qel_matrix::TIntMatrix;
+using Qel_matrix::TMatrix;
+using Qel_vector::TIntVector;
+using Qel_vector::TVector;
+
+constexpr int Rows = 100000;
+constexpr int Cols = 16;
+constexpr int Clusters = 8;
+constexpr int Queries = 100;
+constexpr int K = 10;
+constexpr int AggN = 2000;
+
+// Points around 8 centres, uniform noise.
+TMatrix* MakeData(int rows) {
+  auto* d = new TMatrix;  // kept for the whole run
+  d->Resize(Cols, rows);
+  plat::RandSeed = 4711;
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= Cols; ++c) d->SetVal(c, r, 10.0 * ((r * 7 + c) % Clusters) + plat::Random());
+  return d;
+}
+const TMatrix& Data() {
+  static const TMatrix* const m = MakeData(Rows);
+  return *m;
+}
+TMatrix& AggData() {
+  static TMatrix* const m = MakeData(AggN);
+  return *m;
+}
+
+std::vector<double> RowMajor(const TMatrix& m) {
+  std::vector<double> v(static_cast<size_t>(m.NrOfRows()) * m.NrOfColumns());
+  for (int r = 1; r <= m.NrOfRows(); ++r)
+    for (int c = 1; c <= m.NrOfColumns(); ++c) v[(r - 1) * static_cast<size_t>(m.NrOfColumns()) + c - 1] = m.GetVal(c, r);
+  return v;
+}
+
+double RefKMeans(const std::vector<double>& x, int n, int p, int k, std::vector<int>& assign) {
+  std::vector<double> cen(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(k) * p);
+  assign.assign(n, -1);
+  for (int pass = 0; pass < 1001; ++pass) {
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+      int best = 0;
+      double bd = INFINITY;
+      for (int j = 0; j < k; ++j) {
+        double d = 0;
+        for (int c = 0; c < p; ++c) d += (x[i * p + c] - cen[j * p + c]) * (x[i * p + c] - cen[j * p + c]);
+        if (d < bd) bd = d, best = j;
+      }
+      if (best != assign[i]) assign[i] = best, changed = true;
+    }
+    if (!changed) break;
+    std::vector<double> s(static_cast<size_t>(k) * p, 0);
+    std::vector<int> cnt(k, 0);
+    for (int i = 0; i < n; ++i) {
+      ++cnt[assign[i]];
+      for (int c = 0; c < p; ++c) s[assign[i] * p + c] += x[i * p + c];
+    }
+    for (int j = 0; j < k; ++j)
+      for (int c = 0; c < p; ++c) cen[j * p + c] = cnt[j] ? s[j * p + c] / cnt[j] : 0;
+  }
+  double sse = 0;
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < p; ++c) sse += (x[i * p + c] - cen[assign[i] * p + c]) * (x[i * p + c] - cen[assign[i] * p + c]);
+  return sse;
+}
+
+void BM_Qel_kMeans(benchmark::State& state) {
+  TMatrix cen;
+  TIntVector ix, sz;
+  const double sse = Qel_math2::kMeansClustering(&Data(), 0, 0, Clusters, 0, &cen, &ix, &sz);
+  std::vector<int> ref;
+  const double refSse = RefKMeans(RowMajor(Data()), Rows, Cols, Clusters, ref);
+  if (std::abs(sse - refSse) > 1e-9 * refSse) state.SkipWithError("k-means disagrees with the reference");
+  for (auto _ : state) benchmark::DoNotOptimize(Qel_math2::kMeansClustering(&Data(), 0, 0, Clusters, 0, &cen, &ix, &sz));
+}
+
+void BM_Ref_kMeans(benchmark::State& state) {
+  const std::vector<double> x = RowMajor(Data());
+  std::vector<int> assign;
+  for (auto _ : state) benchmark::DoNotOptimize(RefKMeans(x, Rows, Cols, Clusters, assign));
+}
+
+void QueryVec(int q, TVector& v) {
+  v.Resize(Cols);
+  for (int c = 1; c <= Cols; ++c) v.SetVal(c, Data().GetVal(c, q * 997 % Rows + 1) + 0.25);
+}
+
+void RefNeighbours(const std::vector<double>& x, const std::vector<double>& q, std::vector<std::pair<double, int>>& out) {
+  out.clear();
+  for (int r = 0; r < Rows; ++r) {
+    double s = 0;
+    for (int c = 0; c < Cols; ++c) s += (x[r * Cols + c] - q[c]) * (x[r * Cols + c] - q[c]);
+    out.emplace_back(std::sqrt(s), r + 1);
+  }
+  std::partial_sort(out.begin(), out.begin() + K, out.end());
+}
+
+void BM_Qel_Neighbours(benchmark::State& state) {
+  TMatrix res;
+  res.Resize(2, K);
+  const std::vector<double> x = RowMajor(Data());
+  std::vector<std::pair<double, int>> ref;
+  for (int q = 0; q < Queries; ++q) {
+    TVector v;
+      QueryVec(q, v);
+    Qel_math2::FindNearestNeighbors(K, &Data(), 1, Rows, &v, &res, nullptr);
+    std::vector<double> qv(Cols);
+    for (int c = 0; c < Cols; ++c) qv[c] = v.GetVal(c + 1);
+    RefNeighbours(x, qv, ref);
+    for (int i = 0; i < K; ++i)
+      if (res.GetVal(2, i + 1) != ref[i].first) state.SkipWithError("neighbours disagree with the reference");
+  }
+  for (auto _ : state)
+    for (int q = 0; q < Queries; ++q) {
+      TVector v;
+      QueryVec(q, v);
+      Qel_math2::FindNearestNeighbors(K, &Data(), 1, Rows, &v, &res, nullptr);
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Queries) * Rows);
+}
+
+void BM_Ref_Neighbours(benchmark::State& state) {
+  const std::vector<double> x = RowMajor(Data());
+  std::vector<std::pair<double, int>> ref;
+  std::vector<std::vector<double>> qs(Queries, std::vector<double>(Cols));
+  for (int q = 0; q < Queries; ++q) {
+    TVector v;
+      QueryVec(q, v);
+    for (int c = 0; c < Cols; ++c) qs[q][c] = v.GetVal(c + 1);
+  }
+  for (auto _ : state)
+    for (int q = 0; q < Queries; ++q) RefNeighbours(x, qs[q], ref);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Queries) * Rows);
+}
+
+// Average linkage by scanning all live pairs for every merge.
+std::vector<double> RefAgglom(const TMatrix& m) {
+  const int n = m.NrOfRows();
+  std::vector<double> D(static_cast<size_t>(n) * n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) D[i * static_cast<size_t>(n) + j] = m.DistanceOfObjects(Qel_qelbase::dmEuclid, i + 1, j + 1);
+  std::vector<char> live(n, 1);
+  std::vector<double> heights;
+  for (int s = 1; s < n; ++s) {
+    double best = 1.7e308;
+    int a = 0, b = 1;
+    for (int i = 0; i < n; ++i)
+      if (live[i])
+        for (int j = i + 1; j < n; ++j)
+          if (live[j] && D[i * static_cast<size_t>(n) + j] < best) best = D[i * static_cast<size_t>(n) + j], a = i, b = j;
+    for (int i = 0; i < n; ++i)
+      if (live[i] && i != a && i != b)
+        D[i * static_cast<size_t>(n) + b] = D[b * static_cast<size_t>(n) + i] =
+            (D[a * static_cast<size_t>(n) + i] + D[b * static_cast<size_t>(n) + i]) / 2;
+    live[a] = 0;
+    heights.push_back(best);
+  }
+  return heights;
+}
+
+void BM_Qel_Agglom(benchmark::State& state) {
+  TIntMatrix dendro;
+  TVector h, pos;
+  Qel_math2::AgglomClustering(nullptr, &AggData(), Qel_qelbase::dmEuclid, Qel_math2::cmAvgLink, 0, &dendro, &h, &pos,
+                              nullptr, nullptr);
+  const std::vector<double> ref = RefAgglom(AggData());
+  for (int s = 1; s < AggN; ++s)
+    if (h.GetVal(s) != ref[s - 1]) {
+      state.SkipWithError("merge heights disagree with the reference");
+      break;
+    }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Qel_math2::AgglomClustering(nullptr, &AggData(), Qel_qelbase::dmEuclid,
+                                                         Qel_math2::cmAvgLink, 0, &dendro, &h, &pos, nullptr, nullptr));
+}
+
+void BM_Ref_Agglom(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(RefAgglom(AggData()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Qel_kMeans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ref_kMeans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qel_Neighbours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ref_Neighbours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qel_Agglom)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ref_Agglom)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,257 @@
+// Qel_math2: agglomerative hierarchical clustering with six linkage methods.
+//
+// Every step merges the live pair a < b with the smallest distance, the first such pair in
+// order of a, then b. A full scan per step costs O(n²); each live slot i keeps instead
+// the smallest distance to a live slot j > i and the first such j, so that a step scans
+// n slots and repairs only the rows whose neighbour was merged. The pair found is the one
+// the full scan finds, and the distances follow the same formulas in the same order.
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_univconst.h"
+#include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_vector.h"
+
+namespace Qel_math2 {
+
+using Qel_matrix::TIntMatrix;
+using Qel_matrix::TMatrix;
+using Qel_vector::TVector;
+
+namespace {
+
+constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
+
+// Gives DataMat its old OnCalcDistance back on every path.
+class TDistEventSwap {
+ public:
+  TDistEventSwap(TMatrix* M, const Qel_matrix::TOnCalcDistanceEvent& Event) : FMat(M), FOld(M->OnCalcDistance) {
+    M->OnCalcDistance = Event;
+  }
+  ~TDistEventSwap() { FMat->OnCalcDistance = FOld; }
+  TDistEventSwap(const TDistEventSwap&) = delete;
+  TDistEventSwap& operator=(const TDistEventSwap&) = delete;
+
+ private:
+  TMatrix* FMat;
+  Qel_matrix::TOnCalcDistanceEvent FOld;
+};
+
+class TLinkage {
+ public:
+  TLinkage(std::vector<double>&& D, int32_t n) : FD(std::move(D)), FN(n) {
+    const size_t sn = static_cast<size_t>(n);
+    FLive.assign(sn, 1);
+    FSize.assign(sn, 1.0);
+    FNear.assign(sn, -1);
+    FNearD.assign(sn, MaxDouble);
+    for (int32_t i = 0; i < n; ++i) RescanRow(i);
+  }
+
+  double& D(int32_t i, int32_t j) { return FD[static_cast<size_t>(i) * static_cast<size_t>(FN) + static_cast<size_t>(j)]; }
+  double Size(int32_t i) const { return FSize[static_cast<size_t>(i)]; }
+
+  // The pair to merge (0-based, a < b). When no distance lies below the largest Double,
+  // the first live pair: no object may drop out of the tree.
+  void FindPair(int32_t& a, int32_t& b) const {
+    double best = MaxDouble;
+    a = -1;
+    int32_t firstLive = -1;
+    for (int32_t i = 0; i < FN; ++i) {
+      if (!FLive[static_cast<size_t>(i)]) continue;
+      if (firstLive < 0 && FNear[static_cast<size_t>(i)] >= 0) firstLive = i;
+      if (FNear[static_cast<size_t>(i)] >= 0 && FNearD[static_cast<size_t>(i)] < best) {
+        best = FNearD[static_cast<size_t>(i)];
+        a = i;
+      }
+    }
+    if (a < 0) {
+      a = firstLive;
+      b = a + 1;
+      while (!FLive[static_cast<size_t>(b)]) ++b;
+    } else {
+      b = FNear[static_cast<size_t>(a)];
+    }
+  }
+
+  // Merges slot a into slot b with the new distances d_i already in row and column b.
+  void Merge(int32_t a, int32_t b) {
+    FLive[static_cast<size_t>(a)] = 0;
+    FSize[static_cast<size_t>(b)] += FSize[static_cast<size_t>(a)];
+    FSize[static_cast<size_t>(a)] = 0;
+    for (int32_t i = 0; i < FN; ++i) {
+      if (!FLive[static_cast<size_t>(i)]) continue;
+      const int32_t near = FNear[static_cast<size_t>(i)];
+      if (i == b || near == a || near == b) {
+        RescanRow(i);
+      } else if (i < b) {
+        const double d = D(i, b);
+        if (d < FNearD[static_cast<size_t>(i)] || (d == FNearD[static_cast<size_t>(i)] && b < near) || near < 0) {
+          if (d < MaxDouble) {
+            FNear[static_cast<size_t>(i)] = b;
+            FNearD[static_cast<size_t>(i)] = d;
+          }
+        }
+      }
+    }
+  }
+
+  bool Live(int32_t i) const { return FLive[static_cast<size_t>(i)] != 0; }
+
+ private:
+  // Smallest distance of slot i to a live slot j > i, strictly smaller winning; none
+  // below the largest Double leaves FNear at -1.
+  void RescanRow(int32_t i) {
+    double best = MaxDouble;
+    int32_t at = -1;
+    const double* row = &FD[static_cast<size_t>(i) * static_cast<size_t>(FN)];
+    for (int32_t j = i + 1; j < FN; ++j)
+      if (FLive[static_cast<size_t>(j)] && row[j] < best) {
+        best = row[j];
+        at = j;
+      }
+    FNear[static_cast<size_t>(i)] = at;
+    FNearD[static_cast<size_t>(i)] = best;
+    if (at < 0) {
+      // Keep the row in the race for the fallback pair when a live partner exists.
+      for (int32_t j = i + 1; j < FN; ++j)
+        if (FLive[static_cast<size_t>(j)]) {
+          FNear[static_cast<size_t>(i)] = j;
+          FNearD[static_cast<size_t>(i)] = MaxDouble;
+          break;
+        }
+    }
+  }
+
+  std::vector<double> FD;
+  int32_t FN;
+  std::vector<char> FLive;
+  std::vector<double> FSize;
+  std::vector<int32_t> FNear;
+  std::vector<double> FNearD;
+};
+
+}  // namespace
+
+int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::TDistMode DistMode,
+                         TClusterMethod Method, double FlexParam, TIntMatrix* Dendro, TVector* MergeDist,
+                         TVector* NodePos, const Qel_qelbase::TFeedbackProc& Feedback,
+                         const Qel_matrix::TOnCalcDistanceEvent& DistEvent) {
+  if (DataMat == nullptr || Dendro == nullptr || MergeDist == nullptr || NodePos == nullptr)
+    throw EQELMath2Error("AgglomClustering: missing argument");
+  if (Feedback) Feedback(Sender, Qel_qelbase::ProcStat, 0);
+  const double alpha = std::clamp(FlexParam, 0.5, 1.0);
+  const int32_t n = DataMat->NrOfRows();
+  if (n < 2) {
+    Dendro->Resize(3, 0);
+    MergeDist->Resize(1);
+    MergeDist->SetVal(1, 0.0);
+    NodePos->Resize(1);
+    NodePos->SetVal(1, n == 1 ? 1.0 : 0.0);
+    return 0;
+  }
+
+  std::vector<double> dist(static_cast<size_t>(n) * static_cast<size_t>(n));
+  {
+    TDistEventSwap swap(DataMat, DistEvent);
+    TMatrix dmat;
+    dmat.Resize(n, n);
+    DataMat->CalcDistMat(DistMode, &dmat);
+    for (int32_t c = 1; c <= n; ++c) {
+      std::span<const double> col = dmat.ColumnData(c);
+      std::copy(col.begin(), col.end(), dist.begin() + static_cast<std::ptrdiff_t>(c - 1) * n);
+    }
+  }
+
+  if (MergeDist->NrOfElem() != n - 1) MergeDist->Resize(n - 1);
+  if (NodePos->NrOfElem() != 2 * n - 1) NodePos->Resize(2 * n - 1);
+  if (Dendro->NrOfColumns() != 3 || Dendro->NrOfRows() != n - 1) Dendro->Resize(3, n - 1);
+
+  TLinkage link(std::move(dist), n);
+  std::vector<int32_t> cluster(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) cluster[static_cast<size_t>(i)] = i + 1;
+  std::vector<int32_t> child1(static_cast<size_t>(n), 0);  // by merge s
+  std::vector<int32_t> child2(static_cast<size_t>(n), 0);
+  std::vector<double> height(static_cast<size_t>(n), 0.0);
+
+  Qel_qelbase::AbortMathProc = false;
+  bool cancelled = false;
+  for (int32_t s = 1; s < n; ++s) {
+    if (Qel_qelbase::AbortMathProc) {
+      cancelled = true;
+      break;
+    }
+    Qel_qelbase::ProcStat += 1;
+    if (Feedback) Feedback(Sender, Qel_qelbase::ProcStat, 100.0 * s / n);
+    int32_t a, b;
+    link.FindPair(a, b);
+    const double dab = link.D(a, b);
+    const double na = link.Size(a);
+    const double nb = link.Size(b);
+    for (int32_t i = 0; i < n; ++i) {
+      if (!link.Live(i) || i == a || i == b) continue;
+      const double dai = link.D(a, i);
+      const double dbi = link.D(b, i);
+      const double ni = link.Size(i);
+      double d = 0.0;
+      switch (Method) {
+        case cmSingleLink: d = std::min(dai, dbi); break;
+        case cmCompleteLink: d = std::max(dai, dbi); break;
+        case cmWard: d = (dai * (na + ni) + dbi * (nb + ni) - dab * ni) / (na + nb + ni); break;
+        case cmAvgLink: d = (dai + dbi) / 2; break;
+        case cmFlexLink: d = (dai + dbi) * alpha + dab * (1 - 2 * alpha); break;
+        case cmUpgma: d = dai * na / (na + nb) + dbi * nb / (na + nb); break;
+      }
+      link.D(i, b) = d;
+      link.D(b, i) = d;
+    }
+    child1[static_cast<size_t>(s)] = cluster[static_cast<size_t>(a)];
+    child2[static_cast<size_t>(s)] = cluster[static_cast<size_t>(b)];
+    height[static_cast<size_t>(s)] = dab;
+    cluster[static_cast<size_t>(b)] = n + s;
+    cluster[static_cast<size_t>(a)] = 0;
+    link.Merge(a, b);
+  }
+
+  if (cancelled) {
+    Dendro->Fill(0);
+    for (int32_t i = 1; i <= n - 1; ++i) MergeDist->SetVal(i, 0.0);
+    for (int32_t i = 1; i <= 2 * n - 1; ++i) NodePos->SetVal(i, 0.0);
+    return -1;
+  }
+
+  for (int32_t s = 1; s < n; ++s) {
+    Dendro->SetVal(1, s, child1[static_cast<size_t>(s)]);
+    Dendro->SetVal(2, s, child2[static_cast<size_t>(s)]);
+    Dendro->SetVal(3, s, n + s);
+    MergeDist->SetVal(s, height[static_cast<size_t>(s)]);
+  }
+
+  // Leaf order: the last merge gives (column 1, column 2); a merged cluster then unfolds
+  // in place into (its column 2, its column 1), until only objects are left.
+  std::vector<double> pos(static_cast<size_t>(2 * n), 0.0);
+  std::vector<int32_t> stack{child2[static_cast<size_t>(n - 1)], child1[static_cast<size_t>(n - 1)]};
+  int32_t place = 0;
+  while (!stack.empty()) {
+    const int32_t c = stack.back();
+    stack.pop_back();
+    if (c > n) {
+      const size_t s = static_cast<size_t>(c - n);
+      stack.push_back(child1[s]);
+      stack.push_back(child2[s]);
+    } else {
+      pos[static_cast<size_t>(c)] = ++place;
+    }
+  }
+  for (int32_t s = 1; s < n; ++s)
+    pos[static_cast<size_t>(n + s)] =
+        (pos[static_cast<size_t>(child1[static_cast<size_t>(s)])] + pos[static_cast<size_t>(child2[static_cast<size_t>(s)])]) / 2;
+  for (int32_t i = 1; i <= 2 * n - 1; ++i) NodePos->SetVal(i, pos[static_cast<size_t>(i)]);
+  return 0;
+}
+
+}  // namespace Qel_math2

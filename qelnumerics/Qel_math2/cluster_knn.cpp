@@ -1,0 +1,207 @@
+// Qel_math2: the k nearest neighbours of a query and the estimate of a target value from them.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "qelcore/Qel_univconst.h"
+#include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_math2/leastsq.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_vector.h"
+
+namespace Qel_math2 {
+
+using Qel_matrix::TMatrix;
+using Qel_vector::TVector;
+
+namespace {
+
+constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
+constexpr int32_t MaxNeighbours = 100;
+
+void Require(const void* Arg, const char* Routine) {
+  if (Arg == nullptr) throw EQELMath2Error(std::string(Routine) + ": missing argument");
+}
+
+// The ascending list of the 101 smallest distances: a new value goes before the entries
+// equal to it, the last entry drops out.
+struct TNeighbourList {
+  std::vector<double> Dist = std::vector<double>(MaxNeighbours + 1, MaxDouble);
+  std::vector<int32_t> Row = std::vector<int32_t>(MaxNeighbours + 1, 0);
+
+  void Insert(double d, int32_t r) {
+    if (!(d <= Dist.back())) return;
+    const auto at = std::lower_bound(Dist.begin(), Dist.end(), d) - Dist.begin();
+    std::move_backward(Dist.begin() + at, Dist.end() - 1, Dist.end());
+    std::move_backward(Row.begin() + at, Row.end() - 1, Row.end());
+    Dist[static_cast<size_t>(at)] = d;
+    Row[static_cast<size_t>(at)] = r;
+  }
+};
+
+}  // namespace
+
+void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, const TVector* Query,
+                          TMatrix* Result, const TCalcDistFunc& DistFunc) {
+  Require(DataMat, "FindNearestNeighbors");
+  Require(Query, "FindNearestNeighbors");
+  Require(Result, "FindNearestNeighbors");
+  const int32_t rows = DataMat->NrOfRows();
+  k = std::min({k, MaxNeighbours, rows});
+  FirstRow = std::max(FirstRow, 1);
+  LastRow = std::min(LastRow, rows);
+
+  TNeighbourList list;
+  const int32_t n = Query->NrOfElem();
+  const int32_t have = std::min(n, DataMat->NrOfColumns());
+  std::vector<double> q(static_cast<size_t>(n));
+  for (int32_t c = 1; c <= n; ++c) q[static_cast<size_t>(c - 1)] = Query->GetVal(c);
+  if (DistFunc) {
+    for (int32_t r = FirstRow; r <= LastRow; ++r) list.Insert(DistFunc(r), r);
+  } else if (FirstRow <= LastRow) {
+    // Column by column over contiguous cells; each row still sums its terms in column order.
+    std::vector<double> sums(static_cast<size_t>(LastRow - FirstRow + 1), 0.0);
+    for (int32_t c = 0; c < n; ++c) {
+      const double qc = q[static_cast<size_t>(c)];
+      if (c < have) {
+        const double* col = DataMat->ColumnData(c + 1).data() + (FirstRow - 1);
+        for (size_t i = 0; i < sums.size(); ++i) {
+          const double diff = col[i] - qc;
+          sums[i] += diff * diff;
+        }
+      } else {
+        for (double& v : sums) v += qc * qc;  // (0 - q)²
+      }
+    }
+    for (size_t i = 0; i < sums.size(); ++i) list.Insert(std::sqrt(sums[i]), FirstRow + static_cast<int32_t>(i));
+  }
+  for (int32_t i = 1; i <= k; ++i) {
+    Result->SetVal(1, i, list.Row[static_cast<size_t>(i - 1)]);
+    Result->SetVal(2, i, list.Dist[static_cast<size_t>(i - 1)]);
+  }
+}
+
+namespace {
+
+// The quadratic terms 1; x_1..x_p; x_1²..x_p²; x_g·x_h for g < h, in this order.
+void QuadraticTerms(const std::vector<double>& x, std::vector<double>& terms) {
+  const size_t p = x.size();
+  terms.clear();
+  terms.push_back(1.0);
+  for (size_t g = 0; g < p; ++g) terms.push_back(x[g]);
+  for (size_t g = 0; g < p; ++g) terms.push_back(x[g] * x[g]);
+  for (size_t g = 0; g < p; ++g)
+    for (size_t h = g + 1; h < p; ++h) terms.push_back(x[g] * x[h]);
+}
+
+double BiQuadEstimate(const TMatrix* DataMat, const std::vector<int32_t>& rows, const std::vector<double>& y,
+                      const TVector* Query) {
+  const int32_t p = DataMat->NrOfColumns();
+  const int32_t k = static_cast<int32_t>(rows.size());
+  const int32_t nTerms = 1 + 2 * p + p * (p - 1) / 2;
+  TMatrix design;
+  design.Resize(nTerms, k);
+  TVector rhs;
+  rhs.Resize(k);
+  std::vector<double> x(static_cast<size_t>(p));
+  std::vector<double> terms;
+  for (int32_t i = 1; i <= k; ++i) {
+    for (int32_t c = 1; c <= p; ++c) x[static_cast<size_t>(c - 1)] = DataMat->GetVal(c, rows[static_cast<size_t>(i - 1)]);
+    QuadraticTerms(x, terms);
+    for (int32_t t = 1; t <= nTerms; ++t) design.SetVal(t, i, terms[static_cast<size_t>(t - 1)]);
+    rhs.SetVal(i, y[static_cast<size_t>(i - 1)]);
+  }
+  TVector coeff;
+  coeff.Resize(nTerms);
+  bool nearSingular = false;
+  if (!SingValLeastSquares(&design, &rhs, &coeff, nullptr, nearSingular)) return 0.0;
+  for (int32_t c = 1; c <= p; ++c) x[static_cast<size_t>(c - 1)] = Query->GetVal(c);
+  QuadraticTerms(x, terms);
+  double est = 0.0;
+  for (int32_t t = 1; t <= nTerms; ++t) est += coeff.GetVal(t) * terms[static_cast<size_t>(t - 1)];
+  return est;
+}
+
+}  // namespace
+
+void EstimateByKNN(const TMatrix* DataMat, const TVector* Target, int32_t k, TKnnWMode WMode, double Param,
+                   const TVector* Query, double& Estimate, double& MeanDist) {
+  Require(DataMat, "EstimateByKNN");
+  Require(Target, "EstimateByKNN");
+  Require(Query, "EstimateByKNN");
+  // FindNearestNeighbors keeps at most 100; more would count empty slots as neighbours.
+  k = std::min({k, DataMat->NrOfRows(), MaxNeighbours});
+  if (k < 1) {
+    Estimate = 0.0;
+    MeanDist = 0.0;
+    return;
+  }
+  TMatrix work;
+  work.Resize(2, k);
+  FindNearestNeighbors(k, DataMat, 1, DataMat->NrOfRows(), Query, &work, nullptr);
+  std::vector<int32_t> rows(static_cast<size_t>(k));
+  std::vector<double> d(static_cast<size_t>(k));
+  std::vector<double> y(static_cast<size_t>(k));
+  double md = 0.0;
+  for (int32_t i = 1; i <= k; ++i) {
+    rows[static_cast<size_t>(i - 1)] = static_cast<int32_t>(work.GetVal(1, i));
+    d[static_cast<size_t>(i - 1)] = work.GetVal(2, i);
+    y[static_cast<size_t>(i - 1)] = Target->GetVal(rows[static_cast<size_t>(i - 1)]);
+    md += d[static_cast<size_t>(i - 1)];
+  }
+  md /= k;
+  MeanDist = md;
+  if (md == 0.0) md = 0.001;
+
+  if (WMode != kwmMedian) Estimate = 0.0;
+  switch (WMode) {
+    case kwmGauss: {
+      double sw = 0.0;
+      double swy = 0.0;
+      for (size_t i = 0; i < y.size(); ++i) {
+        const double z = Param * d[i] / md;
+        const double w = std::exp(-(z * z));
+        sw += w;
+        swy += w * y[i];
+      }
+      Estimate = swy / sw;
+      break;
+    }
+    case kwmAverage: {
+      double s = 0.0;
+      for (double v : y) s += v;
+      Estimate = s / k;
+      break;
+    }
+    case kwmMedian: {
+      TVector v;
+      v.Resize(k);
+      for (int32_t i = 1; i <= k; ++i) v.SetVal(i, y[static_cast<size_t>(i - 1)]);
+      double q1, q2, q3;
+      v.Quartiles(1, k, q1, q2, q3);
+      Estimate = q2;
+      break;
+    }
+    case kwmLinear: {
+      double sw = 0.0;
+      double swy = 0.0;
+      for (size_t i = 0; i < y.size(); ++i) {
+        const double w = 1.0 - d[i] / md / Param;
+        if (w > 0.0) {
+          sw += w;
+          swy += w * y[i];
+        }
+      }
+      if (sw > 0.0) Estimate = swy / sw;
+      break;
+    }
+    case kwmBiQuad:
+      Estimate = BiQuadEstimate(DataMat, rows, y, Query);
+      break;
+  }
+}
+
+}  // namespace Qel_math2

@@ -1,0 +1,163 @@
+// Qel_math2: nearest neighbours of a query and the estimate from them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cluster_helpers.h"
+#include "qelcore/Qel_univconst.h"
+#include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_vector.h"
+
+using namespace Qel_math2;
+using namespace cluster_test;
+using Qel_matrix::TMatrix;
+using Qel_vector::TVector;
+
+namespace {
+const double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
+
+void SetElems(TVector& v, const std::vector<double>& x) {
+  v.Resize(static_cast<int>(x.size()));
+  for (size_t i = 0; i < x.size(); ++i) v.SetVal(static_cast<int>(i + 1), x[i]);
+}
+}  // namespace
+
+TEST(FindNearestNeighbors, OrderTiesAndEmptySlots) {
+  TMatrix m;
+  SetRows(m, {{0, 9}, {3, 9}, {1, 9}, {-1, 9}, {5, 9}});
+  TVector q;
+  SetElems(q, {0});  // only the first column counts
+  TMatrix res;
+  res.Resize(2, 4);
+  FindNearestNeighbors(4, &m, 1, 5, &q, &res, nullptr);
+  // Rows 3 and 4 tie at 1: the later row comes first.
+  EXPECT_EQ((std::vector<double>{res.GetVal(1, 1), res.GetVal(1, 2), res.GetVal(1, 3), res.GetVal(1, 4)}),
+            (std::vector<double>{1, 4, 3, 2}));
+  EXPECT_EQ((std::vector<double>{res.GetVal(2, 1), res.GetVal(2, 2), res.GetVal(2, 3), res.GetVal(2, 4)}),
+            (std::vector<double>{0, 1, 1, 3}));
+
+  // Window of two rows, k = 4: the rest stay empty (row 0, the largest Double).
+  FindNearestNeighbors(4, &m, 4, 5, &q, &res, nullptr);
+  EXPECT_EQ(res.GetVal(1, 1), 4);
+  EXPECT_EQ(res.GetVal(1, 2), 5);
+  EXPECT_EQ(res.GetVal(1, 3), 0);
+  EXPECT_EQ(res.GetVal(2, 4), MaxDouble);
+}
+
+TEST(FindNearestNeighbors, RowRangeIsClampedToTheMatrix) {
+  TMatrix m;
+  SetRows(m, {{2}, {1}});
+  TVector q;
+  SetElems(q, {0});
+  TMatrix res;
+  res.Resize(2, 2);
+  std::vector<int> asked;
+  FindNearestNeighbors(2, &m, -5, 40, &q, &res, [&](int r) {
+    asked.push_back(r);
+    return m.GetVal(1, r);
+  });
+  EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+  EXPECT_EQ(res.GetVal(1, 1), 2);
+  EXPECT_EQ(res.GetVal(1, 2), 1);
+  FindNearestNeighbors(2, &m, 0, 99, &q, &res, nullptr);
+  EXPECT_EQ(res.GetVal(2, 1), 1);
+  EXPECT_EQ(res.GetVal(2, 2), 2);
+}
+
+TEST(FindNearestNeighbors, HugeDistancesAreKept) {
+  TMatrix m;
+  SetRows(m, {{1e300}, {-1e300}});
+  TVector q;
+  SetElems(q, {0});
+  TMatrix res;
+  res.Resize(2, 2);
+  FindNearestNeighbors(2, &m, 1, 2, &q, &res, [](int r) { return r * 1e300; });
+  EXPECT_EQ(res.GetVal(1, 1), 1);
+  EXPECT_EQ(res.GetVal(1, 2), 2);
+}
+
+TEST(EstimateByKNN, Weightings) {
+  TMatrix m;
+  SetRows(m, {{0}, {1}, {2}, {10}});
+  TVector y;
+  SetElems(y, {10, 20, 40, 1000});
+  TVector q;
+  SetElems(q, {0.9});  // neighbours 2 (0.1), 1 (0.9), 3 (1.1)
+  double est = -1, md = -1;
+  EstimateByKNN(&m, &y, 3, kwmAverage, 0, &q, est, md);
+  EXPECT_DOUBLE_EQ(est, 70.0 / 3);
+  EXPECT_DOUBLE_EQ(md, 2.1 / 3);
+  EstimateByKNN(&m, &y, 3, kwmMedian, 0, &q, est, md);
+  EXPECT_DOUBLE_EQ(est, 20);
+  EstimateByKNN(&m, &y, 3, kwmGauss, 1, &q, est, md);
+  double sw = 0, swy = 0;
+  const double dd[3] = {0.1, 0.9, 1.1}, yy[3] = {20, 10, 40};
+  for (int i = 0; i < 3; ++i) {
+    const double w = std::exp(-std::pow(dd[i] / md, 2));
+    sw += w, swy += w * yy[i];
+  }
+  EXPECT_NEAR(est, swy / sw, 1e-12);
+  // Linear: weights 1 - d/md/parameter, only positive ones count.
+  EstimateByKNN(&m, &y, 3, kwmLinear, 1, &q, est, md);
+  EXPECT_DOUBLE_EQ(est, 20);  // rows 1 and 3 lie beyond md
+  EstimateByKNN(&m, &y, 3, kwmLinear, 2, &q, est, md);
+  double lw = 0, lwy = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double w = 1 - dd[i] / md / 2;
+    lw += w, lwy += w * yy[i];
+  }
+  EXPECT_NEAR(est, lwy / lw, 1e-12);
+  EstimateByKNN(&m, &y, 3, kwmLinear, 1e-9, &q, est, md);  // no weight above 0
+  EXPECT_EQ(est, 0);
+}
+
+TEST(EstimateByKNN, AllNeighboursAtZeroDistance) {
+  TMatrix m;
+  SetRows(m, {{1}, {1}, {1}});
+  TVector y;
+  SetElems(y, {1, 2, 6});
+  TVector q;
+  SetElems(q, {1});
+  double est = -1, md = -1;
+  EstimateByKNN(&m, &y, 3, kwmGauss, 1, &q, est, md);
+  EXPECT_EQ(md, 0);
+  EXPECT_DOUBLE_EQ(est, 3);  // equal weights
+}
+
+TEST(EstimateByKNN, BiQuadReproducesAQuadraticSurface) {
+  // y = 1 + 2a - b + 0.5a² + 0.25b² + 0.75ab on a grid; the local fit is exact.
+  TMatrix m;
+  m.Resize(2, 25);
+  TVector y;
+  y.Resize(25);
+  auto f = [](double a, double b) { return 1 + 2 * a - b + 0.5 * a * a + 0.25 * b * b + 0.75 * a * b; };
+  int r = 0;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      ++r;
+      m.SetVal(1, r, i);
+      m.SetVal(2, r, j);
+      y.SetVal(r, f(i, j));
+    }
+  TVector q;
+  SetElems(q, {1.3, 2.6});
+  double est = 0, md = 0;
+  EstimateByKNN(&m, &y, 12, kwmBiQuad, 0, &q, est, md);
+  EXPECT_NEAR(est, f(1.3, 2.6), 1e-9);
+}
+
+TEST(EstimateByKNN, KAboveTheListIsClamped) {
+  TMatrix m;
+  m.Resize(1, 150);
+  TVector y;
+  y.Resize(150);
+  for (int r = 1; r <= 150; ++r) m.SetVal(1, r, r), y.SetVal(r, 1);
+  TVector q;
+  SetElems(q, {0});
+  double est = 0, md = 0;
+  EstimateByKNN(&m, &y, 150, kwmAverage, 0, &q, est, md);
+  EXPECT_DOUBLE_EQ(est, 1.0);      // no empty slot counted as a neighbour with target 0
+  EXPECT_DOUBLE_EQ(md, 50.5);      // mean of 1..100
+}
