@@ -1,4 +1,5 @@
 // Umbrella header of the qelcontrols deliverable.
 #pragma once
 
+#include "qelcontrols/Qel_ntabed.h"
 #include "qelcontrols/Qel_replist.h"

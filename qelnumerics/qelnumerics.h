@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qelnumerics/Qel_complex.h"
+#include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_fourier.h"
 #include "qelnumerics/Qel_kohonen.h"
 #include "qelnumerics/Qel_math1.h"
