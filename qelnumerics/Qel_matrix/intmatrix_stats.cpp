@@ -10,11 +10,14 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/ranges.h"
 #include "qelnumerics/Qel_matrix/dense_columns.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/moments.h"
 
 namespace Qel_matrix {
+
+using detail::PercentileRank;
 
 using qelnumerics_internal::TShiftedSums;
 using Qel_vector::TVector;
@@ -25,13 +28,6 @@ constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
 
 uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
 int32_t I(uint32_t x) { return static_cast<int32_t>(x); }
-
-// The 0-based rank of the prob-th percentile among n values: round((n - 1) prob / 100),
-// halves to even, at most n - 1 (prob already within 0..100).
-int32_t PercentileRank(double prob, int64_t n) {
-  const int64_t k = plat::Round(static_cast<double>(n - 1) * prob / 100);
-  return static_cast<int32_t>(std::clamp<int64_t>(k, 0, n - 1));
-}
 
 // Number of cells of a window (valid, or empty when Valid is false).
 int64_t CellsOf(bool Valid, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) {

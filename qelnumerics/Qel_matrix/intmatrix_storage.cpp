@@ -6,10 +6,13 @@
 #include <stdexcept>
 
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/ranges.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/crc.h"
 
 namespace Qel_matrix {
+
+using detail::MakeValidRange;
 
 using Qel_qelbase::ComponentMessage;
 using Qel_qelbase::TInt2DArray;
@@ -24,17 +27,6 @@ bool Before(const TSpMatElemInt& e, int32_t Nc, int32_t Nr) {
   // One comparison of (column, row) as a 64-bit key; indexes are never negative.
   auto key = [](int32_t c, int32_t r) { return (uint64_t{static_cast<uint32_t>(c)} << 32) | static_cast<uint32_t>(r); };
   return key(e.colidx, e.rowidx) < key(Nc, Nr);
-}
-
-void MakeValidRange(int32_t& Low, int32_t& High, int32_t Size) {
-  if (Low == 0 && High == 0) {
-    Low = 1;
-    High = Size;
-    return;
-  }
-  Low = std::min(std::max(Low, 1), Size);
-  High = std::min(std::max(High, 1), Size);
-  if (High < Low) std::swap(Low, High);
 }
 
 // The source window of the copies: both bounds clamped into 1..Size, 0 meaning 1, never

@@ -8,9 +8,12 @@
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/ranges.h"
 #include "qelnumerics/internal/crc.h"
 
 namespace Qel_matrix {
+
+using detail::MakeValidRange;
 
 using Qel_qelbase::ComponentMessage;
 using Qel_qelbase::TDouble2DArray;
@@ -33,18 +36,6 @@ bool AllocateBlock(std::vector<double>& Block, int32_t Nc, int32_t Nr, int32_t N
   } catch (const std::length_error&) {
     return false;
   }
-}
-
-// The range convention on a dimension of Size >= 1.
-void MakeValidRange(int32_t& Low, int32_t& High, int32_t Size) {
-  if (Low == 0 && High == 0) {
-    Low = 1;
-    High = Size;
-    return;
-  }
-  Low = std::clamp(Low, 1, Size);
-  High = std::clamp(High, 1, Size);
-  if (High < Low) std::swap(Low, High);
 }
 
 // Progress steps over Items counted items: 1 more in ProcStat after every step-th one.

@@ -11,33 +11,17 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/ranges.h"
 #include "qelnumerics/internal/moments.h"
 
 namespace Qel_matrix {
 
+using detail::TPairProgress;
+using detail::PercentileRank;
+
 namespace {
 
 constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
-
-// Progress of a scan over Pairs (column, row) pairs: 1 more in ProcStat after every
-// step-th pair, step = trunc(Pairs / 100) + 1.
-class TPairProgress {
- public:
-  explicit TPairProgress(int64_t Pairs) : FStep(Pairs / 100 + 1) {}
-  void operator()() {
-    if (++FDone % FStep == 0) Qel_qelbase::AddProcStat(1);
-  }
-
- private:
-  int64_t FStep;
-  int64_t FDone = 0;
-};
-
-// The library's percentile rank: round((n - 1) prob / 100), halves to even.
-int32_t PercentileRank(double prob, int64_t n) {
-  const int64_t k = plat::Round(static_cast<double>(n - 1) * prob / 100);
-  return static_cast<int32_t>(std::clamp<int64_t>(k, 0, n - 1));
-}
 
 }  // namespace
 

@@ -11,10 +11,13 @@
 #include "qelnumerics/internal/moments.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/ranges.h"
 #include "qelnumerics/Qel_matrix/dense_columns.h"
 #include "qelnumerics/Qel_vector.h"
 
 namespace Qel_matrix {
+
+using detail::PercentileRank;
 
 using namespace plat;
 using detail::TCellWindow;
@@ -31,13 +34,6 @@ template <typename F>
 void ForEachCell(const TCellWindow& w, F&& f) {
   for (int32_t i = 0; i < w.Cols; ++i)
     for (double x : w.Column(i)) f(x);
-}
-
-// The 0-based rank of the prob-th percentile among n values: round((n - 1) prob / 100),
-// halves to even, at most n - 1 (prob already within 0..100).
-int32_t PercentileRank(double prob, int64_t n) {
-  const int64_t k = plat::Round(static_cast<double>(n - 1) * prob / 100);
-  return static_cast<int32_t>(std::min<int64_t>(k, n - 1));
 }
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_matrix/ranges.h"
 #include "qelnumerics/internal/round.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/crc.h"
 
 namespace Qel_matrix {
+
+using detail::MakeValidRange;
 
 using namespace plat;
 using Qel_qelbase::ComponentMessage;
@@ -185,22 +188,6 @@ void TMatrix::StoreResult(const double* Values, int32_t NCols, int32_t NRows) {
 // ---- Ranges -----------------------------------------------------------------------------------
 
 namespace {
-
-void MakeValidRange(int32_t& Low, int32_t& High, int32_t Size) {
-  if (Size <= 0) {
-    Low = 1;
-    High = 0;
-    return;
-  }
-  if (Low == 0 && High == 0) {
-    Low = 1;
-    High = Size;
-    return;
-  }
-  Low = std::clamp(Low, 1, Size);
-  High = std::clamp(High, 1, Size);
-  if (High < Low) std::swap(Low, High);
-}
 
 // The source window of CopyFrom: both bounds clamped, 0 meaning 1, never the whole range.
 void MakeSourceRange(int32_t& Low, int32_t& High, int32_t Size) {
