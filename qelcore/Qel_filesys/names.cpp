@@ -109,7 +109,7 @@ String EnsureDefaultFileExt(const String& FileName, const String& DefaultExt) {
 Integer ExtractDrive(const String& Path) {
   if (Path.empty() || Path[0] != PathDelim) return -1;
   String path = ExcludeTrailingPathDelimiter(ExpandFileName(Path));
-  if (path.empty()) path = "/";
+  if (path.empty()) path.push_back(PathDelim);  // the root itself
   std::vector<TMountPoint> drives = MountedDrives();
   Integer best = -1;
   size_t bestLength = 0;
