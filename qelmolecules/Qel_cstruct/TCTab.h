@@ -155,6 +155,18 @@ class TCTab : public plat::TComponent {
  private:
   class TLineSource;
   bool ValidAtom(int32_t AtIx) const { return AtIx >= 1 && AtIx <= FNumValidAtoms; }
+  // A field of atom AtIx: 0 outside 1..NAtoms on reading; writing stores and fires, and
+  // is ignored outside.
+  template <typename T>
+  T AtomField(int32_t AtIx, T CTElem::*Field) const {
+    return ValidAtom(AtIx) ? FAtomEntries[static_cast<size_t>(AtIx - 1)].*Field : T{};
+  }
+  template <typename T>
+  void SetAtomField(int32_t AtIx, T CTElem::*Field, T Value) {
+    if (!ValidAtom(AtIx)) return;
+    FAtomEntries[static_cast<size_t>(AtIx - 1)].*Field = Value;
+    Changed();
+  }
   bool ReadMDLCTab(TLineSource& Source);
   bool ReadClearTextBody(plat::TextFile& F, bool CTabG);
   void RescaleCoords(const double (*Raw)[3]);

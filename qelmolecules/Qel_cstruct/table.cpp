@@ -19,45 +19,28 @@ void TCTab::SetNAtoms(int32_t Value) { FNumValidAtoms = std::clamp(Value, 0, Max
 
 // ---- accessors ----
 
-uint8_t TCTab::GetAtNum(int32_t AtIx) const { return ValidAtom(AtIx) ? FAtomEntries[AtIx - 1].AtNum : 0; }
+uint8_t TCTab::GetAtNum(int32_t AtIx) const { return AtomField(AtIx, &CTElem::AtNum); }
 
 void TCTab::SetAtNum(int32_t AtIx, uint8_t Value) {
-  if (!ValidAtom(AtIx) || Value == 0 || Value > Qel_cdata::MaxAtomicNumber) return;
-  FAtomEntries[AtIx - 1].AtNum = Value;
-  Changed();
+  if (Value == 0 || Value > Qel_cdata::MaxAtomicNumber) return;
+  SetAtomField(AtIx, &CTElem::AtNum, Value);
 }
 
-uint16_t TCTab::GetAtWeight(int32_t AtIx) const { return ValidAtom(AtIx) ? FAtomEntries[AtIx - 1].AtWeight : 0; }
+uint16_t TCTab::GetAtWeight(int32_t AtIx) const { return AtomField(AtIx, &CTElem::AtWeight); }
 
-void TCTab::SetAtWeight(int32_t AtIx, uint16_t Value) {
-  if (!ValidAtom(AtIx)) return;
-  FAtomEntries[AtIx - 1].AtWeight = Value;
-  Changed();
-}
+void TCTab::SetAtWeight(int32_t AtIx, uint16_t Value) { SetAtomField(AtIx, &CTElem::AtWeight, Value); }
 
-uint8_t TCTab::GetAtFlag(int32_t AtIx) const { return ValidAtom(AtIx) ? FAtomEntries[AtIx - 1].AtFlag : 0; }
+uint8_t TCTab::GetAtFlag(int32_t AtIx) const { return AtomField(AtIx, &CTElem::AtFlag); }
 
-void TCTab::SetAtFlag(int32_t AtIx, uint8_t Value) {
-  if (!ValidAtom(AtIx)) return;
-  FAtomEntries[AtIx - 1].AtFlag = Value;
-  Changed();
-}
+void TCTab::SetAtFlag(int32_t AtIx, uint8_t Value) { SetAtomField(AtIx, &CTElem::AtFlag, Value); }
 
-uint8_t TCTab::GetAttrib(int32_t AtIx) const { return ValidAtom(AtIx) ? FAtomEntries[AtIx - 1].Attrib : 0; }
+uint8_t TCTab::GetAttrib(int32_t AtIx) const { return AtomField(AtIx, &CTElem::Attrib); }
 
-void TCTab::SetAttrib(int32_t AtIx, uint8_t Value) {
-  if (!ValidAtom(AtIx)) return;
-  FAtomEntries[AtIx - 1].Attrib = Value;
-  Changed();
-}
+void TCTab::SetAttrib(int32_t AtIx, uint8_t Value) { SetAtomField(AtIx, &CTElem::Attrib, Value); }
 
-int8_t TCTab::GetCharge(int32_t AtIx) const { return ValidAtom(AtIx) ? FAtomEntries[AtIx - 1].Charge : 0; }
+int8_t TCTab::GetCharge(int32_t AtIx) const { return AtomField(AtIx, &CTElem::Charge); }
 
-void TCTab::SetCharge(int32_t AtIx, int8_t Value) {
-  if (!ValidAtom(AtIx)) return;
-  FAtomEntries[AtIx - 1].Charge = Value;
-  Changed();
-}
+void TCTab::SetCharge(int32_t AtIx, int8_t Value) { SetAtomField(AtIx, &CTElem::Charge, Value); }
 
 namespace {
 bool ValidSlot(int32_t ConnIx) { return ConnIx >= 1 && ConnIx <= MaxConn; }

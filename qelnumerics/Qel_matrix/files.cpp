@@ -8,13 +8,8 @@ namespace Qel_matrix {
 
 bool TMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, std::string& DataID,
                                int32_t& Format) const {
-  TMatFileHeader h;
-  const bool fits = ReadMatFileHeader(FName, 2, MatFileFormatDouble, h);
-  NrColumns = h.NumX;
-  NrRows = h.NumY;
-  DataID = h.DataID;
-  Format = h.Format;
-  return fits;
+  int32_t* const counts[] = {&NrColumns, &NrRows};
+  return ReadMatFileHeader(FName, 2, MatFileFormatDouble, counts, DataID, Format);
 }
 
 int32_t TMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
@@ -30,13 +25,8 @@ int32_t TMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const
 
 bool TIntMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
                                   std::string& DataID, int32_t& Format) const {
-  TMatFileHeader h;
-  const bool fits = ReadMatFileHeader(FName, 2, MatFileFormatInteger, h);
-  NrColumns = h.NumX;
-  NrRows = h.NumY;
-  DataID = h.DataID;
-  Format = h.Format;
-  return fits;
+  int32_t* const counts[] = {&NrColumns, &NrRows};
+  return ReadMatFileHeader(FName, 2, MatFileFormatInteger, counts, DataID, Format);
 }
 
 int32_t TIntMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
@@ -52,15 +42,8 @@ int32_t TIntMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, co
 
 bool TMat3D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, int32_t& NrLayers,
                               int32_t& NrTimeSlots, std::string& DataID, int32_t& Format) const {
-  TMatFileHeader h;
-  const bool fits = ReadMatFileHeader(FName, 3, MatFileFormatDouble, h);
-  NrColumns = h.NumX;
-  NrRows = h.NumY;
-  NrLayers = h.NumZ;
-  NrTimeSlots = h.NumT;
-  DataID = h.DataID;
-  Format = h.Format;
-  return fits;
+  int32_t* const counts[] = {&NrColumns, &NrRows, &NrLayers, &NrTimeSlots};
+  return ReadMatFileHeader(FName, 3, MatFileFormatDouble, counts, DataID, Format);
 }
 
 int32_t TMat3D::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {

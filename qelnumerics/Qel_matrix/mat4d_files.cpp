@@ -8,15 +8,8 @@ namespace Qel_matrix {
 
 bool TMat4D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, int32_t& NrLayers,
                               int32_t& NrTimeSlots, std::string& DataID, int32_t& Format) const {
-  TMatFileHeader h;
-  const bool fits = ReadMatFileHeader(FName, 4, MatFileFormatDouble, h);
-  NrColumns = h.NumX;
-  NrRows = h.NumY;
-  NrLayers = h.NumZ;
-  NrTimeSlots = h.NumT;
-  DataID = h.DataID;
-  Format = h.Format;
-  return fits;
+  int32_t* const counts[] = {&NrColumns, &NrRows, &NrLayers, &NrTimeSlots};
+  return ReadMatFileHeader(FName, 4, MatFileFormatDouble, counts, DataID, Format);
 }
 
 int32_t TMat4D::ReadBinary(const std::string& FName, int32_t TSlotStart, int32_t TSlotEnd) {

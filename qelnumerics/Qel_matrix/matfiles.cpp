@@ -144,6 +144,17 @@ bool ReadMatFileHeader(const std::string& FName, int Dims, int32_t Format, TMatF
   return MatFileHeaderFits(Header, Dims, Format, reader.RecordCount());
 }
 
+bool ReadMatFileHeader(const std::string& FName, int Dims, int32_t Format, std::span<int32_t* const> Counts,
+                       std::string& DataID, int32_t& FormatOut) {
+  TMatFileHeader h;
+  const bool fits = ReadMatFileHeader(FName, Dims, Format, h);
+  const int32_t counts[4] = {h.NumX, h.NumY, h.NumZ, h.NumT};
+  for (size_t d = 0; d < Counts.size() && d < 4; ++d) *Counts[d] = counts[d];
+  DataID = h.DataID;
+  FormatOut = h.Format;
+  return fits;
+}
+
 // ---- Reader -----------------------------------------------------------------------------------
 
 TMatFileReader::TMatFileReader(const std::string& FName) {

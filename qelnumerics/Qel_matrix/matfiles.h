@@ -143,6 +143,11 @@ bool MatFileHeaderFits(const TMatFileHeader& Header, int Dims, int32_t Format, i
 // opened or holds less than one record raises plat::EInOutError.
 bool ReadMatFileHeader(const std::string& FName, int Dims, int32_t Format, TMatFileHeader& Header);
 
+// The same for a class's ReadBinaryHeader: the counts of its Dims dimensions go to Counts
+// (columns first), the identifier and the format to DataID and FormatOut.
+bool ReadMatFileHeader(const std::string& FName, int Dims, int32_t Format, std::span<int32_t* const> Counts,
+                       std::string& DataID, int32_t& FormatOut);
+
 // One record as it lies in the file.
 struct TMatFileRecord {
   std::array<uint8_t, MatFileRecordSize> Bytes;
