@@ -13,6 +13,7 @@
 #include "qelcore/Qel_qelbase/Qel_qelbase_charts.h"
 #include "qelcore/Qel_qelcolors.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_vector.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +58,16 @@ void TextSeeds() {
   delete s;
   WriteBytes(Seed("asc_header", "names.asc"), "table\r\n2\t;nr. of columns\r\n3\t;nr. of rows\r\n"
                                               "FALSE TRUE FALSE TRUE\t;attributes\r\n\"x\" y\r\n1 2\r\n3 4\r\n5 6\r\n");
+
+  // The curve fit's pairs.
+  Qel_math2::TCurveFit fit;
+  fit.EnterStatValue(1, 2.5);
+  fit.EnterStatValue(-3e-7, 1e200);
+  fit.EnterStatValue(4, 0);
+  fit.ExportAsASC(Seed("curvefit_asc", "pairs.asc"), "", 6);
+  fit.ExportAsASC(Seed("curvefit_asc", "comment.asc"), "two\nlines", 0);
+  WriteBytes(Seed("curvefit_asc", "names.asc"), "fit\r\n2\t;nr. of columns\r\n2\t;nr. of rows\r\n"
+                                               "FALSE TRUE FALSE FALSE\t;attributes\r\n\"x\" y\r\n1 2\r\n3 4\r\n");
 
   // XML: a text label, and a matrix element.
   Qel_qelbase::TCustomTextLabel label;

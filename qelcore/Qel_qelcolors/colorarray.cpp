@@ -1,5 +1,8 @@
 // TColorArray: storage, transforms, interpolation and the palette text file.
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -194,7 +197,7 @@ void TColorArray::CopyFrom(const TColorArray* ColArraySource, int32_t SourceElem
 
 namespace {
 
-// The first two whitespace-separated words of the header line as integers.
+// The first two whitespace-separated words of the header line as 32-bit integers.
 bool ParseHeader(const std::string& line, int32_t& first, int32_t& last) {
   int32_t values[2];
   size_t pos = 0;
@@ -204,8 +207,11 @@ bool ParseHeader(const std::string& line, int32_t& first, int32_t& last) {
     const size_t end = std::min(line.find_first_of(" \t", pos), line.size());
     const std::string word = line.substr(pos, end - pos);
     if (!Qel_stringl::IsValidDecInt(word)) return false;
-    int32_t p = 1;
-    value = Qel_stringl::ScanDecimal(word, p);
+    // A number beyond 32 bits is a reading error, not a wrapped index.
+    errno = 0;
+    const long long wide = std::strtoll(word.c_str(), nullptr, 10);
+    if (errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX) return false;
+    value = static_cast<int32_t>(wide);
     pos = end;
   }
   first = values[0];

@@ -4,6 +4,7 @@
 // above 63, more than ten bonds, a bond to an atom that does not exist, an element,
 // mass, attribute or charge that does not fit its field) and a file that ends inside the
 // body make the result false; the reader then stops and the table keeps its invariants.
+// A bond listed by one of its atoms only is completed on the other.
 // A number that cannot be read at all raises the platform's input/output error, as the
 // platform's own free-format reading does.
 #include "platform/plat_files.h"
@@ -106,7 +107,9 @@ bool TCTab::ReadClearTextBody(plat::TextFile& F, bool CTabG) {
       Changed();
       throw;
     }
-    if (!result) Repair();
+    // Each atom lists its own bonds, so a file can name a bond on one side only: the
+    // table then takes it on both sides.
+    Repair();
   }
   Changed();
   return result;

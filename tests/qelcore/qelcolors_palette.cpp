@@ -295,6 +295,7 @@ TEST(TColorArray, RefusesBadFiles) {
       {"abc def\n000001\n", false},      // header not numbers
       {"5\n000001\n", false},            // one number only
       {"-2147483647 3\n1\n", true},      // header far off, colour lines missing
+      {"4444444444 43\n1\n", true},       // a number beyond 32 bits does not wrap
   };
   for (const auto& t : cases) {
     WriteText(name, t.text);

@@ -103,6 +103,15 @@ TEST(ClearText, CtabG) {
   EXPECT_EQ(u.NAtoms(), 0);
 }
 
+TEST(ClearText, BondListedOnOneSideIsCompleted) {
+  TCTab t;
+  // Atom 1 names its double bond to atom 2; atom 2 lists no bond.
+  ASSERT_TRUE(Read(t, "/CONTAB 4 2\n1 6 12 0 0 0 0 0 1 2 2\n2 8 16 0 0 0 0 0 0\n", fmContab));
+  EXPECT_EQ(t.NBonds(2), 1);
+  EXPECT_EQ(t.GetConnTo(2, 1), 1);
+  EXPECT_EQ(t.CheckConnect(2, 1), 2);
+}
+
 TEST(ClearText, Failures) {
   struct Case {
     const char* what;
