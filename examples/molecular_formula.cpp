@@ -52,7 +52,13 @@ int main() {
   TMolForm search;
   search.InitFindFormula(28, 0, TFormulaRec{}, high);
   std::printf("nominal mass 28:");
-  while (search.FindFormulaNominalMass(true)) std::printf("  %s(exact %.4f)", search.AsString(0).c_str(), search.ExactMolWgt());
+  while (search.FindFormulaNominalMass(true)) {
+    // Parts of count 0 write nothing but their blank.
+    std::string text;
+    for (char c : search.AsString(0))
+      if (c != ' ' || (!text.empty() && text.back() != ' ')) text += c;
+    std::printf("  %s(exact %.4f)", text.c_str(), search.ExactMolWgt());
+  }
   std::printf("\n");
 
   THostDriver host(&form);

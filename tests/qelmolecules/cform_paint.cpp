@@ -286,3 +286,18 @@ TEST(MolFormPaint, APictureOfSeveralFormulasIsSaved) {
   d.SaveToPng(path);
   EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
+
+TEST(MolFormPaint, TinyAndHugeFontsAndEmptyControlsPaintWithoutHarm) {
+  for (Integer size : {0, 1, 96}) {
+    SCOPED_TRACE(size);
+    FormulaForm f;
+    THostDriver d(&f.form);
+    f.mf->Font()->SetSize(size);
+    f.mf->SetMolFormula("C6 H12 O6");
+    d.Paint();
+    EXPECT_GE(f.mf->Height(), 0);
+    f.mf->SetWidth(0);
+    f.mf->ShowIt();
+    d.Paint();
+  }
+}
