@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/plat_sysutils.h"
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cform.h"
 #include "qelnumerics/Qel_math1.h"
@@ -27,9 +28,7 @@ void AddDigit(int64_t& Value, char Digit, int64_t Limit) {
 int32_t ElementOfSymbol(const std::string& Symbol) {
   if (Symbol == "D") return 1;
   for (int32_t z = 1; z <= Qel_cdata::MaxAtomicNumber; ++z) {
-    std::string s = Qel_cdata::CElemSymb(z);
-    std::transform(s.begin(), s.end(), s.begin(), UpCase);
-    if (s == Symbol) return z;
+    if (plat::UpperCase(Qel_cdata::CElemSymb(z)) == Symbol) return z;
   }
   return 0;
 }

@@ -2,11 +2,11 @@
 // mass, the part accessors and assignment.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cform.h"
 
 using Qel_cform::TFormulaRec;
@@ -313,6 +313,12 @@ TEST(MolForm, ExactSearchAcceptsMassesWithinTheTolerance) {
   int found = 0;
   while (f.FindFormulaExactMass(false) && found < 10) ++found;
   EXPECT_EQ(found, 3);
+  // A mass that is no number fits nothing.
+  for (double mass : {std::nan(""), HUGE_VAL}) {
+    f.InitFindFormula(mass, 0.5, low, high);
+    EXPECT_FALSE(f.FindFormulaExactMass(false));
+    EXPECT_FALSE(f.FindFormulaNominalMass(false));
+  }
 }
 
 TEST(MolForm, PlausibilityLimitsHydrogenAndHalogens) {
@@ -405,6 +411,8 @@ TEST(MolForm, AssignCopiesFormulaSettingsAndSearchButNotFontOrSize) {
   ASSERT_TRUE(b.FindFormulaNominalMass(false));
   EXPECT_EQ(b.AsString(0), "C H2 N  ");
 
+  b.Assign(&b);
+  EXPECT_EQ(b.AsString(0), "C H2 N  ");
   plat::TComponent other;
   EXPECT_THROW(b.Assign(&other), plat::EConvertError);
 }

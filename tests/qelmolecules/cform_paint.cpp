@@ -21,7 +21,7 @@ constexpr TColor Parent = clLime;
 constexpr TColor Bkg = clYellow;
 constexpr TColor Ink = clBlue;
 
-// A form in the parent colour with one formula control at (10, 10), yellow on blue in a
+// A form in the parent colour with one formula control at (10, 10), blue on yellow in a
 // 12-point font.
 struct FormulaForm {
   TForm form;
