@@ -2,5 +2,6 @@
 #pragma once
 
 #include "qelmolecules/Qel_cdata.h"
+#include "qelmolecules/Qel_cform.h"
 #include "qelmolecules/Qel_cstruct.h"
 #include "qelmolecules/qelmolecules_init.h"
