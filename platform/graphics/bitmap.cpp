@@ -270,13 +270,17 @@ void TBitmap::SaveToStream(TStream* Stream) const {
   if (bpp <= 8) {
     // The bitmap's own colours when they fit, else the standard palette.
     const size_t room = size_t{1} << bpp;
+    uint32_t previous = ~RGBMask;
     for (uint32_t p : FPixels) {
-      if (index.count(p & RGBMask)) continue;
+      p &= RGBMask;
+      if (p == previous) continue;
+      previous = p;
+      if (index.count(p)) continue;
       if (index.size() == room) {
         index.clear();
         break;
       }
-      index.emplace(p & RGBMask, 0);
+      index.emplace(p, 0);
     }
     if (!index.empty() || FPixels.empty()) {
       for (auto& [c, i] : index) palette.push_back(c);
@@ -288,13 +292,22 @@ void TBitmap::SaveToStream(TStream* Stream) const {
     index.clear();
     for (size_t i = 0; i < palette.size(); ++i) index.emplace(palette[i], static_cast<uint32_t>(i));
   }
+  // Neighbouring pixels mostly share their colour: the last answer is kept.
+  uint32_t lastColor = ~RGBMask, lastIndex = 0;  // no colour yet
   auto paletteIndex = [&](uint32_t c) -> uint32_t {
-    auto it = index.find(c & RGBMask);
-    if (it != index.end()) return it->second;
+    c &= RGBMask;
+    if (c == lastColor) return lastIndex;
+    auto it = index.find(c);
     uint32_t best = 0;
-    for (uint32_t i = 1; i < palette.size(); ++i)
-      if (Dist2(c, palette[i]) < Dist2(c, palette[best])) best = i;
-    index.emplace(c & RGBMask, best);
+    if (it != index.end()) {
+      best = it->second;
+    } else {
+      for (uint32_t i = 1; i < palette.size(); ++i)
+        if (Dist2(c, palette[i]) < Dist2(c, palette[best])) best = i;
+      index.emplace(c, best);
+    }
+    lastColor = c;
+    lastIndex = best;
     return best;
   };
   const bool fields = FPixelFormat == pf16bit;
