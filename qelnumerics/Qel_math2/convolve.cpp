@@ -19,8 +19,7 @@ namespace {
 int32_t CheckKernel(const TDouble2DArray& kernel) {
   const size_t k = kernel.size();
   int32_t result = 0;
-  if (k > 0 && std::any_of(kernel.begin(), kernel.end(), [k](const auto& col) { return col.size() != k; }))
-    result = -1;
+  if (k > 0 && std::any_of(kernel.begin(), kernel.end(), [k](const auto& col) { return col.size() != k; })) result = -1;
   if (k % 2 == 0) result = -2;
   if (k < 3) result = -3;
   return result;
@@ -34,9 +33,57 @@ double EdgeCell(const TDouble2DArray& kernel, const TDouble2DArray& data, int64_
   for (int64_t p = 0; p < k; ++p) {
     const auto& col = data[static_cast<size_t>(std::clamp(x + p - h, int64_t{0}, lastX))];
     const auto& kcol = kernel[static_cast<size_t>(p)];
-    for (int64_t i = 0; i < k; ++i) sum += col[static_cast<size_t>(std::clamp(y + i - h, int64_t{0}, lastY))] * kcol[static_cast<size_t>(i)];
+    for (int64_t i = 0; i < k; ++i)
+      sum += col[static_cast<size_t>(std::clamp(y + i - h, int64_t{0}, lastY))] * kcol[static_cast<size_t>(i)];
   }
   return sum;
+}
+
+// The interior cells of column x, for a kernel size known when compiling: the products
+// of a cell are summed in registers, eight cells at a time so that their sums proceed
+// side by side.
+template <size_t K>
+void InteriorColumn(const TDouble2DArray& kernel, const TDouble2DArray& data, size_t x, double* out) {
+  constexpr size_t h = K / 2, B = 8;
+  const size_t nr = data[0].size();
+  const double* col[K];
+  double w[K][K];
+  for (size_t p = 0; p < K; ++p) {
+    col[p] = data[x + p - h].data();
+    for (size_t i = 0; i < K; ++i) w[p][i] = kernel[p][i];
+  }
+  size_t y = h;
+  for (; y + B + h <= nr; y += B) {
+    double s[B] = {};
+    for (size_t p = 0; p < K; ++p)
+      for (size_t i = 0; i < K; ++i) {
+        const double* c = col[p] + (y + i - h);
+        const double wt = w[p][i];
+#pragma GCC unroll 8
+        for (size_t j = 0; j < B; ++j) s[j] += c[j] * wt;
+      }
+    for (size_t j = 0; j < B; ++j) out[y + j] = s[j];
+  }
+  for (; y + h < nr; ++y) {
+    double s = 0;
+    for (size_t p = 0; p < K; ++p)
+      for (size_t i = 0; i < K; ++i) s += col[p][y + i - h] * w[p][i];
+    out[y] = s;
+  }
+}
+
+// The same for any kernel size: each product is added to the cell's running sum in
+// memory, a whole column per kernel cell (the same order of sums).
+void InteriorColumn(const TDouble2DArray& kernel, const TDouble2DArray& data, size_t x, double* out) {
+  const size_t k = kernel.size(), h = k / 2, nr = data[0].size();
+  std::fill(out + h, out + (nr - h), 0.0);
+  for (size_t p = 0; p < k; ++p) {
+    const double* src = data[x + p - h].data();
+    for (size_t i = 0; i < k; ++i) {
+      const double w = kernel[p][i];
+      for (size_t y = h; y + h < nr; ++y) out[y] += src[y + i - h] * w;
+    }
+  }
 }
 
 int32_t ApplyFixedKernel(const double (&table)[3][3], const TDouble2DArray& Data, TDouble2DArray& Result,
@@ -90,21 +137,34 @@ int32_t KernelConvolve(const TDouble2DArray& Kernel, const TDouble2DArray& Data,
     return 0;
   }
 
-  TDouble2DArray res(nc, Qel_qelbase::TDoubleArray(nr, 0.0));
+  // Every cell is written below: the caller's array is reused where it is not an input.
+  TDouble2DArray scratch;
+  const bool aliased = &Result == &Data || &Result == &Kernel;
+  TDouble2DArray& res = aliased ? scratch : Result;
+  res.resize(nc);
+  for (auto& col : res) col.resize(nr);
   const int64_t step = std::max<int64_t>(1, static_cast<int64_t>(nc - k) * static_cast<int64_t>(nr - k) / 100);
   int64_t counter = 0;
 
-  // Interior: a whole column at a time. Each cell still sums its products in the order
-  // p outer, i inner, so the result is that of a cell-by-cell loop.
+  // Interior, column by column; every cell sums its products in the order p outer, i
+  // inner, as a cell-by-cell loop would.
   for (size_t x = h; x + h < nc; ++x) {
-    double* acc = res[x].data();
-    for (size_t p = 0; p < k; ++p) {
-      const double* src = Data[x + p - h].data();
-      const double* kcol = Kernel[p].data();
-      for (size_t i = 0; i < k; ++i) {
-        const double w = kcol[i];
-        for (size_t y = h; y + h < nr; ++y) acc[y] += src[y + i - h] * w;
-      }
+    switch (k) {
+      case 3:
+        InteriorColumn<3>(Kernel, Data, x, res[x].data());
+        break;
+      case 5:
+        InteriorColumn<5>(Kernel, Data, x, res[x].data());
+        break;
+      case 7:
+        InteriorColumn<7>(Kernel, Data, x, res[x].data());
+        break;
+      case 9:
+        InteriorColumn<9>(Kernel, Data, x, res[x].data());
+        break;
+      default:
+        InteriorColumn(Kernel, Data, x, res[x].data());
+        break;
     }
     const int64_t cells = static_cast<int64_t>(nr - 2 * h);
     if (OnPercentDone) {
@@ -117,14 +177,15 @@ int32_t KernelConvolve(const TDouble2DArray& Kernel, const TDouble2DArray& Data,
   // Borders: the outer columns, then the outer rows of the columns between them.
   for (size_t x = 0; x < nc; ++x) {
     if (x < h || x + h >= nc) {
-      for (size_t y = 0; y < nr; ++y) res[x][y] = EdgeCell(Kernel, Data, static_cast<int64_t>(x), static_cast<int64_t>(y));
+      for (size_t y = 0; y < nr; ++y)
+        res[x][y] = EdgeCell(Kernel, Data, static_cast<int64_t>(x), static_cast<int64_t>(y));
     }
   }
   for (size_t x = h; x + h < nc; ++x) {
     for (size_t y = 0; y < nr; ++y)
       if (y < h || y + h >= nr) res[x][y] = EdgeCell(Kernel, Data, static_cast<int64_t>(x), static_cast<int64_t>(y));
   }
-  Result = std::move(res);
+  if (aliased) Result = std::move(scratch);
   return 0;
 }
 

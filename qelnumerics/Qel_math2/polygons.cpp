@@ -81,7 +81,8 @@ double Cross(TPointDouble o, TPointDouble a, TPointDouble b) {
 
 // Corners of the hull, counter-clockwise (monotone chain; points on an edge dropped).
 TPDblArray HullCorners(TPDblArray pts) {
-  std::sort(pts.begin(), pts.end(), [](TPointDouble a, TPointDouble b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+  std::sort(pts.begin(), pts.end(),
+            [](TPointDouble a, TPointDouble b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
   if (pts.size() < 3) return pts;
   TPDblArray hull(2 * pts.size());
@@ -242,7 +243,8 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
     if (a > 2 * kPi) a -= 2 * kPi;
     corners.push_back({a, p});
   }
-  std::stable_sort(corners.begin(), corners.end(), [](const TCorner& a, const TCorner& b) { return a.angle < b.angle; });
+  std::stable_sort(corners.begin(), corners.end(),
+                   [](const TCorner& a, const TCorner& b) { return a.angle < b.angle; });
   TPDblArray hull;
   hull.reserve(corners.size());
   for (const TCorner& c : corners) hull.push_back(c.p);

@@ -92,12 +92,12 @@ TEST(KernelConvolve, IdentityAndMean) {
 TEST(KernelConvolve, AgreesWithDirectLoop) {
   struct TCase {
     size_t k, nc, nr;
-  } cases[] = {{3, 13, 9}, {5, 11, 17}, {7, 7, 7}, {3, 3, 40}, {9, 30, 12}};
+  } cases[] = {{3, 13, 9}, {5, 11, 17}, {7, 7, 7}, {3, 3, 40}, {9, 30, 12}, {11, 15, 14}};
   uint64_t seed = 10;
+  TDouble2DArray result = {{1, 2, 3}, {4}};  // reused: reshaped by each call
   for (const TCase& c : cases) {
     const TDouble2DArray kernel = Random2D(c.k, c.k, ++seed);  // not symmetric: mirroring shows
     const TDouble2DArray data = Random2D(c.nc, c.nr, ++seed);
-    TDouble2DArray result;
     ASSERT_EQ(KernelConvolve(kernel, data, result, nullptr), 0);
     EXPECT_EQ(result, Direct(kernel, data)) << c.k << " " << c.nc << " " << c.nr;
   }
@@ -125,6 +125,9 @@ TEST(KernelConvolve, SmallRaggedAndAliasedData) {
   const TDouble2DArray expected = Direct(kernel, data);
   ASSERT_EQ(KernelConvolve(kernel, data, data, nullptr), 0);
   EXPECT_EQ(data, expected);
+  TDouble2DArray k = kernel;
+  ASSERT_EQ(KernelConvolve(k, data, k, nullptr), 0);
+  EXPECT_EQ(k, Direct(kernel, data));
 }
 
 TEST(KernelConvolve, ProgressCountsInteriorCells) {

@@ -45,7 +45,8 @@ double Cross(TPointDouble o, TPointDouble a, TPointDouble b) {
 // Gift wrapping: the corners of the hull (no point on an edge), counter-clockwise from
 // the lowest-leftmost point.
 TPDblArray GiftWrap(TPDblArray pts) {
-  std::sort(pts.begin(), pts.end(), [](TPointDouble a, TPointDouble b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+  std::sort(pts.begin(), pts.end(),
+            [](TPointDouble a, TPointDouble b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
   if (pts.size() < 2) return pts;
   TPDblArray hull;
@@ -151,7 +152,8 @@ TEST(PolygonArea, SignsIntersectionsAndShoelace) {
   EXPECT_EQ(n, 1);
   // A pentagram crosses itself five times.
   TPDblArray star;
-  for (int k = 0; k < 5; ++k) star.push_back({std::cos(kPi / 2 + k * 4 * kPi / 5), std::sin(kPi / 2 + k * 4 * kPi / 5)});
+  for (int k = 0; k < 5; ++k)
+    star.push_back({std::cos(kPi / 2 + k * 4 * kPi / 5), std::sin(kPi / 2 + k * 4 * kPi / 5)});
   PolygonArea(star, n);
   EXPECT_EQ(n, 5);
   // Two bottom edges on one line, apart from each other: a simple polygon still.
@@ -266,7 +268,8 @@ TEST(ConvexHull, AgreesWithGiftWrapping) {
   for (int t = 0; t < 3000; ++t) {
     TPDblArray p(4 + t % 12);
     // Every third set on a small grid: repeated points and points on edges.
-    for (auto& v : p) v = t % 3 == 0 ? TPointDouble{double(grid(rng)), double(grid(rng))} : TPointDouble{gauss(rng), gauss(rng)};
+    for (auto& v : p)
+      v = t % 3 == 0 ? TPointDouble{double(grid(rng)), double(grid(rng))} : TPointDouble{gauss(rng), gauss(rng)};
     sets.push_back(p);
   }
   for (const TPDblArray& p : sets) {
