@@ -56,7 +56,7 @@ inline constexpr double KirschKernels[8][3][3] = {
 // Result and 0. OnPercentDone (may be empty) reports the interior cells (those whose
 // window lies inside the data) done: with step = ((nc - K)·(nr - K)) div 100, at least
 // 1, it is called with nullptr and counter/step whenever the count is a multiple of step.
-// Result may be the same array as Data.
+// Result may be the same array as Data or Kernel; otherwise its storage is reused.
 int32_t KernelConvolve(const Qel_qelbase::TDouble2DArray& Kernel, const Qel_qelbase::TDouble2DArray& Data,
                        Qel_qelbase::TDouble2DArray& Result, const Qel_qelbase::TOnPercentDoneEvent& OnPercentDone);
 // KernelConvolve with the kernel of the direction (0..7); -1, with Result unchanged, for
