@@ -132,3 +132,7 @@ bool CalcPrincComp(const Qel_matrix::TMatrix* Data, int32_t LowCol, int32_t High
 }  // namespace Qel_math2
 
 #include "qelnumerics/Qel_math2/cluster.h"
+
+// Polygon geometry, kernel convolution, image correlation and signal generators.
+#include "qelnumerics/Qel_math2/convolve.h"
+#include "qelnumerics/Qel_math2/polygons.h"

@@ -9,6 +9,7 @@
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_openarrays.h"
+#include "qelnumerics/Qel_sline.h"
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/Qel_wavelet.h"

@@ -1,0 +1,254 @@
+// Polygon geometry: reduction, point in polygon, area, length, bounding rectangle,
+// difference polygons, distance to a polygon, convex hull; the great-circle distance.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "qelcore/Qel_univconst.h"
+#include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_math2.h"
+
+namespace Qel_math2 {
+
+using Qel_qelbase::TPDblArray;
+using Qel_qelbase::TPIntArray;
+using Qel_qelbase::TPointDouble;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double Rad(double degrees) { return degrees * kPi / 180; }
+
+// Interior vertex k collinear with its neighbours (differences taken in Double, so that
+// the Integer form cannot overflow).
+template <typename TPt>
+bool Collinear(const TPt& prev, const TPt& cur, const TPt& next) {
+  const double dx1 = static_cast<double>(prev.X) - cur.X, dy1 = static_cast<double>(prev.Y) - cur.Y;
+  const double dx2 = static_cast<double>(cur.X) - next.X, dy2 = static_cast<double>(cur.Y) - next.Y;
+  if (dx1 == 0) return dx2 == 0;
+  if (dx2 == 0) return dy2 == 0;
+  return std::fabs(dy1 / dx1 - dy2 / dx2) < 1e-10;
+}
+
+template <typename TPt>
+int32_t Reduce(std::vector<TPt>& poly) {
+  if (poly.empty()) return 0;
+  // Repeated vertices.
+  std::vector<TPt> kept;
+  kept.reserve(poly.size());
+  kept.push_back(poly[0]);
+  for (size_t i = 1; i < poly.size(); ++i)
+    if (!(poly[i] == poly[i - 1])) kept.push_back(poly[i]);
+  // Collinear vertices, each judged by its neighbours before any of them is removed.
+  std::vector<TPt> out;
+  out.reserve(kept.size());
+  for (size_t k = 0; k < kept.size(); ++k)
+    if (k == 0 || k + 1 == kept.size() || !Collinear(kept[k - 1], kept[k], kept[k + 1])) out.push_back(kept[k]);
+  poly = std::move(out);
+  return static_cast<int32_t>(poly.size());
+}
+
+// The factor of one edge (B, C) in the sign product of PointIsInsidePolygon: -1 when the
+// rightward ray from Q crosses it, 0 when Q lies on it, +1 otherwise.
+int32_t CrossFactor(TPointDouble Q, TPointDouble B, TPointDouble C) {
+  if (Q.Y == B.Y && Q.Y == C.Y) {
+    const bool between = (B.X <= Q.X && Q.X <= C.X) || (C.X <= Q.X && Q.X <= B.X);
+    return between ? 0 : 1;
+  }
+  if (B.Y > C.Y) std::swap(B, C);
+  if (Q == B) return 0;
+  if (Q.Y <= B.Y || Q.Y > C.Y) return 1;
+  const double delta = (B.X - Q.X) * (C.Y - Q.Y) - (B.Y - Q.Y) * (C.X - Q.X);
+  if (delta > 0) return -1;
+  if (delta < 0) return 1;
+  return 0;
+}
+
+// Slope used to compare differences: dy/dx, or 2147483647 for a vertical difference.
+double DiffSlope(TPointDouble d) { return d.X == 0 ? 2147483647.0 : d.Y / d.X; }
+
+int Sign(double v) { return (v > 0) - (v < 0); }
+
+bool SameDirection(TPointDouble a, TPointDouble b) {
+  return DiffSlope(a) == DiffSlope(b) && Sign(a.X) == Sign(b.X) && Sign(a.Y) == Sign(b.Y);
+}
+
+double Cross(TPointDouble o, TPointDouble a, TPointDouble b) {
+  return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
+}
+
+// Corners of the hull, counter-clockwise (monotone chain; points on an edge dropped).
+TPDblArray HullCorners(TPDblArray pts) {
+  std::sort(pts.begin(), pts.end(),
+            [](TPointDouble a, TPointDouble b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  if (pts.size() < 3) return pts;
+  TPDblArray hull(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  hull.resize(k - 1);  // the last point is the first again
+  return hull;
+}
+
+}  // namespace
+
+double SphereGreatCircleDist(double radius, double lat1, double long1, double lat2, double long2) {
+  const double p1 = Rad(lat1), p2 = Rad(lat2);
+  double h = std::cos(p1) * std::cos(p2) * std::cos(Rad(long1) - Rad(long2)) + std::sin(p1) * std::sin(p2);
+  h = std::clamp(h, -1.0, 1.0);
+  return radius * std::acos(h);
+}
+
+int32_t ReducePolygon(TPIntArray& Polygon) { return Reduce(Polygon); }
+int32_t ReducePolygon(TPDblArray& Polygon) { return Reduce(Polygon); }
+
+bool PointIsInsidePolygon(double x, double y, const TPDblArray& Polygon) {
+  if (Polygon.empty()) return false;
+  const TPointDouble q{x, y};
+  int32_t t = -1;
+  TPointDouble prev = Polygon.back();
+  for (const TPointDouble& cur : Polygon) {
+    t *= CrossFactor(q, prev, cur);
+    if (t == 0) return false;
+    prev = cur;
+  }
+  return t == 1;
+}
+
+double PolygonArea(const TPDblArray& Polygon) {
+  if (Polygon.empty()) return 0;
+  const TPointDouble& first = Polygon.front();
+  const TPointDouble& last = Polygon.back();
+  double sum = (last.X - first.X) * (last.Y + first.Y);
+  for (size_t i = 0; i + 1 < Polygon.size(); ++i)
+    sum += (Polygon[i].X - Polygon[i + 1].X) * (Polygon[i].Y + Polygon[i + 1].Y);
+  return sum / 2;
+}
+
+double PolygonArea(const TPDblArray& Polygon, int32_t& Intersections) {
+  const size_t n = Polygon.size();
+  if (n < 3) {
+    // Fewer than three vertices have no two edges that are not neighbours.
+    Intersections = 0;
+    return PolygonArea(Polygon);
+  }
+  // Every edge meets its two neighbours: start at -n to leave those n pairs out.
+  int32_t count = -static_cast<int32_t>(n);
+  const TPointDouble& first = Polygon.front();
+  const TPointDouble& last = Polygon.back();
+  for (size_t b = 0; b + 1 < n; ++b) {
+    const TPointDouble& b0 = Polygon[b];
+    const TPointDouble& b1 = Polygon[b + 1];
+    for (size_t e = b + 1; e + 1 < n; ++e)
+      if (Qel_math1::SegmentsIntersect(b0, b1, Polygon[e], Polygon[e + 1])) ++count;
+    if (Qel_math1::SegmentsIntersect(b0, b1, last, first)) ++count;
+  }
+  Intersections = count;
+  return PolygonArea(Polygon);
+}
+
+double PolygonLength(const TPDblArray& Polygon, bool Closed) {
+  if (Polygon.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i + 1 < Polygon.size(); ++i) sum += Qel_math1::EuclideanDistance(Polygon[i], Polygon[i + 1]);
+  if (Closed) sum += Qel_math1::EuclideanDistance(Polygon.back(), Polygon.front());
+  return sum;
+}
+
+void OuterRectOfPolygon(const TPDblArray& Polygon, double& MinX, double& MinY, double& MaxX, double& MaxY) {
+  if (Polygon.empty()) return;
+  MinX = MaxX = Polygon[0].X;
+  MinY = MaxY = Polygon[0].Y;
+  for (const TPointDouble& p : Polygon) {
+    MinX = std::min(MinX, p.X);
+    MaxX = std::max(MaxX, p.X);
+    MinY = std::min(MinY, p.Y);
+    MaxY = std::max(MaxY, p.Y);
+  }
+}
+
+int32_t ConvertToDiffPolygon(const TPDblArray& Polygon, TPDblArray& Differences, int32_t Mode) {
+  TPDblArray diffs;
+  for (size_t j = 1; j < Polygon.size(); ++j) {
+    const TPointDouble d{Polygon[j].X - Polygon[j - 1].X, Polygon[j].Y - Polygon[j - 1].Y};
+    if (Mode != 0 && d.X == 0 && d.Y == 0) continue;
+    // Only a difference in the same direction extends the run: a spike (there and back
+    // along one line) stays two differences.
+    if (Mode == 2 && !diffs.empty() && SameDirection(diffs.back(), d)) {
+      diffs.back().X += d.X;
+      diffs.back().Y += d.Y;
+    } else {
+      diffs.push_back(d);
+    }
+  }
+  Differences = std::move(diffs);
+  return static_cast<int32_t>(Differences.size());
+}
+
+int32_t ConvertFromDiffPolygon(TPointDouble Start, const TPDblArray& Differences, TPDblArray& Polygon) {
+  TPDblArray poly(Differences.size() + 1);
+  poly[0] = Start;
+  for (size_t i = 1; i < poly.size(); ++i)
+    poly[i] = {poly[i - 1].X + Differences[i - 1].X, poly[i - 1].Y + Differences[i - 1].Y};
+  Polygon = std::move(poly);
+  return static_cast<int32_t>(Polygon.size());
+}
+
+double DistanceToPolygon(TPointDouble P, const TPDblArray& Polygon, bool Closed) {
+  double best = static_cast<double>(Qel_univconst::uc_MaxDouble);
+  for (size_t i = 0; i + 1 < Polygon.size(); ++i)
+    best = std::min(best, Qel_math1::DistanceToSegment(P, Polygon[i], Polygon[i + 1]));
+  if (Closed && !Polygon.empty())
+    best = std::min(best, Qel_math1::DistanceToSegment(P, Polygon.back(), Polygon.front()));
+  return best;
+}
+
+bool PointIsInsideConvexHull(double x, double y, const TPDblArray& Hull) {
+  if (Hull.empty()) return false;
+  TPointDouble a = Hull.back();
+  for (const TPointDouble& b : Hull) {
+    if ((x - a.X) * (a.Y - b.Y) + (y - a.Y) * (b.X - a.X) <= 0) return false;
+    a = b;
+  }
+  return true;
+}
+
+TPDblArray Convex2DHull(const TPDblArray& Points) {
+  if (Points.empty()) return {};
+  double cx = 0, cy = 0;
+  for (const TPointDouble& p : Points) {
+    cx += p.X;
+    cy += p.Y;
+  }
+  cx /= static_cast<double>(Points.size());
+  cy /= static_cast<double>(Points.size());
+
+  // The corners, ordered by their angle around the centroid, measured from straight down.
+  struct TCorner {
+    double angle;
+    TPointDouble p;
+  };
+  std::vector<TCorner> corners;
+  for (const TPointDouble& p : HullCorners(Points)) {
+    double a = Qel_math1::AngleToXAxis(p.X - cx, p.Y - cy) + kPi / 2;
+    if (a > 2 * kPi) a -= 2 * kPi;
+    corners.push_back({a, p});
+  }
+  std::stable_sort(corners.begin(), corners.end(),
+                   [](const TCorner& a, const TCorner& b) { return a.angle < b.angle; });
+  TPDblArray hull;
+  hull.reserve(corners.size());
+  for (const TCorner& c : corners) hull.push_back(c.p);
+  return hull;
+}
+
+}  // namespace Qel_math2
