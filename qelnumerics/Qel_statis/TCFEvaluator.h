@@ -63,8 +63,8 @@ class TCFEvaluator : public plat::TComponent {
   int32_t CopyTrueFromMatrix(int32_t Col, const Qel_matrix::TMatrix* SrcMat);
   int32_t CopyEstFromMatrix(int32_t Col, const Qel_matrix::TMatrix* SrcMat);
 
-  // True when the true values hold exactly two distinct values (at least two values), v1
-  // < v2; otherwise false with v1 = v2 = 0 unless two distinct values were found.
+  // True when the true values hold exactly two distinct values (at least two values),
+  // returned as v1 < v2; otherwise false with v1 = v2 = 0.
   bool GetActualDichoValues(double& v1, double& v2) const;
   double DichoV1() const;
   double DichoV2() const;

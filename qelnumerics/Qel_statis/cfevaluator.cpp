@@ -374,15 +374,33 @@ int32_t TCFEvaluator::OptimizeThresholds(Qel_qelbase::TDouble2DArray& ROCCoords,
   for (auto& coords : ROCCoords) coords.resize(k);
 
   // Threshold scan. The thresholds are counted with an integer, so a step too small to
-  // move a Double still ends after ScanSteps thresholds.
+  // move a Double still ends after ScanSteps thresholds. Without NaN scores the pairs at or
+  // above a threshold are a prefix of the sorted pairs, and the counts come from the
+  // positives ahead of it; otherwise each threshold counts all pairs.
   double lo = 0, hi = 0;
   Qel_openarrays::MinMaxArray(FEstVec, lo, hi);
   const double step = (hi - lo) * 0.01;
   const double start = lo - 5 * step;
+  const bool ordered = std::none_of(FEstVec.begin(), FEstVec.end(), [](double v) { return std::isnan(v); });
+  std::vector<int64_t> positivesAhead;
+  if (ordered) {
+    positivesAhead.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) positivesAhead[i + 1] = positivesAhead[i] + (FTrueVec[i] > m);
+  }
   TBestThreshold mcc, accuracy, informedness;
   for (int32_t s = 0; s < ScanSteps; ++s) {
     const double t = start + s * step;
-    CountConfusion(t);
+    if (ordered) {
+      const auto k = static_cast<size_t>(
+          std::partition_point(FEstVec.begin(), FEstVec.end(), [t](double v) { return v >= t; }) - FEstVec.begin());
+      Ftp = positivesAhead[k];
+      Ffp = static_cast<int64_t>(k) - Ftp;
+      Ffn = P - Ftp;
+      Ftn = N - Ffp;
+      FCFThresh = t;
+    } else {
+      CountConfusion(t);
+    }
     mcc.Take(MatthewsCorr(), t);
     accuracy.Take(Accuracy(), t);
     informedness.Take(Informedness(), t);

@@ -54,6 +54,43 @@ void RandomData(size_t n, unsigned seed, std::vector<double>& truth, std::vector
   ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "tied scores";
 }
 
+// The optimal thresholds, from the scores at the 110 thresholds computed directly: the
+// first best value starts a plateau, a lower one ends it, equal ones extend it, and the
+// optimum is the mean of the current plateau.
+void ExpectOptimalThresholds(const std::vector<double>& truth, const std::vector<double>& scores, double split,
+                             double tMcc, double tAcc, double tInf) {
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (double v : scores)
+    if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  const double step = (hi - lo) * 0.01;
+  struct Optimum {
+    double best = 0, t = 0, sum = 0;
+    int count = 0;
+    void Take(double v, double th) {
+      if (v > best) {
+        best = v, t = th, sum = th, count = 1;
+      } else if (v < best) {
+        sum = 0, count = 0;
+      } else {
+        sum += th, ++count, t = sum / count;
+      }
+    }
+  } mcc, acc, inf;
+  for (int s = 0; s < 110; ++s) {
+    const double th = lo - 5 * step + s * step;
+    const Counts c = Direct(truth, scores, split, th);
+    const double TP = c.tp, FP = c.fp, TN = c.tn, FN = c.fn;
+    const double root = std::sqrt((TP + FP) * (TP + FN) * (TN + FP) * (TN + FN));
+    mcc.Take(root == 0 ? 0 : (TP * TN - FP * FN) / root, th);
+    acc.Take((TP + TN) / (TP + TN + FP + FN), th);
+    inf.Take((TP + FN > 0 ? TP / (TP + FN) : 0) + (TN + FP > 0 ? TN / (TN + FP) : 0) - 1, th);
+  }
+  EXPECT_GT(mcc.best, 0.3);
+  EXPECT_NEAR(tMcc, mcc.t, 1e-12);
+  EXPECT_NEAR(tAcc, acc.t, 1e-12);
+  EXPECT_NEAR(tInf, inf.t, 1e-12);
+}
+
 }  // namespace
 
 TEST(CFEvaluator, NewComponentAndResultCodes) {
@@ -219,38 +256,15 @@ TEST(CFEvaluator, CrossCheckAgainstDirectComputation) {
       if (truth[i] == 5 && truth[j] == 2 && scores[i] > scores[j]) ++ranked;
   EXPECT_NEAR(auc, static_cast<double>(ranked) / (P * N), 1e-15);
 
-  // The optimal thresholds, from the scores at the 110 thresholds computed directly: the
-  // first best value starts a plateau, a lower one ends it, equal ones extend it, and the
-  // optimum is the mean of the current plateau.
-  const double lo = *std::min_element(scores.begin(), scores.end());
-  const double hi = *std::max_element(scores.begin(), scores.end());
-  const double step = (hi - lo) * 0.01;
-  struct Optimum {
-    double best = 0, t = 0, sum = 0;
-    int count = 0;
-    void Take(double v, double th) {
-      if (v > best) {
-        best = v, t = th, sum = th, count = 1;
-      } else if (v < best) {
-        sum = 0, count = 0;
-      } else {
-        sum += th, ++count, t = sum / count;
-      }
-    }
-  } mcc, acc, inf;
-  for (int s = 0; s < 110; ++s) {
-    const double th = lo - 5 * step + s * step;
-    const Counts c = Direct(truth, scores, split, th);
-    const double TP = c.tp, FP = c.fp, TN = c.tn, FN = c.fn;
-    const double root = std::sqrt((TP + FP) * (TP + FN) * (TN + FP) * (TN + FN));
-    mcc.Take(root == 0 ? 0 : (TP * TN - FP * FN) / root, th);
-    acc.Take((TP + TN) / (TP + TN + FP + FN), th);
-    inf.Take((TP + FN > 0 ? TP / (TP + FN) : 0) + (TN + FP > 0 ? TN / (TN + FP) : 0) - 1, th);
-  }
-  EXPECT_GT(mcc.best, 0.3);
-  EXPECT_NEAR(tMcc, mcc.t, 1e-12);
-  EXPECT_NEAR(tAcc, acc.t, 1e-12);
-  EXPECT_NEAR(tInf, inf.t, 1e-12);
+  ExpectOptimalThresholds(truth, scores, split, tMcc, tAcc, tInf);
+
+  // A NaN score: the scan can no longer take the pairs above a threshold as a prefix of
+  // the sorted ones, and counts them all.
+  scores[17] = NAN;
+  for (size_t i = 0; i < scores.size(); ++i) ev.SetEstimData(static_cast<int32_t>(i + 1), scores[i]);
+  for (size_t i = 0; i < truth.size(); ++i) ev.SetTrueData(static_cast<int32_t>(i + 1), truth[i]);
+  ASSERT_EQ(ev.OptimizeThresholds(roc, best, auc, tMcc, tAcc, tInf), 0);
+  ExpectOptimalThresholds(truth, scores, split, tMcc, tAcc, tInf);
 }
 
 TEST(CFEvaluator, MatthewsCorrelationOfLargeCounts) {
