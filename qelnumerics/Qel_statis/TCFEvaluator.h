@@ -109,11 +109,12 @@ class TCFEvaluator : public plat::TComponent {
 
   // Sorts the pairs when needed. ROCCoords becomes 3 arrays ([0] false-positive rate, [1]
   // true-positive rate, [2] score) of one point per distinct score in descending order,
-  // taken after the first pair of that score, then a final point (fp/N, tp/P, last score).
+  // taken after the first pair of that score (a score is new when it differs from the one
+  // before, the first from -uc_MaxDouble), then a final point (fp/N, tp/P, last score).
   // BestROC is the point farthest from the diagonal (first on ties), AUC the area under
   // the curve (each negative counts the positives ranked ahead of it; ties of scores are
-  // broken by the sorted order). The threshold scan takes 110 thresholds t_k = min +
-  // (k - 5)·step, k = 0..109, step = (max - min)/100 over the scores' range; at each it
+  // broken by the sorted order). The threshold scan takes 110 thresholds t_k = (min -
+  // 5·step) + k·step, k = 0..109, step = (max - min)/100 over the scores' range; at each it
   // computes the confusion matrix and keeps, for MatthewsCorr, Accuracy and Informedness,
   // the threshold of the best value (the mean of the current plateau of equal best
   // values). Results: 0; -1 not dichotomous; -3 (winning) lengths differ; -2 only one class
