@@ -70,3 +70,23 @@ double FisherTransform(double r);
 double FisherTransformInv(double z);
 
 }  // namespace Qel_statis
+
+// ---- Densities of t, chi-square and F; tabulated random numbers, classifier evaluation
+// and cross-validation ----
+
+namespace Qel_statis {
+
+// Student's t density with df degrees of freedom; 0 for df < 1.
+double tDistriDensity(double x, int32_t df);
+// Chi-square density with df degrees of freedom: 0 for x < 0 and for df < 1; at x = 0
+// +Inf for df 1, 0.5 for df 2, 0 beyond.
+double Chi2DistriDensity(double x, int32_t df);
+// F density with df1 and df2 degrees of freedom: 0 for x < 0 and for df1 or df2 < 1; at
+// x = 0 +Inf for df1 1, 1 for df1 2, 0 beyond.
+double FDistriDensity(double x, int32_t df1, int32_t df2);
+
+}  // namespace Qel_statis
+
+#include "qelnumerics/Qel_statis/TCFEvaluator.h"
+#include "qelnumerics/Qel_statis/TCrossValidator.h"
+#include "qelnumerics/Qel_statis/TRandGen.h"
