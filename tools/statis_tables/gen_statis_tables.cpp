@@ -4,7 +4,9 @@
 //   - Durbin-Watson: the exact 5 % bounds for n = 6 .. 100, and the correction polynomials
 //     (100 < n <= 200 and 200 < n <= 500) and asymptotic pairs (n > 500) fitted to exact
 //     bounds computed the same way;
-//   - Wilcoxon: exact enumeration of the signed-rank distribution.
+//   - Wilcoxon: exact enumeration of the signed-rank distribution;
+// and checks the library's Kolmogorov-Smirnov table (held whole as published) against
+// Kolmogorov's exact distribution.
 // The published cells that the library must reproduce are checked against the generated
 // values (a difference of more than one unit in the last published digit is reported on
 // stderr) and then written as published.
