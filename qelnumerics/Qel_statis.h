@@ -130,7 +130,8 @@ double PerformLillieforsTest(Qel_vector::TVector* data, bool DataSorted);
 double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
 // P(Dn >= D) under Kolmogorov's distribution, exact by the matrix power of Durbin's
 // formula (an asymptotic form for n D² > 7.24, or > 3.76 with n >= 100); 1 for D <= 0,
-// 0 for D >= 1, -1 for n < 1.
+// 0 for D >= 1, -1 for n < 1. The exact branch works on a matrix of about 2nD rows, so
+// its cost grows as (nD)³ log n: seconds for n in the tens of thousands.
 double KSPValue(int32_t n, double D);
 // The D with KSPValue(n, D) = α of level, by a multiplicative search from the table value
 // to |KSPValue - α| <= 1e-4 (at most 1000 rounds, then the best D found); -1 where
