@@ -1,0 +1,179 @@
+// Qel_statis: the Kolmogorov-Smirnov and Lilliefors tests against the normal
+// distribution, Kolmogorov's distribution and the Lilliefors approximations.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_statis.h"
+#include "qelnumerics/Qel_vector.h"
+
+namespace Qel_statis {
+
+namespace {
+
+// α of each TSignifLevel.
+constexpr double KSAlpha[5] = {0.20, 0.15, 0.10, 0.05, 0.01};
+
+// Massey's critical values of the one-sample statistic: rows n = 1 .. 20, columns
+// TSignifLevel.
+constexpr double KSTable[20][5] = {
+    {0.900, 0.925, 0.950, 0.975, 0.995}, {0.684, 0.726, 0.776, 0.842, 0.929}, {0.565, 0.597, 0.642, 0.708, 0.828},
+    {0.494, 0.525, 0.564, 0.624, 0.733}, {0.446, 0.474, 0.510, 0.565, 0.669}, {0.410, 0.436, 0.470, 0.521, 0.618},
+    {0.381, 0.405, 0.438, 0.486, 0.577}, {0.358, 0.381, 0.411, 0.457, 0.543}, {0.339, 0.360, 0.388, 0.432, 0.514},
+    {0.322, 0.342, 0.368, 0.410, 0.490}, {0.307, 0.326, 0.352, 0.391, 0.468}, {0.295, 0.313, 0.338, 0.375, 0.450},
+    {0.284, 0.302, 0.325, 0.361, 0.433}, {0.274, 0.292, 0.314, 0.349, 0.418}, {0.266, 0.283, 0.304, 0.338, 0.404},
+    {0.258, 0.274, 0.295, 0.328, 0.392}, {0.250, 0.266, 0.286, 0.318, 0.381}, {0.244, 0.259, 0.278, 0.309, 0.371},
+    {0.237, 0.252, 0.272, 0.301, 0.363}, {0.231, 0.246, 0.264, 0.294, 0.356}};
+
+// Beyond the table: c/√n.
+constexpr double KSAsymptotic[5] = {1.073, 1.138, 1.224, 1.358, 1.628};
+
+// Lilliefors' critical value 1/√(n P1(q) + P2(q)), q = 1 - α, ascending powers of q.
+constexpr double LillieforsP1[7] = {6.32207539843126,  -17.1398870006148, 38.42812675101057, -45.93241384693391,
+                                    7.88697700041829,  29.79317711037858, -18.48090137098585};
+constexpr double LillieforsP2[7] = {12.940399038404,   -53.458334259532,  186.923866119699, -410.582178349305,
+                                    517.377862566267,  -343.581476222384, 92.123451358715};
+
+bool ValidLevel(TSignifLevel level) { return level >= Dot20 && level <= Dot01; }
+
+// D = max |F_n - Φ| over the jumps of the empirical distribution of the sorted data.
+double NormalDistance(const Qel_vector::TVector& data) {
+  const int32_t n = data.NrOfElem();
+  double D = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const double f = nDistriIntegral(data.Elem(i));
+    D = std::max({D, std::fabs(static_cast<double>(i) / n - f), std::fabs(static_cast<double>(i - 1) / n - f)});
+  }
+  return D;
+}
+
+// Square matrices of extended precision, row-major.
+using TMatrixX = std::vector<long double>;
+
+TMatrixX Multiply(const TMatrixX& a, const TMatrixX& b, int m) {
+  TMatrixX c(static_cast<size_t>(m) * m, 0.0L);
+  for (int i = 0; i < m; ++i)
+    for (int l = 0; l < m; ++l) {
+      const long double ail = a[static_cast<size_t>(i) * m + l];
+      if (ail == 0) continue;
+      for (int j = 0; j < m; ++j) c[static_cast<size_t>(i) * m + j] += ail * b[static_cast<size_t>(l) * m + j];
+    }
+  return c;
+}
+
+// H^n with a decimal exponent carried beside it: whenever the centre cell passes 1e140,
+// the matrix is scaled by 1e-140.
+void Power(const TMatrixX& h, int m, int32_t n, TMatrixX& q, int64_t& e) {
+  if (n == 1) {
+    q = h;
+    e = 0;
+  } else {
+    Power(h, m, n / 2, q, e);
+    q = Multiply(q, q, m);
+    e *= 2;
+    if (n % 2 == 1) q = Multiply(h, q, m);
+  }
+  const size_t centre = static_cast<size_t>(m / 2) * m + static_cast<size_t>(m / 2);
+  if (q[centre] > 1e140L) {
+    for (long double& x : q) x *= 1e-140L;
+    e += 140;
+  }
+}
+
+}  // namespace
+
+double PerformKSNormalityTest(Qel_vector::TVector* data, bool DataSorted) {
+  if (!data) return -1;
+  if (!DataSorted) data->SortElems(true, 1, data->NrOfElem());
+  return NormalDistance(*data);
+}
+
+double PerformLillieforsTest(Qel_vector::TVector* data, bool DataSorted) {
+  if (!data) return -1;
+  if (!DataSorted) data->SortElems(true, 1, data->NrOfElem());
+  double mean, stddev;
+  data->Standardize(mean, stddev);
+  return NormalDistance(*data);
+}
+
+double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level) {
+  if (!ValidLevel(level) || n < 1) return -1;
+  if (n <= 20) return KSTable[n - 1][level];
+  return KSAsymptotic[level] / std::sqrt(static_cast<double>(n));
+}
+
+double KSPValue(int32_t n, double D) {
+  if (n < 1 || std::isnan(D)) return -1;
+  if (D <= 0) return 1;
+  if (D >= 1) return 0;
+  const double s = D * D * n;
+  if (s > 7.24 || (s > 3.76 && n >= 100))
+    return 2 * std::exp(-(2.000071 + 0.331 / std::sqrt(static_cast<double>(n)) + 1.409 / n) * s);
+  // Durbin's matrix formula for P(Dn < D), in Marsaglia, Tsang and Wang's arrangement.
+  const int k = static_cast<int>(n * D) + 1, m = 2 * k - 1;
+  const long double h = k - static_cast<long double>(n) * D;
+  TMatrixX H(static_cast<size_t>(m) * m);
+  auto at = [&](TMatrixX& a, int i, int j) -> long double& { return a[static_cast<size_t>(i - 1) * m + (j - 1)]; };
+  for (int i = 1; i <= m; ++i)
+    for (int j = 1; j <= m; ++j) at(H, i, j) = i - j + 1 >= 0 ? 1 : 0;
+  for (int i = 1; i <= m; ++i) at(H, i, 1) -= std::pow(h, i);
+  for (int j = 1; j <= m; ++j) at(H, m, j) -= std::pow(h, m - j + 1);
+  if (2 * h - 1 > 0) at(H, m, 1) += std::pow(2 * h - 1, m);
+  for (int i = 1; i <= m; ++i)
+    for (int j = 1; j <= m; ++j)
+      if (i - j + 1 > 0)
+        for (int g = 1; g <= i - j + 1; ++g) at(H, i, j) /= g;
+  TMatrixX Q;
+  int64_t e = 0;
+  Power(H, m, n, Q, e);
+  long double t = at(Q, k, k);
+  for (int32_t i = 1; i <= n; ++i) {
+    t = t * i / n;
+    if (t < 1e-140L) {
+      t *= 1e140L;
+      e -= 140;
+    }
+  }
+  const long double below = t * std::pow(10.0L, static_cast<long double>(e));
+  return std::clamp(static_cast<double>(1 - below), 0.0, 1.0);
+}
+
+double KSQuantile(int32_t n, TSignifLevel level) {
+  double D = KolmogSmir1SampleTestStat(n, level);
+  if (D < 0) return -1;
+  const double alpha = KSAlpha[level];
+  double best = D, bestMiss = HUGE_VAL;
+  for (int round = 0; round < 1000; ++round) {
+    const double v = KSPValue(n, D) - alpha;
+    if (std::fabs(v) < bestMiss) {
+      bestMiss = std::fabs(v);
+      best = D;
+    }
+    if (std::fabs(v) <= 1e-4) break;
+    D *= 1 + v;
+  }
+  return best;
+}
+
+double LillieforsPValue(int32_t n, double D) {
+  if (n <= 5) return -1;
+  if (n > 100) {
+    D *= std::pow(n / 100.0, 0.49);
+    n = 100;
+  }
+  const double m = n + 2.78019;
+  double z = -7.01256 * D * D * m + 2.99587 * D * std::sqrt(m) - 0.122119 + 0.97498 / std::sqrt(static_cast<double>(n)) +
+             1.67997 / n;
+  if (z > 0) z = 0;
+  return std::exp(z);
+}
+
+double LillieforsQuantile(int32_t n, double alpha) {
+  const double q = 1 - alpha;
+  const double r = n * Qel_math1::Polynomial(LillieforsP1, 6, q) + Qel_math1::Polynomial(LillieforsP2, 6, q);
+  if (!(r > 0)) return -1;
+  return 1 / std::sqrt(r);
+}
+
+}  // namespace Qel_statis
