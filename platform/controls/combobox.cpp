@@ -161,7 +161,6 @@ void TCustomComboBox::SetSorted(bool Value) {
 }
 
 void TCustomComboBox::ItemsChanged() {
-  if (FUpdatingItems) return;
   // A choice stays on its text where that is still there; no choice stays none.
   if (FItemIndex >= 0) {
     FItemIndex = ExactIndex(FItems.get(), FText);

@@ -266,7 +266,7 @@ class TDateTimePicker : public TCustomControl {
   String Text() const;
   // The field the keys change (0-based among the fields of the format); -1 when the
   // format has none.
-  Integer Field() const { return FField; }
+  Integer Field() const { return FieldCount() == 0 ? -1 : FField; }
   Integer FieldCount() const;
 
   TNotifyEvent OnChange;

@@ -348,7 +348,6 @@ class TCustomComboBox : public TCustomControl {
   Integer FListIndex = -1;
   TComboList* FList = nullptr;  // owned as a component; placed on the form while dropped
   TCanvas* FDrawCanvas = nullptr;
-  bool FUpdatingItems = false;
 };
 
 class TComboBox : public TCustomComboBox {

@@ -280,9 +280,13 @@ TEST(DateTimePicker, ShowsItsDateInThePictureCodes) {
   picker.SetDate(EncodeDate(1999, 12, 31));
   EXPECT_EQ(picker.Text(), "1999-12-31");
   EXPECT_NEAR(picker.Time(), EncodeTime(19, 5, 9, 0), 1e-9);
-  // An empty format shows the short date of the settings.
+  // An empty format shows the short date of the settings; a format of literals alone has
+  // no field to change.
   picker.SetFormat("");
   EXPECT_EQ(picker.Text(), "1999-12-31");
+  picker.SetFormat("'no fields'");
+  EXPECT_EQ(picker.Text(), "no fields");
+  EXPECT_EQ(picker.Field(), -1);
 }
 
 TEST(DateTimePicker, KeysChangeTheFieldsAndEveryChangeFiresOnce) {
