@@ -139,6 +139,18 @@ TEST(TreeView, ClicksAndKeysMoveTheSelection) {
   a->Delete();
   EXPECT_EQ(f.tree->Selected(), nullptr);
   EXPECT_TRUE(f.log.empty());
+  // The selection stays in view: walking down a long list scrolls it.
+  f.tree->OnChanging = nullptr;
+  for (int i = 0; i < 40; ++i) n->Add(nullptr, "n" + std::to_string(i));
+  f.tree->SetSelected(n->GetFirstNode());
+  EXPECT_EQ(f.tree->TopItem()->Text(), "b");
+  for (int i = 0; i < 30; ++i) host.Press(VK_DOWN);
+  EXPECT_EQ(f.tree->Selected()->Text(), "n29");
+  const TRect r = f.tree->NodeRect(f.tree->Selected());
+  EXPECT_GE(r.Top, 0);
+  EXPECT_LE(r.Bottom, f.tree->Height());
+  EXPECT_NE(f.tree->TopItem()->Text(), "b");
+  EXPECT_EQ(f.tree->GetNodeAt(5, r.Top + 1), f.tree->Selected());
   n->Clear();
   EXPECT_EQ(n->Count(), 0);
   host.Press(VK_DOWN);  // nothing to select: nothing happens

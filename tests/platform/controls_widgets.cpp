@@ -102,6 +102,30 @@ TEST(Edit, CaretAndSelectionStayInsideTheText) {
   EXPECT_EQ(f.edit->SelStart(), 0);
 }
 
+TEST(Edit, TheMousePlacesTheCaretAndDragsASelection) {
+  TEditForm f;
+  f.edit->SetText("some words");
+  THostDriver host(&f.form);
+  host.Click(125, 20);  // right of the text: the caret goes to its end
+  EXPECT_TRUE(f.edit->Focused());
+  EXPECT_EQ(f.edit->SelStart(), 10);
+  EXPECT_EQ(f.edit->SelLength(), 0);  // a click does not select the whole text
+  host.Click(11, 20);  // before the first character
+  EXPECT_EQ(f.edit->SelStart(), 0);
+  host.MouseDown(mbLeft, 11, 20);
+  host.MouseMove(125, 20);
+  host.MouseUp(mbLeft, 125, 20);
+  EXPECT_EQ(f.edit->SelText(), "some words");
+  host.Click(11, 20);
+  host.DoubleClick(40, 20);
+  EXPECT_EQ(f.edit->SelLength(), 10);
+  // The focus reached by Tab selects the whole text.
+  f.other->SetText("tabbed");
+  host.Press(VK_TAB);
+  EXPECT_TRUE(f.other->Focused());
+  EXPECT_EQ(f.other->SelLength(), 6);
+}
+
 TEST(Edit, MaxLengthReadOnlyPasswordAndClipboard) {
   TEditForm f;
   THostDriver host(&f.form);
