@@ -251,7 +251,7 @@ void TCustomEdit::WndProc(TMessage& Message) {
 void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   const bool extend = Shift.Contains(ssShift);
-  const Integer caret = FSelLength > 0 && FSelStart != FAnchor ? FSelStart : FSelStart + FSelLength;
+  const Integer caret = CaretIndex();
   const auto lines = LineRanges(FText, MultiLine());
   const auto [lineStart, lineEnd] = lines[static_cast<size_t>(LineOf(lines, caret))];
   switch (Key) {
@@ -353,7 +353,7 @@ TMemo::~TMemo() = default;
 
 TPoint TMemo::CaretPos() {
   const auto lines = LineRanges(Text(), true);
-  const Integer caret = SelStart();
+  const Integer caret = CaretIndex();
   const Integer line = LineOf(lines, caret);
   return {std::min(caret, lines[static_cast<size_t>(line)].second) - lines[static_cast<size_t>(line)].first, line};
 }
@@ -374,7 +374,7 @@ void TMemo::KeyDown(Word& Key, TShiftState Shift) {
   TWinControl::KeyDown(Key, Shift);
   if (Key == 0) return;
   const auto lines = LineRanges(Text(), true);
-  const Integer caret = SelLength() > 0 ? SelStart() + SelLength() : SelStart();
+  const Integer caret = CaretIndex();
   const Integer line = LineOf(lines, caret);
   const Integer target = line + (Key == VK_UP ? -1 : 1);
   if (target >= 0 && target < static_cast<Integer>(lines.size())) {

@@ -118,6 +118,8 @@ class TCustomEdit : public TCustomControl {
   void UserReplace(Integer Start, Integer Length, const String& Value);
   // Moves the caret to Pos; with Extend the selection grows from its anchor.
   void MoveCaret(Integer Pos, bool Extend);
+  // Where the caret stands: the end of the selection away from its anchor.
+  Integer CaretIndex() const { return FSelLength > 0 && FSelStart != FAnchor ? FSelStart : FSelStart + FSelLength; }
   Integer LineHeight();
 
  private:
