@@ -147,7 +147,7 @@ void TSpeedButton::SetDown(bool Value) {
   if (FGroupIndex == 0) Value = false;
   if (Value == FDown) return;
   // The last down button of a group without AllowAllUp stays down.
-  if (FDown && !FAllowAllUp) return;
+  if (FDown && FGroupIndex != 0 && !FAllowAllUp) return;
   FDown = Value;
   FState = Value ? bsExclusive : bsUp;
   Invalidate();

@@ -565,4 +565,7 @@ TEST(SpeedButton, GroupedButtonsStayDownOneAtATime) {
   EXPECT_FALSE(b[1]->Down());
   b[2]->SetDown(true);
   EXPECT_EQ(b[2]->State(), bsExclusive);
+  b[2]->SetGroupIndex(0);  // out of the group: up
+  EXPECT_FALSE(b[2]->Down());
+  EXPECT_EQ(b[2]->State(), bsUp);
 }
