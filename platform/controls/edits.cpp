@@ -203,21 +203,25 @@ Integer TCustomEdit::PosAtPoint(Integer X, Integer Y) {
 
 void TCustomEdit::Paint() {
   TCanvas* c = Canvas();
-  c->Font()->Assign(Font());
-  if (!Enabled()) c->Font()->SetColor(clGrayText);
-  c->Brush()->SetStyle(bsSolid);
-  c->Brush()->SetColor(Color());
-  c->Pen()->SetColor(clBtnShadow);
-  c->Rectangle(ClientRect());
   const String shown = ShownText();
   const auto lines = LineRanges(shown, MultiLine());
   const Integer h = LineHeight();
   const Integer top = MultiLine() ? 2 : std::max((Height() - h) / 2, 0);
   const TRect inner{1, 1, Width() - 1, Height() - 1};
-  c->Brush()->SetStyle(bsClear);
+  // The text's ink (measuring the text resets the canvas font).
+  auto ink = [&] {
+    c->Font()->Assign(Font());
+    if (!Enabled()) c->Font()->SetColor(clGrayText);
+  };
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  c->Pen()->SetColor(clBtnShadow);
+  c->Rectangle(ClientRect());
   for (size_t i = 0; i < lines.size(); ++i) {
     const auto [a, b] = lines[i];
     const Integer y = top + static_cast<Integer>(i) * h;
+    ink();
+    c->Brush()->SetStyle(bsClear);
     c->TextRect(inner, TextMargin, y, shown.substr(static_cast<size_t>(a), static_cast<size_t>(b - a)));
     // The selected part of the line, drawn again in the highlight colours.
     const Integer s0 = std::max(a, FSelStart), s1 = std::min(b, FSelStart + FSelLength);
@@ -228,8 +232,6 @@ void TCustomEdit::Paint() {
       c->Font()->SetColor(clHighlightText);
       const TRect sel = ctl::Intersect(TRect{x0, y, x1, y + h}, inner);
       c->TextRect(sel, x0, y, shown.substr(static_cast<size_t>(s0), static_cast<size_t>(s1 - s0)));
-      c->Font()->Assign(Font());
-      c->Brush()->SetStyle(bsClear);
     }
   }
   if (Focused() && FSelLength == 0) {

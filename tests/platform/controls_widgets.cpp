@@ -155,6 +155,13 @@ TEST(Edit, MaxLengthReadOnlyPasswordAndClipboard) {
   f.edit->CopyToClipboard();
   EXPECT_EQ(Clipboard()->AsText(), "kept");
 
+  // A disabled edit writes in grey.
+  f.other->SetEnabled(false);
+  bool grey = false;
+  for (Integer x = 12; x < 60 && !grey; ++x)
+    for (Integer y = 42; y < 60; ++y) grey = grey || host.Pixel(x, y) == ColorToRGB(clGrayText);
+  EXPECT_TRUE(grey);
+
   f.edit->SetReadOnly(true);
   host.Type("9");
   EXPECT_EQ(f.edit->Text(), "1234");
