@@ -113,7 +113,7 @@ class TCustomEdit : public TCustomControl {
   TPoint CaretPoint(Integer Pos);
   // The shown text: the password characters instead of the text.
   String ShownText() const;
-  // Replaces [Start, Start + Length) by Value as the user does (respecting MaxLength and
+  // Replaces [Start, Start + Length) by Value as the user does (within MaxLength and
   // ReadOnly), puts the caret after it, marks the text modified and runs Change.
   void UserReplace(Integer Start, Integer Length, const String& Value);
   // Moves the caret to Pos; with Extend the selection grows from its anchor.
