@@ -36,10 +36,10 @@ enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBD
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = Set<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
-// How glyphs are rasterized; the ordinals are the platform's quality codes. fqAntialiased,
-// fqClearType and fqClearTypeNatural blend the glyphs' grey coverage into the pixels (no
-// colour fringes); every other value draws monochrome glyphs, as the default does.
-enum TFontQuality { fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqClearType, fqClearTypeNatural };
+// How glyphs are rasterized; the ordinals are the platform's quality codes. fqAntialiased
+// blends the glyphs' grey coverage into the pixels; every other value draws monochrome
+// glyphs, as the default does.
+enum TFontQuality { fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased };
 
 // Base of the drawing tools: OnChange after every change through a writer.
 class TGraphicsObject : public TPersistent {
@@ -124,7 +124,7 @@ class TFont : public TGraphicsObject {
   TFontQuality Quality() const { return FQuality; }
   void SetQuality(TFontQuality Value);
   // True when the quality draws antialiased glyphs.
-  bool Antialiased() const { return FQuality == fqAntialiased || FQuality == fqClearType || FQuality == fqClearTypeNatural; }
+  bool Antialiased() const { return FQuality == fqAntialiased; }
 
   // Copies name, colour, styles, pitch, orientation, quality and height from another font; the
   // height is scaled by the ratio of the two resolutions, so the point size stays.

@@ -117,10 +117,9 @@ TEST(FontQuality, DefaultsToMonochromeAndIsCopiedByAssign) {
     g.SetQuality(q);
     EXPECT_FALSE(g.Antialiased()) << q;
   }
-  for (TFontQuality q : {fqAntialiased, fqClearType, fqClearTypeNatural}) {
-    g.SetQuality(q);
-    EXPECT_TRUE(g.Antialiased()) << q;
-  }
+  g.SetQuality(fqAntialiased);
+  EXPECT_TRUE(g.Antialiased());
+  EXPECT_EQ(static_cast<int>(fqAntialiased), 4);  // the platform's code for it
 }
 
 // Antialiased text blends the font colour into the pixels by the glyphs' coverage; it
