@@ -246,13 +246,14 @@ TEST_F(Resources, SheetOfAllResourcesIsSaved) {
   Integer x = Gap, y = Gap, rowHeight = 0;
   for (const Expected& e : Bitmaps) {
     const Integer w = e.Width * Scale, h = e.Height * Scale;
-    if (x + w + Gap > SheetWidth) {
+    const Integer cell = std::max<Integer>(w, 90);  // room for the name above
+    if (x + cell + Gap > SheetWidth) {
       x = Gap;
       y += rowHeight + Gap + 14;
       rowHeight = 0;
     }
     places.push_back({TRect{x, y + 14, x + w, y + 14 + h}, &e});
-    x += w + Gap;
+    x += cell + Gap;
     rowHeight = std::max(rowHeight, h);
   }
   const Integer fontTop = y + rowHeight + Gap + 14 + Gap;
