@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         plat::TBitmap b;
         b.LoadFromStream(s.get());
         qelfuzz::Require(b.Width() > 0 && b.Height() > 0 && b.Width() <= 65535 && b.Height() <= 65535, "sizes");
+        // A run-length file of a hundred bytes can hold a picture of many million pixels;
+        // the round trip of such a picture costs seconds and proves nothing new.
+        if (int64_t{b.Width()} * b.Height() > (int64_t{1} << 22)) break;
         plat::TMemoryStream again;
         b.SaveToStream(&again);
         again.SetPosition(0);

@@ -555,7 +555,8 @@ void TFeatureMatrix::SaveToOpenFile(TextFile& F) {
     WriteLine(F, head + "fplSorted " + Qel_stringl::BoolToStr(p.Sorted(), 0));
   }
   WriteLine(F, "#featvals " + nf + " " + IntToStr(FNObjs));
-  for (int32_t o = 1; o <= FNObjs; ++o)
+  // Without features there are no values, however many objects are counted.
+  for (int32_t o = 1; FNFeats > 0 && o <= FNObjs; ++o)
     for (int32_t f = 1; f <= FNFeats; ++f) {
       const std::string& v = Value(f, o);
       if (!v.empty()) WriteLine(F, IntToStr(f) + " " + IntToStr(o) + " " + EscapeText(v));
