@@ -161,7 +161,7 @@ class TMemBasedLearner : public plat::TComponent {
   // ---- Model files (see qelnumerics/Qel_membl.h) ----
 
   // Raises the platform's EInOutError when the file cannot be written.
-  void StoreModelXML(const std::string& FName, const std::string& DataID);
+  void StoreModelXML(const std::string& FName, const std::string& DataID) const;
   // 0 when the model was loaded; -1 when the file has no root element, no readable
   // modeldata element, or another element before it (the learner is then left as it
   // was). DataId receives the root's id attribute. A missing or unreadable file raises
@@ -174,7 +174,7 @@ class TMemBasedLearner : public plat::TComponent {
   // element sets the field as it stands (LoadModelXML limits it once the table is in).
   int32_t ProcessXmlTag(TMBLxmlTags xmlTag, const std::string& Attributes, const std::string& Content);
   // Raises the platform's stream exception when the file cannot be created or written.
-  void StoreModelBin(const std::string& FName, const std::string& DataID);
+  void StoreModelBin(const std::string& FName, const std::string& DataID) const;
   // 0 loaded; -1 the file does not begin with the learner's signature record (nothing
   // else is read); -2 the file is missing or unreadable, ends early, holds a size that is
   // negative or larger than the file can hold, or an enumeration value outside its type.

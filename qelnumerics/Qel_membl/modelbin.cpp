@@ -124,7 +124,7 @@ void ReadModelTable(TModelReader& R, TDataTable* T) {
 
 }  // namespace
 
-void TMemBasedLearner::StoreModelBin(const std::string& FName, const std::string& DataID) {
+void TMemBasedLearner::StoreModelBin(const std::string& FName, const std::string& DataID) const {
   Qel_streams::TMixedFStream f(FName, plat::fmCreate);
   auto text = [&f](const std::string& s) {
     f.WriteInteger(static_cast<int32_t>(s.size()));

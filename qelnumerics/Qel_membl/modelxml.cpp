@@ -34,7 +34,7 @@ int32_t ScanNeighbourCount(const std::string& Content) {
 
 }  // namespace
 
-void TMemBasedLearner::StoreModelXML(const std::string& FName, const std::string& DataID) {
+void TMemBasedLearner::StoreModelXML(const std::string& FName, const std::string& DataID) const {
   plat::TextFile f;
   plat::AssignFile(f, FName);
   plat::Rewrite(f);
