@@ -34,8 +34,9 @@
 //   <comment>the table's Comment</comment>
 //   <size cols="C" rows="R" />
 //   <vardef col="c" scale="nominal">             one per column, scale the lower-cased
-//     <idf ord="k">identifier of slot k</idf>     MScaleTypeNames entry; one idf per
-//   </vardef>                                     non-empty slot; self-closing without any
+//     <idf ord="k">identifier of slot k</idf>     MScaleTypeNames entry; in nominal and
+//   </vardef>                                     ordinal columns one idf per non-empty
+//                                                 slot; self-closing without any
 //   <colnames>
 //     <col ix="c">name of column c</col>       one per column
 //   </colnames>
