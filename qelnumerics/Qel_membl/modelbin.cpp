@@ -24,6 +24,16 @@ constexpr int64_t MinColumnBytes = 4 + 6 + 4;
 constexpr int64_t MinRowBytes = 6 + 4;
 constexpr int64_t MinCellBytes = 8 + 1;
 
+// An identifier as its line holds it: the line reader drops the bytes below the blank
+// other than TAB, so the writer leaves them out, lest a line break inside an identifier
+// shift every later line.
+std::string IdentifierLine(const std::string& ID) {
+  std::string s;
+  for (char ch : ID)
+    if (static_cast<unsigned char>(ch) >= ' ' || ch == '\t') s += ch;
+  return s;
+}
+
 bool IsCategorical(TMScaleType Scale) { return Scale == Qel_datatable::stNominal || Scale == Qel_datatable::stOrdinal; }
 
 // Thrown by the reader when the file does not hold what the layout asks for.
@@ -58,6 +68,7 @@ class TModelReader {
   // A text record: its length, that many bytes, CR LF.
   std::string Text() {
     const int32_t n = Integer();
+    if (n < 0) throw EBadModelFile{};
     Need(static_cast<int64_t>(n) + 2);
     std::string s(static_cast<size_t>(n), '\0');
     if (n > 0) FStream.ReadBuffer(s.data(), n);
@@ -148,7 +159,7 @@ void TMemBasedLearner::StoreModelBin(const std::string& FName, const std::string
   for (int32_t c = 1; c <= cols; ++c) {
     f.WriteInteger(t->GetMScaleType(c));
     if (IsCategorical(t->GetMScaleType(c)))
-      for (int32_t k = 1; k <= Qel_datatable::MaxNominalIDs; ++k) f.WriteLn(t->GetNominalID(c, k));
+      for (int32_t k = 1; k <= Qel_datatable::MaxNominalIDs; ++k) f.WriteLn(IdentifierLine(t->GetNominalID(c, k)));
   }
   for (int32_t c = 1; c <= cols; ++c) text(Qel_stringl::StripLTBlanks(t->GetColName(c)));
   for (int32_t r = 1; r <= rows; ++r) text(Qel_stringl::StripLTBlanks(t->GetRowName(r)));

@@ -283,6 +283,7 @@ TEST(MemBasedLearnerFiles, BinaryRoundTripAndLayout) {
   TMemBasedLearner src;
   MakeSample(src);
   src.ModelData->SetColName(2, "a\r\nb");  // names are read by their length
+  src.ModelData->SetNominalID(1, 3, "x\r\ny\tz");  // identifier lines lose their line breaks
   src.ModelData->SetElem(3, 3, std::numeric_limits<double>::quiet_NaN());
   const std::string fname = OutFile("round.bin");
   src.StoreModelBin(fname, "my id");
@@ -293,6 +294,8 @@ TEST(MemBasedLearnerFiles, BinaryRoundTripAndLayout) {
   EXPECT_TRUE(std::isnan(dst.ModelData->GetElem(3, 3)));
   src.ModelData->SetElem(3, 3, 0);
   dst.ModelData->SetElem(3, 3, 0);
+  EXPECT_EQ(dst.ModelData->GetNominalID(1, 3), "xy\tz");
+  src.ModelData->SetNominalID(1, 3, "xy\tz");
   ExpectSameModel(src, dst);
 
   // A 2 x 3 table with one nominal column: 150 identifier lines after that column's scale,
@@ -368,6 +371,8 @@ TEST(MemBasedLearnerFiles, FailedBinaryLoadLeavesTheLearner) {
       TBinFile().Head().Text("").Int(1).Int(2).Int(-150).Bytes,
       TBinFile().Head().Text("").Int(2000000000).Int(2000000000).Int(150).Bytes,
       TBinFile().Head().Int(-5).Bytes,             // a negative text length
+      TBinFile().Head().Int(-1).Bytes + "\r\n",
+      TBinFile().Head().Int(-2).Bytes,
       TBinFile().Head().Int(1000).Bytes + "abc",   // a text longer than the file
       TBinFile().Text("TMemBasedLearner/Numoria").Int(3).Bytes + "abcXY",  // no CR LF
   };
