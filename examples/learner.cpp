@@ -55,7 +55,7 @@ int main() {
   for (int32_t r = 1; r <= n; ++r) std::printf(" %d->%d", r, L.kNNOfModelData(2, r));
   Qel_qelbase::TInt2DArray tab;
   if (L.CalcContingencyTable(4, 2, tab) == 0) {
-    std::printf("\n\nKinds against the kinds of their two nearest neighbours (last row and column: sums):\n");
+    std::printf("\n\nKinds of the two nearest neighbours (rows) against the kinds of the rows (columns):\n");
     for (size_t k = 0; k < tab[0].size(); ++k) {
       std::printf("  %-7s", k + 1 < tab[0].size() ? t->GetNominalID(4, static_cast<int32_t>(k) + 1).c_str() : "sum");
       for (size_t i = 0; i < tab.size(); ++i) std::printf(" %3d", tab[i][k]);
