@@ -14,6 +14,7 @@
 #include "qelcore/Qel_qelcolors.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_membl.h"
 #include "qelnumerics/Qel_vector.h"
 
 namespace fs = std::filesystem;
@@ -129,6 +130,32 @@ void MatrixSeeds() {
   w.Close();
 }
 
+// Learner models in both forms: a small mixed table, and the defaults.
+void ModelSeeds() {
+  Qel_membl::TMemBasedLearner L;
+  L.StoreModelXML(Seed("model_files", "empty.xml"), "empty");
+  L.StoreModelBin(Seed("model_files", "empty.bin"), "empty");
+  L.SetComment("mixed <model> & \"names\"");
+  L.SetDistMode(Qel_membl::mblDistManhattan);
+  L.SetLocalModel(Qel_membl::mblLMRegress);
+  Qel_datatable::TDataTable* t = L.ModelData;
+  t->Resize(3, 4);
+  t->SetMScaleType(1, Qel_datatable::stNominal);
+  t->SetNominalID(1, 1, "red");
+  t->SetNominalID(1, 2, "<blue>");
+  t->SetColName(2, "x & y");
+  for (int32_t r = 1; r <= 4; ++r) {
+    t->SetElem(1, r, 1 + r % 2);
+    t->SetElem(2, r, r * 0.5);
+    t->SetElem(3, r, -r * 1e10);
+    t->SetCellState(3, r, static_cast<uint8_t>(r));
+  }
+  L.SetVarType(1, Qel_membl::mblVarTarget);
+  L.SetVarType(2, Qel_membl::mblVarIndep);
+  L.StoreModelXML(Seed("model_files", "mixed.xml"), "mixed");
+  L.StoreModelBin(Seed("model_files", "mixed.bin"), "mixed");
+}
+
 void ImageSeeds() {
   plat::TBitmap b(9, 5);
   b.Canvas()->Brush()->SetColor(plat::clRed);
@@ -183,6 +210,7 @@ int main(int argc, char** argv) {
   Root = argv[1];
   TextSeeds();
   MatrixSeeds();
+  ModelSeeds();
   ImageSeeds();
   HandWrittenSeeds();
   return 0;

@@ -8,6 +8,7 @@
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_membl.h"
 #include "qelnumerics/Qel_openarrays.h"
 #include "qelnumerics/Qel_sline.h"
 #include "qelnumerics/Qel_statis.h"

@@ -14,6 +14,7 @@ void Initialize() {
     // Module order of the deliverable.
     Qel_math1::StartUp();
     Qel_math2::StartUp();
+    Qel_membl::StartUp();
   });
 }
 

@@ -4,3 +4,4 @@
 
 namespace Qel_math1 { void StartUp(); }
 namespace Qel_math2 { void StartUp(); }  // clears AbortMathProc
+namespace Qel_membl { void StartUp(); }  // clears AbortMathProc
