@@ -1,6 +1,8 @@
 // Qel_cstruct: the connection table TCTab (up to 63 atoms, each with up to 10 bonds) with
 // its editing operations and its readers of MDL connection tables, molfiles and SD
-// records and of the clear-text CONTAB and CTABG formats.
+// records and of the clear-text CONTAB and CTABG formats; hydrogen counts, molecular
+// formula and weight, coordinates and their principal axes; ring perception, atom
+// attributes, fragment codes and functional groups; and the substructure search.
 #pragma once
 
 #include <array>

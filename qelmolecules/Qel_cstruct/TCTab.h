@@ -204,7 +204,8 @@ class TCTab : public plat::TComponent {
   // its own with the same element, at least as many bonds and every Attrib bit of the
   // pattern atom, every pattern bond on a bond (of the same order with CompareBonds).
   // MatchedAtoms holds exactly the atoms of the match found (all 0 when none); it is left
-  // as it was when the element counts or ring counts exclude a match beforehand.
+  // as it was when the element counts, the ring counts or (with CompareBonds) the counts
+  // of bonds of each order exclude a match beforehand.
   bool SearchSubStruc(const TCTab* CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds);
   // Trace of the search, off by default: appended line by line to the file at Path
   // (empty = none) and/or written to Stream (nullptr = none). A trace that cannot be

@@ -61,6 +61,27 @@ bool TCTab::SumForContained(const TCTab* CTabSmall) const {
   return std::none_of(counts.begin(), counts.end(), [](const auto& e) { return e.second < 0; });
 }
 
+namespace {
+
+// Bonds of each order 0..255, each bond counted at both of its atoms.
+std::array<int32_t, 256> BondOrderCounts(const TCTab& t) {
+  std::array<int32_t, 256> counts{};
+  for (int32_t i = 1; i <= t.NAtoms(); ++i)
+    for (int32_t k = 1; k <= t.GetNBonds(i); ++k) ++counts[t.GetTypConn(i, k)];
+  return counts;
+}
+
+// A pattern with more bonds of some order than the molecule cannot match when orders are
+// compared; testing it first spares a search through every arrangement.
+bool BondOrdersContained(const TCTab& Mol, const TCTab& Pat) {
+  const auto mol = BondOrderCounts(Mol), pat = BondOrderCounts(Pat);
+  for (size_t order = 0; order < mol.size(); ++order)
+    if (pat[order] > mol[order]) return false;
+  return true;
+}
+
+}  // namespace
+
 class TCTab::TSubStrucSearch {
  public:
   TSubStrucSearch(const TCTab& Mol, const TCTab& Pat, bool CompareBonds)
@@ -163,6 +184,7 @@ class TCTab::TSubStrucSearch {
 bool TCTab::SearchSubStruc(const TCTab* CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) {
   if (CTabSmall == nullptr || CTabSmall->NAtoms() < 1) return false;
   if (!SumForContained(CTabSmall) || RingsInMolecule() < CTabSmall->RingsInMolecule()) return false;
+  if (CompareBonds && !BondOrdersContained(*this, *CTabSmall)) return false;
   const int32_t n = CTabSmall->NAtoms();
   int32_t start = n;
   for (int32_t a = 1; a < n; ++a) {
