@@ -1,6 +1,8 @@
 // Qel_cstruct: the connection table TCTab (up to 63 atoms, each with up to 10 bonds) with
 // its editing operations and its readers of MDL connection tables, molfiles and SD
-// records and of the clear-text CONTAB and CTABG formats.
+// records and of the clear-text CONTAB and CTABG formats; hydrogen counts, molecular
+// formula and weight, coordinates and their principal axes; ring perception, atom
+// attributes, fragment codes and functional groups; and the substructure search.
 #pragma once
 
 #include <array>
@@ -60,6 +62,42 @@ using TProps = std::array<TPropRec, 20>;
 inline constexpr const char* SDPropTags[20] = {
     "MELTP", "BOILP", "DENSI", "REFRX", "LGKOC", "ACCOF", "WAALA", "WAALB", "WSOLU", "DHF0",
     "DFF0",  "LOGKF", "ENTR0", "LOGHY", "DIPOL", "HEATV", "MOLVL", "RETIX", "CRITT", "POLAR"};
+
+
+// ---- rings, fragment codes and functional groups ----
+
+// Largest number of rings a ring list holds.
+inline constexpr int32_t MaxRings = 100;
+
+// One ring: its atoms in path order, atom k (1..RingSize) at AtList[k - 1].
+struct RingType {
+  uint8_t RingSize = 0;
+  std::array<uint8_t, 64> AtList{};
+};
+// Rings 1..NrOfRings; ring k at RList[k - 1].
+struct RingListType {
+  int32_t NrOfRings = 0;
+  std::array<RingType, MaxRings> RList{};
+};
+
+// True when every atom of Ring belongs to one and the same ring of RingList.
+bool RingInRingList(const RingType& Ring, const RingListType& RingList);
+
+// Functional groups and bond kinds counted by TCTab::FragmentCount.
+enum FrgType {
+  NSglBnd, NCCSgl, NDblBnd, NCCDbl, NTrplBnd, NCCTrpl, NAroBnd, NBranch, XCnt, COOH, COO, NO2, AnyCO, AroCl,
+  AroBr, AnyOH, PhOH, NH2, NHR, NR2, NCON, CN, CONR2, CHO, COX, AnySO, OCH3, NO, NNH2
+};
+
+// The text form of a fragment code of TCTab::FragmentCode: the atom's symbol, then for each
+// neighbour its bond ("1", "2", "3", "4" aromatic) and symbol ("C2O1C1C"); "ERROR" for a
+// negative code.
+std::string FragmentStr(int32_t code);
+
+// ---- substructure search ----
+
+// The customary name of the search trace file (see TCTab::SetSearchTraceFile).
+inline constexpr const char* SubStrucTraceName = "substrct.txt";
 
 }  // namespace Qel_cstruct
 

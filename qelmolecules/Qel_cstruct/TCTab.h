@@ -10,6 +10,9 @@
 
 #include "platform/plat_classes.h"
 
+namespace Qel_cform {
+struct TFormulaRec;
+}
 namespace plat {
 struct TextFile;
 class TStream;
@@ -132,6 +135,86 @@ class TCTab : public plat::TComponent {
   // number of atoms left (0 for a molecule without rings).
   int32_t StripfromChains();
 
+
+  // ---- hydrogens, formula and geometry ----
+  // Hydrogens on the atom: those bonded as atoms plus those its valence leaves free
+  // (valences H 1, B 3, C 4, N 3, O 2, F 1, Si 4, P 3, S 2, Cl 1, Ge 4, Br 1, I 1, others
+  // 0; an aromatic bond counts 1, and one more for the atom having any). 0 for a hydrogen
+  // atom and outside 1..NAtoms.
+  int32_t NrHAtoms(int32_t AtIx) const;
+  // The sum of NrHAtoms over the atoms.
+  int32_t CalcMissingH() const;
+  // The formula in the order C, H, N, O, S, P, F, Cl, Br, I, then the others in order of
+  // first appearance; isotopes (other AtWeight) are parts of their own. False, BForm
+  // untouched, when more than 20 parts are needed; an empty table gives an empty formula.
+  bool CalcMolecularFormula(Qel_cform::TFormulaRec& BForm) const;
+  // Average molecular weight (mass numbers play no part).
+  double CalcChemMolWeight() const;
+  // True when any coordinate is not 0; writing false zeroes them all and fires, writing
+  // true does nothing.
+  bool CoordinatesPresent() const { return GetCoordsPresent(); }
+  void SetCoordinatesPresent(bool Value) { SetCoordsPresent(Value); }
+  bool GetCoordsPresent() const;
+  void SetCoordsPresent(bool Value);
+  // The mean coordinates; 0 for an empty table.
+  void CalcMolCenter(double& spx, double& spy, double& spz) const;
+  // The highest-numbered atom within the ranges of (x, y, z) in every dimension; -1 if none.
+  int32_t FindAtomInBox(double x, double y, double z, double XRange, double YRange, double ZRange) const;
+  // The nearest atom (the lowest-numbered of equally near ones) and its distance; 0 and
+  // uc_MaxDouble for an empty table.
+  void FindClosestAtom(double x, double y, double z, int32_t& ClosestAtom, double& Dist) const;
+  // The x-y box and centre of the atoms; returns the mean bond length in the x-y plane (0
+  // without bonds). With at most one atom: box 1..10000 x 1..7000, centre (5000, 3500), 0.
+  double CalcMolExtents(double& MinX, double& MinY, double& MaxX, double& MaxY, double& CentX,
+                        double& CentY) const;
+  // Replaces x, y, z of every atom by the (rounded) projections of its (x, y, 0) on the
+  // principal axes of the x-y coordinates, largest spread first. Decomposes privately:
+  // the eigen store of Qel_math2 is left as it is. No event.
+  void RotateWithPCA();
+
+  // ---- rings, attributes and functional groups (none fires; the ring searches clear
+  // every AtFlag) ----
+  // Bonds - atoms + connected parts: the number of independent rings.
+  int32_t RingsInMolecule() const;
+  // All distinct rings of the smallest size through the atom, in RingList (at most 100);
+  // returns their number (0 for an atom in no ring).
+  int32_t FindShortestRings(uint16_t AtomIx, RingListType& RingList);
+  // A smallest set of smallest rings (at most 100); returns its size.
+  int32_t FindSSSR(RingListType& RingList);
+  // Sets every atom's Attrib: $01 chain, $40 terminal, $10 branch, $20 ring, $02 ring of
+  // 3, 4 or above 6 atoms, $04 five-, $08 six-membered ring, $80 in more than one ring.
+  // Returns the number of rings of FindSSSR.
+  int32_t CalcAttributes();
+  // The atom and its neighbours as a number (element index in bits 0-3, the neighbour
+  // descriptors, largest first, in bits 4-9, 10-15, 16-21, 22-27); NOuterBonds gets the
+  // neighbours' further bonds. -1 when the atom or a neighbour is no element of the
+  // fragment table, -2 for more than four bonds.
+  int32_t FragmentCode(int32_t AtIx, int32_t& NOuterBonds) const;
+  // How often the group or bond kind occurs.
+  int32_t FragmentCount(FrgType FrgCode) const;
+  // The atoms, ascending, of element An (An < 0: of any element but -An; 0: any) with Nb
+  // bonds (Nb < 0: any number but -Nb; 0: any) whose bonds cover the orders of TypB (each
+  // non-zero entry taken by a bond of its own).
+  void MatchAtomTemplate(int8_t An, int8_t Nb, const BondListType& TypB, AtListType& AtomsMatched) const;
+
+  // ---- substructure search ----
+  // True when CTabSmall's element counts do not exceed this table's.
+  bool SumForContained(const TCTab* CTabSmall) const;
+  // True when the pattern CTabSmall occurs in this table: every pattern atom on an atom of
+  // its own with the same element, at least as many bonds and every Attrib bit of the
+  // pattern atom, every pattern bond on a bond (of the same order with CompareBonds).
+  // MatchedAtoms holds exactly the atoms of the match found (all 0 when none); it is left
+  // as it was when the element counts, the ring counts or (with CompareBonds) the counts
+  // of bonds of each order exclude a match beforehand.
+  bool SearchSubStruc(const TCTab* CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds);
+  // Trace of the search, off by default: appended line by line to the file at Path
+  // (empty = none) and/or written to Stream (nullptr = none). A trace that cannot be
+  // written is dropped without changing the search.
+  const std::string& SearchTraceFile() const { return FTraceFile; }
+  void SetSearchTraceFile(const std::string& Path) { FTraceFile = Path; }
+  plat::TStream* SearchTraceStream() const { return FTraceStream; }
+  void SetSearchTraceStream(plat::TStream* Stream) { FTraceStream = Stream; }
+
   // ---- readers (each replaces the content; true on success) ----
   // MDL connection table from its counts line on.
   bool ReadFromMDLCTabFile(plat::TextFile& F);
@@ -178,6 +261,13 @@ class TCTab : public plat::TComponent {
   int32_t FCASNr = 0;
   CoordUnitType FCoordUnit = cuUnknown;
   std::array<CTElem, MaxAtoms> FAtomEntries{};
+
+  // ---- ring search and substructure search internals ----
+  class TSubStrucSearch;
+  void ClearAtFlags();
+  void TraceLine(const std::string& Line) const;
+  std::string FTraceFile;
+  plat::TStream* FTraceStream = nullptr;
 };
 
 }  // namespace Qel_cstruct
