@@ -34,6 +34,10 @@
 // NeedleLayout is visible, and sets the lamp flags; ValueSec does the same with
 // NeedleLayoutSec. The thresholds fire OnUnderFlow / OnOverFlow when Value is beyond them.
 //
+// A NaN handed to a range setter (Value, ValueSec, MeterMinValue, MeterMaxValue, the
+// thresholds) is ignored: it has no place on the scale. Infinite range ends are accepted;
+// the picture then shows what it can and the tick loops stop after a fixed number of steps.
+//
 // The second needle (our choice): while NeedleLayoutSec.Visible is true, Paint draws a
 // needle for ValueSec in the style of NeedleLayoutSec (same angle rule, polygon and
 // shadow), before the main needle so that the main needle lies on top. It is drawn only

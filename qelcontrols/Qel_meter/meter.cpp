@@ -17,7 +17,11 @@ namespace {
 constexpr long double kLogFloor = 1e-100L;
 constexpr double kRadToDeg = 57.295779513082320877;
 
-int32_t Rnd(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+// round(x), kept inside the Integer range (NaN gives 0) so that no conversion overflows.
+int32_t Rnd(double x) {
+  if (!(x == x)) return 0;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(x), -2147483648.0, 2147483647.0));
+}
 
 }  // namespace
 
@@ -199,6 +203,7 @@ void TMeter::SetLogarithmic(bool V) {
 }
 
 void TMeter::SetMeterMinValue(double V) {
+  if (std::isnan(V)) return;  // no place on the scale
   if (FLogarithmic && V < kLogFloor) return;
   if (Loading()) {
     FMinValue = V;
@@ -213,6 +218,7 @@ void TMeter::SetMeterMinValue(double V) {
 }
 
 void TMeter::SetMeterMaxValue(double V) {
+  if (std::isnan(V)) return;  // no place on the scale
   if (FLogarithmic && V < kLogFloor) return;
   if (Loading()) {
     FMaxValue = V;
@@ -230,6 +236,7 @@ void TMeter::SetMeterMaxValue(double V) {
 }
 
 void TMeter::SetThresholdLow(double V) {
+  if (std::isnan(V)) return;  // no place on the scale
   if (FLogarithmic && V < kLogFloor) return;
   if (Loading()) {
     FLowThreshold = V;
@@ -247,6 +254,7 @@ void TMeter::SetThresholdLow(double V) {
 }
 
 void TMeter::SetThresholdHigh(double V) {
+  if (std::isnan(V)) return;  // no place on the scale
   if (FLogarithmic && V < kLogFloor) return;
   if (Loading()) {
     FHighThreshold = V;
@@ -264,6 +272,7 @@ void TMeter::SetThresholdHigh(double V) {
 }
 
 void TMeter::SetValue(double V) {
+  if (std::isnan(V)) return;  // no place on the scale
   if (V == FValue) return;
   if (Loading()) {
     FValue = V;
@@ -286,6 +295,7 @@ void TMeter::SetValue(double V) {
 }
 
 void TMeter::SetValueSec(double V) {
+  if (std::isnan(V)) return;  // no place on the scale
   if (V == FValue2) return;
   if (Loading()) {
     FValue2 = V;

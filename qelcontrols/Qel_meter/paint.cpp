@@ -17,7 +17,13 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kLogSlack = 0.999999999;
 
-int32_t Rnd(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+// round(x), kept inside the Integer range (NaN gives 0) so that no conversion overflows.
+int32_t Rnd(double x) {
+  if (!(x == x)) return 0;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(x), -2147483648.0, 2147483647.0));
+}
+// Bounds the tick loops for ranges the step rules cannot walk (infinite ends).
+constexpr int64_t kMaxSteps = 10000;
 
 void Line(TCanvas* C, TColor Color, std::initializer_list<TPoint> Path) {
   C->Pen()->SetColor(Color);
@@ -144,7 +150,7 @@ void TMeter::Paint() {
     };
     const double minor = static_cast<double>(distance) / nsub;
     if (FShortTicks && minor > 0) {
-      for (int64_t k = 0;; ++k) {
+      for (int64_t k = 0; k < kMaxSteps; ++k) {
         const double v = static_cast<double>(firstTick - distance) + k * minor;
         if (v - FMaxValue > 0.001 * minor) break;
         const double q = (v - static_cast<double>(firstTick)) / static_cast<double>(distance);
@@ -174,7 +180,7 @@ void TMeter::Paint() {
     const bool logScale = FLogarithmic && FMinValue > 0 && FMaxValue > 0;
     if (!logScale || std::fabs(std::log(FMaxValue / FMinValue) / Qel_univconst::uc_ln10) < 1) {
       if (distance > 0)
-        for (int64_t k = 0;; ++k) {
+        for (int64_t k = 0; k < kMaxSteps; ++k) {
           const double v = static_cast<double>(firstTick + k * distance);
           if (v - FMaxValue > 0.001 * static_cast<double>(distance)) break;
           major(v, logScale, true);
@@ -183,13 +189,14 @@ void TMeter::Paint() {
       const int32_t e0 = Qel_math1::IntNeg(std::log(kLogSlack * FMinValue) / static_cast<double>(Qel_univconst::uc_ln10));
       const double base = std::exp(static_cast<double>(Qel_univconst::uc_ln10) * e0);
       double m = 1;
+      int decades = 0;
       do {
         for (int k = 1; k <= 9; ++k) {
           const double v = k * base * m;
           if (v / kLogSlack > FMinValue && v * kLogSlack < FMaxValue) major(v, true, k == 1 || k == 2 || k == 5);
         }
         m *= 10;
-      } while (kLogSlack * base * m <= FMaxValue);
+      } while (kLogSlack * base * m <= FMaxValue && ++decades < 1000);
     }
   }
 

@@ -43,6 +43,7 @@ std::string Degrees(double v, TDisplay Kind, int32_t Prec) {
   // Round the smallest unit first so that carries reach minutes and degrees.
   double unit = Kind == dtDegMin ? 60.0 : 3600.0;
   double scaled = std::nearbyint(a * unit * std::pow(10.0, Prec)) / std::pow(10.0, Prec);
+  if (!std::isfinite(scaled)) return sign + Format("%.*f", {Prec, a}) + kDegree;  // far too wide anyway
   double deg = std::floor(scaled / unit);
   double rest = scaled - deg * unit;
   std::string degText = Format("%.0f", {deg}) + kDegree;

@@ -576,3 +576,20 @@ TEST(Meter, MatchesTheGoldenPicture) {
     FAIL() << differing << " pixels differ; see " << OutDir() << "/golden_diff.png";
   }
 }
+
+TEST(Meter, UnplaceableValuesNeitherHangNorCrash) {
+  MeterForm f;
+  TMeter& m = *f.m;
+  THostDriver d(&f.form);
+  m.SetValue(std::nan(""));
+  m.SetMeterMinValue(std::nan(""));
+  EXPECT_EQ(m.Value(), 0);
+  EXPECT_EQ(m.MeterMinValue(), 0);
+  m.SetMeterMaxValue(HUGE_VAL);
+  m.SetValue(1e300);
+  d.Paint();
+  m.SetMeterMinValue(1);
+  m.SetLogarithmic(true);
+  d.Paint();
+  EXPECT_EQ(m.Value(), 1e300);
+}
