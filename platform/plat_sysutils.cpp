@@ -421,4 +421,184 @@ String Str(Extended value, Integer width, Integer decimals) {
   return PadLeft(std::move(r), width);
 }
 
+// ---- Format -------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void FormatError(const String& fmt) {
+  throw EConvertError("Format '" + fmt + "' invalid or incompatible with argument");
+}
+
+// Drops a minus sign in front of a text that shows only zeros ("-0.00" -> "0.00").
+String DropNegativeZero(String r) {
+  if (!r.empty() && r[0] == '-' && r.find_first_of("123456789") == String::npos) r.erase(0, 1);
+  return r;
+}
+
+String FormatExponent(int exponent, bool plusSign) {
+  String r;
+  if (exponent < 0) r = "-";
+  else if (plusSign) r = "+";
+  String d = std::to_string(exponent < 0 ? -exponent : exponent);
+  if (d.size() < 3) d.insert(0, 3 - d.size(), '0');
+  return r + d;
+}
+
+String FormatFixedReal(Extended v, int decimals, char sep) {
+  String r = Printf("%.*Lf", decimals, v);
+  size_t dot = r.find('.');
+  if (dot != String::npos) r[dot] = sep;
+  return DropNegativeZero(std::move(r));
+}
+
+String FormatScientificReal(Extended v, int precision, char sep) {
+  String digits;
+  int exponent;
+  ScientificDigits(std::fabs(v), precision, digits, exponent);
+  String r = v < 0 ? "-" : "";
+  r += digits[0];
+  if (digits.size() > 1) {
+    r += sep;
+    r.append(digits, 1, String::npos);
+  }
+  r += 'E';
+  r += FormatExponent(exponent, true);
+  return r;
+}
+
+String FormatGeneralReal(Extended v, int precision, char sep) {
+  if (v == 0) return "0";
+  String digits;
+  int exponent;
+  ScientificDigits(std::fabs(v), precision, digits, exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  String r = v < 0 ? "-" : "";
+  if (exponent < -5 || exponent + 1 > precision) {
+    r += digits[0];
+    if (digits.size() > 1) {
+      r += sep;
+      r.append(digits, 1, String::npos);
+    }
+    r += 'E';
+    r += FormatExponent(exponent, false);
+  } else if (exponent < 0) {
+    r += '0';
+    r += sep;
+    r.append(static_cast<size_t>(-exponent - 1), '0');
+    r += digits;
+  } else {
+    size_t intDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) {
+      r += digits;
+      r.append(intDigits - digits.size(), '0');
+    } else {
+      r.append(digits, 0, intDigits);
+      r += sep;
+      r.append(digits, intDigits, String::npos);
+    }
+  }
+  return r;
+}
+
+String FormatInteger(Int64 v, int precision) {
+  // The magnitude through unsigned arithmetic, so that the lowest Int64 has one too.
+  uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  String d = std::to_string(m);
+  if (precision > 0 && d.size() < static_cast<size_t>(precision)) d.insert(0, static_cast<size_t>(precision) - d.size(), '0');
+  return v < 0 ? "-" + d : d;
+}
+
+}  // namespace
+
+String Format(const String& Fmt, std::initializer_list<TVarRec> Args) {
+  const TVarRec* arg = Args.begin();
+  const TVarRec* const end = Args.end();
+  auto next = [&]() -> const TVarRec& {
+    if (arg == end) FormatError(Fmt);
+    return *arg++;
+  };
+  auto number = [&](size_t& i) -> Integer {
+    if (i < Fmt.size() && Fmt[i] == '*') {
+      ++i;
+      const TVarRec& a = next();
+      if (a.Kind != TVarRec::vkInteger) FormatError(Fmt);
+      return static_cast<Integer>(std::clamp<Int64>(a.VInteger, -1000000, 1000000));
+    }
+    Int64 n = -1;
+    while (i < Fmt.size() && IsDigit(Fmt[i])) {
+      n = (n < 0 ? 0 : n) * 10 + (Fmt[i] - '0');
+      if (n > 1000000) FormatError(Fmt);
+      ++i;
+    }
+    return static_cast<Integer>(n);
+  };
+  const char sep = FormatSettings().DecimalSeparator;
+  String out;
+  size_t i = 0;
+  while (i < Fmt.size()) {
+    char c = Fmt[i++];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i < Fmt.size() && Fmt[i] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    bool left = false;
+    if (i < Fmt.size() && Fmt[i] == '-') {
+      left = true;
+      ++i;
+    }
+    Integer width = number(i);
+    if (width < -1) {
+      left = true;
+      width = -width;
+    }
+    Integer precision = -1;
+    if (i < Fmt.size() && Fmt[i] == '.') {
+      ++i;
+      precision = std::max<Integer>(number(i), -1);
+    }
+    if (i >= Fmt.size()) FormatError(Fmt);
+    char type = LowChar(Fmt[i++]);
+    String text;
+    const TVarRec& a = next();
+    switch (type) {
+      case 'd':
+        if (a.Kind != TVarRec::vkInteger) FormatError(Fmt);
+        text = FormatInteger(a.VInteger, precision);
+        break;
+      case 'e':
+      case 'f':
+      case 'g': {
+        if (a.Kind != TVarRec::vkExtended) FormatError(Fmt);
+        Extended v = a.VExtended;
+        if (!std::isfinite(v)) {
+          text = NonFiniteText(v, false);
+        } else if (type == 'f') {
+          text = FormatFixedReal(v, precision < 0 ? 2 : std::min(precision, 18), sep);
+        } else {
+          int digits = precision < 0 ? 15 : std::clamp(precision, 1, 18);
+          text = type == 'e' ? FormatScientificReal(v, digits, sep) : FormatGeneralReal(v, digits, sep);
+        }
+        break;
+      }
+      case 's':
+        if (a.Kind != TVarRec::vkString) FormatError(Fmt);
+        text = a.VString;
+        break;
+      default:
+        FormatError(Fmt);
+    }
+    if (width > 0 && text.size() < static_cast<size_t>(width)) {
+      String pad(static_cast<size_t>(width) - text.size(), ' ');
+      text = left ? text + pad : pad + text;
+    }
+    out += text;
+  }
+  return out;
+}
+
 }  // namespace plat

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/plat_types.h"
 
@@ -126,5 +127,45 @@ String FloatToStr(Extended value);
 //   narrower widths act as 10, and wider ones keep 18 digits and pad with blanks in front.
 // NaN and infinities give "NAN", "+INF", "-INF", right-aligned in width.
 String Str(Extended value, Integer width, Integer decimals);
+
+// ---- Format -------------------------------------------------------------------------------
+
+// One argument of Format: an integer, a real or a text.
+struct TVarRec {
+  enum TKind { vkInteger, vkExtended, vkString };
+  TKind Kind;
+  Int64 VInteger = 0;
+  Extended VExtended = 0;
+  String VString;
+  TVarRec(int v) : Kind(vkInteger), VInteger(v) {}
+  TVarRec(long v) : Kind(vkInteger), VInteger(v) {}
+  TVarRec(long long v) : Kind(vkInteger), VInteger(v) {}
+  TVarRec(double v) : Kind(vkExtended), VExtended(v) {}
+  TVarRec(long double v) : Kind(vkExtended), VExtended(v) {}
+  TVarRec(const char* v) : Kind(vkString), VString(v) {}
+  TVarRec(const String& v) : Kind(vkString), VString(v) {}
+};
+
+// The platform's formatting of arguments into a text. A specifier is
+//   "%" ["-"] [width] ["." precision] type
+// where width and precision are digits or "*" (taken from the next argument, which must be
+// an integer; a negative width counts as left-justified). "%%" gives "%". The result is
+// padded with blanks to width (on the left, on the right with "-"), never cut. Types:
+//   d  integer: "-" for negatives, at least precision digits (zero-padded).
+//   f  real, fixed: precision decimals (default 2, at most 18).
+//   e  real, scientific: precision counts ALL digits (default 15, kept in 1..18), the
+//      mantissa has one digit before the separator, the exponent always has its sign and at
+//      least three digits: Format("%.2e", {12345.0}) is "1.2E+004".
+//   g  real, general: precision significant digits (default 15, kept in 1..18), trailing
+//      zeros and a lone separator dropped; fixed form when the value is at least 0.00001
+//      and has no more than precision digits before the separator, else scientific with
+//      "E", a "-" only for negative exponents and at least three exponent digits
+//      ("1E020", "1.5E-010").
+//   s  text.
+// Reals use FormatSettings().DecimalSeparator; NaN and infinities give "NAN", "INF" and
+// "-INF". Integers are accepted by d only and reals by e, f and g only. A type not listed,
+// a missing argument or an argument of the wrong kind raises EConvertError ("Format '<fmt>'
+// invalid or incompatible with argument").
+String Format(const String& Fmt, std::initializer_list<TVarRec> Args);
 
 }  // namespace plat

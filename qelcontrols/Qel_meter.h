@@ -1,0 +1,4 @@
+// The meter: an analogue instrument with a needle on a circular scale.
+#pragma once
+
+#include "qelcontrols/Qel_meter/TMeter.h"

@@ -1,0 +1,4 @@
+// The numeric label: one number in a framed value field between a left and a right text.
+#pragma once
+
+#include "qelcontrols/Qel_numlab/TNumLab.h"
