@@ -3,3 +3,5 @@
 
 #include "qelcontrols/Qel_ntabed.h"
 #include "qelcontrols/Qel_replist.h"
+#include "qelcontrols/Qel_gradfl.h"
+#include "qelcontrols/Qel_onoffbut.h"
