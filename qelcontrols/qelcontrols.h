@@ -5,3 +5,5 @@
 #include "qelcontrols/Qel_replist.h"
 #include "qelcontrols/Qel_gradfl.h"
 #include "qelcontrols/Qel_onoffbut.h"
+#include "qelcontrols/Qel_colsel.h"
+#include "qelcontrols/Qel_colbut.h"
