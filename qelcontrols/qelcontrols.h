@@ -7,3 +7,4 @@
 #include "qelcontrols/Qel_onoffbut.h"
 #include "qelcontrols/Qel_colsel.h"
 #include "qelcontrols/Qel_colbut.h"
+#include "qelcontrols/Qel_marksel.h"
