@@ -8,3 +8,4 @@
 #include "qelcontrols/Qel_colsel.h"
 #include "qelcontrols/Qel_colbut.h"
 #include "qelcontrols/Qel_marksel.h"
+#include "qelcontrols/Qel_thumbnails.h"
