@@ -113,4 +113,10 @@ TColor GetSysColor(Integer Index);
 // (clNone and clDefault included).
 TColor ColorToRGB(TColor Color);
 
+// The name of a colour: the constant's name ("clRed", "clBtnFace", "clNone") for the
+// named colours, the system colours, clNone and clDefault; any other value as "$" and
+// eight upper-case hexadecimal digits ("$00123456"). Grey and silver are named "clGray"
+// and "clSilver" (clDkGray and clLtGray are the same values).
+String ColorToString(TColor Color);
+
 }  // namespace plat

@@ -1,0 +1,4 @@
+// The colour button: a panel showing a colour, lit while the mouse is over it.
+#pragma once
+
+#include "qelcontrols/Qel_colbut/TColorButton.h"

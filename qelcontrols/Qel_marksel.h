@@ -1,0 +1,4 @@
+// The mark selector: the 52 point marks in a grid, one of them picked by clicking.
+#pragma once
+
+#include "qelcontrols/Qel_marksel/TMarkSel.h"

@@ -1,0 +1,4 @@
+// The two-state glyph button: on or off, drawn with glyphs cut from a 2 x 2 sheet.
+#pragma once
+
+#include "qelcontrols/Qel_onoffbut/TOnOffBut.h"
