@@ -13,6 +13,7 @@
 #include "qelnumerics/Qel_matrix/kernels.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/svd.h"
+#include "qelnumerics/internal/tiles.h"
 
 namespace Qel_matrix {
 
@@ -23,72 +24,12 @@ namespace {
 // ---- Matrix product kernel --------------------------------------------------------------------
 // C (m x p, column by column, leading dimension ldc) := op(A) · op(B), op(A) m x k and
 // op(B) k x p, op either the matrix or its transpose. Every cell is summed over k in index
-// order from 0, as the plain triple loop would; the speed comes from tiles of 4 x 4 cells
-// kept in registers and panels of A and B packed to stay in cache.
-
-constexpr int32_t TileK = 256;    // depth of a panel
-constexpr int32_t TileRows = 128; // rows of A per packed block (a multiple of 4)
-
-// acc += the packed 4-row slice a times the packed 4-column slice b over kb steps; writes
-// back the mr x nr valid part of the tile at C.
-void MicroTile(const double* a, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
-  double acc[4][4];
-  for (int32_t q = 0; q < 4; ++q)
-    for (int32_t r = 0; r < 4; ++r) acc[q][r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
-  for (int32_t i = 0; i < kb; ++i, a += 4, b += 4)
-    for (int32_t q = 0; q < 4; ++q)
-      for (int32_t r = 0; r < 4; ++r) acc[q][r] += a[r] * b[q];
-  for (int32_t q = 0; q < nr; ++q)
-    for (int32_t r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = acc[q][r];
-}
-
+// order from 0, as the plain triple loop would; the register tiles of the processor's
+// instruction set do the work (qelnumerics/internal/tiles.h).
 void Gemm(bool TransA, bool TransB, int32_t m, int32_t p, int32_t k, const double* A, size_t lda, const double* B,
           size_t ldb, double* C, size_t ldc) {
-  for (int32_t c = 0; c < p; ++c) std::fill_n(C + static_cast<size_t>(c) * ldc, m, 0.0);
-  if (m == 0 || p == 0 || k == 0) return;
-  auto opA = [&](int32_t r, int32_t i) {
-    return TransA ? A[static_cast<size_t>(i) + static_cast<size_t>(r) * lda]
-                  : A[static_cast<size_t>(r) + static_cast<size_t>(i) * lda];
-  };
-  auto opB = [&](int32_t i, int32_t c) {
-    return TransB ? B[static_cast<size_t>(c) + static_cast<size_t>(i) * ldb]
-                  : B[static_cast<size_t>(i) + static_cast<size_t>(c) * ldb];
-  };
-  const int32_t colTiles = (p + 3) / 4;
-  const size_t depth = static_cast<size_t>(std::min(TileK, k));
-  // The packed panels live on between calls: fresh blocks of this size would cost a round
-  // of page faults on every product.
-  thread_local std::vector<double> bp, ap;
-  bp.resize(std::max(bp.size(), static_cast<size_t>(colTiles) * 4 * depth));
-  ap.resize(std::max(ap.size(), static_cast<size_t>((std::min(TileRows, m) + 3) / 4) * 4 * depth));
-  for (int32_t k0 = 0; k0 < k; k0 += TileK) {
-    const int32_t kb = std::min(TileK, k - k0);
-    for (int32_t t = 0; t < colTiles; ++t) {
-      double* dst = bp.data() + static_cast<size_t>(t) * 4 * kb;
-      for (int32_t i = 0; i < kb; ++i)
-        for (int32_t q = 0; q < 4; ++q) {
-          const int32_t c = 4 * t + q;
-          dst[4 * i + q] = c < p ? opB(k0 + i, c) : 0.0;
-        }
-    }
-    for (int32_t r0 = 0; r0 < m; r0 += TileRows) {
-      const int32_t mb = std::min(TileRows, m - r0);
-      const int32_t rowTiles = (mb + 3) / 4;
-      for (int32_t u = 0; u < rowTiles; ++u) {
-        double* dst = ap.data() + static_cast<size_t>(u) * 4 * kb;
-        for (int32_t i = 0; i < kb; ++i)
-          for (int32_t q = 0; q < 4; ++q) {
-            const int32_t r = 4 * u + q;
-            dst[4 * i + q] = r < mb ? opA(r0 + r, k0 + i) : 0.0;
-          }
-      }
-      for (int32_t t = 0; t < colTiles; ++t)
-        for (int32_t u = 0; u < rowTiles; ++u)
-          MicroTile(ap.data() + static_cast<size_t>(u) * 4 * kb, bp.data() + static_cast<size_t>(t) * 4 * kb, kb,
-                    C + static_cast<size_t>(r0 + 4 * u) + static_cast<size_t>(4 * t) * ldc, ldc,
-                    std::min(4, mb - 4 * u), std::min(4, p - 4 * t));
-    }
-  }
+  qelnumerics_internal::tiles::Gemm(m, p, k, A, TransA ? lda : 1, TransA ? 1 : lda, B, TransB ? ldb : 1,
+                                    TransB ? 1 : ldb, C, ldc);
 }
 
 // ---- Crout decomposition --------------------------------------------------------------------------

@@ -1,0 +1,19 @@
+// The tiles of qelnumerics/internal/tiles.h for SSE2.
+#include <cstddef>
+#include <cstdint>
+
+
+#include "qelnumerics/internal/tiles_body.h"
+
+namespace qelnumerics_internal::tiles {
+
+void GemmSse2(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
+            size_t bcs, double* C, size_t ldc, double* ap, double* bp) {
+  GemmT<2, 4>(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap, bp);
+}
+
+void PackedDotsSse2(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
+  PackedDotsT<2, 2>(x, P, len, panels, out, Add);
+}
+
+}  // namespace qelnumerics_internal::tiles
