@@ -83,50 +83,30 @@ void UpdateColumn(double* aj, const double* a, size_t ld, int32_t k0, int32_t k1
   }
 }
 
-// The columns j0..j1 - 1 receive the updates of all columns left of them, as UpdateColumn
-// gives them, four earlier columns at a time; the rows go in slices that keep the slices
-// of those four columns in the first-level cache while every column of the block passes.
+// The columns j0..j1 - 1 receive the updates of all columns left of them, every cell in
+// ascending order of the earlier column as UpdateColumn gives them. Rows above the block
+// (U) go in slices: a slice first receives the updates of the columns left of it through
+// the register tiles, then those of its own columns one by one; the rows from j0 down
+// then receive all j0 updates through the tiles.
 void UpdateBlock(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n) {
-  constexpr int32_t slice = 256;
-  double mult[CroutBlock][4];
-  auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
-  int32_t k = 0;
-  for (; k + 4 <= j0; k += 4) {
-    const double* c0 = col(k);
-    const double* c1 = c0 + ld;
-    const double* c2 = c1 + ld;
-    const double* c3 = c2 + ld;
-    for (int32_t j = j0; j < j1; ++j) {
-      double* aj = col(j);
-      double* m = mult[j - j0];
-      m[0] = aj[k];
-      aj[k + 1] -= c0[k + 1] * m[0];
-      m[1] = aj[k + 1];
-      aj[k + 2] -= c0[k + 2] * m[0];
-      aj[k + 2] -= c1[k + 2] * m[1];
-      m[2] = aj[k + 2];
-      aj[k + 3] -= c0[k + 3] * m[0];
-      aj[k + 3] -= c1[k + 3] * m[1];
-      aj[k + 3] -= c2[k + 3] * m[2];
-      m[3] = aj[k + 3];
-    }
-    for (int32_t r0 = k + 4; r0 < n; r0 += slice) {
-      const int32_t r1 = std::min(r0 + slice, n);
-      for (int32_t j = j0; j < j1; ++j) {
-        double* aj = col(j);
-        const double* m = mult[j - j0];
-        for (int32_t i = r0; i < r1; ++i) {
-          double v = aj[i];
-          v -= c0[i] * m[0];
-          v -= c1[i] * m[1];
-          v -= c2[i] * m[2];
-          v -= c3[i] * m[3];
-          aj[i] = v;
-        }
+  constexpr int32_t slice = 32;
+  const int32_t w = j1 - j0;
+  double* blk = a + static_cast<size_t>(j0) * ld;
+  for (int32_t r0 = 0; r0 < j0; r0 += slice) {
+    const int32_t r1 = std::min(r0 + slice, j0);
+    if (r0 > 0)
+      qelnumerics_internal::tiles::Gemm(r1 - r0, w, r0, a + r0, 1, ld, blk, 1, ld, blk + r0, ld, true, true);
+    for (int32_t j = 0; j < w; ++j) {
+      double* aj = blk + static_cast<size_t>(j) * ld;
+      for (int32_t k = r0; k < r1; ++k) {
+        const double* ck = a + static_cast<size_t>(k) * ld;
+        const double mk = aj[k];
+        for (int32_t i = k + 1; i < r1; ++i) aj[i] -= ck[i] * mk;
       }
     }
   }
-  for (int32_t j = j0; j < j1; ++j) UpdateColumn(col(j), a, ld, k, j0, n);
+  if (j0 > 0 && n > j0)
+    qelnumerics_internal::tiles::Gemm(n - j0, w, j0, a + j0, 1, ld, blk, 1, ld, blk + j0, ld, true, true);
 }
 
 // Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]

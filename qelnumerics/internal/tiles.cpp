@@ -9,11 +9,11 @@ namespace qelnumerics_internal::tiles {
 
 // The per-instruction-set kernels (tiles_sse2.cpp, tiles_avx2.cpp, tiles_avx512.cpp).
 void GemmSse2(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*, size_t,
-              double*, double*);
+              double*, double*, bool, bool);
 void GemmAvx2(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*, size_t,
-              double*, double*);
+              double*, double*, bool, bool);
 void GemmAvx512(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*,
-                size_t, double*, double*);
+                size_t, double*, double*, bool, bool);
 void PackedDotsSse2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, bool);
@@ -88,7 +88,7 @@ void PackedDots(const double* x, const double* P, size_t len, size_t panels, dou
 }
 
 void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
-          size_t bcs, double* C, size_t ldc) {
+          size_t bcs, double* C, size_t ldc, bool Add, bool Negate) {
   const TIsa isa = ActiveIsa();
   const size_t nr = TileCols(isa);
   const size_t depth = std::min(PanelDepth, static_cast<size_t>(std::max(k, 1)));
@@ -100,13 +100,13 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
   ap.resize(std::max(ap.size(), BlockRows * depth));
   switch (isa) {
     case isaAVX512:
-      GemmAvx512(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data());
+      GemmAvx512(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
       break;
     case isaAVX2:
-      GemmAvx2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data());
+      GemmAvx2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
       break;
     default:
-      GemmSse2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data());
+      GemmSse2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
       break;
   }
 }

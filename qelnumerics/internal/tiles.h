@@ -42,8 +42,10 @@ void PackedDots(const double* x, const double* P, size_t len, size_t panels, dou
 
 // C (m x p, column by column, leading dimension ldc) := op(A) op(B), op(A) being m x k
 // with cell (r, i) at A[r * ars + i * acs] and op(B) k x p with cell (i, c) at
-// B[i * brs + c * bcs]. Every cell is summed over i in ascending order from 0.
+// B[i * brs + c * bcs]. Every cell is summed over i in ascending order from 0. With Add
+// the sums continue from the values in C; with Negate every term is subtracted instead
+// (c -= a b, in the same order).
 void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
-          size_t bcs, double* C, size_t ldc);
+          size_t bcs, double* C, size_t ldc, bool Add = false, bool Negate = false);
 
 }  // namespace qelnumerics_internal::tiles

@@ -14,8 +14,8 @@
 namespace qelnumerics_internal::tiles {
 
 void GemmAvx512(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
-            size_t bcs, double* C, size_t ldc, double* ap, double* bp) {
-  GemmT<8, 8>(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap, bp);
+            size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
+  GemmT<8, 8>(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap, bp, Add, Negate);
 }
 
 void PackedDotsAvx512(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {

@@ -37,7 +37,7 @@ inline int32_t MinI(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // The tile of MR = 2W rows and NR columns at C (only mr x nr of it valid) continues its
 // sums over kb steps of the packed slices a (MR per step) and b (NR per step).
-template <int W, int NR>
+template <int W, int NR, bool Sub>
 void MicroT(const double* a, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
   typedef typename TVec<W>::type vt;
   constexpr int MR = 2 * W;
@@ -58,8 +58,13 @@ void MicroT(const double* a, const double* b, int32_t kb, double* C, size_t ldc,
 #pragma GCC unroll 16
     for (int q = 0; q < NR; ++q) {
       const double bq = b[q];
-      c0[q] += a0 * bq;
-      c1[q] += a1 * bq;
+      if (Sub) {
+        c0[q] -= a0 * bq;
+        c1[q] -= a1 * bq;
+      } else {
+        c0[q] += a0 * bq;
+        c1[q] += a1 * bq;
+      }
     }
   }
 #pragma GCC unroll 16
@@ -74,15 +79,17 @@ void MicroT(const double* a, const double* b, int32_t kb, double* C, size_t ldc,
 }
 
 // C := op(A) op(B) as tiles.h describes it; ap holds MC * KC doubles, bp
-// ceil(p / NR) * NR * KC.
+// ceil(p / NR) * NR * KC. With Add the sums continue from C; with Negate every term is
+// subtracted (c -= a b).
 template <int W, int NR>
 void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
-           size_t bcs, double* C, size_t ldc, double* ap, double* bp) {
+           size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
   constexpr int MR = 2 * W;
-  for (int32_t c = 0; c < p; ++c) {
-    double* col = C + static_cast<size_t>(c) * ldc;
-    for (int32_t r = 0; r < m; ++r) col[r] = 0.0;
-  }
+  if (!Add)
+    for (int32_t c = 0; c < p; ++c) {
+      double* col = C + static_cast<size_t>(c) * ldc;
+      for (int32_t r = 0; r < m; ++r) col[r] = 0.0;
+    }
   if (m == 0 || p == 0 || k == 0) return;
   const int32_t colTiles = (p + NR - 1) / NR;
   for (int32_t k0 = 0; k0 < k; k0 += KC) {
@@ -115,10 +122,16 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
         }
       }
       for (int32_t t = 0; t < colTiles; ++t)
-        for (int32_t u = 0; u < rowTiles; ++u)
-          MicroT<W, NR>(ap + static_cast<size_t>(u) * MR * kb, bp + static_cast<size_t>(t) * NR * kb, kb,
-                        C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc, ldc,
-                        MinI(MR, mb - MR * u), MinI(NR, p - NR * t));
+        for (int32_t u = 0; u < rowTiles; ++u) {
+          const double* at = ap + static_cast<size_t>(u) * MR * kb;
+          const double* bt = bp + static_cast<size_t>(t) * NR * kb;
+          double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
+          const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
+          if (Negate)
+            MicroT<W, NR, true>(at, bt, kb, ct, ldc, mr, nr);
+          else
+            MicroT<W, NR, false>(at, bt, kb, ct, ldc, mr, nr);
+        }
     }
   }
 }

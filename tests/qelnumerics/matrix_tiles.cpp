@@ -2,6 +2,7 @@
 // has, the bits of a plain loop that sums each cell in ascending index order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -108,6 +109,118 @@ TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
         EXPECT_EQ(FirstDifference(res, want), "") << n << " x " << rows << ", " << threads << " threads";
       }
     }
+}
+
+namespace {
+
+// Crout's decomposition with scaled partial pivoting, one cell at a time: every cell less
+// its terms in ascending order, the pivot the largest scaled magnitude (a later row
+// winning a tie), a pivot below 1e-100 made 1e-100.
+struct TRefLU {
+  int n = 0;
+  std::vector<double> a;  // column by column
+  std::vector<int> perm;
+  int parity = 1;
+  bool ok = true;
+  double& at(int r, int c) { return a[static_cast<size_t>(c) * n + r]; }
+};
+
+TRefLU RefCrout(const TMatrix& m) {
+  TRefLU lu;
+  const int n = lu.n = m.NrOfColumns();
+  lu.a.resize(static_cast<size_t>(n) * n);
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r < n; ++r) lu.at(r, c) = m.GetVal(c + 1, r + 1);
+  std::vector<double> scale(n);
+  for (int r = 0; r < n; ++r) {
+    double big = 0;
+    for (int c = 0; c < n; ++c) big = std::max(big, std::fabs(lu.at(r, c)));
+    if (big == 0) {
+      lu.ok = false;
+      return lu;
+    }
+    scale[r] = 1 / big;
+  }
+  lu.perm.resize(n);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < std::min(i, j); ++k) lu.at(i, j) -= lu.at(i, k) * lu.at(k, j);
+    double big = 0;
+    int imax = j;
+    for (int i = j; i < n; ++i)
+      if (scale[i] * std::fabs(lu.at(i, j)) >= big) {
+        big = scale[i] * std::fabs(lu.at(i, j));
+        imax = i;
+      }
+    if (imax != j) {
+      for (int c = 0; c < n; ++c) std::swap(lu.at(imax, c), lu.at(j, c));
+      lu.parity = -lu.parity;
+      scale[imax] = scale[j];
+    }
+    lu.perm[j] = imax;
+    if (std::fabs(lu.at(j, j)) < 1e-100) {
+      lu.at(j, j) = 1e-100;
+      lu.ok = false;
+    }
+    for (int i = j + 1; i < n; ++i) lu.at(i, j) /= lu.at(j, j);
+  }
+  return lu;
+}
+
+// The inverse from the decomposition, one unit vector at a time: forward substitution from
+// the unit's row, back substitution subtracting in ascending order, then the division.
+std::vector<std::vector<double>> RefInverse(TRefLU& lu) {
+  const int n = lu.n;
+  std::vector<int> at(n), pos(n);
+  for (int i = 0; i < n; ++i) at[i] = i;
+  for (int i = 0; i < n; ++i) std::swap(at[i], at[lu.perm[i]]);
+  for (int p = 0; p < n; ++p) pos[at[p]] = p;
+  std::vector<std::vector<double>> sol(n, std::vector<double>(n));
+  for (int q = 0; q < n; ++q) {
+    std::vector<double>& y = sol[q];
+    for (int i = 0; i < n; ++i) {
+      double v = i == q ? 1 : 0;
+      for (int k = q; k < i; ++k) v -= lu.at(i, k) * y[k];
+      y[i] = v;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      double v = y[i];
+      for (int k = i + 1; k < n; ++k) v -= lu.at(i, k) * y[k];
+      y[i] = v / lu.at(i, i);
+    }
+  }
+  std::vector<std::vector<double>> inv(n);
+  for (int j = 0; j < n; ++j) inv[j] = sol[pos[j]];
+  return inv;
+}
+
+}  // namespace
+
+TEST_P(MatrixTiles, DecompositionDeterminantAndInverseKeepTheirBits) {
+  std::mt19937_64 rng(3);
+  for (int n : Sizes) {
+    TMatrix a, l, u, inv;
+    Fill(a, n, n, rng);
+    TRefLU ref = RefCrout(a);
+    ASSERT_TRUE(ref.ok) << n;
+    int32_t parity = 0;
+    ASSERT_TRUE(a.LUdecomposition(&l, &u, parity)) << n;
+    EXPECT_EQ(parity, ref.parity) << n;
+    std::vector<std::vector<double>> wantL(n, std::vector<double>(n, 0.0)), wantU = wantL;
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r < n; ++r) (r > c ? wantL : wantU)[c][r] = ref.at(r, c);
+    for (int c = 0; c < n; ++c) wantL[c][c] = 1;
+    EXPECT_EQ(FirstDifference(l, wantL), "") << "L " << n;
+    EXPECT_EQ(FirstDifference(u, wantU), "") << "U " << n;
+
+    double det = ref.parity;
+    for (int i = 0; i < n; ++i) det *= ref.at(i, i);
+    EXPECT_TRUE(SameBits(a.Determinant(), det)) << n << ": " << a.Determinant() << " " << det;
+
+    inv.Clone(&a);
+    ASSERT_TRUE(inv.Invert()) << n;
+    EXPECT_EQ(FirstDifference(inv, RefInverse(ref)), "") << "inverse " << n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, MatrixTiles,
