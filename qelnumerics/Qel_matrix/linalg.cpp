@@ -435,10 +435,56 @@ bool TMatrix::Invert() {
     for (size_t i = 0; i < ld; ++i) std::swap(at[i], at[static_cast<size_t>(perm[i])]);
     for (size_t p = 0; p < ld; ++p) pos[static_cast<size_t>(at[p])] = static_cast<int32_t>(p);
 
+    // X := the solutions for the unit vectors e_q, a chunk of them at a time, each chunk
+    // in a contiguous block of its own (row i of the chunk at xb + i * width). Forward
+    // substitution skips the leading zeros of e_q (rows above q); back substitution
+    // subtracts in ascending order, then divides by the diagonal. The running sums of a
+    // row stay in registers (tiles::RowSub). Every cell of a row goes through the terms
+    // of the whole chunk: a term the plain loop skips meets a cell that is still +0 and a
+    // solution entry that is +0, and +0 - l * (+0) is +0 again for every finite l, so the
+    // bits are the plain loop's; a factor that is not finite takes the plain loop.
+    bool finite = true;
+    for (size_t i = 0; i < ld && finite; ++i)
+      for (size_t k = 0; k < i; ++k)
+        if (!std::isfinite(lu[i * ld + k])) {
+          finite = false;
+          break;
+        }
+    constexpr size_t chunk = 64;
+    if (finite) {
+      for (size_t q0 = 0; q0 < ld; q0 += chunk) {
+        const size_t q1 = std::min(q0 + chunk, ld), width = q1 - q0;
+        for (size_t q = q0; q < q1; ++q)
+          if (!ProgressStep()) return false;
+        double* xb = x.data() + q0 * ld;  // the blocks of the chunks follow each other
+        std::fill_n(xb, ld * width, 0.0);
+        for (size_t i = q0; i < ld; ++i) {
+          double* xi = xb + i * width;
+          if (i < q1) xi[i - q0] = 1;
+          qelnumerics_internal::tiles::RowSub(lu.data() + i * ld, xb, width, q0, i, xi, width);
+        }
+        for (size_t i = ld; i-- > 0;) {
+          double* xi = xb + i * width;
+          const double* ui = lu.data() + i * ld;
+          qelnumerics_internal::tiles::RowSub(ui, xb, width, i + 1, ld, xi, width);
+          const double d = ui[i];
+          for (size_t q = 0; q < width; ++q) xi[q] /= d;
+        }
+      }
+      // The cells change only now that the inverse is complete.
+      for (size_t q0 = 0; q0 < ld; q0 += chunk) {
+        const size_t width = std::min(q0 + chunk, ld) - q0;
+        const double* xb = x.data() + q0 * ld;
+        for (size_t q = q0; q < q0 + width; ++q) {
+          double* col = Col(at[q] + 1);  // column at[q] of the inverse is the solution for e_q
+          for (size_t r = 0; r < ld; ++r) col[r] = xb[r * width + (q - q0)];
+        }
+      }
+      return true;
+    }
     // X (row by row) := the solutions for the unit vectors e_q, a chunk of them at a time.
     // Forward substitution skips the leading zeros of e_q (rows above q); back
     // substitution subtracts in ascending order, then divides by the diagonal.
-    constexpr size_t chunk = 64;
     std::fill(x.begin(), x.end(), 0.0);
     for (size_t q0 = 0; q0 < ld; q0 += chunk) {
       const size_t q1 = std::min(q0 + chunk, ld);

@@ -14,6 +14,9 @@ void GemmAvx2(int32_t, int32_t, int32_t, const double*, size_t, size_t, const do
               double*, double*, bool, bool);
 void GemmAvx512(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*,
                 size_t, double*, double*, bool, bool);
+void RowSubSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowSubAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowSubAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void PackedDotsSse2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, bool);
@@ -83,6 +86,20 @@ void PackedDots(const double* x, const double* P, size_t len, size_t panels, dou
       break;
     default:
       PackedDotsSse2(x, P, len, panels, out, Add);
+      break;
+  }
+}
+
+void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  switch (ActiveIsa()) {
+    case isaAVX512:
+      RowSubAvx512(coef, X, ldx, k0, k1, acc, width);
+      break;
+    case isaAVX2:
+      RowSubAvx2(coef, X, ldx, k0, k1, acc, width);
+      break;
+    default:
+      RowSubSse2(coef, X, ldx, k0, k1, acc, width);
       break;
   }
 }

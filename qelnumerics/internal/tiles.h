@@ -40,6 +40,10 @@ void PackPanels(const double* Y, size_t ldy, size_t len, size_t count, double* P
 // panels * DotLanes columns of the packed panels P (len rows each).
 void PackedDots(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add);
 
+// acc[q] -= coef[k] * X[k * ldx + q] for k = k0 .. k1 - 1 in turn, for q < width: the
+// running sums of a substitution, one row against the rows before or after it.
+void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
+
 // C (m x p, column by column, leading dimension ldc) := op(A) op(B), op(A) being m x k
 // with cell (r, i) at A[r * ars + i * acs] and op(B) k x p with cell (i, c) at
 // B[i * brs + c * bcs]. Every cell is summed over i in ascending order from 0. With Add

@@ -22,6 +22,10 @@ void PackedDotsAvx2(const double* x, const double* P, size_t len, size_t panels,
   PackedDotsT<4, 4>(x, P, len, panels, out, Add);
 }
 
+void RowSubAvx2(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  RowSubT<4, 8>(coef, X, ldx, k0, k1, acc, width);
+}
+
 }  // namespace qelnumerics_internal::tiles
 
 #if defined(__clang__)

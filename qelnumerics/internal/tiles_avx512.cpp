@@ -22,6 +22,10 @@ void PackedDotsAvx512(const double* x, const double* P, size_t len, size_t panel
   PackedDotsT<8, 8>(x, P, len, panels, out, Add);
 }
 
+void RowSubAvx512(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  RowSubT<8, 8>(coef, X, ldx, k0, k1, acc, width);
+}
+
 }  // namespace qelnumerics_internal::tiles
 
 #if defined(__clang__)

@@ -167,6 +167,37 @@ void PackedDotsT(const double* x, const double* P, size_t len, size_t panels, do
   for (; t < panels; ++t) DotsBlockT<W, 1>(x, P + t * 8 * len, len, out + t * 8, Add);
 }
 
+// acc[q] -= coef[k] * X[k * ldx + q] for k = k0 .. k1 - 1 in turn, q < width: V vectors
+// of running sums stay in registers over the rows.
+template <int W, int V>
+void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  typedef typename TVec<W>::type vt;
+  size_t q = 0;
+  for (; q + V * W <= width; q += V * W) {
+    vt s[V];
+#pragma GCC unroll 16
+    for (int v = 0; v < V; ++v) s[v] = LoadV<W>(acc + q + v * W);
+    for (size_t k = k0; k < k1; ++k) {
+      const double c = coef[k];
+      const double* xk = X + k * ldx + q;
+#pragma GCC unroll 16
+      for (int v = 0; v < V; ++v) s[v] -= c * LoadV<W>(xk + v * W);
+    }
+#pragma GCC unroll 16
+    for (int v = 0; v < V; ++v) StoreV<W>(acc + q + v * W, s[v]);
+  }
+  for (; q + W <= width; q += W) {
+    vt s = LoadV<W>(acc + q);
+    for (size_t k = k0; k < k1; ++k) s -= coef[k] * LoadV<W>(X + k * ldx + q);
+    StoreV<W>(acc + q, s);
+  }
+  for (; q < width; ++q) {
+    double s = acc[q];
+    for (size_t k = k0; k < k1; ++k) s -= coef[k] * X[k * ldx + q];
+    acc[q] = s;
+  }
+}
+
 }  // namespace
 }  // namespace qelnumerics_internal::tiles
 

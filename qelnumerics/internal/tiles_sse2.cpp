@@ -16,4 +16,8 @@ void PackedDotsSse2(const double* x, const double* P, size_t len, size_t panels,
   PackedDotsT<2, 2>(x, P, len, panels, out, Add);
 }
 
+void RowSubSse2(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  RowSubT<2, 8>(coef, X, ldx, k0, k1, acc, width);
+}
+
 }  // namespace qelnumerics_internal::tiles
