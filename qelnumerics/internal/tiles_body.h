@@ -164,6 +164,10 @@ template <int W, int PP>
 void PackedDotsT(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
   size_t t = 0;
   for (; t + PP <= panels; t += PP) DotsBlockT<W, PP>(x, P + t * 8 * len, len, out + t * 8, Add);
+  if (PP > 4)
+    for (; t + 4 <= panels; t += 4) DotsBlockT<W, (PP > 4 ? 4 : 1)>(x, P + t * 8 * len, len, out + t * 8, Add);
+  if (PP > 2)
+    for (; t + 2 <= panels; t += 2) DotsBlockT<W, (PP > 2 ? 2 : 1)>(x, P + t * 8 * len, len, out + t * 8, Add);
   for (; t < panels; ++t) DotsBlockT<W, 1>(x, P + t * 8 * len, len, out + t * 8, Add);
 }
 

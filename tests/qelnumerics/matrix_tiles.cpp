@@ -223,6 +223,31 @@ TEST_P(MatrixTiles, DecompositionDeterminantAndInverseKeepTheirBits) {
   }
 }
 
+TEST_P(MatrixTiles, CholeskyKeepsItsBits) {
+  std::mt19937_64 rng(11);
+  for (int n : Sizes) {
+    // A positive definite matrix: XᵀX plus a strong diagonal.
+    TMatrix x, a, l;
+    Fill(x, n, n + 3, rng);
+    ASSERT_TRUE(x.Square(&a, 1, 1));
+    for (int i = 1; i <= n; ++i) a.SetVal(i, i, a.GetVal(i, i) + n);
+    std::vector<std::vector<double>> want(n, std::vector<double>(n, 0.0));  // want[p][i], p >= i
+    for (int i = 0; i < n; ++i)
+      for (int p = i; p < n; ++p) {
+        double dot = 0;
+        for (int r = 0; r < i; ++r) dot += want[i][r] * want[p][r];
+        const double sum = a.GetVal(i + 1, p + 1) - dot;
+        want[p][i] = p == i ? std::sqrt(sum) : sum / want[i][i];
+      }
+    ASSERT_TRUE(a.CholeskyDecomp(&l)) << n;
+    std::string diff;
+    for (int i = 0; i < n && diff.empty(); ++i)
+      for (int p = i; p < n && diff.empty(); ++p)
+        if (!SameBits(l.GetVal(i + 1, p + 1), want[p][i])) diff = std::to_string(p + 1) + "," + std::to_string(i + 1);
+    EXPECT_EQ(diff, "") << n;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, MatrixTiles,
                          ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
                          [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
