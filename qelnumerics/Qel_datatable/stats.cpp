@@ -12,6 +12,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_datatable/detail.h"
 #include "qelnumerics/Qel_math1.h"
@@ -484,6 +485,59 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
     }
 
   const TMatrix& values = *NumericData;
+  // A foreign matrix smaller than the table reads 0 outside, as GetVal does.
+  auto cell = [](std::span<const double> col, int32_t r) {
+    return static_cast<size_t>(r) <= col.size() ? col[static_cast<size_t>(r - 1)] : 0.0;
+  };
+
+  // Cross products (modes 0 and 1) over a window of numbers only: every column is centred
+  // once and the sums run through the register tiles, each pair still summed over the
+  // rows in ascending order of (x - mi) * (y - mj), as the loop below sums it.
+  if ((Mode == 0 || Mode == 1) && m > 0 && LoR <= HiR) {
+    bool allNumbers = true;
+    for (int32_t c = LoC; c <= HiC && allNumbers; ++c) {
+      const uint8_t* sc = FCState.data() + CellIndex(c, 1);
+      for (int32_t r = LoR; r <= HiR; ++r)
+        if (!IsNumberState(sc[r - 1])) {
+          allNumbers = false;
+          break;
+        }
+    }
+    std::vector<double> centred, packed, dots;
+    const size_t len = static_cast<size_t>(HiR - LoR + 1), cols = static_cast<size_t>(m);
+    if (allNumbers) try {
+        centred.resize(cols * len);
+        packed.resize(qelnumerics_internal::tiles::PanelCount(cols) * qelnumerics_internal::tiles::DotLanes * len);
+        dots.resize(qelnumerics_internal::tiles::PanelCount(cols) * qelnumerics_internal::tiles::DotLanes);
+      } catch (const std::bad_alloc&) {
+        allNumbers = false;  // the loop below needs no copies
+      }
+    if (allNumbers) {
+      for (size_t i = 0; i < cols; ++i) {
+        const std::span<const double> col = values.ColumnData(LoC + static_cast<int32_t>(i));
+        double* dst = centred.data() + i * len;
+        if (Mode == 0)
+          for (int32_t r = LoR; r <= HiR; ++r) dst[r - LoR] = cell(col, r);
+        else
+          for (int32_t r = LoR; r <= HiR; ++r) dst[r - LoR] = cell(col, r) - means[i];
+      }
+      qelnumerics_internal::tiles::PackPanels(centred.data(), len, len, cols, packed.data());
+      const int32_t n = static_cast<int32_t>(len);
+      for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
+        Qel_qelbase::AddProcStat(1);
+        const size_t panels = qelnumerics_internal::tiles::PanelCount(static_cast<size_t>(i));
+        qelnumerics_internal::tiles::PackedDots(centred.data() + static_cast<size_t>(i - 1) * len, packed.data(), len,
+                                                panels, dots.data(), false);
+        for (int32_t j = 1; j <= i; ++j) {
+          const double value = PerPair(dots[static_cast<size_t>(j - 1)], n);
+          CovarMat->SetVal(j, i, value);
+          CovarMat->SetVal(i, j, value);
+        }
+      }
+      return !Qel_qelbase::AbortMathProc;
+    }
+  }
+
   for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
     Qel_qelbase::AddProcStat(1);
     const int32_t ci = LoC + i - 1;
@@ -494,10 +548,6 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       const double mi = means[static_cast<size_t>(i - 1)];
       const double mj = means[static_cast<size_t>(j - 1)];
       const std::span<const double> xi = values.ColumnData(ci), xj = values.ColumnData(cj);
-      // A foreign matrix smaller than the table reads 0 outside, as GetVal does.
-      auto cell = [](std::span<const double> col, int32_t r) {
-        return static_cast<size_t>(r) <= col.size() ? col[static_cast<size_t>(r - 1)] : 0.0;
-      };
       int32_t n = 0;
       double sxy = 0, sd = 0;
       qelnumerics_internal::TShiftedPairSums pairs;

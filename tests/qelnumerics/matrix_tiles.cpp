@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/tiles.h"
 
@@ -245,6 +246,34 @@ TEST_P(MatrixTiles, CholeskyKeepsItsBits) {
       for (int p = i; p < n && diff.empty(); ++p)
         if (!SameBits(l.GetVal(i + 1, p + 1), want[p][i])) diff = std::to_string(p + 1) + "," + std::to_string(i + 1);
     EXPECT_EQ(diff, "") << n;
+  }
+}
+
+TEST_P(MatrixTiles, CovarianceOfNumbersOnlyKeepsItsBits) {
+  // Columns 1..k hold numbers only; column k + 1 has an empty cell, which sends the whole
+  // window 1..k + 1 through the cell-by-cell loop. The pairs among 1..k must agree.
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> mant(-1, 1);
+  std::uniform_int_distribution<int> expo(-8, 8);
+  for (int k : {1, 2, 7, 9, 17}) {
+    const int rows = 40;
+    Qel_datatable::TDataTable t;
+    t.SetNrOfColumns(k + 1);
+    t.SetNrOfRows(rows);
+    for (int c = 1; c <= k + 1; ++c)
+      for (int r = 1; r <= rows; ++r) t.SetElem(c, r, 100 + std::ldexp(mant(rng), expo(rng)));
+    t.SetIsEmpty(k + 1, 7, true);
+    for (int mode : {0, 1}) {
+      TMatrix fast, loop;
+      fast.Resize(k, k);
+      loop.Resize(k + 1, k + 1);
+      ASSERT_TRUE(t.CalcCovar(&fast, 1, k, 2, rows - 1, mode));
+      ASSERT_TRUE(t.CalcCovar(&loop, 1, k + 1, 2, rows - 1, mode));
+      std::vector<std::vector<double>> want(k, std::vector<double>(k));
+      for (int c = 0; c < k; ++c)
+        for (int r = 0; r < k; ++r) want[c][r] = loop.GetVal(c + 1, r + 1);
+      EXPECT_EQ(FirstDifference(fast, want), "") << k << " columns, mode " << mode;
+    }
   }
 }
 
