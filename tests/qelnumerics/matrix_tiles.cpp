@@ -284,3 +284,30 @@ INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, MatrixTiles,
                                               : info.param == tiles::isaAVX2 ? "AVX2"
                                                                              : "AVX512");
                          });
+
+TEST(MatrixSortRows, WithoutAHandlerTheRowsEndAsWithOne) {
+  // Ties, signed zeros and NaNs among the keys: the order of the equal keys' rows shows
+  // whether both ways make the same exchanges.
+  std::mt19937_64 rng(17);
+  std::uniform_int_distribution<int> pick(0, 9);
+  for (int rows : {2, 3, 9, 130, 1000})
+    for (bool ascending : {true, false}) {
+      TMatrix plain, watched;
+      plain.Resize(4, rows);
+      for (int r = 1; r <= rows; ++r) {
+        const int k = pick(rng);
+        plain.SetVal(2, r, k == 0 ? NAN : k == 1 ? -0.0 : k == 2 ? 0.0 : k);
+        for (int c : {1, 3, 4}) plain.SetVal(c, r, r * 10 + c);
+      }
+      watched.Clone(&plain);
+      long exchanges = 0;
+      watched.OnSortExchange = [&](plat::TObject*, uint8_t, int32_t, int32_t, int32_t, int32_t) { ++exchanges; };
+      plain.SortRows(2, ascending, 1, 1, 3, rows);
+      watched.SortRows(2, ascending, 1, 1, 3, rows);
+      std::vector<std::vector<double>> want(4, std::vector<double>(rows));
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < rows; ++r) want[c][r] = watched.GetVal(c + 1, r + 1);
+      EXPECT_EQ(FirstDifference(plain, want), "") << rows << " " << ascending;
+      if (rows >= 9) EXPECT_GT(exchanges, 0) << rows;  // the handler did see exchanges
+    }
+}
