@@ -504,8 +504,10 @@ class TMatrix : public plat::TComponent {
   // Cells (c, j) and (j, c), j = c..n, of Res := SrcᵀSrc / Norm, written straight into
   // Res's storage. Raises EQELMatrixError when a matrix is missing or Res is not n x n.
   static void SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm);
-  // The same from the source's columns packed once per call (Plan).
-  static void SquareColumnPacked(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, double Norm);
+  // The same from the dot products of a group of columns c0 .. c0 + count - 1 in buf
+  // (TSquarePlan::Group).
+  static void SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, int32_t c0, int32_t count,
+                          const std::vector<double>& buf, double Norm);
   bool SquareSerial(TMatrix* MatRes, double Norm);
   bool SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads);
 

@@ -18,26 +18,27 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
 
-// The columns of the source packed once per call into panels of tiles::DotLanes columns,
-// so that every column of the result is one pass of register tiles over them. Empty when
-// the source has no rows or no storage: every dot product is 0 then.
+// The source of one call. Columns are computed in groups: the cells (c, j), j >= c, of
+// the group's columns c come out of one product of register tiles (the group's columns
+// against every column from the group's first on), each cell summed over the rows in
+// ascending order from 0, exactly as one dot product after the other.
 struct TSquarePlan {
   const double* Src = nullptr;  // column 1 of the source
   size_t Ld = 0;                // distance between two of its columns
-  int32_t n = 0, m = 0;
-  std::vector<double> Panels;
+  int32_t n = 0, m = 0;         // m is 0 when the source has no storage: every sum is 0
 
-  void Build(const double* Col1, size_t ALd, int32_t Cols, int32_t Rows, bool WithStorage) {
-    Src = Col1;
-    Ld = ALd;
-    n = Cols;
-    m = Rows;
-    if (m <= 0 || n <= 0 || !WithStorage) return;
-    const size_t count = static_cast<size_t>(n), len = static_cast<size_t>(m);
-    Panels.assign(tiles::PanelCount(count) * tiles::DotLanes * len, 0.0);
-    tiles::PackPanels(Src, Ld, len, count, Panels.data());
+  // buf (count x (n - c0 + 1), column by column) := the dot products of the columns
+  // c0 .. c0 + count - 1 with the columns c0 .. n.
+  void Group(int32_t c0, int32_t count, std::vector<double>& buf) const {
+    const int32_t p = n - c0 + 1;
+    buf.resize(static_cast<size_t>(count) * static_cast<size_t>(p));
+    const double* first = m > 0 ? Src + static_cast<size_t>(c0 - 1) * Ld : nullptr;
+    tiles::Gemm(count, p, m, first, Ld, 1, first, 1, Ld, buf.data(), static_cast<size_t>(count));
   }
 };
+
+// Columns per group: the rows of one register tile.
+constexpr int32_t GroupColumns = 16;
 
 // What the workers of one Square call share with the calling thread. ProcStat itself is
 // only ever touched by the calling thread: the workers count their finished columns here
@@ -46,7 +47,7 @@ struct TSquareCall {
   TSquarePlan Plan;
   TMatrix* Res = nullptr;
   double Norm = 1;
-  std::atomic<int32_t> Next{1};       // the next column to hand out
+  std::atomic<int32_t> Next{1};       // the first column of the next group to hand out
   std::atomic<int32_t> Finished{0};   // columns finished since the calling thread last looked
   std::atomic<bool> Stop{false};      // no further columns: cancelled or failed
   plat::TEvent Wake{false, false};    // set by a worker after each column and when it ends
@@ -63,22 +64,14 @@ constexpr plat::Cardinal PollMilliseconds = 10;
 
 }  // namespace
 
-void TMatrix::SquareColumnPacked(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, double Norm) {
+void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, int32_t c0, int32_t count,
+                          const std::vector<double>& buf, double Norm) {
   const int32_t n = Plan.n;
   if (c < 1 || c > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
     throw EQELMatrixError("Square: the result matrix does not fit");
-  const size_t t0 = static_cast<size_t>(c - 1) / tiles::DotLanes;
-  const size_t panels = tiles::PanelCount(static_cast<size_t>(n)) - t0;
-  thread_local std::vector<double> dots;
-  dots.assign(panels * tiles::DotLanes, 0.0);
-  if (!Plan.Panels.empty()) {
-    const size_t len = static_cast<size_t>(Plan.m);
-    tiles::PackedDots(Plan.Src + static_cast<size_t>(c - 1) * Plan.Ld,
-                      Plan.Panels.data() + t0 * tiles::DotLanes * len, len, panels, dots.data(), false);
-  }
-  const size_t first = t0 * tiles::DotLanes + 1;  // the column of dots[0]
+  const size_t a = static_cast<size_t>(c - c0), ld = static_cast<size_t>(count);
   for (int32_t j = c; j <= n; ++j) {
-    const double v = dots[static_cast<size_t>(j) - first] / Norm;
+    const double v = buf[a + static_cast<size_t>(j - c0) * ld] / Norm;
     Res->Cell(c, j) = v;
     Res->Cell(j, c) = v;
   }
@@ -109,16 +102,20 @@ void TMatSq1ColThread::Execute() {
       // The first column was handed out with the worker; the others wait until the
       // calling thread has had its first look (a call cancelled before it starts computes
       // only the first columns).
-      TMatrix::SquareColumnPacked(call->Plan, call->Res, Column, call->Norm);
+      thread_local std::vector<double> buf;
+      call->Plan.Group(Column, 1, buf);
+      TMatrix::SquareStore(call->Plan, call->Res, Column, Column, 1, buf, call->Norm);
       call->Finished.fetch_add(1);
       call->Wake.SetEvent();
       call->Gate.WaitFor();
       while (!call->Stop.load()) {
-        const int32_t c = call->Next.fetch_add(1);
-        if (c > call->Plan.n) break;
-        Column = c;
-        TMatrix::SquareColumnPacked(call->Plan, call->Res, c, call->Norm);
-        call->Finished.fetch_add(1);
+        const int32_t c0 = call->Next.fetch_add(detail::GroupColumns);
+        if (c0 > call->Plan.n) break;
+        const int32_t count = std::min(detail::GroupColumns, call->Plan.n - c0 + 1);
+        Column = c0;
+        call->Plan.Group(c0, count, buf);
+        for (int32_t c = c0; c < c0 + count; ++c) TMatrix::SquareStore(call->Plan, call->Res, c, c0, count, buf, call->Norm);
+        call->Finished.fetch_add(count);
         call->Wake.SetEvent();
       }
     }
@@ -141,22 +138,32 @@ bool TMatrix::Square(TMatrix* MatRes, double Norm, int32_t NThreads) {
 
 bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
   detail::TSquarePlan plan;
-  bool packed = true;
-  try {
-    plan.Build(FMat.data(), static_cast<size_t>(FStoreRows), FNCol, FNRow, HasStorage());
-  } catch (const std::bad_alloc&) {
-    packed = false;  // the plain loop needs no copy of the source
-  }
-  for (int32_t i = 1; i <= FNCol; ++i) {
+  plan.Src = FMat.data();
+  plan.Ld = static_cast<size_t>(FStoreRows);
+  plan.n = FNCol;
+  plan.m = HasStorage() ? FNRow : 0;
+  std::vector<double> buf;
+  // A group is computed ahead; its columns are stored one by one as the progress reaches
+  // them, so that a cancelled call stores nothing beyond the columns it reported.
+  for (int32_t c0 = 1; c0 <= FNCol; c0 += detail::GroupColumns) {
     if (Qel_qelbase::AbortMathProc) return false;
-    Qel_qelbase::AddProcStat(1);
+    const int32_t count = std::min(detail::GroupColumns, FNCol - c0 + 1);
     try {
-      if (packed)
-        SquareColumnPacked(plan, MatRes, i, Norm);
-      else
-        SquareColumn(this, MatRes, i, Norm);
-    } catch (const EQELMatrixError&) {
-      return false;
+      plan.Group(c0, count, buf);
+    } catch (const std::bad_alloc&) {
+      buf.clear();  // the plain loop needs no block of sums
+    }
+    for (int32_t i = c0; i < c0 + count; ++i) {
+      if (Qel_qelbase::AbortMathProc) return false;
+      Qel_qelbase::AddProcStat(1);
+      try {
+        if (!buf.empty())
+          SquareStore(plan, MatRes, i, c0, count, buf, Norm);
+        else
+          SquareColumn(this, MatRes, i, Norm);
+      } catch (const EQELMatrixError&) {
+        return false;
+      }
     }
   }
   return true;
@@ -167,11 +174,10 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   using Qel_qelbase::ProcStat;
   const int32_t n = FNCol;
   detail::TSquareCall call;
-  try {
-    call.Plan.Build(FMat.data(), static_cast<size_t>(FStoreRows), FNCol, FNRow, HasStorage());
-  } catch (const std::bad_alloc&) {
-    return SquareSerial(MatRes, Norm);
-  }
+  call.Plan.Src = FMat.data();
+  call.Plan.Ld = static_cast<size_t>(FStoreRows);
+  call.Plan.n = FNCol;
+  call.Plan.m = HasStorage() ? FNRow : 0;
   call.Res = MatRes;
   call.Norm = Norm;
   std::vector<std::unique_ptr<TMatSq1ColThread>> workers(static_cast<size_t>(std::min(NThreads, n)));
@@ -196,7 +202,8 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   } waitForAll{call, workers};
   bool result = true;
 
-  // Each worker starts with its own first column; the counter hands out the rest.
+  // Each worker starts with its own first column; the counter hands out the rest in
+  // groups, longest first.
   int32_t first = 1;
   for (auto& worker : workers) {
     try {
