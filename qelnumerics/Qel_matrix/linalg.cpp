@@ -539,23 +539,15 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   // the part of every dot product that lies left of the block is formed first, reading
   // each column p once per block; the rest is added row by row inside the block.
   constexpr int32_t block = 32;
-  std::vector<double> acc, part(static_cast<size_t>(block)), packed;
+  std::vector<double> acc;
   for (int32_t i0 = 1; i0 <= n; i0 += block) {
     const int32_t i1 = std::min(i0 + block - 1, n);
     const size_t width = static_cast<size_t>(n - i0 + 1);  // columns p = i0..n
     acc.assign(static_cast<size_t>(i1 - i0 + 1) * width, 0.0);
-    if (i0 > 1) {
-      // The leading cells of the block's columns, packed once for all p.
-      const size_t count = static_cast<size_t>(i1 - i0 + 1), len = static_cast<size_t>(i0 - 1);
-      const size_t panels = tiles::PanelCount(count);
-      packed.resize(panels * tiles::DotLanes * len);
-      part.resize(panels * tiles::DotLanes);
-      tiles::PackPanels(Col(i0), ld, len, count, packed.data());
-      for (int32_t p = i0; p <= n; ++p) {
-        tiles::PackedDots(Col(p), packed.data(), len, panels, part.data(), false);
-        for (int32_t i = i0; i <= i1; ++i) acc[static_cast<size_t>(i - i0) * width + static_cast<size_t>(p - i0)] = part[static_cast<size_t>(i - i0)];
-      }
-    }
+    // acc[(i - i0) * width + (p - i0)] := the dot product of the leading i0 - 1 cells of
+    // columns p and i, for every p at once through the register tiles.
+    if (i0 > 1)
+      tiles::Gemm(static_cast<int32_t>(width), i1 - i0 + 1, i0 - 1, Col(i0), ld, 1, Col(i0), 1, ld, acc.data(), width);
     for (int32_t i = i0; i <= i1; ++i) {
       double* dots = acc.data() + static_cast<size_t>(i - i0) * width + static_cast<size_t>(i - i0);
       detail::CrossDots(Col(i) + (i0 - 1), Col(i) + (i0 - 1), ld, static_cast<size_t>(n - i + 1),
