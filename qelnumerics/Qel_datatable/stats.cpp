@@ -503,12 +503,12 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
           break;
         }
     }
-    std::vector<double> centred, packed, dots;
+    std::vector<double> centred, dots;
     const size_t len = static_cast<size_t>(HiR - LoR + 1), cols = static_cast<size_t>(m);
+    constexpr int32_t group = 16;  // columns i whose sums one product of tiles forms
     if (allNumbers) try {
         centred.resize(cols * len);
-        packed.resize(qelnumerics_internal::tiles::PanelCount(cols) * qelnumerics_internal::tiles::DotLanes * len);
-        dots.resize(qelnumerics_internal::tiles::PanelCount(cols) * qelnumerics_internal::tiles::DotLanes);
+        dots.resize(static_cast<size_t>(group) * cols);
       } catch (const std::bad_alloc&) {
         allNumbers = false;  // the loop below needs no copies
       }
@@ -521,17 +521,21 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         else
           for (int32_t r = LoR; r <= HiR; ++r) dst[r - LoR] = cell(col, r) - means[i];
       }
-      qelnumerics_internal::tiles::PackPanels(centred.data(), len, len, cols, packed.data());
       const int32_t n = static_cast<int32_t>(len);
-      for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
-        Qel_qelbase::AddProcStat(1);
-        const size_t panels = qelnumerics_internal::tiles::PanelCount(static_cast<size_t>(i));
-        qelnumerics_internal::tiles::PackedDots(centred.data() + static_cast<size_t>(i - 1) * len, packed.data(), len,
-                                                panels, dots.data(), false);
-        for (int32_t j = 1; j <= i; ++j) {
-          const double value = PerPair(dots[static_cast<size_t>(j - 1)], n);
-          CovarMat->SetVal(j, i, value);
-          CovarMat->SetVal(i, j, value);
+      for (int32_t i0 = 1; i0 <= m && !Qel_qelbase::AbortMathProc; i0 += group) {
+        const int32_t count = std::min(group, m - i0 + 1), last = i0 + count - 1;
+        // dots[(i - i0) + (j - 1) * count] := sum over the rows of centred i times centred j.
+        qelnumerics_internal::tiles::Gemm(count, last, n, centred.data() + static_cast<size_t>(i0 - 1) * len, len, 1,
+                                          centred.data(), 1, len, dots.data(), static_cast<size_t>(count));
+        for (int32_t i = i0; i <= last; ++i) {
+          if (Qel_qelbase::AbortMathProc) break;
+          Qel_qelbase::AddProcStat(1);
+          for (int32_t j = 1; j <= i; ++j) {
+            const double value =
+                PerPair(dots[static_cast<size_t>(i - i0) + static_cast<size_t>(j - 1) * static_cast<size_t>(count)], n);
+            CovarMat->SetVal(j, i, value);
+            CovarMat->SetVal(i, j, value);
+          }
         }
       }
       return !Qel_qelbase::AbortMathProc;
