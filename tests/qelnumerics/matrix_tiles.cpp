@@ -255,8 +255,7 @@ TEST_P(MatrixTiles, CovarianceOfNumbersOnlyKeepsItsBits) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> mant(-1, 1);
   std::uniform_int_distribution<int> expo(-8, 8);
-  for (int k : {1, 2, 7, 9, 17}) {
-    const int rows = 40;
+  for (auto [k, rows] : {std::pair{1, 40}, {2, 40}, {7, 40}, {9, 40}, {17, 40}, {17, 4100}}) {  // 4100: three slices
     Qel_datatable::TDataTable t;
     t.SetNrOfColumns(k + 1);
     t.SetNrOfRows(rows);
