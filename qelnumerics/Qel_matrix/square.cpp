@@ -102,9 +102,9 @@ void TMatSq1ColThread::Execute() {
       // The first column was handed out with the worker; the others wait until the
       // calling thread has had its first look (a call cancelled before it starts computes
       // only the first columns).
+      // A single column is a run of dot products, which the plain kernel forms at once.
+      TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm);
       thread_local std::vector<double> buf;
-      call->Plan.Group(Column, 1, buf);
-      TMatrix::SquareStore(call->Plan, call->Res, Column, Column, 1, buf, call->Norm);
       call->Finished.fetch_add(1);
       call->Wake.SetEvent();
       call->Gate.WaitFor();
