@@ -2,6 +2,8 @@
 // once and take the columns of the result from a shared counter, longest first.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <vector>
@@ -50,6 +52,18 @@ struct TSquareCall {
   std::atomic<int32_t> Next{1};       // the first column of the next group to hand out
   std::atomic<int32_t> Finished{0};   // columns finished since the calling thread last looked
   std::atomic<bool> Stop{false};      // no further columns: cancelled or failed
+  // The workers run at most Window columns (and the groups already being taken) ahead of
+  // what the calling thread has carried into ProcStat, so that its feedback and its
+  // cancellation keep up with them however late it is scheduled.
+  std::atomic<int32_t> Seen{0};
+  int32_t Window = 0;
+  std::mutex CreditLock;
+  std::condition_variable Credit;
+
+  void Release() {
+    { std::lock_guard<std::mutex> lock(CreditLock); }
+    Credit.notify_all();
+  }
   plat::TEvent Wake{false, false};    // set by a worker after each column and when it ends
   plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
 };
@@ -108,7 +122,15 @@ void TMatSq1ColThread::Execute() {
       call->Finished.fetch_add(1);
       call->Wake.SetEvent();
       call->Gate.WaitFor();
-      while (!call->Stop.load()) {
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(call->CreditLock);
+          call->Credit.wait(lock, [call] {
+            const int32_t next = call->Next.load();  // past the last column once all are handed out
+            return call->Stop.load() || next > call->Plan.n || next - 1 - call->Seen.load() < call->Window;
+          });
+        }
+        if (call->Stop.load()) break;
         const int32_t c0 = call->Next.fetch_add(detail::GroupColumns);
         if (c0 > call->Plan.n) break;
         const int32_t count = std::min(detail::GroupColumns, call->Plan.n - c0 + 1);
@@ -121,7 +143,10 @@ void TMatSq1ColThread::Execute() {
     }
   } catch (...) {
     FFailed = true;
-    if (call != nullptr) call->Stop.store(true);
+    if (call != nullptr) {
+      call->Stop.store(true);
+      call->Release();
+    }
   }
   Terminate();
   if (call != nullptr) call->Wake.SetEvent();
@@ -190,6 +215,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     ~TWaitForAll() {
       Call.Stop.store(true);
       Call.Gate.SetEvent();
+      Call.Release();
       for (auto& worker : Workers)
         if (worker) {
           try {
@@ -220,6 +246,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     }
   }
   call.Next.store(first);
+  call.Window = detail::GroupColumns;
   if (result)
     for (auto& worker : workers) {
       try {
@@ -233,7 +260,11 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
 
   auto carryProgress = [&] {
     const int32_t finished = call.Finished.exchange(0);
-    if (finished > 0) ProcStat += finished;
+    if (finished > 0) {
+      ProcStat += finished;
+      call.Seen.fetch_add(finished);
+      call.Release();
+    }
   };
   // Waits for every worker and frees it; a failed worker fails the call.
   auto retireAll = [&] {
@@ -254,6 +285,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     if (Qel_qelbase::AbortMathProc || !result || call.Stop.load()) {
       call.Stop.store(true);
       call.Gate.SetEvent();
+      call.Release();
       retireAll();
       carryProgress();
       return false;
