@@ -284,6 +284,49 @@ void BM_Covariance_GSL(benchmark::State& st) {
 BENCHMARK(BM_Covariance_GSL)->Unit(benchmark::kMillisecond);
 #endif
 
+#ifdef QEL_HAVE_OPENBLAS
+}  // namespace
+extern "C" {
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
+            const int* lda, const double* beta, double* c, const int* ldc, size_t, size_t);
+void openblas_set_num_threads(int);
+}
+namespace {
+
+// The peer of CalcCovar's cross products: each column centred once into a copy, then the
+// single-threaded BLAS rank-k update (upper triangle) scaled by 1 / (n - 1).
+void BM_Covariance_CentredSyrk(benchmark::State& st) {
+  openblas_set_num_threads(1);
+  const auto& d = D();
+  std::vector<double> plain, centred(static_cast<size_t>(kCols) * kRows), cov(static_cast<size_t>(kCols) * kCols);
+  PlainCovar(d, plain);
+  const int n = kCols, k = kRows;
+  const double alpha = 1.0 / (kRows - 1), zero = 0;
+  auto run = [&] {
+    for (int32_t c = 1; c <= kCols; ++c) {
+      const double* x = d.Col(c);
+      double s = 0;
+      for (int32_t r = 0; r < kRows; ++r) s += x[r];
+      const double m = s / kRows;
+      double* dst = centred.data() + static_cast<size_t>(c - 1) * kRows;
+      for (int32_t r = 0; r < kRows; ++r) dst[r] = x[r] - m;
+    }
+    dsyrk_("U", "T", &n, &k, &alpha, centred.data(), &k, &zero, cov.data(), &n, 1, 1);
+  };
+  run();
+  for (int32_t i = 0; i < kCols; ++i)
+    for (int32_t j = i; j < kCols; ++j)
+      if (!Close(cov[static_cast<size_t>(j) * kCols + static_cast<size_t>(i)], plain[static_cast<size_t>(i) * kCols + static_cast<size_t>(j)]))
+        return st.SkipWithError("rank-k update and plain loop disagree");
+  for (auto _ : st) {
+    run();
+    benchmark::DoNotOptimize(cov.data());
+  }
+  st.SetItemsProcessed(st.iterations() * kCols * (kCols + 1) / 2 * kRows);
+}
+BENCHMARK(BM_Covariance_CentredSyrk)->Unit(benchmark::kMillisecond);
+#endif
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // The comb sort of SortArray and the selection of QuickSelect beside std::sort and
 // std::nth_element on the same random data, 1e3 to 1e7 elements. Each benchmark first
-// checks that both sides give the same result, and every timed iteration copies the
-// unsorted data afresh (the copy is a small part of either side's time).
+// checks that both sides give the same result, and every timed iteration copies the next
+// of several unsorted inputs afresh (the copy is a small part of either side's time).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,12 +14,16 @@
 
 namespace {
 
+// Different inputs per size, taken in turn by the timed iterations, so that the branch
+// predictor cannot learn one input (fewer of the large ones, which no predictor holds).
+size_t Variants(size_t n) { return n <= 100000 ? 8 : 2; }
+
 template <class T>
-const std::vector<T>& Data(size_t n) {
-  static std::map<size_t, std::vector<T>> cache;
-  auto& v = cache[n];
+const std::vector<T>& Data(size_t n, size_t variant = 0) {
+  static std::map<std::pair<size_t, size_t>, std::vector<T>> cache;
+  auto& v = cache[{n, variant}];
   if (v.empty()) {
-    std::mt19937_64 gen(12345 + n);
+    std::mt19937_64 gen(12345 + n + 1000003 * variant);
     v.resize(n);
     if constexpr (std::is_floating_point_v<T>) {
       std::uniform_real_distribution<T> dist(-1e6, 1e6);
@@ -57,9 +61,11 @@ void BM_SortArray(benchmark::State& state) {
     state.SkipWithError("SortArray and std::sort disagree");
     return;
   }
-  const auto& src = Data<T>(n);
   std::vector<T> work(n);
+  for (size_t v = 0; v < Variants(n); ++v) Data<T>(n, v);  // made before the timing
+  size_t turn = 0;
   for (auto _ : state) {
+    const auto& src = Data<T>(n, turn++ % Variants(n));
     std::copy(src.begin(), src.end(), work.begin());
     Qel_math1::SortArray(std::span<T>(work), true);
     benchmark::DoNotOptimize(work.data());
@@ -70,9 +76,11 @@ void BM_SortArray(benchmark::State& state) {
 template <class T>
 void BM_StdSort(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  const auto& src = Data<T>(n);
   std::vector<T> work(n);
+  for (size_t v = 0; v < Variants(n); ++v) Data<T>(n, v);  // made before the timing
+  size_t turn = 0;
   for (auto _ : state) {
+    const auto& src = Data<T>(n, turn++ % Variants(n));
     std::copy(src.begin(), src.end(), work.begin());
     std::sort(work.begin(), work.end());
     benchmark::DoNotOptimize(work.data());
@@ -86,9 +94,11 @@ void BM_QuickSelect(benchmark::State& state) {
     state.SkipWithError("QuickSelect and std::nth_element disagree");
     return;
   }
-  const auto& src = Data<double>(n);
   std::vector<double> work(n);
+  for (size_t v = 0; v < Variants(n); ++v) Data<double>(n, v);  // made before the timing
+  size_t turn = 0;
   for (auto _ : state) {
+    const auto& src = Data<double>(n, turn++ % Variants(n));
     std::copy(src.begin(), src.end(), work.begin());
     benchmark::DoNotOptimize(
         Qel_math1::QuickSelect(work, static_cast<int32_t>(n / 2), 0, static_cast<int32_t>(n - 1)));
@@ -98,9 +108,11 @@ void BM_QuickSelect(benchmark::State& state) {
 
 void BM_NthElement(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  const auto& src = Data<double>(n);
   std::vector<double> work(n);
+  for (size_t v = 0; v < Variants(n); ++v) Data<double>(n, v);  // made before the timing
+  size_t turn = 0;
   for (auto _ : state) {
+    const auto& src = Data<double>(n, turn++ % Variants(n));
     std::copy(src.begin(), src.end(), work.begin());
     std::nth_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(n / 2), work.end());
     benchmark::DoNotOptimize(work[n / 2]);

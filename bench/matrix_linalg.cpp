@@ -3,7 +3,9 @@
 // decomposition, and the cross-product XᵀX of Square on 1 to N worker threads beside
 // Eigen and the BLAS rank-k update. Each benchmark first checks that its result agrees
 // with ours to rounding. OpenBLAS runs on one thread, like Eigen and our routines (Square
-// aside), so that the kernels are compared and not the thread counts.
+// aside), so that the kernels are compared and not the thread counts; the rank-k update
+// also runs on as many threads as Square has workers. Eigen is built for this machine's
+// own instruction set (bench/CMakeLists.txt).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -429,6 +431,29 @@ void BM_BLAS_Square(benchmark::State& state) {
   }
   state.counters["GFlop/s"] = benchmark::Counter(SquareFlops(n, m) * state.iterations(), benchmark::Counter::kIsRate);
 }
+
+// dsyrk on as many OpenBLAS threads as Square has workers, beside BM_TMatrix_Square.
+void BM_BLAS_SquareThreads(benchmark::State& state) {
+  const int n = N(state), m = static_cast<int>(state.range(1)), threads = static_cast<int>(state.range(2));
+  const std::vector<double> x = ColumnMajor(Tall(n, m));
+  std::vector<double> c(static_cast<size_t>(n) * n);
+  const double one = 1, zero = 0;
+  openblas_set_num_threads(threads);
+  auto run = [&] { dsyrk_("U", "T", &n, &m, &one, x.data(), &m, &zero, c.data(), &n, 1, 1); };
+  run();
+  TMatrix ours;
+  Tall(n, m).Square(&ours, 1, 1);
+  std::vector<double> full = c;
+  for (int col = 0; col < n; ++col)
+    for (int r = col + 1; r < n; ++r) full[static_cast<size_t>(col) * n + r] = c[static_cast<size_t>(r) * n + col];
+  Check(state, RelDiff(ColumnMajor(ours), full) < 1e-13, "cross-products disagree");
+  for (auto _ : state) {
+    run();
+    benchmark::DoNotOptimize(c.data());
+  }
+  openblas_set_num_threads(1);  // the other benchmarks compare single threads
+  state.counters["GFlop/s"] = benchmark::Counter(SquareFlops(n, m) * state.iterations(), benchmark::Counter::kIsRate);
+}
 #endif
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -476,6 +501,7 @@ BENCHMARK(BM_LAPACK_Determinant)->Apply(Sizes);
 BENCHMARK(BM_LAPACK_Cholesky)->Apply(Sizes);
 BENCHMARK(BM_LAPACK_SVD)->Apply(SvdSizes);
 BENCHMARK(BM_BLAS_Square)->Apply(SquareShapes);
+BENCHMARK(BM_BLAS_SquareThreads)->Apply(Threads);
 #endif
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_datatable/detail.h"
 #include "qelnumerics/Qel_math1.h"
@@ -484,6 +485,72 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
     }
 
   const TMatrix& values = *NumericData;
+  // A foreign matrix smaller than the table reads 0 outside, as GetVal does.
+  auto cell = [](std::span<const double> col, int32_t r) {
+    return static_cast<size_t>(r) <= col.size() ? col[static_cast<size_t>(r - 1)] : 0.0;
+  };
+
+  // Cross products (modes 0 and 1) over a window of numbers only: the columns are centred
+  // into a block and the sums run through the register tiles, each pair still summed over
+  // the rows in ascending order of (x - mi) * (y - mj), as the loop below sums it.
+  if ((Mode == 0 || Mode == 1) && m > 0 && LoR <= HiR) {
+    bool allNumbers = true;
+    for (int32_t c = LoC; c <= HiC && allNumbers; ++c) {
+      const uint8_t* sc = FCState.data() + CellIndex(c, 1);
+      for (int32_t r = LoR; r <= HiR; ++r)
+        if (!IsNumberState(sc[r - 1])) {
+          allNumbers = false;
+          break;
+        }
+    }
+    // The rows go in slices: a slice of every column is centred into a small block, and
+    // the sums continue from slice to slice, so that the rows still come in order.
+    constexpr int32_t group = 16;     // columns i whose sums one product of tiles forms
+    constexpr int32_t sliceRows = 2048;
+    const int32_t len = HiR - LoR + 1;
+    const size_t slice = static_cast<size_t>(std::min(sliceRows, len));
+    std::vector<double> centred, dots;
+    if (allNumbers) try {
+        centred.resize(static_cast<size_t>(m) * slice);
+        dots.resize(static_cast<size_t>(group) * static_cast<size_t>(m));
+      } catch (const std::bad_alloc&) {
+        allNumbers = false;  // the loop below needs no copies
+      }
+    if (allNumbers) {
+      for (int32_t i0 = 1; i0 <= m && !Qel_qelbase::AbortMathProc; i0 += group) {
+        const int32_t count = std::min(group, m - i0 + 1), last = i0 + count - 1;
+        // dots[(i - i0) + (j - 1) * count] := sum over the rows of centred i times centred j.
+        for (int32_t r0 = LoR; r0 <= HiR; r0 += sliceRows) {
+          const int32_t r1 = std::min(r0 + sliceRows - 1, HiR), rows = r1 - r0 + 1;
+          for (int32_t c = 1; c <= last; ++c) {
+            const std::span<const double> col = values.ColumnData(LoC + c - 1);
+            double* dst = centred.data() + static_cast<size_t>(c - 1) * static_cast<size_t>(rows);
+            const double mc = means[static_cast<size_t>(c - 1)];
+            if (Mode == 0)
+              for (int32_t r = r0; r <= r1; ++r) dst[r - r0] = cell(col, r);
+            else
+              for (int32_t r = r0; r <= r1; ++r) dst[r - r0] = cell(col, r) - mc;
+          }
+          const size_t ld = static_cast<size_t>(rows);
+          qelnumerics_internal::tiles::Gemm(count, last, rows, centred.data() + static_cast<size_t>(i0 - 1) * ld, ld,
+                                            1, centred.data(), 1, ld, dots.data(), static_cast<size_t>(count),
+                                            r0 > LoR);
+        }
+        for (int32_t i = i0; i <= last; ++i) {
+          if (Qel_qelbase::AbortMathProc) break;
+          Qel_qelbase::AddProcStat(1);
+          for (int32_t j = 1; j <= i; ++j) {
+            const double value = PerPair(
+                dots[static_cast<size_t>(i - i0) + static_cast<size_t>(j - 1) * static_cast<size_t>(count)], len);
+            CovarMat->SetVal(j, i, value);
+            CovarMat->SetVal(i, j, value);
+          }
+        }
+      }
+      return !Qel_qelbase::AbortMathProc;
+    }
+  }
+
   for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
     Qel_qelbase::AddProcStat(1);
     const int32_t ci = LoC + i - 1;
@@ -494,10 +561,6 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       const double mi = means[static_cast<size_t>(i - 1)];
       const double mj = means[static_cast<size_t>(j - 1)];
       const std::span<const double> xi = values.ColumnData(ci), xj = values.ColumnData(cj);
-      // A foreign matrix smaller than the table reads 0 outside, as GetVal does.
-      auto cell = [](std::span<const double> col, int32_t r) {
-        return static_cast<size_t>(r) <= col.size() ? col[static_cast<size_t>(r - 1)] : 0.0;
-      };
       int32_t n = 0;
       double sxy = 0, sd = 0;
       qelnumerics_internal::TShiftedPairSums pairs;

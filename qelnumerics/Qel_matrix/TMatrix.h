@@ -53,6 +53,8 @@ class TIntMatrix;
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
 namespace detail {
+struct TSquarePlan;  // the packed source of one Square call (square.cpp)
+
 // A window of a matrix's cells: Cols columns of Rows contiguous cells, Stride cells apart.
 struct TCellWindow {
   const double* First = nullptr;
@@ -502,6 +504,10 @@ class TMatrix : public plat::TComponent {
   // Cells (c, j) and (j, c), j = c..n, of Res := SrcᵀSrc / Norm, written straight into
   // Res's storage. Raises EQELMatrixError when a matrix is missing or Res is not n x n.
   static void SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm);
+  // The same from the dot products of a group of columns c0 .. c0 + count - 1 in buf
+  // (TSquarePlan::Group).
+  static void SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, int32_t c0, int32_t count,
+                          const std::vector<double>& buf, double Norm);
   bool SquareSerial(TMatrix* MatRes, double Norm);
   bool SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads);
 

@@ -15,11 +15,48 @@
 namespace Qel_matrix::detail {
 
 // Comb-sorts rows LowRow..HighRow by column SortColIx; each exchange is repeated in the other
-// columns of LowCol..HighCol and reported to Exchanged(r1, r2).
+// columns of LowCol..HighCol and reported to Exchanged(r1, r2). When nobody listens
+// (Report false) the same exchanges are made on (key, row) pairs, without a branch on the
+// comparison, and each other column is then gathered once in the final order.
 template <typename T, typename FCol, typename FExchanged>
 void SortRowsByColumn(FCol&& Col, int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow,
-                      int32_t HighCol, int32_t HighRow, FExchanged&& Exchanged) {
+                      int32_t HighCol, int32_t HighRow, bool Report, FExchanged&& Exchanged) {
   std::span<T> keys(Col(SortColIx) + (LowRow - 1), static_cast<size_t>(HighRow - LowRow + 1));
+  if (!Report) {
+    struct TPair {
+      T Key;
+      int32_t Row;
+    };
+    const size_t n = keys.size();
+    std::vector<TPair> pairs(n);
+    for (size_t i = 0; i < n; ++i) pairs[i] = {keys[i], static_cast<int32_t>(i)};
+    if (n >= 2) {
+      size_t gap = n - 1;
+      bool exchanged;
+      do {
+        gap = std::max<size_t>(1, static_cast<size_t>(static_cast<double>(gap) / 1.3));
+        exchanged = false;
+        TPair* lo = pairs.data();
+        TPair* hi = lo + gap;
+        for (size_t i = 0, len = n - gap; i < len; ++i) {
+          const TPair a = lo[i], b = hi[i];
+          const bool ex = Ascending ? a.Key > b.Key : a.Key < b.Key;
+          lo[i] = ex ? b : a;
+          hi[i] = ex ? a : b;
+          exchanged |= ex;
+        }
+      } while (gap > 1 || exchanged);
+    }
+    for (size_t i = 0; i < n; ++i) keys[i] = pairs[i].Key;
+    std::vector<T> gathered(n);
+    for (int32_t c = LowCol; c <= HighCol; ++c) {
+      if (c == SortColIx) continue;
+      T* col = Col(c) + (LowRow - 1);
+      for (size_t i = 0; i < n; ++i) gathered[i] = col[pairs[i].Row];
+      std::copy(gathered.begin(), gathered.end(), col);
+    }
+    return;
+  }
   Qel_vector::CombSort(keys, Ascending, [&](size_t i, size_t j) {
     const int32_t r1 = LowRow + static_cast<int32_t>(i);
     const int32_t r2 = LowRow + static_cast<int32_t>(j);

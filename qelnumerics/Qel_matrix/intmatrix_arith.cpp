@@ -206,7 +206,8 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   // The key column is sorted as a run of values; every exchange is repeated in the other
   // columns of the window.
   detail::SortRowsByColumn<int32_t>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow, HighCol,
-                                  HighRow, [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
+                                  HighRow, static_cast<bool>(OnSortExchange),
+                                  [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
   Changed();
 }
 

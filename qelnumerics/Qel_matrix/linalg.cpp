@@ -13,82 +13,24 @@
 #include "qelnumerics/Qel_matrix/kernels.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/svd.h"
+#include "qelnumerics/internal/tiles.h"
 
 namespace Qel_matrix {
 
 using Qel_vector::TVector;
+namespace tiles = qelnumerics_internal::tiles;
 
 namespace {
 
 // ---- Matrix product kernel --------------------------------------------------------------------
 // C (m x p, column by column, leading dimension ldc) := op(A) · op(B), op(A) m x k and
 // op(B) k x p, op either the matrix or its transpose. Every cell is summed over k in index
-// order from 0, as the plain triple loop would; the speed comes from tiles of 4 x 4 cells
-// kept in registers and panels of A and B packed to stay in cache.
-
-constexpr int32_t TileK = 256;    // depth of a panel
-constexpr int32_t TileRows = 128; // rows of A per packed block (a multiple of 4)
-
-// acc += the packed 4-row slice a times the packed 4-column slice b over kb steps; writes
-// back the mr x nr valid part of the tile at C.
-void MicroTile(const double* a, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
-  double acc[4][4];
-  for (int32_t q = 0; q < 4; ++q)
-    for (int32_t r = 0; r < 4; ++r) acc[q][r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
-  for (int32_t i = 0; i < kb; ++i, a += 4, b += 4)
-    for (int32_t q = 0; q < 4; ++q)
-      for (int32_t r = 0; r < 4; ++r) acc[q][r] += a[r] * b[q];
-  for (int32_t q = 0; q < nr; ++q)
-    for (int32_t r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = acc[q][r];
-}
-
+// order from 0, as the plain triple loop would; the register tiles of the processor's
+// instruction set do the work (qelnumerics/internal/tiles.h).
 void Gemm(bool TransA, bool TransB, int32_t m, int32_t p, int32_t k, const double* A, size_t lda, const double* B,
           size_t ldb, double* C, size_t ldc) {
-  for (int32_t c = 0; c < p; ++c) std::fill_n(C + static_cast<size_t>(c) * ldc, m, 0.0);
-  if (m == 0 || p == 0 || k == 0) return;
-  auto opA = [&](int32_t r, int32_t i) {
-    return TransA ? A[static_cast<size_t>(i) + static_cast<size_t>(r) * lda]
-                  : A[static_cast<size_t>(r) + static_cast<size_t>(i) * lda];
-  };
-  auto opB = [&](int32_t i, int32_t c) {
-    return TransB ? B[static_cast<size_t>(c) + static_cast<size_t>(i) * ldb]
-                  : B[static_cast<size_t>(i) + static_cast<size_t>(c) * ldb];
-  };
-  const int32_t colTiles = (p + 3) / 4;
-  const size_t depth = static_cast<size_t>(std::min(TileK, k));
-  // The packed panels live on between calls: fresh blocks of this size would cost a round
-  // of page faults on every product.
-  thread_local std::vector<double> bp, ap;
-  bp.resize(std::max(bp.size(), static_cast<size_t>(colTiles) * 4 * depth));
-  ap.resize(std::max(ap.size(), static_cast<size_t>((std::min(TileRows, m) + 3) / 4) * 4 * depth));
-  for (int32_t k0 = 0; k0 < k; k0 += TileK) {
-    const int32_t kb = std::min(TileK, k - k0);
-    for (int32_t t = 0; t < colTiles; ++t) {
-      double* dst = bp.data() + static_cast<size_t>(t) * 4 * kb;
-      for (int32_t i = 0; i < kb; ++i)
-        for (int32_t q = 0; q < 4; ++q) {
-          const int32_t c = 4 * t + q;
-          dst[4 * i + q] = c < p ? opB(k0 + i, c) : 0.0;
-        }
-    }
-    for (int32_t r0 = 0; r0 < m; r0 += TileRows) {
-      const int32_t mb = std::min(TileRows, m - r0);
-      const int32_t rowTiles = (mb + 3) / 4;
-      for (int32_t u = 0; u < rowTiles; ++u) {
-        double* dst = ap.data() + static_cast<size_t>(u) * 4 * kb;
-        for (int32_t i = 0; i < kb; ++i)
-          for (int32_t q = 0; q < 4; ++q) {
-            const int32_t r = 4 * u + q;
-            dst[4 * i + q] = r < mb ? opA(r0 + r, k0 + i) : 0.0;
-          }
-      }
-      for (int32_t t = 0; t < colTiles; ++t)
-        for (int32_t u = 0; u < rowTiles; ++u)
-          MicroTile(ap.data() + static_cast<size_t>(u) * 4 * kb, bp.data() + static_cast<size_t>(t) * 4 * kb, kb,
-                    C + static_cast<size_t>(r0 + 4 * u) + static_cast<size_t>(4 * t) * ldc, ldc,
-                    std::min(4, mb - 4 * u), std::min(4, p - 4 * t));
-    }
-  }
+  qelnumerics_internal::tiles::Gemm(m, p, k, A, TransA ? lda : 1, TransA ? 1 : lda, B, TransB ? ldb : 1,
+                                    TransB ? 1 : ldb, C, ldc);
 }
 
 // ---- Crout decomposition --------------------------------------------------------------------------
@@ -142,50 +84,30 @@ void UpdateColumn(double* aj, const double* a, size_t ld, int32_t k0, int32_t k1
   }
 }
 
-// The columns j0..j1 - 1 receive the updates of all columns left of them, as UpdateColumn
-// gives them, four earlier columns at a time; the rows go in slices that keep the slices
-// of those four columns in the first-level cache while every column of the block passes.
+// The columns j0..j1 - 1 receive the updates of all columns left of them, every cell in
+// ascending order of the earlier column as UpdateColumn gives them. Rows above the block
+// (U) go in slices: a slice first receives the updates of the columns left of it through
+// the register tiles, then those of its own columns one by one; the rows from j0 down
+// then receive all j0 updates through the tiles.
 void UpdateBlock(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n) {
-  constexpr int32_t slice = 256;
-  double mult[CroutBlock][4];
-  auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
-  int32_t k = 0;
-  for (; k + 4 <= j0; k += 4) {
-    const double* c0 = col(k);
-    const double* c1 = c0 + ld;
-    const double* c2 = c1 + ld;
-    const double* c3 = c2 + ld;
-    for (int32_t j = j0; j < j1; ++j) {
-      double* aj = col(j);
-      double* m = mult[j - j0];
-      m[0] = aj[k];
-      aj[k + 1] -= c0[k + 1] * m[0];
-      m[1] = aj[k + 1];
-      aj[k + 2] -= c0[k + 2] * m[0];
-      aj[k + 2] -= c1[k + 2] * m[1];
-      m[2] = aj[k + 2];
-      aj[k + 3] -= c0[k + 3] * m[0];
-      aj[k + 3] -= c1[k + 3] * m[1];
-      aj[k + 3] -= c2[k + 3] * m[2];
-      m[3] = aj[k + 3];
-    }
-    for (int32_t r0 = k + 4; r0 < n; r0 += slice) {
-      const int32_t r1 = std::min(r0 + slice, n);
-      for (int32_t j = j0; j < j1; ++j) {
-        double* aj = col(j);
-        const double* m = mult[j - j0];
-        for (int32_t i = r0; i < r1; ++i) {
-          double v = aj[i];
-          v -= c0[i] * m[0];
-          v -= c1[i] * m[1];
-          v -= c2[i] * m[2];
-          v -= c3[i] * m[3];
-          aj[i] = v;
-        }
+  constexpr int32_t slice = 32;
+  const int32_t w = j1 - j0;
+  double* blk = a + static_cast<size_t>(j0) * ld;
+  for (int32_t r0 = 0; r0 < j0; r0 += slice) {
+    const int32_t r1 = std::min(r0 + slice, j0);
+    if (r0 > 0)
+      qelnumerics_internal::tiles::Gemm(r1 - r0, w, r0, a + r0, 1, ld, blk, 1, ld, blk + r0, ld, true, true);
+    for (int32_t j = 0; j < w; ++j) {
+      double* aj = blk + static_cast<size_t>(j) * ld;
+      for (int32_t k = r0; k < r1; ++k) {
+        const double* ck = a + static_cast<size_t>(k) * ld;
+        const double mk = aj[k];
+        for (int32_t i = k + 1; i < r1; ++i) aj[i] -= ck[i] * mk;
       }
     }
   }
-  for (int32_t j = j0; j < j1; ++j) UpdateColumn(col(j), a, ld, k, j0, n);
+  if (j0 > 0 && n > j0)
+    qelnumerics_internal::tiles::Gemm(n - j0, w, j0, a + j0, 1, ld, blk, 1, ld, blk + j0, ld, true, true);
 }
 
 // Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]
@@ -514,10 +436,56 @@ bool TMatrix::Invert() {
     for (size_t i = 0; i < ld; ++i) std::swap(at[i], at[static_cast<size_t>(perm[i])]);
     for (size_t p = 0; p < ld; ++p) pos[static_cast<size_t>(at[p])] = static_cast<int32_t>(p);
 
+    // X := the solutions for the unit vectors e_q, a chunk of them at a time, each chunk
+    // in a contiguous block of its own (row i of the chunk at xb + i * width). Forward
+    // substitution skips the leading zeros of e_q (rows above q); back substitution
+    // subtracts in ascending order, then divides by the diagonal. The running sums of a
+    // row stay in registers (tiles::RowSub). Every cell of a row goes through the terms
+    // of the whole chunk: a term the plain loop skips meets a cell that is still +0 and a
+    // solution entry that is +0, and +0 - l * (+0) is +0 again for every finite l, so the
+    // bits are the plain loop's; a factor that is not finite takes the plain loop.
+    bool finite = true;
+    for (size_t i = 0; i < ld && finite; ++i)
+      for (size_t k = 0; k < i; ++k)
+        if (!std::isfinite(lu[i * ld + k])) {
+          finite = false;
+          break;
+        }
+    constexpr size_t chunk = 64;
+    if (finite) {
+      for (size_t q0 = 0; q0 < ld; q0 += chunk) {
+        const size_t q1 = std::min(q0 + chunk, ld), width = q1 - q0;
+        for (size_t q = q0; q < q1; ++q)
+          if (!ProgressStep()) return false;
+        double* xb = x.data() + q0 * ld;  // the blocks of the chunks follow each other
+        std::fill_n(xb, ld * width, 0.0);
+        for (size_t i = q0; i < ld; ++i) {
+          double* xi = xb + i * width;
+          if (i < q1) xi[i - q0] = 1;
+          qelnumerics_internal::tiles::RowSub(lu.data() + i * ld, xb, width, q0, i, xi, width);
+        }
+        for (size_t i = ld; i-- > 0;) {
+          double* xi = xb + i * width;
+          const double* ui = lu.data() + i * ld;
+          qelnumerics_internal::tiles::RowSub(ui, xb, width, i + 1, ld, xi, width);
+          const double d = ui[i];
+          for (size_t q = 0; q < width; ++q) xi[q] /= d;
+        }
+      }
+      // The cells change only now that the inverse is complete.
+      for (size_t q0 = 0; q0 < ld; q0 += chunk) {
+        const size_t width = std::min(q0 + chunk, ld) - q0;
+        const double* xb = x.data() + q0 * ld;
+        for (size_t q = q0; q < q0 + width; ++q) {
+          double* col = Col(at[q] + 1);  // column at[q] of the inverse is the solution for e_q
+          for (size_t r = 0; r < ld; ++r) col[r] = xb[r * width + (q - q0)];
+        }
+      }
+      return true;
+    }
     // X (row by row) := the solutions for the unit vectors e_q, a chunk of them at a time.
     // Forward substitution skips the leading zeros of e_q (rows above q); back
     // substitution subtracts in ascending order, then divides by the diagonal.
-    constexpr size_t chunk = 64;
     std::fill(x.begin(), x.end(), 0.0);
     for (size_t q0 = 0; q0 < ld; q0 += chunk) {
       const size_t q1 = std::min(q0 + chunk, ld);
@@ -571,17 +539,15 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   // the part of every dot product that lies left of the block is formed first, reading
   // each column p once per block; the rest is added row by row inside the block.
   constexpr int32_t block = 32;
-  std::vector<double> acc, part(static_cast<size_t>(block));
+  std::vector<double> acc;
   for (int32_t i0 = 1; i0 <= n; i0 += block) {
     const int32_t i1 = std::min(i0 + block - 1, n);
     const size_t width = static_cast<size_t>(n - i0 + 1);  // columns p = i0..n
     acc.assign(static_cast<size_t>(i1 - i0 + 1) * width, 0.0);
+    // acc[(i - i0) * width + (p - i0)] := the dot product of the leading i0 - 1 cells of
+    // columns p and i, for every p at once through the register tiles.
     if (i0 > 1)
-      for (int32_t p = i0; p <= n; ++p) {
-        detail::CrossDots(Col(p), Col(i0), ld, static_cast<size_t>(i1 - i0 + 1), static_cast<size_t>(i0 - 1),
-                          part.data());
-        for (int32_t i = i0; i <= i1; ++i) acc[static_cast<size_t>(i - i0) * width + static_cast<size_t>(p - i0)] = part[static_cast<size_t>(i - i0)];
-      }
+      tiles::Gemm(static_cast<int32_t>(width), i1 - i0 + 1, i0 - 1, Col(i0), ld, 1, Col(i0), 1, ld, acc.data(), width);
     for (int32_t i = i0; i <= i1; ++i) {
       double* dots = acc.data() + static_cast<size_t>(i - i0) * width + static_cast<size_t>(i - i0);
       detail::CrossDots(Col(i) + (i0 - 1), Col(i) + (i0 - 1), ld, static_cast<size_t>(n - i + 1),

@@ -442,7 +442,8 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
   // The key column is sorted as a run of values; every exchange is repeated in the other
   // columns of the window.
   detail::SortRowsByColumn<double>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow, HighCol,
-                                  HighRow, [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
+                                  HighRow, static_cast<bool>(OnSortExchange),
+                                  [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
   Changed();
 }
 

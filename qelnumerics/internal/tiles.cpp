@@ -1,0 +1,131 @@
+// Dispatch of the dense kernels to the tiles of the best instruction set the processor has.
+#include "qelnumerics/internal/tiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace qelnumerics_internal::tiles {
+
+// The per-instruction-set kernels (tiles_sse2.cpp, tiles_avx2.cpp, tiles_avx512.cpp).
+void GemmSse2(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*, size_t,
+              double*, double*, bool, bool);
+void GemmAvx2(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*, size_t,
+              double*, double*, bool, bool);
+void GemmAvx512(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*,
+                size_t, double*, double*, bool, bool);
+void RowSubSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowSubAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowSubAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void PackedDotsSse2(const double*, const double*, size_t, size_t, double*, bool);
+void PackedDotsAvx2(const double*, const double*, size_t, size_t, double*, bool);
+void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, bool);
+
+namespace {
+
+constexpr size_t PanelDepth = 256;  // KC of tiles_body.h
+constexpr size_t BlockRows = 128;   // MC of tiles_body.h
+
+TIsa Detect() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return isaAVX512;
+  if (__builtin_cpu_supports("avx2")) return isaAVX2;
+#endif
+  return isaSSE2;
+}
+
+std::atomic<int> Forced{-1};
+
+// Columns per register tile of the product for each instruction set.
+size_t TileCols(TIsa Isa) { return Isa == isaAVX512 ? 8 : 4; }
+
+}  // namespace
+
+TIsa BestIsa() {
+  static const TIsa best = Detect();
+  return best;
+}
+
+TIsa ActiveIsa() {
+  const int f = Forced.load(std::memory_order_relaxed);
+  return f >= 0 ? static_cast<TIsa>(f) : BestIsa();
+}
+
+bool ForceIsa(TIsa Isa) {
+  if (Isa < isaSSE2 || Isa > BestIsa()) return false;
+  Forced.store(Isa, std::memory_order_relaxed);
+  return true;
+}
+
+void ResetIsa() { Forced.store(-1, std::memory_order_relaxed); }
+
+void PackPanels(const double* Y, size_t ldy, size_t len, size_t count, double* P) {
+  const size_t panels = PanelCount(count);
+  for (size_t t = 0; t < panels; ++t) {
+    double* dst = P + t * DotLanes * len;
+    for (size_t l = 0; l < DotLanes; ++l) {
+      const size_t c = t * DotLanes + l;
+      if (c < count) {
+        const double* src = Y + c * ldy;
+        for (size_t r = 0; r < len; ++r) dst[r * DotLanes + l] = src[r];
+      } else {
+        for (size_t r = 0; r < len; ++r) dst[r * DotLanes + l] = 0.0;
+      }
+    }
+  }
+}
+
+void PackedDots(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
+  switch (ActiveIsa()) {
+    case isaAVX512:
+      PackedDotsAvx512(x, P, len, panels, out, Add);
+      break;
+    case isaAVX2:
+      PackedDotsAvx2(x, P, len, panels, out, Add);
+      break;
+    default:
+      PackedDotsSse2(x, P, len, panels, out, Add);
+      break;
+  }
+}
+
+void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  switch (ActiveIsa()) {
+    case isaAVX512:
+      RowSubAvx512(coef, X, ldx, k0, k1, acc, width);
+      break;
+    case isaAVX2:
+      RowSubAvx2(coef, X, ldx, k0, k1, acc, width);
+      break;
+    default:
+      RowSubSse2(coef, X, ldx, k0, k1, acc, width);
+      break;
+  }
+}
+
+void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
+          size_t bcs, double* C, size_t ldc, bool Add, bool Negate) {
+  const TIsa isa = ActiveIsa();
+  const size_t nr = TileCols(isa);
+  const size_t depth = std::min(PanelDepth, static_cast<size_t>(std::max(k, 1)));
+  // The packed panels live on between calls: fresh blocks of this size would cost a round
+  // of page faults on every product.
+  thread_local std::vector<double> ap, bp;
+  const size_t colTiles = (static_cast<size_t>(std::max(p, 0)) + nr - 1) / nr;
+  bp.resize(std::max(bp.size(), colTiles * nr * depth));
+  ap.resize(std::max(ap.size(), BlockRows * depth));
+  switch (isa) {
+    case isaAVX512:
+      GemmAvx512(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
+      break;
+    case isaAVX2:
+      GemmAvx2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
+      break;
+    default:
+      GemmSse2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
+      break;
+  }
+}
+
+}  // namespace qelnumerics_internal::tiles

@@ -1,0 +1,35 @@
+// The tiles of qelnumerics/internal/tiles.h for AVX512.
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+
+#include "qelnumerics/internal/tiles_body.h"
+
+namespace qelnumerics_internal::tiles {
+
+void GemmAvx512(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
+            size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
+  GemmT<8, 8>(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap, bp, Add, Negate);
+}
+
+void PackedDotsAvx512(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
+  PackedDotsT<8, 8>(x, P, len, panels, out, Add);
+}
+
+void RowSubAvx512(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  RowSubT<8, 8>(coef, X, ldx, k0, k1, acc, width);
+}
+
+}  // namespace qelnumerics_internal::tiles
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

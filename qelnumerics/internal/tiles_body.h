@@ -1,0 +1,208 @@
+// The kernels behind qelnumerics/internal/tiles.h, written once over the vector width.
+// Each tiles_*.cpp includes this file after switching its instruction set on: nothing here
+// may use the standard library, whose shared inline code must not carry those
+// instructions, and everything lives in an unnamed namespace.
+//
+// The lanes of a vector are different cells; each cell is summed as `acc += x * y`, one
+// product and one addition at a time in ascending order (the build does not contract).
+#ifndef QEL_TILES_BODY_INCLUDED
+#define QEL_TILES_BODY_INCLUDED
+
+namespace qelnumerics_internal::tiles {
+namespace {
+
+constexpr int32_t KC = 256;  // depth of a packed panel
+constexpr int32_t MC = 128;  // rows of A per packed block (a multiple of every MR)
+
+template <int W>
+struct TVec {
+  typedef double type __attribute__((vector_size(W * sizeof(double))));
+};
+
+template <int W>
+inline typename TVec<W>::type LoadV(const double* p) {
+  typename TVec<W>::type v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <int W>
+inline void StoreV(double* p, typename TVec<W>::type v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+const double kZeros[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+inline int32_t MinI(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// The tile of MR = 2W rows and NR columns at C (only mr x nr of it valid) continues its
+// sums over kb steps of the packed slices a (MR per step) and b (NR per step).
+template <int W, int NR, bool Sub>
+void MicroT(const double* a, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
+  typedef typename TVec<W>::type vt;
+  constexpr int MR = 2 * W;
+  vt c0[NR], c1[NR];
+  double edge[MR * NR];
+  const bool full = mr == MR && nr == NR;
+  if (!full)
+    for (int q = 0; q < NR; ++q)
+      for (int r = 0; r < MR; ++r) edge[q * MR + r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
+#pragma GCC unroll 16
+  for (int q = 0; q < NR; ++q) {
+    const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
+    c0[q] = LoadV<W>(src);
+    c1[q] = LoadV<W>(src + W);
+  }
+  for (int32_t i = 0; i < kb; ++i, a += MR, b += NR) {
+    const vt a0 = LoadV<W>(a), a1 = LoadV<W>(a + W);
+#pragma GCC unroll 16
+    for (int q = 0; q < NR; ++q) {
+      const double bq = b[q];
+      if (Sub) {
+        c0[q] -= a0 * bq;
+        c1[q] -= a1 * bq;
+      } else {
+        c0[q] += a0 * bq;
+        c1[q] += a1 * bq;
+      }
+    }
+  }
+#pragma GCC unroll 16
+  for (int q = 0; q < NR; ++q) {
+    double* dst = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
+    StoreV<W>(dst, c0[q]);
+    StoreV<W>(dst + W, c1[q]);
+  }
+  if (!full)
+    for (int q = 0; q < nr; ++q)
+      for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
+}
+
+// C := op(A) op(B) as tiles.h describes it; ap holds MC * KC doubles, bp
+// ceil(p / NR) * NR * KC. With Add the sums continue from C; with Negate every term is
+// subtracted (c -= a b).
+template <int W, int NR>
+void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
+           size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
+  constexpr int MR = 2 * W;
+  if (!Add)
+    for (int32_t c = 0; c < p; ++c) {
+      double* col = C + static_cast<size_t>(c) * ldc;
+      for (int32_t r = 0; r < m; ++r) col[r] = 0.0;
+    }
+  if (m == 0 || p == 0 || k == 0) return;
+  const int32_t colTiles = (p + NR - 1) / NR;
+  for (int32_t k0 = 0; k0 < k; k0 += KC) {
+    const int32_t kb = MinI(KC, k - k0);
+    for (int32_t t = 0; t < colTiles; ++t) {
+      double* dst = bp + static_cast<size_t>(t) * NR * kb;
+      for (int q = 0; q < NR; ++q) {
+        const int32_t c = NR * t + q;
+        if (c < p) {
+          const double* src = B + static_cast<size_t>(k0) * brs + static_cast<size_t>(c) * bcs;
+          for (int32_t i = 0; i < kb; ++i) dst[NR * i + q] = src[static_cast<size_t>(i) * brs];
+        } else {
+          for (int32_t i = 0; i < kb; ++i) dst[NR * i + q] = 0.0;
+        }
+      }
+    }
+    for (int32_t r0 = 0; r0 < m; r0 += MC) {
+      const int32_t mb = MinI(MC, m - r0);
+      const int32_t rowTiles = (mb + MR - 1) / MR;
+      for (int32_t u = 0; u < rowTiles; ++u) {
+        double* dst = ap + static_cast<size_t>(u) * MR * kb;
+        for (int q = 0; q < MR; ++q) {
+          const int32_t r = MR * u + q;
+          if (r < mb) {
+            const double* src = A + static_cast<size_t>(r0 + r) * ars + static_cast<size_t>(k0) * acs;
+            for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = src[static_cast<size_t>(i) * acs];
+          } else {
+            for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = 0.0;
+          }
+        }
+      }
+      for (int32_t t = 0; t < colTiles; ++t)
+        for (int32_t u = 0; u < rowTiles; ++u) {
+          const double* at = ap + static_cast<size_t>(u) * MR * kb;
+          const double* bt = bp + static_cast<size_t>(t) * NR * kb;
+          double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
+          const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
+          if (Negate)
+            MicroT<W, NR, true>(at, bt, kb, ct, ldc, mr, nr);
+          else
+            MicroT<W, NR, false>(at, bt, kb, ct, ldc, mr, nr);
+        }
+    }
+  }
+}
+
+// PP panels of 8 lanes side by side: out[0 .. 8 PP) continues (or starts) its sums over
+// the len rows.
+template <int W, int PP>
+inline void DotsBlockT(const double* x, const double* P, size_t len, double* out, bool Add) {
+  typedef typename TVec<W>::type vt;
+  constexpr int PV = 8 / W;  // vectors per panel
+  vt acc[PP * PV];
+  const size_t panel = 8 * len;
+#pragma GCC unroll 32
+  for (int j = 0; j < PP * PV; ++j) {
+    acc[j] = Add ? LoadV<W>(out + j * W) : LoadV<W>(kZeros);
+  }
+  for (size_t r = 0; r < len; ++r) {
+    const double xr = x[r];
+#pragma GCC unroll 32
+    for (int j = 0; j < PP * PV; ++j) {
+      const double* src = P + static_cast<size_t>(j / PV) * panel + r * 8 + static_cast<size_t>(j % PV) * W;
+      acc[j] += xr * LoadV<W>(src);
+    }
+  }
+#pragma GCC unroll 32
+  for (int j = 0; j < PP * PV; ++j) StoreV<W>(out + j * W, acc[j]);
+}
+
+template <int W, int PP>
+void PackedDotsT(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
+  size_t t = 0;
+  for (; t + PP <= panels; t += PP) DotsBlockT<W, PP>(x, P + t * 8 * len, len, out + t * 8, Add);
+  if (PP > 4)
+    for (; t + 4 <= panels; t += 4) DotsBlockT<W, (PP > 4 ? 4 : 1)>(x, P + t * 8 * len, len, out + t * 8, Add);
+  if (PP > 2)
+    for (; t + 2 <= panels; t += 2) DotsBlockT<W, (PP > 2 ? 2 : 1)>(x, P + t * 8 * len, len, out + t * 8, Add);
+  for (; t < panels; ++t) DotsBlockT<W, 1>(x, P + t * 8 * len, len, out + t * 8, Add);
+}
+
+// acc[q] -= coef[k] * X[k * ldx + q] for k = k0 .. k1 - 1 in turn, q < width: V vectors
+// of running sums stay in registers over the rows.
+template <int W, int V>
+void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  typedef typename TVec<W>::type vt;
+  size_t q = 0;
+  for (; q + V * W <= width; q += V * W) {
+    vt s[V];
+#pragma GCC unroll 16
+    for (int v = 0; v < V; ++v) s[v] = LoadV<W>(acc + q + v * W);
+    for (size_t k = k0; k < k1; ++k) {
+      const double c = coef[k];
+      const double* xk = X + k * ldx + q;
+#pragma GCC unroll 16
+      for (int v = 0; v < V; ++v) s[v] -= c * LoadV<W>(xk + v * W);
+    }
+#pragma GCC unroll 16
+    for (int v = 0; v < V; ++v) StoreV<W>(acc + q + v * W, s[v]);
+  }
+  for (; q + W <= width; q += W) {
+    vt s = LoadV<W>(acc + q);
+    for (size_t k = k0; k < k1; ++k) s -= coef[k] * LoadV<W>(X + k * ldx + q);
+    StoreV<W>(acc + q, s);
+  }
+  for (; q < width; ++q) {
+    double s = acc[q];
+    for (size_t k = k0; k < k1; ++k) s -= coef[k] * X[k * ldx + q];
+    acc[q] = s;
+  }
+}
+
+}  // namespace
+}  // namespace qelnumerics_internal::tiles
+
+#endif

@@ -1,0 +1,23 @@
+// The tiles of qelnumerics/internal/tiles.h for SSE2.
+#include <cstddef>
+#include <cstdint>
+
+
+#include "qelnumerics/internal/tiles_body.h"
+
+namespace qelnumerics_internal::tiles {
+
+void GemmSse2(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
+            size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
+  GemmT<2, 4>(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap, bp, Add, Negate);
+}
+
+void PackedDotsSse2(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
+  PackedDotsT<2, 2>(x, P, len, panels, out, Add);
+}
+
+void RowSubSse2(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  RowSubT<2, 8>(coef, X, ldx, k0, k1, acc, width);
+}
+
+}  // namespace qelnumerics_internal::tiles
