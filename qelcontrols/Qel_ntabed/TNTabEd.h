@@ -44,8 +44,11 @@ using TBeforeRenderCellEvent = std::function<void(plat::TObject* Sender, int32_t
 // The state bit the editor uses to lock a cell against editing.
 inline constexpr uint8_t csLocked = 0x10;
 
-// The grid cell of the last mouse release on any table editor.
+// Shared by every table editor of the process (one popup menu is open at a time): the
+// grid cell clicked last, the one clicked before it, and the last mouse point inside a grid.
 inline plat::TGridCoord LastClickedCell{-1, -1};
+inline plat::TGridCoord PrevClickedCell{-1, -1};
+inline plat::TPoint LastMousePoint{-1, -1};
 
 class TNTabEd : public plat::TCustomGrid {
  public:
@@ -106,7 +109,15 @@ class TNTabEd : public plat::TCustomGrid {
   Qel_qelbase::TOrientation AutoAdvanceDir() const { return FAutoAdvDir; }
   void SetAutoAdvanceDir(Qel_qelbase::TOrientation Value) { FAutoAdvDir = Value; }
   bool DataReadOnly() const { return FReadOnly; }
-  void SetDataReadOnly(bool Value) { FReadOnly = Value; }
+  // True hides the in-place editor and switches editing off; false switches it on.
+  void SetDataReadOnly(bool Value);
+  bool BlockInternalPopup() const { return FBlockIntPopup; }
+  void SetBlockInternalPopup(bool Value) { FBlockIntPopup = Value; }
+  bool CommentEditingAllowed() const { return FCommEdAllowed; }
+  void SetCommentEditingAllowed(bool Value) { FCommEdAllowed = Value; }
+  // The last Copy's block (values and states); valid while CopyAvailable.
+  const Qel_datatable::TDataTable* CopyBuffer() const { return FDataCopy.get(); }
+  bool CopyAvailable() const { return FDataCopyAvail; }
   bool ClipboardUseFullPrec() const { return FClipUseFullPrec; }
   void SetClipboardUseFullPrec(bool Value) { FClipUseFullPrec = Value; }
   int32_t NomEditDropDownCount() const { return FDropdownCount; }
@@ -163,12 +174,77 @@ class TNTabEd : public plat::TCustomGrid {
   void MirrorRows();
   void Clear();
 
+  // ---- marks (bit 6 mark A, bit 7 mark B) ----
+  // The marking commands of the menus work on the selection ("Range"), on whole data
+  // columns or rows through it, or on every cell, and report ChangedCellStates once.
+  void PopupMenuClickMarkARange(plat::TObject* Sender);
+  void PopupMenuClickMarkAColumn(plat::TObject* Sender);
+  void PopupMenuClickMarkARow(plat::TObject* Sender);
+  void PopupMenuClickMarkAAll(plat::TObject* Sender);
+  void PopupMenuClickMarkBRange(plat::TObject* Sender);
+  void PopupMenuClickMarkBColumn(plat::TObject* Sender);
+  void PopupMenuClickMarkBRow(plat::TObject* Sender);
+  void PopupMenuClickMarkBAll(plat::TObject* Sender);
+  void PopupMenuClickUnMarkARange(plat::TObject* Sender);
+  void PopupMenuClickUnMarkAColumn(plat::TObject* Sender);
+  void PopupMenuClickUnMarkARow(plat::TObject* Sender);
+  void PopupMenuClickUnMarkAAll(plat::TObject* Sender);
+  void PopupMenuClickUnMarkBRange(plat::TObject* Sender);
+  void PopupMenuClickUnMarkBColumn(plat::TObject* Sender);
+  void PopupMenuClickUnMarkBRow(plat::TObject* Sender);
+  void PopupMenuClickUnMarkBAll(plat::TObject* Sender);
+  void PopupMenuClickUnMarkAll(plat::TObject* Sender);
+  void MarkAllElemsA();
+  void MarkAllElemsB();
+  void UnMarkAllElems();
+  void InvertCellStates(uint8_t StateMask);
+  void ExchangeMarkings();
+  // False outside the table.
+  bool IfRowMarked(int32_t row) const;
+  bool IfColumnMarked(int32_t col) const;
+  bool IfAnyMarked() const;
+  int32_t NrOfMarkedDataA() const;
+  int32_t NrOfMarkedDataB() const;
+
+  // ---- data commands on the selection ----
+  // Value 0 and state 0 in every selected cell, or only OnClear(Sender) when assigned.
+  void PopupMenuClickClear(plat::TObject* Sender);
+  // Inverts the empty bit of every selected cell.
+  void PopupMenuClickEmptyCells(plat::TObject* Sender);
+  void PopupMenuClickSelAll(plat::TObject* Sender);
+  // Inverts DataReadOnly.
+  void PopupMenuClickEdit(plat::TObject* Sender);
+  // Copies the selection into the copy buffer and, as text, onto the clipboard: rows end
+  // with CR LF, cells are led by a blank (first) or a TAB, cells that are no number read
+  // "####", numbers at full precision (ClipboardUseFullPrec) or with the column's decimals.
+  void PopupMenuClickCopy(plat::TObject* Sender);
+  // Writes the copy buffer (values and states) at the selection's top-left and selects the
+  // block written; nothing before the first Copy.
+  void PopupMenuClickPaste(plat::TObject* Sender);
+  // Writes the numbers of the clipboard's text from the selection's top-left on, one line
+  // of text per row (lines end at CR LF, LF or CR), clearing the cells' invalid and empty
+  // bits, and selects the block.
+  void PopupMenuClickExtClip(plat::TObject* Sender);
+  // Columns (the most numbers on a line) and rows (lines up to the last number) of the
+  // clipboard's text; false, with 1 x 1, when it holds no number.
+  bool GetClipMatrixSize(int32_t& NCols, int32_t& NRows) const;
+
+  // ---- heading commands on the last-clicked cell ----
+  void PopupMenuClickSelectCol(plat::TObject* Sender);
+  void PopupMenuClickSelectRow(plat::TObject* Sender);
+  void PopupMenuClickInsertCol(plat::TObject* Sender);
+  void PopupMenuClickInsertRow(plat::TObject* Sender);
+  void PopupMenuClickDeleteCol(plat::TObject* Sender);
+  void PopupMenuClickDeleteRow(plat::TObject* Sender);
+
   // Draws the cursor read-out for grid cell (ACol, ARow) into the top-left cell at once.
   void DisplayCellCursor(int32_t ACol, int32_t ARow);
   // The non-empty identifiers 1 to 150 of a grid column, in order.
   void ColumnsGetPickListItems(int32_t ACol, plat::TStrings* Items);
 
   plat::TNotifyEvent OnChange;
+  plat::TNotifyEvent OnPaste;
+  plat::TNotifyEvent OnClear;
   plat::TNotifyEvent OnHeadingChanged;
   plat::TNotifyEvent OnAttributeChanged;
   plat::TNotifyEvent OnLayoutChanged;
@@ -219,6 +295,29 @@ class TNTabEd : public plat::TCustomGrid {
   // Resizes the decimals to Count entries, new ones Fill.
   void ResizeDecimals(int32_t Count, int8_t Fill);
   void ReportSelection();
+  // Detaches the table's OnChange and suppresses the editor's reports for a bulk change;
+  // puts both back when it goes.
+  class TQuietTable {
+   public:
+    explicit TQuietTable(TNTabEd& Ed);
+    ~TQuietTable();
+    TQuietTable(const TQuietTable&) = delete;
+    TQuietTable& operator=(const TQuietTable&) = delete;
+
+   private:
+    TNTabEd& FEd;
+    plat::TNotifyEvent FHandler;
+  };
+  // The selection in data coordinates.
+  plat::TRect SelectedRange() const;
+  // Sets (Value) or clears Bit in every cell of the data range, quietly, then repaints
+  // and reports ChangedCellStates.
+  void MarkCells(plat::TRect Range, uint8_t Bit, bool Value);
+  plat::TRect AllCells() const { return {1, 1, Data->NrOfColumns(), Data->NrOfRows()}; }
+  plat::TRect ColumnsOf(plat::TRect R) const { return {R.Left, 1, R.Right, Data->NrOfRows()}; }
+  plat::TRect RowsOf(plat::TRect R) const { return {1, R.Top, Data->NrOfColumns(), R.Bottom}; }
+  // Selects the data block (c1, r1)-(c2, r2).
+  void SelectData(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 
   bool FAutoAdvance = true;
   Qel_qelbase::TOrientation FAutoAdvDir = Qel_qelbase::orVert;
@@ -235,6 +334,10 @@ class TNTabEd : public plat::TCustomGrid {
   bool FSuppressPaint = false;
   bool FInternSuppPaint = true;
   bool FReadOnly = false;
+  bool FBlockIntPopup = false;
+  bool FCommEdAllowed = true;
+  std::unique_ptr<Qel_datatable::TDataTable> FDataCopy;
+  bool FDataCopyAvail = false;
   plat::TColor FColorBkgnd = plat::clWindow;
   plat::TColor FColorFixed = plat::clBtnFace;
   plat::TColor FColorNormal = 0x002000;

@@ -97,7 +97,8 @@ void TNTabEd::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState A
   }
   const TGridCoord cursor{sel.Left, sel.Top};
   const bool curHead = (ARow == cursor.Y && ARow > FRowOffset) || (ACol == cursor.X && ACol > FColOffset);
-  cv->Brush()->SetStyle(bsSolid);
+  // Themed and gradient headings keep the background the grid painted.
+  cv->Brush()->SetStyle(DrawingStyle() == gdsClassic ? bsSolid : bsClear);
   cv->Brush()->SetColor(FixedColor());
   TFontStyles style = normalStyle;
   if (curHead && FBoldSelHeads) style.Include(fsBold);
@@ -118,6 +119,7 @@ void TNTabEd::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState A
     // The top-left cell: the cursor read-out.
     cv->Font()->SetStyle(normalStyle);
     cv->Font()->SetColor(FColorNormal);
+    cv->Brush()->SetStyle(bsSolid);
     cv->Brush()->SetColor(clWindow);
     cv->TextRect(rc, rc.Left + 3, rc.Top + 2, FShowCellCursor ? CursorText(cursor.X, cursor.Y) : std::string());
     return;

@@ -14,6 +14,7 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
   FColPickList = std::make_unique<TStringList>();
   TCustomGrid::SetColWidths(1, 32);
   TCustomGrid::SetColWidths(0, 80);
+  FDataCopy = std::make_unique<Qel_datatable::TDataTable>(nullptr);
   Data = new Qel_datatable::TDataTable(nullptr);
   Data->Resize(ColCount() - 2, RowCount() - 1);
   Data->OnSortExchange = [this](TObject* S, uint8_t w, int32_t i1, int32_t i2, int32_t f, int32_t l) {
