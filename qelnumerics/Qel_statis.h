@@ -1,10 +1,14 @@
-// Module Qel_statis: the library's scalar special functions and distributions: the
+// Module Qel_statis: the library's scalar special functions and distributions (the
 // standard normal density, distribution function and quantile, the Weibull density, the
 // regularised incomplete gamma and beta functions, the error function in an exact and a
-// fast form, ln Γ, ln B, binomial coefficients, Fisher's z transform and a two-class
-// separation ratio. Free routines without state; every intermediate value is formed in
-// 80-bit extended precision and the result rounded to a Double. Arguments outside a
-// routine's domain get the fixed answer its comment names; only FisherTransform raises.
+// fast form, ln Γ, ln B, binomial coefficients, Fisher's z transform, a two-class separation
+// ratio, the t, chi-square and F densities and distribution functions); outlier, serial-
+// correlation and normality tests; contingency measures, chi-square, variance, rank and runs
+// tests, percentiles and a kernel density estimate; and the classes TRandGen (random numbers
+// of a tabulated distribution), TCFEvaluator (binary classifier evaluation) and
+// TCrossValidator. Intermediate values of the special functions are formed in 80-bit extended
+// precision and the results rounded to a Double. Arguments outside a routine's domain get the
+// fixed answer its comment names; the routines that raise say so.
 #pragma once
 
 #include <array>
@@ -15,6 +19,13 @@
 
 namespace Qel_vector {
 class TVector;
+class TIntVector;
+}  // namespace Qel_vector
+namespace Qel_matrix {
+class TMatrix;
+}
+namespace Qel_dstruct {
+class TBitFld;
 }
 
 namespace Qel_statis {
@@ -147,6 +158,135 @@ double LillieforsQuantile(int32_t n, double alpha);
 // approximation beyond; -1 for n < 8, n > 1000000, α outside 0.0005..0.2, or a value
 // beyond the Integer range (n above about 92000).
 int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
+
+// ---- Contingency measures, chi-square, variance, rank and runs tests ----
+//
+// Tables are Qel_qelbase::TInt2DArray values T[i][j], the first index i called the column,
+// the second j the row. A table "with margins" of r + 1 columns and c + 1 rows holds the
+// counts in T[i][j] (i < r, j < c), the sums over j in T[i][c], the sums over i in T[r][j]
+// and the total in T[r][c] (the layout of TDataTable::CreateContingencyTable). A
+// 2 x 2 table holds a = T[0][0], b = T[0][1], c = T[1][0], d = T[1][1] and no margins.
+// Nothing here raises except HyperGeoDistriDensity; failures are result codes.
+
+// The chi-square distribution function P(X <= x) for df degrees of freedom,
+// IncompleteGamma(x/2, df/2); 0 for x <= 0 and for df <= 0 (no degree of freedom carries
+// no evidence: the p-value 1 - F is 1).
+double Chi2DistriIntegral(double x, int32_t df);
+// The F distribution function P(F <= f) for df1 and df2 degrees of freedom,
+// 1 - IncompleteBeta(df2/(df2 + df1 f), df2/2, df1/2); 0 for f <= 0 and when a degree of
+// freedom is 0 or less.
+double FDistriIntegral(double f, int32_t df1, int32_t df2);
+
+// The hypergeometric probability of a 2 x 2 table with its margins (ln n! from
+// Qel_univconst::uc_LnFactorial). P := 0 first. Result 0; -1 not 2 x 2; -3 a negative
+// count; -2 a total above 1000.
+int32_t Prob2x2Contingency(const Qel_qelbase::TInt2DArray& Table, double& P);
+// Fisher's exact test of a 2 x 2 table. The tables with the observed margins are
+// enumerated along the cell of the smallest margin (R0 = a + c, R1 = b + d, C0 = a + b,
+// C1 = c + d, the first of equal ones): cell a for R0 or C0, b for R1, c for C1. PLow
+// sums the probabilities of the tables up to the observed one in that cell, PHigh those
+// from it on (both include it), PTwo those no more probable than the observed table,
+// within a relative 1e-7 so that tables of equal probability all count. Outputs := 0
+// first. Result 0; -1 not 2 x 2; -2 a total above 1000; -3 a negative count (wins over
+// -2). The caller's table is not changed.
+int32_t FisherExactTest(const Qel_qelbase::TInt2DArray& Table, double& PLow, double& PHigh, double& PTwo);
+// The adjusted Rand index of two partitions given as a table with margins (the margin
+// cells are used as they stand). Pairs are counted in 64 bits. 1 where the index's
+// denominator is 0 (both partitions put every item in one class, or every item in a class
+// of its own, or fewer than 2 items: the partitions then agree); 0 for a table that is not
+// rectangular or has no count cell.
+double AdjustedRandIx(const Qel_qelbase::TInt2DArray& Table);
+// Goodman and Kruskal's lambda of a table with margins: Lambda1 predicts the row from the
+// column, Lambda2 the column from the row. Outputs := 0 first. Result 0; -1 when a column
+// or row of counts does not add up to its margin cell, or the table is not rectangular
+// with at least one count cell. A lambda whose denominator is 0 (every item in one
+// class of the predicted variable) is 0: there is no error for the predictor to reduce.
+int32_t Lambda(const Qel_qelbase::TInt2DArray& Table, double& Lambda1, double& Lambda2);
+// Half-width of the normal confidence interval: nDistriQuantile(1 - Alpha/2) * StdDev / sqrt(n).
+double ConfidenceInterval(double Alpha, double StdDev, int32_t n);
+// The probability of k successes in a sample of NSample drawn without replacement from
+// NPop items, round(p NPop) of which are successes; 0 for an impossible k. Raises
+// EQELStatisError, tested in this order: "HyperGeoDistriDensity: probability p must be
+// between 0.0 and 1.0", "HyperGeoDistriDensity: npop must be greater than 0",
+// "HyperGeoDistriDensity: nsample must not be greater than npop", "HyperGeoDistriDensity:
+// nsample must not be less than 1".
+double HyperGeoDistriDensity(double p, int32_t NPop, int32_t NSample, int32_t k);
+
+// Pearson's chi-square of a table with margins over the cells with a positive expected
+// count, p := 1 - Chi2DistriIntegral(Chi2, (nc - 2)(nr - 2)). Outputs := 0 first.
+// Result 0; -1 for fewer than 2 x 2 count cells or a table that is not rectangular.
+int32_t Chi2OfContTab(const Qel_qelbase::TInt2DArray& Table, double& Chi2, double& p);
+// Chi-square with Yates' correction, (|ad - bc| - N/2)^2 N / (product of the margins), of
+// a 2 x 2 table with margins (3 x 3), p with 1 degree of freedom. Outputs := 0 first.
+// Result 0; -1 not 3 x 3; -2 a margin of 0 (Chi2 and p stay 0).
+int32_t Chi2OfContTabYates(const Qel_qelbase::TInt2DArray& Table, double& Chi2, double& p);
+// The two-sample median test: each value is put above or at/below the median of both
+// samples together, and the 2 x 2 table of sample against side is tested by chi-square,
+// Yates' chi-square and Fisher's exact test (PFisher the smaller one-sided p-value, -1
+// when Fisher's test fails, as for more than 1000 values). Outputs := 0 and PFisher := -1
+// first. Result 0; -1 an empty sample; -2 Yates' chi-square not computable (no value
+// above the median; Chi2Yates and PYates 0).
+int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::TDoubleArray& Sample2,
+                   double& Chi2, double& p, double& Chi2Yates, double& PYates, double& PFisher);
+// Chi-square comparison of two histograms over the same bins. Bins are pooled from the
+// left until the pool holds more than 5 counts of Hist2 and the next bin has a count in
+// Hist2; each pool adds (c1 f1 - c2 f2)^2 / c2 with f1 = sqrt(Total2/Total1) and
+// f2 = sqrt(Total1/Total2), and DegFree is the number of pools less 1. A last pool without
+// counts of Hist2 (possible only with negative counts) is added to the pool before it.
+// Total1, Total2 := the sums over the common length. Result 0; -3 when a total is 0
+// (only the totals are set); else -1 when the lengths differ (the same).
+int32_t PerformChi2DistComp(const Qel_qelbase::TIntArray& Hist1, const Qel_qelbase::TIntArray& Hist2,
+                            double& Chi2, double& p, int32_t& DegFree, int32_t& Total1, int32_t& Total2);
+// Friedman's rank test of Data, rows the blocks and columns the treatments; each row is
+// ranked (ties get their mean rank, corrected for). Returns the p-value from the
+// chi-square distribution with k - 1 degrees of freedom; Q is the statistic (0 when every
+// row is all ties, p then 1). -1 with Q := 0 for fewer than 3 columns or a null matrix.
+double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q);
+// Levene's test (absolute deviations from the group means) for equal variances over the
+// groups of Groups (equal integers form a group). Returns the p-value; -4 lengths differ
+// (or a null vector), -1 fewer than 2 groups, -2 as many groups as values or more, -3 no
+// spread at all (F := 0). No spread within the groups but some between gives F :=
+// uc_MaxReal and 0. F := 0 first.
+double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& F);
+// One-way analysis of variance of Data over the groups of Groups: sums of squares
+// between, within and total, their degrees of freedom and F = MSB/MSW. Returns the
+// p-value 1 - FDistriIntegral(F, dfB, dfW); the codes of LeveneTest otherwise (-3 when
+// MSW and MSB are both 0). The sums are formed about shifted values, exact for data with
+// a large mean. Outputs := 0 first.
+double Anova1F(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& SSBetween,
+               double& SSWithin, double& SSTotal, int32_t& DfBetween, int32_t& DfWithin, int32_t& DfTotal,
+               double& F);
+// The element of rank round(n Percentile/100) (halves to even, at most n - 1; rank 0 the
+// smallest) among Data[LowIx..HighIx] (0-based), found by Qel_math1::QuickSelect, which
+// reorders that window in place. Value := 0 first. Result 0; the last failing of these
+// tests decides: -1 an index outside the array, -3 HighIx < LowIx, -2 Percentile outside
+// 0..100 or not a number.
+int32_t PercentileOfArray(Qel_qelbase::TDoubleArray& Data, double Percentile, int32_t LowIx, int32_t HighIx,
+                          double& Value);
+// P(R <= Runs) for the number R of runs in a random sequence of n1 and n2 items of two
+// kinds (the sum of the exact probabilities for 2 .. Runs; 0 for Runs < 2).
+double ExactRunsTest(int32_t n1, int32_t n2, int32_t Runs);
+// The runs test of flags 0 .. Size of Bits: p the lower-tail probability of so few runs,
+// exact while both kinds number 25 or less, else by the normal approximation (the
+// smaller tail there; p := 0 without spread). True when p < 0.05. A null field gives
+// false and p := -1.
+bool RunsTest(const Qel_dstruct::TBitFld* Bits, double& p);
+// The runs test of the elements above and not above the median (the second quartile of
+// TVector::Quartiles) of Data. p := -1 first; false with p = -1 for a null vector or one
+// with a single element (no sequence to test).
+bool RunsTestSerial(const Qel_vector::TVector* Data, double& p);
+// Adaptive Gaussian kernel density estimate of Data at the N + 1 points Low + j (High -
+// Low)/N, j = 0 .. N, into Density(j + 1) (resized to N + 1). N is clamped into
+// 10 .. 10000, Smooth <= 0 becomes 1. Data is sorted ascending in place. Every value gets
+// the width Smooth * w, w the mean gap between neighbouring sorted values lying within
+// Radius of it (Radius / count when they are all equal, Radius when there are none; a
+// width of 0 becomes Smooth). IxMin and IxMax are the first grid points (1-based) of the
+// smallest and the largest density (1 when none is found). FeedBack, when given, is
+// called with Sender null after each value and each grid point with the steps done and
+// their percentage of all steps, ending at 100.
+void EstimateProbDensity(Qel_vector::TVector* Data, Qel_vector::TVector* Density, double Low, double High,
+                         double Smooth, double Radius, int32_t N, int32_t& IxMin, int32_t& IxMax,
+                         const Qel_qelbase::TFeedbackProc& FeedBack);
 
 }  // namespace Qel_statis
 

@@ -113,18 +113,6 @@ void PaintMarked() {
 
 using ctl::Host;
 
-// ---- TPopupMenu ----
-
-void TPopupMenu::Popup(Integer X, Integer Y) {
-  if (OnPopup) OnPopup(this);
-  if (Application()->OnPopupMenu) Application()->OnPopupMenu(this, {X, Y});
-}
-
-void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
-  if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
-  TComponent::Notification(AComponent, Operation);
-}
-
 // ---- TControlCanvas ----
 
 TControlCanvas::TControlCanvas(TControl* AControl) : TCanvas(nullptr), FControl(AControl) {

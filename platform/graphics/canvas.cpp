@@ -177,6 +177,38 @@ struct Target {
   }
 };
 
+// The source pixels of one axis that a destination pixel covers, with the length of each
+// that lies under it (in source pixels); sources outside the picture have no weight.
+struct AreaWeights {
+  Integer First = 0;
+  std::vector<double> Weight;
+  double Total = 0;
+};
+
+std::vector<AreaWeights> AreaAxis(Integer from, Integer to, int64_t dstStart, int64_t dstLen, int64_t srcStart,
+                                  int64_t srcLen, Integer srcSize) {
+  std::vector<AreaWeights> out;
+  out.reserve(static_cast<size_t>(std::max(0, to - from)));
+  const double scale = static_cast<double>(srcLen) / static_cast<double>(dstLen);
+  for (Integer p = from; p < to; ++p) {
+    const double a = static_cast<double>(srcStart) + static_cast<double>(p - dstStart) * scale;
+    const double b = a + scale;  // a mirrored axis runs backwards
+    const double lo = std::max(std::min(a, b), 0.0), hi = std::min(std::max(a, b), static_cast<double>(srcSize));
+    AreaWeights w;
+    if (lo < hi) {
+      w.First = static_cast<Integer>(std::floor(lo));
+      const Integer last = std::min<Integer>(srcSize - 1, static_cast<Integer>(std::ceil(hi)) - 1);
+      for (Integer s = w.First; s <= last; ++s) {
+        const double part = std::min<double>(hi, s + 1.0) - std::max<double>(lo, s);
+        w.Weight.push_back(std::max(0.0, part));
+        w.Total += std::max(0.0, part);
+      }
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
 // a + b, held within the Integer range.
 Integer SatAdd(Integer a, int64_t b) {
   return static_cast<Integer>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
@@ -668,6 +700,16 @@ void PaintText(const Target& t, const TFont& font, const TBrush& brush, const Te
   if (paintCell && brush.Style() == bsSolid) t.PaintBrush(QuadSpans(L.Cell, t.Rows(1)), brush, pmCopy);
   const uint32_t color = static_cast<uint32_t>(ColorToRGB(font.Color())) & RGBMask;
   t.PaintSpans(L.Glyphs, color, pmCopy);
+  for (const CoveragePixel& p : L.Partial) {
+    if (!t.In(p.X, p.Y)) continue;
+    const uint32_t d = t.At(p.X, p.Y);
+    uint32_t v = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const uint32_t fc = (color >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+      v |= ((fc * p.Alpha + dc * (255u - p.Alpha) + 127u) / 255u) << shift;
+    }
+    t.Put(p.X, p.Y, v);
+  }
   for (const Quad& q : L.Bands) t.PaintSpans(QuadSpans(q, t.Rows(1)), color, pmCopy);
 }
 
@@ -778,11 +820,57 @@ void TCanvas::StretchPixels(const TRect& Dest, const uint32_t* Src, Integer SrcW
     }
     return map;
   };
-  const std::vector<Integer> xs = mapAxis(d.Left, d.Right, Dest.Left, dw, Source.Left, sw, SrcWidth);
-  const std::vector<Integer> ys = mapAxis(d.Top, d.Bottom, Dest.Top, dh, Source.Top, sh, SrcHeight);
   const uint8_t code = static_cast<uint8_t>((FCopyMode >> 16) & 0xFF);
   const TBrushStyle bstyle = FBrush->Style();
   const uint32_t bcolor = static_cast<uint32_t>(ColorToRGB(FBrush->Color())) & RGBMask;
+  auto brushAt = [&](Integer x, Integer y) -> uint32_t {
+    if (bstyle == bsSolid) return bcolor;
+    if (bstyle != bsClear) return HatchBit(bstyle, x, y) ? bcolor : RGBMask;
+    return 0;
+  };
+  if (FStretchBltMode == HALFTONE) {
+    const std::vector<AreaWeights> wx = AreaAxis(d.Left, d.Right, Dest.Left, dw, Source.Left, sw, SrcWidth);
+    const std::vector<AreaWeights> wy = AreaAxis(d.Top, d.Bottom, Dest.Top, dh, Source.Top, sh, SrcHeight);
+    // Rows of the source averaged across the columns first: each source row is read once
+    // per destination row that covers it.
+    std::vector<double> acc(static_cast<size_t>(d.Width()) * 3);
+    for (Integer y = d.Top; y < d.Bottom; ++y) {
+      const AreaWeights& ay = wy[static_cast<size_t>(y - d.Top)];
+      if (ay.Total <= 0) continue;
+      std::fill(acc.begin(), acc.end(), 0.0);
+      for (size_t k = 0; k < ay.Weight.size(); ++k) {
+        const uint32_t* srow = Src + static_cast<size_t>(ay.First + static_cast<Integer>(k)) * static_cast<size_t>(SrcWidth);
+        const double wrow = ay.Weight[k];
+        for (Integer x = d.Left; x < d.Right; ++x) {
+          const AreaWeights& ax = wx[static_cast<size_t>(x - d.Left)];
+          double* a = &acc[static_cast<size_t>(x - d.Left) * 3];
+          for (size_t j = 0; j < ax.Weight.size(); ++j) {
+            const uint32_t px = srow[ax.First + static_cast<Integer>(j)];
+            const double w = wrow * ax.Weight[j];
+            a[0] += w * (px & 0xFF);
+            a[1] += w * ((px >> 8) & 0xFF);
+            a[2] += w * ((px >> 16) & 0xFF);
+          }
+        }
+      }
+      uint32_t* drow = &t.At(0, y);
+      for (Integer x = d.Left; x < d.Right; ++x) {
+        const AreaWeights& ax = wx[static_cast<size_t>(x - d.Left)];
+        if (ax.Total <= 0) continue;
+        const double* a = &acc[static_cast<size_t>(x - d.Left) * 3];
+        const double total = ax.Total * ay.Total;
+        uint32_t s = 0;
+        for (int c = 0; c < 3; ++c)
+          s |= static_cast<uint32_t>(std::clamp(std::lround(a[c] / total), 0L, 255L)) << (8 * c);
+        const uint32_t v = Rop3(code, brushAt(x, y), s, drow[x]);
+        drow[x] = t.Quant ? FBitmap->Quantize(v) : v;
+      }
+    }
+    Changed();
+    return;
+  }
+  const std::vector<Integer> xs = mapAxis(d.Left, d.Right, Dest.Left, dw, Source.Left, sw, SrcWidth);
+  const std::vector<Integer> ys = mapAxis(d.Top, d.Bottom, Dest.Top, dh, Source.Top, sh, SrcHeight);
   for (Integer y = d.Top; y < d.Bottom; ++y) {
     const Integer sy = ys[static_cast<size_t>(y - d.Top)];
     if (sy < 0) continue;
@@ -791,10 +879,7 @@ void TCanvas::StretchPixels(const TRect& Dest, const uint32_t* Src, Integer SrcW
     for (Integer x = d.Left; x < d.Right; ++x) {
       const Integer sx = xs[static_cast<size_t>(x - d.Left)];
       if (sx < 0) continue;
-      uint32_t p = 0;
-      if (bstyle == bsSolid) p = bcolor;
-      else if (bstyle != bsClear) p = HatchBit(bstyle, x, y) ? bcolor : RGBMask;
-      const uint32_t v = Rop3(code, p, srow[sx] & RGBMask, drow[x]);
+      const uint32_t v = Rop3(code, brushAt(x, y), srow[sx] & RGBMask, drow[x]);
       drow[x] = t.Quant ? FBitmap->Quantize(v) : v;
     }
   }

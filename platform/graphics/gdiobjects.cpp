@@ -83,6 +83,7 @@ void TFont::SetColor(TColor Value) { FColor = Value; Changed(); }
 void TFont::SetStyle(TFontStyles Value) { FStyle = Value; Changed(); }
 void TFont::SetPitch(TFontPitch Value) { FPitch = Value; Changed(); }
 void TFont::SetOrientation(Integer Value) { FOrientation = Value; Changed(); }
+void TFont::SetQuality(TFontQuality Value) { FQuality = Value; Changed(); }
 
 void TFont::Assign(TPersistent* Source) {
   if (auto* font = dynamic_cast<TFont*>(Source)) {
@@ -91,6 +92,7 @@ void TFont::Assign(TPersistent* Source) {
     FStyle = font->FStyle;
     FPitch = font->FPitch;
     FOrientation = font->FOrientation;
+    FQuality = font->FQuality;
     FHeight = MulDiv(font->FHeight, FPixelsPerInch, font->FPixelsPerInch);
     Changed();
     return;

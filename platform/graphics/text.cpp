@@ -71,13 +71,15 @@ String Lower(const String& s) {
   return r;
 }
 
-// A rendered glyph: rows of bits (most significant first), placed relative to the pen.
+// A rendered glyph: rows of bits (most significant first), or of coverage bytes when
+// Grey, placed relative to the pen.
 struct Glyph {
   Integer Left = 0;  // from the pen to the bitmap's left column
   Integer Top = 0;   // from the baseline up to the bitmap's top row
   Integer Width = 0;
   Integer Rows = 0;
   Integer Pitch = 0;
+  bool Grey = false;
   std::vector<uint8_t> Bits;
   Integer Advance = 0;  // unrotated, whole pixels
 };
@@ -92,6 +94,7 @@ struct Realized {
   FT_Size Size = nullptr;
   bool SynthBold = false;
   bool SynthItalic = false;
+  bool Grey = false;        // antialiased: glyphs rendered with grey coverage
   Integer Orientation = 0;  // tenths of a degree
   FontMetrics Metrics;
   Integer UnderlinePos = 0;  // below the baseline, top of the band
@@ -101,7 +104,7 @@ struct Realized {
   std::unordered_map<uint32_t, Glyph> Cache;  // unrotated glyphs only
 };
 
-using RealKey = std::tuple<String, bool, bool, Integer, Integer>;
+using RealKey = std::tuple<String, bool, bool, Integer, Integer, bool>;
 
 class FontSystem {
  public:
@@ -155,7 +158,7 @@ class FontSystem {
     if (family.empty()) return nullptr;
     const bool bold = font.Style().Contains(fsBold);
     const bool italic = font.Style().Contains(fsItalic);
-    RealKey key{family, bold, italic, font.Height(), font.Orientation() % 3600};
+    RealKey key{family, bold, italic, font.Height(), font.Orientation() % 3600, font.Antialiased()};
     auto it = FRealized.find(key);
     if (it != FRealized.end()) return it->second.get();
 
@@ -167,6 +170,7 @@ class FontSystem {
     r->SynthBold = bold && weight < FC_WEIGHT_DEMIBOLD;
     r->SynthItalic = italic && slant == FC_SLANT_ROMAN;
     r->Orientation = font.Orientation() % 3600;
+    r->Grey = font.Antialiased();
     if (FT_New_Size(face, &r->Size) != 0) return nullptr;
     FT_Activate_Size(r->Size);
     ComputeMetrics(*r, font.Height(), bold, italic);
@@ -342,6 +346,7 @@ std::vector<uint32_t> Decode(const String& text) {
 }
 
 // Loads the glyph's outline with hinting and synthetic styles; false when it has none.
+// Antialiased fonts are hinted as the monochrome ones, so that both measure text alike.
 bool LoadOutline(Realized& r, uint32_t cp) {
   FT_Activate_Size(r.Size);
   const FT_UInt gi = FT_Get_Char_Index(r.Face, cp);
@@ -355,8 +360,11 @@ bool LoadOutline(Realized& r, uint32_t cp) {
 
 Integer AdvanceOf(const FT_GlyphSlot slot) { return static_cast<Integer>((slot->advance.x + 32) >> 6); }
 
+FT_Render_Mode RenderMode(const Realized& r) { return r.Grey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO; }
+
 void CopyBitmap(const FT_GlyphSlot slot, Glyph& g) {
   const FT_Bitmap& bm = slot->bitmap;
+  g.Grey = bm.pixel_mode == FT_PIXEL_MODE_GRAY;
   g.Left = slot->bitmap_left;
   g.Top = slot->bitmap_top;
   g.Width = static_cast<Integer>(bm.width);
@@ -377,19 +385,28 @@ const Glyph* PlainGlyph(Realized& r, uint32_t cp) {
   Glyph g;
   if (LoadOutline(r, cp)) {
     g.Advance = AdvanceOf(r.Face->glyph);
-    if (FT_Render_Glyph(r.Face->glyph, FT_RENDER_MODE_MONO) == 0) CopyBitmap(r.Face->glyph, g);
+    if (FT_Render_Glyph(r.Face->glyph, RenderMode(r)) == 0) CopyBitmap(r.Face->glyph, g);
   }
   return &r.Cache.emplace(cp, std::move(g)).first->second;
 }
 
-void AddGlyphSpans(Spans& out, const Glyph& g, Integer penX, Integer baseY, RowRange rows) {
+// Full pixels go to the spans, pixels of partial grey coverage to Partial.
+void AddGlyphSpans(TextLayout& L, const Glyph& g, Integer penX, Integer baseY, RowRange rows) {
+  Spans& out = L.Glyphs;
   for (Integer row = 0; row < g.Rows; ++row) {
     const Integer y = baseY - g.Top + row;
     if (y < rows.Lo || y > rows.Hi) continue;
     const uint8_t* bits = g.Bits.data() + static_cast<size_t>(row) * static_cast<size_t>(g.Pitch);
     Integer runStart = -1;
     for (Integer col = 0; col <= g.Width; ++col) {
-      const bool on = col < g.Width && ((bits[col >> 3] >> (7 - (col & 7))) & 1);
+      bool on;
+      if (!g.Grey) {
+        on = col < g.Width && ((bits[col >> 3] >> (7 - (col & 7))) & 1);
+      } else {
+        const uint8_t a = col < g.Width ? bits[col] : 0;
+        on = a == 255;
+        if (a != 0 && a != 255) L.Partial.push_back({penX + g.Left + col, y, a});
+      }
       if (on && runStart < 0) runStart = col;
       if (!on && runStart >= 0) {
         out.push_back({y, penX + g.Left + runStart, penX + g.Left + col - 1});
@@ -462,7 +479,7 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
     for (uint32_t cp : cps) {
       const Glyph* g = PlainGlyph(*r, cp);
       if (pen > -Far && pen < Far && base > -Far && base < Far)
-        AddGlyphSpans(L.Glyphs, *g, static_cast<Integer>(pen), static_cast<Integer>(base), rows);
+        AddGlyphSpans(L, *g, static_cast<Integer>(pen), static_cast<Integer>(base), rows);
       pen += g->Advance;
     }
   } else {
@@ -481,11 +498,11 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
         constexpr double Far = 1 << 30;
         FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((px - ix) * 64)),
                              static_cast<FT_Pos>(std::lround(-(py - iy) * 64)));
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
+        if (FT_Render_Glyph(slot, RenderMode(*r)) == 0) {
           Glyph g;
           CopyBitmap(slot, g);
           if (std::fabs(ix) < Far && std::fabs(iy) < Far)
-            AddGlyphSpans(L.Glyphs, g, static_cast<Integer>(ix), static_cast<Integer>(iy), rows);
+            AddGlyphSpans(L, g, static_cast<Integer>(ix), static_cast<Integer>(iy), rows);
         }
       }
       px += adv * c;

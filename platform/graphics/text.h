@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/graphics/raster.h"
@@ -26,11 +27,19 @@ struct FontMetrics {
 // A band across the text (underline, strike-out) as its four corners.
 using Quad = std::array<PointF, 4>;
 
+// A pixel that an antialiased glyph covers in part: Alpha of 255 would be full cover.
+struct CoveragePixel {
+  Integer X;
+  Integer Y;
+  uint8_t Alpha;
+};
+
 struct TextLayout {
   Integer Width = 0;   // sum of the advances
   Integer Height = 0;  // cell height
   Quad Cell{};         // the text's cell, rotated with the font
-  Spans Glyphs;        // pixels of the glyphs (only when asked for)
+  Spans Glyphs;        // pixels the glyphs cover fully (only when asked for)
+  std::vector<CoveragePixel> Partial;  // pixels covered in part (antialiased fonts only)
   std::vector<Quad> Bands;
 };
 

@@ -69,13 +69,23 @@ using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 // MousePos is in the control's coordinates; setting Handled keeps the popup menu closed.
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
-// The menu a control shows when it is clicked with the right mouse button. The headless
-// host shows nothing: Popup hands the menu to Application()->OnPopupMenu, which answers it
-// at once (chooses an item or nothing) without blocking.
+class TMenuItem;
+
+enum TPopupAlignment { paLeft, paRight, paCenter };
+
+// The menu a control shows when it is clicked with the right mouse button; its items are
+// TMenuItems (plat_controls/menus.h). The headless host shows nothing and waits for
+// nothing: Popup hands the open menu to Application()->OnPopupMenu, which answers it at
+// once as a person would, by choosing an item (Choose) or nothing. The chosen item's
+// OnClick runs after the menu has closed, so that a click handler may open the menu again.
 class TPopupMenu : public TComponent {
  public:
-  explicit TPopupMenu(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+  explicit TPopupMenu(TComponent* AOwner = nullptr);
+  ~TPopupMenu() override;
   String ClassName() const override { return "TPopupMenu"; }
+
+  // The menu's items (the children of this root item, owned by the menu).
+  TMenuItem* Items() const { return FItems; }
 
   // The control whose right click opened the menu last.
   TControl* PopupComponent() const { return FPopupComponent; }
@@ -83,9 +93,21 @@ class TPopupMenu : public TComponent {
   // When false, a right click leaves the menu closed (true by default).
   bool AutoPopup() const { return FAutoPopup; }
   void SetAutoPopup(bool Value) { FAutoPopup = Value; }
+  // Which side of the menu lies at the popup point (kept for the picture).
+  TPopupAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
 
-  // Opens the menu at screen point (X, Y): fires OnPopup, then the host's menu hook.
+  // Opens the menu at screen point (X, Y): fires OnPopup, then the host's menu hook, then
+  // the OnClick of the item the hook chose.
   virtual void Popup(Integer X, Integer Y);
+  // The menu is open (the host's hook is answering it).
+  bool IsOpen() const { return FOpen > 0; }
+  // The screen point of the last Popup.
+  TPoint PopupPoint() const { return FPopupPoint; }
+  // The person's choice while the menu is open: an enabled, visible item of this menu
+  // (at any depth, every item above it enabled and visible too) without items of its own.
+  // False, and nothing chosen, otherwise.
+  bool Choose(TMenuItem* Item);
 
   TNotifyEvent OnPopup;
 
@@ -93,8 +115,13 @@ class TPopupMenu : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  TMenuItem* FItems;
   TControl* FPopupComponent = nullptr;
   bool FAutoPopup = true;
+  TPopupAlignment FAlignment = paLeft;
+  Integer FOpen = 0;
+  TPoint FPopupPoint;
+  TMenuItem* FChosen = nullptr;
 };
 
 // The canvas of a control (see Painting above). It uses its own OnChanging and OnChange

@@ -7,7 +7,9 @@
 // keeps them inside the box) and have round ends and joins; a line of no length draws
 // nothing with a 1-pixel pen and the pen's dot with a wider one. Without a pen (psClear)
 // Rectangle, Ellipse, RoundRect, Pie and Chord fill one pixel less on the right and at
-// the bottom, as on the platform. There is no antialiasing.
+// the bottom, as on the platform. Shapes are never antialiased; text is when the font's
+// Quality asks for it (TFont::Antialiased), and copies average when the stretch mode is
+// HALFTONE.
 //
 // Raster operations: the pen mode combines the pen colour with the pixels for lines and
 // outlines and the brush colour for the insides of shapes; FillRect, FrameRect, FloodFill,
@@ -62,6 +64,12 @@ inline constexpr TCopyMode SRCAND = cmSrcAnd;
 inline constexpr TCopyMode SRCPAINT = cmSrcPaint;
 inline constexpr TCopyMode SRCINVERT = cmSrcInvert;
 
+// How copies scale pictures: COLORONCOLOR takes the source pixel under each destination
+// pixel's centre (the default); HALFTONE gives each destination pixel the average of the
+// source area it covers, each source pixel weighted by the part of it under the
+// destination pixel (smooth shrinking). The values are the platform's stretch modes.
+enum TStretchBltMode { COLORONCOLOR = 3, HALFTONE = 4 };
+
 // FloodFill: fill the area of Color (fsSurface) or the area bounded by Color (fsBorder).
 enum TFillStyle { fsSurface, fsBorder };
 
@@ -110,6 +118,10 @@ class TCanvas : public TPersistent {
   void SetPenPos(TPoint Value) { MoveTo(Value.X, Value.Y); }
   TCopyMode CopyMode() const { return FCopyMode; }
   void SetCopyMode(TCopyMode Value) { FCopyMode = Value; }
+  // The scaling of CopyRect, Draw, StretchDraw and StretchPixels; a value other than
+  // HALFTONE scales as COLORONCOLOR.
+  TStretchBltMode StretchBltMode() const { return FStretchBltMode; }
+  void SetStretchBltMode(TStretchBltMode Value) { FStretchBltMode = Value; }
 
   // The bitmap drawn on (nullptr when the canvas has none).
   TBitmap* Bitmap() const { return FBitmap; }
@@ -165,8 +177,8 @@ class TCanvas : public TPersistent {
   TColor Pixels(Integer X, Integer Y) const;
   void SetPixels(Integer X, Integer Y, TColor Color);
 
-  // Copies Source of Canvas into Dest of this canvas, scaled (nearest pixel) and mirrored
-  // where the rectangles' directions differ, through the copy mode.
+  // Copies Source of Canvas into Dest of this canvas, scaled (by the stretch mode) and
+  // mirrored where the rectangles' directions differ, through the copy mode.
   void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source);
   void Draw(Integer X, Integer Y, const TGraphic* Graphic);
   void StretchDraw(const TRect& Rect, const TGraphic* Graphic);
@@ -191,6 +203,7 @@ class TCanvas : public TPersistent {
   std::unique_ptr<TFont> FFont;
   TPoint FPenPos;
   TCopyMode FCopyMode = cmSrcCopy;
+  TStretchBltMode FStretchBltMode = COLORONCOLOR;
   bool FClipSet = false;
   TRect FClip;
   Integer FDashPhase = 0;  // where a styled pen's pattern stands between LineTo calls

@@ -36,6 +36,10 @@ enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBD
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = Set<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
+// How glyphs are rasterized; the ordinals are the platform's quality codes. fqAntialiased
+// blends the glyphs' grey coverage into the pixels; every other value draws monochrome
+// glyphs, as the default does.
+enum TFontQuality { fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased };
 
 // Base of the drawing tools: OnChange after every change through a writer.
 class TGraphicsObject : public TPersistent {
@@ -117,8 +121,12 @@ class TFont : public TGraphicsObject {
   // Angle of the text's baseline in tenths of a degree, counter-clockwise.
   Integer Orientation() const { return FOrientation; }
   void SetOrientation(Integer Value);
+  TFontQuality Quality() const { return FQuality; }
+  void SetQuality(TFontQuality Value);
+  // True when the quality draws antialiased glyphs.
+  bool Antialiased() const { return FQuality == fqAntialiased; }
 
-  // Copies name, colour, styles, pitch, orientation and height from another font; the
+  // Copies name, colour, styles, pitch, orientation, quality and height from another font; the
   // height is scaled by the ratio of the two resolutions, so the point size stays.
   void Assign(TPersistent* Source) override;
 
@@ -130,6 +138,7 @@ class TFont : public TGraphicsObject {
   TFontStyles FStyle;
   TFontPitch FPitch = fpDefault;
   Integer FOrientation = 0;
+  TFontQuality FQuality = fqDefault;
 };
 
 }  // namespace plat

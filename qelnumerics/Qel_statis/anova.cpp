@@ -1,0 +1,164 @@
+// Qel_statis: Friedman's rank test, Levene's test and the one-way analysis of variance.
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "qelcore/Qel_univconst.h"
+#include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_statis.h"
+#include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/moments.h"
+
+namespace Qel_statis {
+
+using qelnumerics_internal::TShiftedSums;
+
+namespace {
+
+// Sum of squared deviations about the mean of a run, from its shifted sums.
+double SumSqDev(const TShiftedSums& s) {
+  if (s.n == 0) return 0;
+  const double q = s.Q - s.S * s.S / static_cast<double>(s.n);
+  return q < 0 ? 0 : q;
+}
+
+// The mean of a run about its shift: exact for a run of equal values.
+double ShiftedMean(const TShiftedSums& s) { return s.n > 0 ? s.Shift + s.S / static_cast<double>(s.n) : 0; }
+
+// Group index of every value, groups numbered in the order of their first appearance.
+struct TGrouping {
+  std::vector<int32_t> Of;  // group of each value
+  int32_t Count = 0;        // number of groups
+};
+
+TGrouping GroupValues(const Qel_vector::TIntVector& g) {
+  TGrouping grouping;
+  std::map<int32_t, int32_t> seen;
+  const int32_t n = g.NrOfElem();
+  grouping.Of.resize(static_cast<size_t>(n));
+  for (int32_t i = 1; i <= n; ++i) {
+    auto [it, added] = seen.try_emplace(g.GetVal(i), grouping.Count);
+    if (added) ++grouping.Count;
+    grouping.Of[static_cast<size_t>(i - 1)] = it->second;
+  }
+  return grouping;
+}
+
+// Sums of squares of a one-way layout. Each group sums about its own first value and
+// the whole about the first value of all, so that a large common mean cancels nothing.
+struct TOneWay {
+  double Between = 0, Within = 0, Total = 0;
+};
+
+TOneWay OneWaySums(const std::vector<double>& x, const TGrouping& grouping) {
+  std::vector<TShiftedSums> groups(static_cast<size_t>(grouping.Count));
+  TShiftedSums all;
+  for (size_t i = 0; i < x.size(); ++i) {
+    groups[static_cast<size_t>(grouping.Of[i])].Add(x[i]);
+    all.Add(x[i]);
+  }
+  TOneWay sums;
+  const double grandMean = ShiftedMean(all);
+  for (const TShiftedSums& s : groups) {
+    sums.Within += SumSqDev(s);
+    const double dm = ShiftedMean(s) - grandMean;
+    sums.Between += static_cast<double>(s.n) * dm * dm;
+  }
+  sums.Total = SumSqDev(all);
+  return sums;
+}
+
+// The checks common to the two tests: -4 lengths differ (or a vector is missing), -1
+// fewer than 2 groups, -2 as many groups as values or more; 0 when the data serve.
+int32_t CheckOneWay(const Qel_vector::TVector* x, const Qel_vector::TIntVector* g, TGrouping& grouping) {
+  if (x == nullptr || g == nullptr || x->NrOfElem() != g->NrOfElem()) return -4;
+  grouping = GroupValues(*g);
+  if (grouping.Count < 2) return -1;
+  if (grouping.Count >= x->NrOfElem()) return -2;
+  return 0;
+}
+
+std::vector<double> Values(const Qel_vector::TVector& x) {
+  std::vector<double> v;
+  x.CopyToArray(v, 1, x.NrOfElem());
+  return v;
+}
+
+// F of two mean squares and its p-value; the degenerate cases of no spread within.
+double FTestOf(double msBetween, double msWithin, int32_t df1, int32_t df2, double& F) {
+  if (msWithin == 0) {
+    if (msBetween == 0) {
+      F = 0;
+      return -3;
+    }
+    F = static_cast<double>(Qel_univconst::uc_MaxReal);
+    return 0;
+  }
+  F = msBetween / msWithin;
+  return 1 - FDistriIntegral(F, df1, df2);
+}
+
+}  // namespace
+
+double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q) {
+  Q = 0;
+  if (Data == nullptr || Data->NrOfColumns() < 3) return -1;
+  const int32_t k = Data->NrOfColumns(), n = Data->NrOfRows();
+  auto row = std::make_unique<Qel_vector::TVector>();
+  auto ranks = std::make_unique<Qel_vector::TVector>();
+  row->Resize(k);
+  std::vector<double> rankSum(static_cast<size_t>(k), 0.0);
+  double ties = 0;
+  for (int32_t r = 1; r <= n; ++r) {
+    for (int32_t c = 1; c <= k; ++c) row->SetVal(c, Data->GetVal(c, r));
+    ties += Qel_math2::CalcRanks(row.get(), ranks.get());
+    for (int32_t c = 1; c <= k; ++c) rankSum[static_cast<size_t>(c - 1)] += ranks->GetVal(c);
+  }
+  const double dn = n, dk = k;
+  double sumSq = 0;
+  for (double R : rankSum) sumSq += R * R;
+  double q = 12 * sumSq / (dn * dk * (dk + 1)) - 3 * dn * (dk + 1);
+  if (ties > 0) {
+    const double denom = dn - ties / ((dk * dk - 1) * dk);
+    // Every row all ties: no ranking, no evidence of a difference.
+    q = denom > 0 ? q * dn / denom : 0;
+  }
+  Q = q;
+  return 1 - Chi2DistriIntegral(q, k - 1);
+}
+
+double Anova1F(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& SSBetween,
+               double& SSWithin, double& SSTotal, int32_t& DfBetween, int32_t& DfWithin, int32_t& DfTotal,
+               double& F) {
+  SSBetween = SSWithin = SSTotal = F = 0;
+  DfBetween = DfWithin = DfTotal = 0;
+  TGrouping grouping;
+  if (const int32_t code = CheckOneWay(Data, Groups, grouping); code != 0) return code;
+  const int32_t N = Data->NrOfElem(), k = grouping.Count;
+  const TOneWay sums = OneWaySums(Values(*Data), grouping);
+  SSBetween = sums.Between;
+  SSWithin = sums.Within;
+  SSTotal = sums.Total;
+  DfBetween = k - 1;
+  DfWithin = N - k;
+  DfTotal = N - 1;
+  return FTestOf(SSBetween / DfBetween, SSWithin / DfWithin, DfBetween, DfWithin, F);
+}
+
+double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& F) {
+  F = 0;
+  TGrouping grouping;
+  if (const int32_t code = CheckOneWay(Data, Groups, grouping); code != 0) return code;
+  const int32_t N = Data->NrOfElem(), k = grouping.Count;
+  const std::vector<double> x = Values(*Data);
+  std::vector<TShiftedSums> groups(static_cast<size_t>(k));
+  for (size_t i = 0; i < x.size(); ++i) groups[static_cast<size_t>(grouping.Of[i])].Add(x[i]);
+  std::vector<double> z(x.size());
+  for (size_t i = 0; i < x.size(); ++i) z[i] = std::fabs(x[i] - ShiftedMean(groups[static_cast<size_t>(grouping.Of[i])]));
+  const TOneWay sums = OneWaySums(z, grouping);
+  return FTestOf(sums.Between / (k - 1), sums.Within / (N - k), k - 1, N - k, F);
+}
+
+}  // namespace Qel_statis
