@@ -37,6 +37,8 @@ class EQELNTabedError : public Qel_qelbase::EQELError {
   using Qel_qelbase::EQELError::EQELError;
 };
 
+using TBeforePopupEvent = std::function<void(plat::TObject* Sender, plat::TPopupMenu* PMenu)>;
+
 using TBeforeRenderCellEvent = std::function<void(plat::TObject* Sender, int32_t colix, int32_t rowix,
                                                   std::string& Text, plat::TColor& ColorText,
                                                   plat::TColor& ColorBakg, plat::TFontStyles& FontStyles)>;
@@ -229,6 +231,39 @@ class TNTabEd : public plat::TCustomGrid {
   // clipboard's text; false, with 1 x 1, when it holds no number.
   bool GetClipMatrixSize(int32_t& NCols, int32_t& NRows) const;
 
+  // ---- the built-in popup menus ----
+  // Data menu items 1 to 12 answer to bits 0 to 11 of PopupDMask, heading menu items 1 to
+  // 5 to bits 0 to 4 of PopupHMask: an item is enabled exactly when its bit is set (and,
+  // when a menu opens, when the editor's state allows the command).
+  int32_t PopupDMask() const { return FPopupDMask; }
+  void SetPopupDMask(int32_t Value);
+  int32_t PopupHMask() const { return FPopupHMask; }
+  void SetPopupHMask(int32_t Value);
+  // Captions of data items 1-12, heading items 1-5, and items 1-4 of both mark (M) and
+  // both unmark (U) submenus; at most 50 characters; indexes outside are ignored (read:
+  // empty).
+  std::string PopupDCaptions(int32_t ix) const;
+  void SetPopupDCaptions(int32_t ix, const std::string& Value);
+  std::string PopupHCaptions(int32_t ix) const;
+  void SetPopupHCaptions(int32_t ix, const std::string& Value);
+  std::string PopupMCaptions(int32_t ix) const;
+  void SetPopupMCaptions(int32_t ix, const std::string& Value);
+  std::string PopupUCaptions(int32_t ix) const;
+  void SetPopupUCaptions(int32_t ix, const std::string& Value);
+  plat::TPopupMenu* DataPopupMenu() const { return FPopupD; }
+  plat::TPopupMenu* HeadingPopupMenu() const { return FPopupH; }
+
+  // ---- heading and comment editors ----
+  plat::TEdit* HeadingEditor() const { return FNameEd; }
+  plat::TMemo* CommentEditor() const { return FCommentMM; }
+  bool HeadingEditorActive() const { return FNameEdActive; }
+  bool CommentEditorActive() const { return FCommentMMActive; }
+  // Opens the heading editor on the last-clicked heading ("Edit Heading").
+  void PopupMenuClickChangeID(plat::TObject* Sender);
+  // Steps the decimals of the last-clicked column (10, 9, ..., 0, -1, 10) and opens the
+  // heading menu again so that the user can step on.
+  void PopupMenuClickPrecision(plat::TObject* Sender);
+
   // ---- heading commands on the last-clicked cell ----
   void PopupMenuClickSelectCol(plat::TObject* Sender);
   void PopupMenuClickSelectRow(plat::TObject* Sender);
@@ -244,6 +279,7 @@ class TNTabEd : public plat::TCustomGrid {
 
   plat::TNotifyEvent OnChange;
   plat::TNotifyEvent OnPaste;
+  TBeforePopupEvent OnBeforePopup;
   plat::TNotifyEvent OnClear;
   plat::TNotifyEvent OnHeadingChanged;
   plat::TNotifyEvent OnAttributeChanged;
@@ -261,6 +297,7 @@ class TNTabEd : public plat::TCustomGrid {
   void Paint() override;
   void DrawCell(int32_t ACol, int32_t ARow, plat::TRect ARect, plat::TGridDrawState AState) override;
   void TopLeftChanged() override;
+  void MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(plat::TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int32_t X, int32_t Y) override;
   bool DoMouseWheelDown(plat::TShiftState Shift, plat::TPoint MousePos) override;
@@ -316,6 +353,15 @@ class TNTabEd : public plat::TCustomGrid {
   plat::TRect AllCells() const { return {1, 1, Data->NrOfColumns(), Data->NrOfRows()}; }
   plat::TRect ColumnsOf(plat::TRect R) const { return {R.Left, 1, R.Right, Data->NrOfRows()}; }
   plat::TRect RowsOf(plat::TRect R) const { return {1, R.Top, Data->NrOfColumns(), R.Bottom}; }
+  void BuildPopupMenus();
+  void UpdateDataMenu(plat::TObject* Sender);
+  void OpenHeadingMenu(plat::TGridCoord Cell);
+  // Draws the cell inverted (pen mode not) straight on the canvas; a second call undoes it.
+  void InvertCell(plat::TGridCoord Cell);
+  void OpenCommentEditor();
+  void DrawCommentCorner();
+  void NameEdKeyPress(plat::TObject* Sender, char& Key);
+  void CommentKeyPress(plat::TObject* Sender, char& Key);
   // Selects the data block (c1, r1)-(c2, r2).
   void SelectData(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 
@@ -334,6 +380,20 @@ class TNTabEd : public plat::TCustomGrid {
   bool FSuppressPaint = false;
   bool FInternSuppPaint = true;
   bool FReadOnly = false;
+  plat::TPopupMenu* FPopupD = nullptr;  // owned
+  plat::TPopupMenu* FPopupH = nullptr;  // owned
+  int32_t FPopupDMask = -1;
+  int32_t FPopupHMask = -1;
+  plat::TMenuItem* FDItems[12] = {};
+  plat::TMenuItem* FHItems[5] = {};
+  plat::TMenuItem* FSubItems[4][4] = {};  // mark A, mark B, unmark A, unmark B
+  plat::TPoint FHeadPopupAt{0, 0};        // screen point of the heading menu
+  plat::TGridCoord FHeadCell{-1, -1};     // the heading the menu was opened on
+  bool FNameEdActive = false;
+  plat::TEdit* FNameEd = nullptr;  // child, owned
+  plat::TGridCoord FNameEdCell{-1, -1};
+  bool FCommentMMActive = false;
+  plat::TMemo* FCommentMM = nullptr;  // child, owned
   bool FBlockIntPopup = false;
   bool FCommEdAllowed = true;
   std::unique_ptr<Qel_datatable::TDataTable> FDataCopy;
