@@ -19,6 +19,15 @@
 // A text that does not read sets the invalid bit and keeps the value; a text that reads
 // clears the invalid and the empty bit.
 //
+// Menus. A right click on a data cell opens the data menu (marks, Clear, Copy, Paste,
+// read-only, Extract from Clipboard, Select All, empty state), on a column or row heading
+// the heading menu (edit the heading, precision, select, insert, delete), on the top-left
+// cell the comment editor; unless the application gave the control a PopupMenu or set
+// BlockInternalPopup. Every command is also a public PopupMenuClick... method. The heading
+// editor (a TEdit) and the comment editor (a TMemo) are hidden children of the editor:
+// Enter stores their text, Esc drops it. Bulk commands detach the table's OnChange while
+// they work and report once afterwards.
+//
 // The editor hooks the table's OnChange, OnChangeSetup, OnResize, OnPercentDone and
 // OnSortExchange; callers leave those alone.
 #pragma once
@@ -344,6 +353,7 @@ class TNTabEd : public plat::TCustomGrid {
    private:
     TNTabEd& FEd;
     plat::TNotifyEvent FHandler;
+    bool FWasQuiet;
   };
   // The selection in data coordinates.
   plat::TRect SelectedRange() const;

@@ -100,14 +100,15 @@ int32_t TNTabEd::NrOfMarkedDataB() const {
 
 // ---- data commands ----------------------------------------------------------------------
 
-TNTabEd::TQuietTable::TQuietTable(TNTabEd& Ed) : FEd(Ed), FHandler(std::move(Ed.Data->OnChange)) {
+TNTabEd::TQuietTable::TQuietTable(TNTabEd& Ed)
+    : FEd(Ed), FHandler(std::move(Ed.Data->OnChange)), FWasQuiet(Ed.FInternSuppPaint) {
   FEd.Data->OnChange = nullptr;
   FEd.FInternSuppPaint = true;
 }
 
 TNTabEd::TQuietTable::~TQuietTable() {
   FEd.Data->OnChange = std::move(FHandler);
-  FEd.FInternSuppPaint = false;
+  FEd.FInternSuppPaint = FWasQuiet;
 }
 
 void TNTabEd::PopupMenuClickClear(TObject* Sender) {

@@ -24,11 +24,11 @@ struct MenuScript {
     TPoint at;
   };
   std::vector<Seen> seen;
-  std::function<void(TPopupMenu*)> inspect;
+  std::function<void(TPopupMenu*)> onOpen;
   MenuScript() {
     Application()->OnPopupMenu = [this](TPopupMenu* m, TPoint p) {
       seen.push_back({m->Name(), p});
-      if (inspect) inspect(m);
+      if (onOpen) onOpen(m);
       if (choices.empty()) return;
       const std::string c = choices.front();
       choices.pop_front();
@@ -192,7 +192,7 @@ TEST(NTabEdMenus, TheHeadingMenuFitsColumnsAndRowsAndInvertsTheHeading) {
   const TRect head = ed.CellRect(3 + 1, 0);
   const TColor face = ColorToRGB(ed.FixedColor());
   TColor during = 0;
-  script.inspect = [&](TPopupMenu*) { during = ed.Canvas()->Pixels(head.Left + 2, head.Top + 2); };
+  script.onOpen = [&](TPopupMenu*) { during = ed.Canvas()->Pixels(head.Left + 2, head.Top + 2); };
   d.Paint();
   script.choices = {"Select Column"};
   d.Click(e.At(3, 0).X, e.At(3, 0).Y, mbRight);
@@ -202,7 +202,7 @@ TEST(NTabEdMenus, TheHeadingMenuFitsColumnsAndRowsAndInvertsTheHeading) {
   EXPECT_TRUE(Item(menu, "Change Precision")->Enabled());
   EXPECT_EQ(d.Pixel(head.Left + 2, head.Top + 2), face);  // the next paint restores it
 
-  script.inspect = nullptr;
+  script.onOpen = nullptr;
   script.choices = {"Delete Row"};
   d.Click(e.At(-1, 2).X, e.At(-1, 2).Y, mbRight);  // the name of data row 2
   EXPECT_EQ(ed.NrOfRows(), 4);
