@@ -1,7 +1,8 @@
 // A table editor over a small data table of measurements, driven through the headless
 // host as a person would: typing values (one with a decimal comma, one that is not a
-// number), choosing a category by name, marking cells and selecting a range. The editor
-// is saved as table_editor.png.
+// number), choosing a category by name, marking cells, selecting a range, widening a
+// column with the mouse and copying through the built-in popup menu. The editor is saved
+// as table_editor.png.
 #include <cstdio>
 
 #include "platform/plat_controls.h"
@@ -15,7 +16,9 @@ int main() {
   form.SetBounds(0, 0, 470, 230);
   auto* ed = new TNTabEd(&form);
   ed->SetParent(&form);
-  ed->SetBounds(0, 0, 470, 230);
+  ed->SetAlign(alClient);  // fills the form, and follows it when it is resized
+  ed->SetDrawingStyle(gdsGradient);
+  ed->SetOptions(ed->Options() + TGridOptions{goColSizing});
   ed->SetAttribColVisible(true);
   ed->Redimension(4, 6);
 
@@ -23,7 +26,7 @@ int main() {
   Qel_datatable::TDataTable* t = ed->Data;
   t->SetMScaleType(1, Qel_datatable::stNominal);
   for (const char* id : {"pine", "oak", "birch"}) t->AddNominalID(1, id);
-  const char* names[] = {"Species", "Height", "Girth", "Age"};
+  const char* names[] = {"Kind", "Height", "Girth", "Age"};
   for (int c = 1; c <= 4; ++c) ed->SetColName(c, names[c - 1]);
   for (int r = 1; r <= 6; ++r) {
     ed->SetRowName(r, "Tree " + std::to_string(r));
@@ -54,10 +57,26 @@ int main() {
   ed->SetElemMarkedA(4, 5, true);
   ed->SetElemMarkedB(4, 5, true);
   ed->SetSelection({3, 5, 4, 6});  // grid cells: columns 2..3, rows 4..5 of the data
+
+  // Drag the line right of the "Girth" heading 20 pixels to the right.
+  const TRect girth = ed->CellRect(4, 0);
+  host.MouseDown(mbLeft, girth.Right, girth.Top + 5);
+  host.MouseMove(girth.Right + 20, girth.Top + 5);
+  host.MouseUp(mbLeft, girth.Right + 20, girth.Top + 5);
+
+  // A right click on a selected cell opens the data menu; the host's menu hook stands for
+  // the person choosing "Copy".
+  Application()->OnPopupMenu = [](TPopupMenu* Menu, TPoint) { Menu->Choose(Menu->Items()->Find("Copy")); };
+  const TRect cell = ed->CellRect(3, 5);
+  host.Click(cell.Left + 5, cell.Top + 5, mbRight);
+  Application()->OnPopupMenu = nullptr;
+  int32_t cols = 0, rows = 0;
+  ed->GetClipMatrixSize(cols, rows);
   host.SaveToPng("table_editor.png");
 
-  std::printf("species of tree 1: %s, height of tree 3: %.2f, tree 4 height state %d\n",
+  std::printf("kind of tree 1: %s, height of tree 3: %.2f, tree 4 height state %d\n",
               t->ElemNominal(1, 1).c_str(), ed->Elem(2, 3), ed->CellState(2, 4));
+  std::printf("copied %d x %d cells:\n%s", cols, rows, Clipboard()->AsText().c_str());
   std::printf("wrote table_editor.png (%d x %d)\n", form.Width(), form.Height());
   return 0;
 }

@@ -189,6 +189,7 @@ TControl::~TControl() {
   if (FParent != nullptr) {
     Invalidate();
     FParent->RemoveControl(this);
+    if (FAlign != alNone) FParent->Realign();
   }
 }
 
@@ -199,6 +200,7 @@ void TControl::SetParent(TWinControl* AParent) {
   if (FParent != nullptr) {
     Invalidate();
     FParent->RemoveControl(this);
+    if (FAlign != alNone) FParent->Realign();
   }
   FParent = AParent;
   if (FParent == nullptr) {
@@ -214,6 +216,7 @@ void TControl::SetParent(TWinControl* AParent) {
   if (FParentShowHint) FShowHint = FParent->FShowHint;
   if (auto* self = dynamic_cast<TWinControl*>(this); self != nullptr && FParent->HandleAllocated()) self->HandleNeeded();
   Invalidate();
+  AlignChanged();
 }
 
 void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
@@ -235,9 +238,15 @@ void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AH
     ++FSurface->Generation;
   }
   Invalidate();
-  if (!sized) return;
-  if (dynamic_cast<TWinControl*>(this) != nullptr) Perform(WM_SIZE, 0, MakeLParam(FWidth, FHeight));
-  else Resize();
+  if (sized) {
+    if (auto* self = dynamic_cast<TWinControl*>(this)) {
+      self->Realign();
+      Perform(WM_SIZE, 0, MakeLParam(FWidth, FHeight));
+    } else {
+      Resize();
+    }
+  }
+  AlignChanged();
 }
 
 TControl* TControl::Root(TPoint* Offset) const {
@@ -274,6 +283,7 @@ void TControl::SetVisible(bool Value) {
   FVisible = Value;
   if (Value) Invalidate();
   Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
+  AlignChanged();
 }
 
 void TControl::ReleaseFocusWithin() {

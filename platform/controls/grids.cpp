@@ -120,6 +120,21 @@ void TCustomGrid::SetFixedColor(TColor Value) {
   Invalidate();
 }
 
+void TCustomGrid::SetDrawingStyle(TGridDrawingStyle Value) {
+  FDrawingStyle = Value;
+  Invalidate();
+}
+
+void TCustomGrid::SetGradientStartColor(TColor Value) {
+  FGradientStartColor = Value;
+  Invalidate();
+}
+
+void TCustomGrid::SetGradientEndColor(TColor Value) {
+  FGradientEndColor = Value;
+  Invalidate();
+}
+
 // ---- geometry ---------------------------------------------------------------------------
 
 // Left edge of a column on the screen; -1 when it lies before LeftCol or past the client.
@@ -349,9 +364,15 @@ void TCustomGrid::Paint() {
       }
       cv->Font()->Assign(Font());
       cv->Brush()->SetStyle(bsSolid);
+      if (fixed) {
+        PaintFixedBackground(rc);
+      } else {
+        cv->Brush()->SetColor(state.Contains(gdSelected) ? clHighlight : Color());
+        if (state.Contains(gdSelected)) cv->Font()->SetColor(clHighlightText);
+        cv->FillRect(rc);
+      }
+      cv->Brush()->SetStyle(bsSolid);
       cv->Brush()->SetColor(fixed ? FFixedColor : state.Contains(gdSelected) ? clHighlight : Color());
-      if (state.Contains(gdSelected)) cv->Font()->SetColor(clHighlightText);
-      cv->FillRect(rc);
       DrawCell(c, r, rc, state);
       // The lines on the cell's right and bottom side.
       if (FGridLineWidth > 0) {
@@ -368,6 +389,69 @@ void TCustomGrid::Paint() {
       }
     }
   }
+}
+
+void TCustomGrid::PaintFixedBackground(const TRect& ARect) {
+  TCanvas* cv = Canvas();
+  cv->Brush()->SetStyle(bsSolid);
+  if (FDrawingStyle == gdsGradient) {
+    // One line per pixel row, each channel interpolated from the top colour to the bottom one.
+    const TColor a = ColorToRGB(FGradientStartColor), b = ColorToRGB(FGradientEndColor);
+    const Integer h = ARect.Height();
+    for (Integer y = 0; y < h; ++y) {
+      auto mix = [&](int shift) {
+        const Integer ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        const Integer v = h > 1 ? ca + (cb - ca) * y / (h - 1) : ca;
+        return static_cast<TColor>(v) << shift;
+      };
+      cv->Brush()->SetColor(mix(0) | mix(8) | mix(16));
+      cv->FillRect({ARect.Left, ARect.Top + y, ARect.Right, ARect.Top + y + 1});
+    }
+    return;
+  }
+  cv->Brush()->SetColor(FFixedColor);
+  cv->FillRect(ARect);
+  if (FDrawingStyle != gdsThemed || ARect.Width() < 2 || ARect.Height() < 2) return;
+  cv->Brush()->SetColor(clBtnHighlight);
+  cv->FillRect({ARect.Left, ARect.Top, ARect.Right, ARect.Top + 1});
+  cv->FillRect({ARect.Left, ARect.Top, ARect.Left + 1, ARect.Bottom});
+  cv->Brush()->SetColor(clBtnShadow);
+  cv->FillRect({ARect.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom});
+  cv->FillRect({ARect.Right - 1, ARect.Top, ARect.Right, ARect.Bottom});
+}
+
+// ---- sizing with the mouse -----------------------------------------------------------------
+
+Integer TCustomGrid::SizingColAt(Integer X, Integer Y) const {
+  if (!FOptions.Contains(goColSizing) || Y < 0) return -1;
+  Integer fixedHeight = 0;
+  for (Integer r = 0; r < FFixedRows; ++r) fixedHeight += FRowHeights[static_cast<size_t>(r)] + FGridLineWidth;
+  if (Y >= fixedHeight) return -1;
+  for (Integer c = 0; c < ColCount(); ++c) {
+    if (c == FFixedCols) c = FTopLeft.X;
+    if (c >= ColCount()) break;
+    const Integer left = ColLeft(c);
+    if (left < 0) break;
+    const Integer line = left + FColWidths[static_cast<size_t>(c)];
+    if (X >= line - 2 && X < line + FGridLineWidth + 2) return c;
+  }
+  return -1;
+}
+
+Integer TCustomGrid::SizingRowAt(Integer X, Integer Y) const {
+  if (!FOptions.Contains(goRowSizing) || X < 0) return -1;
+  Integer fixedWidth = 0;
+  for (Integer c = 0; c < FFixedCols; ++c) fixedWidth += FColWidths[static_cast<size_t>(c)] + FGridLineWidth;
+  if (X >= fixedWidth) return -1;
+  for (Integer r = 0; r < RowCount(); ++r) {
+    if (r == FFixedRows) r = FTopLeft.Y;
+    if (r >= RowCount()) break;
+    const Integer top = RowTop(r);
+    if (top < 0) break;
+    const Integer line = top + FRowHeights[static_cast<size_t>(r)];
+    if (Y >= line - 2 && Y < line + FGridLineWidth + 2) return r;
+  }
+  return -1;
 }
 
 // ---- keyboard and mouse --------------------------------------------------------------------
@@ -436,6 +520,18 @@ void TCustomGrid::KeyPress(char& Key) {
 }
 
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft && !Shift.Contains(ssDouble)) {
+    // A press on a sizing line starts a drag instead of a selection.
+    const Integer col = SizingColAt(X, Y), row = col < 0 ? SizingRowAt(X, Y) : -1;
+    if (col >= 0 || row >= 0) {
+      HideEditor();
+      FSizingRows = col < 0;
+      FSizingIndex = FSizingRows ? row : col;
+      FSizingOffset = FSizingRows ? Y - FRowHeights[static_cast<size_t>(row)] : X - FColWidths[static_cast<size_t>(col)];
+      TCustomControl::MouseDown(Button, Shift, X, Y);
+      return;
+    }
+  }
   if (Button == mbLeft) {
     if (CanFocus() && !Focused() && !(FEditor != nullptr && FEditor->Focused())) SetFocus();
     const TGridCoord cell = MouseCoord(X, Y);
@@ -453,6 +549,23 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
 }
 
 void TCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (FSizingIndex >= 0) {
+    const Integer size = std::max<Integer>((FSizingRows ? Y : X) - FSizingOffset, 1);
+    if (FSizingRows) SetRowHeights(FSizingIndex, size);
+    else SetColWidths(FSizingIndex, size);
+    TCustomControl::MouseMove(Shift, X, Y);
+    return;
+  }
+  // The cursor shows where a drag would size a column or row.
+  const bool overLine = SizingColAt(X, Y) >= 0 || SizingRowAt(X, Y) >= 0;
+  if (overLine && !FSizeCursor) {
+    FCursorBefore = Cursor();
+    FSizeCursor = true;
+  } else if (!overLine && FSizeCursor) {
+    FSizeCursor = false;
+    SetCursor(FCursorBefore);
+  }
+  if (overLine) SetCursor(SizingColAt(X, Y) >= 0 ? crSizeWE : crSizeNS);
   if (FSelecting && Shift.Contains(ssLeft)) {
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.X >= FFixedCols && cell.Y >= FFixedRows) FocusCell(cell.X, cell.Y, false);
@@ -461,7 +574,10 @@ void TCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (Button == mbLeft) FSelecting = false;
+  if (Button == mbLeft) {
+    FSelecting = false;
+    FSizingIndex = -1;
+  }
   TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 

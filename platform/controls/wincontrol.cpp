@@ -10,6 +10,7 @@ using ctl::Host;
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+  FAligning = true;  // no layout while the children go
   // Each child leaves FControls in its own destructor.
   while (!FControls.empty()) {
     TControl* child = FControls.back();

@@ -55,6 +55,9 @@ inline constexpr TCursor crSizeWE = -9;
 inline constexpr TCursor crHourGlass = -11;
 inline constexpr TCursor crHandPoint = -21;
 
+// Alignment of a control inside its parent's client area (see TWinControl::Realign).
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
 // MousePos of the wheel events is in screen coordinates.
@@ -232,6 +235,12 @@ class TControl : public TComponent {
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value) { FCursor = Value; }
 
+  // Where the control sits in its parent: alNone keeps its bounds; the others stick it to
+  // an edge of the parent's client area (alTop, alBottom keep its height, alLeft, alRight
+  // its width) or fill what is left (alClient). Setting it lays out the parent's children.
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+
   // The menu of a right click; cleared when the menu is freed.
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* Value);
@@ -309,6 +318,8 @@ class TControl : public TComponent {
   friend struct ctl::TSurface;
   friend class THostDriver;
   void FontChange(TObject* Sender);
+  // Lays out the parent's children again when this control is aligned (align.cpp).
+  void AlignChanged();
   void MouseMessage(TMessage& Message);
   ctl::TSurface* RootSurface();
   // Takes the focus away when it lies on this control or one it holds.
@@ -331,6 +342,7 @@ class TControl : public TComponent {
   bool FParentShowHint = true;
   TCursor FCursor = crDefault;
   TPopupMenu* FPopupMenu = nullptr;
+  TAlign FAlign = alNone;
   TControlCanvas* FControlCanvas = nullptr;  // the control's canvas, when it has one
   bool FClicked = false;  // a left press started on this control and may end in a click
 
@@ -405,6 +417,13 @@ class TWinControl : public TControl {
   // The focusable windowed controls below this one, depth first in tab order.
   void GetTabOrderList(std::vector<TWinControl*>& List);
 
+  // Lays out the visible aligned children inside the client area: first the alTop ones
+  // from the top down, then alBottom from the bottom up, alLeft from the left, alRight
+  // from the right (each kind in the order the children were added), and every alClient
+  // child gets what remains. It runs by itself when this control is resized and when an
+  // aligned child is added, removed, shown, hidden, resized or gets another Align.
+  void Realign();
+
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
@@ -437,6 +456,7 @@ class TWinControl : public TControl {
   std::vector<TWinControl*> FTabList;
   HWND FHandle = 0;
   bool FTabStop = false;
+  bool FAligning = false;  // Realign is placing the children
 };
 
 // A windowed control that draws itself on its Canvas in Paint.

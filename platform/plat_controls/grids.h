@@ -13,8 +13,14 @@
 // current cell alone). Moving the current cell scrolls it into view.
 //
 // Painting. Paint draws every visible cell with DrawCell, with the draw state of the
-// cell (gdFixed, gdSelected, gdFocused), after filling it with FixedColor or Color;
-// then the grid lines the options ask for.
+// cell (gdFixed, gdSelected, gdFocused), after filling it with Color or, for a fixed
+// cell, the background of the DrawingStyle; then the grid lines the options ask for.
+//
+// Sizing. With goColSizing, a left press within 2 pixels of a column's right-hand grid
+// line inside the fixed rows starts a drag that sets that column's width (at least 1)
+// as the mouse moves, until the button is released; goRowSizing does the same for row
+// heights on the lines inside the fixed columns. Over such a line the cursor is
+// crSizeWE (crSizeNS).
 //
 // Editing. With goEditing, F2, Enter or a printable key opens the in-place editor on the
 // current cell (a printable key replaces the text with itself). The editor shows
@@ -50,7 +56,9 @@ enum TGridOption {
   goEditing,
   goTabs,
   goRowSelect,
-  goAlwaysShowEditor
+  goAlwaysShowEditor,
+  goColSizing,  // a drag on a column's line in the fixed rows sets its width
+  goRowSizing   // a drag on a row's line in the fixed columns sets its height
 };
 using TGridOptions = Set<TGridOption>;
 
@@ -58,6 +66,12 @@ enum TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
 using TGridDrawState = Set<TGridDrawStateItem>;
 
 enum TEditStyle { esSimple, esPickList };
+
+// How the fixed cells are painted: gdsClassic flat in FixedColor; gdsThemed in FixedColor
+// with a raised edge (a highlight line on the top and left, a shadow line on the bottom
+// and right); gdsGradient with a vertical gradient from GradientStartColor (top) to
+// GradientEndColor (bottom).
+enum TGridDrawingStyle { gdsClassic, gdsThemed, gdsGradient };
 
 class TCustomGrid;
 
@@ -188,6 +202,14 @@ class TCustomGrid : public TCustomControl {
   void SetOptions(TGridOptions Value);
   TColor FixedColor() const { return FFixedColor; }
   void SetFixedColor(TColor Value);
+  TGridDrawingStyle DrawingStyle() const { return FDrawingStyle; }
+  void SetDrawingStyle(TGridDrawingStyle Value);
+  TColor GradientStartColor() const { return FGradientStartColor; }
+  void SetGradientStartColor(TColor Value);
+  TColor GradientEndColor() const { return FGradientEndColor; }
+  void SetGradientEndColor(TColor Value);
+  // True while a mouse drag sizes a column or row.
+  bool Sizing() const { return FSizingIndex >= 0; }
 
   // The current cell; setting it moves the selection there and scrolls it into view
   // (when SelectCell allows).
@@ -255,6 +277,8 @@ class TCustomGrid : public TCustomControl {
   void MoveTopLeft(Integer ALeft, Integer ATop);
   // Scrolls so that the cell is wholly visible (as far as the client allows).
   void ClampInView(Integer ACol, Integer ARow);
+  // Fills the background of a fixed cell as DrawingStyle says.
+  void PaintFixedBackground(const TRect& ARect);
   void ShowEditor();
   void HideEditor();
   // Hands a modified editor text to SetEditText.
@@ -267,6 +291,9 @@ class TCustomGrid : public TCustomControl {
   Integer RowTop(Integer ARow) const;
   void ClampCells();
   void MaxTopLeft(Integer& MaxLeft, Integer& MaxTop) const;
+  // The column (row) whose grid line lies under (X, Y) for sizing, or -1.
+  Integer SizingColAt(Integer X, Integer Y) const;
+  Integer SizingRowAt(Integer X, Integer Y) const;
 
   std::vector<Integer> FColWidths;
   std::vector<Integer> FRowHeights;
@@ -277,6 +304,14 @@ class TCustomGrid : public TCustomControl {
   Integer FGridLineWidth = 1;
   TGridOptions FOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
   TColor FFixedColor = clBtnFace;
+  TGridDrawingStyle FDrawingStyle = gdsClassic;
+  TColor FGradientStartColor = clWhite;
+  TColor FGradientEndColor = clBtnFace;
+  bool FSizingRows = false;   // the drag sizes a row, not a column
+  Integer FSizingIndex = -1;  // the column or row being sized
+  Integer FSizingOffset = 0;  // mouse position minus the size at the press
+  bool FSizeCursor = false;   // the cursor was switched to a sizing shape
+  TCursor FCursorBefore = crDefault;
   TGridCoord FCurrent{1, 1};
   TGridCoord FAnchor{1, 1};
   TGridCoord FTopLeft{1, 1};

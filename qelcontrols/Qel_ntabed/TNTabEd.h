@@ -19,6 +19,15 @@
 // A text that does not read sets the invalid bit and keeps the value; a text that reads
 // clears the invalid and the empty bit.
 //
+// Menus. A right click on a data cell opens the data menu (marks, Clear, Copy, Paste,
+// read-only, Extract from Clipboard, Select All, empty state), on a column or row heading
+// the heading menu (edit the heading, precision, select, insert, delete), on the top-left
+// cell the comment editor; unless the application gave the control a PopupMenu or set
+// BlockInternalPopup. Every command is also a public PopupMenuClick... method. The heading
+// editor (a TEdit) and the comment editor (a TMemo) are hidden children of the editor:
+// Enter stores their text, Esc drops it. Bulk commands detach the table's OnChange while
+// they work and report once afterwards.
+//
 // The editor hooks the table's OnChange, OnChangeSetup, OnResize, OnPercentDone and
 // OnSortExchange; callers leave those alone.
 #pragma once
@@ -37,6 +46,8 @@ class EQELNTabedError : public Qel_qelbase::EQELError {
   using Qel_qelbase::EQELError::EQELError;
 };
 
+using TBeforePopupEvent = std::function<void(plat::TObject* Sender, plat::TPopupMenu* PMenu)>;
+
 using TBeforeRenderCellEvent = std::function<void(plat::TObject* Sender, int32_t colix, int32_t rowix,
                                                   std::string& Text, plat::TColor& ColorText,
                                                   plat::TColor& ColorBakg, plat::TFontStyles& FontStyles)>;
@@ -44,8 +55,11 @@ using TBeforeRenderCellEvent = std::function<void(plat::TObject* Sender, int32_t
 // The state bit the editor uses to lock a cell against editing.
 inline constexpr uint8_t csLocked = 0x10;
 
-// The grid cell of the last mouse release on any table editor.
+// Shared by every table editor of the process (one popup menu is open at a time): the
+// grid cell clicked last, the one clicked before it, and the last mouse point inside a grid.
 inline plat::TGridCoord LastClickedCell{-1, -1};
+inline plat::TGridCoord PrevClickedCell{-1, -1};
+inline plat::TPoint LastMousePoint{-1, -1};
 
 class TNTabEd : public plat::TCustomGrid {
  public:
@@ -106,7 +120,15 @@ class TNTabEd : public plat::TCustomGrid {
   Qel_qelbase::TOrientation AutoAdvanceDir() const { return FAutoAdvDir; }
   void SetAutoAdvanceDir(Qel_qelbase::TOrientation Value) { FAutoAdvDir = Value; }
   bool DataReadOnly() const { return FReadOnly; }
-  void SetDataReadOnly(bool Value) { FReadOnly = Value; }
+  // True hides the in-place editor and switches editing off; false switches it on.
+  void SetDataReadOnly(bool Value);
+  bool BlockInternalPopup() const { return FBlockIntPopup; }
+  void SetBlockInternalPopup(bool Value) { FBlockIntPopup = Value; }
+  bool CommentEditingAllowed() const { return FCommEdAllowed; }
+  void SetCommentEditingAllowed(bool Value) { FCommEdAllowed = Value; }
+  // The last Copy's block (values and states); valid while CopyAvailable.
+  const Qel_datatable::TDataTable* CopyBuffer() const { return FDataCopy.get(); }
+  bool CopyAvailable() const { return FDataCopyAvail; }
   bool ClipboardUseFullPrec() const { return FClipUseFullPrec; }
   void SetClipboardUseFullPrec(bool Value) { FClipUseFullPrec = Value; }
   int32_t NomEditDropDownCount() const { return FDropdownCount; }
@@ -163,12 +185,111 @@ class TNTabEd : public plat::TCustomGrid {
   void MirrorRows();
   void Clear();
 
+  // ---- marks (bit 6 mark A, bit 7 mark B) ----
+  // The marking commands of the menus work on the selection ("Range"), on whole data
+  // columns or rows through it, or on every cell, and report ChangedCellStates once.
+  void PopupMenuClickMarkARange(plat::TObject* Sender);
+  void PopupMenuClickMarkAColumn(plat::TObject* Sender);
+  void PopupMenuClickMarkARow(plat::TObject* Sender);
+  void PopupMenuClickMarkAAll(plat::TObject* Sender);
+  void PopupMenuClickMarkBRange(plat::TObject* Sender);
+  void PopupMenuClickMarkBColumn(plat::TObject* Sender);
+  void PopupMenuClickMarkBRow(plat::TObject* Sender);
+  void PopupMenuClickMarkBAll(plat::TObject* Sender);
+  void PopupMenuClickUnMarkARange(plat::TObject* Sender);
+  void PopupMenuClickUnMarkAColumn(plat::TObject* Sender);
+  void PopupMenuClickUnMarkARow(plat::TObject* Sender);
+  void PopupMenuClickUnMarkAAll(plat::TObject* Sender);
+  void PopupMenuClickUnMarkBRange(plat::TObject* Sender);
+  void PopupMenuClickUnMarkBColumn(plat::TObject* Sender);
+  void PopupMenuClickUnMarkBRow(plat::TObject* Sender);
+  void PopupMenuClickUnMarkBAll(plat::TObject* Sender);
+  void PopupMenuClickUnMarkAll(plat::TObject* Sender);
+  void MarkAllElemsA();
+  void MarkAllElemsB();
+  void UnMarkAllElems();
+  void InvertCellStates(uint8_t StateMask);
+  void ExchangeMarkings();
+  // False outside the table.
+  bool IfRowMarked(int32_t row) const;
+  bool IfColumnMarked(int32_t col) const;
+  bool IfAnyMarked() const;
+  int32_t NrOfMarkedDataA() const;
+  int32_t NrOfMarkedDataB() const;
+
+  // ---- data commands on the selection ----
+  // Value 0 and state 0 in every selected cell, or only OnClear(Sender) when assigned.
+  void PopupMenuClickClear(plat::TObject* Sender);
+  // Inverts the empty bit of every selected cell.
+  void PopupMenuClickEmptyCells(plat::TObject* Sender);
+  void PopupMenuClickSelAll(plat::TObject* Sender);
+  // Inverts DataReadOnly.
+  void PopupMenuClickEdit(plat::TObject* Sender);
+  // Copies the selection into the copy buffer and, as text, onto the clipboard: rows end
+  // with CR LF, cells are led by a blank (first) or a TAB, cells that are no number read
+  // "####", numbers at full precision (ClipboardUseFullPrec) or with the column's decimals.
+  void PopupMenuClickCopy(plat::TObject* Sender);
+  // Writes the copy buffer (values and states) at the selection's top-left and selects the
+  // block written; nothing before the first Copy.
+  void PopupMenuClickPaste(plat::TObject* Sender);
+  // Writes the numbers of the clipboard's text from the selection's top-left on, one line
+  // of text per row (lines end at CR LF, LF or CR), clearing the cells' invalid and empty
+  // bits, and selects the block.
+  void PopupMenuClickExtClip(plat::TObject* Sender);
+  // Columns (the most numbers on a line) and rows (lines up to the last number) of the
+  // clipboard's text; false, with 1 x 1, when it holds no number.
+  bool GetClipMatrixSize(int32_t& NCols, int32_t& NRows) const;
+
+  // ---- the built-in popup menus ----
+  // Data menu items 1 to 12 answer to bits 0 to 11 of PopupDMask, heading menu items 1 to
+  // 5 to bits 0 to 4 of PopupHMask: an item is enabled exactly when its bit is set (and,
+  // when a menu opens, when the editor's state allows the command).
+  int32_t PopupDMask() const { return FPopupDMask; }
+  void SetPopupDMask(int32_t Value);
+  int32_t PopupHMask() const { return FPopupHMask; }
+  void SetPopupHMask(int32_t Value);
+  // Captions of data items 1-12, heading items 1-5, and items 1-4 of both mark (M) and
+  // both unmark (U) submenus; at most 50 characters; indexes outside are ignored (read:
+  // empty).
+  std::string PopupDCaptions(int32_t ix) const;
+  void SetPopupDCaptions(int32_t ix, const std::string& Value);
+  std::string PopupHCaptions(int32_t ix) const;
+  void SetPopupHCaptions(int32_t ix, const std::string& Value);
+  std::string PopupMCaptions(int32_t ix) const;
+  void SetPopupMCaptions(int32_t ix, const std::string& Value);
+  std::string PopupUCaptions(int32_t ix) const;
+  void SetPopupUCaptions(int32_t ix, const std::string& Value);
+  plat::TPopupMenu* DataPopupMenu() const { return FPopupD; }
+  plat::TPopupMenu* HeadingPopupMenu() const { return FPopupH; }
+
+  // ---- heading and comment editors ----
+  plat::TEdit* HeadingEditor() const { return FNameEd; }
+  plat::TMemo* CommentEditor() const { return FCommentMM; }
+  bool HeadingEditorActive() const { return FNameEdActive; }
+  bool CommentEditorActive() const { return FCommentMMActive; }
+  // Opens the heading editor on the last-clicked heading ("Edit Heading").
+  void PopupMenuClickChangeID(plat::TObject* Sender);
+  // Steps the decimals of the last-clicked column (10, 9, ..., 0, -1, 10) and opens the
+  // heading menu again so that the user can step on.
+  void PopupMenuClickPrecision(plat::TObject* Sender);
+
+  // ---- heading commands on the last-clicked cell ----
+  void PopupMenuClickSelectCol(plat::TObject* Sender);
+  void PopupMenuClickSelectRow(plat::TObject* Sender);
+  void PopupMenuClickInsertCol(plat::TObject* Sender);
+  void PopupMenuClickInsertRow(plat::TObject* Sender);
+  void PopupMenuClickDeleteCol(plat::TObject* Sender);
+  void PopupMenuClickDeleteRow(plat::TObject* Sender);
+
   // Draws the cursor read-out for grid cell (ACol, ARow) into the top-left cell at once.
   void DisplayCellCursor(int32_t ACol, int32_t ARow);
   // The non-empty identifiers 1 to 150 of a grid column, in order.
   void ColumnsGetPickListItems(int32_t ACol, plat::TStrings* Items);
 
   plat::TNotifyEvent OnChange;
+  plat::TNotifyEvent OnPaste;
+  TBeforePopupEvent OnBeforePopup;
+  plat::TNotifyEvent OnClear;
   plat::TNotifyEvent OnHeadingChanged;
   plat::TNotifyEvent OnAttributeChanged;
   plat::TNotifyEvent OnLayoutChanged;
@@ -185,6 +306,7 @@ class TNTabEd : public plat::TCustomGrid {
   void Paint() override;
   void DrawCell(int32_t ACol, int32_t ARow, plat::TRect ARect, plat::TGridDrawState AState) override;
   void TopLeftChanged() override;
+  void MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(plat::TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int32_t X, int32_t Y) override;
   bool DoMouseWheelDown(plat::TShiftState Shift, plat::TPoint MousePos) override;
@@ -219,6 +341,39 @@ class TNTabEd : public plat::TCustomGrid {
   // Resizes the decimals to Count entries, new ones Fill.
   void ResizeDecimals(int32_t Count, int8_t Fill);
   void ReportSelection();
+  // Detaches the table's OnChange and suppresses the editor's reports for a bulk change;
+  // puts both back when it goes.
+  class TQuietTable {
+   public:
+    explicit TQuietTable(TNTabEd& Ed);
+    ~TQuietTable();
+    TQuietTable(const TQuietTable&) = delete;
+    TQuietTable& operator=(const TQuietTable&) = delete;
+
+   private:
+    TNTabEd& FEd;
+    plat::TNotifyEvent FHandler;
+    bool FWasQuiet;
+  };
+  // The selection in data coordinates.
+  plat::TRect SelectedRange() const;
+  // Sets (Value) or clears Bit in every cell of the data range, quietly, then repaints
+  // and reports ChangedCellStates.
+  void MarkCells(plat::TRect Range, uint8_t Bit, bool Value);
+  plat::TRect AllCells() const { return {1, 1, Data->NrOfColumns(), Data->NrOfRows()}; }
+  plat::TRect ColumnsOf(plat::TRect R) const { return {R.Left, 1, R.Right, Data->NrOfRows()}; }
+  plat::TRect RowsOf(plat::TRect R) const { return {1, R.Top, Data->NrOfColumns(), R.Bottom}; }
+  void BuildPopupMenus();
+  void UpdateDataMenu(plat::TObject* Sender);
+  void OpenHeadingMenu(plat::TGridCoord Cell);
+  // Draws the cell inverted (pen mode not) straight on the canvas; a second call undoes it.
+  void InvertCell(plat::TGridCoord Cell);
+  void OpenCommentEditor();
+  void DrawCommentCorner();
+  void NameEdKeyPress(plat::TObject* Sender, char& Key);
+  void CommentKeyPress(plat::TObject* Sender, char& Key);
+  // Selects the data block (c1, r1)-(c2, r2).
+  void SelectData(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 
   bool FAutoAdvance = true;
   Qel_qelbase::TOrientation FAutoAdvDir = Qel_qelbase::orVert;
@@ -235,6 +390,24 @@ class TNTabEd : public plat::TCustomGrid {
   bool FSuppressPaint = false;
   bool FInternSuppPaint = true;
   bool FReadOnly = false;
+  plat::TPopupMenu* FPopupD = nullptr;  // owned
+  plat::TPopupMenu* FPopupH = nullptr;  // owned
+  int32_t FPopupDMask = -1;
+  int32_t FPopupHMask = -1;
+  plat::TMenuItem* FDItems[12] = {};
+  plat::TMenuItem* FHItems[5] = {};
+  plat::TMenuItem* FSubItems[4][4] = {};  // mark A, mark B, unmark A, unmark B
+  plat::TPoint FHeadPopupAt{0, 0};        // screen point of the heading menu
+  plat::TGridCoord FHeadCell{-1, -1};     // the heading the menu was opened on
+  bool FNameEdActive = false;
+  plat::TEdit* FNameEd = nullptr;  // child, owned
+  plat::TGridCoord FNameEdCell{-1, -1};
+  bool FCommentMMActive = false;
+  plat::TMemo* FCommentMM = nullptr;  // child, owned
+  bool FBlockIntPopup = false;
+  bool FCommEdAllowed = true;
+  std::unique_ptr<Qel_datatable::TDataTable> FDataCopy;
+  bool FDataCopyAvail = false;
   plat::TColor FColorBkgnd = plat::clWindow;
   plat::TColor FColorFixed = plat::clBtnFace;
   plat::TColor FColorNormal = 0x002000;

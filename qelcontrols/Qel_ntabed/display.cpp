@@ -97,7 +97,8 @@ void TNTabEd::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState A
   }
   const TGridCoord cursor{sel.Left, sel.Top};
   const bool curHead = (ARow == cursor.Y && ARow > FRowOffset) || (ACol == cursor.X && ACol > FColOffset);
-  cv->Brush()->SetStyle(bsSolid);
+  // Themed and gradient headings keep the background the grid painted.
+  cv->Brush()->SetStyle(DrawingStyle() == gdsClassic ? bsSolid : bsClear);
   cv->Brush()->SetColor(FixedColor());
   TFontStyles style = normalStyle;
   if (curHead && FBoldSelHeads) style.Include(fsBold);
@@ -115,9 +116,17 @@ void TNTabEd::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState A
   } else if (ACol == 1) {
     text = "Attrib";
   } else {
-    // The top-left cell: the cursor read-out.
+    // The top-left cell: the cursor read-out, or the comment editor's label while it is open.
     cv->Font()->SetStyle(normalStyle);
+    if (FCommentMMActive) {
+      cv->Font()->SetColor(clWhite);
+      cv->Brush()->SetStyle(bsSolid);
+      cv->Brush()->SetColor(0x808000);
+      cv->TextRect(rc, rc.Left + 3, rc.Top + 2, "Comment:");
+      return;
+    }
     cv->Font()->SetColor(FColorNormal);
+    cv->Brush()->SetStyle(bsSolid);
     cv->Brush()->SetColor(clWindow);
     cv->TextRect(rc, rc.Left + 3, rc.Top + 2, FShowCellCursor ? CursorText(cursor.X, cursor.Y) : std::string());
     return;
@@ -127,7 +136,7 @@ void TNTabEd::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState A
 }
 
 void TNTabEd::DisplayCellCursor(int32_t ACol, int32_t ARow) {
-  if (!FShowCellCursor) return;
+  if (!FShowCellCursor || FCommentMMActive) return;
   TCanvas* cv = Canvas();
   const TRect rc = CellRect(0, 0);
   if (rc.Width() <= 0) return;

@@ -12,8 +12,19 @@ using namespace plat;
 TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
   SetFixedCols(2);
   FColPickList = std::make_unique<TStringList>();
+  if (!ComponentState().Contains(csDesigning)) {
+    FNameEd = new TEdit(this);
+    FNameEd->SetParent(this);
+    FNameEd->Hide();
+    FNameEd->OnKeyPress = [this](TObject* S, char& Key) { NameEdKeyPress(S, Key); };
+    FCommentMM = new TMemo(this);
+    FCommentMM->SetParent(this);
+    FCommentMM->Hide();
+    FCommentMM->OnKeyPress = [this](TObject* S, char& Key) { CommentKeyPress(S, Key); };
+  }
   TCustomGrid::SetColWidths(1, 32);
   TCustomGrid::SetColWidths(0, 80);
+  FDataCopy = std::make_unique<Qel_datatable::TDataTable>(nullptr);
   Data = new Qel_datatable::TDataTable(nullptr);
   Data->Resize(ColCount() - 2, RowCount() - 1);
   Data->OnSortExchange = [this](TObject* S, uint8_t w, int32_t i1, int32_t i2, int32_t f, int32_t l) {
@@ -34,12 +45,20 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
   Data->OnChange = [this](TObject* S) { DataHasChanged(S); };
   Data->OnChangeSetup = [this](TObject* S) { SetupHasChanged(S); };
   Data->OnPercentDone = [this](TObject* S, int32_t p) { NTPercDone(S, p); };
+  BuildPopupMenus();
   SetColor(FColorBkgnd);
   SetFixedColor(FColorFixed);
   FInternSuppPaint = false;
 }
 
-TNTabEd::~TNTabEd() { delete Data; }
+TNTabEd::~TNTabEd() {
+  delete Data;
+  Data = nullptr;
+  delete FPopupD;
+  delete FPopupH;
+  delete FNameEd;
+  delete FCommentMM;
+}
 
 // ---- notifications -----------------------------------------------------------------------
 

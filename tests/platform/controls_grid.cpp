@@ -265,3 +265,76 @@ TEST(Grid, ThePickListDropsChoosesAndCommits) {
   d.Press(VK_DOWN);
   EXPECT_EQ(g.Commits.back(), "1,1=red");
 }
+
+TEST(Grid, DraggingTheLinesBetweenFixedCellsSizesColumnsAndRows) {
+  GridForm f;
+  THostDriver d(&f.form);
+  TTextGrid& g = *f.grid;
+  // Without the options the line is an ordinary place to click.
+  d.MouseDown(mbLeft, 64, 10);
+  d.MouseMove(90, 10);
+  d.MouseUp(mbLeft, 90, 10);
+  EXPECT_EQ(g.ColWidths(0), 64);
+
+  g.SetOptions(g.Options() + TGridOptions{goColSizing, goRowSizing});
+  d.MouseMove(129, 10);  // the line right of column 1 (x = 129), inside the fixed row
+  EXPECT_EQ(g.Cursor(), crSizeWE);
+  d.MouseMove(100, 10);
+  EXPECT_EQ(g.Cursor(), crDefault);
+  d.MouseDown(mbLeft, 129, 10);
+  EXPECT_TRUE(g.Sizing());
+  d.MouseMove(150, 40);
+  EXPECT_EQ(g.ColWidths(1), 85);
+  d.MouseMove(0, 40);
+  EXPECT_EQ(g.ColWidths(1), 1);  // never below one pixel
+  d.MouseMove(100, 40);
+  d.MouseUp(mbLeft, 100, 40);
+  EXPECT_FALSE(g.Sizing());
+  EXPECT_EQ(g.ColWidths(1), 35);
+  EXPECT_EQ(g.Selection(), (TGridRect{1, 1, 1, 1}));  // the drag selected nothing
+  d.MouseMove(110, 60);
+  EXPECT_EQ(g.ColWidths(1), 35);
+
+  // Rows: on the lines inside the fixed column; a line between scrollable cells sizes nothing.
+  d.MouseDown(mbLeft, 10, 49);  // the line under row 1 (y = 49)
+  d.MouseMove(10, 70);
+  d.MouseUp(mbLeft, 10, 70);
+  EXPECT_EQ(g.RowHeights(1), 45);
+  d.MouseDown(mbLeft, 80, 24);  // the line under the fixed row, but not inside the fixed column
+  d.MouseMove(80, 40);
+  d.MouseUp(mbLeft, 80, 40);
+  EXPECT_EQ(g.RowHeights(0), 24);
+  d.MouseDown(mbLeft, 150, 81);  // below the fixed row: no column sizing
+  d.MouseUp(mbLeft, 150, 81);
+  EXPECT_EQ(g.ColWidths(2), 64);
+}
+
+TEST(Grid, DrawingStylesPaintTheFixedCells) {
+  GridForm f;
+  THostDriver d(&f.form);
+  TTextGrid& g = *f.grid;
+  g.SetFixedColor(clYellow);
+  EXPECT_EQ(g.DrawingStyle(), gdsClassic);
+  d.Paint();
+  EXPECT_EQ(d.Pixel(0, 0), ColorToRGB(clYellow));
+  EXPECT_EQ(d.Pixel(63, 23), ColorToRGB(clYellow));
+
+  g.SetDrawingStyle(gdsThemed);
+  d.Paint();
+  EXPECT_EQ(d.Pixel(0, 10), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(d.Pixel(10, 0), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(d.Pixel(63, 10), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(d.Pixel(10, 23), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(d.Pixel(10, 10), ColorToRGB(clYellow));
+  EXPECT_EQ(d.Pixel(100, 40), ColorToRGB(clWindow));  // scrollable cells keep Color
+
+  g.SetDrawingStyle(gdsGradient);
+  g.SetGradientStartColor(0x000000);
+  g.SetGradientEndColor(0x0000FF);  // black to red over the 24 rows of a cell
+  d.Paint();
+  EXPECT_EQ(d.Pixel(10, 0), 0x000000);
+  EXPECT_EQ(d.Pixel(10, 23), 0x0000FF);
+  EXPECT_EQ(d.Pixel(10, 11), 0x000000 | (255 * 11 / 23));
+  EXPECT_EQ(d.Pixel(10, 25), 0x000000);  // the next fixed cell starts again at the top colour
+  EXPECT_EQ(d.Pixel(100, 40), ColorToRGB(clWindow));
+}
