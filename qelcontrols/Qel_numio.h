@@ -5,3 +5,4 @@
 #pragma once
 
 #include "qelcontrols/Qel_numio/TNumIO.h"
+#include "qelcontrols/Qel_numio/TNumIO2.h"
