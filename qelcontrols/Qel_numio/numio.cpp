@@ -199,19 +199,22 @@ void TNumIO::Change() {
   std::string replacement;
   bool replace = false;
   if (FInFormat == itFixPoint) {
+    // The caret goes to the old text's point; an old text without one (the field was
+    // empty) leaves it behind what was typed, so that "42" stays "42".
+    const int32_t oldPoint = plat::Pos(".", FOldText);
     int32_t p = plat::Pos(".", text);
     const int32_t q = p > 0 ? plat::Pos(".", text, p + 1) : 0;
     if (p == 0) {  // the point was deleted
       replacement = FOldText;
       replace = true;
-      p = plat::Pos(".", FOldText);
+      p = oldPoint;
       if (p > 1) --p;
-      SetSelStart(p);
+      if (oldPoint > 0) SetSelStart(p);
     }
     if (p < q || p == 0) {  // a second point, or still none
       replacement = FOldText;
       replace = true;
-      SetSelStart(plat::Pos(".", FOldText));
+      if (oldPoint > 0) SetSelStart(oldPoint);
     }
     const int32_t p3 = plat::Pos(".", text);
     if (static_cast<int32_t>(text.size()) > p3 + FFixPDecPl) {

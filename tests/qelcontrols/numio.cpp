@@ -100,10 +100,14 @@ TEST(NumIO, FixedPointFieldKeepsItsDecimals) {
   f.ed->SetFocus();
   host.Type("1");
   EXPECT_EQ(f.ed->Text(), "1.00");
+  EXPECT_EQ(f.ed->SelStart(), 1);  // the caret stays behind the digit typed
+  host.Type("2");
+  EXPECT_EQ(f.ed->Text(), "12.00");
   f.ed->SetValue(1.25);
   f.ed->SetSelStart(2);
   host.Press(VK_BACK, '\b');  // the point goes
   EXPECT_EQ(f.ed->Text(), "125.00");
+  EXPECT_EQ(f.ed->SelStart(), 1);  // one before where the point stood
   f.ed->SetValue(1.2);
   EXPECT_EQ(f.ed->Text(), "1.20");
   host.Press(VK_END);
