@@ -541,3 +541,20 @@ TEST(NumIO2, AssignCopiesAppearanceAndTextButNotButtonsOrGauge) {
   a.AssignTo(&c);
   EXPECT_EQ(c.Text(), "42");
 }
+
+TEST(NumIO2, TinyFontsAndAutoSize) {
+  NumIO2Form f;
+  TNumIO2& n = *f.nio;
+  THostDriver host(&f.form);
+  n.Font()->SetSize(1);  // narrower than a pixel a character
+  n.SetAlignment(taLeftJustify);
+  n.SetText("1111111111");
+  host.Click(110, 10);
+  EXPECT_GE(n.CaretPos(), 0);
+  EXPECT_LE(n.CaretPos(), 10);
+  n.Font()->SetSize(10);
+  n.SetAutoSize(true);
+  TBitmap probe(1, 1);
+  probe.Canvas()->Font()->Assign(n.Font());
+  EXPECT_EQ(n.Height(), probe.Canvas()->TextHeight("E0") + 6);
+}
