@@ -92,6 +92,8 @@ TEST(NumIO, TypedTextsAreFilteredAndOnlyAcceptedOnesFireOnChange) {
   EXPECT_EQ(f.ed->Value(), 0);
   f.ed->SetText("1 2");
   EXPECT_EQ(f.ed->Text(), "   ");
+  f.ed->SetValue(-42.75);
+  host.SaveToPng(std::string(QEL_TEST_OUT_DIR) + "/numio.png");
 }
 
 TEST(NumIO, FixedPointFieldKeepsItsDecimals) {
