@@ -479,7 +479,9 @@ int32_t TNumIO2::XCoordsToCharPos(int32_t X) const {
 }
 
 double TNumIO2::GaugeValueAt(int32_t X) const {
-  double v = FMinimum + static_cast<double>(X - FGaugeLeftMarg) / FGaugeWidth * (FMaximum - FMinimum);
+  // A control narrower than its gauge margin leaves no strip to divide by.
+  double v = FGaugeWidth <= 0 ? FMinimum
+                              : FMinimum + static_cast<double>(X - FGaugeLeftMarg) / FGaugeWidth * (FMaximum - FMinimum);
   if (ButtonPivots.size() == 1) {
     v = ButtonPivots[0];
   } else if (!ButtonPivots.empty()) {
