@@ -11,3 +11,4 @@
 #include "qelcontrols/Qel_colbut.h"
 #include "qelcontrols/Qel_marksel.h"
 #include "qelcontrols/Qel_thumbnails.h"
+#include "qelcontrols/Qel_numio.h"

@@ -1,0 +1,26 @@
+// Number texts shared by the two entry fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Qel_numio::detail {
+
+// The library's scientific form of strff(x, Width, -2), except that an exponent of three
+// digits is written out (one character longer) instead of turning the text into asterisks.
+std::string SciText(double x, int32_t Width);
+
+// round(x) to the 32-bit pattern the integer formatters take: NaN gives 0, larger values
+// keep their low 32 bits.
+int32_t RoundToBits32(double x);
+
+// Digits of the 32-bit pattern of Value in a base of 2^BitsPerDigit, at least MinDigits.
+int32_t DigitsNeeded(int32_t Value, int32_t BitsPerDigit, int32_t MinDigits);
+
+// True when the digits (all of the base 2^BitsPerDigit) hold a value below 2^32.
+bool BaseDigitsFit32(const std::string& Digits, int32_t BitsPerDigit);
+
+// True when an optional sign and decimal digits give a value inside the Integer range.
+bool DecimalFits32(const std::string& Text);
+
+}  // namespace Qel_numio::detail
