@@ -430,3 +430,37 @@ TEST(ChemGraphPaint, MoleculesInBoxesOfACanvas) {
   png.Assign(&bmp);
   png.SaveToFile(OutPath("chemgrph_boxes.png"));
 }
+
+// Drawing with clipping keeps bond ends 4 pixels inside ClipBoundary and draws only the
+// labels lying more than 40 pixels inside it.
+TEST(ChemGraphPaint, ClippedDrawingStaysInsideTheClipBoundary) {
+  struct Raw : TChemGraph {
+    void Draw(TCanvas* c) { DrawMolRaw(Qel_chemgrph::dmAllAtoms, 1, 0, 0, true, c); }
+  } cg;
+  cg.SetSuppressPaint(true);
+  cg.SetColorStructure(clNavy);
+  TCTab& t = *cg.Structure();
+  cstruct_fixtures::Build(t, {"O", "N"}, {{1, 2}});
+  SetXY(t, 1, 20, 150);   // label too near the left edge
+  SetXY(t, 2, 300, 150);  // beyond the right edge
+  cg.SetClipBoundary(Qel_chemgrph::diLeft, 10);
+  cg.SetClipBoundary(Qel_chemgrph::diTop, 10);
+  cg.SetClipBoundary(Qel_chemgrph::diRight, 200);
+  cg.SetClipBoundary(Qel_chemgrph::diBottom, 200);
+  EXPECT_EQ(cg.ClipBoundary(Qel_chemgrph::diRight), 200);
+  TBitmap bmp(400, 300);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect({0, 0, 400, 300});
+  bmp.Canvas()->Font()->SetSize(10);
+  cg.Draw(bmp.Canvas());
+  std::vector<TPoint> ink;
+  for (Integer y = 0; y < 300; ++y)
+    for (Integer x = 0; x < 400; ++x)
+      if (bmp.Canvas()->Pixels(x, y) == clNavy) ink.push_back({x, y});
+  ASSERT_FALSE(ink.empty());
+  const TRect box = BoxOf(ink);
+  EXPECT_EQ(box.Top, 150);
+  EXPECT_EQ(box.Bottom, 151);  // no label drawn, only the bond
+  EXPECT_GE(box.Left, 14);
+  EXPECT_LE(box.Right, 196);
+}
