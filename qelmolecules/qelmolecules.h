@@ -3,5 +3,6 @@
 
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cform.h"
+#include "qelmolecules/Qel_chemgrph.h"
 #include "qelmolecules/Qel_cstruct.h"
 #include "qelmolecules/qelmolecules_init.h"
