@@ -353,25 +353,24 @@ String NonFiniteText(Extended value, bool plusSign) {
   return plusSign ? "+INF" : "INF";
 }
 
-}  // namespace
-
-String FloatToStr(Extended value) {
-  if (!std::isfinite(value)) return NonFiniteText(value, false);
-  if (value == 0) return "0";
+// The shortest form of a finite value with at most precision significant digits: fixed
+// notation for decimal exponents -5 to precision - 1, else scientific with the exponent
+// written by Exponent.
+String GeneralReal(Extended v, int precision, char sep, String (*Exponent)(int)) {
+  if (v == 0) return "0";
   String digits;
   int exponent;
-  ScientificDigits(std::fabs(value), 15, digits, exponent);
+  ScientificDigits(std::fabs(v), precision, digits, exponent);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const char sep = FormatSettings().DecimalSeparator;
-  String r = value < 0 ? "-" : "";
-  if (exponent < -5 || exponent >= 15) {
+  String r = v < 0 ? "-" : "";
+  if (exponent < -5 || exponent + 1 > precision) {
     r += digits[0];
     if (digits.size() > 1) {
       r += sep;
       r.append(digits, 1, String::npos);
     }
     r += 'E';
-    r += std::to_string(exponent);
+    r += Exponent(exponent);
   } else if (exponent < 0) {
     r += '0';
     r += sep;
@@ -389,6 +388,13 @@ String FloatToStr(Extended value) {
     }
   }
   return r;
+}
+
+}  // namespace
+
+String FloatToStr(Extended value) {
+  if (!std::isfinite(value)) return NonFiniteText(value, false);
+  return GeneralReal(value, 15, FormatSettings().DecimalSeparator, [](int e) { return String(std::to_string(e)); });
 }
 
 String Str(Extended value, Integer width, Integer decimals) {
@@ -467,37 +473,7 @@ String FormatScientificReal(Extended v, int precision, char sep) {
 }
 
 String FormatGeneralReal(Extended v, int precision, char sep) {
-  if (v == 0) return "0";
-  String digits;
-  int exponent;
-  ScientificDigits(std::fabs(v), precision, digits, exponent);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  String r = v < 0 ? "-" : "";
-  if (exponent < -5 || exponent + 1 > precision) {
-    r += digits[0];
-    if (digits.size() > 1) {
-      r += sep;
-      r.append(digits, 1, String::npos);
-    }
-    r += 'E';
-    r += FormatExponent(exponent, false);
-  } else if (exponent < 0) {
-    r += '0';
-    r += sep;
-    r.append(static_cast<size_t>(-exponent - 1), '0');
-    r += digits;
-  } else {
-    size_t intDigits = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= intDigits) {
-      r += digits;
-      r.append(intDigits - digits.size(), '0');
-    } else {
-      r.append(digits, 0, intDigits);
-      r += sep;
-      r.append(digits, intDigits, String::npos);
-    }
-  }
-  return r;
+  return GeneralReal(v, precision, sep, [](int e) { return FormatExponent(e, false); });
 }
 
 String FormatInteger(Int64 v, int precision) {
