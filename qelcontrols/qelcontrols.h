@@ -3,3 +3,5 @@
 
 #include "qelcontrols/Qel_ntabed.h"
 #include "qelcontrols/Qel_replist.h"
+#include "qelcontrols/Qel_minical.h"
+#include "qelcontrols/Qel_foldertree.h"
