@@ -27,6 +27,12 @@ std::vector<String> Levels(const String& Path) {
   return parts;
 }
 
+// An existing folder that is no symbolic link (the tree lists no links).
+bool IsListedDir(const String& Path) {
+  const Integer attr = FileGetAttr(Path);
+  return attr != -1 && (attr & faDirectory) != 0 && (attr & faSymLink) == 0;
+}
+
 }  // namespace
 
 TFolderTree::TFolderTree(TComponent* AOwner) : TCustomTreeView(AOwner), FColorBak(Color()) {
@@ -171,8 +177,12 @@ bool TFolderTree::SelectPath(const String& Path) {
   // listed, so such paths have no node.
   if (Path.empty() || Path[0] != '/') return false;
   const std::vector<String> levels = Levels(Path);
-  for (const String& level : levels)
+  String walked;
+  for (const String& level : levels) {
     if (level[0] == '.') return false;
+    walked += "/" + level;
+    if (!IsListedDir(walked)) return false;
+  }
   if (!Qel_filesys::DirExists(Path)) return false;
 
   BuildMainTree();
@@ -219,6 +229,12 @@ bool TFolderTree::MakeSubFolder(const String& FolderName) {
     start = end + 1;
   }
   const String path = PathOfNode(Selected()) + name;
+  // A level that exists already must be a folder of its own, not a link leading elsewhere.
+  for (size_t slash = path.find('/', 1); slash != String::npos; slash = path.find('/', slash + 1)) {
+    const String above = path.substr(0, slash);
+    if (FileGetAttr(above) != -1 && !IsListedDir(above)) return false;
+  }
+  if (FileGetAttr(path) != -1 && !IsListedDir(path)) return false;
   if (!ForceDirectories(path)) return false;
   SelectPath(path);
   return true;

@@ -164,6 +164,18 @@ TEST(FolderTree, SelectPathRefusesWhatTheTreeCannotReach) {
   EXPECT_FALSE(t.SelectPath(f.scratch + "a/B"));
   ASSERT_TRUE(t.SelectPath("/"));
   EXPECT_EQ(t.Selected(), t.Items()->GetFirstNode());
+
+  // A link to a folder is not listed: selecting through it fails and changes nothing.
+  fs::create_directory_symlink(f.scratch + "a", f.scratch + "link");
+  ASSERT_TRUE(t.SelectPath(f.scratch + "A"));
+  const Integer nodes = t.Items()->Count();
+  TTreeNode* selected = t.Selected();
+  EXPECT_FALSE(t.SelectPath(f.scratch + "link/b"));
+  EXPECT_EQ(t.Selected(), selected);
+  EXPECT_EQ(t.Items()->Count(), nodes);
+  ASSERT_TRUE(t.SelectPath(f.scratch));
+  EXPECT_FALSE(t.MakeSubFolder("link/new"));
+  EXPECT_FALSE(fs::exists(f.scratch + "a/new"));
 }
 
 TEST(FolderTree, MakesNestedFoldersOnlyInsideTheSelectedOne) {
