@@ -12,3 +12,5 @@
 #include "qelcontrols/Qel_marksel.h"
 #include "qelcontrols/Qel_thumbnails.h"
 #include "qelcontrols/Qel_numio.h"
+#include "qelcontrols/Qel_minical.h"
+#include "qelcontrols/Qel_foldertree.h"

@@ -1,0 +1,4 @@
+// The folder tree: a read-only tree view of the file system's folders.
+#pragma once
+
+#include "qelcontrols/Qel_foldertree/TFolderTree.h"
