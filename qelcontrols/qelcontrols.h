@@ -3,3 +3,4 @@
 
 #include "qelcontrols/Qel_ntabed.h"
 #include "qelcontrols/Qel_replist.h"
+#include "qelcontrols/Qel_progbar.h"
