@@ -4,3 +4,4 @@
 #include "qelcontrols/Qel_ntabed.h"
 #include "qelcontrols/Qel_replist.h"
 #include "qelcontrols/Qel_progbar.h"
+#include "qelcontrols/Qel_repsbut.h"
