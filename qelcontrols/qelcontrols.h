@@ -5,3 +5,4 @@
 #include "qelcontrols/Qel_replist.h"
 #include "qelcontrols/Qel_progbar.h"
 #include "qelcontrols/Qel_repsbut.h"
+#include "qelcontrols/Qel_sevenseg.h"
