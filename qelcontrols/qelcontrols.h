@@ -6,3 +6,4 @@
 #include "qelcontrols/Qel_progbar.h"
 #include "qelcontrols/Qel_repsbut.h"
 #include "qelcontrols/Qel_sevenseg.h"
+#include "qelcontrols/Qel_rasterlab.h"
