@@ -7,3 +7,4 @@
 #include "qelcontrols/Qel_repsbut.h"
 #include "qelcontrols/Qel_sevenseg.h"
 #include "qelcontrols/Qel_rasterlab.h"
+#include "qelcontrols/Qel_rotlab.h"
