@@ -72,6 +72,8 @@ void TRepSpeedButton::WndProc(TMessage& Message) {
     // Leaving ends the press as a release would, and the press no longer makes a click.
     if (FRClickTimerEnabled) FLeftWhileHeld = true;
     MouseUp(mbLeft, TShiftState(), 0, 0);
+  } else if (Message.Msg == WM_LBUTTONUP) {
+    FLeftWhileHeld = false;  // the press that left is over; later clicks count
   }
 }
 

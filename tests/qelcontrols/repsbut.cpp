@@ -67,6 +67,12 @@ TEST(RepSpeedButton, LeavingStopsWithoutClick) {
   EXPECT_EQ(f.fired.size(), 1u);
   d.Click(20, 20);  // a later plain click counts again
   EXPECT_EQ(f.clicks, 1);
+  // Left and released outside: the next click from code still fires.
+  d.MouseDown(mbLeft, 20, 20);
+  d.MouseMove(150, 80);
+  d.MouseUp(mbLeft, 150, 80);
+  f.but->Click();
+  EXPECT_EQ(f.clicks, 2);
 }
 
 TEST(RepSpeedButton, RightButtonAndIntervals) {
