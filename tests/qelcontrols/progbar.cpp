@@ -189,6 +189,14 @@ TEST_F(ProgBar, AutoIncrementTimer) {
   EXPECT_EQ(f.bar->Value(), 112);
 }
 
+TEST_F(ProgBar, StoredAutoIncStartsWhileLoading) {
+  BarForm f;
+  THostDriver d(&f.form);
+  LoadComponent(f.bar, [&] { f.bar->SetAutoInc(true); });
+  d.Advance(1500);
+  EXPECT_EQ(f.bar->Value(), 11);
+}
+
 TEST_F(ProgBar, DesigningStartsNoTimer) {
   TForm form;
   form.SetBounds(0, 0, 320, 60);
