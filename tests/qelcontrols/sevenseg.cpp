@@ -136,8 +136,12 @@ TEST(SevenSeg, FollowsSizeWithOwnResizeHandler) {
   // Too low for any glyph: blank, no cache.
   f.seg->SetBounds(0, 0, 116, 1);
   EXPECT_EQ(f.seg->ImageCache()->Width(), 0);
-  f.seg->SetBounds(0, 0, 10, 76);
+  f.seg->SetMargin(5);  // the limit Height div 2 - 1 turns negative
+  EXPECT_EQ(f.seg->Margin(), -1);
+  d.Paint();
+  f.seg->SetBounds(0, 0, 4, 76);  // gw = (4 + 2) div 4 - 2 < 0
   EXPECT_EQ(f.seg->ImageCache()->Width(), 0);
+  f.seg->SetMargin(8);
   d.Paint();
 
   TSevenSeg copy;
