@@ -14,3 +14,8 @@
 #include "qelcontrols/Qel_numio.h"
 #include "qelcontrols/Qel_minical.h"
 #include "qelcontrols/Qel_foldertree.h"
+#include "qelcontrols/Qel_progbar.h"
+#include "qelcontrols/Qel_repsbut.h"
+#include "qelcontrols/Qel_sevenseg.h"
+#include "qelcontrols/Qel_rasterlab.h"
+#include "qelcontrols/Qel_rotlab.h"
