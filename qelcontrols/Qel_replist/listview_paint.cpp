@@ -66,8 +66,11 @@ void TReportListView::Paint() {
   if (p != 0 && p >= TopRow() - h + 1 && p <= NrOfRows() + 1) {
     cv->Pen()->SetColor(FInterRowColor);
     cv->Pen()->SetWidth(FInterRowWidth);
-    // The upper edge of data row p on the screen.
-    const int32_t y = (h + p - TopRow() - 1) * (DefaultRowHeight() + GridLineWidth()) + H;
+    // The grid line above data row p on the screen, counted from the first data row shown
+    // (the same for 0, 1 or 2 header lines and when scrolled).
+    int32_t rowsTop = 0;
+    for (int32_t i = 0; i < h; ++i) rowsTop += RowHeights(i) + GridLineWidth();
+    const int32_t y = rowsTop - GridLineWidth() + (p - TopRow()) * (DefaultRowHeight() + GridLineWidth());
     Line(cv, 0, y, Width(), y);
     cv->Pen()->SetWidth(1);
   }

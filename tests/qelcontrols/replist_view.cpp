@@ -288,11 +288,21 @@ TEST(ReportListView, EmptyMessageAndIndicatorArePainted) {
   for (int y = 30; y < 260; ++y)
     for (int x = 0; x < 420; ++x) inked += d.Pixel(x, y) == ColorToRGB(f.v->ColorEmptyMsg());
   EXPECT_GT(inked, 20);
-  ListForm g;
-  g.v->SetInterRowIndicatorPos(3);
-  THostDriver e(&g.form);
-  e.Paint();
-  const int y = g.v->CellRect(0, 3).Top;
-  EXPECT_EQ(e.Pixel(200, y), ColorToRGB(g.v->InterRowIndicatorColor()));
-  e.SaveToPng("replist_view.png");
+  // The indicator lies on the line above data row 3 with 0, 1 and 2 header lines and when
+  // scrolled by one row.
+  for (int h = 0; h <= 2; ++h)
+    for (int top = 1; top <= 2; ++top) {
+      ListForm g(20);
+      g.v->SetColumnHeadersVisible(h >= 1);
+      g.v->SetCommonHeaderVisible(h == 2);
+      g.v->SetTopRow(top);
+      ASSERT_EQ(g.v->TopRow(), top);
+      g.v->SetInterRowIndicatorPos(3);
+      THostDriver e(&g.form);
+      e.Paint();
+      const int y = g.v->CellRect(0, 3 + h - 1).Top - 1;
+      EXPECT_EQ(e.Pixel(200, y), ColorToRGB(g.v->InterRowIndicatorColor())) << h << " " << top;
+      EXPECT_NE(e.Pixel(200, y + 8), ColorToRGB(g.v->InterRowIndicatorColor())) << h << " " << top;
+      if (h == 2 && top == 1) e.SaveToPng("replist_view.png");
+    }
 }
