@@ -17,14 +17,13 @@ namespace {
 
 const std::string kPrefix = "runtime_rlre_";
 
-// Reads a date cell under the picker's format; a text that does not fit, or that fits
-// but names no real date, counts as absent.
+// Reads a date cell under the picker's format: a text that does not fit gives 0; one that
+// fits but names no real date counts as absent (false).
 bool ReadDate(const std::string& text, const std::string& fmt, TDateTime& out) {
   int32_t err = 0;
   try {
-    const TDateTime d = Qel_math1::ScanDateTime(text, fmt, Qel_qelbase::lgEnglish, err);
-    if (err != 0) return false;
-    out = d;
+    out = Qel_math1::ScanDateTime(text, fmt, Qel_qelbase::lgEnglish, err);
+    if (err != 0) out = 0;
     return true;
   } catch (const EConvertError&) {
     return false;
@@ -184,10 +183,10 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm,
         dp->SetParent(form);
         const std::string D = K.substr(1);
         TDateTime d = 0;
-        if (!cell.empty()) {
-          if (ReadDate(cell, D, d)) dp->SetDateTime(d);
-        } else if (!R.empty()) {
-          if (ReadDate(R, D, d)) dp->SetDateTime(d);
+        if (!cell.empty() && ReadDate(cell, D, d)) {
+          dp->SetDateTime(d);
+        } else if (!R.empty() && ReadDate(R, D, d)) {
+          dp->SetDateTime(d);
         }
         dp->SetFormat(D);
         field = dp;

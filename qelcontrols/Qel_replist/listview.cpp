@@ -688,10 +688,8 @@ bool TReportListView::GetElemChecked(int32_t ACol, int32_t ARow) const {
 
 void TReportListView::SetElemChecked(int32_t ACol, int32_t ARow, bool Value) {
   if (ACol < 1 || ACol > NrOfColumns() || !FRLData->IsCheckCol(ACol)) return;
-  if (ARow < 1 || ARow > NrOfRows()) {
-    if (FRLData->GetColCheckMode(ACol) == cmRadio) FRLData->SetAllCheckmarksOfCol(ACol, false);
-    return;
-  }
+  // A row outside the list changes nothing, not even the other marks of a radio column.
+  if (ARow < 1 || ARow > NrOfRows()) return;
   FRLData->SetElemChecked(ACol, ARow, Value);
 }
 

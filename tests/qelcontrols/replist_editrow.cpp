@@ -91,11 +91,21 @@ TEST(ReportListEditRow, DatesRoundTripAndCancelLeavesTheRow) {
   EXPECT_EQ(fx.v->Elem(3, 2), "purple");
   EXPECT_EQ(fx.v->Elem(1, 2), "keep");
 
-  // A cell that fits the format but names no real date counts as absent.
+  // A cell that fits the format but names no real date counts as absent: the default
+  // shows, the call does not fail, and the untouched cell stays.
+  fx.v->SetColumnFormat(4, "[dyyyy-MM-dd]2023-01-02");
   fx.v->SetElem(4, 3, "2024-02-31");
-  Application()->OnShowModal = [&](TCustomForm* f) { f->SetModalResult(mrOk); };
+  Application()->OnShowModal = [&](TCustomForm* f) {
+    seen = Field<TDateTimePicker>(f, "runtime_rlre_DtPick4")->DateTime();
+    f->SetModalResult(mrOk);
+  };
   EXPECT_EQ(fx.v->EditRowEntries(3, 0, 0), mrOk);
+  EXPECT_EQ(seen, EncodeDate(2023, 1, 2));
   EXPECT_EQ(fx.v->Elem(4, 3), "2024-02-31");
+  // An empty cell takes the shown default on OK.
+  EXPECT_EQ(fx.v->EditRowEntries(5, 0, 0), mrOk);
+  EXPECT_EQ(fx.v->Elem(4, 5), "2023-01-02");
+  fx.v->SetColumnFormat(4, "[dyyyy-MM-dd]");
 
   // Cancel, and Enter in a field.
   Application()->OnShowModal = [&](TCustomForm* f) {

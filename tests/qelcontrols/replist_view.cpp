@@ -173,6 +173,8 @@ TEST(ReportListView, CheckBoxesAndRadiosToggleByClicks) {
   f.v->SetElemChecked(2, 99, false);
   f.v->SetElemChecked(2, 0, false);
   EXPECT_TRUE(f.v->ElemChecked(2, 1));
+  f.v->SetElemChecked(1, 99, true);
+  EXPECT_TRUE(f.v->ElemChecked(1, 4));  // the radio column keeps its mark
   // The tick is drawn in the text colour inside the box.
   f.v->SetCheckMarksReadOnly(false);
   f.v->SetRowColPattern(0);
