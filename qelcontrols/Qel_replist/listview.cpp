@@ -595,8 +595,10 @@ bool TReportListView::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 }
 
 void TReportListView::KeyDown(Word& Key, TShiftState Shift) {
+  // The platform grid consumes the cursor keys (sets Key to 0): look at the key pressed.
+  const Word pressed = Key;
   TCustomDrawGrid::KeyDown(Key, Shift);
-  if (Key >= 33 && Key <= 40) {
+  if (pressed >= 33 && pressed <= 40) {
     {
       PaintHold hold(this);
       SetAllRowBits(TRLData::RowSelected, false);
@@ -604,7 +606,7 @@ void TReportListView::KeyDown(Word& Key, TShiftState Shift) {
       if (r >= 1 && r <= NrOfRows())
         FRLData->Strings->SetRowAttrib(r, FRLData->Strings->RowAttrib(r) | TRLData::RowSelected);
     }
-    CursorKeyAction(Key);
+    CursorKeyAction(pressed);
     ChangedSelection();
   }
 }

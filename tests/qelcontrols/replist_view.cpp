@@ -308,3 +308,40 @@ TEST(ReportListView, EmptyMessageAndIndicatorArePainted) {
       if (h == 2 && top == 1) e.SaveToPng("replist_view.png");
     }
 }
+
+TEST(ReportListView, ArrowKeysSelectTheRowInEveryMode) {
+  ListForm f;
+  THostDriver d(&f.form);
+  f.v->SetRowSelectMode(0);
+  std::vector<Word> keys;
+  f.v->OnCursorKeyAction = [&](TObject*, Word k) { keys.push_back(k); };
+  const TPoint p = f.At(1, 2);
+  d.Click(p.X, p.Y);
+  EXPECT_TRUE(SelectedRows(f.v).empty());
+  f.v->SetFocus();
+  d.Press(VK_DOWN);
+  EXPECT_EQ(SelectedRows(f.v).size(), 1u);
+  EXPECT_EQ(keys, std::vector<Word>{VK_DOWN});
+}
+
+TEST(ReportListView, CommonHeaderSpansTheColumnsAndDoubleClicksThereAreNotReported) {
+  ListForm f;
+  f.v->SetCommonHeaderVisible(true);
+  f.v->SetColorCommonHd(static_cast<TColor>(0x00FFFF));
+  int dbl = 0;
+  f.v->OnDblClick = [&](TObject*) { ++dbl; };
+  THostDriver d(&f.form);
+  d.Paint();
+  const TRect last = f.v->CellRect(2, 0);
+  // The band runs across the grid columns to the right edge of the last one.
+  EXPECT_EQ(d.Pixel(last.Left + 3, last.Top + 3), ColorToRGB(static_cast<TColor>(0x00FFFF)));
+  EXPECT_EQ(d.Pixel(last.Right, last.Top + 5), ColorToRGB(clBlack));
+  const TRect hc = f.v->CellRect(1, 1);
+  d.MouseMove(hc.Left + 20, hc.Top + 5);
+  d.DoubleClick(hc.Left + 20, hc.Top + 5);
+  EXPECT_EQ(dbl, 0);
+  const TPoint p = f.At(1, 2);
+  d.MouseMove(p.X, p.Y);
+  d.DoubleClick(p.X, p.Y);
+  EXPECT_EQ(dbl, 1);
+}
