@@ -187,6 +187,8 @@ TEST(ReportListView, CheckBoxesAndRadiosToggleByClicks) {
 TEST(ReportListView, HeaderClicksSortAndBordersDoNot) {
   ListForm f;
   THostDriver d(&f.form);
+  const TPoint r3 = f.At(1, 3);
+  d.Click(r3.X, r3.Y);
   const TRect hc = f.v->CellRect(1, 0);
   d.Click(hc.Right - 2, hc.Top + 5);
   EXPECT_EQ(f.v->LastSortColumn(), -1);
@@ -194,6 +196,8 @@ TEST(ReportListView, HeaderClicksSortAndBordersDoNot) {
   EXPECT_EQ(f.v->LastSortColumn(), 2);
   EXPECT_FALSE(f.v->LastSortOrder());
   EXPECT_EQ(f.v->Elem(2, 1), "r8c2");
+  // The platform selection follows the row that was selected: r3 now shows as row 6.
+  EXPECT_EQ(f.v->Selection().Top, 6 + f.v->FixedRows() - 1);
   d.Click((hc.Left + hc.Right) / 2, hc.Top + 5);
   EXPECT_TRUE(f.v->LastSortOrder());
   EXPECT_EQ(f.v->Elem(2, 1), "r1c2");
