@@ -349,3 +349,44 @@ TEST(ReportListView, CommonHeaderSpansTheColumnsAndDoubleClicksThereAreNotReport
   d.DoubleClick(p.X, p.Y);
   EXPECT_EQ(dbl, 1);
 }
+
+TEST(ReportListView, TheInPlaceEditorMasksPasswordColumns) {
+  ListForm f;
+  f.v->SetColumnIsPwd(2, true);
+  f.v->SetColumnEditable(2, true);
+  THostDriver d(&f.form);
+  const TPoint p = f.At(2, 2);
+  d.Click(p.X, p.Y);
+  d.Type("ab");
+  TInplaceEdit* ed = f.v->InplaceEditor();
+  ASSERT_NE(ed, nullptr);
+  ASSERT_TRUE(f.v->EditorMode());
+  EXPECT_EQ(ed->Text(), "ab");
+  d.Paint();
+  // The painted editor holds ink of the mask, never of the typed letters.
+  auto shows = [&](const std::string& text) {
+    TBitmap ref;
+    ref.SetWidth(ed->Width());
+    ref.SetHeight(ed->Height());
+    TCanvas* cv = ref.Canvas();
+    cv->Font()->Assign(ed->Font());
+    cv->Brush()->SetColor(ed->Color());
+    cv->FillRect({0, 0, ed->Width(), ed->Height()});
+    cv->TextOut(2, 1, text);
+    const TPoint o = ed->ClientToScreen({0, 0});
+    const TPoint fo = f.form.ClientToScreen({0, 0});
+    int same = 0, inked = 0;
+    for (int y = 0; y < ed->Height(); ++y)
+      for (int x = 0; x < 14; ++x) {
+        const TColor want = ColorToRGB(cv->Pixels(x, y));
+        if (want == ColorToRGB(ed->Color())) continue;
+        ++inked;
+        same += d.Pixel(o.X - fo.X + x, o.Y - fo.Y + y) == want;
+      }
+    return inked > 0 && same == inked;
+  };
+  EXPECT_TRUE(shows("**"));
+  EXPECT_FALSE(shows("ab"));
+  d.Press(VK_RETURN, '\r');
+  EXPECT_EQ(f.v->Elem(2, 2), "ab");
+}
