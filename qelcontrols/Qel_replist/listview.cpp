@@ -10,7 +10,6 @@ using namespace plat;
 namespace Qel_replist {
 
 namespace {
-constexpr const char* kComponent = "TReportListView";
 const std::string kPwdMask = "******";
 
 // A guard that suppresses painting and restores the previous state through SetSuppressPaint.
@@ -36,7 +35,7 @@ TReportListView::TReportListView(TComponent* AOwner) : TCustomDrawGrid(AOwner) {
     ResizeColumnArrays();
     ResetColumnOrder();
   } catch (const std::bad_alloc&) {
-    throw EQELRepListError(std::string(kComponent) + ": failed to initialize table editor (out of memory)");
+    throw EQELRepListError(Qel_qelbase::ComponentMessage(Name(), "failed to initialize table editor (out of memory)"));
   }
   HookStore();
   SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goColSizing, goRowSelect});
@@ -767,7 +766,7 @@ void TReportListView::SetNrCols(int32_t a) {
     ResizeColumnArrays();
     ResetColumnOrder();
   } catch (const std::bad_alloc&) {
-    throw EQELRepListError(std::string(kComponent) + ": not enough memory on heap");
+    throw EQELRepListError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
   }
   const int32_t n = std::max(a, 1);
   if (FixedCols() >= n) TCustomGrid::SetFixedCols(0);
@@ -1147,7 +1146,7 @@ void TReportListView::Assign(TPersistent* Source) {
     FColOrder = s->FColOrder;
     ResizeColumnArrays();
   } catch (const std::bad_alloc&) {
-    throw EQELRepListError(std::string(kComponent) + ": not enough memory on heap");
+    throw EQELRepListError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
   }
   HookStore();
   SetHeaderHeights();
