@@ -80,6 +80,8 @@ TEST(ReportListEditRow, DatesRoundTripAndCancelLeavesTheRow) {
   fx.v->SetElem(4, 2, "2024-03-07");
   fx.v->SetElem(3, 2, "purple");  // not in the list
   fx.v->SetElem(1, 2, "keep");
+  fx.v->SetColumnFormat(2, "[i]");
+  fx.v->SetElem(2, 2, "not a number");
   TDateTime seen = 0;
   Application()->OnShowModal = [&](TCustomForm* f) {
     seen = Field<TDateTimePicker>(f, "runtime_rlre_DtPick4")->DateTime();
@@ -90,6 +92,12 @@ TEST(ReportListEditRow, DatesRoundTripAndCancelLeavesTheRow) {
   EXPECT_EQ(fx.v->Elem(4, 2), "2024-03-07");
   EXPECT_EQ(fx.v->Elem(3, 2), "purple");
   EXPECT_EQ(fx.v->Elem(1, 2), "keep");
+  EXPECT_EQ(fx.v->Elem(2, 2), "not a number");
+  // Painting returns to the state it had before the dialog.
+  fx.v->SetSuppressPaint(true);
+  EXPECT_EQ(fx.v->EditRowEntries(2, 0, 0), mrOk);
+  EXPECT_TRUE(fx.v->SuppressPaint());
+  fx.v->SetSuppressPaint(false);
 
   // A cell that fits the format but names no real date counts as absent: the default
   // shows, the call does not fail, and the untouched cell stays.
