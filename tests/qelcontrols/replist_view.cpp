@@ -390,3 +390,16 @@ TEST(ReportListView, TheInPlaceEditorMasksPasswordColumns) {
   d.Press(VK_RETURN, '\r');
   EXPECT_EQ(f.v->Elem(2, 2), "ab");
 }
+
+TEST(ReportListView, ReleasingTheButtonRightOfTheGridClearsAMultiSelection) {
+  ListForm f;
+  f.form.SetBounds(0, 0, 520, 260);
+  THostDriver d(&f.form);
+  f.v->SetRowSelectMode(2);
+  f.v->SelectAllRows();
+  const TPoint p = f.At(2, 2);
+  d.MouseDown(mbLeft, p.X, p.Y);
+  d.MouseMove(470, p.Y);
+  d.MouseUp(mbLeft, 470, p.Y);
+  EXPECT_EQ(f.v->NumSelectedRows(), 0);
+}
