@@ -45,3 +45,4 @@ bool CheckIfValidReplist(plat::TStream* InStream, const std::string& DataID);
 }  // namespace Qel_replist
 
 #include "qelcontrols/Qel_replist/TRLData.h"
+#include "qelcontrols/Qel_replist/TReportListView.h"
