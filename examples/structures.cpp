@@ -15,7 +15,7 @@ namespace {
 // Two SD records (coordinates in the file's units; the reader rescales them).
 const char* const Records =
     "nitrobenzene\n"
-    "     RDKit          2D\n"
+    "     QELex          2D\n"
     "\n"
     "  9  9  0  0  0  0  0  0  0  0999 V2000\n"
     "    3.7500   -1.2990    0.0000 O   0  5  0  0  0  0  0  0  0  0  0  0\n"
@@ -40,7 +40,7 @@ const char* const Records =
     "M  END\n"
     "$$$$\n"
     "caffeine\n"
-    "     RDKit          2D\n"
+    "     QELex          2D\n"
     "\n"
     " 14 15  0  0  0  0  0  0  0  0999 V2000\n"
     "    2.7760    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
