@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/plat_types.h"
 
@@ -26,6 +27,10 @@ void Delete(String& s, Integer index, Integer count);
 void Insert(const String& src, String& s, Integer index);
 // n copies of c (empty for n <= 0).
 String StringOfChar(Char c, Integer n);
+// The code points of UTF-8 text, as the canvas draws it: a byte that starts no valid
+// sequence (a stray continuation byte, a cut, overlong or surrogate form, a value beyond
+// U+10FFFF) stands for itself.
+std::vector<char32_t> DecodeUtf8(const String& text);
 // The text with a-z turned into A-Z; every other byte unchanged.
 String UpperCase(const String& s);
 // The text with A-Z turned into a-z; every other byte unchanged.

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "platform/plat_graphics/canvas.h"
+#include "platform/plat_sysutils.h"
 
 namespace plat::gfx {
 
@@ -312,39 +313,6 @@ class FontSystem {
   std::map<RealKey, std::unique_ptr<Realized>> FRealized;
 };
 
-// Code points of UTF-8 text; a byte that starts no valid sequence stands for itself.
-std::vector<uint32_t> Decode(const String& text) {
-  std::vector<uint32_t> out;
-  out.reserve(text.size());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const uint8_t c = static_cast<uint8_t>(text[i]);
-    int len = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) { len = 1; cp = c; }
-    else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    bool ok = len > 0 && i + static_cast<size_t>(len) <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      const uint8_t cc = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond the code space are not valid either.
-    static constexpr uint32_t MinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < MinOf[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
-      out.push_back(c);
-      ++i;
-    } else {
-      out.push_back(cp);
-      i += static_cast<size_t>(len);
-    }
-  }
-  return out;
-}
-
 // Loads the glyph's outline with hinting and synthetic styles; false when it has none.
 // Antialiased fonts are hinted as the monochrome ones, so that both measure text alike.
 bool LoadOutline(Realized& r, uint32_t cp) {
@@ -431,7 +399,7 @@ Integer MeasureText(const TFont& font, const String& text) {
   Realized* r = fs.Realize(font);
   if (!r) return 0;
   int64_t w = 0;
-  for (uint32_t cp : Decode(text)) w += PlainGlyph(*r, cp)->Advance;
+  for (char32_t cp : DecodeUtf8(text)) w += PlainGlyph(*r, cp)->Advance;
   return static_cast<Integer>(std::min<int64_t>(w, INT32_MAX));
 }
 
@@ -445,10 +413,10 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
               PointF{double(x), double(y)}};
     return L;
   }
-  const std::vector<uint32_t> cps = Decode(text);
+  const std::vector<char32_t> cps = DecodeUtf8(text);
   const FontMetrics& m = r->Metrics;
   int64_t width = 0;
-  for (uint32_t cp : cps) width += PlainGlyph(*r, cp)->Advance;
+  for (char32_t cp : cps) width += PlainGlyph(*r, cp)->Advance;
   L.Width = static_cast<Integer>(std::min<int64_t>(width, INT32_MAX));
   L.Height = m.Height;
 
@@ -476,7 +444,7 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
     constexpr int64_t Far = int64_t{1} << 30;
     int64_t pen = x;
     const int64_t base = int64_t(y) + m.Ascent;
-    for (uint32_t cp : cps) {
+    for (char32_t cp : cps) {
       const Glyph* g = PlainGlyph(*r, cp);
       if (pen > -Far && pen < Far && base > -Far && base < Far)
         AddGlyphSpans(L, *g, static_cast<Integer>(pen), static_cast<Integer>(base), rows);
@@ -489,7 +457,7 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
     rot.yx = static_cast<FT_Fixed>(std::lround(s * 65536));
     rot.yy = static_cast<FT_Fixed>(std::lround(c * 65536));
     double px = ox, py = oy;
-    for (uint32_t cp : cps) {
+    for (char32_t cp : cps) {
       const Integer adv = PlainGlyph(*r, cp)->Advance;
       if (LoadOutline(*r, cp)) {
         FT_GlyphSlot slot = r->Face->glyph;

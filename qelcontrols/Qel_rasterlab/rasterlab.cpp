@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/plat_sysutils.h"
 #include "qelcontrols/Qel_rasterlab.h"
 #include "qelcontrols/internal/resources.h"
 #include "qelcontrols/internal/timer_window.h"
@@ -13,35 +14,6 @@ using namespace Qel_qelbase;
 namespace Qel_rasterlab {
 
 namespace {
-
-// UTF-8 as the canvas reads it: a byte that starts no valid sequence stands for itself.
-std::vector<char32_t> DecodeUtf8(const std::string& s) {
-  std::vector<char32_t> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 1;
-    if (b < 0x80) len = 1;
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 1 && i + len <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      const unsigned char c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-               (cp >= 0xD800 && cp <= 0xDFFF)))
-      ok = false;
-    if (len == 1 || !ok) {
-      out.push_back(b);
-      ++i;
-    } else {
-      out.push_back(cp);
-      i += len;
-    }
-  }
-  return out;
-}
 
 // The font table index of a character: characters above 255 show as a space.
 int32_t Code(char32_t ch) { return ch > 255 ? 32 : static_cast<int32_t>(ch); }
@@ -176,7 +148,7 @@ void TRasterLab::FontChanged() {
 int32_t TRasterLab::CalcTextBitLength(const std::string& Text) const {
   const int32_t pitch = Pitch();
   int32_t w = 0;
-  for (char32_t ch : DecodeUtf8(Text)) {
+  for (char32_t ch : plat::DecodeUtf8(Text)) {
     int32_t first, last;
     Span(FCMat, Code(ch), first, last);
     w += FProportional ? (last - first + 2) * pitch : (FCMat.FontWidth + 1) * pitch;
@@ -400,7 +372,7 @@ void TRasterLab::PaintString(TCanvas* Canvas, const TRDCharMatrix& CMat, int32_t
     Canvas->Rectangle(x - pitch, 0, x - 1, Height());
   };
   strip();
-  for (char32_t ch : DecodeUtf8(Text)) {
+  for (char32_t ch : plat::DecodeUtf8(Text)) {
     const int32_t w = PaintChar(Canvas, CMat, x, Y, ch, DotSize, DotSpacing, ColorOn, ColorOff, ColorBakG, !Proportional);
     x += Proportional ? w + pitch : (CMat.FontWidth + 1) * pitch;
     strip();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/plat_sysutils.h"
 #include "qelcontrols/Qel_sevenseg.h"
 #include "qelcontrols/internal/resources.h"
 
@@ -28,35 +29,6 @@ constexpr int32_t DigitPatterns[17][7] = {
     {2, 4, 5, 6, 7, 0, 0}, {1, 2, 5, 7, 0, 0, 0}, {3, 4, 5, 6, 7, 0, 0}, {1, 2, 4, 5, 7, 0, 0},
     {1, 2, 4, 5, 0, 0, 0}};
 constexpr int32_t DigW = 312, DigH = 432;
-
-// UTF-8 as the canvas reads it: a byte that starts no valid sequence stands for itself.
-std::vector<char32_t> DecodeUtf8(const std::string& s) {
-  std::vector<char32_t> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 1;
-    if (b < 0x80) len = 1;
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 1 && i + len <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      const unsigned char c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-               (cp >= 0xD800 && cp <= 0xDFFF)))
-      ok = false;
-    if (len == 1 || !ok) {
-      out.push_back(b);
-      ++i;
-    } else {
-      out.push_back(cp);
-      i += len;
-    }
-  }
-  return out;
-}
 
 std::unique_ptr<TBitmap> LoadSegment(const char* Name) {
   auto bmp = std::make_unique<TBitmap>();
@@ -273,7 +245,7 @@ void TSevenSeg::Paint() {
   c->Brush()->SetColor(FColorBakG);
   c->Rectangle(0, 0, W, H);
   const int32_t gw = GlyphWidth(), chH = ImgCache->Height();
-  const std::vector<char32_t> text = DecodeUtf8(FCaption);
+  const std::vector<char32_t> text = plat::DecodeUtf8(FCaption);
   const size_t n = text.size();
   if (!ImgCache->Empty() && n > 0) {
     TCanvas* cache = ImgCache->Canvas();
