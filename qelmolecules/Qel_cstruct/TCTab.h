@@ -179,7 +179,12 @@ class TCTab : public plat::TComponent {
   // All distinct rings of the smallest size through the atom, in RingList (at most 100);
   // returns their number (0 for an atom in no ring).
   int32_t FindShortestRings(uint16_t AtomIx, RingListType& RingList);
-  // A smallest set of smallest rings (at most 100); returns its size.
+  // The rings of the molecule (at most 100), each atom's shortest rings in atom order;
+  // where those do not span the ring system (fewer independent rings than
+  // RingsInMolecule, as on C60), the smallest rings independent of those already listed
+  // follow until they do. A symmetric cage keeps every ring its atoms' shortest rings
+  // give, so the list may hold more rings than RingsInMolecule (cubane 6, adamantane 4,
+  // bicyclo[2.2.2]octane 3). Returns their number.
   int32_t FindSSSR(RingListType& RingList);
   // Sets every atom's Attrib: $01 chain, $40 terminal, $10 branch, $20 ring, $02 ring of
   // 3, 4 or above 6 atoms, $04 five-, $08 six-membered ring, $80 in more than one ring.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "cstruct_fixtures.h"
 
@@ -17,6 +22,43 @@ void Naphthalene(TCTab& t, int order = 1) {
 }
 
 std::set<int> Atoms(const RingType& r) { return std::set<int>(r.AtList.begin(), r.AtList.begin() + r.RingSize); }
+
+// C60, the truncated icosahedron: one atom for each end of each edge of an icosahedron.
+// Atom (u, v) sits on edge u-v next to corner u; it is bonded to (v, u) and to the atoms
+// (u, w) of the corner's other edges whose far ends w are neighbours of v.
+void Fullerene(TCTab& t) {
+  const double phi = (1 + std::sqrt(5.0)) / 2;
+  std::vector<std::array<double, 3>> corners;
+  for (double a : {-1.0, 1.0}) {
+    for (double b : {-phi, phi}) {
+      corners.push_back({0, a, b});
+      corners.push_back({a, b, 0});
+      corners.push_back({b, 0, a});
+    }
+  }
+  auto edge = [&](int u, int v) {
+    double d = 0;
+    for (int k = 0; k < 3; ++k) d += (corners[u][k] - corners[v][k]) * (corners[u][k] - corners[v][k]);
+    return u != v && std::fabs(d - 4) < 1e-9;
+  };
+  std::map<std::pair<int, int>, int> atom;
+  for (int u = 0; u < 12; ++u) {
+    for (int v = 0; v < 12; ++v) {
+      if (edge(u, v)) atom[{u, v}] = static_cast<int>(atom.size()) + 1;
+    }
+  }
+  t.Clear();
+  CTElem e;
+  e.AtNum = 6;
+  for (size_t i = 0; i < atom.size(); ++i) t.AddAtom(e);
+  for (const auto& [uv, a] : atom) {
+    const auto [u, v] = uv;
+    t.MakeConnection(a, atom[{v, u}], 1);
+    for (int w = 0; w < 12; ++w) {
+      if (edge(u, w) && edge(v, w)) t.MakeConnection(a, atom[{u, w}], 1);
+    }
+  }
+}
 
 void ExpectNoFlags(const TCTab& t) {
   for (int i = 1; i <= t.NAtoms(); ++i) EXPECT_EQ(t.GetAtFlag(i), 0) << i;
@@ -89,17 +131,68 @@ TEST(CTabRings, RingCountCountsConnectedParts) {
   EXPECT_EQ(empty.RingsInMolecule(), 0);
 }
 
-TEST(CTabRings, CubaneAndSpiro) {
+TEST(CTabRings, CagesKeepEveryFaceTheirAtomsGive) {
+  // Each atom's shortest rings already span these cages, and by symmetry more of them
+  // than there are independent rings: the ring set keeps them all.
+  struct Case {
+    const char* name;
+    int atoms;
+    std::vector<Bond> bonds;
+    int independent, listed, size;
+  };
+  const Case cases[] = {
+      {"cubane", 8,
+       {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7}, {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}},
+       5, 6, 4},
+      // Bridgeheads 1, 3, 5, 7; bridges 2, 4, 6 (ring 1-2-3-4-5-6) and 8, 9, 10.
+      {"adamantane", 10,
+       {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 8}, {8, 7}, {3, 9}, {9, 7}, {5, 10}, {10, 7}},
+       3, 4, 6},
+      // Bridgeheads 1 and 2, three bridges of two atoms.
+      {"bicyclo[2.2.2]octane", 8, {{1, 3}, {3, 4}, {4, 2}, {1, 5}, {5, 6}, {6, 2}, {1, 7}, {7, 8}, {8, 2}}, 2, 3, 6},
+  };
+  for (const Case& c : cases) {
+    TCTab t;
+    CTElem e;
+    e.AtNum = 6;
+    for (int i = 0; i < c.atoms; ++i) t.AddAtom(e);
+    for (const Bond& b : c.bonds) t.MakeConnection(b.a, b.b, 1);
+    EXPECT_EQ(t.RingsInMolecule(), c.independent) << c.name;
+    RingListType rings;
+    EXPECT_EQ(t.FindShortestRings(1, rings), 3) << c.name;
+    ASSERT_EQ(t.FindSSSR(rings), c.listed) << c.name;
+    for (int r = 0; r < c.listed; ++r) EXPECT_EQ(rings.RList[r].RingSize, c.size) << c.name;
+  }
+}
+
+TEST(CTabRings, C60GetsItsSixMemberedFaces) {
+  // Each atom's shortest ring is a pentagon, so the twelve pentagons come first; they
+  // leave 19 of the 31 independent rings to the hexagons.
   TCTab t;
-  // Cubane: square 1-2-3-4 over square 5-6-7-8.
-  Build(t, {"C", "C", "C", "C", "C", "C", "C", "C"},
-        {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7}, {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}});
-  EXPECT_EQ(t.RingsInMolecule(), 5);
+  Fullerene(t);
+  ASSERT_EQ(t.NAtoms(), 60);
+  EXPECT_EQ(t.RingsInMolecule(), 31);
   RingListType rings;
-  EXPECT_EQ(t.FindShortestRings(1, rings), 3);
-  const int n = t.FindSSSR(rings);
-  EXPECT_GE(n, 5);
-  for (int r = 0; r < n; ++r) EXPECT_EQ(rings.RList[r].RingSize, 4);
+  ASSERT_EQ(t.FindSSSR(rings), 31);
+  std::set<std::set<int>> distinct;
+  for (int r = 0; r < 31; ++r) {
+    EXPECT_EQ(rings.RList[r].RingSize, r < 12 ? 5 : 6) << r;
+    const RingType& ring = rings.RList[r];
+    for (int k = 0; k < ring.RingSize; ++k) {
+      EXPECT_NE(t.CheckConnect(ring.AtList[k], ring.AtList[(k + 1) % ring.RingSize]), 0) << r;
+    }
+    distinct.insert(Atoms(ring));
+  }
+  EXPECT_EQ(distinct.size(), 31u);
+  ExpectNoFlags(t);
+  // Every atom: in a five- and a six-membered ring, in more than one ring, a branch.
+  EXPECT_EQ(t.CalcAttributes(), 31);
+  for (int i = 1; i <= 60; ++i) EXPECT_EQ(t.GetAttrib(i), 0xBC) << i;
+}
+
+TEST(CTabRings, Spiro) {
+  TCTab t;
+  RingListType rings;
   // Spiro[2.2]pentane: atom 1 in two rings of three.
   Build(t, {"C", "C", "C", "C", "C"}, {{1, 2}, {2, 3}, {3, 1}, {1, 4}, {4, 5}, {5, 1}});
   EXPECT_EQ(t.FindShortestRings(1, rings), 2);
