@@ -224,11 +224,14 @@ class TCTab : public plat::TComponent {
   // MDL connection table from its counts line on.
   bool ReadFromMDLCTabFile(plat::TextFile& F);
   bool ReadFromMDLCTabStream(plat::TStream* InStream);
-  // MDL molfile: three header lines (the first is the name), then the connection table.
+  // MDL molfile: three header lines (the first is the name), then the connection table
+  // and its property lines up to "M  END", of which "M  CHG" (charges) and "M  ISO"
+  // (mass numbers) supersede the atom block's values; a malformed one makes the result
+  // false. The connection-table readers above stop after the bonds.
   bool ReadFromMDLMolFile(plat::TextFile& F);
   bool ReadFromMDLMolStream(plat::TStream* InStream);
-  // One SD record up to and including its "$$$$" line, with its numeric data items in
-  // Props and a CAS number item in CASNr.
+  // One SD record up to and including its "$$$$" line, its property lines read as in a
+  // molfile, with its numeric data items in Props and a CAS number item in CASNr.
   bool ReadFromMDLSDFile(plat::TextFile& F, TProps& Props);
   // Clear-text tables after the keyword "/CONTAB " or "/CTABG ".
   bool ReadFromClearTextFile(plat::TextFile& F);
@@ -255,7 +258,12 @@ class TCTab : public plat::TComponent {
     FAtomEntries[static_cast<size_t>(AtIx - 1)].*Field = Value;
     Changed();
   }
-  bool ReadMDLCTab(TLineSource& Source);
+  // WithProperties: the property lines up to "M  END" follow the bonds (molfiles).
+  bool ReadMDLCTab(TLineSource& Source, bool WithProperties);
+  // Reads the property block up to "M  END" (or an SD record's data items or end): the
+  // charges of "M  CHG" and the mass numbers of "M  ISO" lines replace those of the atom
+  // block for every atom. False for a malformed line, which is left out.
+  bool ReadMDLProperties(TLineSource& Source);
   bool ReadClearTextBody(plat::TextFile& F, bool CTabG);
   void RescaleCoords(const double (*Raw)[3]);
   // Brings a table left half-filled by a failed reader back to its invariants.

@@ -2,12 +2,15 @@
 //
 // Every number taken from a file is checked before it is used: a value that breaks a
 // limit of the table (an atom count outside 1..63, a bond to an atom that does not exist,
-// an eleventh bond at one atom, a charge or mass number that does not fit) makes the
-// result false and is left out, and a source that ends inside a record is a failure too.
-// The table keeps its invariants in every case.
+// an eleventh bond at one atom, a charge or mass number that does not fit) or a malformed
+// property line makes the result false and is left out, and a source that ends inside a
+// record is a failure too. The table keeps its invariants in every case.
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/plat_files.h"
 #include "platform/plat_streams.h"
@@ -30,6 +33,15 @@ class TCTab::TLineSource {
 
   // The next line; false when the source has ended.
   bool ReadLine(std::string& Line) {
+    if (!Next(Line)) return false;
+    FLast = Line;
+    return true;
+  }
+  // The line read last ("" before the first).
+  const std::string& Last() const { return FLast; }
+
+ private:
+  bool Next(std::string& Line) {
     if (FFile != nullptr) {
       if (plat::Eof(*FFile)) return false;
       plat::ReadLn(*FFile, Line);
@@ -41,10 +53,10 @@ class TCTab::TLineSource {
     return !(FEnded && Line.empty());
   }
 
- private:
   plat::TextFile* FFile = nullptr;
   plat::TStream* FStream = nullptr;
   bool FEnded = false;
+  std::string FLast;
 };
 
 namespace {
@@ -98,6 +110,29 @@ bool OptionalInt(std::string_view Field, int32_t& Value) {
   return Field.empty() || ParseInt(Field, Value);
 }
 
+// The entries of a property line "M  XXXnn8 aaa vvv ...": a count of at least 1, then
+// that many pairs of an atom number (1..NAtoms) and a value (Low..High); nothing may
+// follow. False for anything else.
+bool PropertyPairs(const std::string& Line, int32_t NAtoms, int32_t Low, int32_t High,
+                   std::vector<std::pair<int32_t, int32_t>>& Pairs) {
+  Pairs.clear();
+  const std::string rest = Line.substr(std::min<size_t>(Line.size(), 6));
+  TTokens tokens(rest);
+  int32_t count = 0;
+  if (!tokens.NextInt(count) || count < 1) return false;
+  for (int32_t k = 0; k < count; ++k) {
+    int32_t atom = 0;
+    int32_t value = 0;
+    if (!tokens.NextInt(atom) || !tokens.NextInt(value) || atom < 1 || atom > NAtoms || value < Low ||
+        value > High) {
+      return false;
+    }
+    Pairs.emplace_back(atom, value);
+  }
+  std::string_view extra;
+  return !tokens.Next(extra);
+}
+
 // The atom and bond counts of a counts line (columns 1-3 and 4-6).
 bool ReadCounts(const std::string& Line, int32_t& NAtoms, int32_t& NBonds) {
   return ParseInt(Field(Line, 1, 3), NAtoms) && NAtoms >= 1 && NAtoms <= MaxAtoms &&
@@ -133,7 +168,45 @@ void TCTab::RescaleCoords(const double (*Raw)[3]) {
   }
 }
 
-bool TCTab::ReadMDLCTab(TLineSource& Source) {
+bool TCTab::ReadMDLProperties(TLineSource& Source) {
+  bool result = true;
+  bool charges = false;
+  bool masses = false;
+  std::string line;
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  while (Source.ReadLine(line)) {
+    if (line.starts_with("M  END")) break;
+    // Not a property block: an SD record's data items or its end follow.
+    if (line == "$$$$" || TrimBlanks(line).starts_with(">")) break;
+    if (line.starts_with("M  CHG")) {
+      // Charges as far as the format allows them.
+      if (!PropertyPairs(line, FNumValidAtoms, -15, 15, pairs)) {
+        result = false;
+        continue;
+      }
+      // The first line of a kind replaces the atom block's values of every atom.
+      if (!std::exchange(charges, true)) {
+        for (int32_t i = 0; i < FNumValidAtoms; ++i) FAtomEntries[i].Charge = 0;
+      }
+      for (const auto& [atom, value] : pairs) FAtomEntries[atom - 1].Charge = static_cast<int8_t>(value);
+    } else if (line.starts_with("M  ISO")) {
+      // Absolute mass numbers, as far as the table holds them.
+      if (!PropertyPairs(line, FNumValidAtoms, 1, UINT16_MAX, pairs)) {
+        result = false;
+        continue;
+      }
+      if (!std::exchange(masses, true)) {
+        for (int32_t i = 0; i < FNumValidAtoms; ++i) {
+          FAtomEntries[i].AtWeight = static_cast<uint16_t>(Qel_cdata::IntAtWeight(FAtomEntries[i].AtNum));
+        }
+      }
+      for (const auto& [atom, value] : pairs) FAtomEntries[atom - 1].AtWeight = static_cast<uint16_t>(value);
+    }
+  }
+  return result;
+}
+
+bool TCTab::ReadMDLCTab(TLineSource& Source, bool WithProperties) {
   std::string line;
   int32_t nAtoms = 0;
   int32_t nBonds = 0;
@@ -182,17 +255,18 @@ bool TCTab::ReadMDLCTab(TLineSource& Source) {
   }
   MakeSymmetricConnections();
   RescaleCoords(raw);
+  if (WithProperties && !ReadMDLProperties(Source)) result = false;
   return result;
 }
 
 bool TCTab::ReadFromMDLCTabFile(plat::TextFile& F) {
   TLineSource source(&F);
-  return ReadMDLCTab(source);
+  return ReadMDLCTab(source, false);
 }
 
 bool TCTab::ReadFromMDLCTabStream(plat::TStream* InStream) {
   TLineSource source(InStream);
-  return ReadMDLCTab(source);
+  return ReadMDLCTab(source, false);
 }
 
 namespace {
@@ -212,7 +286,7 @@ bool TCTab::ReadFromMDLMolFile(plat::TextFile& F) {
   TLineSource source(&F);
   std::string name;
   if (!ReadHeader(source, name)) return false;
-  const bool result = ReadMDLCTab(source);
+  const bool result = ReadMDLCTab(source, true);
   FStrucName = name;
   return result;
 }
@@ -221,7 +295,7 @@ bool TCTab::ReadFromMDLMolStream(plat::TStream* InStream) {
   TLineSource source(InStream);
   std::string name;
   if (!ReadHeader(source, name)) return false;
-  const bool result = ReadMDLCTab(source);
+  const bool result = ReadMDLCTab(source, true);
   FStrucName = name;
   return result;
 }
@@ -229,17 +303,13 @@ bool TCTab::ReadFromMDLMolStream(plat::TStream* InStream) {
 bool TCTab::ReadFromMDLSDFile(plat::TextFile& F, TProps& Props) {
   static const std::string EndOfRecord = "$$$$";
   TLineSource source(&F);
-  std::string last;
-  auto readLine = [&](std::string& Line) {
-    if (!source.ReadLine(Line)) return false;
-    last = Line;
-    return true;
-  };
+  auto readLine = [&](std::string& Line) { return source.ReadLine(Line); };
   bool result = false;
   std::string name;
   std::string line;
   int32_t nAtoms = 0;
   int32_t nBonds = 0;
+  bool pending = false;
   // 1., 2. Header, counts and the connection table. The atom and bond lines are read line
   // by line, so that a broken line never carries the reader into the next record.
   // A "$$$$" anywhere ends the record, also inside its header.
@@ -291,14 +361,18 @@ bool TCTab::ReadFromMDLSDFile(plat::TextFile& F, TProps& Props) {
     MakeSymmetricConnections();
     if (complete) {
       RescaleCoords(raw);
+      if (!ReadMDLProperties(source)) result = false;
+      pending = TrimBlanks(source.Last()).starts_with(">");
     } else {
       result = false;
     }
   }
   // 3. The data items of this record.
   for (TPropRec& prop : Props) prop.ID.clear();
-  // 4.
-  while (last != EndOfRecord && readLine(line)) {
+  // 4. A data item's header may have ended the property block already (pending).
+  while (source.Last() != EndOfRecord && (pending || readLine(line))) {
+    if (pending) line = source.Last();
+    pending = false;
     const std::string key = Qel_stringl::StripLTBlanks(plat::UpperCase(line));
     if (key == "> <CAS_RN>" || key == "> <CASREGNR>") {
       if (readLine(line)) SetCASNr(line);

@@ -120,6 +120,68 @@ TEST(MDLReaders, ChargeAndMassFields) {
   }
 }
 
+TEST(MDLReaders, PropertyLinesSupersedeTheAtomBlock) {
+  // Ammonium as current writers put it: charge 0 in the atom block, +1 in "M  CHG".
+  TCTab t;
+  ASSERT_TRUE(ReadMol(t, Header + Counts(1, 0) + AtomLine(0, 0, 0, "N") + "M  CHG  1   1   1\nM  END\n"));
+  EXPECT_EQ(t.GetCharge(1), 1);
+  EXPECT_EQ(t.NrHAtoms(1), 4);
+  ASSERT_TRUE(ReadMolStream(t, Header + Counts(1, 0) + AtomLine(0, 0, 0, "C") + "M  ISO  1   1  13\nM  END\n"));
+  EXPECT_EQ(t.GetAtWeight(1), 13);
+  // The first line of a kind replaces the atom block's values of every atom, listed or
+  // not; "M  RAD" (the table keeps no radicals) and everything after "M  END" change nothing.
+  const std::string atoms = Counts(3, 0) + AtomLine(0, 0, 0, "C", 1, 3) + AtomLine(1, 0, 0, "O", 1, 5) +
+                            AtomLine(2, 0, 0, "N", 0, 3);
+  ASSERT_TRUE(ReadMol(t, Header + atoms + "M  RAD  1   1   2\nM  CHG  2   2   1   3  -2\nM  CHG  1   1  -1\n" +
+                             "M  ISO  1   3  15\nM  END\nM  ISO  1   1  14\n"));
+  EXPECT_EQ(t.GetCharge(1), -1);
+  EXPECT_EQ(t.GetCharge(2), 1);
+  EXPECT_EQ(t.GetCharge(3), -2);
+  EXPECT_EQ(t.GetAtWeight(1), 12);
+  EXPECT_EQ(t.GetAtWeight(2), 16);
+  EXPECT_EQ(t.GetAtWeight(3), 15);
+  // Without property lines the atom block holds.
+  ASSERT_TRUE(ReadMol(t, Header + atoms + "M  END\n"));
+  EXPECT_EQ(t.GetCharge(1), 1);
+  EXPECT_EQ(t.GetAtWeight(2), 17);
+  // The connection-table readers stop after the bonds.
+  plat::TMemoryStream s;
+  const std::string ctab = Counts(1, 0) + AtomLine(0, 0, 0, "N") + "M  CHG  1   1   1\nM  END\n";
+  s.Write(ctab.data(), static_cast<int64_t>(ctab.size()));
+  s.SetPosition(0);
+  ASSERT_TRUE(t.ReadFromMDLCTabStream(&s));
+  EXPECT_EQ(t.GetCharge(1), 0);
+}
+
+TEST(MDLReaders, MalformedPropertyLinesFailAndAreLeftOut) {
+  const char* lines[] = {
+      "M  CHG",                  // no count
+      "M  CHG  0",               // nothing listed
+      "M  CHG  2   1   1",       // a pair missing
+      "M  CHG  1   1   1   2",   // more than the count
+      "M  CHG  1   3   1",       // no such atom
+      "M  CHG  1   0   1",       // no such atom
+      "M  CHG  1   1   x",       // no number
+      "M  CHG  1   1  16",       // beyond the charges a record gives
+      "M  CHG 99999999999   1   1",  // beyond Integer
+      "M  ISO  1   1   0",       // no mass
+      "M  ISO  1   1 70000",     // a mass the table cannot hold
+      "M  ISO  1  -1  13",       // no such atom
+  };
+  for (const char* line : lines) {
+    TCTab t;
+    EXPECT_FALSE(ReadMol(t, Header + Counts(2, 1) + AtomLine(0, 0, 0, "C", 1, 3) + AtomLine(1, 0, 0, "O") +
+                                BondLine(1, 2, 1) + line + "\nM  CHG  1   2  -1\nM  END\n"))
+        << line;
+    ASSERT_EQ(t.NAtoms(), 2) << line;
+    EXPECT_EQ(t.CheckConnect(2, 1), 1) << line;
+    // The malformed line is ignored whole; the good one after it still counts.
+    EXPECT_EQ(t.GetCharge(1), 0) << line;
+    EXPECT_EQ(t.GetCharge(2), -1) << line;
+    EXPECT_EQ(t.GetAtWeight(1), 13) << line;
+  }
+}
+
 TEST(MDLReaders, EthaneRescaledAndBondsBothWays) {
   TCTab t;
   const std::string text =
@@ -270,6 +332,39 @@ TEST(SDReader, RecordsOneAfterAnother) {
   EXPECT_DOUBLE_EQ(props[0].Par, 1.33);
   EXPECT_TRUE(plat::Eof(f));
   EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  plat::CloseFile(f);
+}
+
+TEST(SDReader, PropertyLinesBeforeTheDataItems) {
+  const std::string atoms = Counts(2, 1) + AtomLine(0, 0, 0, "C") + AtomLine(1.5, 0, 0, "O", 0, 3) + BondLine(1, 2, 1);
+  const std::string file =
+      "labelled\n\n\n" + atoms + "M  CHG  1   1  -1\nM  ISO  1   1  13\nM  END\n> <MELTP>\n12\n\n$$$$\n" +
+      // No "M  END": the first data item ends the property block and is still read.
+      "no end\n\n\n" + atoms + "M  ISO  1   2  18\n> <BOILP>\n34\n\n$$$$\n" +
+      // A malformed property line fails the record; the next one is read in step.
+      "broken\n\n\n" + atoms + "M  CHG  1   9   1\nM  END\n$$$$\n" + "after\n\n\n" + atoms + "M  END\n$$$$\n";
+  plat::TextFile f;
+  plat::AssignFile(f, WriteFile("properties.sdf", file));
+  plat::Reset(f);
+  TCTab t;
+  TProps props;
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.GetCharge(1), -1);
+  EXPECT_EQ(t.GetCharge(2), 0);
+  EXPECT_EQ(t.GetAtWeight(1), 13);
+  EXPECT_EQ(props[0].ID, "MELTP");
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "no end");
+  EXPECT_EQ(t.GetCharge(2), 1);
+  EXPECT_EQ(t.GetAtWeight(2), 18);
+  EXPECT_EQ(props[0].ID, "BOILP");
+  EXPECT_DOUBLE_EQ(props[0].Par, 34);
+  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "broken");
+  EXPECT_EQ(t.GetCharge(2), 1);
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "after");
+  EXPECT_TRUE(plat::Eof(f));
   plat::CloseFile(f);
 }
 
