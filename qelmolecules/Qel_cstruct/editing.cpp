@@ -1,5 +1,6 @@
 // TCTab: deleting atoms, copies, comparison and the joining of fragments.
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "platform/plat_sysutils.h"
@@ -10,6 +11,11 @@ namespace Qel_cstruct {
 void TCTab::DeleteAtom(int32_t AtomNr) {
   if (!ValidAtom(AtomNr)) return;
   const CTElem gone = FAtomEntries[AtomNr - 1];
+  std::array<BondListType, MaxAtoms> before;
+  for (int32_t i = 0; i < MaxAtoms; ++i) before[i] = FAtomEntries[i].ConnTo;
+  auto holds = [](const BondListType& Conn, int32_t Nb) {
+    return std::find(Conn.begin(), Conn.end(), Nb) != Conn.end();
+  };
   // 1. Every neighbour of the deleted atom takes over the deleted atom's other bonds.
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
     CTElem& atom = FAtomEntries[i - 1];
@@ -26,6 +32,16 @@ void TCTab::DeleteAtom(int32_t AtomNr) {
         *freeSlot = other;
         atom.TypConn[freeSlot - atom.ConnTo.begin()] = gone.TypConn[g];
       }
+    }
+  }
+  // A new bond that one end had no room for is taken back at the other end, so that
+  // every bond stays stored at both atoms.
+  for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
+    CTElem& atom = FAtomEntries[i - 1];
+    for (int32_t k = 0; k < MaxConn; ++k) {
+      const int32_t other = atom.ConnTo[k];
+      if (other == 0 || other == AtomNr || other > FNumValidAtoms || holds(before[i - 1], other)) continue;
+      if (!holds(FAtomEntries[other - 1].ConnTo, i)) atom.ConnTo[k] = atom.TypConn[k] = 0;
     }
   }
   // 2., 3. The last atom takes the freed number.

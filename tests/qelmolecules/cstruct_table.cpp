@@ -227,6 +227,23 @@ TEST(CTab, DeleteInRingDropsDuplicateBonds) {
   ExpectConsistent(t);
 }
 
+TEST(CTab, DeleteNextToAFullListKeepsBondsAtBothEnds) {
+  // Atom 1 bonded to 2..7; atom 2 also to 8..15. Deleting atom 1 frees one slot of atom
+  // 2 and hands it five new neighbours: 3 and 4 fit, 5, 6 and 7 are stored at neither end.
+  TCTab t;
+  Build(t, 15, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 8}, {2, 9}, {2, 10}, {2, 11}, {2, 12},
+                {2, 13}, {2, 14}, {2, 15}});
+  t.DeleteAtom(1);
+  ASSERT_EQ(t.NAtoms(), 14);
+  ExpectConsistent(t);
+  EXPECT_EQ(t.NBonds(2), 10);
+  for (int a : {3, 4}) EXPECT_EQ(t.CheckConnect(2, a), 1) << a;
+  for (int a : {5, 6, 7}) {
+    EXPECT_EQ(t.CheckConnect(a, 2), 0) << a;
+    EXPECT_EQ(t.NBonds(a), 4) << a;  // the other former neighbours of atom 1
+  }
+}
+
 TEST(CTab, RemoveHydrogen) {
   TCTab t;
   Build(t, 5, {{1, 2}, {1, 3}, {1, 4}, {1, 5}});
