@@ -55,7 +55,8 @@ std::string FormatCASNr(int32_t CASNr);
 bool ConvertStrToCASNr(const std::string& Instring, int32_t& CASNr);
 
 // Lower-cases the name and replaces known fragments by single characters of code 128 to
-// 255. A name that already holds such a byte cannot be coded and comes back unchanged.
+// 255. A name that already holds such a byte (any UTF-8 letter beyond ASCII) cannot be
+// coded: it raises EQELError.
 std::string CompressChemName(const std::string& ChemName);
 // Expands every character of code 128 to 255 into its fragment.
 std::string DeCompressChemName(const std::string& ChemName);

@@ -165,8 +165,10 @@ TEST(ChemNames, CompressAndExpand) {
 }
 
 TEST(ChemNames, NameThatCannotBeCoded) {
-  // A byte of 128 or above would read back as a fragment: the name is left as it is.
-  const std::string name = "\xCE\xB1-Methylstyrol";
-  EXPECT_EQ(CompressChemName(name), name);
+  // A byte of 128 or above would read back as a fragment: such a name is refused.
+  for (const char* name : {"\xCE\xB1-Methylstyrol", "methyl\x80" "benzoyl", "\xC4thanol", "\xC3\x84thylalkohol",
+                           "ethanol\xFF"}) {
+    EXPECT_THROW(CompressChemName(name), Qel_qelbase::EQELError) << name;
+  }
   EXPECT_EQ(DeCompressChemName(std::string(1, static_cast<char>(255))), "in");
 }
