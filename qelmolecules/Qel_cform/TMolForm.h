@@ -120,7 +120,10 @@ class TMolForm : public plat::TGraphicControl {
   // within Tol of Mass; with CheckPlausibility only formulas with H + halogens <= 2 C + N
   // + 2 count. On success the control's formula becomes it (a further call goes on with
   // the next candidate); on failure the formula stays and the counts start over. False
-  // also when HighF has no parts. Repaints in either case.
+  // also when HighF has no parts. Counts whose masses can no longer reach the target are
+  // skipped without changing the hits or their order. Qel_qelbase::AbortMathProc stops
+  // the search with false, the formula kept and the counts where it stopped (a further
+  // call goes on from there). Repaints in every case.
   bool FindFormulaNominalMass(bool CheckPlausibility);
   bool FindFormulaExactMass(bool CheckPlausibility);
 

@@ -1,7 +1,9 @@
 // TMolForm: the search for a formula of a given nominal or exact mass.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "qelcore/Qel_qelbase.h"
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cform.h"
 
@@ -61,9 +63,48 @@ bool TMolForm::FindFormulaIntern(bool ExactMode, bool CheckPlausibility) {
     return false;
   }
   const double nominalTarget = std::nearbyint(FMassBForm);  // halves to even
+  // The window a mass must fall in, and each part's weight and lowest count. A part whose
+  // lower bound lies above its upper one only ever takes the upper.
+  const double windowLow = ExactMode ? FMassBForm - FTolBForm : nominalTarget;
+  const double windowHigh = ExactMode ? FMassBForm + FTolBForm : nominalTarget;
+  std::array<double, MaxFormParts> weight{};
+  std::array<int32_t, MaxFormParts> lowest{};
+  // Mass ranges of the parts behind each position, every count free.
+  std::array<double, MaxFormParts + 1> restLow{}, restHigh{};
+  for (size_t k = parts; k-- > 0;) {
+    weight[k] = ExactMode ? Qel_cdata::ExactAtWeight(FHighBForm.AtNum[k]) : FHighBForm.AtWgt[k];
+    lowest[k] = std::min(FLowBForm.AtCnt[k], FHighBForm.AtCnt[k]);
+    restLow[k] = restLow[k + 1] + weight[k] * lowest[k];
+    restHigh[k] = restHigh[k + 1] + weight[k] * FHighBForm.AtCnt[k];
+  }
+  // Weights are never negative, so the candidates still to come with the parts before k
+  // as they stand, and part k at or below its count, lie in [low, high]. The margin
+  // covers the rounding of the sums; a range that cannot reach the window is skipped
+  // whole, which leaves the hits and their order as the full enumeration has them.
+  auto canReach = [&](double low, double high) {
+    const double margin = 1e-9 * (std::fabs(low) + std::fabs(high) + 1);
+    return low - margin <= windowHigh && high + margin >= windowLow;
+  };
+  auto hopelessFrom = [&]() -> size_t {
+    double before = 0;
+    for (size_t k = 0; k < parts; ++k) {
+      const double low = before + weight[k] * lowest[k] + restLow[k + 1];
+      const double high = before + weight[k] * FPermutCnt[k] + restHigh[k + 1];
+      if (!canReach(low, high)) return k;
+      before += weight[k] * FPermutCnt[k];
+    }
+    return parts;
+  };
   bool found = false;
   bool over = false;
   do {
+    if (Qel_qelbase::AbortMathProc) break;
+    if (const size_t k = hopelessFrom(); k < parts) {
+      // Let the odometer run past every remaining count of part k and the parts behind.
+      for (size_t j = k; j < parts; ++j) FPermutCnt[j] = lowest[j];
+      over = StepCounts();
+      continue;
+    }
     bool fits;
     if (ExactMode) {
       double mass = 0;

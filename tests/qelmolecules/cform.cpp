@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "qelcore/Qel_qelbase.h"
+#include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cform.h"
 
 using Qel_cform::TFormulaRec;
@@ -319,6 +321,91 @@ TEST(MolForm, ExactSearchAcceptsMassesWithinTheTolerance) {
     EXPECT_FALSE(f.FindFormulaExactMass(false));
     EXPECT_FALSE(f.FindFormulaNominalMass(false));
   }
+}
+
+namespace {
+
+// Every hit of a search in turn, until it reports none.
+std::vector<std::vector<Part>> AllHits(TMolForm& f, bool Exact) {
+  std::vector<std::vector<Part>> hits;
+  while (Exact ? f.FindFormulaExactMass(false) : f.FindFormulaNominalMass(false)) hits.push_back(Parts(f));
+  return hits;
+}
+
+// The hits of the plain enumeration: every combination of counts from the upper bounds
+// down, the last part fastest, each weighed as the search weighs it.
+std::vector<std::vector<Part>> EnumeratedHits(double Mass, double Tol, const TFormulaRec& Low,
+                                              const TFormulaRec& High, bool Exact) {
+  std::vector<std::vector<Part>> hits;
+  std::vector<int> count(High.AtCnt.begin(), High.AtCnt.begin() + High.FLeng);
+  for (;;) {
+    double exact = 0;
+    int64_t nominal = 0;
+    for (int k = 0; k < High.FLeng; ++k) {
+      exact += Qel_cdata::ExactAtWeight(High.AtNum[k]) * count[k];
+      nominal += int64_t{High.AtWgt[k]} * count[k];
+    }
+    if (Exact ? std::fabs(exact - Mass) < Tol : static_cast<double>(nominal) == std::nearbyint(Mass)) {
+      std::vector<Part> hit;
+      for (int k = 0; k < High.FLeng; ++k) hit.emplace_back(High.AtNum[k], High.AtWgt[k], count[k]);
+      hits.push_back(hit);
+    }
+    int k = High.FLeng - 1;
+    while (k >= 0 && --count[k] < Low.AtCnt[k]) count[k] = High.AtCnt[k], --k;
+    if (k < 0) return hits;
+  }
+}
+
+}  // namespace
+
+TEST(MolForm, SearchSkipsOnlyCountsThatCannotFit) {
+  // Ranges of counts too heavy or too light for the mass are skipped whole: the hits and
+  // their order stay those of the plain enumeration.
+  const TFormulaRec chno = Rec({{6, 12, 7}, {1, 1, 16}, {7, 14, 3}, {8, 16, 5}});
+  const TFormulaRec none = Rec({});
+  // A part whose lower bound is above its upper only takes the upper; a part of no
+  // element weighs nothing.
+  const TFormulaRec oddHigh = Rec({{6, 12, 4}, {0, 0, 2}, {1, 1, 8}, {8, 16, 3}});
+  const TFormulaRec oddLow = Rec({{6, 12, 1}, {0, 0, 0}, {1, 1, 9}, {8, 16, 0}});
+  struct Case {
+    double mass, tol;
+    const TFormulaRec &low, &high;
+    bool exact;
+  };
+  const Case cases[] = {
+      {90.0317, 0.05, none, chno, true},  {46.04, 0.1, none, chno, true},  {60, 0, none, chno, false},
+      {74.2, 0.5, oddLow, oddHigh, true}, {56, 0, oddLow, oddHigh, false}, {500, 1, none, chno, true},
+      {1, 0.5, chno, chno, true},
+  };
+  for (const Case& c : cases) {
+    TMolForm f;
+    f.InitFindFormula(c.mass, c.tol, c.low, c.high);
+    EXPECT_EQ(AllHits(f, c.exact), EnumeratedHits(c.mass, c.tol, c.low, c.high, c.exact)) << c.mass;
+  }
+  // 2e10 combinations of which none fits: the search still ends, and starts over.
+  TMolForm f;
+  f.InitFindFormula(180.5, 0.0001, none, Rec({{6, 12, 1000}, {1, 1, 2000}, {7, 14, 100}, {8, 16, 100}}));
+  EXPECT_FALSE(f.FindFormulaExactMass(false));
+  EXPECT_EQ(f.MolFormula(), "1H2 16O ");
+  f.InitFindFormula(180.0634, 0.0001, Rec({{6, 12, 6}}), Rec({{6, 12, 6}, {1, 1, 2000}, {7, 14, 100}, {8, 16, 100}}));
+  ASSERT_TRUE(f.FindFormulaExactMass(false));
+  EXPECT_EQ(Parts(f), (std::vector<Part>{{6, 12, 6}, {1, 1, 12}, {7, 14, 0}, {8, 16, 6}}));
+}
+
+TEST(MolForm, AbortMathProcStopsTheSearchWhereItStands) {
+  struct Reset {
+    ~Reset() { Qel_qelbase::AbortMathProc = false; }
+  } reset;
+  TMolForm f;
+  f.InitFindFormula(28, 0, Rec({}), Rec({{6, 12, 2}, {1, 1, 4}, {7, 14, 2}, {8, 16, 1}}));
+  Qel_qelbase::AbortMathProc = true;
+  EXPECT_FALSE(f.FindFormulaNominalMass(false));
+  EXPECT_FALSE(f.FindFormulaExactMass(false));
+  EXPECT_EQ(f.MolFormula(), "1H2 16O ");
+  // Once the application clears the flag, the search goes on from where it stood.
+  Qel_qelbase::AbortMathProc = false;
+  ASSERT_TRUE(f.FindFormulaNominalMass(false));
+  EXPECT_EQ(Parts(f), (std::vector<Part>{{6, 12, 2}, {1, 1, 4}, {7, 14, 0}, {8, 16, 0}}));
 }
 
 TEST(MolForm, PlausibilityLimitsHydrogenAndHalogens) {
