@@ -72,6 +72,12 @@ int main() {
   const std::string packed = CompressChemName(name);
   std::printf("'%s': %zu bytes packed into %zu, expands to '%s'\n", name.c_str(), name.size(), packed.size(),
               DeCompressChemName(packed).c_str());
+  // Bytes of 128 and above are the codes themselves: a name holding one cannot be packed.
+  try {
+    CompressChemName("\xC3\x84thylalkohol");
+  } catch (const Qel_qelbase::EQELError& e) {
+    std::printf("'\xC3\x84thylalkohol' refused: %s\n", e.what());
+  }
 
   const std::string path = (std::filesystem::temp_directory_path() / "qel_chemistry_example.sdf").string();
   std::ofstream(path, std::ios::binary) << EthanolRecord;

@@ -1,7 +1,8 @@
 // Chemistry perception on caffeine: implicit hydrogens, the molecular formula and weight,
-// rings (count, shortest rings through an atom, a smallest set of smallest rings), atom
-// attributes, functional-group counts, and substructure searches for an amide and a
-// five-membered ring pattern.
+// rings (count, shortest rings through an atom, the ring set), atom attributes,
+// functional-group counts, and substructure searches for an amide and a five-membered
+// ring pattern. Then charges read from a molfile's property lines, and the ring set of a
+// cage whose atoms' shortest rings do not span its rings.
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -49,6 +50,25 @@ const char* const Caffeine =
     "M  END\n"
     ;
 
+// Glycine as a zwitterion, +H3N-CH2-COO-: as current molfile writers put it, the atom
+// block says 0 and the "M  CHG" line gives the charges.
+const char* const Glycine =
+    "glycine zwitterion\n"
+    "       example\n"
+    "\n"
+    "  5  4  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    1.2990    0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    2.5981    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    3.8971    0.7500    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    2.5981   -1.5000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0\n"
+    "  2  3  1  0\n"
+    "  3  4  1  0\n"
+    "  3  5  2  0\n"
+    "M  CHG  2   1   1   4  -1\n"
+    "M  END\n";
+
 // A connection table read from the text of a molfile.
 bool ReadMolfile(Qel_cstruct::TCTab& t, const std::string& text) {
   plat::TMemoryStream s;
@@ -90,7 +110,7 @@ int main() {
               mol.NAtoms(), mol.CalcMissingH(), text.c_str(), mol.CalcChemMolWeight());
 
   RingListType rings{};
-  std::printf("Independent rings: %d; smallest set of smallest rings: %d\n", mol.RingsInMolecule(), mol.FindSSSR(rings));
+  std::printf("Independent rings: %d; ring set: %d\n", mol.RingsInMolecule(), mol.FindSSSR(rings));
   for (int32_t r = 0; r < rings.NrOfRings; ++r) {
     std::printf("  ring %d:", r + 1);
     for (int32_t k = 0; k < rings.RList[static_cast<size_t>(r)].RingSize; ++k)
@@ -118,5 +138,31 @@ int main() {
       if (matched[static_cast<size_t>(i)]) std::printf(" %d", i + 1);
     std::printf("\n");
   }
+
+  TCTab zwitterion;
+  if (ReadMolfile(zwitterion, Glycine)) {
+    std::printf("%s:", zwitterion.StrucName().c_str());
+    for (int32_t i = 1; i <= zwitterion.NAtoms(); ++i) {
+      std::printf(" %s%+d(%dH)", Qel_cdata::CElemSymb(zwitterion.GetAtNum(i)).c_str(), zwitterion.GetCharge(i),
+                  zwitterion.NrHAtoms(i));
+    }
+    std::printf("\n");
+  }
+
+  // Hexaprismane, two six-membered rings 1-6 and 7-12 joined atom by atom: every atom's
+  // shortest rings are the six four-membered sides, which leave one of the seven
+  // independent rings to a six-membered one.
+  TCTab prism;
+  BuildPattern(prism, {"C", "C", "C", "C", "C", "C", "C", "C", "C", "C", "C", "C"}, {});
+  for (int32_t i = 1; i <= 6; ++i) {
+    prism.MakeConnection(i, i % 6 + 1, 1);
+    prism.MakeConnection(i + 6, i % 6 + 7, 1);
+    prism.MakeConnection(i, i + 6, 1);
+  }
+  RingListType prismRings{};
+  const int32_t listed = prism.FindSSSR(prismRings);
+  std::printf("Hexaprismane: %d independent rings, ring set of %d, sizes", prism.RingsInMolecule(), listed);
+  for (int32_t r = 0; r < listed; ++r) std::printf(" %d", prismRings.RList[static_cast<size_t>(r)].RingSize);
+  std::printf("\n");
   return 0;
 }

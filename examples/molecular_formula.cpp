@@ -1,5 +1,5 @@
 // Molecular formulas: reading them from text, weighing and comparing them, searching the
-// formulas that fit a mass, and showing them on a form with raised mass numbers and
+// formulas that fit a nominal or an exact mass, and showing them on a form with raised mass numbers and
 // lowered counts. The form is saved as molecular_formula.png.
 #include <cstdio>
 #include <string>
@@ -10,6 +10,14 @@
 using namespace plat;
 using Qel_cform::TFormulaRec;
 using Qel_cform::TMolForm;
+
+// The formula as text; parts of count 0 write nothing but their blank, which is dropped.
+std::string Written(const TMolForm& f) {
+  std::string text;
+  for (char c : f.AsString(0))
+    if (c != ' ' || (!text.empty() && text.back() != ' ')) text += c;
+  return text;
+}
 
 int main() {
   TForm form;
@@ -53,12 +61,17 @@ int main() {
   search.InitFindFormula(28, 0, TFormulaRec{}, high);
   std::printf("nominal mass 28:");
   while (search.FindFormulaNominalMass(true)) {
-    // Parts of count 0 write nothing but their blank.
-    std::string text;
-    for (char c : search.AsString(0))
-      if (c != ' ' || (!text.empty() && text.back() != ' ')) text += c;
-    std::printf("  %s(exact %.4f)", text.c_str(), search.ExactMolWgt());
+    std::printf("  %s(exact %.4f)", Written(search).c_str(), search.ExactMolWgt());
   }
+  std::printf("\n");
+
+  // The exact mass 180.0634 within C100 H400 N50 O50, some 1.1e8 combinations of counts:
+  // the search skips every range of counts already too heavy or too light to fit.
+  const int wide[4] = {100, 400, 50, 50};
+  for (int k = 0; k < 4; ++k) high.AtCnt[k] = wide[k];
+  search.InitFindFormula(180.0634, 0.0005, TFormulaRec{}, high);
+  std::printf("exact mass 180.0634 +- 0.0005:");
+  while (search.FindFormulaExactMass(true)) std::printf("  %s", Written(search).c_str());
   std::printf("\n");
 
   THostDriver host(&form);
