@@ -77,34 +77,46 @@ bool TMolForm::FindFormulaIntern(bool ExactMode, bool CheckPlausibility) {
     restLow[k] = restLow[k + 1] + weight[k] * lowest[k];
     restHigh[k] = restHigh[k + 1] + weight[k] * FHighBForm.AtCnt[k];
   }
-  // Weights are never negative, so the candidates still to come with the parts before k
-  // as they stand, and part k at or below its count, lie in [low, high]. The margin
-  // covers the rounding of the sums; a range that cannot reach the window is skipped
-  // whole, which leaves the hits and their order as the full enumeration has them.
-  auto canReach = [&](double low, double high) {
-    const double margin = 1e-9 * (std::fabs(low) + std::fabs(high) + 1);
-    return low - margin <= windowHigh && high + margin >= windowLow;
-  };
-  auto hopelessFrom = [&]() -> size_t {
-    double before = 0;
-    for (size_t k = 0; k < parts; ++k) {
-      const double low = before + weight[k] * lowest[k] + restLow[k + 1];
-      const double high = before + weight[k] * FPermutCnt[k] + restHigh[k + 1];
-      if (!canReach(low, high)) return k;
-      before += weight[k] * FPermutCnt[k];
-    }
-    return parts;
-  };
   bool found = false;
   bool over = false;
+  // Weights are never negative, so the candidates still to come with the parts before k
+  // as they stand, and part k at or below its count, weigh between low and high below.
+  // Where that range cannot reach the window, or the count of part k overshoots it with
+  // the lightest rest, the odometer is moved past those candidates at once; the hits and
+  // their order stay those of the full enumeration. The margin covers the rounding of
+  // the sums. True when the counts were moved (or the enumeration ended).
+  auto skipHopeless = [&]() -> bool {
+    double before = 0;
+    for (size_t k = 0; k < parts; ++k) {
+      const double w = weight[k];
+      const double low = before + w * lowest[k] + restLow[k + 1];
+      const double high = before + w * FPermutCnt[k] + restHigh[k + 1];
+      const double margin = 1e-9 * (std::fabs(low) + std::fabs(high) + 1);
+      if (!(low - margin <= windowHigh && high + margin >= windowLow)) {
+        for (size_t j = k; j < parts; ++j) FPermutCnt[j] = lowest[j];
+        over = StepCounts();
+        return true;
+      }
+      auto overshoots = [&](int32_t c) { return before + w * c + restLow[k + 1] - margin > windowHigh; };
+      if (overshoots(FPermutCnt[k])) {
+        // Then w > 0, and the lowest count does not overshoot: go down to the highest
+        // count that does not, with the parts behind it starting over.
+        const double guess = std::floor((windowHigh + margin - before - restLow[k + 1]) / w);
+        int32_t c = lowest[k];
+        if (guess > c) c = static_cast<int32_t>(std::min<double>(guess, FPermutCnt[k] - 1));
+        while (c > lowest[k] && overshoots(c)) --c;
+        while (c + 1 < FPermutCnt[k] && !overshoots(c + 1)) ++c;
+        FPermutCnt[k] = c;
+        for (size_t j = k + 1; j < parts; ++j) FPermutCnt[j] = FHighBForm.AtCnt[j];
+        return true;
+      }
+      before += w * FPermutCnt[k];
+    }
+    return false;
+  };
   do {
     if (Qel_qelbase::AbortMathProc) break;
-    if (const size_t k = hopelessFrom(); k < parts) {
-      // Let the odometer run past every remaining count of part k and the parts behind.
-      for (size_t j = k; j < parts; ++j) FPermutCnt[j] = lowest[j];
-      over = StepCounts();
-      continue;
-    }
+    if (skipHopeless()) continue;
     bool fits;
     if (ExactMode) {
       double mass = 0;
