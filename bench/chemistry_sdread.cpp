@@ -2,10 +2,14 @@
 // Babel's SD readers on the same file. The file is made here: 20,000 records of chains
 // with side groups and ring closures, 6 to 40 heavy atoms each. Before timing, every
 // reader's atom and bond totals are checked against the file's own counts lines; a
-// reader that disagrees is reported as an error instead of a time.
+// reader that disagrees is reported as an error instead of a time. Each run writes a file of
+// its own (a fresh name in the temporary folder), removed at the end of the run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -37,7 +41,13 @@ struct SDFile {
   Totals totals;
 
   SDFile() {
-    path = (std::filesystem::temp_directory_path() / "qel_bench_chemistry.sdf").string();
+    path = (std::filesystem::temp_directory_path() / "qel_bench_chemistry_XXXXXX.sdf").string();
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0) {
+      std::perror("cannot create the SD file");
+      std::exit(1);
+    }
+    close(fd);
     std::mt19937 gen(7);
     std::ofstream out(path, std::ios::binary);
     const char* symbols[] = {"C", "C", "C", "N", "O"};

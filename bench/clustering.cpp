@@ -1,9 +1,12 @@
 // Qel_math2 clustering beside plain reference code on the same data: k-means of 100000 x 16
 // points into 8 clusters, the 10 nearest neighbours of 100 queries among those points
 // (all pairs of queries and points), and agglomerative clustering (average linkage) of
-// 2000 objects. The references are the textbook loops over a row-major copy: Lloyd's
-// iteration, a full scan with a sorted list per query, and the O(n³) scan of all live
-// pairs per merge. Each benchmark first checks that both sides agree.
+// 2000 objects. No library the benchmarks build on offers these, so the references are the
+// textbook loops over a row-major copy: Lloyd's iteration, a full scan with a partial sort
+// per query, and the O(n³) scan of all live pairs per merge. The data are random (every
+// row its own draw around one of 8 random centres). Each benchmark first checks that both
+// sides agree: k-means object by object (the same partition) and in its error sum, the
+// neighbours pair by pair (row and distance), the merge heights one by one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,13 +32,18 @@ constexpr int Queries = 100;
 constexpr int K = 10;
 constexpr int AggN = 2000;
 
-// Points around 8 centres, uniform noise.
+// Points around 8 random centres in [0, 100)^16, each row drawn around a random centre with
+// uniform noise of width 20.
 TMatrix* MakeData(int rows) {
   auto* d = new TMatrix;  // kept for the whole run
   d->Resize(Cols, rows);
   plat::RandSeed = 4711;
-  for (int r = 1; r <= rows; ++r)
-    for (int c = 1; c <= Cols; ++c) d->SetVal(c, r, 10.0 * ((r * 7 + c) % Clusters) + plat::Random());
+  std::vector<double> centres(static_cast<size_t>(Clusters) * Cols);
+  for (double& x : centres) x = 100.0 * plat::Random();
+  for (int r = 1; r <= rows; ++r) {
+    const int j = plat::Random(Clusters);
+    for (int c = 1; c <= Cols; ++c) d->SetVal(c, r, centres[static_cast<size_t>(j) * Cols + c - 1] + 20.0 * plat::Random());
+  }
   return d;
 }
 const TMatrix& Data() {
@@ -91,7 +99,19 @@ void BM_Qel_kMeans(benchmark::State& state) {
   const double sse = Qel_math2::kMeansClustering(&Data(), 0, 0, Clusters, 0, &cen, &ix, &sz);
   std::vector<int> ref;
   const double refSse = RefKMeans(RowMajor(Data()), Rows, Cols, Clusters, ref);
-  if (std::abs(sse - refSse) > 1e-9 * refSse) state.SkipWithError("k-means disagrees with the reference");
+  // Ours renumbers the clusters by size: the same partition means one fixed label per
+  // reference cluster.
+  std::vector<int> label(Clusters, 0);
+  bool same = std::abs(sse - refSse) <= 1e-9 * refSse;
+  for (int i = 0; i < Rows && same; ++i) {
+    int& l = label[static_cast<size_t>(ref[static_cast<size_t>(i)])];
+    if (l == 0) l = ix.GetVal(i + 1);
+    same = l == ix.GetVal(i + 1);
+  }
+  if (!same) {
+    state.SkipWithError("k-means disagrees with the reference");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(Qel_math2::kMeansClustering(&Data(), 0, 0, Clusters, 0, &cen, &ix, &sz));
 }
 
@@ -113,7 +133,9 @@ void RefNeighbours(const std::vector<double>& x, const std::vector<double>& q, s
     for (int c = 0; c < Cols; ++c) s += (x[r * Cols + c] - q[c]) * (x[r * Cols + c] - q[c]);
     out.emplace_back(std::sqrt(s), r + 1);
   }
-  std::partial_sort(out.begin(), out.begin() + K, out.end());
+  // Among equal distances the later row first, as ours.
+  std::partial_sort(out.begin(), out.begin() + K, out.end(),
+                    [](const auto& a, const auto& b) { return a.first < b.first || (a.first == b.first && a.second > b.second); });
 }
 
 void BM_Qel_Neighbours(benchmark::State& state) {
@@ -121,15 +143,21 @@ void BM_Qel_Neighbours(benchmark::State& state) {
   res.Resize(2, K);
   const std::vector<double> x = RowMajor(Data());
   std::vector<std::pair<double, int>> ref;
-  for (int q = 0; q < Queries; ++q) {
+  bool same = true;
+  for (int q = 0; q < Queries && same; ++q) {
     TVector v;
-      QueryVec(q, v);
+    QueryVec(q, v);
     Qel_math2::FindNearestNeighbors(K, &Data(), 1, Rows, &v, &res, nullptr);
     std::vector<double> qv(Cols);
     for (int c = 0; c < Cols; ++c) qv[c] = v.GetVal(c + 1);
     RefNeighbours(x, qv, ref);
     for (int i = 0; i < K; ++i)
-      if (res.GetVal(2, i + 1) != ref[i].first) state.SkipWithError("neighbours disagree with the reference");
+      same = same && res.GetVal(1, i + 1) == ref[static_cast<size_t>(i)].second &&
+             res.GetVal(2, i + 1) == ref[static_cast<size_t>(i)].first;
+  }
+  if (!same) {
+    state.SkipWithError("neighbours disagree with the reference");
+    return;
   }
   for (auto _ : state)
     for (int q = 0; q < Queries; ++q) {
@@ -146,7 +174,7 @@ void BM_Ref_Neighbours(benchmark::State& state) {
   std::vector<std::vector<double>> qs(Queries, std::vector<double>(Cols));
   for (int q = 0; q < Queries; ++q) {
     TVector v;
-      QueryVec(q, v);
+    QueryVec(q, v);
     for (int c = 0; c < Cols; ++c) qs[q][c] = v.GetVal(c + 1);
   }
   for (auto _ : state)

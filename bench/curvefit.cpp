@@ -1,8 +1,13 @@
 // TCurveFit beside GSL on the same data: a polynomial of degree 5 fitted to 1e6 pairs by
 // CalcPolyFit (design matrix and singular value decomposition) against GSL's
-// gsl_multifit_linear (design matrix built in the loop as well), and the entry of 1e6
-// pairs into the running sums. The fit benchmarks first check that both sides give the
-// same coefficients (to 1e-9 of the largest) and the same r².
+// gsl_multifit_linear, timed two ways with the same work on both sides:
+// - EnterAndFit: from the pairs in memory to the coefficients: our side enters the pairs
+//   (EnterStatValue) into a fresh TCurveFit and fits; GSL's side allocates and fills its
+//   design matrix and fits;
+// - Fit: the fit alone, the data entered before timing on both sides (our pairs entered
+//   once, GSL's design matrix, vector and workspace made once).
+// The entry of 1e6 pairs alone is timed as well. Both fits first check that the sides give
+// the same coefficients (to 1e-9 of the largest) and the same r².
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,33 +67,51 @@ bool QelFit(std::vector<double>& c, double& r2) {
 }
 
 #ifdef QEL_HAVE_GSL
-bool GslFit(std::vector<double>& c, double& r2) {
-  const TData& d = Data();
+// GSL's design matrix, vector and workspace for the data.
+struct TGslProblem {
   gsl_matrix* X = gsl_matrix_alloc(Points, Order + 1);
   gsl_vector* y = gsl_vector_alloc(Points);
   gsl_vector* b = gsl_vector_alloc(Order + 1);
   gsl_matrix* cov = gsl_matrix_alloc(Order + 1, Order + 1);
   gsl_multifit_linear_workspace* w = gsl_multifit_linear_alloc(Points, Order + 1);
-  for (int i = 0; i < Points; ++i) {
-    double p = 1;
-    for (int k = 0; k <= Order; ++k) {
-      gsl_matrix_set(X, i, k, p);
-      p *= d.x[i];
+
+  TGslProblem() {
+    const TData& d = Data();
+    for (int i = 0; i < Points; ++i) {
+      double p = 1;
+      for (int k = 0; k <= Order; ++k) {
+        gsl_matrix_set(X, i, k, p);
+        p *= d.x[i];
+      }
+      gsl_vector_set(y, i, d.y[i]);
     }
-    gsl_vector_set(y, i, d.y[i]);
   }
-  double chisq;
-  const int status = gsl_multifit_linear(X, y, b, cov, &chisq, w);
-  c.resize(Order + 1);
-  for (int k = 0; k <= Order; ++k) c[k] = gsl_vector_get(b, k);
-  r2 = 1 - chisq / gsl_stats_tss(d.y.data(), 1, Points);
-  gsl_multifit_linear_free(w);
-  gsl_matrix_free(cov);
-  gsl_vector_free(b);
-  gsl_vector_free(y);
-  gsl_matrix_free(X);
-  return status == 0;
+  ~TGslProblem() {
+    gsl_multifit_linear_free(w);
+    gsl_matrix_free(cov);
+    gsl_vector_free(b);
+    gsl_vector_free(y);
+    gsl_matrix_free(X);
+  }
+  TGslProblem(const TGslProblem&) = delete;
+  TGslProblem& operator=(const TGslProblem&) = delete;
+
+  bool Fit(std::vector<double>& c, double& r2) const {
+    double chisq;
+    const int status = gsl_multifit_linear(X, y, b, cov, &chisq, w);
+    c.resize(Order + 1);
+    for (int k = 0; k <= Order; ++k) c[k] = gsl_vector_get(b, k);
+    r2 = 1 - chisq / gsl_stats_tss(Data().y.data(), 1, Points);
+    return status == 0;
+  }
+};
+
+const TGslProblem& Prepared() {
+  static const TGslProblem* const p = new TGslProblem;  // kept for the whole run
+  return *p;
 }
+
+bool GslFit(std::vector<double>& c, double& r2) { return TGslProblem().Fit(c, r2); }
 
 // Both sides agree before either is timed.
 bool Agree() {
@@ -106,13 +129,34 @@ bool Agree() {
 }
 #endif
 
-void BM_Qel_CalcPolyFit(benchmark::State& state) {
+bool CheckAgreement(benchmark::State& state) {
 #ifdef QEL_HAVE_GSL
   if (!Agree()) {
     state.SkipWithError("TCurveFit and GSL disagree");
-    return;
+    return false;
   }
 #endif
+  (void)state;
+  return true;
+}
+
+void BM_Qel_EnterAndFit(benchmark::State& state) {
+  if (!CheckAgreement(state)) return;
+  const TData& d = Data();
+  std::vector<double> c;
+  double r2;
+  bool nearSingular;
+  for (auto _ : state) {
+    TCurveFit fit;
+    for (int i = 0; i < Points; ++i) fit.EnterStatValue(d.x[i], d.y[i]);
+    fit.CalcPolyFit(Order, c, r2, nearSingular);
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+BENCHMARK(BM_Qel_EnterAndFit)->Unit(benchmark::kMillisecond);
+
+void BM_Qel_Fit(benchmark::State& state) {
+  if (!CheckAgreement(state)) return;
   std::vector<double> c;
   double r2;
   for (auto _ : state) {
@@ -120,14 +164,11 @@ void BM_Qel_CalcPolyFit(benchmark::State& state) {
     benchmark::DoNotOptimize(c.data());
   }
 }
-BENCHMARK(BM_Qel_CalcPolyFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qel_Fit)->Unit(benchmark::kMillisecond);
 
 #ifdef QEL_HAVE_GSL
-void BM_Gsl_MultifitLinear(benchmark::State& state) {
-  if (!Agree()) {
-    state.SkipWithError("TCurveFit and GSL disagree");
-    return;
-  }
+void BM_Gsl_EnterAndFit(benchmark::State& state) {
+  if (!CheckAgreement(state)) return;
   std::vector<double> c;
   double r2;
   for (auto _ : state) {
@@ -135,7 +176,19 @@ void BM_Gsl_MultifitLinear(benchmark::State& state) {
     benchmark::DoNotOptimize(c.data());
   }
 }
-BENCHMARK(BM_Gsl_MultifitLinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gsl_EnterAndFit)->Unit(benchmark::kMillisecond);
+
+void BM_Gsl_Fit(benchmark::State& state) {
+  if (!CheckAgreement(state)) return;
+  const TGslProblem& p = Prepared();
+  std::vector<double> c;
+  double r2;
+  for (auto _ : state) {
+    p.Fit(c, r2);
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+BENCHMARK(BM_Gsl_Fit)->Unit(benchmark::kMillisecond);
 #endif
 
 void BM_Qel_EnterStatValue(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // TIntMatrix dense against sparse storage, side by side with Eigen's SparseMatrix<int> on
-// the same data: filling (in column order and in random order), random reads, and products
+// the same data: filling (in column order, set beside both Eigen's triplets and its
+// in-order insertion, and in random order), random reads, and products
 // at densities of 0.1 %, 1 % and 10 % (the argument is the density in per mille). Our
 // products work on the dense storage, so they are set against Eigen's sparse products of
 // the same matrices. Each benchmark first checks that both sides hold or compute the same.
@@ -159,6 +160,38 @@ void BM_Eigen_FillFromTriplets(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(e.size()));
 }
 
+// Eigen's fast path for entries that come in column order: startVec / insertBack into the
+// compressed storage, reserved for the number of entries.
+ESparse InsertInOrder(int n, const std::vector<TSpMatElemInt>& e) {
+  ESparse s(n, n);
+  s.reserve(static_cast<Eigen::Index>(e.size()));
+  size_t i = 0;
+  for (int c = 0; c < n; ++c) {
+    s.startVec(c);
+    for (; i < e.size() && e[i].colidx - 1 == c; ++i) s.insertBack(e[i].rowidx - 1, c) = e[i].value;
+  }
+  s.finalize();
+  return s;
+}
+
+void BM_Eigen_FillInsertInOrder(benchmark::State& state) {
+  const auto& e = Entries(kFillSize, static_cast<int>(state.range(0)));
+  {
+    const ESparse a = InsertInOrder(kFillSize, e), b = ToEigen(kFillSize, e);
+    const size_t nz = static_cast<size_t>(a.nonZeros());
+    const bool same = a.isCompressed() && b.isCompressed() && a.nonZeros() == b.nonZeros() &&
+                      std::equal(a.outerIndexPtr(), a.outerIndexPtr() + kFillSize + 1, b.outerIndexPtr()) &&
+                      std::equal(a.innerIndexPtr(), a.innerIndexPtr() + nz, b.innerIndexPtr()) &&
+                      std::equal(a.valuePtr(), a.valuePtr() + nz, b.valuePtr());
+    Check(state, same, "in-order insertion differs");
+  }
+  for (auto _ : state) {
+    ESparse s = InsertInOrder(kFillSize, e);
+    benchmark::DoNotOptimize(s.nonZeros());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(e.size()));
+}
+
 void BM_Eigen_FillInsertRandomOrder(benchmark::State& state) {
   const int perMille = static_cast<int>(state.range(0));
   const auto e = Shuffled(Entries(kFillSize, perMille));
@@ -302,6 +335,7 @@ BENCHMARK(BM_Product_Dense)->Apply(Densities);
 BENCHMARK(BM_ProductVector_Dense)->Apply(Densities);
 #ifdef QEL_HAVE_EIGEN
 BENCHMARK(BM_Eigen_FillFromTriplets)->Apply(Densities);
+BENCHMARK(BM_Eigen_FillInsertInOrder)->Apply(Densities);
 BENCHMARK(BM_Eigen_FillInsertRandomOrder)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Eigen_Read)->Apply(Densities);
 BENCHMARK(BM_Eigen_ProductSparse)->Apply(Densities);

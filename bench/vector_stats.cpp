@@ -1,7 +1,8 @@
 // TVector's statistics beside GSL's (gsl_stats_*) and std::sort on the same 1e6 random
-// Doubles: sum, mean and variance, minimum and maximum, sorting, percentiles. Each
-// benchmark first checks that both sides agree; the sorting benchmarks copy the unsorted
-// data afresh in every iteration on both sides.
+// Doubles: sum, mean and variance, minimum and maximum, sorting, percentiles (GSL by
+// selection on a copy). Each benchmark first checks that both sides agree; the sorting
+// and percentile benchmarks copy the unsorted data afresh in every iteration on both sides
+// (our Percentile copies inside).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -165,17 +166,27 @@ void BM_GSL_Sort(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(N));
 }
 
-// What a GSL user does for a percentile: sort a copy, then interpolate.
+// GSL's fast path for one percentile: selection on a copy (gsl_stats_select, which
+// reorders the copy) of the two order statistics around the quantile, then the same
+// interpolation as gsl_stats_quantile_from_sorted_data.
+double GslSelectQuantile(std::vector<double>& work, double f) {
+  std::copy(Data().begin(), Data().end(), work.begin());
+  const double delta = (N - 1) * f;
+  const size_t i = static_cast<size_t>(std::floor(delta));
+  const double lo = gsl_stats_select(work.data(), 1, N, i);
+  if (delta == static_cast<double>(i) || i + 1 >= N) return lo;
+  const double hi = gsl_stats_select(work.data(), 1, N, i + 1);
+  return (1 - (delta - i)) * lo + (delta - i) * hi;
+}
+
 void BM_GSL_Percentile(benchmark::State& state) {
   std::vector<double> work = Data();
   std::sort(work.begin(), work.end());
-  Check(state, Close(gsl_stats_quantile_from_sorted_data(work.data(), 1, N, 0.9), Vec().Percentile(90, 0, 0), 1e-12),
+  const double fromSorted = gsl_stats_quantile_from_sorted_data(work.data(), 1, N, 0.9);
+  Check(state,
+        Close(fromSorted, Vec().Percentile(90, 0, 0), 1e-12) && Close(GslSelectQuantile(work, 0.9), fromSorted, 1e-15),
         "percentiles disagree");
-  for (auto _ : state) {
-    std::copy(Data().begin(), Data().end(), work.begin());
-    std::sort(work.begin(), work.end());
-    benchmark::DoNotOptimize(gsl_stats_quantile_from_sorted_data(work.data(), 1, N, 0.9));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(GslSelectQuantile(work, 0.9));
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(N));
 }
 

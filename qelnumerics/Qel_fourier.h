@@ -138,8 +138,10 @@ class TFastFourier : public plat::TComponent {
   mutable double FMaxReal = 0, FMaxImag = 0, FMinReal = 0, FMinImag = 0;
   mutable double FMaxPower = 0, FMaxMagni = 0;
   std::vector<double> FUserWgt;
-  // Twiddle factors of every stage for the last transformed size and direction.
+  // Twiddle factors of every stage for the last transformed size and direction, and for
+  // small sizes the pairs of points the bit reversal exchanges.
   std::vector<double> FTwiddles;
+  std::vector<uint32_t> FSwaps;
   int32_t FTwiddleSize = 0;
   int FTwiddleSign = 0;
 

@@ -4,9 +4,10 @@
 // butterflies whose twiddle factors come from the trigonometric recurrence
 // w := w + w·(cos θ − 1) + i·w·sin θ. Each butterfly performs exactly the operations of
 // the textbook loop, so the results are the same to the last bit; only the order in
-// which the independent butterflies run differs: the small stages run block by block
-// while a block sits in the cache, two stages share one pass over the data, and every
-// stage walks its data contiguously with twiddles read from a table filled by the same
+// which the independent butterflies run differs: several butterflies of a stage share a
+// vector instruction (butterflies.h), the small stages run block by block while a block
+// sits in the cache, up to three stages share one pass over the data, and every stage
+// walks its data contiguously with twiddles read from a table filled by the same
 // recurrence (kept for the last size and direction, n − 1 factors).
 #include <algorithm>
 #include <cmath>
@@ -15,18 +16,14 @@
 
 #include "qelnumerics/Qel_fourier.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "qelnumerics/Qel_fourier/butterflies.h"
+#include "qelnumerics/internal/tiles.h"
 
 namespace Qel_fourier {
 
 using Qel_qelbase::ComponentMessage;
 
 namespace {
-
-// Points per cache block of the small stages (64 KiB of data).
-constexpr size_t kBlockPoints = size_t{1} << 12;
 
 // Window weight of point a (1-based) of n; u = a − n/2.
 double WindowWeight(TFastFourierWgtWin w, int32_t a, int32_t n) {
@@ -73,13 +70,17 @@ void FillTwiddles(std::vector<double>& tw, size_t n, int sign) {
   }
 }
 
-// Bit reversal by swapping, for records that sit in the cache.
-void BitReverseSmall(double* d, size_t n) {
+// Bit reversal of a small record goes by a list of the pairs of points it exchanges
+// (i < j), made once per size; from 256 points on, tiles (below) are faster.
+constexpr size_t kSwapListPoints = size_t{1} << 8;
+
+void FillSwaps(std::vector<uint32_t>& swaps, size_t n) {
+  swaps.clear();
   size_t j = 0;
   for (size_t i = 0; i < n; ++i) {
     if (j > i) {
-      std::swap(d[2 * i], d[2 * j]);
-      std::swap(d[2 * i + 1], d[2 * j + 1]);
+      swaps.push_back(static_cast<uint32_t>(i));
+      swaps.push_back(static_cast<uint32_t>(j));
     }
     size_t m = n >> 1;
     while (m >= 1 && (j & m)) {
@@ -90,25 +91,35 @@ void BitReverseSmall(double* d, size_t n) {
   }
 }
 
+void SwapPoints(double* d, const std::vector<uint32_t>& swaps) {
+  for (size_t s = 0; s < swaps.size(); s += 2) {
+    double* a = d + 2 * static_cast<size_t>(swaps[s]);
+    double* b = d + 2 * static_cast<size_t>(swaps[s + 1]);
+    const double ar = a[0], ai = a[1];
+    a[0] = b[0];
+    a[1] = b[1];
+    b[0] = ar;
+    b[1] = ai;
+  }
+}
+
 size_t ReverseBits(size_t x, int bits) {
   size_t r = 0;
   for (int b = 0; b < bits; ++b, x >>= 1) r = (r << 1) | (x & 1);
   return r;
 }
 
-// Bit reversal of a large record by tiles: an index is [A | M | C] with A and C of kTileBits
-// bits, and reversal maps the tile of middle M onto the tile of middle rev(M) with A and C
-// exchanged and reversed. Both tiles are gathered row by row (2^kTileBits contiguous points)
+// Bit reversal by tiles: an index is [A | M | C] with A and C of
+// kTileBits bits, and reversal maps the tile of middle M onto the tile of middle rev(M)
+// with A and C exchanged and reversed. Both tiles are gathered row by row (2^kTileBits contiguous points)
 // and scattered back the same way, so that no access strides through memory point by point.
 constexpr int kTileBits = 4;
 
-void BitReverse(double* d, size_t n) {
+static_assert(kSwapListPoints >= size_t{1} << (2 * kTileBits), "a tile needs 2 * kTileBits bits");
+
+void BitReverseTiled(double* d, size_t n) {
   int bits = 0;
   while ((size_t{1} << bits) < n) ++bits;
-  if (bits < 2 * kTileBits + 4) {
-    BitReverseSmall(d, n);
-    return;
-  }
   constexpr size_t T = size_t{1} << kTileBits;
   const int midBits = bits - 2 * kTileBits;
   const size_t rowStride = size_t{1} << (bits - kTileBits);  // step of A, in points
@@ -144,90 +155,22 @@ void BitReverse(double* d, size_t n) {
   }
 }
 
-#if defined(__SSE2__)
-// One butterfly on points a and b (re, im) with twiddle w = (wr, wi):
-// t = (wr·re − wi·im, wr·im + wi·re), written as wr·(re, im) + (−wi, wi)·(im, re), which
-// rounds exactly as the scalar form since x − y = x + (−y); then a + t and a − t.
-inline void Butterfly(__m128d& a, __m128d& b, const double* w) {
-  const __m128d wk = _mm_loadu_pd(w);
-  const __m128d wr = _mm_unpacklo_pd(wk, wk);
-  const __m128d wi = _mm_xor_pd(_mm_unpackhi_pd(wk, wk), _mm_set_pd(0.0, -0.0));
-  const __m128d t = _mm_add_pd(_mm_mul_pd(wr, b), _mm_mul_pd(wi, _mm_shuffle_pd(b, b, 1)));
-  b = _mm_sub_pd(a, t);
-  a = _mm_add_pd(a, t);
-}
-
-struct TPoint2 {
-  __m128d v;
-};
-inline TPoint2 Load(const double* p) { return {_mm_loadu_pd(p)}; }
-inline void Store(double* p, TPoint2 x) { _mm_storeu_pd(p, x.v); }
-inline void Butterfly(TPoint2& a, TPoint2& b, const double* w) { Butterfly(a.v, b.v, w); }
-#else
-struct TPoint2 {
-  double re, im;
-};
-inline TPoint2 Load(const double* p) { return {p[0], p[1]}; }
-inline void Store(double* p, TPoint2 x) {
-  p[0] = x.re;
-  p[1] = x.im;
-}
-inline void Butterfly(TPoint2& a, TPoint2& b, const double* w) {
-  const double tr = w[0] * b.re - w[1] * b.im;
-  const double ti = w[0] * b.im + w[1] * b.re;
-  b = {a.re - tr, a.im - ti};
-  a = {a.re + tr, a.im + ti};
-}
-#endif
-
-// One stage of half-span p over the points [0, len) of d (len a multiple of 2p).
-void Stage(double* d, size_t len, size_t p, const double* w) {
-  for (size_t base = 0; base < len; base += 2 * p) {
-    double* a = d + 2 * base;
-    double* b = a + 2 * p;
-    for (size_t k = 0; k < p; ++k) {
-      TPoint2 x = Load(a + 2 * k), y = Load(b + 2 * k);
-      Butterfly(x, y, w + 2 * k);
-      Store(a + 2 * k, x);
-      Store(b + 2 * k, y);
-    }
-  }
-}
-
-// The stages of half-span p and 2p in one pass (len a multiple of 4p): each group of four
-// points k, k + p, k + 2p, k + 3p goes through its two butterflies of stage p, then its
-// two of stage 2p, exactly as two separate passes would compute them.
-void Stage2(double* d, size_t len, size_t p, const double* w1, const double* w2) {
-  for (size_t base = 0; base < len; base += 4 * p) {
-    double* q0 = d + 2 * base;
-    double* q1 = q0 + 2 * p;
-    double* q2 = q1 + 2 * p;
-    double* q3 = q2 + 2 * p;
-    for (size_t k = 0; k < p; ++k) {
-      TPoint2 x0 = Load(q0 + 2 * k), x1 = Load(q1 + 2 * k), x2 = Load(q2 + 2 * k), x3 = Load(q3 + 2 * k);
-      Butterfly(x0, x1, w1 + 2 * k);
-      Butterfly(x2, x3, w1 + 2 * k);
-      Butterfly(x0, x2, w2 + 2 * k);
-      Butterfly(x1, x3, w2 + 2 * (k + p));
-      Store(q0 + 2 * k, x0);
-      Store(q1 + 2 * k, x1);
-      Store(q2 + 2 * k, x2);
-      Store(q3 + 2 * k, x3);
-    }
-  }
-}
-
-// Stages of half-span from p up to (not including) pEnd over [0, len), two at a time.
-void Stages(double* d, size_t len, size_t p, size_t pEnd, const double* tw) {
-  for (; p < pEnd; p *= 4) {
-    if (2 * p < pEnd)
-      Stage2(d, len, p, tw + 2 * (p - 1), tw + 2 * (2 * p - 1));
-    else
-      Stage(d, len, p, tw + 2 * (p - 1));
-  }
-}
-
 }  // namespace
+
+void butterflies::Stages(double* d, size_t n, const double* tw) {
+  namespace tiles = qelnumerics_internal::tiles;
+  switch (tiles::ActiveIsa()) {
+    case tiles::isaAVX512:
+      StagesAvx512(d, n, tw);
+      break;
+    case tiles::isaAVX2:
+      StagesAvx2(d, n, tw);
+      break;
+    default:
+      StagesSse2(d, n, tw);
+      break;
+  }
+}
 
 void TFastFourier::ApplyWindow() {
   const int32_t n = FNumData;
@@ -261,6 +204,7 @@ void TFastFourier::Radix2(int sign) {
   if (FTwiddleSize != FNumData || FTwiddleSign != sign) {
     try {
       FillTwiddles(FTwiddles, n, sign);
+      FillSwaps(FSwaps, n < kSwapListPoints ? n : 0);
     } catch (const std::bad_alloc&) {
       FTwiddleSize = 0;
       throw EQELFourierError(ComponentMessage(Name(), "not enough memory on heap"));
@@ -269,10 +213,11 @@ void TFastFourier::Radix2(int sign) {
     FTwiddleSign = sign;
   }
   const double* tw = FTwiddles.data();
-  BitReverse(d, n);
-  const size_t block = std::min(n, kBlockPoints);
-  for (size_t first = 0; first < n; first += block) Stages(d + 2 * first, block, 1, block, tw);
-  Stages(d, n, block, n, tw);
+  if (n < kSwapListPoints)
+    SwapPoints(d, FSwaps);
+  else
+    BitReverseTiled(d, n);
+  butterflies::Stages(d, n, tw);
   MaxValuesValid = false;
 }
 

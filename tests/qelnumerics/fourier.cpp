@@ -2,12 +2,17 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "qelnumerics/Qel_fourier.h"
+#include "qelnumerics/internal/tiles.h"
 
 using namespace Qel_fourier;
+namespace tiles = qelnumerics_internal::tiles;
 
 namespace {
 
@@ -149,9 +154,8 @@ TEST(FastFourier, IndexAccessorsOutsideRange) {
   EXPECT_EQ(f.FourSerSinCoeff(0), 0.0);
 }
 
-// Matches the direct DFT in both directions, and the textbook loop to the last bit
-// (sizes past the cache block included).
-TEST(FastFourier, AgreesWithDirectDftAndTextbookLoop) {
+// Matches the direct DFT in both directions.
+TEST(FastFourier, AgreesWithDirectDft) {
   for (int32_t n : {2, 4, 8, 64, 512}) {
     const std::vector<double> x = Noise(2 * static_cast<size_t>(n), static_cast<uint32_t>(n));
     for (int sign : {+1, -1}) {
@@ -166,20 +170,58 @@ TEST(FastFourier, AgreesWithDirectDftAndTextbookLoop) {
       }
     }
   }
-  for (int32_t n : {1, 2, 16, 4096, 1 << 14, 1 << 15}) {
-    const std::vector<double> x = Noise(2 * static_cast<size_t>(n), 7u);
-    for (int sign : {+1, -1}) {
-      TFastFourier f;
-      Fill(f, x);
-      sign > 0 ? f.Transform() : f.InverseTransform();
-      std::vector<double> expect = x;
-      TextbookFft(expect, sign);
-      if (sign < 0)
-        for (double& v : expect) v /= n;
-      ASSERT_EQ(f.FData, expect) << n << " sign " << sign;
-    }
-  }
 }
+
+// Every instruction set gives the textbook loop's bits, in both directions, for every size
+// up to 2^20 points (past the cache block, with every grouping of stages), and for signed
+// zeros, infinities and NaNs, whose signs and payloads the vector arithmetic must carry
+// exactly as the scalar one.
+class FastFourierIsa : public ::testing::TestWithParam<tiles::TIsa> {
+ protected:
+  void SetUp() override {
+    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
+  }
+  void TearDown() override { tiles::ResetIsa(); }
+
+  static void ExpectTextbookBits(const std::vector<double>& x, int sign) {
+    TFastFourier f;
+    Fill(f, x);
+    sign > 0 ? f.Transform() : f.InverseTransform();
+    std::vector<double> expect = x;
+    TextbookFft(expect, sign);
+    const double n = static_cast<double>(x.size() / 2);
+    if (sign < 0)
+      for (double& v : expect) v /= n;
+    size_t i = 0;
+    while (i < x.size() && std::memcmp(&f.FData[i], &expect[i], sizeof(double)) == 0) ++i;
+    ASSERT_EQ(i, x.size()) << x.size() / 2 << " points, sign " << sign << ": " << f.FData[i] << " for " << expect[i];
+  }
+};
+
+TEST_P(FastFourierIsa, BitIdenticalToTextbookLoop) {
+  for (int bits = 0; bits <= 20; ++bits) {
+    const size_t n = size_t{1} << bits;
+    const std::vector<double> x = Noise(2 * n, 7u + bits);
+    for (int sign : {+1, -1}) ExpectTextbookBits(x, sign);
+  }
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> special = {-0.0, 0.0, -0.0, -0.0, 0.0, -0.0, -0.0, 0.0, -0.0, -0.0, 0.0, 0.0, -0.0, 0.0, 0.0, -0.0};
+  for (int sign : {+1, -1}) ExpectTextbookBits(special, sign);
+  special[5] = -inf;
+  special[8] = inf;
+  for (int sign : {+1, -1}) ExpectTextbookBits(special, sign);
+  special[3] = -nan;
+  special[12] = nan;
+  for (int sign : {+1, -1}) ExpectTextbookBits(special, sign);
+}
+
+std::string IsaName(const ::testing::TestParamInfo<tiles::TIsa>& info) {
+  const char* const names[] = {"SSE2", "AVX2", "AVX512"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, FastFourierIsa,
+                         ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512), IsaName);
 
 TEST(FastFourier, RoundTrip) {
   const std::vector<double> x = Noise(2048, 3u);

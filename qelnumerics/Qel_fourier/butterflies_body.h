@@ -1,0 +1,291 @@
+// The stages of butterflies.h, written once over the vector width W (doubles per vector,
+// W / 2 points). Each butterflies_*.cpp includes this file after switching its instruction
+// set on: nothing here may use the standard library, whose shared inline code must not
+// carry those instructions, and everything lives in an unnamed namespace.
+//
+// Order of work: the stages of small half-span run cache block by cache block; two or
+// three stages share one pass over the data (each group of 4 or 8 points goes through its
+// butterflies of the first stage, then of the second, then of the third, exactly as
+// separate passes would compute them); the stages whose half-span is below the vector's
+// points run on pairs of doubles.
+#ifndef QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
+#define QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
+
+namespace Qel_fourier::butterflies {
+namespace {
+
+// Points per cache block of the small stages (64 KiB of data).
+constexpr size_t kBlockPoints = size_t{1} << 12;
+
+// Lane shuffles of a vector of W doubles (points re, im, re, im, ...), for W up to
+// QEL_FOURIER_WIDTH, which the including file defines: no vector wider than its
+// instruction set is ever declared.
+template <int W>
+struct TLanes;
+
+template <>
+struct TLanes<2> {
+  typedef double vt __attribute__((vector_size(16)));
+  // (wr, wr) and (wi, wi) of each point of w; (im, re) of each point of b.
+  static vt DupRe(vt w) { return __builtin_shufflevector(w, w, 0, 0); }
+  static vt DupIm(vt w) { return __builtin_shufflevector(w, w, 1, 1); }
+  static vt Swap(vt b) { return __builtin_shufflevector(b, b, 1, 0); }
+  // The real lanes of s with the imaginary lanes of q.
+  static vt Blend(vt s, vt q) { return __builtin_shufflevector(s, q, 0, 3); }
+};
+
+// The first stages of groups of kHeadPoints points in one pass; in every group the vectors
+// r[0..3] hold the points in order. The stages of half-span below W / 2 run on the
+// transposed group (vector i holding the points i, i + W / 2, i + W, ...), where each
+// butterfly has one twiddle for all its lanes.
+template <int W>
+struct THead;
+
+#if QEL_FOURIER_WIDTH >= 4
+template <>
+struct TLanes<4> {
+  typedef double vt __attribute__((vector_size(32)));
+  static vt DupRe(vt w) { return __builtin_shufflevector(w, w, 0, 0, 2, 2); }
+  static vt DupIm(vt w) { return __builtin_shufflevector(w, w, 1, 1, 3, 3); }
+  static vt Swap(vt b) { return __builtin_shufflevector(b, b, 1, 0, 3, 2); }
+  static vt Blend(vt s, vt q) { return __builtin_shufflevector(s, q, 0, 5, 2, 7); }
+  // Exchanges the second point of a with the first of b (its own inverse).
+  static void Transpose(vt& a, vt& b) {
+    const vt lo = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+    b = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+    a = lo;
+  }
+};
+#endif
+
+#if QEL_FOURIER_WIDTH >= 8
+template <>
+struct TLanes<8> {
+  typedef double vt __attribute__((vector_size(64)));
+  static vt DupRe(vt w) { return __builtin_shufflevector(w, w, 0, 0, 2, 2, 4, 4, 6, 6); }
+  static vt DupIm(vt w) { return __builtin_shufflevector(w, w, 1, 1, 3, 3, 5, 5, 7, 7); }
+  static vt Swap(vt b) { return __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6); }
+  static vt Blend(vt s, vt q) { return __builtin_shufflevector(s, q, 0, 9, 2, 11, 4, 13, 6, 15); }
+  // The 4 x 4 points of r[0..3] transposed (its own inverse).
+  static void Transpose(vt* r) {
+    const vt t0 = __builtin_shufflevector(r[0], r[1], 0, 1, 8, 9, 4, 5, 12, 13);
+    const vt t1 = __builtin_shufflevector(r[0], r[1], 2, 3, 10, 11, 6, 7, 14, 15);
+    const vt t2 = __builtin_shufflevector(r[2], r[3], 0, 1, 8, 9, 4, 5, 12, 13);
+    const vt t3 = __builtin_shufflevector(r[2], r[3], 2, 3, 10, 11, 6, 7, 14, 15);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 8, 9, 10, 11);
+    r[2] = __builtin_shufflevector(t0, t2, 4, 5, 6, 7, 12, 13, 14, 15);
+    r[1] = __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 8, 9, 10, 11);
+    r[3] = __builtin_shufflevector(t1, t3, 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+};
+#endif
+
+template <int W>
+inline typename TLanes<W>::vt Load(const double* p) {
+  typename TLanes<W>::vt v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <int W>
+inline void Store(double* p, typename TLanes<W>::vt v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+// W / 2 butterflies on the points of a and b with the twiddles wk:
+// v = wr·(re, im), u = wi·(im, re); t = (v_re − u_re, v_im + u_im); b = a − t; a = a + t.
+template <int W>
+inline void Butterfly(typename TLanes<W>::vt& a, typename TLanes<W>::vt& b, typename TLanes<W>::vt wk) {
+  typedef TLanes<W> L;
+  const typename L::vt v = L::DupRe(wk) * b;
+  const typename L::vt u = L::DupIm(wk) * L::Swap(b);
+  const typename L::vt t = L::Blend(v - u, v + u);
+  b = a - t;
+  a = a + t;
+}
+
+// The same with the W / 2 twiddles at w.
+template <int W>
+inline void Butterfly(typename TLanes<W>::vt& a, typename TLanes<W>::vt& b, const double* w) {
+  Butterfly<W>(a, b, Load<W>(w));
+}
+
+// The twiddle at w in every point of a vector.
+template <int W>
+inline typename TLanes<W>::vt Splat(const double* w) {
+  typename TLanes<W>::vt v;
+  for (int i = 0; i < W; i += 2) {
+    v[i] = w[0];
+    v[i + 1] = w[1];
+  }
+  return v;
+}
+
+// One stage of half-span p (at least W / 2) over the points [0, len) of d.
+template <int W>
+void Stage1(double* d, size_t len, size_t p, const double* w) {
+  for (size_t base = 0; base < len; base += 2 * p) {
+    double* q0 = d + 2 * base;
+    double* q1 = q0 + 2 * p;
+    for (size_t k = 0; k < p; k += W / 2) {
+      typename TLanes<W>::vt x0 = Load<W>(q0 + 2 * k), x1 = Load<W>(q1 + 2 * k);
+      Butterfly<W>(x0, x1, w + 2 * k);
+      Store<W>(q0 + 2 * k, x0);
+      Store<W>(q1 + 2 * k, x1);
+    }
+  }
+}
+
+// The stages of half-span p and 2p in one pass: the points k, k + p, k + 2p, k + 3p.
+template <int W>
+void Stage2(double* d, size_t len, size_t p, const double* w1, const double* w2) {
+  for (size_t base = 0; base < len; base += 4 * p) {
+    double* q[4];
+    for (int i = 0; i < 4; ++i) q[i] = d + 2 * (base + i * p);
+    for (size_t k = 0; k < p; k += W / 2) {
+      typename TLanes<W>::vt x[4];
+      for (int i = 0; i < 4; ++i) x[i] = Load<W>(q[i] + 2 * k);
+      Butterfly<W>(x[0], x[1], w1 + 2 * k);
+      Butterfly<W>(x[2], x[3], w1 + 2 * k);
+      Butterfly<W>(x[0], x[2], w2 + 2 * k);
+      Butterfly<W>(x[1], x[3], w2 + 2 * (k + p));
+      for (int i = 0; i < 4; ++i) Store<W>(q[i] + 2 * k, x[i]);
+    }
+  }
+}
+
+// The stages of half-span p, 2p and 4p in one pass: the points k + i·p, i = 0 .. 7.
+template <int W>
+void Stage3(double* d, size_t len, size_t p, const double* w1, const double* w2, const double* w3) {
+  for (size_t base = 0; base < len; base += 8 * p) {
+    double* q[8];
+    for (int i = 0; i < 8; ++i) q[i] = d + 2 * (base + i * p);
+    for (size_t k = 0; k < p; k += W / 2) {
+      typename TLanes<W>::vt x[8];
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) x[i] = Load<W>(q[i] + 2 * k);
+#pragma GCC unroll 4
+      for (int i = 0; i < 8; i += 2) Butterfly<W>(x[i], x[i + 1], w1 + 2 * k);
+#pragma GCC unroll 2
+      for (int i = 0; i < 8; i += 4) {
+        Butterfly<W>(x[i], x[i + 2], w2 + 2 * k);
+        Butterfly<W>(x[i + 1], x[i + 3], w2 + 2 * (k + p));
+      }
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) Butterfly<W>(x[i], x[i + 4], w3 + 2 * (k + i * p));
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) Store<W>(q[i] + 2 * k, x[i]);
+    }
+  }
+}
+
+// Pairs of doubles: the stages of half-span 1, 2 and 4 on groups of 8 points.
+template <>
+struct THead<2> {
+  static constexpr size_t kHeadPoints = 8;
+  static void Run(double* d, size_t len, const double* tw) { Stage3<2>(d, len, 1, tw, tw + 2, tw + 6); }
+};
+
+#if QEL_FOURIER_WIDTH >= 4
+// Two points per vector: the stages of half-span 1 (transposed), 2 and 4 on groups of 8.
+template <>
+struct THead<4> {
+  static constexpr size_t kHeadPoints = 8;
+  static void Run(double* d, size_t len, const double* tw) {
+    typedef TLanes<4> L;
+    const L::vt w1 = Splat<4>(tw), w2 = Load<4>(tw + 2), w4a = Load<4>(tw + 6), w4b = Load<4>(tw + 10);
+    for (size_t base = 0; base < len; base += kHeadPoints) {
+      double* q = d + 2 * base;
+      L::vt r[4];
+      for (int i = 0; i < 4; ++i) r[i] = Load<4>(q + 4 * i);
+      L::Transpose(r[0], r[1]);
+      L::Transpose(r[2], r[3]);
+      Butterfly<4>(r[0], r[1], w1);
+      Butterfly<4>(r[2], r[3], w1);
+      L::Transpose(r[0], r[1]);
+      L::Transpose(r[2], r[3]);
+      Butterfly<4>(r[0], r[1], w2);
+      Butterfly<4>(r[2], r[3], w2);
+      Butterfly<4>(r[0], r[2], w4a);
+      Butterfly<4>(r[1], r[3], w4b);
+      for (int i = 0; i < 4; ++i) Store<4>(q + 4 * i, r[i]);
+    }
+  }
+};
+#endif
+
+#if QEL_FOURIER_WIDTH >= 8
+// Four points per vector: the stages of half-span 1 and 2 (transposed), 4 and 8 on groups
+// of 16.
+template <>
+struct THead<8> {
+  static constexpr size_t kHeadPoints = 16;
+  static void Run(double* d, size_t len, const double* tw) {
+    typedef TLanes<8> L;
+    const L::vt w1 = Splat<8>(tw), w2a = Splat<8>(tw + 2), w2b = Splat<8>(tw + 4);
+    const L::vt w4 = Load<8>(tw + 6), w8a = Load<8>(tw + 14), w8b = Load<8>(tw + 22);
+    for (size_t base = 0; base < len; base += kHeadPoints) {
+      double* q = d + 2 * base;
+      L::vt r[4];
+      for (int i = 0; i < 4; ++i) r[i] = Load<8>(q + 8 * i);
+      L::Transpose(r);
+      Butterfly<8>(r[0], r[1], w1);
+      Butterfly<8>(r[2], r[3], w1);
+      Butterfly<8>(r[0], r[2], w2a);
+      Butterfly<8>(r[1], r[3], w2b);
+      L::Transpose(r);
+      Butterfly<8>(r[0], r[1], w4);
+      Butterfly<8>(r[2], r[3], w4);
+      Butterfly<8>(r[0], r[2], w8a);
+      Butterfly<8>(r[1], r[3], w8b);
+      for (int i = 0; i < 4; ++i) Store<8>(q + 8 * i, r[i]);
+    }
+  }
+};
+#endif
+
+// The stages of half-span p up to (not including) pEnd over [0, len), up to three at a
+// time; stages of half-span below W / 2 on pairs of doubles.
+template <int W>
+void StageRange(double* d, size_t len, size_t p, size_t pEnd, const double* tw) {
+  auto at = [tw](size_t s) { return tw + 2 * (s - 1); };
+  while (p < pEnd) {
+    if (2 * p < W / 2 && 2 * p < pEnd) {
+      Stage2<2>(d, len, p, at(p), at(2 * p));
+      p *= 4;
+    } else if (p < W / 2) {
+      Stage1<2>(d, len, p, at(p));
+      p *= 2;
+    } else if (4 * p < pEnd) {
+      Stage3<W>(d, len, p, at(p), at(2 * p), at(4 * p));
+      p *= 8;
+    } else if (2 * p < pEnd) {
+      Stage2<W>(d, len, p, at(p), at(2 * p));
+      p *= 4;
+    } else {
+      Stage1<W>(d, len, p, at(p));
+      p *= 2;
+    }
+  }
+}
+
+template <int W>
+void AllStages(double* d, size_t n, const double* tw) {
+  const size_t block = n < kBlockPoints ? n : kBlockPoints;
+  constexpr size_t head = THead<W>::kHeadPoints;
+  for (size_t first = 0; first < n; first += block) {
+    double* b = d + 2 * first;
+    if (block >= head) {
+      THead<W>::Run(b, block, tw);
+      StageRange<W>(b, block, head, block, tw);
+    } else {
+      StageRange<W>(b, block, 1, block, tw);
+    }
+  }
+  StageRange<W>(d, n, block, n, tw);
+}
+
+}  // namespace
+}  // namespace Qel_fourier::butterflies
+
+#endif
