@@ -136,8 +136,8 @@ bool Fill(TextFile& F) {
 }
 
 // Writes the pending output; false when the system took less. The pending bytes are
-// dropped either way, so that one failure is reported once.
-// A failure also marks a file being replaced as failed, so that it never replaces the old.
+// dropped either way, so that one failure is reported once; a file being replaced is
+// marked as failed, so that it never takes the old file's place.
 bool FlushPending(TextFile& F) {
   Int64 pending = static_cast<Int64>(F.BufEnd);
   F.BufEnd = 0;
