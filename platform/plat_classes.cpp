@@ -295,6 +295,7 @@ void TStrings::LoadFromFile(const String& FileName) {
 void TStrings::SaveToFile(const String& FileName) const {
   TFileStream stream(FileName, fmCreate);
   SaveToStream(&stream);
+  stream.Commit();
 }
 
 void TStrings::BeginUpdate() {

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <utility>
+
+#include <time.h>
 
 namespace plat {
 
@@ -133,27 +136,45 @@ bool Fill(TextFile& F) {
 }
 
 // Writes the pending output; false when the system took less. The pending bytes are
-// dropped either way, so that one failure is reported once.
+// dropped either way, so that one failure is reported once; a file being replaced is
+// marked as failed, so that it never takes the old file's place.
 bool FlushPending(TextFile& F) {
   Int64 pending = static_cast<Int64>(F.BufEnd);
   F.BufEnd = 0;
-  return pending == 0 || WriteAll(F.Handle, F.Buffer.data(), pending) == pending;
+  if (pending == 0 || WriteAll(F.Handle, F.Buffer.data(), pending) == pending) return true;
+  F.Replacement.SetFailed();
+  return false;
 }
 
+// Closes without raising; a file being replaced is committed (or dropped, see Commit).
 void CloseHandle(TextFile& F) {
-  if (F.Handle >= 0) ::close(F.Handle);
+  if (F.Replacement.IsOpen())
+    F.Replacement.Commit();
+  else if (F.Handle >= 0)
+    ::close(F.Handle);
   F.Handle = -1;
   F.State = fsClosed;
   F.BufPos = F.BufEnd = 0;
 }
 
+// Opens F.Name anew through F's replacement, for writing (ReadToo: and reading).
+int OpenReplacement(TFileReplacer& R, const String& name, bool readToo) {
+  int fd = R.Open(name, readToo);
+  if (fd < 0) IOError(OpenErrorCode(errno, name, true), name);
+  return fd;
+}
+
+// Open flags that ask for a replacement (TFileReplacer) in place of a plain open.
+constexpr int kReplace = -1;
+
+// Opens the text file, or its replacement with kReplace.
 void OpenText(TextFile& F, int flags, TFileState state, bool creating) {
   if (!F.Assigned) IOError(102, String());
   if (F.State != fsClosed) {
     if (F.State == fsOutput) FlushPending(F);
     CloseHandle(F);
   }
-  F.Handle = OpenChecked(F.Name, flags, creating);
+  F.Handle = flags == kReplace ? OpenReplacement(F.Replacement, F.Name, false) : OpenChecked(F.Name, flags, creating);
   F.State = state;
   F.Buffer.resize(kTextBufferSize);
   F.BufPos = F.BufEnd = 0;
@@ -238,15 +259,22 @@ void CheckOpen(const File& F) {
   if (F.State == fsClosed) IOError(103, F.Name);
 }
 
+// Closes without raising; a file being replaced is committed (or dropped, see Commit).
+void CloseHandle(File& F) {
+  if (F.Replacement.IsOpen())
+    F.Replacement.Commit();
+  else if (F.Handle >= 0)
+    ::close(F.Handle);
+  F.Handle = -1;
+  F.State = fsClosed;
+}
+
+// Opens the untyped file, or its replacement with kReplace.
 void OpenUntyped(File& F, Integer RecSize, int flags, TFileState state, bool creating) {
   if (!F.Assigned) IOError(102, String());
   if (RecSize < 1) IOError(87, F.Name);
-  if (F.State != fsClosed) {
-    ::close(F.Handle);
-    F.Handle = -1;
-    F.State = fsClosed;
-  }
-  F.Handle = OpenChecked(F.Name, flags, creating);
+  CloseHandle(F);
+  F.Handle = flags == kReplace ? OpenReplacement(F.Replacement, F.Name, true) : OpenChecked(F.Name, flags, creating);
   F.State = state;
   F.RecSize = RecSize;
 }
@@ -327,6 +355,151 @@ bool DescribeEntry(const String& path, const String& name, TSearchRec::TEntry& e
 
 }  // namespace
 
+// ---- replacing a whole file ----
+
+namespace {
+
+// The file a chain of symbolic links leads to (the name itself when it is no link). A
+// chain too long is left to the open, which reports it.
+String FollowLinks(const String& name) {
+  String path = name;
+  std::vector<char> buf(4096);
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
+    String target(buf.data(), static_cast<size_t>(n));
+    path = target[0] == PathDelim ? target : ExtractFilePath(path) + target;
+  }
+  return path;
+}
+
+// A name for the temporary file beside Target, not yet taken with good odds.
+String TempNameBeside(const String& target) {
+  static std::atomic<uint64_t> counter{0};
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  uint64_t mix = (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(ts.tv_nsec) ^
+                 (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+  char suffix[20];
+  std::snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
+  // Long names are cut, so that the temporary name stays within the system's limit.
+  return ExtractFilePath(target) + "." + ExtractFileName(target).substr(0, 200) + suffix;
+}
+
+int OpenRetrying(const String& name, int flags) {
+  int fd;
+  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+TFileReplacer::TFileReplacer(TFileReplacer&& Other) noexcept { *this = std::move(Other); }
+
+TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
+  if (this == &Other) return *this;
+  if (IsOpen()) Commit();
+  FTarget = std::move(Other.FTarget);
+  FTemp = std::move(Other.FTemp);
+  FHandle = std::exchange(Other.FHandle, -1);
+  FFailed = std::exchange(Other.FFailed, false);
+  FUncaught = Other.FUncaught;
+  return *this;
+}
+
+TFileReplacer::~TFileReplacer() {
+  if (IsOpen()) Commit();
+}
+
+int TFileReplacer::Open(const String& FileName, bool ReadToo) {
+  if (IsOpen()) Commit();
+  FFailed = false;
+  FTemp.clear();
+  FUncaught = std::uncaught_exceptions();
+  const int access = ReadToo ? O_RDWR : O_WRONLY;
+  if (FileName.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  String target = FollowLinks(FileName);
+  // The rename must find the target where it was, whatever the current folder is then.
+  if (target[0] != PathDelim) {
+    String cwd = GetCurrentDir();
+    if (!cwd.empty()) target = IncludeTrailingPathDelimiter(cwd) + target;
+  }
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if ((exists && !S_ISREG(st.st_mode)) || ExtractFileName(target).empty()) {
+    FHandle = OpenRetrying(FileName, access | O_CREAT | O_TRUNC);
+    return FHandle;
+  }
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return -1;
+
+  int fd = -1;
+  String temp;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = TempNameBeside(target);
+    fd = OpenRetrying(temp, access | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    // A folder that takes no new file: the file itself is written in place.
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      FHandle = OpenRetrying(FileName, access | O_CREAT | O_TRUNC);
+      return FHandle;
+    }
+    return -1;
+  }
+  if (exists) {
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
+    (void)::fchmod(fd, st.st_mode & 07777);
+  }
+  FTarget = std::move(target);
+  FTemp = std::move(temp);
+  FHandle = fd;
+  return fd;
+}
+
+bool TFileReplacer::Commit() {
+  if (!IsOpen()) {
+    errno = EBADF;
+    return false;
+  }
+  if (FFailed || Unwinding()) {
+    Abandon();
+    errno = EIO;
+    return false;
+  }
+  int fd = std::exchange(FHandle, -1);
+  if (FTemp.empty()) return ::close(fd) == 0 || errno == EINTR;
+  bool ok = ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && errno != EINTR && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) ::unlink(FTemp.c_str());
+  FTemp.clear();
+  FTarget.clear();
+  errno = err;
+  return ok;
+}
+
+void TFileReplacer::Abandon() {
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  FTemp.clear();
+  FTarget.clear();
+}
+
 // ---- text files ----
 
 TextFile::TextFile(TextFile&& Other) noexcept { *this = std::move(Other); }
@@ -342,6 +515,7 @@ TextFile& TextFile::operator=(TextFile&& Other) noexcept {
   Buffer = std::move(Other.Buffer);
   BufPos = std::exchange(Other.BufPos, 0);
   BufEnd = std::exchange(Other.BufEnd, 0);
+  Replacement = std::move(Other.Replacement);
   return *this;
 }
 
@@ -359,13 +533,23 @@ void AssignFile(TextFile& F, const String& FileName) {
 
 void Reset(TextFile& F) { OpenText(F, O_RDONLY, fsInput, false); }
 
-void Rewrite(TextFile& F) { OpenText(F, O_WRONLY | O_CREAT | O_TRUNC, fsOutput, true); }
+void Rewrite(TextFile& F) { OpenText(F, kReplace, fsOutput, true); }
 
 void Append(TextFile& F) { OpenText(F, O_WRONLY | O_APPEND, fsOutput, false); }
 
 void CloseFile(TextFile& F) {
   CheckOpen(F);
   bool ok = F.State != fsOutput || FlushPending(F);
+  if (F.Replacement.IsOpen()) {
+    // A destructor cleaning up after a failed save drops the new file; the exception
+    // already on its way reports the failure.
+    bool unwinding = F.Replacement.Unwinding();
+    ok = F.Replacement.Commit() && ok;
+    F.Handle = -1;
+    CloseHandle(F);
+    if (!ok && !unwinding) IOError(101, F.Name);
+    return;
+  }
   int rc = ::close(F.Handle);
   F.Handle = -1;
   CloseHandle(F);
@@ -435,8 +619,10 @@ void Write(TextFile& F, const String& S) {
   if (F.BufEnd + S.size() > F.Buffer.size()) {
     if (!FlushPending(F)) IOError(101, F.Name);
     if (S.size() >= F.Buffer.size()) {
-      if (WriteAll(F.Handle, S.data(), static_cast<Int64>(S.size())) != static_cast<Int64>(S.size()))
+      if (WriteAll(F.Handle, S.data(), static_cast<Int64>(S.size())) != static_cast<Int64>(S.size())) {
+        F.Replacement.SetFailed();
         IOError(101, F.Name);
+      }
       return;
     }
   }
@@ -457,23 +643,20 @@ File::File(File&& Other) noexcept { *this = std::move(Other); }
 
 File& File::operator=(File&& Other) noexcept {
   if (this == &Other) return *this;
-  if (Handle >= 0) ::close(Handle);
+  CloseHandle(*this);
   Name = std::move(Other.Name);
   Assigned = Other.Assigned;
   Handle = std::exchange(Other.Handle, -1);
   State = std::exchange(Other.State, fsClosed);
   RecSize = Other.RecSize;
+  Replacement = std::move(Other.Replacement);
   return *this;
 }
 
-File::~File() {
-  if (Handle >= 0) ::close(Handle);
-}
+File::~File() { CloseHandle(*this); }
 
 void AssignFile(File& F, const String& FileName) {
-  if (F.Handle >= 0) ::close(F.Handle);
-  F.Handle = -1;
-  F.State = fsClosed;
+  CloseHandle(F);
   F.Name = FileName;
   F.Assigned = !FileName.empty();
 }
@@ -486,10 +669,18 @@ void Reset(File& F, Integer RecSize) {
   }
 }
 
-void Rewrite(File& F, Integer RecSize) { OpenUntyped(F, RecSize, O_RDWR | O_CREAT | O_TRUNC, fsInOut, true); }
+void Rewrite(File& F, Integer RecSize) { OpenUntyped(F, RecSize, kReplace, fsInOut, true); }
 
 void CloseFile(File& F) {
   CheckOpen(F);
+  if (F.Replacement.IsOpen()) {
+    bool unwinding = F.Replacement.Unwinding();
+    bool ok = F.Replacement.Commit();
+    F.Handle = -1;
+    F.State = fsClosed;
+    if (!ok && !unwinding) IOError(101, F.Name);
+    return;
+  }
   ::close(F.Handle);
   F.Handle = -1;
   F.State = fsClosed;
@@ -514,7 +705,9 @@ void BlockWrite(File& F, const void* Buf, Integer Count, Integer& Done) {
   CheckOpen(F);
   if (F.State == fsInput) IOError(105, F.Name);
   Int64 bytes = static_cast<Int64>(std::max(Count, 0)) * F.RecSize;
-  Done = static_cast<Integer>(WriteAll(F.Handle, Buf, bytes) / F.RecSize);
+  Int64 written = WriteAll(F.Handle, Buf, bytes);
+  if (written < bytes) F.Replacement.SetFailed();
+  Done = static_cast<Integer>(written / F.RecSize);
 }
 
 void BlockWrite(File& F, const void* Buf, Integer Count) {

@@ -9,6 +9,7 @@
 // not open for output, 106 invalid numeric input, 131 negative seek.
 #pragma once
 
+#include <exception>
 #include <type_traits>
 #include <vector>
 
@@ -26,11 +27,63 @@ inline Byte FileMode = 2;
 
 enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 
+// ---- replacing a whole file ----
+
+// Writes a file anew without putting the old one at risk. The new bytes go to a temporary
+// file in the target's folder, which takes the target's place (by a rename) only when
+// Commit finds that every write, the sync and the close succeeded. Until then, and after
+// any failure, the target stays byte for byte as it was and the temporary file is removed.
+// - Through a symbolic link the file it leads to is replaced; the link stays a link.
+// - The new file gets the old one's permission bits (and owner and group where the system
+//   allows it); a file that did not exist gets 0666 less the umask, as a plain create.
+// - A target that is no regular file (a device, a pipe), and a writable file whose folder
+//   cannot take a new file, are emptied and written in place, as there is no other way.
+class TFileReplacer {
+ public:
+  TFileReplacer() = default;
+  TFileReplacer(const TFileReplacer&) = delete;
+  TFileReplacer& operator=(const TFileReplacer&) = delete;
+  TFileReplacer(TFileReplacer&& Other) noexcept;
+  TFileReplacer& operator=(TFileReplacer&& Other) noexcept;
+  // Commits what is open (see Commit), silently.
+  ~TFileReplacer();
+
+  // Opens the file that will replace FileName, for writing and, with ReadToo, reading, and
+  // returns its handle; -1 with errno set when it cannot be made. A target that may not be
+  // written is refused (EACCES) as opening it for writing would be.
+  int Open(const String& FileName, bool ReadToo);
+  int Handle() const { return FHandle; }
+  bool IsOpen() const { return FHandle >= 0; }
+  // Marks the writing as failed: the file will not replace the target.
+  void SetFailed() { FFailed = true; }
+  // True while an exception raised after Open is unwinding the stack, as when the
+  // destructor of an object that owns the file runs because its save failed.
+  bool Unwinding() const { return std::uncaught_exceptions() > FUncaught; }
+  // Syncs and closes the new file and renames it over the target. The writing counts as
+  // failed when it was marked so or when Unwinding; then, and when a step fails, the new
+  // file is removed, the target left untouched and the result is false with errno set
+  // (EIO for a failed writing). Written in place, the file is just closed. The replacer is
+  // closed afterwards either way.
+  bool Commit();
+  // Closes and removes the new file; the target stays as it was.
+  void Abandon();
+
+ private:
+  String FTarget;
+  String FTemp;  // empty when written in place
+  int FHandle = -1;
+  bool FFailed = false;
+  int FUncaught = 0;
+};
+
 // ---- text files ----
 
 // A text file: assign a name, open it with Reset, Rewrite or Append, read or write lines,
 // close it. Reads and writes are buffered; line ends read are "\n", "\r\n" or "\r", line
 // ends written are "\n". Destroying an open file flushes and closes it without raising.
+// Rewrite replaces the file as TFileReplacer does: the old file stays until CloseFile (or
+// the destructor) finds every write successful, and stays for good when a write failed or
+// when the file is closed by a destructor while an exception unwinds.
 struct TextFile {
   TextFile() = default;
   TextFile(const TextFile&) = delete;
@@ -46,6 +99,7 @@ struct TextFile {
   std::vector<char> Buffer;
   size_t BufPos = 0;
   size_t BufEnd = 0;
+  TFileReplacer Replacement;  // open while a file made by Rewrite is written
 };
 
 // Gives the file its name; an open file is closed first (silently).
@@ -54,12 +108,15 @@ void AssignFile(TextFile& F, const String& FileName);
 // Raises 102 without a name, 2 when the file is missing, 3 when its folder is, 5 when it
 // cannot be read or is a folder.
 void Reset(TextFile& F);
-// Creates or empties the file and opens it for writing. Raises 102, 3, 5.
+// Opens the file for writing anew (created when missing); the old contents stay until
+// the file is closed. Raises 102, 3, 5 (also for a file that may not be written).
 void Rewrite(TextFile& F);
 // Opens an existing file for writing at its end. Raises 102, 2, 3, 5.
 void Append(TextFile& F);
-// Flushes (for output) and closes. Raises 103 when not open, 101 when the flush failed
-// (the file is closed all the same).
+// Flushes (for output) and closes; a file opened by Rewrite then replaces the old one.
+// Raises 103 when not open, 101 when the flush, an earlier write, the sync or the close
+// failed (the file is closed all the same, and after Rewrite the old file is kept). While
+// an exception raised since Rewrite unwinds, the new file is dropped without raising.
 void CloseFile(TextFile& F);
 // Writes what is buffered. Raises 103, 105, 101.
 void Flush(TextFile& F);
@@ -91,7 +148,8 @@ void WriteLn(TextFile& F);
 // ---- untyped files ----
 
 // A file of records of RecSize bytes (128 unless Reset or Rewrite says otherwise),
-// read and written in blocks of records. Destroying an open file closes it.
+// read and written in blocks of records. Destroying an open file closes it. Rewrite
+// replaces the file as Rewrite of TextFile does.
 struct File {
   File() = default;
   File(const File&) = delete;
@@ -105,15 +163,18 @@ struct File {
   int Handle = -1;
   TFileState State = fsClosed;
   Integer RecSize = 128;
+  TFileReplacer Replacement;  // open while a file made by Rewrite is written
 };
 
 void AssignFile(File& F, const String& FileName);
 // Opens an existing file with the access of FileMode, at record 0. Raises 102, 2, 3, 5,
 // and 87 for a record size below 1.
 void Reset(File& F, Integer RecSize = 128);
-// Creates or empties the file, open for reading and writing. Raises 102, 3, 5.
+// Opens the file anew (created when missing) for reading and writing; the old contents
+// stay until the file is closed. Raises 102, 3, 5.
 void Rewrite(File& F, Integer RecSize = 128);
-// Raises 103 when not open.
+// Raises 103 when not open; after Rewrite as CloseFile of TextFile (101 when a write, the
+// sync or the close failed, the old file kept).
 void CloseFile(File& F);
 // Reads Count records into Buf; raises 100 when fewer are there, 103, 104.
 void BlockRead(File& F, void* Buf, Integer Count);
@@ -144,7 +205,7 @@ void AssignFile(TypedFile<T>& F, const String& FileName) { AssignFile(F.F, FileN
 // Opens an existing file with the access of FileMode. Raises as Reset of File.
 template <typename T>
 void Reset(TypedFile<T>& F) { Reset(F.F, static_cast<Integer>(sizeof(T))); }
-// Creates or empties the file. Raises as Rewrite of File.
+// Opens the file anew, as Rewrite of File. Raises as Rewrite of File.
 template <typename T>
 void Rewrite(TypedFile<T>& F) { Rewrite(F.F, static_cast<Integer>(sizeof(T))); }
 template <typename T>

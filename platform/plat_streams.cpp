@@ -52,16 +52,12 @@ Int64 TStream::Size() {
 TFileStream::TFileStream(const String& AFileName, Word Mode) : FFileName(AFileName) {
   bool create = (Mode & 0xFF00) == fmCreate;
   int flags = O_CLOEXEC;
-  if (create) {
-    flags |= O_RDWR | O_CREAT | O_TRUNC;
-  } else {
-    switch (Mode & 3) {
-      case fmOpenWrite: flags |= O_WRONLY; break;
-      case fmOpenReadWrite: flags |= O_RDWR; break;
-      default: flags |= O_RDONLY; break;
-    }
+  switch (Mode & 3) {
+    case fmOpenWrite: flags |= O_WRONLY; break;
+    case fmOpenReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
   }
-  FHandle = ::open(AFileName.c_str(), flags, 0666);
+  FHandle = create ? FReplacement.Open(AFileName, true) : ::open(AFileName.c_str(), flags, 0666);
   int err = errno;
   if (FHandle >= 0) {
     struct stat st;
@@ -79,7 +75,17 @@ TFileStream::TFileStream(const String& AFileName, Word Mode) : FFileName(AFileNa
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FReplacement.IsOpen())
+    FReplacement.Commit();
+  else if (FHandle >= 0)
+    ::close(FHandle);
+}
+
+void TFileStream::Commit() {
+  if (!FReplacement.IsOpen()) return;
+  FHandle = -1;
+  if (!FReplacement.Commit())
+    throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(errno));
 }
 
 Int64 TFileStream::Read(void* Buffer, Int64 Count) {
@@ -100,7 +106,11 @@ Int64 TFileStream::Write(const void* Buffer, Int64 Count) {
   while (done < Count) {
     ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(Count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      // A file being made never replaces the old one with a gap in it.
+      FReplacement.SetFailed();
+      break;
+    }
     done += n;
   }
   return done;
@@ -120,8 +130,11 @@ Int64 TFileStream::Size() {
 }
 
 void TFileStream::SetSize(Int64 NewSize) {
-  if (NewSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
+  if (NewSize < 0) throw EStreamError("Cannot resize file \"" + FFileName + "\". " + std::strerror(EINVAL));
+  if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) {
+    FReplacement.SetFailed();
     throw EStreamError("Cannot resize file \"" + FFileName + "\". " + std::strerror(errno));
+  }
   if (Position() > NewSize) Seek(0, soEnd);
 }
 
@@ -214,6 +227,7 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
 void TMemoryStream::SaveToFile(const String& FileName) {
   TFileStream stream(FileName, fmCreate);
   SaveToStream(&stream);
+  stream.Commit();
 }
 
 // ---- TStringStream ----

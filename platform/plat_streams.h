@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/plat_exceptions.h"
+#include "platform/plat_files.h"
 #include "platform/plat_types.h"
 
 namespace plat {
@@ -57,10 +58,21 @@ class TStream {
 // A stream on an open file. Opening or creating a file that cannot be opened or created
 // raises EFOpenError 'Cannot open file "<name>". <reason>' or EFCreateError 'Cannot create
 // file "<name>". <reason>'; a directory cannot be opened as a file.
+//
+// fmCreate writes the file anew as TFileReplacer does (plat_files.h): the old file stays
+// until Commit, or the destructor, puts the new one in its place, and stays for good when a
+// write failed or the stream is destroyed while an exception unwinds.
 class TFileStream : public TStream {
  public:
   TFileStream(const String& AFileName, Word Mode);
+  // Commits a file made with fmCreate, silently (Commit reports failures).
   ~TFileStream() override;
+
+  // For a file made with fmCreate: syncs and closes it and puts it in place of the old
+  // file; raises EWriteError 'Cannot write file "<name>". <reason>' when a write, the sync,
+  // the close or the rename failed, the old file then kept. The stream is closed after
+  // (reads give 0 bytes, writes none). Other modes: nothing happens.
+  void Commit();
 
   Int64 Read(void* Buffer, Int64 Count) override;
   Int64 Write(const void* Buffer, Int64 Count) override;
@@ -75,6 +87,7 @@ class TFileStream : public TStream {
  private:
   String FFileName;
   int FHandle = -1;
+  TFileReplacer FReplacement;  // open while a file made with fmCreate is written
 };
 
 // A stream on a block of memory that grows as it is written.
@@ -99,7 +112,8 @@ class TMemoryStream : public TStream {
   void LoadFromStream(TStream* Stream);
   // Writes the whole block to Stream at its position (this stream's position is unused).
   void SaveToStream(TStream* Stream);
-  // As the stream forms; file errors raise EFOpenError / EFCreateError.
+  // As the stream forms; file errors raise EFOpenError / EFCreateError, and a failed save
+  // EWriteError (the old file kept).
   void LoadFromFile(const String& FileName);
   void SaveToFile(const String& FileName);
 

@@ -49,6 +49,8 @@ void AppendToTextFile(const plat::String& FName, const plat::TStrings* List);
 // The last n lines of an assigned text file, oldest first; when the file has fewer than n
 // lines the result begins with empty strings. NumLines gets the file's line count. The
 // file is reset (opened for reading) before and after; n below 1 gives an empty result.
+// The lines are counted first; an n whose result cannot be held in the memory available
+// raises EQELFileSysError.
 Qel_qelbase::TStrArray ReadLastNLinesOfTextFile(plat::TextFile& F, plat::Integer n, plat::Integer& NumLines);
 // The same on a named file, which is opened and closed again.
 Qel_qelbase::TStrArray ReadLastNLinesOfTextFile(const plat::String& FName, plat::Integer n,
@@ -78,7 +80,8 @@ plat::String ReadNextWordInTextFile(plat::TextFile& F);
 
 // Copies InFile to OutFile (created or replaced) so that every CR is followed by LF:
 // a CR without LF gets one, CR LF and a lone LF stay as they are. InFile and OutFile may
-// name the same file.
+// name the same file. OutFile is replaced only once it is written whole (see
+// plat::TFileReplacer); a failure raises EInOutError and leaves it as it was.
 void EnsureCRLFInFile(const plat::String& InFile, const plat::String& OutFile);
 
 // The encoding mark at the start of the file: EF BB BF UTF-8, FF FE 00 00 and 00 00 FE FF
@@ -141,7 +144,7 @@ plat::String DOSToWinPath(const plat::String& Path);
 // or is ":" or "/".
 bool IsFN83CompliantPath(const plat::String& Path);
 // True when the path is IsFN83CompliantPath with short-name lengths: folder names and the
-// file name at most 8 characters, the extension at most 9 (with its ".").
+// file name at most 8 characters, the extension at most 9 (its "." not counted).
 bool IsDOS83Path(const plat::String& Path);
 // Every character of "* / : < > ? \ |" replaced by Replacement; "." becomes one
 // Replacement and ".." two.
@@ -227,23 +230,29 @@ inline constexpr plat::Integer fcCancelled = -5;
 // no regular file raises EInOutError; the feedback gets (0, size), (bytes before the block,
 // size) after each read, and (bytes copied, size) at the end. Results: 0 copied (with the
 // source's time of last change and, with CopyAttributes, its permissions made writable by
-// the owner), -1 source not opened (Dest untouched), -2 Dest not created, -3 write error,
-// -4 read error, -5 cancelled by AbortAnyFileCopying (the partial Dest is removed).
+// the owner), -1 source not opened, -2 Dest not created, -3 write error, -4 read error,
+// -5 cancelled by AbortAnyFileCopying. The copy is written to a new file beside Dest that
+// takes Dest's place only when complete (see plat::TFileReplacer): after any result but 0
+// there is no partial file and an existing Dest is as it was.
 plat::Integer FileCopyFeedBk(const plat::String& Source, const plat::String& Dest, bool CopyAttributes,
                              const TFileCopyFeedBack& FeedBack);
 // Asks the running copy to stop; may be called from any thread or from a feedback.
 void AbortAnyFileCopying();
 // Copies the tree of folder Source into folder Dest (created as needed). Links are
 // recreated as links, devices, pipes and sockets left out. Nothing happens when both name
-// the same folder (A-Z compared without case, or the same canonical path) or Dest lies
-// inside Source. The feedback gets each file's progress with its destination name and
-// the number of files begun so far. AbortAnyFileCopying stops the walk.
+// the same folder (the same canonical path, or the same folder through links; names that
+// differ in case only are two folders) or Dest lies inside Source. The feedback gets each
+// file's progress with its destination name and the number of files begun so far.
+// AbortAnyFileCopying stops the walk. A folder that cannot be created, a link that cannot
+// be made and a file that cannot be read or copied stop the walk with EQELFileSysError
+// naming it (the files copied before stay; the failed one leaves no partial file).
 void CopyFileTree(const plat::String& Source, const plat::String& Dest, bool CopyAttributes,
                   const TTreeCopyFeedBack& FeedBack);
 // Deletes the folder with everything below it (links are removed, not followed). Empty
 // text on success, otherwise the name of the first file or folder that could not be
-// deleted, where the walk stopped; read-only files are not deleted. "/" and the user's
-// home folder (in any spelling) are refused with their name. An empty Dir does nothing.
+// deleted, where the walk stopped; read-only files are not deleted. "/", the user's home
+// folder and every folder that holds it (in any spelling) are refused with their name. An
+// empty Dir does nothing.
 plat::String DelDirTree(const plat::String& Dir);
 // Deletes the files matching the pattern (not folders, not names beginning with ".",
 // not read-only files); the number deleted.

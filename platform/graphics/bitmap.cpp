@@ -167,6 +167,7 @@ void TGraphic::LoadFromFile(const String& FileName) {
 void TGraphic::SaveToFile(const String& FileName) const {
   TFileStream stream(FileName, fmCreate);
   SaveToStream(&stream);
+  stream.Commit();
 }
 
 // ---- TBitmap ----

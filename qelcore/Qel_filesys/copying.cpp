@@ -114,8 +114,12 @@ bool IsSameOrInside(const String& Inner, const String& Outer) {
   return in.compare(0, out.size(), out) == 0 && (in.size() == out.size() || in[out.size()] == '/');
 }
 
+[[noreturn]] void CopyFailed(const String& What, const String& Name) {
+  throw EQELFileSysError(What + " \"" + Name + "\"");
+}
+
 void CopyTreeLevel(const String& Source, const String& Dest, bool CopyAttributes) {
-  ForceDirectories(Dest);
+  if (!ForceDirectories(Dest)) CopyFailed("CopyFileTree: cannot create the folder", Dest);
   TSearchRec f;
   if (FindFirst(Source + "*", faAnyFile, f) != 0) return;
   do {
@@ -125,25 +129,29 @@ void CopyTreeLevel(const String& Source, const String& Dest, bool CopyAttributes
       // A link is copied as the link it is: walks never follow links.
       std::vector<char> target(4096);
       ssize_t n = ::readlink((Source + f.Name).c_str(), target.data(), target.size());
-      if (n > 0 && static_cast<size_t>(n) < target.size())
-        (void)::symlink(String(target.data(), static_cast<size_t>(n)).c_str(), (Dest + f.Name).c_str());
+      if (n <= 0 || static_cast<size_t>(n) >= target.size() ||
+          ::symlink(String(target.data(), static_cast<size_t>(n)).c_str(), (Dest + f.Name).c_str()) != 0)
+        CopyFailed("CopyFileTree: cannot copy the link", Source + f.Name);
     } else if (IsFolderEntry(f)) {
       CopyTreeLevel(Source + f.Name + "/", Dest + f.Name + "/", CopyAttributes);
     } else if (!(f.Attr & faSysFile)) {
       TreeCopy.CurrentFile = Dest + f.Name;
       ++TreeCopy.FilesCopied;
+      Integer result = fcOK;
       try {
-        FileCopyFeedBk(Source + f.Name, Dest + f.Name, CopyAttributes, [](int64_t Bytes, int64_t Size) {
+        result = FileCopyFeedBk(Source + f.Name, Dest + f.Name, CopyAttributes, [](int64_t Bytes, int64_t Size) {
           TreeCopy.BytesCopied = Bytes;
           TreeCopy.SizeOfFile = Size;
           if (TreeCopy.FeedBack)
             TreeCopy.FeedBack(Bytes, Size, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
         });
       } catch (const EInOutError&) {
-        // A file that vanished or cannot be read is left out, like any failed single copy.
+        CopyFailed("CopyFileTree: cannot read", Source + f.Name);
       }
       if (TreeCopy.FeedBack)
         TreeCopy.FeedBack(TreeCopy.BytesCopied, TreeCopy.SizeOfFile, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
+      if (result != fcOK && result != fcCancelled)
+        CopyFailed("CopyFileTree: cannot copy to", TreeCopy.CurrentFile);
     }
   } while (FindNext(f) == 0);
   FindClose(f);
@@ -240,8 +248,10 @@ Integer FileCopyFeedBk(const String& Source, const String& Dest, bool CopyAttrib
 
   TFdGuard in{::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (in.Fd < 0) return fcSourceNotOpened;
-  TFdGuard out{::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (out.Fd < 0) return fcDestNotCreated;
+  // The copy goes to a new file that replaces Dest only when it is complete: a failed or
+  // cancelled copy leaves no partial file and an existing Dest as it was.
+  TFileReplacer out;
+  if (out.Open(dest, false) < 0) return fcDestNotCreated;
 
   Integer result = fcOK;
   int64_t copied = 0;
@@ -254,7 +264,7 @@ Integer FileCopyFeedBk(const String& Source, const String& Dest, bool CopyAttrib
       break;
     }
     if (FeedBack) FeedBack(copied, size);
-    if (got > 0 && !WriteBlock(out.Fd, buffer.get(), static_cast<size_t>(got))) result = fcWriteError;
+    if (got > 0 && !WriteBlock(out.Handle(), buffer.get(), static_cast<size_t>(got))) result = fcWriteError;
     else copied += got;
   } while (static_cast<size_t>(got) == kCopyBlock && result == fcOK && !AbortCopying);
   if (result == fcOK && AbortCopying) result = fcCancelled;
@@ -262,12 +272,12 @@ Integer FileCopyFeedBk(const String& Source, const String& Dest, bool CopyAttrib
   struct stat st;
   if (result == fcOK && ::fstat(in.Fd, &st) == 0) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.Fd, times);
-    if (CopyAttributes) ::fchmod(out.Fd, (st.st_mode & 07777) | S_IWUSR);
+    ::futimens(out.Handle(), times);
+    if (CopyAttributes) ::fchmod(out.Handle(), (st.st_mode & 07777) | S_IWUSR);
   }
   if (FeedBack) FeedBack(copied, size);
-  if (::close(out.Release()) != 0 && result == fcOK) result = fcWriteError;
-  if (result == fcCancelled) ::unlink(dest.c_str());
+  if (result != fcOK) out.Abandon();
+  else if (!out.Commit()) result = fcWriteError;
   return result;
 }
 
@@ -278,11 +288,14 @@ void CopyFileTree(const String& Source, const String& Dest, bool CopyAttributes,
   AbortCopying = false;
   String source = IncludeTrailingPathDelimiter(Source);
   String dest = IncludeTrailingPathDelimiter(Dest);
-  if (source.empty() || dest.empty() || SameText(source, dest)) return;
-  // A copy into itself would never end.
-  if (IsSameOrInside(dest, source)) return;
+  if (source.empty() || dest.empty()) return;
+  // One folder under two names, or a copy into itself, which would never end. Names that
+  // differ in case only are two folders here.
+  if (SameFile(source, dest) || IsSameOrInside(dest, source)) return;
+  struct TForget {
+    ~TForget() { TreeCopy.FeedBack = nullptr; }
+  } forget;
   CopyTreeLevel(source, dest, CopyAttributes);
-  TreeCopy.FeedBack = nullptr;
 }
 
 // ---- deleting and renaming ----
@@ -291,7 +304,8 @@ String DelDirTree(const String& Dir) {
   if (Dir.empty()) return String();
   String canonical = CanonicalPath(Dir);
   String home = HomeDir();
-  if (canonical == "/" || (!home.empty() && canonical == CanonicalPath(home))) return Dir;
+  // The root, the home folder and every folder above it.
+  if (canonical == "/" || (!home.empty() && IsSameOrInside(home, Dir))) return Dir;
   // A link to a folder goes as a link; what it points to stays.
   Integer attr = FileGetAttr(ExcludeTrailingPathDelimiter(Dir));
   if (attr >= 0 && (attr & faSymLink)) return DeleteFile(ExcludeTrailingPathDelimiter(Dir)) ? String() : Dir;

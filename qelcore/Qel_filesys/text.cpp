@@ -1,5 +1,10 @@
 // Text-file routines and the ASC header reader of Qel_filesys.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <new>
 #include <utility>
 
 #include "platform/plat_sysutils.h"
@@ -37,6 +42,22 @@ void ResetReadOnly(File& F) {
   FileMode = saved;
 }
 
+// Bytes of memory the system can still give: MemAvailable of /proc/meminfo, else the
+// free physical pages; 0 when unknown.
+uint64_t AvailableMemory() {
+  if (std::FILE* f = std::fopen("/proc/meminfo", "re")) {
+    char line[256];
+    unsigned long long kb = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr)
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+    std::fclose(f);
+    if (found) return static_cast<uint64_t>(kb) * 1024;
+  }
+  long pages = ::sysconf(_SC_AVPHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+}
+
 // One line, or the empty text at the end of the file.
 String NextLine(TextFile& F) {
   String line;
@@ -68,17 +89,34 @@ void AppendToTextFile(const String& FName, const TStrings* List) {
 TStrArray ReadLastNLinesOfTextFile(TextFile& F, Integer n, Integer& NumLines) {
   NumLines = 0;
   Reset(F);
-  TStrArray ring(static_cast<size_t>(std::max<Integer>(n, 0)));
-  String line;
   while (!Eof(F)) {
-    ReadLn(F, line);
-    if (!ring.empty()) ring[static_cast<size_t>(NumLines) % ring.size()] = std::move(line);
+    ReadLn(F);
     ++NumLines;
   }
   Reset(F);
-  // The oldest entry sits where the next line would have gone.
-  if (!ring.empty()) std::rotate(ring.begin(), ring.begin() + NumLines % static_cast<Integer>(ring.size()), ring.end());
-  return ring;
+  TStrArray result;
+  if (n < 1) return result;
+  // The empty strings in front are made only now that the lines are counted, and only
+  // when the system can hold them all.
+  const size_t size = static_cast<size_t>(n);
+  const uint64_t available = AvailableMemory();
+  if (size > SIZE_MAX / sizeof(String) || (available != 0 && size * sizeof(String) > available))
+    throw EQELFileSysError("ReadLastNLinesOfTextFile: a result of " + IntToStr(n) + " lines cannot be held");
+  try {
+    result.reserve(size);
+  } catch (const std::bad_alloc&) {
+    throw EQELFileSysError("ReadLastNLinesOfTextFile: a result of " + IntToStr(n) + " lines cannot be held");
+  }
+  const Integer kept = std::min(n, NumLines);
+  result.resize(size - static_cast<size_t>(kept));
+  for (Integer skip = NumLines - kept; skip > 0; --skip) ReadLn(F);
+  String line;
+  for (Integer i = 0; i < kept; ++i) {
+    ReadLn(F, line);
+    result.push_back(std::move(line));
+  }
+  Reset(F);
+  return result;
 }
 
 TStrArray ReadLastNLinesOfTextFile(const String& FName, Integer n, Integer& NumLines) {

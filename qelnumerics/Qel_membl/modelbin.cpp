@@ -169,6 +169,7 @@ void TMemBasedLearner::StoreModelBin(const std::string& FName, const std::string
     for (int32_t c = 1; c <= cols; ++c) f.WriteDouble(t->GetElem(c, r));
   for (int32_t r = 1; r <= rows; ++r)
     for (int32_t c = 1; c <= cols; ++c) f.WriteByte(t->GetCellState(c, r));
+  f.Commit();
 }
 
 int32_t TMemBasedLearner::LoadModelBin(const std::string& FName, std::string& DataId) {

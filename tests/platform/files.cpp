@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "platform/plat_files.h"
 
 using namespace plat;
@@ -128,18 +130,17 @@ TEST_F(FilesTest, TextErrorCodes) {
 }
 
 TEST_F(FilesTest, TextWriteAppendAndResetAgain) {
-  String name = Path("out.txt");
+  String name = Make("out.txt", "old");
   TextFile f;
   AssignFile(f, name);
   Rewrite(f);
   Write(f, "a");
   WriteLn(f, "b");
   WriteLn(f);
-  EXPECT_EQ(Slurp(name), "") << "output is buffered";
   Flush(f);
-  EXPECT_EQ(Slurp(name), "ab\n\n");
   std::string big(100000, 'x');  // larger than the buffer: written through
   WriteLn(f, big);
+  EXPECT_EQ(Slurp(name), "old") << "the old file stays until the new one is closed";
   CloseFile(f);
   EXPECT_EQ(Slurp(name), "ab\n\n" + big + "\n");
 
@@ -437,4 +438,146 @@ TEST_F(FilesTest, SearchWithPatternsAndAttributes) {
   FindClose(r);
   EXPECT_EQ(FindNext(r), 18);
   EXPECT_EQ(FindFirst(Path("nodir/*"), faAnyFile, r), 3);
+}
+
+// ---- replacing a whole file ----
+
+namespace {
+
+const std::string kOld(30000, 'o');  // the user's file, larger than the size limit below
+
+// Writes Bytes through Rewrite of a text file (in pieces, so that large saves fail at a
+// write and small ones at the close); false when an error was raised.
+bool SaveText(const String& name, const std::string& bytes) {
+  try {
+    TextFile f;
+    AssignFile(f, name);
+    Rewrite(f);
+    for (size_t at = 0; at < bytes.size(); at += 1000) Write(f, bytes.substr(at, 1000));
+    CloseFile(f);
+    return true;
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 101);
+    return false;
+  }
+}
+
+bool SaveUntyped(const String& name, const std::string& bytes) {
+  try {
+    File f;
+    AssignFile(f, name);
+    Rewrite(f, 1);
+    BlockWrite(f, bytes.data(), static_cast<Integer>(bytes.size()));
+    CloseFile(f);
+    return true;
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 101);
+    return false;
+  }
+}
+
+}  // namespace
+
+TEST_F(FilesTest, AFailedRewriteKeepsTheOldFile) {
+  const String name = Make("user.txt", kOld);
+  ::chmod(name.c_str(), 0640);
+  struct Case {
+    const char* what;
+    bool (*save)(const String&, const std::string&);
+    size_t size;
+  } cases[] = {
+      {"text, fails at the close", SaveText, 5000},
+      {"text, fails at a write", SaveText, 200000},
+      {"untyped", SaveUntyped, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string fresh(c.size, 'n');
+    {
+      save_test::FileSizeLimit limit(1000);
+      EXPECT_FALSE(c.save(name, fresh));
+    }
+    EXPECT_EQ(Slurp(name), kOld);
+    EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"user.txt"}) << "no stray file";
+
+    EXPECT_TRUE(c.save(name, fresh));
+    EXPECT_EQ(Slurp(name), fresh);
+    EXPECT_EQ(save_test::ModeOf(name), 0640u) << "the permission bits are kept";
+    EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"user.txt"});
+    Make("user.txt", kOld);
+  }
+}
+
+TEST_F(FilesTest, AnAbandonedRewriteKeepsTheOldFile) {
+  const String name = Make("user.txt", kOld);
+  // A write error caught by the writer, which then closes the file: reported again there.
+  {
+    TextFile f;
+    AssignFile(f, name);
+    Rewrite(f);
+    save_test::FileSizeLimit limit(1000);
+    EXPECT_THROW(Write(f, std::string(100000, 'n')), EInOutError);
+    ExpectCode(101, [&] { CloseFile(f); }, "close after a caught write error");
+  }
+  // An exception on its way out of a half-written save: the destructor drops the file.
+  try {
+    TextFile f;
+    AssignFile(f, name);
+    Rewrite(f);
+    WriteLn(f, "half");
+    File g;
+    AssignFile(g, name);
+    Rewrite(g, 1);
+    BlockWrite(g, "half", 4);
+    throw std::runtime_error("the save went wrong");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(Slurp(name), kOld);
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"user.txt"});
+}
+
+TEST_F(FilesTest, RewriteThroughALinkReplacesItsTarget) {
+  fs::create_directory(dir / "real");
+  const String target = Make("real/data.txt", kOld);
+  ::chmod(target.c_str(), 0600);
+  fs::create_symlink("real/data.txt", dir / "link.txt");
+  fs::create_symlink("real/new.txt", dir / "dangling.txt");
+
+  EXPECT_TRUE(SaveText(Path("link.txt"), "new"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(Slurp(target), "new");
+  EXPECT_EQ(save_test::ModeOf(target), 0600u);
+  // A link to a file not yet there: the file is made where the link points.
+  EXPECT_TRUE(SaveUntyped(Path("dangling.txt"), "made"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.txt"));
+  EXPECT_EQ(Slurp(Path("real/new.txt")), "made");
+  EXPECT_EQ(save_test::FolderEntries((dir / "real").string()), (std::vector<std::string>{"data.txt", "new.txt"}));
+}
+
+TEST_F(FilesTest, RewriteRespectsPermissions) {
+  // A new file gets what a plain create gives.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_TRUE(SaveText(Path("new.txt"), "x"));
+  EXPECT_EQ(save_test::ModeOf(Path("new.txt")), 0666u & ~mask);
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+
+  // A read-only file stays as it is, though its folder would take a new one.
+  const String locked = Make("locked.txt", kOld);
+  ::chmod(locked.c_str(), 0444);
+  TextFile f;
+  AssignFile(f, locked);
+  ExpectCode(5, [&] { Rewrite(f); }, "rewrite of a read-only file");
+  EXPECT_EQ(Slurp(locked), kOld);
+
+  // A folder that takes no new file: a writable file in it is written in place.
+  fs::create_directory(dir / "closed");
+  const String inside = Make("closed/in.txt", kOld);
+  ::chmod((dir / "closed").c_str(), 0555);
+  EXPECT_TRUE(SaveText(inside, "in place"));
+  EXPECT_EQ(Slurp(inside), "in place");
+  TextFile g;
+  AssignFile(g, Path("closed/other.txt"));
+  ExpectCode(5, [&] { Rewrite(g); }, "a new file in a closed folder");
+  ::chmod((dir / "closed").c_str(), 0755);
 }

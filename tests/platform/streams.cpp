@@ -5,8 +5,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
+#include "file_size_limit.h"
 #include "platform/plat_streams.h"
 
 using namespace plat;
@@ -156,4 +159,67 @@ TEST(Stream, CopyFromAndMemoryFiles) {
   TStringStream text;
   text.CopyFrom(&back, 3);
   EXPECT_EQ(text.DataString(), payload.substr(0, 3));
+}
+
+TEST(Stream, CreatingReplacesTheOldFileOnlyWhenWhole) {
+  const fs::path dir = OutDir() / "replace";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const String name = (dir / "user.bin").string();
+  const std::string old(30000, 'o');
+  auto writeOld = [&] {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << old;
+    ::chmod(name.c_str(), 0640);
+  };
+  auto contents = [&] {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto onlyTheFile = [&] {
+    EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"user.bin"}) << "no stray file";
+  };
+  writeOld();
+  TMemoryStream fresh;
+  const std::string bytes(20000, 'n');
+  fresh.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+
+  // A write that fails part-way.
+  {
+    save_test::FileSizeLimit limit(1000);
+    EXPECT_THROW(fresh.SaveToFile(name), EWriteError);
+  }
+  EXPECT_EQ(contents(), old);
+  onlyTheFile();
+
+  // A stream dropped while an exception unwinds, and one whose Commit reports a failed write.
+  try {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer("half", 4);
+    throw std::runtime_error("the save went wrong");
+  } catch (const std::runtime_error&) {
+  }
+  {
+    TFileStream f(name, fmCreate);
+    {
+      save_test::FileSizeLimit limit(1000);
+      EXPECT_EQ(f.Write(bytes.data(), static_cast<Int64>(bytes.size())), 1000) << "a short write";
+    }
+    EXPECT_THROW(f.Commit(), EWriteError);
+  }
+  EXPECT_EQ(contents(), old);
+  onlyTheFile();
+
+  // The new file is not seen under the name before Commit; afterwards it is, with the old
+  // permission bits, and the stream is closed.
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer("new", 3);
+    EXPECT_EQ(contents(), old);
+    f.Commit();
+    EXPECT_EQ(contents(), "new");
+    EXPECT_EQ(f.Write("x", 1), 0);
+  }
+  EXPECT_EQ(contents(), "new");
+  EXPECT_EQ(save_test::ModeOf(name), 0640u);
+  onlyTheFile();
 }

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "../platform/file_size_limit.h"
 #include "filesys_scratch.h"
 #include "qelcore/Qel_filesys.h"
 
@@ -197,14 +199,79 @@ TEST(CopyTree, RefusesItselfAndItsOwnSubfolders) {
   ScratchDir dir("tree_self");
   WriteFile(dir / "Src/a.txt", "a");
   std::filesystem::create_directory_symlink(dir / "Src", dir / "alias");
-  CopyFileTree(dir / "Src", dir / "SRC/", false, nullptr);
-  EXPECT_FALSE(Exists(dir / "SRC"));
+  CopyFileTree(dir / "Src", dir / "alias", false, nullptr);
+  CopyFileTree(dir / "Src", dir / "Src/inner/..", false, nullptr);
   CopyFileTree(dir / "Src", dir / "Src/inner", false, nullptr);
   EXPECT_FALSE(Exists(dir / "Src/inner"));
   CopyFileTree(dir / "Src", dir / "alias/inner", false, nullptr);
   EXPECT_FALSE(Exists(dir / "Src/inner"));
   CopyFileTree(dir / "Src", dir / "Src/../Src/x/..", false, nullptr);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Src"), {}), 1);
+}
+
+TEST(CopyTree, NamesDifferingInCaseAreTwoFolders) {
+  ScratchDir dir("tree_case");
+  WriteFile(dir / "D/Case/a.txt", "a");
+  CopyFileTree(dir / "D/Case", dir / "D/case", false, nullptr);
+  EXPECT_EQ(ReadFile(dir / "D/case/a.txt"), "a");
+}
+
+TEST(CopyTree, ReportsWhatItCouldNotCopy) {
+  ScratchDir dir("tree_fail");
+  WriteFile(dir / "src/a.txt", "a");
+  WriteFile(dir / "src/big.bin", String(30000, 'n'));
+  WriteFile(dir / "dst/big.bin", String(20000, 'o'));
+  auto expectFailure = [](const std::function<void()>& Call, const String& Name) {
+    try {
+      Call();
+      ADD_FAILURE() << "no error for " << Name;
+    } catch (const EQELFileSysError& e) {
+      EXPECT_NE(String(e.what()).find("\"" + Name + "\""), String::npos) << e.what();
+    }
+  };
+  // Writes that fail part-way: the old file stays whole, no partial or stray file.
+  {
+    save_test::FileSizeLimit limit(1000);
+    expectFailure([&] { CopyFileTree(dir / "src", dir / "dst", false, nullptr); }, dir / "dst/big.bin");
+  }
+  EXPECT_EQ(ReadFile(dir / "dst/big.bin"), String(20000, 'o'));
+  EXPECT_EQ(save_test::FolderEntries(dir / "dst"), (std::vector<std::string>{"a.txt", "big.bin"}));
+
+  // A destination folder that cannot be made.
+  WriteFile(dir / "plain", "a file");
+  expectFailure([&] { CopyFileTree(dir / "src", dir / "plain/sub", false, nullptr); }, dir / "plain/sub/");
+  if (!RunningAsRoot()) {
+    std::filesystem::create_directory(dir / "closed");
+    ::chmod((dir / "closed").c_str(), 0555);
+    expectFailure([&] { CopyFileTree(dir / "src", dir / "closed", false, nullptr); }, dir / "closed/a.txt");
+    EXPECT_TRUE(save_test::FolderEntries(dir / "closed").empty());
+  }
+}
+
+TEST(FileCopy, AFailedCopyLeavesNoPartialFile) {
+  ScratchDir dir("copy_partial");
+  WriteFile(dir / "src.bin", String(30000, 'n'));
+  WriteFile(dir / "real/dst.bin", String(20000, 'o'));
+  ::chmod((dir / "real/dst.bin").c_str(), 0640);
+  std::filesystem::create_symlink("real/dst.bin", dir / "link.bin");
+  const std::vector<std::string> before = save_test::FolderEntries(dir / "real");
+  {
+    save_test::FileSizeLimit limit(1000);
+    EXPECT_EQ(FileCopyFeedBk(dir / "src.bin", dir / "real/dst.bin", false, nullptr), fcWriteError);
+    EXPECT_EQ(FileCopyFeedBk(dir / "src.bin", dir / "new.bin", false, nullptr), fcWriteError);
+  }
+  auto cancel = [](int64_t, int64_t) { AbortAnyFileCopying(); };
+  EXPECT_EQ(FileCopyFeedBk(dir / "src.bin", dir / "real/dst.bin", false, cancel), fcCancelled);
+  EXPECT_EQ(ReadFile(dir / "real/dst.bin"), String(20000, 'o'));
+  EXPECT_FALSE(Exists(dir / "new.bin"));
+  EXPECT_EQ(save_test::FolderEntries(dir / "real"), before);
+
+  // A copy through a link replaces the file it leads to, keeping its permission bits.
+  EXPECT_EQ(FileCopyFeedBk(dir / "src.bin", dir / "link.bin", false, nullptr), fcOK);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bin"));
+  EXPECT_EQ(ReadFile(dir / "real/dst.bin"), String(30000, 'n'));
+  EXPECT_EQ(ModeOf(dir / "real/dst.bin"), 0640u);
+  EXPECT_EQ(save_test::FolderEntries(dir / "real"), before);
 }
 
 TEST(CopyTree, AbortStopsTheWalk) {
@@ -261,6 +328,15 @@ TEST(DeleteTree, RefusesRootAndHome) {
   EXPECT_EQ(ReadFile(dir / "home/notes.txt"), "n");
   EXPECT_EQ(DelDirTree("/"), "/");
   EXPECT_EQ(DelDirTree("/tmp/../"), "/tmp/../");
+  // Every folder that holds the home folder, in any spelling.
+  ScopedEnv deepHome("HOME", dir / "users/me/home");
+  WriteFile(dir / "users/me/home/notes.txt", "n");
+  WriteFile(dir / "users/other/notes.txt", "o");
+  for (const String& spelling : {dir / "users/me", dir / "users/", dir.Path(), dir / "users/other/../me"})
+    EXPECT_EQ(DelDirTree(spelling), spelling);
+  EXPECT_EQ(ReadFile(dir / "users/me/home/notes.txt"), "n");
+  EXPECT_EQ(DelDirTree(dir / "users/other"), "") << "a sibling of an ancestor may go";
+  EXPECT_FALSE(Exists(dir / "users/other"));
 }
 
 TEST(DeleteFiles, SkipsFoldersHiddenAndReadOnlyFiles) {

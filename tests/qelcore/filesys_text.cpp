@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../platform/file_size_limit.h"
 #include "qelcore/Qel_filesys.h"
 
 using namespace Qel_filesys;
@@ -110,6 +111,12 @@ TEST(TextFiles, ReadLastNLines) {
   plat::CloseFile(f);
 
   EXPECT_THROW(ReadLastNLinesOfTextFile(TempPath("missing.txt"), 2, count), plat::EInOutError);
+
+  // A count whose result cannot be held is refused before anything is made, and the
+  // lines are still counted.
+  count = -1;
+  EXPECT_THROW(ReadLastNLinesOfTextFile(five, 2147483647, count), EQELFileSysError);
+  EXPECT_EQ(count, 5);
 }
 
 TEST(TextFiles, CountLinesReportsEveryThousandLines) {
@@ -198,6 +205,17 @@ TEST(TextFiles, EnsureCRLFInFile) {
   std::filesystem::remove(out);
   EXPECT_THROW(EnsureCRLFInFile(TempPath("missing.txt"), out), plat::EInOutError);
   EXPECT_FALSE(std::filesystem::exists(out));
+
+  // A repair in place that fails part-way keeps the input whole.
+  std::filesystem::create_directories(TempPath("crlf_dir"));
+  const String input(30000, '\r');
+  const String file = MakeFile("crlf_dir/in.txt", input);
+  {
+    save_test::FileSizeLimit limit(1000);
+    EXPECT_THROW(EnsureCRLFInFile(file, file), plat::EInOutError);
+  }
+  EXPECT_EQ(FileBytes(file), input);
+  EXPECT_EQ(save_test::FolderEntries(TempPath("crlf_dir")), std::vector<std::string>{"in.txt"});
 }
 
 TEST(TextFiles, CheckTextFileType) {
