@@ -1,11 +1,13 @@
 // TMatrix::Square: the cross-product matrix XᵀX / Norm. The workers of one call are started
-// once and take the columns of the result from a shared counter, longest first.
+// once, pack the source together, and take groups of columns of the result from a shared
+// counter, longest first.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "platform/plat_threads.h"
@@ -20,27 +22,56 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
 
-// The source of one call. Columns are computed in groups: the cells (c, j), j >= c, of
-// the group's columns c come out of one product of register tiles (the group's columns
-// against every column from the group's first on), each cell summed over the rows in
-// ascending order from 0, exactly as one dot product after the other.
+// The source of one call, packed once into the tiles of tiles::CrossDots and shared by
+// every thread of the call. Columns are computed in groups of tiles::CrossGroup: the cells
+// (c, j), j >= c, of the group's columns c come out of the register tiles (the group's
+// columns against every column from the group's first on), each cell summed over the rows
+// in ascending order from 0, exactly as one dot product after the other.
 struct TSquarePlan {
   const double* Src = nullptr;  // column 1 of the source
   size_t Ld = 0;                // distance between two of its columns
   int32_t n = 0, m = 0;         // m is 0 when the source has no storage: every sum is 0
+  tiles::TIsa Isa = tiles::isaSSE2;
+  size_t Tiles = 0;             // tiles of the pack
+  std::unique_ptr<double[]> Pack;
 
-  // buf (count x (n - c0 + 1), column by column) := the dot products of the columns
-  // c0 .. c0 + count - 1 with the columns c0 .. n.
-  void Group(int32_t c0, int32_t count, std::vector<double>& buf) const {
-    const int32_t p = n - c0 + 1;
-    buf.resize(static_cast<size_t>(count) * static_cast<size_t>(p));
-    const double* first = m > 0 ? Src + static_cast<size_t>(c0 - 1) * Ld : nullptr;
-    tiles::Gemm(count, p, m, first, Ld, 1, first, 1, Ld, buf.data(), static_cast<size_t>(count));
+  // Sets the plan up and reserves the pack (throws std::bad_alloc; the cells are written
+  // by PackTiles).
+  void Prepare(const double* src, size_t ld, int32_t cols, int32_t rows) {
+    Src = src;
+    Ld = ld;
+    n = cols;
+    m = rows;
+    Isa = tiles::ActiveIsa();
+    Tiles = tiles::CrossTiles(Isa, static_cast<size_t>(n));
+    if (m > 0 && n > 0) Pack.reset(new double[Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m)]);
+  }
+  void PackTiles(size_t t0, size_t t1) const {
+    if (Pack)
+      tiles::CrossPack(Isa, Src, Ld, static_cast<size_t>(m), static_cast<size_t>(n), t0, std::min(t1, Tiles),
+                       Pack.get());
+  }
+  // Rows per step of a group: about 2^24 terms, so that a step ends within milliseconds.
+  int32_t DepthStep(int32_t c0) const {
+    const int64_t cells = static_cast<int64_t>(tiles::CrossGroup) * (n - c0);
+    return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 24) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
+  }
+  // buf (count x (n - c0), column by column) := the dot products of the columns
+  // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup) with the columns c0 .. n - 1,
+  // for the cells on and above the diagonal. Stopped() is asked between steps of rows;
+  // false when it answered true (buf then holds partial sums).
+  template <typename TStopped>
+  bool Group(int32_t c0, int32_t count, std::vector<double>& buf, TStopped&& Stopped) const {
+    buf.assign(static_cast<size_t>(count) * static_cast<size_t>(n - c0), 0.0);
+    if (m == 0) return true;
+    const int32_t step = DepthStep(c0);
+    for (int32_t k0 = 0; k0 < m; k0 += step) {
+      if (Stopped()) return false;
+      tiles::CrossDots(Isa, Pack.get(), m, n, c0, count, k0, std::min(m, k0 + step), buf.data());
+    }
+    return true;
   }
 };
-
-// Columns per group: the rows of one register tile.
-constexpr int32_t GroupColumns = 16;
 
 // What the workers of one Square call share with the calling thread. ProcStat itself is
 // only ever touched by the calling thread: the workers count their finished columns here
@@ -49,12 +80,16 @@ struct TSquareCall {
   TSquarePlan Plan;
   TMatrix* Res = nullptr;
   double Norm = 1;
-  std::atomic<int32_t> Next{1};       // the first column of the next group to hand out
+  int32_t Started = 0;                // columns 1 .. Started went to the workers at their start
+  std::atomic<size_t> PackNext{0};    // the next tile of the pack to fill
+  std::atomic<size_t> Packed{0};      // tiles filled
+  std::atomic<int32_t> Next{0};       // the first column (0-based) of the next group to hand out
   std::atomic<int32_t> Finished{0};   // columns finished since the calling thread last looked
   std::atomic<bool> Stop{false};      // no further columns: cancelled or failed
-  // The workers run at most Window columns (and the groups already being taken) ahead of
-  // what the calling thread has carried into ProcStat, so that its feedback and its
-  // cancellation keep up with them however late it is scheduled.
+  // The workers hand themselves groups at most Window columns beyond what the calling
+  // thread has carried into ProcStat, so that its feedback keeps up with them however late
+  // it is scheduled. A group being computed stops within one step of rows once Stop is
+  // set, and what it had is dropped, so a cancelled call returns within milliseconds.
   std::atomic<int32_t> Seen{0};
   int32_t Window = 0;
   std::mutex CreditLock;
@@ -64,7 +99,7 @@ struct TSquareCall {
     { std::lock_guard<std::mutex> lock(CreditLock); }
     Credit.notify_all();
   }
-  plat::TEvent Wake{false, false};    // set by a worker after each column and when it ends
+  plat::TEvent Wake{false, false};    // set by a worker after each group and when it ends
   plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
 };
 
@@ -113,31 +148,52 @@ void TMatSq1ColThread::Execute() {
     if (call == nullptr) {
       TMatrix::SquareColumn(SrcMat, ResMat, Column, Norm);
     } else {
-      // The first column was handed out with the worker; the others wait until the
-      // calling thread has had its first look (a call cancelled before it starts computes
-      // only the first columns).
-      // A single column is a run of dot products, which the plain kernel forms at once.
+      // The first column was handed out with the worker; the rest waits until the calling
+      // thread has had its first look (a call cancelled before it starts computes only
+      // the first columns). A single column is a run of dot products, which the plain
+      // kernel forms at once.
       TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm);
-      thread_local std::vector<double> buf;
       call->Finished.fetch_add(1);
       call->Wake.SetEvent();
       call->Gate.WaitFor();
+      detail::TSquarePlan& plan = call->Plan;
+      const bool packed = static_cast<bool>(plan.Pack);
+      // Every worker fills a share of the pack, then waits until all of it is there.
+      if (packed) {
+        constexpr size_t packStep = 4;
+        for (size_t t0; !call->Stop.load() && (t0 = call->PackNext.fetch_add(packStep)) < plan.Tiles;) {
+          plan.PackTiles(t0, t0 + packStep);
+          call->Packed.fetch_add(std::min(packStep, plan.Tiles - t0));
+        }
+        while (call->Packed.load() < plan.Tiles && !call->Stop.load()) std::this_thread::yield();
+      }
+      thread_local std::vector<double> buf;
+      const int32_t n = plan.n;
       for (;;) {
         {
           std::unique_lock<std::mutex> lock(call->CreditLock);
-          call->Credit.wait(lock, [call] {
+          call->Credit.wait(lock, [call, n] {
             const int32_t next = call->Next.load();  // past the last column once all are handed out
-            return call->Stop.load() || next > call->Plan.n || next - 1 - call->Seen.load() < call->Window;
+            return call->Stop.load() || next >= n || next - call->Seen.load() < call->Window;
           });
         }
         if (call->Stop.load()) break;
-        const int32_t c0 = call->Next.fetch_add(detail::GroupColumns);
-        if (c0 > call->Plan.n) break;
-        const int32_t count = std::min(detail::GroupColumns, call->Plan.n - c0 + 1);
-        Column = c0;
-        call->Plan.Group(c0, count, buf);
-        for (int32_t c = c0; c < c0 + count; ++c) TMatrix::SquareStore(call->Plan, call->Res, c, c0, count, buf, call->Norm);
-        call->Finished.fetch_add(count);
+        const int32_t c0 = call->Next.fetch_add(tiles::CrossGroup);
+        if (c0 >= n) break;
+        const int32_t count = std::min(tiles::CrossGroup, n - c0);
+        const int32_t first = std::max(c0, call->Started);  // 0-based; the columns before are done
+        if (first >= c0 + count) continue;
+        int32_t stored = 0;
+        if (packed) {
+          if (!plan.Group(c0, count, buf, [call] { return call->Stop.load(); })) break;
+          for (int32_t c = first; c < c0 + count; ++c, ++stored)
+            TMatrix::SquareStore(plan, call->Res, c + 1, c0 + 1, count, buf, call->Norm);
+        } else {
+          for (int32_t c = first; c < c0 + count && !call->Stop.load(); ++c, ++stored)
+            TMatrix::SquareColumn(SrcMat, call->Res, c + 1, call->Norm);
+        }
+        Column = c0 + count;
+        call->Finished.fetch_add(stored);
         call->Wake.SetEvent();
       }
     }
@@ -163,29 +219,33 @@ bool TMatrix::Square(TMatrix* MatRes, double Norm, int32_t NThreads) {
 
 bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
   detail::TSquarePlan plan;
-  plan.Src = FMat.data();
-  plan.Ld = static_cast<size_t>(FStoreRows);
-  plan.n = FNCol;
-  plan.m = HasStorage() ? FNRow : 0;
+  try {
+    plan.Prepare(FMat.data(), static_cast<size_t>(FStoreRows), FNCol, HasStorage() ? FNRow : 0);
+    plan.PackTiles(0, plan.Tiles);
+  } catch (const std::bad_alloc&) {
+    plan.Pack.reset();  // the plain loop needs no pack
+  }
+  const bool packed = plan.Pack || plan.m == 0;
   std::vector<double> buf;
   // A group is computed ahead; its columns are stored one by one as the progress reaches
   // them, so that a cancelled call stores nothing beyond the columns it reported.
-  for (int32_t c0 = 1; c0 <= FNCol; c0 += detail::GroupColumns) {
+  for (int32_t c0 = 0; c0 < FNCol; c0 += tiles::CrossGroup) {
     if (Qel_qelbase::AbortMathProc) return false;
-    const int32_t count = std::min(detail::GroupColumns, FNCol - c0 + 1);
-    try {
-      plan.Group(c0, count, buf);
-    } catch (const std::bad_alloc&) {
-      buf.clear();  // the plain loop needs no block of sums
-    }
+    const int32_t count = std::min(tiles::CrossGroup, FNCol - c0);
+    bool grouped = packed;
+    if (grouped) try {
+        if (!plan.Group(c0, count, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); })) return false;
+      } catch (const std::bad_alloc&) {
+        grouped = false;  // the plain loop needs no block of sums
+      }
     for (int32_t i = c0; i < c0 + count; ++i) {
       if (Qel_qelbase::AbortMathProc) return false;
       Qel_qelbase::AddProcStat(1);
       try {
-        if (!buf.empty())
-          SquareStore(plan, MatRes, i, c0, count, buf, Norm);
+        if (grouped)
+          SquareStore(plan, MatRes, i + 1, c0 + 1, count, buf, Norm);
         else
-          SquareColumn(this, MatRes, i, Norm);
+          SquareColumn(this, MatRes, i + 1, Norm);
       } catch (const EQELMatrixError&) {
         return false;
       }
@@ -199,10 +259,11 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   using Qel_qelbase::ProcStat;
   const int32_t n = FNCol;
   detail::TSquareCall call;
-  call.Plan.Src = FMat.data();
-  call.Plan.Ld = static_cast<size_t>(FStoreRows);
-  call.Plan.n = FNCol;
-  call.Plan.m = HasStorage() ? FNRow : 0;
+  try {
+    call.Plan.Prepare(FMat.data(), static_cast<size_t>(FStoreRows), FNCol, HasStorage() ? FNRow : 0);
+  } catch (const std::bad_alloc&) {
+    call.Plan.Pack.reset();  // the workers fall back to the plain dot products
+  }
   call.Res = MatRes;
   call.Norm = Norm;
   std::vector<std::unique_ptr<TMatSq1ColThread>> workers(static_cast<size_t>(std::min(NThreads, n)));
@@ -245,8 +306,9 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       break;
     }
   }
-  call.Next.store(first);
-  call.Window = detail::GroupColumns;
+  call.Started = first - 1;
+  // Two groups per worker beyond the reported progress keep every worker busy.
+  call.Window = 2 * tiles::CrossGroup * static_cast<int32_t>(workers.size());
   if (result)
     for (auto& worker : workers) {
       try {

@@ -17,9 +17,15 @@ void GemmAvx512(int32_t, int32_t, int32_t, const double*, size_t, size_t, const 
 void RowSubSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void RowSubAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void RowSubAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowAddSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowAddAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowAddAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void PackedDotsSse2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, bool);
+void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 
 namespace {
 
@@ -100,6 +106,67 @@ void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k
       break;
     default:
       RowSubSse2(coef, X, ldx, k0, k1, acc, width);
+      break;
+  }
+}
+
+// The register tile of CrossDots is 2 W rows (W the vector width) by CrossLanes columns;
+// the pack covers whole row tiles.
+size_t CrossLanes(TIsa Isa) { return Isa == isaAVX512 ? 8 : 4; }
+
+size_t CrossTiles(TIsa Isa, size_t n) {
+  const size_t rows = Isa == isaAVX512 ? 16 : Isa == isaAVX2 ? 8 : 4;
+  const size_t unit = std::max(rows, CrossLanes(Isa));
+  return (n + unit - 1) / unit * unit / CrossLanes(Isa);
+}
+
+void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
+               const double* Shift) {
+  const size_t lanes = CrossLanes(Isa);
+  for (size_t t = t0; t < t1; ++t) {
+    double* dst = P + t * lanes * len;
+    for (size_t l = 0; l < lanes; ++l) {
+      const size_t c = t * lanes + l;
+      if (c < n) {
+        const double* src = X + c * ldx;
+        if (Shift) {
+          const double s = Shift[c];
+          for (size_t r = 0; r < len; ++r) dst[r * lanes + l] = src[r] - s;
+        } else {
+          for (size_t r = 0; r < len; ++r) dst[r * lanes + l] = src[r];
+        }
+      } else {
+        for (size_t r = 0; r < len; ++r) dst[r * lanes + l] = 0.0;
+      }
+    }
+  }
+}
+
+void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+               double* C) {
+  switch (Isa) {
+    case isaAVX512:
+      CrossAvx512(P, len, n, c0, count, k0, k1, C);
+      break;
+    case isaAVX2:
+      CrossAvx2(P, len, n, c0, count, k0, k1, C);
+      break;
+    default:
+      CrossSse2(P, len, n, c0, count, k0, k1, C);
+      break;
+  }
+}
+
+void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  switch (ActiveIsa()) {
+    case isaAVX512:
+      RowAddAvx512(coef, X, ldx, k0, k1, acc, width);
+      break;
+    case isaAVX2:
+      RowAddAvx2(coef, X, ldx, k0, k1, acc, width);
+      break;
+    default:
+      RowAddSse2(coef, X, ldx, k0, k1, acc, width);
       break;
   }
 }
