@@ -521,11 +521,9 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
     bool allNumbers = true;
     for (int32_t c = LoC; c <= HiC && allNumbers; ++c) {
       const uint8_t* sc = FCState.data() + CellIndex(c, 1);
-      for (int32_t r = LoR; r <= HiR; ++r)
-        if (!IsNumberState(sc[r - 1])) {
-          allNumbers = false;
-          break;
-        }
+      uint8_t bits = 0;  // a number cell has its two low state bits clear
+      for (int32_t r = LoR; r <= HiR; ++r) bits |= sc[r - 1];
+      allNumbers = (bits & 3) == 0;
     }
     // Every column is centred once, for the whole window, straight into the packed tiles of
     // the cross products; the columns must lie evenly apart in the matrix and hold every
@@ -540,11 +538,12 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         allNumbers = false;
     }
     const tiles::TIsa isa = tiles::ActiveIsa();
-    std::unique_ptr<double[]> pack;
+    std::unique_ptr<tiles::TScratch> pack;
     std::vector<double> dots, buf;
     if (allNumbers) try {
-        pack.reset(new double[tiles::CrossTiles(isa, static_cast<size_t>(m)) * tiles::CrossLanes(isa) *
-                              static_cast<size_t>(len)]);
+        pack = std::make_unique<tiles::TScratch>(
+            tiles::TScratch::slPack,
+            tiles::CrossTiles(isa, static_cast<size_t>(m)) * tiles::CrossLanes(isa) * static_cast<size_t>(len));
         dots.resize(static_cast<size_t>(m) * static_cast<size_t>(m));
       } catch (const std::bad_alloc&) {
         allNumbers = false;  // the loop below needs no copies
@@ -552,12 +551,12 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
     if (allNumbers) {
       const size_t um = static_cast<size_t>(m);
       tiles::CrossPack(isa, first + (LoR - 1), stride, static_cast<size_t>(len), um, 0, tiles::CrossTiles(isa, um),
-                       pack.get(), Mode == 1 ? means.data() : nullptr);
+                       pack->data(), Mode == 1 ? means.data() : nullptr);
       // dots[c + j * m] (0-based, j >= c) := sum over the rows of centred c times centred j.
       for (int32_t c0 = 0; c0 < m && !Qel_qelbase::AbortMathProc; c0 += tiles::CrossGroup) {
         const int32_t count = std::min(tiles::CrossGroup, m - c0);
         buf.assign(static_cast<size_t>(count) * static_cast<size_t>(m - c0), 0.0);
-        tiles::CrossDots(isa, pack.get(), len, m, c0, count, 0, len, buf.data());
+        tiles::CrossDots(isa, pack->data(), len, m, c0, count, 0, len, buf.data());
         for (int32_t j = c0; j < m; ++j)
           for (int32_t c = c0; c < c0 + count && c <= j; ++c)
             dots[static_cast<size_t>(c) + static_cast<size_t>(j) * um] =

@@ -3,7 +3,9 @@
 // the module's singular value decomposition. Works on the cells through the storage
 // interface of TMatrix (columns of contiguous cells) and its element access.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -386,11 +388,14 @@ double TMatrix::Determinant() const {
   if (FNCol != FNRow) return 0;
   const int32_t n = FNCol;
   if (n == 0) return 1;
-  std::vector<double> a(Cells(), Cells() + CellCount()), scale;
-  if (!RowScales(a.data(), n, scale)) return 0;
+  const tiles::TScratch block(tiles::TScratch::slWork, CellCount());
+  double* a = block.data();
+  std::copy_n(Cells(), CellCount(), a);
+  std::vector<double> scale;
+  if (!RowScales(a, n, scale)) return 0;
   std::vector<int32_t> perm(static_cast<size_t>(n));
   int32_t parity = 1;
-  if (Crout(a.data(), n, scale.data(), perm.data(), parity, [] { return true; }) != crDone) return 0;
+  if (Crout(a, n, scale.data(), perm.data(), parity, [] { return true; }) != crDone) return 0;
   double det = parity;
   for (size_t i = 0; i < static_cast<size_t>(n); ++i) det *= a[i * static_cast<size_t>(n) + i];
   return det;
@@ -400,23 +405,26 @@ bool TMatrix::Invert() {
   if (FNCol != FNRow || CellCount() == 0) return false;
   const int32_t n = FNCol;
   const size_t ld = static_cast<size_t>(n);
-  std::vector<double> lu, x, scale;
+  std::unique_ptr<tiles::TScratch> luBlock, xBlock;
+  std::vector<double> scale;
   std::vector<int32_t> perm;
   try {
-    lu.resize(CellCount());
-    x.resize(CellCount());
+    luBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slWork, CellCount());
+    xBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slSolve, CellCount());
     scale.resize(ld);
     perm.resize(ld);
   } catch (const std::bad_alloc&) {
     Error("not enough memory on heap");
   }
+  double* lu = luBlock->data();
+  double* x = xBlock->data();
   // The work runs on a copy; the cells change only when the inverse is complete.
   const bool result = [&] {
     if (Qel_qelbase::AbortMathProc) return false;
-    std::copy_n(Cells(), CellCount(), lu.data());
-    if (!RowScales(lu.data(), n, scale)) return false;
+    std::copy_n(Cells(), CellCount(), lu);
+    if (!RowScales(lu, n, scale)) return false;
     int32_t parity = 1;
-    if (Crout(lu.data(), n, scale.data(), perm.data(), parity, ProgressStep) != crDone) return false;
+    if (Crout(lu, n, scale.data(), perm.data(), parity, ProgressStep) != crDone) return false;
 
     // The factors row by row, so that both substitutions run along contiguous rows.
     for (size_t c = 0; c < ld; ++c)
@@ -443,22 +451,24 @@ bool TMatrix::Invert() {
           finite = false;
           break;
         }
-    constexpr size_t chunk = 64;
+    // A chunk's block of solutions stays within a core's share of the second-level cache:
+    // every row of the back substitution runs through all the rows below it.
+    const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(32768 / ld, 1)), 16, 64);
     if (finite) {
       for (size_t q0 = 0; q0 < ld; q0 += chunk) {
         const size_t q1 = std::min(q0 + chunk, ld), width = q1 - q0;
         for (size_t q = q0; q < q1; ++q)
           if (!ProgressStep()) return false;
-        double* xb = x.data() + q0 * ld;  // the blocks of the chunks follow each other
+        double* xb = x + q0 * ld;  // the blocks of the chunks follow each other
         std::fill_n(xb, ld * width, 0.0);
         for (size_t i = q0; i < ld; ++i) {
           double* xi = xb + i * width;
           if (i < q1) xi[i - q0] = 1;
-          qelnumerics_internal::tiles::RowSub(lu.data() + i * ld, xb, width, q0, i, xi, width);
+          qelnumerics_internal::tiles::RowSub(lu + i * ld, xb, width, q0, i, xi, width);
         }
         for (size_t i = ld; i-- > 0;) {
           double* xi = xb + i * width;
-          const double* ui = lu.data() + i * ld;
+          const double* ui = lu + i * ld;
           qelnumerics_internal::tiles::RowSub(ui, xb, width, i + 1, ld, xi, width);
           const double d = ui[i];
           for (size_t q = 0; q < width; ++q) xi[q] /= d;
@@ -467,7 +477,7 @@ bool TMatrix::Invert() {
       // The cells change only now that the inverse is complete.
       for (size_t q0 = 0; q0 < ld; q0 += chunk) {
         const size_t width = std::min(q0 + chunk, ld) - q0;
-        const double* xb = x.data() + q0 * ld;
+        const double* xb = x + q0 * ld;
         for (size_t q = q0; q < q0 + width; ++q) {
           double* col = Col(at[q] + 1);  // column at[q] of the inverse is the solution for e_q
           for (size_t r = 0; r < ld; ++r) col[r] = xb[r * width + (q - q0)];
@@ -478,28 +488,28 @@ bool TMatrix::Invert() {
     // X (row by row) := the solutions for the unit vectors e_q, a chunk of them at a time.
     // Forward substitution skips the leading zeros of e_q (rows above q); back
     // substitution subtracts in ascending order, then divides by the diagonal.
-    std::fill(x.begin(), x.end(), 0.0);
+    std::fill_n(x, CellCount(), 0.0);
     for (size_t q0 = 0; q0 < ld; q0 += chunk) {
       const size_t q1 = std::min(q0 + chunk, ld);
       for (size_t q = q0; q < q1; ++q)
         if (!ProgressStep()) return false;
       for (size_t i = q0; i < ld; ++i) {
-        double* xi = x.data() + i * ld;
+        double* xi = x + i * ld;
         if (i < q1) xi[i] = 1;
-        const double* li = lu.data() + i * ld;
+        const double* li = lu + i * ld;
         for (size_t k = q0; k < i; ++k) {
           const double lik = li[k];
-          const double* xk = x.data() + k * ld;
+          const double* xk = x + k * ld;
           const size_t qe = std::min(k + 1, q1);
           for (size_t q = q0; q < qe; ++q) xi[q] -= lik * xk[q];
         }
       }
       for (size_t i = ld; i-- > 0;) {
-        double* xi = x.data() + i * ld;
-        const double* ui = lu.data() + i * ld;
+        double* xi = x + i * ld;
+        const double* ui = lu + i * ld;
         for (size_t k = i + 1; k < ld; ++k) {
           const double uik = ui[k];
-          const double* xk = x.data() + k * ld;
+          const double* xk = x + k * ld;
           for (size_t q = q0; q < q1; ++q) xi[q] -= uik * xk[q];
         }
         const double d = ui[i];

@@ -33,7 +33,7 @@ struct TSquarePlan {
   int32_t n = 0, m = 0;         // m is 0 when the source has no storage: every sum is 0
   tiles::TIsa Isa = tiles::isaSSE2;
   size_t Tiles = 0;             // tiles of the pack
-  std::unique_ptr<double[]> Pack;
+  std::unique_ptr<tiles::TScratch> Pack;
 
   // Sets the plan up and reserves the pack (throws std::bad_alloc; the cells are written
   // by PackTiles).
@@ -44,17 +44,20 @@ struct TSquarePlan {
     m = rows;
     Isa = tiles::ActiveIsa();
     Tiles = tiles::CrossTiles(Isa, static_cast<size_t>(n));
-    if (m > 0 && n > 0) Pack.reset(new double[Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m)]);
+    if (m > 0 && n > 0)
+      Pack = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack,
+                                               Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m));
   }
   void PackTiles(size_t t0, size_t t1) const {
     if (Pack)
       tiles::CrossPack(Isa, Src, Ld, static_cast<size_t>(m), static_cast<size_t>(n), t0, std::min(t1, Tiles),
-                       Pack.get());
+                       Pack->data());
   }
-  // Rows per step of a group: about 2^24 terms, so that a step ends within milliseconds.
+  // Rows per step of a group: about 2^22 terms (at least 256 rows), so that a step ends
+  // within milliseconds.
   int32_t DepthStep(int32_t c0) const {
     const int64_t cells = static_cast<int64_t>(tiles::CrossGroup) * (n - c0);
-    return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 24) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
+    return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 22) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
   }
   // buf (count x (n - c0), column by column) := the dot products of the columns
   // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup) with the columns c0 .. n - 1,
@@ -67,7 +70,7 @@ struct TSquarePlan {
     const int32_t step = DepthStep(c0);
     for (int32_t k0 = 0; k0 < m; k0 += step) {
       if (Stopped()) return false;
-      tiles::CrossDots(Isa, Pack.get(), m, n, c0, count, k0, std::min(m, k0 + step), buf.data());
+      tiles::CrossDots(Isa, Pack->data(), m, n, c0, count, k0, std::min(m, k0 + step), buf.data());
     }
     return true;
   }
@@ -86,6 +89,7 @@ struct TSquareCall {
   std::atomic<int32_t> Next{0};       // the first column (0-based) of the next group to hand out
   std::atomic<int32_t> Finished{0};   // columns finished since the calling thread last looked
   std::atomic<bool> Stop{false};      // no further columns: cancelled or failed
+  std::atomic<bool> Hurry{false};     // cancelled after the first look: drop the columns being summed
   // The workers hand themselves groups at most Window columns beyond what the calling
   // thread has carried into ProcStat, so that its feedback keeps up with them however late
   // it is scheduled. A group being computed stops within one step of rows once Stop is
@@ -126,20 +130,28 @@ void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t
   }
 }
 
-void TMatrix::SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm) {
+bool TMatrix::SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm, const std::atomic<bool>* Hurry) {
   if (Src == nullptr || Res == nullptr) throw EQELMatrixError("Square: matrix not assigned");
   const int32_t n = Src->FNCol, m = Src->FNRow;
   if (c < 1 || c > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
     throw EQELMatrixError("Square: the result matrix does not fit");
   std::vector<double> dots(static_cast<size_t>(n - c + 1), 0.0);
-  if (m > 0 && Src->HasStorage())
-    detail::CrossDots(Src->Col(c), Src->Col(c), static_cast<size_t>(Src->FStoreRows), dots.size(),
-                      static_cast<size_t>(m), dots.data());
+  if (m > 0 && Src->HasStorage()) {
+    // Steps of about 2^20 terms; the sums continue from step to step in row order.
+    const size_t len = static_cast<size_t>(m);
+    const size_t step = Hurry ? std::max<size_t>(256, (size_t{1} << 20) / dots.size()) : len;
+    for (size_t r0 = 0; r0 < len; r0 += step) {
+      if (Hurry && Hurry->load()) return false;
+      detail::CrossDots(Src->Col(c) + r0, Src->Col(c) + r0, static_cast<size_t>(Src->FStoreRows), dots.size(),
+                        std::min(step, len - r0), dots.data(), r0 > 0);
+    }
+  }
   for (int32_t j = c; j <= n; ++j) {
     const double v = dots[static_cast<size_t>(j - c)] / Norm;
     Res->Cell(c, j) = v;
     Res->Cell(j, c) = v;
   }
+  return true;
 }
 
 void TMatSq1ColThread::Execute() {
@@ -152,8 +164,7 @@ void TMatSq1ColThread::Execute() {
       // thread has had its first look (a call cancelled before it starts computes only
       // the first columns). A single column is a run of dot products, which the plain
       // kernel forms at once.
-      TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm);
-      call->Finished.fetch_add(1);
+      if (TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm, &call->Hurry)) call->Finished.fetch_add(1);
       call->Wake.SetEvent();
       call->Gate.WaitFor();
       detail::TSquarePlan& plan = call->Plan;
@@ -345,6 +356,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     // Cancelled, or a worker could not be made or has failed: no further columns; the
     // running ones finish theirs.
     if (Qel_qelbase::AbortMathProc || !result || call.Stop.load()) {
+      if (!firstLook) call.Hurry.store(true);
       call.Stop.store(true);
       call.Gate.SetEvent();
       call.Release();

@@ -48,6 +48,34 @@ size_t TileCols(TIsa Isa) { return Isa == isaAVX512 ? 8 : 4; }
 
 }  // namespace
 
+namespace {
+struct TKeptBlock {
+  std::vector<double> Cells;
+  bool Busy = false;
+};
+thread_local TKeptBlock KeptBlocks[3];
+}  // namespace
+
+TScratch::TScratch(TSlot Slot, size_t Count) {
+  TKeptBlock& kept = KeptBlocks[Slot];
+  if (!kept.Busy) {
+    if (kept.Cells.size() < Count) kept.Cells.resize(Count);
+    kept.Busy = true;
+    FKept = &kept.Cells;
+    FData = kept.Cells.data();
+  } else {
+    FOwn.resize(Count);
+    FData = FOwn.data();
+  }
+}
+
+TScratch::~TScratch() {
+  if (FKept) {
+    for (auto& kept : KeptBlocks)
+      if (&kept.Cells == FKept) kept.Busy = false;
+  }
+}
+
 TIsa BestIsa() {
   static const TIsa best = Detect();
   return best;
@@ -123,21 +151,23 @@ size_t CrossTiles(TIsa Isa, size_t n) {
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
                const double* Shift) {
   const size_t lanes = CrossLanes(Isa);
+  const double* src[8];
+  double shift[8];
   for (size_t t = t0; t < t1; ++t) {
+    // Row by row across the tile's columns, so that the tile is written in one sweep.
     double* dst = P + t * lanes * len;
-    for (size_t l = 0; l < lanes; ++l) {
-      const size_t c = t * lanes + l;
-      if (c < n) {
-        const double* src = X + c * ldx;
-        if (Shift) {
-          const double s = Shift[c];
-          for (size_t r = 0; r < len; ++r) dst[r * lanes + l] = src[r] - s;
-        } else {
-          for (size_t r = 0; r < len; ++r) dst[r * lanes + l] = src[r];
-        }
-      } else {
-        for (size_t r = 0; r < len; ++r) dst[r * lanes + l] = 0.0;
-      }
+    const size_t have = t * lanes < n ? std::min(lanes, n - t * lanes) : 0;
+    for (size_t l = 0; l < have; ++l) {
+      src[l] = X + (t * lanes + l) * ldx;
+      shift[l] = Shift ? Shift[t * lanes + l] : 0.0;
+    }
+    for (size_t r = 0; r < len; ++r, dst += lanes) {
+      size_t l = 0;
+      if (Shift)
+        for (; l < have; ++l) dst[l] = src[l][r] - shift[l];
+      else
+        for (; l < have; ++l) dst[l] = src[l][r];
+      for (; l < lanes; ++l) dst[l] = 0.0;
     }
   }
 }

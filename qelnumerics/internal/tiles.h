@@ -13,10 +13,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qelnumerics_internal::tiles {
 
 enum TIsa : int { isaSSE2 = 0, isaAVX2 = 1, isaAVX512 = 2 };
+
+// A work block of Count doubles (contents undefined) for one call of a dense kernel. The
+// blocks live on between calls of the same thread, so that repeated calls do not fault
+// fresh pages in, which costs more than the work on some systems; a block already in use
+// on the thread (a kernel called from a progress handler) gives way to a fresh one.
+// Throws std::bad_alloc.
+class TScratch {
+ public:
+  enum TSlot { slWork = 0, slSolve = 1, slPack = 2 };
+  TScratch(TSlot Slot, size_t Count);
+  ~TScratch();
+  TScratch(const TScratch&) = delete;
+  TScratch& operator=(const TScratch&) = delete;
+  double* data() const { return FData; }
+
+ private:
+  std::vector<double>* FKept = nullptr;  // the thread's block, when this one holds it
+  std::vector<double> FOwn;
+  double* FData = nullptr;
+};
 
 // The best instruction set this processor runs.
 TIsa BestIsa();

@@ -231,6 +231,25 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 #pragma GCC unroll 16
     for (int v = 0; v < V; ++v) StoreV<W>(acc + q + v * W, s[v]);
   }
+  if (V >= 4)
+    for (; q + (V / 2) * W <= width; q += (V / 2) * W) {
+      vt s[V / 2];
+#pragma GCC unroll 16
+      for (int v = 0; v < V / 2; ++v) s[v] = LoadV<W>(acc + q + v * W);
+      for (size_t k = k0; k < k1; ++k) {
+        const double c = coef[k];
+        const double* xk = X + k * ldx + q;
+#pragma GCC unroll 16
+        for (int v = 0; v < V / 2; ++v) {
+          if (Add)
+            s[v] += c * LoadV<W>(xk + v * W);
+          else
+            s[v] -= c * LoadV<W>(xk + v * W);
+        }
+      }
+#pragma GCC unroll 16
+      for (int v = 0; v < V / 2; ++v) StoreV<W>(acc + q + v * W, s[v]);
+    }
   for (; q + W <= width; q += W) {
     vt s = LoadV<W>(acc + q);
     for (size_t k = k0; k < k1; ++k) {
