@@ -3,8 +3,6 @@
 // counter, longest first.
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <memory>
 #include <new>
 #include <thread>
@@ -90,19 +88,10 @@ struct TSquareCall {
   std::atomic<int32_t> Finished{0};   // columns finished since the calling thread last looked
   std::atomic<bool> Stop{false};      // no further columns: cancelled or failed
   std::atomic<bool> Hurry{false};     // cancelled after the first look: drop the columns being summed
-  // The workers hand themselves groups at most Window columns beyond what the calling
-  // thread has carried into ProcStat, so that its feedback keeps up with them however late
-  // it is scheduled. A group being computed stops within one step of rows once Stop is
-  // set, and what it had is dropped, so a cancelled call returns within milliseconds.
-  std::atomic<int32_t> Seen{0};
-  int32_t Window = 0;
-  std::mutex CreditLock;
-  std::condition_variable Credit;
-
-  void Release() {
-    { std::lock_guard<std::mutex> lock(CreditLock); }
-    Credit.notify_all();
-  }
+  // The workers hand themselves groups without waiting for the calling thread: a group
+  // being computed stops within one step of rows once Stop is set and drops what it had,
+  // so a cancelled call returns within milliseconds however far the workers had run, and
+  // every column they stored is counted into ProcStat before the call returns.
   plat::TEvent Wake{false, false};    // set by a worker after each group and when it ends
   plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
 };
@@ -171,7 +160,7 @@ void TMatSq1ColThread::Execute() {
       const bool packed = static_cast<bool>(plan.Pack);
       // Every worker fills a share of the pack, then waits until all of it is there.
       if (packed) {
-        constexpr size_t packStep = 4;
+        constexpr size_t packStep = 1;
         for (size_t t0; !call->Stop.load() && (t0 = call->PackNext.fetch_add(packStep)) < plan.Tiles;) {
           plan.PackTiles(t0, t0 + packStep);
           call->Packed.fetch_add(std::min(packStep, plan.Tiles - t0));
@@ -181,13 +170,6 @@ void TMatSq1ColThread::Execute() {
       thread_local std::vector<double> buf;
       const int32_t n = plan.n;
       for (;;) {
-        {
-          std::unique_lock<std::mutex> lock(call->CreditLock);
-          call->Credit.wait(lock, [call, n] {
-            const int32_t next = call->Next.load();  // past the last column once all are handed out
-            return call->Stop.load() || next >= n || next - call->Seen.load() < call->Window;
-          });
-        }
         if (call->Stop.load()) break;
         const int32_t c0 = call->Next.fetch_add(tiles::CrossGroup);
         if (c0 >= n) break;
@@ -212,7 +194,6 @@ void TMatSq1ColThread::Execute() {
     FFailed = true;
     if (call != nullptr) {
       call->Stop.store(true);
-      call->Release();
     }
   }
   Terminate();
@@ -287,7 +268,6 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     ~TWaitForAll() {
       Call.Stop.store(true);
       Call.Gate.SetEvent();
-      Call.Release();
       for (auto& worker : Workers)
         if (worker) {
           try {
@@ -318,8 +298,6 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     }
   }
   call.Started = first - 1;
-  // Two groups per worker beyond the reported progress keep every worker busy.
-  call.Window = 2 * tiles::CrossGroup * static_cast<int32_t>(workers.size());
   if (result)
     for (auto& worker : workers) {
       try {
@@ -335,8 +313,6 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     const int32_t finished = call.Finished.exchange(0);
     if (finished > 0) {
       ProcStat += finished;
-      call.Seen.fetch_add(finished);
-      call.Release();
     }
   };
   // Waits for every worker and frees it; a failed worker fails the call.
@@ -359,7 +335,6 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       if (!firstLook) call.Hurry.store(true);
       call.Stop.store(true);
       call.Gate.SetEvent();
-      call.Release();
       retireAll();
       carryProgress();
       return false;
