@@ -37,11 +37,11 @@ inline int32_t MinI(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // The tile of MR = 2W rows and NR columns at C (only mr x nr of it valid) continues its
 // sums over kb steps of the packed slices a (MR per step) and b (NR per step).
-// The first W rows of each step come from a0, the next W from a1, both advancing by as
-// per step (a tile packed MR rows wide has a1 = a0 + W and as = MR).
-template <int W, int NR, bool Sub>
-void MicroT(const double* a0p, const double* a1p, size_t as, const double* b, int32_t kb, double* C, size_t ldc,
-            int32_t mr, int32_t nr) {
+// The first W rows of each step come from a0, the next W from a1, both advancing by AS
+// per step (a tile packed MR rows wide has a1 = a0 + W and AS = MR).
+template <int W, int NR, bool Sub, int AS>
+void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr,
+            int32_t nr) {
   typedef typename TVec<W>::type vt;
   constexpr int MR = 2 * W;
   vt c0[NR], c1[NR];
@@ -56,8 +56,8 @@ void MicroT(const double* a0p, const double* a1p, size_t as, const double* b, in
     c0[q] = LoadV<W>(src);
     c1[q] = LoadV<W>(src + W);
   }
-  for (int32_t i = 0; i < kb; ++i, a0p += as, a1p += as, b += NR) {
-    const vt a0 = LoadV<W>(a0p), a1 = LoadV<W>(a1p);
+  for (int32_t i = 0; i < kb; ++i, b += NR) {
+    const vt a0 = LoadV<W>(a0p + static_cast<size_t>(i) * AS), a1 = LoadV<W>(a1p + static_cast<size_t>(i) * AS);
 #pragma GCC unroll 16
     for (int q = 0; q < NR; ++q) {
       const double bq = b[q];
@@ -131,9 +131,9 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
           double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
           const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
           if (Negate)
-            MicroT<W, NR, true>(at, at + W, MR, bt, kb, ct, ldc, mr, nr);
+            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
           else
-            MicroT<W, NR, false>(at, at + W, MR, bt, kb, ct, ldc, mr, nr);
+            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
         }
     }
   }
@@ -166,7 +166,7 @@ void CrossT(const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, 
         const double* a1 = P + static_cast<size_t>(ra / NR) * tileLen + static_cast<size_t>(ra % NR) +
                            static_cast<size_t>(NR) * static_cast<size_t>(s0);
         double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - c0) * ldc;
-        MicroT<W, NR, false>(a0, a1, NR, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
+        MicroT<W, NR, false, NR>(a0, a1, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
       }
     }
   }
