@@ -2,11 +2,13 @@
 // plain loops over a std::vector holding the same values (column by column) and with
 // GSL. The plain loops are the bare computation: the table's cost above them is what its
 // per-cell scale, state and mask tests add. Before timing, every result is checked to
-// agree; a disagreement is reported as an error instead of a time.
+// agree; a disagreement is reported as an error instead of a time. Run it as
+// bench_matrix_linalg says (OpenBLAS at its best, repeated and interleaved).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -290,6 +292,7 @@ extern "C" {
 void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
             const int* lda, const double* beta, double* c, const int* ldc, size_t, size_t);
 void openblas_set_num_threads(int);
+char* openblas_get_corename(void);
 }
 namespace {
 
@@ -329,4 +332,13 @@ BENCHMARK(BM_Covariance_CentredSyrk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef QEL_HAVE_OPENBLAS
+  std::printf("OpenBLAS kernel: %s\n", openblas_get_corename());
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -6,15 +6,25 @@
 // aside), so that the kernels are compared and not the thread counts; the rank-k update
 // also runs on as many threads as Square has workers. Eigen is built for this machine's
 // own instruction set (bench/CMakeLists.txt).
+//
+// OpenBLAS picks its kernel for the processor at start-up, unless OPENBLAS_CORETYPE names
+// one (and OPENBLAS_L2_SIZE can cut its blocking): run with both unset so that it runs its
+// best kernel, and ours interleaved with it, several times, taking the minima:
+//   env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE build-bench/bench/bench_matrix_linalg
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// The kernel it chose is printed first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "platform/plat_random.h"
 #include "platform/plat_threads.h"
+#include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 
@@ -38,6 +48,7 @@ void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, do
              double* u, const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork, int* info, size_t,
              size_t);
 void openblas_set_num_threads(int);
+char* openblas_get_corename(void);
 }
 #endif
 
@@ -208,6 +219,37 @@ void BM_TMatrix_Square(benchmark::State& state) {
   Check(state, ColumnMajor(res) == ColumnMajor(serial), "threaded and serial cross-products differ");
   for (auto _ : state) benchmark::DoNotOptimize(x.Square(&res, 1, threads));
   state.counters["GFlop/s"] = benchmark::Counter(SquareFlops(cols, rows) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The delay between a cancellation and the return of a threaded Square: the feedback
+// procedure sets AbortMathProc on its second call, and the time from there to the return
+// is reported (the largest over the iterations, in milliseconds).
+void BM_TMatrix_SquareCancel(benchmark::State& state) {
+  const int cols = N(state), rows = static_cast<int>(state.range(1)), threads = static_cast<int>(state.range(2));
+  TMatrix& x = Tall(cols, rows);
+  TMatrix res;
+  double worst = 0;
+  for (auto _ : state) {
+    Qel_qelbase::AbortMathProc = false;
+    int calls = 0;
+    std::chrono::steady_clock::time_point cancelled;
+    Qel_qelbase::MathFeedBackProc = [&](double) {
+      if (++calls == 2) {
+        Qel_qelbase::AbortMathProc = true;
+        cancelled = std::chrono::steady_clock::now();
+      }
+    };
+    const bool done = x.Square(&res, 1, threads);
+    const auto end = std::chrono::steady_clock::now();
+    if (done || calls < 2) {
+      state.SkipWithError("the call was not cancelled");
+      break;
+    }
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(end - cancelled).count());
+  }
+  Qel_qelbase::MathFeedBackProc = nullptr;
+  Qel_qelbase::AbortMathProc = false;
+  state.counters["cancel_ms"] = worst;
 }
 
 // ---- Eigen ----
@@ -486,6 +528,11 @@ BENCHMARK(BM_TMatrix_Determinant)->Apply(Sizes);
 BENCHMARK(BM_TMatrix_Cholesky)->Apply(Sizes);
 BENCHMARK(BM_TMatrix_SVD)->Apply(SvdSizes);
 BENCHMARK(BM_TMatrix_Square)->Apply(Threads);
+BENCHMARK(BM_TMatrix_SquareCancel)
+    ->Args({2000, 20000, 2})
+    ->Args({2000, 20000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 #ifdef QEL_HAVE_EIGEN
 BENCHMARK(BM_Eigen_Multiply)->Apply(Sizes);
 BENCHMARK(BM_Eigen_Invert)->Apply(Sizes);
@@ -504,4 +551,13 @@ BENCHMARK(BM_BLAS_Square)->Apply(SquareShapes);
 BENCHMARK(BM_BLAS_SquareThreads)->Apply(Threads);
 #endif
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef QEL_HAVE_OPENBLAS
+  std::printf("OpenBLAS kernel: %s\n", openblas_get_corename());
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

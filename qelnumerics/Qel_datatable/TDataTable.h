@@ -557,8 +557,9 @@ class TDataTable : public plat::TComponent {
   // alone (it is about to be replaced).
   void ResizeTable(int32_t NrCols, int32_t NrRows, bool WithMatrix);
 
-  // Feeds every cell of the range that Sel selects to Acc(column, value) and gives Acc
-  // back.
+  // Feeds every cell of the range that Sel selects to Acc(column, value), in order, and
+  // gives Acc back; an accumulator with AddRun(values, count) receives runs of
+  // consecutive selected cells of a column whole.
   template <typename TAcc>
   TAcc VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                   const detail::TCellSelection& Sel, TAcc Acc) const;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -76,6 +78,20 @@ TAcc TDataTable::VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int
     // table's back reads 0 outside, as GetVal does.
     const auto inside = std::min<int64_t>(HighRow, static_cast<int64_t>(cells.size()));
     int32_t r = LowRow;
+    if constexpr (requires { Acc.AddRun(cells.data(), size_t{0}); }) {
+      // Runs of selected cells go to the accumulator whole. Without a mask a number cell
+      // has its two low state bits clear, so eight states are tested at once.
+      while (r <= inside) {
+        const int32_t start = r;
+        if (!Sel.Marked) {
+          constexpr uint64_t lowBits = 0x0303030303030303ull;
+          for (uint64_t w; r + 7 <= inside && (std::memcpy(&w, states + (r - 1), 8), (w & lowBits) == 0);) r += 8;
+        }
+        while (r <= inside && Sel.Cell(states[r - 1])) ++r;
+        Acc.AddRun(cells.data() + (start - 1), static_cast<size_t>(r - start));
+        while (r <= inside && !Sel.Cell(states[r - 1])) ++r;
+      }
+    }
     for (; r <= inside; ++r)
       if (Sel.Cell(states[r - 1])) Acc(c, cells[static_cast<size_t>(r - 1)]);
     for (; r <= HighRow; ++r)
@@ -107,6 +123,14 @@ struct TSums {
 // too; with no value the start values stand. A NaN is counted but compares with nothing,
 // as it would against the start values. With RoundIn set, values of nominal and ordinal
 // columns are rounded first.
+// Count, plain sum and shifted sums alone (mean and variance), taken in runs.
+struct TMeanVarSums {
+  qelnumerics_internal::TShiftedSums Sums;
+  void operator()(int32_t, double x) { Sums.Add(x); }
+  void AddRun(const double* x, size_t count) { Sums.AddRun(x, count); }
+  int32_t n() const { return static_cast<int32_t>(Sums.n); }
+};
+
 struct TExtremes {
   const TDataTable* RoundIn = nullptr;
   int32_t n = 0;
@@ -254,14 +278,14 @@ int32_t TDataTable::MinMaxOfValidCells(int32_t LowCol, int32_t LowRow, int32_t H
 
 int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                       double& Mean, double& Variance) const {
-  const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TSums{});
+  const TMeanVarSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TMeanVarSums{});
   MeanVarFromSums(sums.Sums, Mean, Variance);
   return sums.n();
 }
 
 int32_t TDataTable::MeanVarOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                          uint8_t CellState, double& Mean, double& Variance) const {
-  const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, MarkedNumCells(CellState), TSums{});
+  const TMeanVarSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, MarkedNumCells(CellState), TMeanVarSums{});
   MeanVarFromSums(sums.Sums, Mean, Variance);
   return sums.n();
 }
@@ -497,54 +521,54 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
     bool allNumbers = true;
     for (int32_t c = LoC; c <= HiC && allNumbers; ++c) {
       const uint8_t* sc = FCState.data() + CellIndex(c, 1);
-      for (int32_t r = LoR; r <= HiR; ++r)
-        if (!IsNumberState(sc[r - 1])) {
-          allNumbers = false;
-          break;
-        }
+      uint8_t bits = 0;  // a number cell has its two low state bits clear
+      for (int32_t r = LoR; r <= HiR; ++r) bits |= sc[r - 1];
+      allNumbers = (bits & 3) == 0;
     }
-    // The rows go in slices: a slice of every column is centred into a small block, and
-    // the sums continue from slice to slice, so that the rows still come in order.
-    constexpr int32_t group = 16;     // columns i whose sums one product of tiles forms
-    constexpr int32_t sliceRows = 2048;
+    // Every column is centred once, for the whole window, straight into the packed tiles of
+    // the cross products; the columns must lie evenly apart in the matrix and hold every
+    // row of the window (a foreign matrix may not).
+    namespace tiles = qelnumerics_internal::tiles;
     const int32_t len = HiR - LoR + 1;
-    const size_t slice = static_cast<size_t>(std::min(sliceRows, len));
-    std::vector<double> centred, dots;
+    const double* first = values.ColumnData(LoC).data();
+    const size_t stride = m > 1 ? static_cast<size_t>(values.ColumnData(LoC + 1).data() - first) : 0;
+    for (int32_t c = LoC; c <= HiC && allNumbers; ++c) {
+      const std::span<const double> col = values.ColumnData(c);
+      if (col.size() < static_cast<size_t>(HiR) || col.data() != first + static_cast<size_t>(c - LoC) * stride)
+        allNumbers = false;
+    }
+    const tiles::TIsa isa = tiles::ActiveIsa();
+    std::unique_ptr<tiles::TScratch> pack;
+    std::vector<double> dots, buf;
     if (allNumbers) try {
-        centred.resize(static_cast<size_t>(m) * slice);
-        dots.resize(static_cast<size_t>(group) * static_cast<size_t>(m));
+        pack = std::make_unique<tiles::TScratch>(
+            tiles::TScratch::slPack,
+            tiles::CrossTiles(isa, static_cast<size_t>(m)) * tiles::CrossLanes(isa) * static_cast<size_t>(len));
+        dots.resize(static_cast<size_t>(m) * static_cast<size_t>(m));
       } catch (const std::bad_alloc&) {
         allNumbers = false;  // the loop below needs no copies
       }
     if (allNumbers) {
-      for (int32_t i0 = 1; i0 <= m && !Qel_qelbase::AbortMathProc; i0 += group) {
-        const int32_t count = std::min(group, m - i0 + 1), last = i0 + count - 1;
-        // dots[(i - i0) + (j - 1) * count] := sum over the rows of centred i times centred j.
-        for (int32_t r0 = LoR; r0 <= HiR; r0 += sliceRows) {
-          const int32_t r1 = std::min(r0 + sliceRows - 1, HiR), rows = r1 - r0 + 1;
-          for (int32_t c = 1; c <= last; ++c) {
-            const std::span<const double> col = values.ColumnData(LoC + c - 1);
-            double* dst = centred.data() + static_cast<size_t>(c - 1) * static_cast<size_t>(rows);
-            const double mc = means[static_cast<size_t>(c - 1)];
-            if (Mode == 0)
-              for (int32_t r = r0; r <= r1; ++r) dst[r - r0] = cell(col, r);
-            else
-              for (int32_t r = r0; r <= r1; ++r) dst[r - r0] = cell(col, r) - mc;
-          }
-          const size_t ld = static_cast<size_t>(rows);
-          qelnumerics_internal::tiles::Gemm(count, last, rows, centred.data() + static_cast<size_t>(i0 - 1) * ld, ld,
-                                            1, centred.data(), 1, ld, dots.data(), static_cast<size_t>(count),
-                                            r0 > LoR);
-        }
-        for (int32_t i = i0; i <= last; ++i) {
-          if (Qel_qelbase::AbortMathProc) break;
-          Qel_qelbase::AddProcStat(1);
-          for (int32_t j = 1; j <= i; ++j) {
-            const double value = PerPair(
-                dots[static_cast<size_t>(i - i0) + static_cast<size_t>(j - 1) * static_cast<size_t>(count)], len);
-            CovarMat->SetVal(j, i, value);
-            CovarMat->SetVal(i, j, value);
-          }
+      const size_t um = static_cast<size_t>(m);
+      tiles::CrossPack(isa, first + (LoR - 1), stride, static_cast<size_t>(len), um, 0, tiles::CrossTiles(isa, um),
+                       pack->data(), Mode == 1 ? means.data() : nullptr);
+      // dots[c + j * m] (0-based, j >= c) := sum over the rows of centred c times centred j.
+      for (int32_t c0 = 0; c0 < m && !Qel_qelbase::AbortMathProc; c0 += tiles::CrossGroup) {
+        const int32_t count = std::min(tiles::CrossGroup, m - c0);
+        buf.assign(static_cast<size_t>(count) * static_cast<size_t>(m - c0), 0.0);
+        tiles::CrossDots(isa, pack->data(), len, m, c0, count, 0, len, buf.data());
+        for (int32_t j = c0; j < m; ++j)
+          for (int32_t c = c0; c < c0 + count && c <= j; ++c)
+            dots[static_cast<size_t>(c) + static_cast<size_t>(j) * um] =
+                buf[static_cast<size_t>(c - c0) + static_cast<size_t>(j - c0) * static_cast<size_t>(count)];
+      }
+      for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
+        Qel_qelbase::AddProcStat(1);
+        for (int32_t j = 1; j <= i; ++j) {
+          const double value =
+              PerPair(dots[static_cast<size_t>(j - 1) + static_cast<size_t>(i - 1) * um], len);
+          CovarMat->SetVal(j, i, value);
+          CovarMat->SetVal(i, j, value);
         }
       }
       return !Qel_qelbase::AbortMathProc;

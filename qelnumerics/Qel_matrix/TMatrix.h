@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -503,7 +504,10 @@ class TMatrix : public plat::TComponent {
                     const std::function<void(double*)>& Kernel);
   // Cells (c, j) and (j, c), j = c..n, of Res := SrcᵀSrc / Norm, written straight into
   // Res's storage. Raises EQELMatrixError when a matrix is missing or Res is not n x n.
-  static void SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm);
+  // With Hurry, the sums go in steps of rows and are dropped, writing nothing, once *Hurry
+  // is set: false then.
+  static bool SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm,
+                           const std::atomic<bool>* Hurry = nullptr);
   // The same from the dot products of a group of columns c0 .. c0 + count - 1 in buf
   // (TSquarePlan::Group).
   static void SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, int32_t c0, int32_t count,

@@ -3,7 +3,9 @@
 // the module's singular value decomposition. Works on the cells through the storage
 // interface of TMatrix (columns of contiguous cells) and its element access.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -48,40 +50,18 @@ enum TCroutResult { crDone, crSingular, crCancelled };
 constexpr int32_t CroutBlock = 32;
 
 // Column aj receives the updates of columns k0..k1 - 1 (in that order): for each k,
-// aj[i] -= a[k][i] * aj[k] for i > k, aj[k] being final by then. Four columns go through
-// in one pass over aj; the rows between them get their share first, so that every cell
-// still sees its updates one by one in ascending k.
+// aj[i] -= a[k][i] * aj[k] for i > k, aj[k] being final by then. The rows up to k1 take
+// theirs one by one; the rows below then run through all of them at once, several rows per
+// vector (tiles::RowSub), every cell still seeing its updates one by one in ascending k.
 void UpdateColumn(double* aj, const double* a, size_t ld, int32_t k0, int32_t k1, int32_t n) {
-  int32_t k = k0;
-  for (; k + 4 <= k1; k += 4) {
-    const double* c0 = a + static_cast<size_t>(k) * ld;
-    const double* c1 = c0 + ld;
-    const double* c2 = c1 + ld;
-    const double* c3 = c2 + ld;
-    const double m0 = aj[k];
-    aj[k + 1] -= c0[k + 1] * m0;
-    const double m1 = aj[k + 1];
-    aj[k + 2] -= c0[k + 2] * m0;
-    aj[k + 2] -= c1[k + 2] * m1;
-    const double m2 = aj[k + 2];
-    aj[k + 3] -= c0[k + 3] * m0;
-    aj[k + 3] -= c1[k + 3] * m1;
-    aj[k + 3] -= c2[k + 3] * m2;
-    const double m3 = aj[k + 3];
-    for (int32_t i = k + 4; i < n; ++i) {
-      double v = aj[i];
-      v -= c0[i] * m0;
-      v -= c1[i] * m1;
-      v -= c2[i] * m2;
-      v -= c3[i] * m3;
-      aj[i] = v;
-    }
+  for (int32_t i = k0 + 1; i < k1; ++i) {
+    double v = aj[i];
+    for (int32_t k = k0; k < i; ++k) v -= a[static_cast<size_t>(k) * ld + static_cast<size_t>(i)] * aj[k];
+    aj[i] = v;
   }
-  for (; k < k1; ++k) {
-    const double* ck = a + static_cast<size_t>(k) * ld;
-    const double mk = aj[k];
-    for (int32_t i = k + 1; i < n; ++i) aj[i] -= ck[i] * mk;
-  }
+  if (k1 > k0 && n > k1)
+    tiles::RowSub(aj, a + k1, ld, static_cast<size_t>(k0), static_cast<size_t>(k1), aj + k1,
+                  static_cast<size_t>(n - k1));
 }
 
 // The columns j0..j1 - 1 receive the updates of all columns left of them, every cell in
@@ -113,13 +93,26 @@ void UpdateBlock(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n) {
 // Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]
 // receives the row exchanged with row j; Parity flips with every exchange. Step is called
 // before each column and cancels the work by returning false.
+//
+// A row exchange is made at once in the columns of the current block; the columns left of
+// the block receive the exchanges of the block when it is done, and the columns right of
+// it all exchanges so far when their block starts, each column in the order they were
+// found. Every column thus sees the same exchanges in the same order as when each is made
+// across the whole matrix at once, but within its own contiguous cells.
 template <typename TStep>
 TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, TStep&& Step) {
   const size_t ld = static_cast<size_t>(n);
   auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
+  auto exchange = [&](int32_t c0, int32_t c1, int32_t p0, int32_t p1) {
+    for (int32_t c = c0; c < c1; ++c) {
+      double* cc = col(c);
+      for (int32_t j = p0; j < p1; ++j) std::swap(cc[Perm[j]], cc[j]);
+    }
+  };
   bool singular = false;
   for (int32_t j0 = 0; j0 < n; j0 += CroutBlock) {
     const int32_t j1 = std::min(j0 + CroutBlock, n);
+    exchange(j0, j1, 0, j0);
     UpdateBlock(a, ld, j0, j1, n);
     for (int32_t j = j0; j < j1; ++j) {
       if (!Step()) return crCancelled;
@@ -135,7 +128,7 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
         }
       }
       if (imax != j) {
-        for (int32_t c = 0; c < n; ++c) std::swap(col(c)[imax], col(c)[j]);
+        for (int32_t c = j0; c < j1; ++c) std::swap(col(c)[imax], col(c)[j]);
         Parity = -Parity;
         Scale[imax] = Scale[j];
       }
@@ -147,6 +140,7 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
       const double pivot = aj[j];
       for (int32_t i = j + 1; i < n; ++i) aj[i] /= pivot;
     }
+    exchange(0, j0, j0, j1);
   }
   return singular ? crSingular : crDone;
 }
@@ -394,11 +388,14 @@ double TMatrix::Determinant() const {
   if (FNCol != FNRow) return 0;
   const int32_t n = FNCol;
   if (n == 0) return 1;
-  std::vector<double> a(Cells(), Cells() + CellCount()), scale;
-  if (!RowScales(a.data(), n, scale)) return 0;
+  const tiles::TScratch block(tiles::TScratch::slWork, CellCount());
+  double* a = block.data();
+  std::copy_n(Cells(), CellCount(), a);
+  std::vector<double> scale;
+  if (!RowScales(a, n, scale)) return 0;
   std::vector<int32_t> perm(static_cast<size_t>(n));
   int32_t parity = 1;
-  if (Crout(a.data(), n, scale.data(), perm.data(), parity, [] { return true; }) != crDone) return 0;
+  if (Crout(a, n, scale.data(), perm.data(), parity, [] { return true; }) != crDone) return 0;
   double det = parity;
   for (size_t i = 0; i < static_cast<size_t>(n); ++i) det *= a[i * static_cast<size_t>(n) + i];
   return det;
@@ -408,23 +405,26 @@ bool TMatrix::Invert() {
   if (FNCol != FNRow || CellCount() == 0) return false;
   const int32_t n = FNCol;
   const size_t ld = static_cast<size_t>(n);
-  std::vector<double> lu, x, scale;
+  std::unique_ptr<tiles::TScratch> luBlock, xBlock;
+  std::vector<double> scale;
   std::vector<int32_t> perm;
   try {
-    lu.resize(CellCount());
-    x.resize(CellCount());
+    luBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slWork, CellCount());
+    xBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slSolve, CellCount());
     scale.resize(ld);
     perm.resize(ld);
   } catch (const std::bad_alloc&) {
     Error("not enough memory on heap");
   }
+  double* lu = luBlock->data();
+  double* x = xBlock->data();
   // The work runs on a copy; the cells change only when the inverse is complete.
   const bool result = [&] {
     if (Qel_qelbase::AbortMathProc) return false;
-    std::copy_n(Cells(), CellCount(), lu.data());
-    if (!RowScales(lu.data(), n, scale)) return false;
+    std::copy_n(Cells(), CellCount(), lu);
+    if (!RowScales(lu, n, scale)) return false;
     int32_t parity = 1;
-    if (Crout(lu.data(), n, scale.data(), perm.data(), parity, ProgressStep) != crDone) return false;
+    if (Crout(lu, n, scale.data(), perm.data(), parity, ProgressStep) != crDone) return false;
 
     // The factors row by row, so that both substitutions run along contiguous rows.
     for (size_t c = 0; c < ld; ++c)
@@ -451,22 +451,24 @@ bool TMatrix::Invert() {
           finite = false;
           break;
         }
-    constexpr size_t chunk = 64;
+    // A chunk's block of solutions stays within a core's share of the second-level cache:
+    // every row of the back substitution runs through all the rows below it.
+    const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(32768 / ld, 1)), 16, 64);
     if (finite) {
       for (size_t q0 = 0; q0 < ld; q0 += chunk) {
         const size_t q1 = std::min(q0 + chunk, ld), width = q1 - q0;
         for (size_t q = q0; q < q1; ++q)
           if (!ProgressStep()) return false;
-        double* xb = x.data() + q0 * ld;  // the blocks of the chunks follow each other
+        double* xb = x + q0 * ld;  // the blocks of the chunks follow each other
         std::fill_n(xb, ld * width, 0.0);
         for (size_t i = q0; i < ld; ++i) {
           double* xi = xb + i * width;
           if (i < q1) xi[i - q0] = 1;
-          qelnumerics_internal::tiles::RowSub(lu.data() + i * ld, xb, width, q0, i, xi, width);
+          qelnumerics_internal::tiles::RowSub(lu + i * ld, xb, width, q0, i, xi, width);
         }
         for (size_t i = ld; i-- > 0;) {
           double* xi = xb + i * width;
-          const double* ui = lu.data() + i * ld;
+          const double* ui = lu + i * ld;
           qelnumerics_internal::tiles::RowSub(ui, xb, width, i + 1, ld, xi, width);
           const double d = ui[i];
           for (size_t q = 0; q < width; ++q) xi[q] /= d;
@@ -475,7 +477,7 @@ bool TMatrix::Invert() {
       // The cells change only now that the inverse is complete.
       for (size_t q0 = 0; q0 < ld; q0 += chunk) {
         const size_t width = std::min(q0 + chunk, ld) - q0;
-        const double* xb = x.data() + q0 * ld;
+        const double* xb = x + q0 * ld;
         for (size_t q = q0; q < q0 + width; ++q) {
           double* col = Col(at[q] + 1);  // column at[q] of the inverse is the solution for e_q
           for (size_t r = 0; r < ld; ++r) col[r] = xb[r * width + (q - q0)];
@@ -486,28 +488,28 @@ bool TMatrix::Invert() {
     // X (row by row) := the solutions for the unit vectors e_q, a chunk of them at a time.
     // Forward substitution skips the leading zeros of e_q (rows above q); back
     // substitution subtracts in ascending order, then divides by the diagonal.
-    std::fill(x.begin(), x.end(), 0.0);
+    std::fill_n(x, CellCount(), 0.0);
     for (size_t q0 = 0; q0 < ld; q0 += chunk) {
       const size_t q1 = std::min(q0 + chunk, ld);
       for (size_t q = q0; q < q1; ++q)
         if (!ProgressStep()) return false;
       for (size_t i = q0; i < ld; ++i) {
-        double* xi = x.data() + i * ld;
+        double* xi = x + i * ld;
         if (i < q1) xi[i] = 1;
-        const double* li = lu.data() + i * ld;
+        const double* li = lu + i * ld;
         for (size_t k = q0; k < i; ++k) {
           const double lik = li[k];
-          const double* xk = x.data() + k * ld;
+          const double* xk = x + k * ld;
           const size_t qe = std::min(k + 1, q1);
           for (size_t q = q0; q < qe; ++q) xi[q] -= lik * xk[q];
         }
       }
       for (size_t i = ld; i-- > 0;) {
-        double* xi = x.data() + i * ld;
-        const double* ui = lu.data() + i * ld;
+        double* xi = x + i * ld;
+        const double* ui = lu + i * ld;
         for (size_t k = i + 1; k < ld; ++k) {
           const double uik = ui[k];
-          const double* xk = x.data() + k * ld;
+          const double* xk = x + k * ld;
           for (size_t q = q0; q < q1; ++q) xi[q] -= uik * xk[q];
         }
         const double d = ui[i];
@@ -536,29 +538,37 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   // L[p][i] (p > i) is kept in cell (p, i), above the diagonal, so that the factors of
   // rows i and p are the leading cells of columns i and p. Cell (i, p) of L is a[p][i] less
   // the dot product of those leading cells, taken in index order. For a block of rows i,
-  // the part of every dot product that lies left of the block is formed first, reading
-  // each column p once per block; the rest is added row by row inside the block.
+  // the part of every dot product that lies left of the block is formed first through the
+  // register tiles, reading each column p once per block; the rest is added inside the
+  // block, every p in a vector lane of its own (tiles::RowAdd), from a copy of the block's
+  // factors laid out row by row.
   constexpr int32_t block = 32;
-  std::vector<double> acc;
+  std::vector<double> acc, rows, coef(block);
   for (int32_t i0 = 1; i0 <= n; i0 += block) {
     const int32_t i1 = std::min(i0 + block - 1, n);
     const size_t width = static_cast<size_t>(n - i0 + 1);  // columns p = i0..n
     acc.assign(static_cast<size_t>(i1 - i0 + 1) * width, 0.0);
+    rows.resize(static_cast<size_t>(i1 - i0 + 1) * width);
     // acc[(i - i0) * width + (p - i0)] := the dot product of the leading i0 - 1 cells of
     // columns p and i, for every p at once through the register tiles.
     if (i0 > 1)
       tiles::Gemm(static_cast<int32_t>(width), i1 - i0 + 1, i0 - 1, Col(i0), ld, 1, Col(i0), 1, ld, acc.data(), width);
     for (int32_t i = i0; i <= i1; ++i) {
-      double* dots = acc.data() + static_cast<size_t>(i - i0) * width + static_cast<size_t>(i - i0);
-      detail::CrossDots(Col(i) + (i0 - 1), Col(i) + (i0 - 1), ld, static_cast<size_t>(n - i + 1),
-                        static_cast<size_t>(i - i0), dots, true);
+      const size_t off = static_cast<size_t>(i - i0);  // row of the block, and lane of p = i
+      double* dots = acc.data() + off * width + off;  // p = i..n
+      const size_t count = static_cast<size_t>(n - i + 1);
+      for (size_t k = 0; k < off; ++k) coef[k] = rows[k * width + off];  // L[i][i0 + k]
+      tiles::RowAdd(coef.data(), rows.data() + off, width, 0, off, dots, count);
+      double* own = rows.data() + off * width + off;  // row i of the block's factors, p = i..n
       for (int32_t p = i; p <= n; ++p) {
         const double sum = Cell(i, p) - dots[p - i];
         if (p == i) {
           if (!(sum > 0)) return false;
           d[static_cast<size_t>(i - 1)] = std::sqrt(sum);
         } else {
-          Cell(p, i) = sum / d[static_cast<size_t>(i - 1)];
+          const double l = sum / d[static_cast<size_t>(i - 1)];
+          Cell(p, i) = l;
+          own[p - i] = l;
         }
       }
     }

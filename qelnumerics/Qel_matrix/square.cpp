@@ -1,11 +1,11 @@
 // TMatrix::Square: the cross-product matrix XᵀX / Norm. The workers of one call are started
-// once and take the columns of the result from a shared counter, longest first.
+// once, pack the source together, and take groups of columns of the result from a shared
+// counter, longest first.
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "platform/plat_threads.h"
@@ -20,27 +20,59 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
 
-// The source of one call. Columns are computed in groups: the cells (c, j), j >= c, of
-// the group's columns c come out of one product of register tiles (the group's columns
-// against every column from the group's first on), each cell summed over the rows in
-// ascending order from 0, exactly as one dot product after the other.
+// The source of one call, packed once into the tiles of tiles::CrossDots and shared by
+// every thread of the call. Columns are computed in groups of tiles::CrossGroup: the cells
+// (c, j), j >= c, of the group's columns c come out of the register tiles (the group's
+// columns against every column from the group's first on), each cell summed over the rows
+// in ascending order from 0, exactly as one dot product after the other.
 struct TSquarePlan {
   const double* Src = nullptr;  // column 1 of the source
   size_t Ld = 0;                // distance between two of its columns
   int32_t n = 0, m = 0;         // m is 0 when the source has no storage: every sum is 0
+  tiles::TIsa Isa = tiles::isaSSE2;
+  size_t Tiles = 0;             // tiles of the pack
+  std::unique_ptr<tiles::TScratch> Pack;
 
-  // buf (count x (n - c0 + 1), column by column) := the dot products of the columns
-  // c0 .. c0 + count - 1 with the columns c0 .. n.
-  void Group(int32_t c0, int32_t count, std::vector<double>& buf) const {
-    const int32_t p = n - c0 + 1;
-    buf.resize(static_cast<size_t>(count) * static_cast<size_t>(p));
-    const double* first = m > 0 ? Src + static_cast<size_t>(c0 - 1) * Ld : nullptr;
-    tiles::Gemm(count, p, m, first, Ld, 1, first, 1, Ld, buf.data(), static_cast<size_t>(count));
+  // Sets the plan up and reserves the pack (throws std::bad_alloc; the cells are written
+  // by PackTiles).
+  void Prepare(const double* src, size_t ld, int32_t cols, int32_t rows) {
+    Src = src;
+    Ld = ld;
+    n = cols;
+    m = rows;
+    Isa = tiles::ActiveIsa();
+    Tiles = tiles::CrossTiles(Isa, static_cast<size_t>(n));
+    if (m > 0 && n > 0)
+      Pack = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack,
+                                               Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m));
+  }
+  void PackTiles(size_t t0, size_t t1) const {
+    if (Pack)
+      tiles::CrossPack(Isa, Src, Ld, static_cast<size_t>(m), static_cast<size_t>(n), t0, std::min(t1, Tiles),
+                       Pack->data());
+  }
+  // Rows per step of a group: about 2^22 terms (at least 256 rows), so that a step ends
+  // within milliseconds.
+  int32_t DepthStep(int32_t c0) const {
+    const int64_t cells = static_cast<int64_t>(tiles::CrossGroup) * (n - c0);
+    return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 22) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
+  }
+  // buf (count x (n - c0), column by column) := the dot products of the columns
+  // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup) with the columns c0 .. n - 1,
+  // for the cells on and above the diagonal. Stopped() is asked between steps of rows;
+  // false when it answered true (buf then holds partial sums).
+  template <typename TStopped>
+  bool Group(int32_t c0, int32_t count, std::vector<double>& buf, TStopped&& Stopped) const {
+    buf.assign(static_cast<size_t>(count) * static_cast<size_t>(n - c0), 0.0);
+    if (m == 0) return true;
+    const int32_t step = DepthStep(c0);
+    for (int32_t k0 = 0; k0 < m; k0 += step) {
+      if (Stopped()) return false;
+      tiles::CrossDots(Isa, Pack->data(), m, n, c0, count, k0, std::min(m, k0 + step), buf.data());
+    }
+    return true;
   }
 };
-
-// Columns per group: the rows of one register tile.
-constexpr int32_t GroupColumns = 16;
 
 // What the workers of one Square call share with the calling thread. ProcStat itself is
 // only ever touched by the calling thread: the workers count their finished columns here
@@ -49,22 +81,18 @@ struct TSquareCall {
   TSquarePlan Plan;
   TMatrix* Res = nullptr;
   double Norm = 1;
-  std::atomic<int32_t> Next{1};       // the first column of the next group to hand out
+  int32_t Started = 0;                // columns 1 .. Started went to the workers at their start
+  std::atomic<size_t> PackNext{0};    // the next tile of the pack to fill
+  std::atomic<size_t> Packed{0};      // tiles filled
+  std::atomic<int32_t> Next{0};       // the first column (0-based) of the next group to hand out
   std::atomic<int32_t> Finished{0};   // columns finished since the calling thread last looked
   std::atomic<bool> Stop{false};      // no further columns: cancelled or failed
-  // The workers run at most Window columns (and the groups already being taken) ahead of
-  // what the calling thread has carried into ProcStat, so that its feedback and its
-  // cancellation keep up with them however late it is scheduled.
-  std::atomic<int32_t> Seen{0};
-  int32_t Window = 0;
-  std::mutex CreditLock;
-  std::condition_variable Credit;
-
-  void Release() {
-    { std::lock_guard<std::mutex> lock(CreditLock); }
-    Credit.notify_all();
-  }
-  plat::TEvent Wake{false, false};    // set by a worker after each column and when it ends
+  std::atomic<bool> Hurry{false};     // cancelled after the first look: drop the columns being summed
+  // The workers hand themselves groups without waiting for the calling thread: a group
+  // being computed stops within one step of rows once Stop is set and drops what it had,
+  // so a cancelled call returns within milliseconds however far the workers had run, and
+  // every column they stored is counted into ProcStat before the call returns.
+  plat::TEvent Wake{false, false};    // set by a worker after each group and when it ends
   plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
 };
 
@@ -91,20 +119,28 @@ void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t
   }
 }
 
-void TMatrix::SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm) {
+bool TMatrix::SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm, const std::atomic<bool>* Hurry) {
   if (Src == nullptr || Res == nullptr) throw EQELMatrixError("Square: matrix not assigned");
   const int32_t n = Src->FNCol, m = Src->FNRow;
   if (c < 1 || c > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
     throw EQELMatrixError("Square: the result matrix does not fit");
   std::vector<double> dots(static_cast<size_t>(n - c + 1), 0.0);
-  if (m > 0 && Src->HasStorage())
-    detail::CrossDots(Src->Col(c), Src->Col(c), static_cast<size_t>(Src->FStoreRows), dots.size(),
-                      static_cast<size_t>(m), dots.data());
+  if (m > 0 && Src->HasStorage()) {
+    // Steps of about 2^20 terms; the sums continue from step to step in row order.
+    const size_t len = static_cast<size_t>(m);
+    const size_t step = Hurry ? std::max<size_t>(256, (size_t{1} << 20) / dots.size()) : len;
+    for (size_t r0 = 0; r0 < len; r0 += step) {
+      if (Hurry && Hurry->load()) return false;
+      detail::CrossDots(Src->Col(c) + r0, Src->Col(c) + r0, static_cast<size_t>(Src->FStoreRows), dots.size(),
+                        std::min(step, len - r0), dots.data(), r0 > 0);
+    }
+  }
   for (int32_t j = c; j <= n; ++j) {
     const double v = dots[static_cast<size_t>(j - c)] / Norm;
     Res->Cell(c, j) = v;
     Res->Cell(j, c) = v;
   }
+  return true;
 }
 
 void TMatSq1ColThread::Execute() {
@@ -113,31 +149,44 @@ void TMatSq1ColThread::Execute() {
     if (call == nullptr) {
       TMatrix::SquareColumn(SrcMat, ResMat, Column, Norm);
     } else {
-      // The first column was handed out with the worker; the others wait until the
-      // calling thread has had its first look (a call cancelled before it starts computes
-      // only the first columns).
-      // A single column is a run of dot products, which the plain kernel forms at once.
-      TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm);
-      thread_local std::vector<double> buf;
-      call->Finished.fetch_add(1);
+      // The first column was handed out with the worker; the rest waits until the calling
+      // thread has had its first look (a call cancelled before it starts computes only
+      // the first columns). A single column is a run of dot products, which the plain
+      // kernel forms at once.
+      if (TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm, &call->Hurry)) call->Finished.fetch_add(1);
       call->Wake.SetEvent();
       call->Gate.WaitFor();
-      for (;;) {
-        {
-          std::unique_lock<std::mutex> lock(call->CreditLock);
-          call->Credit.wait(lock, [call] {
-            const int32_t next = call->Next.load();  // past the last column once all are handed out
-            return call->Stop.load() || next > call->Plan.n || next - 1 - call->Seen.load() < call->Window;
-          });
+      detail::TSquarePlan& plan = call->Plan;
+      const bool packed = static_cast<bool>(plan.Pack);
+      // Every worker fills a share of the pack, then waits until all of it is there.
+      if (packed) {
+        constexpr size_t packStep = 1;
+        for (size_t t0; !call->Stop.load() && (t0 = call->PackNext.fetch_add(packStep)) < plan.Tiles;) {
+          plan.PackTiles(t0, t0 + packStep);
+          call->Packed.fetch_add(std::min(packStep, plan.Tiles - t0));
         }
+        while (call->Packed.load() < plan.Tiles && !call->Stop.load()) std::this_thread::yield();
+      }
+      thread_local std::vector<double> buf;
+      const int32_t n = plan.n;
+      for (;;) {
         if (call->Stop.load()) break;
-        const int32_t c0 = call->Next.fetch_add(detail::GroupColumns);
-        if (c0 > call->Plan.n) break;
-        const int32_t count = std::min(detail::GroupColumns, call->Plan.n - c0 + 1);
-        Column = c0;
-        call->Plan.Group(c0, count, buf);
-        for (int32_t c = c0; c < c0 + count; ++c) TMatrix::SquareStore(call->Plan, call->Res, c, c0, count, buf, call->Norm);
-        call->Finished.fetch_add(count);
+        const int32_t c0 = call->Next.fetch_add(tiles::CrossGroup);
+        if (c0 >= n) break;
+        const int32_t count = std::min(tiles::CrossGroup, n - c0);
+        const int32_t first = std::max(c0, call->Started);  // 0-based; the columns before are done
+        if (first >= c0 + count) continue;
+        int32_t stored = 0;
+        if (packed) {
+          if (!plan.Group(c0, count, buf, [call] { return call->Stop.load(); })) break;
+          for (int32_t c = first; c < c0 + count; ++c, ++stored)
+            TMatrix::SquareStore(plan, call->Res, c + 1, c0 + 1, count, buf, call->Norm);
+        } else {
+          for (int32_t c = first; c < c0 + count && !call->Stop.load(); ++c, ++stored)
+            TMatrix::SquareColumn(SrcMat, call->Res, c + 1, call->Norm);
+        }
+        Column = c0 + count;
+        call->Finished.fetch_add(stored);
         call->Wake.SetEvent();
       }
     }
@@ -145,7 +194,6 @@ void TMatSq1ColThread::Execute() {
     FFailed = true;
     if (call != nullptr) {
       call->Stop.store(true);
-      call->Release();
     }
   }
   Terminate();
@@ -163,29 +211,33 @@ bool TMatrix::Square(TMatrix* MatRes, double Norm, int32_t NThreads) {
 
 bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
   detail::TSquarePlan plan;
-  plan.Src = FMat.data();
-  plan.Ld = static_cast<size_t>(FStoreRows);
-  plan.n = FNCol;
-  plan.m = HasStorage() ? FNRow : 0;
+  try {
+    plan.Prepare(FMat.data(), static_cast<size_t>(FStoreRows), FNCol, HasStorage() ? FNRow : 0);
+    plan.PackTiles(0, plan.Tiles);
+  } catch (const std::bad_alloc&) {
+    plan.Pack.reset();  // the plain loop needs no pack
+  }
+  const bool packed = plan.Pack || plan.m == 0;
   std::vector<double> buf;
   // A group is computed ahead; its columns are stored one by one as the progress reaches
   // them, so that a cancelled call stores nothing beyond the columns it reported.
-  for (int32_t c0 = 1; c0 <= FNCol; c0 += detail::GroupColumns) {
+  for (int32_t c0 = 0; c0 < FNCol; c0 += tiles::CrossGroup) {
     if (Qel_qelbase::AbortMathProc) return false;
-    const int32_t count = std::min(detail::GroupColumns, FNCol - c0 + 1);
-    try {
-      plan.Group(c0, count, buf);
-    } catch (const std::bad_alloc&) {
-      buf.clear();  // the plain loop needs no block of sums
-    }
+    const int32_t count = std::min(tiles::CrossGroup, FNCol - c0);
+    bool grouped = packed;
+    if (grouped) try {
+        if (!plan.Group(c0, count, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); })) return false;
+      } catch (const std::bad_alloc&) {
+        grouped = false;  // the plain loop needs no block of sums
+      }
     for (int32_t i = c0; i < c0 + count; ++i) {
       if (Qel_qelbase::AbortMathProc) return false;
       Qel_qelbase::AddProcStat(1);
       try {
-        if (!buf.empty())
-          SquareStore(plan, MatRes, i, c0, count, buf, Norm);
+        if (grouped)
+          SquareStore(plan, MatRes, i + 1, c0 + 1, count, buf, Norm);
         else
-          SquareColumn(this, MatRes, i, Norm);
+          SquareColumn(this, MatRes, i + 1, Norm);
       } catch (const EQELMatrixError&) {
         return false;
       }
@@ -199,10 +251,11 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   using Qel_qelbase::ProcStat;
   const int32_t n = FNCol;
   detail::TSquareCall call;
-  call.Plan.Src = FMat.data();
-  call.Plan.Ld = static_cast<size_t>(FStoreRows);
-  call.Plan.n = FNCol;
-  call.Plan.m = HasStorage() ? FNRow : 0;
+  try {
+    call.Plan.Prepare(FMat.data(), static_cast<size_t>(FStoreRows), FNCol, HasStorage() ? FNRow : 0);
+  } catch (const std::bad_alloc&) {
+    call.Plan.Pack.reset();  // the workers fall back to the plain dot products
+  }
   call.Res = MatRes;
   call.Norm = Norm;
   std::vector<std::unique_ptr<TMatSq1ColThread>> workers(static_cast<size_t>(std::min(NThreads, n)));
@@ -215,7 +268,6 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     ~TWaitForAll() {
       Call.Stop.store(true);
       Call.Gate.SetEvent();
-      Call.Release();
       for (auto& worker : Workers)
         if (worker) {
           try {
@@ -245,8 +297,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       break;
     }
   }
-  call.Next.store(first);
-  call.Window = detail::GroupColumns;
+  call.Started = first - 1;
   if (result)
     for (auto& worker : workers) {
       try {
@@ -262,8 +313,6 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     const int32_t finished = call.Finished.exchange(0);
     if (finished > 0) {
       ProcStat += finished;
-      call.Seen.fetch_add(finished);
-      call.Release();
     }
   };
   // Waits for every worker and frees it; a failed worker fails the call.
@@ -283,9 +332,9 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     // Cancelled, or a worker could not be made or has failed: no further columns; the
     // running ones finish theirs.
     if (Qel_qelbase::AbortMathProc || !result || call.Stop.load()) {
+      if (!firstLook) call.Hurry.store(true);
       call.Stop.store(true);
       call.Gate.SetEvent();
-      call.Release();
       retireAll();
       carryProgress();
       return false;

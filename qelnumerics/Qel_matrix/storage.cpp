@@ -65,10 +65,18 @@ void TMatrix::Assign(TPersistent* Source) {
     return;
   }
   if (src == this) return;
-  std::vector<double> cells;
-  if (!Allocate(cells, src->FNCol, src->FNRow)) Error("not enough memory on heap");
-  if (!cells.empty()) std::copy_n(src->Cells(), cells.size(), cells.data());
-  AdoptCells(std::move(cells), src->FNCol, src->FNRow);
+  const size_t count = static_cast<size_t>(src->FNCol) * static_cast<size_t>(src->FNRow);
+  if (count > 0 && FMat.size() == count) {
+    // A block of the same size is reused: a fresh one would cost a round of page faults.
+    std::copy_n(src->Cells(), count, FMat.data());
+    FNCol = FStoreCols = src->FNCol;
+    FNRow = FStoreRows = src->FNRow;
+  } else {
+    std::vector<double> cells;
+    if (!Allocate(cells, src->FNCol, src->FNRow)) Error("not enough memory on heap");
+    if (!cells.empty()) std::copy_n(src->Cells(), cells.size(), cells.data());
+    AdoptCells(std::move(cells), src->FNCol, src->FNRow);
+  }
   FDataID = src->FDataID;
   FPrecis = src->FPrecis;
   OnChange = src->OnChange;

@@ -9,6 +9,7 @@
 // The mean keeps its plain Double sum, so ordinary results do not move by a rounding.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qelnumerics_internal {
@@ -38,6 +39,23 @@ struct TShiftedSums {
     const double d = x - Shift;
     S += d;
     Q += d * d;
+  }
+  // Adds x[0 .. count) in turn, as count calls of Add would, with the sums in registers.
+  void AddRun(const double* x, size_t count) {
+    if (count == 0) return;
+    if (n == 0) Shift = x[0];
+    const double shift = Shift;
+    double sum = Sum, s = S, q = Q;
+    for (size_t i = 0; i < count; ++i) {
+      sum += x[i];
+      const double d = x[i] - shift;
+      s += d;
+      q += d * d;
+    }
+    Sum = sum;
+    S = s;
+    Q = q;
+    n += static_cast<int64_t>(count);
   }
   // Adds the sums of another run (for sums taken in parts, such as per thread).
   void Merge(const TShiftedSums& o) {

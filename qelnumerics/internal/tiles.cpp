@@ -17,9 +17,15 @@ void GemmAvx512(int32_t, int32_t, int32_t, const double*, size_t, size_t, const 
 void RowSubSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void RowSubAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void RowSubAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowAddSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowAddAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
+void RowAddAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void PackedDotsSse2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, bool);
+void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 
 namespace {
 
@@ -41,6 +47,34 @@ std::atomic<int> Forced{-1};
 size_t TileCols(TIsa Isa) { return Isa == isaAVX512 ? 8 : 4; }
 
 }  // namespace
+
+namespace {
+struct TKeptBlock {
+  std::vector<double> Cells;
+  bool Busy = false;
+};
+thread_local TKeptBlock KeptBlocks[3];
+}  // namespace
+
+TScratch::TScratch(TSlot Slot, size_t Count) {
+  TKeptBlock& kept = KeptBlocks[Slot];
+  if (!kept.Busy) {
+    if (kept.Cells.size() < Count) kept.Cells.resize(Count);
+    kept.Busy = true;
+    FKept = &kept.Cells;
+    FData = kept.Cells.data();
+  } else {
+    FOwn.resize(Count);
+    FData = FOwn.data();
+  }
+}
+
+TScratch::~TScratch() {
+  if (FKept) {
+    for (auto& kept : KeptBlocks)
+      if (&kept.Cells == FKept) kept.Busy = false;
+  }
+}
 
 TIsa BestIsa() {
   static const TIsa best = Detect();
@@ -100,6 +134,69 @@ void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k
       break;
     default:
       RowSubSse2(coef, X, ldx, k0, k1, acc, width);
+      break;
+  }
+}
+
+// The register tile of CrossDots is 2 W rows (W the vector width) by CrossLanes columns;
+// the pack covers whole row tiles.
+size_t CrossLanes(TIsa Isa) { return Isa == isaAVX512 ? 8 : 4; }
+
+size_t CrossTiles(TIsa Isa, size_t n) {
+  const size_t rows = Isa == isaAVX512 ? 16 : Isa == isaAVX2 ? 8 : 4;
+  const size_t unit = std::max(rows, CrossLanes(Isa));
+  return (n + unit - 1) / unit * unit / CrossLanes(Isa);
+}
+
+void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
+               const double* Shift) {
+  const size_t lanes = CrossLanes(Isa);
+  const double* src[8];
+  double shift[8];
+  for (size_t t = t0; t < t1; ++t) {
+    // Row by row across the tile's columns, so that the tile is written in one sweep.
+    double* dst = P + t * lanes * len;
+    const size_t have = t * lanes < n ? std::min(lanes, n - t * lanes) : 0;
+    for (size_t l = 0; l < have; ++l) {
+      src[l] = X + (t * lanes + l) * ldx;
+      shift[l] = Shift ? Shift[t * lanes + l] : 0.0;
+    }
+    for (size_t r = 0; r < len; ++r, dst += lanes) {
+      size_t l = 0;
+      if (Shift)
+        for (; l < have; ++l) dst[l] = src[l][r] - shift[l];
+      else
+        for (; l < have; ++l) dst[l] = src[l][r];
+      for (; l < lanes; ++l) dst[l] = 0.0;
+    }
+  }
+}
+
+void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+               double* C) {
+  switch (Isa) {
+    case isaAVX512:
+      CrossAvx512(P, len, n, c0, count, k0, k1, C);
+      break;
+    case isaAVX2:
+      CrossAvx2(P, len, n, c0, count, k0, k1, C);
+      break;
+    default:
+      CrossSse2(P, len, n, c0, count, k0, k1, C);
+      break;
+  }
+}
+
+void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  switch (ActiveIsa()) {
+    case isaAVX512:
+      RowAddAvx512(coef, X, ldx, k0, k1, acc, width);
+      break;
+    case isaAVX2:
+      RowAddAvx2(coef, X, ldx, k0, k1, acc, width);
+      break;
+    default:
+      RowAddSse2(coef, X, ldx, k0, k1, acc, width);
       break;
   }
 }

@@ -13,10 +13,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qelnumerics_internal::tiles {
 
 enum TIsa : int { isaSSE2 = 0, isaAVX2 = 1, isaAVX512 = 2 };
+
+// A work block of Count doubles (contents undefined) for one call of a dense kernel. The
+// blocks live on between calls of the same thread, so that repeated calls do not fault
+// fresh pages in, which costs more than the work on some systems; a block already in use
+// on the thread (a kernel called from a progress handler) gives way to a fresh one.
+// Throws std::bad_alloc.
+class TScratch {
+ public:
+  enum TSlot { slWork = 0, slSolve = 1, slPack = 2 };
+  TScratch(TSlot Slot, size_t Count);
+  ~TScratch();
+  TScratch(const TScratch&) = delete;
+  TScratch& operator=(const TScratch&) = delete;
+  double* data() const { return FData; }
+
+ private:
+  std::vector<double>* FKept = nullptr;  // the thread's block, when this one holds it
+  std::vector<double> FOwn;
+  double* FData = nullptr;
+};
 
 // The best instruction set this processor runs.
 TIsa BestIsa();
@@ -43,6 +64,8 @@ void PackedDots(const double* x, const double* P, size_t len, size_t panels, dou
 // acc[q] -= coef[k] * X[k * ldx + q] for k = k0 .. k1 - 1 in turn, for q < width: the
 // running sums of a substitution, one row against the rows before or after it.
 void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
+// The same with acc[q] += coef[k] * X[k * ldx + q].
+void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
 
 // C (m x p, column by column, leading dimension ldc) := op(A) op(B), op(A) being m x k
 // with cell (r, i) at A[r * ars + i * acs] and op(B) k x p with cell (i, c) at
@@ -51,5 +74,25 @@ void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k
 // (c -= a b, in the same order).
 void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
           size_t bcs, double* C, size_t ldc, bool Add = false, bool Negate = false);
+
+// The cross products of the columns of one matrix (Square). The columns are packed once
+// into tiles of CrossLanes(Isa) columns, each tile over the full depth, and any group of
+// CrossGroup columns then takes its dot products from the shared pack, on any thread.
+// Isa is fixed by the caller for the whole call.
+constexpr int32_t CrossGroup = 32;
+size_t CrossLanes(TIsa Isa);
+// Tiles of the pack for n columns (the last ones padded with zero columns).
+size_t CrossTiles(TIsa Isa, size_t n);
+// Packs tiles t0 .. t1 - 1 of the n columns of X (len rows, column stride ldx) at P, which
+// holds CrossTiles(Isa, n) * CrossLanes(Isa) * len doubles. With Shift, column c is packed
+// less Shift[c] (x - Shift[c], one rounding).
+void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
+               const double* Shift = nullptr);
+// C (count x (n - c0), column by column, leading dimension count) continues its sums over
+// the rows k0 .. k1 - 1: cell (r, j) the dot product of the columns c0 + r and c0 + j
+// (0-based), for the cells with j >= r only. c0 is a multiple of CrossGroup and
+// count <= CrossGroup.
+void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+               double* C);
 
 }  // namespace qelnumerics_internal::tiles

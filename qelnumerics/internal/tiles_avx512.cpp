@@ -26,6 +26,15 @@ void RowSubAvx512(const double* coef, const double* X, size_t ldx, size_t k0, si
   RowSubT<8, 8>(coef, X, ldx, k0, k1, acc, width);
 }
 
+void CrossAvx512(const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+              double* C) {
+  CrossT<8, 8>(P, len, n, c0, count, k0, k1, C);
+}
+
+void RowAddAvx512(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  RowSubT<8, 8, true>(coef, X, ldx, k0, k1, acc, width);
+}
+
 }  // namespace qelnumerics_internal::tiles
 
 #if defined(__clang__)

@@ -37,8 +37,11 @@ inline int32_t MinI(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // The tile of MR = 2W rows and NR columns at C (only mr x nr of it valid) continues its
 // sums over kb steps of the packed slices a (MR per step) and b (NR per step).
-template <int W, int NR, bool Sub>
-void MicroT(const double* a, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
+// The first W rows of each step come from a0, the next W from a1, both advancing by AS
+// per step (a tile packed MR rows wide has a1 = a0 + W and AS = MR).
+template <int W, int NR, bool Sub, int AS>
+void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr,
+            int32_t nr) {
   typedef typename TVec<W>::type vt;
   constexpr int MR = 2 * W;
   vt c0[NR], c1[NR];
@@ -53,8 +56,8 @@ void MicroT(const double* a, const double* b, int32_t kb, double* C, size_t ldc,
     c0[q] = LoadV<W>(src);
     c1[q] = LoadV<W>(src + W);
   }
-  for (int32_t i = 0; i < kb; ++i, a += MR, b += NR) {
-    const vt a0 = LoadV<W>(a), a1 = LoadV<W>(a + W);
+  for (int32_t i = 0; i < kb; ++i, b += NR) {
+    const vt a0 = LoadV<W>(a0p + static_cast<size_t>(i) * AS), a1 = LoadV<W>(a1p + static_cast<size_t>(i) * AS);
 #pragma GCC unroll 16
     for (int q = 0; q < NR; ++q) {
       const double bq = b[q];
@@ -128,10 +131,43 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
           double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
           const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
           if (Negate)
-            MicroT<W, NR, true>(at, bt, kb, ct, ldc, mr, nr);
+            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
           else
-            MicroT<W, NR, false>(at, bt, kb, ct, ldc, mr, nr);
+            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
         }
+    }
+  }
+}
+
+// The cross products of Square from columns packed once (tiles.h, CrossPack): P holds
+// tile t (columns NR t .. NR t + NR - 1) at P + t * NR * len, row i of it at NR * i.
+// C (count x (n - c0), leading dimension count) continues its sums over the rows
+// k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and c0 + j. Only the cells
+// with j >= r are formed (register tiles wholly below the diagonal are skipped). c0 is a
+// multiple of MR and NR.
+template <int W, int NR>
+void CrossT(const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1, double* C) {
+  constexpr int MR = 2 * W;
+  const size_t ldc = static_cast<size_t>(count);
+  const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
+  const int32_t rowTiles = (count + MR - 1) / MR;
+  const int32_t t0 = c0 / NR, t1 = (n + NR - 1) / NR;
+  for (int32_t s0 = k0; s0 < k1; s0 += KC) {
+    const int32_t kb = MinI(KC, k1 - s0);
+    for (int32_t t = t0; t < t1; ++t) {
+      const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
+      const int32_t nr = MinI(NR, n - NR * t);
+      for (int32_t u = 0; u < rowTiles; ++u) {
+        const int32_t r = c0 + MR * u;  // first column of the row tile
+        if (r > NR * t + NR - 1) break;  // this tile and the next lie below the diagonal
+        const int32_t ra = r + W;
+        const double* a0 = P + static_cast<size_t>(r / NR) * tileLen + static_cast<size_t>(r % NR) +
+                           static_cast<size_t>(NR) * static_cast<size_t>(s0);
+        const double* a1 = P + static_cast<size_t>(ra / NR) * tileLen + static_cast<size_t>(ra % NR) +
+                           static_cast<size_t>(NR) * static_cast<size_t>(s0);
+        double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - c0) * ldc;
+        MicroT<W, NR, false, NR>(a0, a1, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
+      }
     }
   }
 }
@@ -171,9 +207,9 @@ void PackedDotsT(const double* x, const double* P, size_t len, size_t panels, do
   for (; t < panels; ++t) DotsBlockT<W, 1>(x, P + t * 8 * len, len, out + t * 8, Add);
 }
 
-// acc[q] -= coef[k] * X[k * ldx + q] for k = k0 .. k1 - 1 in turn, q < width: V vectors
-// of running sums stay in registers over the rows.
-template <int W, int V>
+// acc[q] -= coef[k] * X[k * ldx + q] (+= with Add) for k = k0 .. k1 - 1 in turn, q < width:
+// V vectors of running sums stay in registers over the rows.
+template <int W, int V, bool Add = false>
 void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
   typedef typename TVec<W>::type vt;
   size_t q = 0;
@@ -185,19 +221,53 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
       const double c = coef[k];
       const double* xk = X + k * ldx + q;
 #pragma GCC unroll 16
-      for (int v = 0; v < V; ++v) s[v] -= c * LoadV<W>(xk + v * W);
+      for (int v = 0; v < V; ++v) {
+        if (Add)
+          s[v] += c * LoadV<W>(xk + v * W);
+        else
+          s[v] -= c * LoadV<W>(xk + v * W);
+      }
     }
 #pragma GCC unroll 16
     for (int v = 0; v < V; ++v) StoreV<W>(acc + q + v * W, s[v]);
   }
+  if (V >= 4)
+    for (; q + (V / 2) * W <= width; q += (V / 2) * W) {
+      vt s[V / 2];
+#pragma GCC unroll 16
+      for (int v = 0; v < V / 2; ++v) s[v] = LoadV<W>(acc + q + v * W);
+      for (size_t k = k0; k < k1; ++k) {
+        const double c = coef[k];
+        const double* xk = X + k * ldx + q;
+#pragma GCC unroll 16
+        for (int v = 0; v < V / 2; ++v) {
+          if (Add)
+            s[v] += c * LoadV<W>(xk + v * W);
+          else
+            s[v] -= c * LoadV<W>(xk + v * W);
+        }
+      }
+#pragma GCC unroll 16
+      for (int v = 0; v < V / 2; ++v) StoreV<W>(acc + q + v * W, s[v]);
+    }
   for (; q + W <= width; q += W) {
     vt s = LoadV<W>(acc + q);
-    for (size_t k = k0; k < k1; ++k) s -= coef[k] * LoadV<W>(X + k * ldx + q);
+    for (size_t k = k0; k < k1; ++k) {
+      if (Add)
+        s += coef[k] * LoadV<W>(X + k * ldx + q);
+      else
+        s -= coef[k] * LoadV<W>(X + k * ldx + q);
+    }
     StoreV<W>(acc + q, s);
   }
   for (; q < width; ++q) {
     double s = acc[q];
-    for (size_t k = k0; k < k1; ++k) s -= coef[k] * X[k * ldx + q];
+    for (size_t k = k0; k < k1; ++k) {
+      if (Add)
+        s += coef[k] * X[k * ldx + q];
+      else
+        s -= coef[k] * X[k * ldx + q];
+    }
     acc[q] = s;
   }
 }

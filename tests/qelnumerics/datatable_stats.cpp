@@ -2,7 +2,10 @@
 // statistics, transformations, covariance, contingency tables and summaries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/moments.h"
 
 using namespace Qel_datatable;
 using Qel_matrix::TMatrix;
@@ -92,6 +96,44 @@ TEST(DataTableMeanVar, VarianceRuleForSmallCounts) {
     EXPECT_DOUBLE_EQ(mean, c.mean);
     EXPECT_DOUBLE_EQ(var, c.variance);
   }
+}
+
+TEST(DataTableMeanVar, RunsOfCellsGiveTheBitsOfCellByCellSums) {
+  // Cells left out (empty, invalid, unmarked) break the runs at every offset from the
+  // eight-state scan; a large mean shows whether the shift is the first cell taken.
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> spread(-1, 1);
+  std::uniform_int_distribution<int> pick(0, 15);
+  const int32_t rows = 203;
+  TDataTable t;
+  t.SetNrOfColumns(3);
+  t.SetNrOfRows(rows);
+  for (int32_t c = 1; c <= 3; ++c)
+    for (int32_t r = 1; r <= rows; ++r) {
+      t.SetElem(c, r, 1e7 + std::ldexp(spread(rng), c * 4 - 8));
+      const int k = pick(rng);
+      if (c > 1) t.SetCellState(c, r, k == 0 ? 0x01 : k == 1 ? 0x02 : k < 8 ? 0x40 : 0x00);
+    }
+  for (int32_t r = 9; r <= 17; ++r) t.SetCellState(3, r, 0x02);  // a gap longer than a word
+  struct TWindow {
+    int32_t lowCol, lowRow, highCol, highRow;
+  } windows[] = {{1, 0, 1, 0}, {2, 0, 2, 0}, {3, 0, 3, 0}, {0, 0, 0, 0}, {2, 3, 3, 200}, {3, 10, 3, 10}};
+  for (const auto& w : windows)
+    for (int marked = 0; marked < 2; ++marked) {
+      qelnumerics_internal::TShiftedSums want;
+      for (int32_t c = std::max(w.lowCol, 1); c <= (w.highCol ? w.highCol : 3); ++c)
+        for (int32_t r = std::max(w.lowRow, 1); r <= (w.highRow ? w.highRow : rows); ++r) {
+          const uint8_t st = t.GetCellState(c, r);
+          if ((st & 3) == 0 && (!marked || (st & 0x40))) want.Add(t.GetElem(c, r));
+        }
+      double mean = 0, var = 0;
+      const int32_t n = marked ? t.MeanVarOfMarkedCells(w.lowCol, w.lowRow, w.highCol, w.highRow, 0x40, mean, var)
+                               : t.MeanVarOfNumCells(w.lowCol, w.lowRow, w.highCol, w.highRow, mean, var);
+      EXPECT_EQ(n, want.n) << w.lowCol << " " << w.lowRow << " " << marked;
+      const double wm = want.Mean(), wv = want.Variance();
+      EXPECT_EQ(std::memcmp(&mean, &wm, sizeof mean), 0) << w.lowCol << " " << w.lowRow << " " << marked;
+      EXPECT_EQ(std::memcmp(&var, &wv, sizeof var), 0) << w.lowCol << " " << w.lowRow << " " << marked;
+    }
 }
 
 TEST_F(DataTableStats, MarkedCellsShareBitsTwoToSeven) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace {
 
-// Sizes around the tile edges of every instruction set.
-const int Sizes[] = {1, 2, 3, 7, 8, 9, 17, 33, 65, 130};
+// Sizes around the tile edges of every instruction set and the blocks of 32 and 64 columns
+// of the decompositions, the inversion and Square.
+const int Sizes[] = {1, 2, 3, 7, 8, 9, 17, 31, 32, 33, 64, 65, 130};
+constexpr int NSizes = static_cast<int>(std::size(Sizes));
 
 // Cells of widely different magnitudes and signs, so that the order of the roundings shows.
 void Fill(TMatrix& m, int cols, int rows, std::mt19937_64& rng) {
@@ -57,7 +60,7 @@ TEST_P(MatrixTiles, ProductsSumEachCellInIndexOrder) {
   std::mt19937_64 rng(49);
   for (int m : Sizes)
     for (int k : {1, 9, 130, 300}) {  // 300: two panels deep
-      const int p = Sizes[(m + k) % 10];
+      const int p = Sizes[(m + k) % NSizes];
       TMatrix a, b, bt, at, res;
       Fill(a, k, m, rng);   // m x k
       Fill(b, p, k, rng);   // k x p
@@ -94,7 +97,7 @@ TEST_P(MatrixTiles, ProductsSumEachCellInIndexOrder) {
 TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
   std::mt19937_64 rng(7);
   for (int n : Sizes)
-    for (int rows : {1, 8, 65}) {
+    for (int rows : {1, 8, 65, 300}) {  // 300: two slices of rows
       TMatrix x, res;
       Fill(x, n, rows, rng);
       const double norm = 3;
@@ -105,7 +108,7 @@ TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
           for (int r = 0; r < rows; ++r) acc += x.GetVal(c + 1, r + 1) * x.GetVal(j + 1, r + 1);
           want[c][j] = want[j][c] = acc / norm;
         }
-      for (int threads : {1, 3}) {
+      for (int threads : {1, 3, 8}) {
         ASSERT_TRUE(x.Square(&res, norm, threads));
         EXPECT_EQ(FirstDifference(res, want), "") << n << " x " << rows << ", " << threads << " threads";
       }
@@ -255,7 +258,7 @@ TEST_P(MatrixTiles, CovarianceOfNumbersOnlyKeepsItsBits) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> mant(-1, 1);
   std::uniform_int_distribution<int> expo(-8, 8);
-  for (auto [k, rows] : {std::pair{1, 40}, {2, 40}, {7, 40}, {9, 40}, {17, 40}, {17, 4100}}) {  // 4100: three slices
+  for (auto [k, rows] : {std::pair{1, 40}, {2, 40}, {7, 40}, {9, 40}, {17, 40}, {17, 4100}, {33, 300}, {70, 41}}) {
     Qel_datatable::TDataTable t;
     t.SetNrOfColumns(k + 1);
     t.SetNrOfRows(rows);
@@ -307,6 +310,8 @@ TEST(MatrixSortRows, WithoutAHandlerTheRowsEndAsWithOne) {
       for (int c = 0; c < 4; ++c)
         for (int r = 0; r < rows; ++r) want[c][r] = watched.GetVal(c + 1, r + 1);
       EXPECT_EQ(FirstDifference(plain, want), "") << rows << " " << ascending;
-      if (rows >= 9) EXPECT_GT(exchanges, 0) << rows;  // the handler did see exchanges
+      if (rows >= 9) {
+        EXPECT_GT(exchanges, 0) << rows;  // the handler did see exchanges
+      }
     }
 }
