@@ -445,7 +445,9 @@ bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
   // Only a repetition ahead of the last token leads to a pair by two ways.
   const bool branches =
       std::any_of(FregExp.begin(), FregExp.begin() + std::max(FLengRegExp - 1, 0), IsQuantified);
-  if (branches && start <= stop) FTried.assign((2 * static_cast<size_t>(FLengRegExp) * (FText.size() + 2) + 63) / 64, 0);
+  if (branches && start <= stop) {
+    FTried.assign((2 * static_cast<size_t>(FLengRegExp) * (FText.size() + 2) + 63) / 64, 0);
+  }
   bool found = false;
   for (int64_t p = start; FLengRegExp > 0 && p <= stop && !found; ++p) found = MatchToken(1, static_cast<int32_t>(p));
   FText.clear();

@@ -89,7 +89,8 @@ TEST(AssocArray, ResolveByType) {
     a.Add("t", text);
     EXPECT_EQ(a.ResolveAsInt("t"), value) << text;
   }
-  for (const char* text : {"99999999999", "2147483648", "-2147483649", " 4294967296", "123456789012345678901234567890"}) {
+  for (const char* text :
+       {"99999999999", "2147483648", "-2147483649", " 4294967296", "123456789012345678901234567890"}) {
     a.Add("t", text);
     EXPECT_THROW(a.ResolveAsInt("t"), plat::EVariantError) << text;
   }
