@@ -1,7 +1,6 @@
 // The BMP, PNG and JPEG loaders: a picture is either refused or loaded with sizes inside
 // the limits, and a loaded bitmap saves and loads again unchanged. The first byte picks the
 // loader, so one corpus serves all three.
-#include <cstdlib>
 #include <memory>
 
 #include "fuzz/fuzz_support.h"
@@ -13,16 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     switch (Data[0] % 3) {
       case 0: {
-        // A run-length BMP may legally describe a picture of a hundred million pixels in
-        // a hundred bytes (its codes may skip to the end); filling such a picture costs
-        // seconds under the sanitizers and proves nothing new, so those claims are skipped.
-        if (Size >= 32 && Data[1] == 'B' && Data[2] == 'M' && (Data[31] == 1 || Data[31] == 2)) {
-          const auto word = [&](size_t at) {
-            return static_cast<int64_t>(static_cast<int32_t>(Data[at] | Data[at + 1] << 8 | Data[at + 2] << 16 |
-                                                             static_cast<uint32_t>(Data[at + 3]) << 24));
-          };
-          if (std::abs(word(19)) * std::abs(word(23)) > (int64_t{1} << 24)) break;
-        }
         plat::TBitmap b;
         b.LoadFromStream(s.get());
         qelfuzz::Require(b.Width() > 0 && b.Height() > 0 && b.Width() <= 65535 && b.Height() <= 65535, "sizes");

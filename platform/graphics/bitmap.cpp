@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <unordered_map>
@@ -18,6 +19,8 @@ constexpr Integer MaxSide = 65535;
 constexpr int64_t MaxPixels = int64_t{1} << 28;
 
 const char* const InvalidBitmap = "Bitmap image is not valid";
+
+std::atomic<Int64> ReadPixelLimit{Int64{1} << 27};
 
 constexpr std::array<uint32_t, 16> Vga16 = {
     0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080,
@@ -159,6 +162,12 @@ bool DecodeRle(const Reader& rd, size_t At, uint32_t Compression, Integer w, Int
 
 // ---- TGraphic ----
 
+Int64 GraphicReadPixelLimit() { return ReadPixelLimit.load(std::memory_order_relaxed); }
+
+void SetGraphicReadPixelLimit(Int64 Value) {
+  ReadPixelLimit.store(std::clamp<Int64>(Value, 1, MaxPixels), std::memory_order_relaxed);
+}
+
 void TGraphic::LoadFromFile(const String& FileName) {
   TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(&stream);
@@ -181,7 +190,8 @@ TBitmap::~TBitmap() = default;
 void TBitmap::SetSize(Integer AWidth, Integer AHeight) {
   CheckSize(AWidth, AHeight);
   if (AWidth == FWidth && AHeight == FHeight) return;
-  std::vector<uint32_t> pixels(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight), Quantize(RGBMask));
+  detail::TPixelBuffer pixels(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight));
+  std::fill(pixels.begin(), pixels.end(), Quantize(RGBMask));
   const Integer cw = std::min(AWidth, FWidth), ch = std::min(AHeight, FHeight);
   for (Integer y = 0; y < ch; ++y)
     std::copy_n(FPixels.begin() + static_cast<std::ptrdiff_t>(y) * FWidth, cw,
@@ -410,8 +420,8 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
-  if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide || width * height > MaxPixels)
-    throw EInvalidGraphic(InvalidBitmap);
+  if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) throw EInvalidGraphic(InvalidBitmap);
+  if (width * height > GraphicReadPixelLimit()) throw EInvalidGraphic("Bitmap image is too large");
   const bool rle = compression == 1 || compression == 2;
   const bool fields = compression == 3 || compression == 6;
   const bool bppOk = (compression == 0 && (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32)) ||
@@ -453,17 +463,18 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   // The data must be all there before the picture is allocated, so that memory follows
   // what the file really holds.
   if (!rle && !rd.Has(offBits, stride * size_t(h))) throw EInvalidGraphic(InvalidBitmap);
-  std::vector<uint32_t> pixels;
-  auto fromPalette = [&](uint32_t i) { return i < palette.size() ? palette[i] : 0u; };
+  // Run-length coded rows, bottom-up, are walked once to check them before the picture is
+  // allocated, then again to paint.
   size_t end = offBits;
+  if (rle && !DecodeRle(rd, offBits, compression, w, h, [](size_t, uint32_t) {}, end))
+    throw EInvalidGraphic(InvalidBitmap);
+  // Black, without a pixel written: a run-length file that leaves most of its picture
+  // untouched costs no more time than its codes.
+  detail::TPixelBuffer pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  auto fromPalette = [&](uint32_t i) { return i < palette.size() ? palette[i] : 0u; };
   if (rle) {
-    // Run-length coded rows, bottom-up; pixels not reached stay black. The codes are walked
-    // once to check them, then again to paint.
-    if (!DecodeRle(rd, offBits, compression, w, h, [](size_t, uint32_t) {}, end)) throw EInvalidGraphic(InvalidBitmap);
-    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     DecodeRle(rd, offBits, compression, w, h, [&](size_t at, uint32_t idx) { pixels[at] = fromPalette(idx); }, end);
   } else {
-    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     const Field fr(rMask), fg(gMask), fb(bMask);
     for (Integer row = 0; row < h; ++row) {
       const size_t base = offBits + stride * size_t(row);

@@ -18,7 +18,6 @@ namespace {
 
 constexpr Int64 MaxImageBytes = Int64{1} << 30;
 constexpr uint32_t MaxSide = 65535;
-constexpr uint64_t MaxPixels = uint64_t{1} << 28;
 
 std::vector<uint8_t> ReadRest(TStream* Stream, const char* what) {
   const Int64 avail = Stream->Size() - Stream->Position();
@@ -30,7 +29,7 @@ std::vector<uint8_t> ReadRest(TStream* Stream, const char* what) {
 }
 
 bool SizeOk(uint32_t w, uint32_t h) {
-  return w > 0 && h > 0 && w <= MaxSide && h <= MaxSide && uint64_t(w) * h <= MaxPixels;
+  return w > 0 && h > 0 && w <= MaxSide && h <= MaxSide && Int64{w} * h <= GraphicReadPixelLimit();
 }
 
 // ---- PNG through libpng; its errors come back by longjmp, so the functions that call it
@@ -166,6 +165,12 @@ bool DecodeJpeg(const std::vector<uint8_t>& data, JpegError& err, uint32_t& w, u
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
+  // The claim is judged before the decoder sets up its buffers.
+  if (!SizeOk(cinfo.image_width, cinfo.image_height)) {
+    std::snprintf(err.Message, sizeof err.Message, "image is too large");
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   if (!SizeOk(cinfo.output_width, cinfo.output_height) || cinfo.output_components != 3) {

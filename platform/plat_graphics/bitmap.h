@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/plat_classes.h"
@@ -26,6 +29,49 @@ class EInvalidGraphicOperation : public Exception {
   using Exception::Exception;
 };
 
+namespace detail {
+
+// The pixels of a bitmap, in memory taken from the system already zeroed: a new buffer
+// is black without a pixel written, so that a large picture costs time and memory only
+// where it is drawn on (the system hands out zeroed pages when they are first touched).
+class TPixelBuffer {
+ public:
+  TPixelBuffer() = default;
+  explicit TPixelBuffer(size_t Count)
+      : FData(static_cast<uint32_t*>(Count ? std::calloc(Count, sizeof(uint32_t)) : nullptr)), FSize(Count) {
+    if (Count != 0 && !FData) throw std::bad_alloc();
+  }
+  TPixelBuffer(const TPixelBuffer& Other) : TPixelBuffer(Other.FSize) {
+    if (FSize != 0) std::memcpy(data(), Other.data(), FSize * sizeof(uint32_t));
+  }
+  TPixelBuffer(TPixelBuffer&&) noexcept = default;
+  TPixelBuffer& operator=(const TPixelBuffer& Other) {
+    if (this != &Other) *this = TPixelBuffer(Other);
+    return *this;
+  }
+  TPixelBuffer& operator=(TPixelBuffer&&) noexcept = default;
+
+  uint32_t* data() { return FData.get(); }
+  const uint32_t* data() const { return FData.get(); }
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  uint32_t& operator[](size_t i) { return FData[i]; }
+  uint32_t operator[](size_t i) const { return FData[i]; }
+  uint32_t* begin() { return data(); }
+  uint32_t* end() { return data() + FSize; }
+  const uint32_t* begin() const { return data(); }
+  const uint32_t* end() const { return data() + FSize; }
+
+ private:
+  struct TFree {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint32_t[], TFree> FData;
+  size_t FSize = 0;
+};
+
+}  // namespace detail
+
 // Base of the pictures (bitmap, PNG, JPEG): size, files and streams.
 class TGraphic : public TPersistent {
  public:
@@ -48,6 +94,13 @@ class TGraphic : public TPersistent {
   // Draws the picture into Rect of ACanvas (scaled to fit), with the canvas's copy mode.
   virtual void Draw(TCanvas* ACanvas, const TRect& Rect) const = 0;
 };
+
+// The most pixels (width x height) a BMP, PNG or JPEG file may claim for its reader to
+// load it: a larger claim raises EInvalidGraphic before any pixel is allocated, so that a
+// small file cannot ask for gigabytes. 2^27 at start; a new value is clamped to 1..2^28,
+// the largest bitmap. One setting for the whole process.
+Int64 GraphicReadPixelLimit();
+void SetGraphicReadPixelLimit(Int64 Value);
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
@@ -95,7 +148,8 @@ class TBitmap : public TGraphic {
 
   // BMP format: 1, 4, 8 bits with palette (also run-length coded), 16 bits (5-5-5 or
   // bit fields), 24 and 32 bits, bottom-up or top-down. Raises EInvalidGraphic
-  // ("Bitmap image is not valid") for anything else or for a short or damaged file.
+  // ("Bitmap image is not valid") for anything else or for a short or damaged file, and
+  // ("Bitmap image is too large") for more pixels than GraphicReadPixelLimit.
   void LoadFromStream(TStream* Stream) override;
   // Writes a BMP file of the pixel format's depth: pf1bit, pf4bit and pf8bit with a
   // palette of the bitmap's own colours when they fit (else the standard palette),
@@ -115,7 +169,7 @@ class TBitmap : public TGraphic {
   Integer FHeight = 0;
   TPixelFormat FPixelFormat = pfDevice;
   bool FQuantizes = false;
-  std::vector<uint32_t> FPixels;
+  detail::TPixelBuffer FPixels;
   std::unique_ptr<TCanvas> FCanvas;
 };
 

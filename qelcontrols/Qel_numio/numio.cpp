@@ -101,10 +101,9 @@ void TNumIO::SetLabValue(double Value) {
     case itFloat: s = Qel_stringl::strff(Value, 1, 8); break;
     case itFixPoint: s = Qel_stringl::strff(Value, 1, FFixPDecPl); break;
     case itInt: s = Qel_stringl::strff(Value, 1, 0); break;
-    // Every significant digit, at least eight, so that the text reads back as the value.
-    case itHex: s = Qel_math1::Hex(bits, 8); break;
-    case itOct: s = Qel_math1::Octal(bits, static_cast<uint8_t>(DigitsNeeded(bits, 3, 8))); break;
-    case itBin: s = Qel_math1::Bin(bits, static_cast<uint8_t>(DigitsNeeded(bits, 1, 8))); break;
+    case itHex:
+    case itOct:
+    case itBin: s = PatternText(bits, FInFormat); break;
   }
   SetEditText(s);
   // A refused edit restores the value set here, not an older text.

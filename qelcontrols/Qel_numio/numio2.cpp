@@ -169,9 +169,9 @@ void TNumIO2::SetNioValue(double X) {
       FInBuffer = plat::IntToStr(static_cast<plat::Int64>(plat::Round(r)));
       break;
     }
-    case itHex: FInBuffer = Qel_math1::Hex(bits, 8); break;
-    case itOct: FInBuffer = Qel_math1::Octal(bits, 11); break;
-    case itBin: FInBuffer = Qel_math1::Bin(bits, 32); break;
+    case itHex:
+    case itOct:
+    case itBin: FInBuffer = PatternText(bits, FInputFormat); break;
   }
   // The caret and the selection stay, but inside the text.
   const auto len = static_cast<int32_t>(FInBuffer.size());

@@ -1,10 +1,12 @@
 #include "qelcontrols/Qel_numio/numtext.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/plat_math.h"
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_stringl.h"
+#include "qelnumerics/Qel_math1.h"
 
 namespace Qel_numio::detail {
 
@@ -25,14 +27,14 @@ int32_t RoundToBits32(double x) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(plat::Round(x))));
 }
 
-int32_t DigitsNeeded(int32_t Value, int32_t BitsPerDigit, int32_t MinDigits) {
-  uint32_t v = static_cast<uint32_t>(Value);
-  int32_t n = 0;
-  while (v != 0) {
-    ++n;
-    v >>= BitsPerDigit;
-  }
-  return n < MinDigits ? MinDigits : n;
+std::string PatternText(int32_t Value, TInFormat Format) {
+  const int32_t bitsPerDigit = Format == itHex ? 4 : Format == itOct ? 3 : 1;
+  int32_t digits = 0;
+  for (auto v = static_cast<uint32_t>(Value); v != 0; v >>= bitsPerDigit) ++digits;
+  const auto width = static_cast<uint8_t>(std::max(digits, 8));
+  if (Format == itHex) return Qel_math1::Hex(Value, width);
+  if (Format == itOct) return Qel_math1::Octal(Value, width);
+  return Qel_math1::Bin(Value, width);
 }
 
 bool BaseDigitsFit32(const std::string& Digits, int32_t BitsPerDigit) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "qelcontrols/Qel_numio/TNumIO.h"
+
 namespace Qel_numio::detail {
 
 // The library's scientific form of strff(x, Width, -2), except that an exponent of three
@@ -14,8 +16,9 @@ std::string SciText(double x, int32_t Width);
 // keep their low 32 bits.
 int32_t RoundToBits32(double x);
 
-// Digits of the 32-bit pattern of Value in a base of 2^BitsPerDigit, at least MinDigits.
-int32_t DigitsNeeded(int32_t Value, int32_t BitsPerDigit, int32_t MinDigits);
+// The 32-bit pattern of Value in the digits of Format (itHex, itOct or itBin): every
+// significant digit and at least eight, so that the text reads back as the value.
+std::string PatternText(int32_t Value, TInFormat Format);
 
 // True when the digits (all of the base 2^BitsPerDigit) hold a value below 2^32.
 bool BaseDigitsFit32(const std::string& Digits, int32_t BitsPerDigit);

@@ -60,7 +60,8 @@ class TAssocArray : public plat::TComponent {
   double ResolveAsNumber(const plat::String& Key) const;
   // Whole numbers by the platform's conversion, reals rounded half to even, strings read
   // as a decimal integer; anything else (currency included), and absent keys, 0. A
-  // number beyond the Integer range raises the platform's EVariantError.
+  // number beyond the Integer range, read from a text or not, raises the platform's
+  // EVariantError.
   int32_t ResolveAsInt(const plat::String& Key) const;
   // No entries; both arrays set to Granularity places.
   void Clear();

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_dstruct/TAssocArray.h"
 #include "qelcore/Qel_stringl.h"
@@ -107,8 +109,17 @@ int32_t TAssocArray::ResolveAsInt(const String& Key) const {
       return v.AsInteger();
     case plat::varString:
     case plat::varUString: {
+      // ScanDecimal finds where the number ends but wraps it around at 32 bits: its
+      // digits go through the platform's conversion, which refuses a number beyond the
+      // Integer range as it does a real one.
+      const String text = v.AsString();
       int32_t position = 1;
-      return Qel_stringl::ScanDecimal(v.AsString(), position);
+      Qel_stringl::ScanDecimal(text, position);
+      const String taken = text.substr(0, static_cast<size_t>(std::max(position - 1, 0)));
+      size_t digits = taken.find_first_of("0123456789");
+      if (digits == String::npos) return 0;
+      if (digits > 0 && taken[digits - 1] == '-') --digits;
+      return Variant(taken.substr(digits)).AsInteger();
     }
     default:
       return 0;

@@ -277,6 +277,51 @@ TEST(DamagedPictures, AreRefused) {
   EXPECT_THROW(LoadBytes(jpeg, std::vector<uint8_t>(whole.begin(), whole.end() - 40)), EInvalidGraphic);
 }
 
+// Restores the process-wide limit on the pixels a file may claim.
+struct PixelLimitGuard {
+  Int64 saved = GraphicReadPixelLimit();
+  ~PixelLimitGuard() { SetGraphicReadPixelLimit(saved); }
+};
+
+TEST(PixelLimit, ClaimsBeyondItAreRefusedByEveryReader) {
+  PixelLimitGuard guard;
+  EXPECT_EQ(GraphicReadPixelLimit(), Int64{1} << 27);
+  // A run-length BMP of 58 bytes that claims 16384 x 16384 pixels and holds only its
+  // end-of-bitmap code.
+  TBitmap rle;
+  EXPECT_THROW(LoadBytes(rle, MakeBmp(16384, 16384, 8, 1, {0xFFFFFF}, {0, 1})), EInvalidGraphic);
+
+  // The same limit for the three readers: a 10 x 10 picture loads under a limit of 100
+  // pixels and is refused under 99; the bitmap read before stays as it was.
+  TBitmap a(10, 10);
+  Paint(a);
+  TPngImage png;
+  png.Assign(&a);
+  TJPEGImage jpeg;
+  jpeg.Assign(&a);
+  TMemoryStream bm, pm, jm;
+  a.SaveToStream(&bm);
+  png.SaveToStream(&pm);
+  jpeg.SaveToStream(&jm);
+  struct Case { TGraphic* reader; std::vector<uint8_t> bytes; };
+  TBitmap b;
+  TPngImage p;
+  TJPEGImage j;
+  for (const Case& c : {Case{&b, Bytes(bm)}, Case{&p, Bytes(pm)}, Case{&j, Bytes(jm)}}) {
+    SetGraphicReadPixelLimit(100);
+    LoadBytes(*c.reader, c.bytes);
+    EXPECT_EQ(c.reader->Width(), 10) << c.reader->ClassName();
+    SetGraphicReadPixelLimit(99);
+    EXPECT_THROW(LoadBytes(*c.reader, c.bytes), EInvalidGraphic) << c.reader->ClassName();
+    EXPECT_EQ(c.reader->Width(), 10) << c.reader->ClassName();
+  }
+  // The limit stays between one pixel and the largest bitmap.
+  SetGraphicReadPixelLimit(0);
+  EXPECT_EQ(GraphicReadPixelLimit(), 1);
+  SetGraphicReadPixelLimit(Int64{1} << 40);
+  EXPECT_EQ(GraphicReadPixelLimit(), Int64{1} << 28);
+}
+
 TEST(Files, SaveAndLoadByNameAndReportMissingFiles) {
   const String dir = QEL_TEST_OUT_DIR;
   TBitmap a(6, 5);

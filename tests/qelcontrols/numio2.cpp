@@ -179,14 +179,22 @@ TEST(NumIO2, DynamicPrefixesAndTheOtherFormats) {
 
   n.SetValue(300);
   EXPECT_EQ(n.Text(), "300");
+  // Every significant digit, at least eight.
   n.SetInputFormat(itBin);
-  EXPECT_EQ(n.Text(), "00000000000000000000000100101100");
+  EXPECT_EQ(n.Text(), "100101100");
   EXPECT_EQ(n.Value(), 300);
   n.SetInputFormat(itOct);
-  EXPECT_EQ(n.Text(), "00000000454");
+  EXPECT_EQ(n.Text(), "00000454");
   n.SetInputFormat(itHex);
   EXPECT_EQ(n.Text(), "0000012C");
+  n.SetValue(5);
+  n.SetInputFormat(itBin);
+  EXPECT_EQ(n.Text(), "00000101");
   n.SetValue(-1);
+  EXPECT_EQ(n.Text(), std::string(32, '1'));
+  EXPECT_EQ(n.Value(), -1);
+  n.SetInputFormat(itOct);
+  EXPECT_EQ(n.Text(), "37777777777");
   EXPECT_EQ(n.Value(), -1);
   n.SetInputFormat(itInt);
   EXPECT_EQ(n.Text(), "-1");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
 #include "platform/plat_variant.h"
 #include "qelcore/Qel_dstruct/TAssocArray.h"
 
@@ -76,6 +80,20 @@ TEST(AssocArray, ResolveByType) {
   a.Add("big", int64_t{1} << 40);
   EXPECT_EQ(a.ResolveAsNumber("big"), 1099511627776.0);
   EXPECT_THROW(a.ResolveAsInt("big"), plat::EVariantError);
+  a.Add("real", 3e9);
+  EXPECT_THROW(a.ResolveAsInt("real"), plat::EVariantError);
+
+  // Texts hold the Integer range exactly, and beyond it raise as numbers do.
+  for (const auto& [text, value] : std::initializer_list<std::pair<const char*, int32_t>>{
+           {"2147483647", 2147483647}, {"  -2147483648 m", INT32_MIN}, {"+000000000000042x", 42}, {"-", 0}, {"", 0}}) {
+    a.Add("t", text);
+    EXPECT_EQ(a.ResolveAsInt("t"), value) << text;
+  }
+  for (const char* text :
+       {"99999999999", "2147483648", "-2147483649", " 4294967296", "123456789012345678901234567890"}) {
+    a.Add("t", text);
+    EXPECT_THROW(a.ResolveAsInt("t"), plat::EVariantError) << text;
+  }
 }
 
 TEST(AssocArray, OutsideIndexes) {
