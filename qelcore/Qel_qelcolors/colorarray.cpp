@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/plat_files.h"
 #include "platform/plat_math.h"
@@ -219,6 +220,19 @@ bool ParseHeader(const std::string& line, int32_t& first, int32_t& last) {
   return true;
 }
 
+// A colour line: blanks or a "$" in the first column, then hexadecimal digits that fit
+// 32 bits, then blanks at most.
+bool ParseColorLine(const std::string& line, TColor& color) {
+  int32_t position = 1;
+  color = Qel_stringl::ScanHex(line, position);
+  const std::string_view taken = std::string_view(line).substr(0, static_cast<size_t>(position - 1));
+  const size_t digits = taken.find_first_not_of(" $");
+  if (digits == std::string_view::npos) return false;
+  const size_t significant = taken.find_first_not_of('0', digits);
+  if (significant != std::string_view::npos && taken.size() - significant > 8) return false;
+  return line.find_first_not_of(' ', taken.size()) == std::string::npos;
+}
+
 }  // namespace
 
 bool TColorArray::ReadFromOpenTextFile(TextFile& f, bool AdjustSize) {
@@ -234,8 +248,9 @@ bool TColorArray::ReadFromOpenTextFile(TextFile& f, bool AdjustSize) {
     for (int64_t ix = first; ix <= last; ++ix) {
       if (Eof(f)) return false;
       ReadLn(f, line);
-      int32_t position = 1;
-      colors.push_back(Qel_stringl::ScanHex(line, position));
+      TColor color = 0;
+      if (!ParseColorLine(line, color)) return false;
+      colors.push_back(color);
     }
     if (AdjustSize) Resize(last);
     if (FNColors < last) return false;

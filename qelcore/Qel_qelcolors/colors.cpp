@@ -25,6 +25,8 @@ double Clamp01(double x) {
 
 int32_t RoundChannel(double x) { return static_cast<int32_t>(Round(x)); }
 
+int32_t ClampChannel(int32_t c) { return std::clamp(c, 0, 255); }
+
 TColor ChannelsToColor(int32_t r, int32_t g, int32_t b) {
   return RGB(static_cast<Byte>(r), static_cast<Byte>(g), static_cast<Byte>(b));
 }
@@ -111,7 +113,7 @@ TColor HexStrToColor(const std::string& text) {
 // ---- HSL -------------------------------------------------------------------------------------
 
 void RGBtoHSL(int32_t R, int32_t G, int32_t B, double& H, double& S, double& L) {
-  const double r = Clamp01(R / 255.0), g = Clamp01(G / 255.0), b = Clamp01(B / 255.0);
+  const double r = ClampChannel(R) / 255.0, g = ClampChannel(G) / 255.0, b = ClampChannel(B) / 255.0;
   const double max = std::max({r, g, b}), min = std::min({r, g, b});
   const double delta = max - min;
   L = (max + min) / 2;
@@ -157,6 +159,9 @@ TColor HSLtoColor(double H, double S, double L) {
 // ---- HSV -------------------------------------------------------------------------------------
 
 void RGBtoHSV(int32_t R, int32_t G, int32_t B, double& H, double& S, double& V) {
+  R = ClampChannel(R);
+  G = ClampChannel(G);
+  B = ClampChannel(B);
   const int32_t max = std::max({R, G, B}), min = std::min({R, G, B});
   V = max / 255.0;
   if (max == 0) {
@@ -213,6 +218,9 @@ TColor HSVtoColor(double H, double S, double V) {
 // ---- HSI -------------------------------------------------------------------------------------
 
 void RGBtoHSI(int32_t R, int32_t G, int32_t B, double& H, double& S, double& I) {
+  R = ClampChannel(R);
+  G = ClampChannel(G);
+  B = ClampChannel(B);
   const int32_t max = std::max({R, G, B}), min = std::min({R, G, B});
   I = (static_cast<double>(R) + G + B) / 3 / 255;
   if (max == 0) {
@@ -287,7 +295,7 @@ void CMYKtoCMY(double& C, double& M, double& Y, double K) {
 // ---- grey and distance -----------------------------------------------------------------------
 
 int32_t RGBtoGray(int32_t R, int32_t G, int32_t B) {
-  return static_cast<int32_t>(Round(0.3 * R + 0.59 * G + 0.11 * B));
+  return RoundChannel(0.3 * ClampChannel(R) + 0.59 * ClampChannel(G) + 0.11 * ClampChannel(B));
 }
 
 TColor RGBtoGrayColor(int32_t R, int32_t G, int32_t B) {

@@ -1,5 +1,6 @@
 // TGrep: a small regular-expression language compiled into at most 64 tokens and matched
-// by backtracking.
+// by backtracking that remembers the (token, position) pairs which already failed, so
+// that a search costs at most the pattern's length times the text's.
 //
 // Pattern language: literal characters; "." any character; "[...]" a set ("^" first for
 // the complement, "a-z" for a range); "(...)" a group holding a literal string; "*", "+"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_stringl.h"
@@ -92,6 +94,9 @@ class TGrep : public plat::TComponent {
 
  private:
   bool MatchToken(int32_t k, int32_t p);
+  // Marks a pair of one of two kinds (0: token k matched at p; 1: the repetitions of
+  // token k continued from p) as tried and tells whether it had been tried before.
+  bool TriedBefore(int32_t k, int32_t p, int32_t kind);
   // Length of one item of a quantified token at p, or -1 when none is there.
   int32_t ItemAt(const TGrepToken& token, int32_t p) const;
   bool LiteralAt(const TGrepToken& token, int32_t p) const;
@@ -109,6 +114,9 @@ class TGrep : public plat::TComponent {
   int32_t FSrcStartPos = 1;
   // The text being matched (lower-cased with IgnoreCase), only during MatchString.
   std::string FText;
+  // Bits of the pairs tried during MatchString, two per (token, position); empty when no
+  // pair can be met twice (no repetition ahead of the last token).
+  std::vector<uint64_t> FTried;
 };
 
 }  // namespace Qel_stringl

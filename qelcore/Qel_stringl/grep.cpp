@@ -15,6 +15,10 @@ namespace {
 
 constexpr int32_t errTooLong = 10;
 
+bool IsQuantified(const TGrepToken& t) {
+  return t.Action == taMult0 || t.Action == taMult1 || t.Action == taOpti;
+}
+
 // One pattern character after the code escapes are resolved; an escaped character is
 // always taken literally.
 struct TPatChar {
@@ -99,10 +103,6 @@ class TGrepCompiler {
 
   static TGrepTokenAct Quantifier(char ch) {
     return ch == '*' ? taMult0 : ch == '+' ? taMult1 : taOpti;
-  }
-
-  static bool IsQuantified(const TGrepToken& t) {
-    return t.Action == taMult0 || t.Action == taMult1 || t.Action == taOpti;
   }
 
   void QuantifyLast(TGrepTokenAct q) {
@@ -346,7 +346,23 @@ int32_t TGrep::RunEnd(const TGrepToken& token, int32_t p) const {
   return q - 1;
 }
 
+bool TGrep::TriedBefore(int32_t k, int32_t p, int32_t kind) {
+  if (FTried.empty()) return false;
+  // One row of positions 0 .. length + 1 per token.
+  const size_t bit = 2 * (static_cast<size_t>(k - 1) * (FText.size() + 2) + static_cast<size_t>(p)) +
+                     static_cast<size_t>(kind);
+  uint64_t& word = FTried[bit / 64];
+  const uint64_t mask = uint64_t{1} << (bit % 64);
+  const bool before = (word & mask) != 0;
+  word |= mask;
+  return before;
+}
+
+// Whether token k and all after it match from position p. The answer depends on k and p
+// alone, and the first success ends the whole search; so a pair met a second time has
+// failed before and is not tried again.
 bool TGrep::MatchToken(int32_t k, int32_t p) {
+  if (TriedBefore(k, p, 0)) return false;
   TGrepToken& t = FregExp[static_cast<size_t>(k - 1)];
   const bool last = k == FLengRegExp;
   const auto len = static_cast<int32_t>(FText.size());
@@ -400,8 +416,11 @@ bool TGrep::MatchToken(int32_t k, int32_t p) {
         }
         return true;
       }
-      // Fewest repetitions first.
+      // Fewest repetitions first. The items from q on are the same whichever position
+      // the run began at, so a run that reaches a position some earlier run went through
+      // has nothing left to find.
       for (int32_t reps = 0;; ++reps) {
+        if (t.Action != taOpti && TriedBefore(k, q, 1)) return false;
         if (MatchToken(k + 1, q)) return true;
         if (t.Action == taOpti && reps == 1) return false;
         const int32_t n = ItemAt(t, q);
@@ -417,15 +436,21 @@ bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
   FText = Instring;
   if (FIgnoreCase) FText = LowerCase(FText);
   for (int32_t k = 0; k < FLengRegExp; ++k) FregExp[static_cast<size_t>(k)].ValidFrom = 0;
-  const int32_t start = std::max(FSrcStartPos, 1);
-  const auto len = static_cast<int32_t>(FText.size());
+  const int64_t start = std::max(FSrcStartPos, 1);
+  const auto len = static_cast<int64_t>(FText.size());
   // At least the start and the position after it are tried, but no match begins
   // further than right behind the last character.
-  int32_t stop = std::min(std::max(len, start + 1), len + 1);
-  if (FLengRegExp > 0 && FregExp[0].Action == taBol) stop = start;
+  int64_t stop = std::min(std::max(len, start + 1), len + 1);
+  if (FLengRegExp > 0 && FregExp[0].Action == taBol) stop = std::min(start, len + 1);
+  // Only a repetition ahead of the last token leads to a pair by two ways.
+  const bool branches =
+      std::any_of(FregExp.begin(), FregExp.begin() + std::max(FLengRegExp - 1, 0), IsQuantified);
+  if (branches && start <= stop) FTried.assign((2 * static_cast<size_t>(FLengRegExp) * (FText.size() + 2) + 63) / 64, 0);
   bool found = false;
-  for (int32_t p = start; FLengRegExp > 0 && p <= stop && !found; ++p) found = MatchToken(1, p);
+  for (int64_t p = start; FLengRegExp > 0 && p <= stop && !found; ++p) found = MatchToken(1, static_cast<int32_t>(p));
   FText.clear();
+  FTried.clear();
+  FTried.shrink_to_fit();
   if (found) {
     FMatchStartPos = FregExp[0].ValidFrom;
   } else {

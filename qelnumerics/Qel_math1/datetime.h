@@ -22,7 +22,7 @@ namespace Qel_math1 {
 // -2 for a run that is no picture code, -3 for a fixed-width number that is no integer or
 // a name not in the table; the result is then 0. Without a year, month and day the result
 // is the time of day alone. A date or time that passes the format but does not exist
-// (31 April, hour 24) raises plat::EConvertError.
+// (31 April, hour 24, a number too large for an Integer) raises plat::EConvertError.
 plat::TDateTime ScanDateTime(const std::string& Text, const std::string& Format, Qel_qelbase::TLanguage Language,
                              int32_t& ErrorCode);
 

@@ -1,4 +1,5 @@
 // ScanDateTime: a date and time read from text under a picture format.
+#include <algorithm>
 #include <string_view>
 
 #include "platform/plat_exceptions.h"
@@ -14,6 +15,19 @@ constexpr std::string_view CodeLetters = "HMdhmsty";
 bool IsCodeLetter(char c) { return CodeLetters.find(c) != std::string_view::npos; }
 
 std::string Lower(std::string_view s) { return plat::LowerCase(std::string(s)); }
+
+// The value of the number ScanDecimal took from the front of a text (blanks, a sign,
+// digits). ScanDecimal wraps around at 32 bits; here a number too large for an Integer
+// keeps its sign and stays beyond every date and time part, so that it is refused as
+// any other value out of range.
+int64_t TakenNumber(std::string_view taken) {
+  constexpr int64_t beyond = int64_t{1} << 40;
+  const size_t first = taken.find_first_of("0123456789");
+  if (first == std::string_view::npos) return 0;
+  int64_t magnitude = 0;
+  for (const char c : taken.substr(first)) magnitude = std::min(magnitude * 10 + (c - '0'), beyond);
+  return first > 0 && taken[first - 1] == '-' ? -magnitude : magnitude;
+}
 
 // One token cut from the front of the format: a literal, or a run of one code letter.
 struct TToken {
@@ -53,7 +67,7 @@ TToken NextToken(std::string& fmt) {
 // The working state of one scan.
 struct TScanState {
   std::string Text;
-  int32_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  int64_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
   bool Hour12 = false;
   bool BeforeNoon = true;
   int32_t Error = 0;
@@ -67,7 +81,7 @@ struct TScanState {
   }
 
   // Exactly n characters (fewer at the end of the text) as an integer; -3 when they are none.
-  void FixedNumber(size_t n, int32_t& field) {
+  void FixedNumber(size_t n, int64_t& field) {
     const std::string part = Text.substr(0, n);
     Text.erase(0, part.size());
     plat::Integer v = 0;
@@ -79,11 +93,11 @@ struct TScanState {
   }
 
   // A decimal number of any length; without one the code's letters must stand in the text.
-  void AnyNumber(const std::string& code, int32_t& field) {
+  void AnyNumber(const std::string& code, int64_t& field) {
     int32_t pos = 1;
-    const int32_t v = ScanDecimal(Text, pos);
+    ScanDecimal(Text, pos);
     if (pos > 1) {
-      field = v;
+      field = TakenNumber(std::string_view(Text).substr(0, static_cast<size_t>(pos - 1)));
       Text.erase(0, static_cast<size_t>(pos - 1));
     } else {
       field = 0;
@@ -93,7 +107,7 @@ struct TScanState {
 
   // The first name of the table (from its low index on) that begins the text, without case.
   template <class TTable>
-  void Name(const TTable& table, Qel_qelbase::TLanguage lang, int32_t* field) {
+  void Name(const TTable& table, Qel_qelbase::TLanguage lang, int64_t* field) {
     const std::string text = Lower(Text);
     for (int i = TTable::LowIndex; i <= TTable::HighIndex; ++i) {
       const std::string name = Lower(table(lang, i));
@@ -164,12 +178,12 @@ struct TScanState {
 };
 
 // The encoders take 16-bit parts: a part beyond them is as invalid as month 13.
-plat::Word DatePart(int32_t v) {
+plat::Word DatePart(int64_t v) {
   if (v < 0 || v > 0xFFFF) throw plat::EConvertError("Invalid argument to date encode");
   return static_cast<plat::Word>(v);
 }
 
-plat::Word TimePart(int32_t v) {
+plat::Word TimePart(int64_t v) {
   if (v < 0 || v > 0xFFFF) throw plat::EConvertError("Invalid argument to time encode");
   return static_cast<plat::Word>(v);
 }

@@ -129,6 +129,13 @@ TEST(ScanDateTime, DatesThatDoNotExistRaise) {
            {"99999-1-1", "d-M-yyyy"},   // beyond the 16-bit parts
            {"-1:00", "H:mm"},
            {"65537.3.2024", "d.M.yyyy"},
+           // Numbers beyond an Integer are out of range, not wrapped around to a valid part.
+           {"4294967297.1.2000", "d.M.yyyy"},
+           {"1.4294967297.2000", "d.M.yyyy"},
+           {"4294967296:00", "H:mm"},
+           {"-4294967296:00", "H:mm"},
+           {"0:99999999999999999999999", "H:m"},
+           {"4294967284:00 pm", "h:mm tt"},
        }) {
     EXPECT_THROW(ScanDateTime(text, format, lgEnglish, err), plat::EConvertError) << text;
   }

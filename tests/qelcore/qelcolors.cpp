@@ -149,6 +149,32 @@ TEST(QelColors, HSVandHSI) {
   EXPECT_EQ(HSItoColor(240, 1, 1.0 / 3), 0xFF0000);
 }
 
+TEST(QelColors, ChannelsOutsideAByteAreClamped) {
+  constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const struct {
+    RGBv given, clamped;
+  } cases[] = {
+      {{1000, 1000, 1000}, {255, 255, 255}}, {{lo, 0, 0}, {0, 0, 0}},         {{1000, 0, 0}, {255, 0, 0}},
+      {{-5, 300, 128}, {0, 255, 128}},       {{hi, lo, 7}, {255, 0, 7}},      {{0, 0, hi}, {0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    const auto& [r, g, b] = c.given;
+    const auto& [cr, cg, cb] = c.clamped;
+    EXPECT_EQ(RGBtoGray(r, g, b), RGBtoGray(cr, cg, cb)) << c.given;
+    EXPECT_EQ(RGBtoGrayColor(r, g, b), RGBtoGrayColor(cr, cg, cb)) << c.given;
+    double H, S, X, cH, cS, cX;
+    RGBtoHSL(r, g, b, H, S, X);
+    RGBtoHSL(cr, cg, cb, cH, cS, cX);
+    EXPECT_TRUE(H == cH && S == cS && X == cX) << "HSL " << c.given;
+    RGBtoHSV(r, g, b, H, S, X);
+    RGBtoHSV(cr, cg, cb, cH, cS, cX);
+    EXPECT_TRUE(H == cH && S == cS && X == cX) << "HSV " << c.given;
+    RGBtoHSI(r, g, b, H, S, X);
+    RGBtoHSI(cr, cg, cb, cH, cS, cX);
+    EXPECT_TRUE(H == cH && S == cS && X == cX) << "HSI " << c.given;
+  }
+}
+
 TEST(QelColors, CMYandCMYK) {
   double C, M, Y, K;
   RGBtoCMY(255, 0, 51, C, M, Y);

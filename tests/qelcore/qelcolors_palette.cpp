@@ -269,13 +269,14 @@ TEST(TColorArray, StoreAndLoad) {
 
 TEST(TColorArray, ReadsLenientColourLines) {
   const std::string name = OutFile("lenient.txt");
-  WriteText(name, "2 4\r\n  0000FF\r\n$00ff00\r\nzz\r\n");
+  WriteText(name, "2 5\r\n  0000FF\r\n$00ff00\r\n00000000FFFFFFFF  \r\n0\r\n");
   TColorArray a;
   ASSERT_TRUE(a.LoadFromFile(name, true));
-  EXPECT_EQ(a.Size(), 4);
+  EXPECT_EQ(a.Size(), 5);
   EXPECT_EQ(a.ColorElem(2), 0x0000FF);
   EXPECT_EQ(a.ColorElem(3), 0x00FF00);
-  EXPECT_EQ(a.ColorElem(4), 0);
+  EXPECT_EQ(a.ColorElem(4), static_cast<TColor>(0xFFFFFFFF));
+  EXPECT_EQ(a.ColorElem(5), 0);
 }
 
 TEST(TColorArray, RefusesBadFiles) {
@@ -296,6 +297,17 @@ TEST(TColorArray, RefusesBadFiles) {
       {"5\n000001\n", false},            // one number only
       {"-2147483647 3\n1\n", true},      // header far off, colour lines missing
       {"4444444444 43\n1\n", true},       // a number beyond 32 bits does not wrap
+      // Lines that are no hexadecimal colour.
+      {"1 2\n000001\nzz\n", false},
+      {"1 2\n000001\nzz\n", true},
+      {"1 1\n\n", true},
+      {"1 1\n   \n", true},
+      {"1 1\n$\n", true},
+      {"1 1\n12G4\n", true},
+      {"1 1\n-12\n", true},
+      {"1 1\n  $12\n", true},
+      {"1 1\n$ 12\n", true},
+      {"1 1\n1FFFFFFFF\n", true},   // beyond 32 bits
   };
   for (const auto& t : cases) {
     WriteText(name, t.text);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "qelcore/Qel_stringl.h"
 
@@ -263,4 +266,152 @@ TEST(TGrep, Listing) {
   ss2 << in2.rdbuf();
   EXPECT_EQ(ss2.str(), " taNormal: ab\n    taSet: \nmismatch of set brackets\n");
   EXPECT_THROW(bad.PrintRegExp(std::string(QEL_TEST_OUT_DIR) + "/no/such/dir/x.txt"), plat::EInOutError);
+}
+
+namespace {
+
+// The plain backtracking matcher, kept as the reference for the results of the pruned one:
+// it tries every path afresh and is exponential in the worst case, so only small texts go
+// through it.
+struct TReferenceMatcher {
+  std::vector<TGrepToken> tokens;
+  std::string text;
+  int end = 0;
+
+  int Len() const { return static_cast<int>(text.size()); }
+
+  bool LiteralAt(const TGrepToken& t, int p) const {
+    if (p < 1 || p - 1 + t.NumChars > Len()) return false;
+    return text.compare(static_cast<size_t>(p - 1), static_cast<size_t>(t.NumChars), &t.Params[1],
+                        static_cast<size_t>(t.NumChars)) == 0;
+  }
+  int ItemAt(const TGrepToken& t, int p) const {
+    if (t.NumChars > 0) return LiteralAt(t, p) ? t.NumChars : -1;
+    if (p < 1 || p > Len()) return -1;
+    if (t.NumChars == 0) return 1;
+    return t.Params[static_cast<unsigned char>(text[static_cast<size_t>(p - 1)])] == '*' ? 1 : -1;
+  }
+  int RunEnd(const TGrepToken& t, int p) const {
+    if (t.NumChars == 0) return std::max(p - 1, Len());
+    int q = p;
+    for (int n; (n = ItemAt(t, q)) > 0;) q += n;
+    return q - 1;
+  }
+
+  bool Match(size_t k, int p) {
+    TGrepToken& t = tokens[k];
+    const bool last = k + 1 == tokens.size();
+    switch (t.Action) {
+      case taNormal:
+        if (!LiteralAt(t, p)) return false;
+        t.ValidFrom = p;
+        if (last) return end = p + t.NumChars - 1, true;
+        return Match(k + 1, p + t.NumChars);
+      case taAnyByte:
+      case taSet:
+        if (ItemAt(t, p) < 0) return false;
+        t.ValidFrom = p;
+        if (last) return end = p, true;
+        return Match(k + 1, p + 1);
+      case taBol:
+        if (p != 1) return false;
+        t.ValidFrom = p;
+        if (last) return end = 1, true;
+        return Match(k + 1, p);
+      case taEol:
+        if (p != Len() + 1) return false;
+        t.ValidFrom = p;
+        return end = Len(), true;
+      default: {
+        int q = p;
+        if (t.Action == taMult1) {
+          const int n = ItemAt(t, p);
+          if (n < 0) return false;
+          q += n;
+        }
+        t.ValidFrom = p;
+        if (last) {
+          const int n = ItemAt(t, p);
+          end = t.Action == taOpti ? (n > 0 ? p + n - 1 : p - 1) : RunEnd(t, q);
+          return true;
+        }
+        for (int reps = 0;; ++reps) {
+          if (Match(k + 1, q)) return true;
+          if (t.Action == taOpti && reps == 1) return false;
+          const int n = ItemAt(t, q);
+          if (n <= 0) return false;
+          q += n;
+        }
+      }
+    }
+  }
+
+  // Start and end of the first match, or {0, 0}.
+  std::pair<int, int> Find(int searchStart) {
+    const int start = std::max(searchStart, 1);
+    int stop = std::min(std::max(Len(), start + 1), Len() + 1);
+    if (!tokens.empty() && tokens[0].Action == taBol) stop = start;
+    for (int p = start; !tokens.empty() && p <= stop; ++p) {
+      if (Match(0, p)) return {tokens[0].ValidFrom, end};
+    }
+    return {0, 0};
+  }
+};
+
+}  // namespace
+
+TEST(TGrep, PruningKeepsTheMatchesOfPlainBacktracking) {
+  const char* const items[] = {"a", "b", "ab", "ba", ".", "[ab]", "[^a]", "(ab)", "(aab)", "c"};
+  const char* const quantifiers[] = {"", "", "*", "+", "?"};
+  std::mt19937 rng(20261215);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 4000; ++round) {
+    std::string pattern = pick(6) == 0 ? "^" : "";
+    for (int n = 1 + pick(6); n > 0; --n) pattern += std::string(items[pick(10)]) + quantifiers[pick(5)];
+    if (pick(5) == 0) pattern += "$";
+    std::string text;
+    for (int n = pick(14); n > 0; --n) text += "abc"[pick(pick(4) == 0 ? 3 : 2)];
+    const int searchStart = pick(static_cast<int>(text.size()) + 4) - 1;
+
+    Grep g(pattern);
+    ASSERT_EQ(g.LastError(), 0) << pattern;
+    g.SetSearchStartPos(searchStart);
+    TReferenceMatcher ref;
+    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) ref.tokens.push_back(g.RegExpToken(k));
+    ref.text = text;
+    const auto expected = ref.Find(searchStart);
+    ASSERT_EQ(g.Find(text), expected) << pattern << " on \"" << text << "\" from " << searchStart;
+    if (expected.first == 0) continue;
+    // Every token records where the match took it.
+    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
+      ASSERT_EQ(g.RegExpToken(k).ValidFrom, ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
+          << pattern << " on \"" << text << "\" token " << k;
+    }
+  }
+}
+
+TEST(TGrep, NestedRepetitionsStayPolynomial) {
+  // Plain backtracking tries every split of the text among the repetitions: these take
+  // from seconds to ages without remembering the (token, position) pairs that failed.
+  const std::string as(3000, 'a');
+  EXPECT_EQ(Grep("a*a*a*a*a*a*a*a*b").Find(as), std::make_pair(0, 0));
+  EXPECT_EQ(Grep("a*a*a*a*a*a*a*a*b").Find(as + "b"), std::make_pair(1, 3001));
+  EXPECT_EQ(Grep(".*.*.*x").Find(as), std::make_pair(0, 0));
+  EXPECT_EQ(Grep("(aa)*(aa)+a?(aa)*c").Find(as + "c"), std::make_pair(1, 3001));
+  std::string chained;
+  for (int i = 0; i < 31; ++i) chained += ".*";
+  chained += "q";
+  Grep g(chained);
+  ASSERT_EQ(g.NrOfRegExpTokens(), 32);
+  EXPECT_EQ(g.Find(std::string(400, 'z')), std::make_pair(0, 0));
+  EXPECT_EQ(g.Find(std::string(400, 'z') + "q"), std::make_pair(1, 401));
+}
+
+TEST(TGrep, LargestSearchStartPos) {
+  Grep g("x*");
+  g.SetSearchStartPos(2147483647);
+  EXPECT_EQ(g.Find("abc"), std::make_pair(0, 0));
+  Grep bol("^a");
+  bol.SetSearchStartPos(2147483647);
+  EXPECT_EQ(bol.Find("abc"), std::make_pair(0, 0));
 }
