@@ -1,8 +1,9 @@
 // Chemical text on arbitrary bytes: molecular formulas (with and without groups, part by
 // part), CAS registry numbers and the compression of names.
 // Checks: a formula holds at most 20 valid parts and its written form reads back to the
-// same parts; a CAS number read as valid writes back to its own text's number; a name
-// compresses into no more characters and expands back to itself in lower case.
+// same parts that hold atoms; a CAS number read as valid writes back to its own text's
+// number; a name compresses into no more characters and expands back to itself in lower
+// case.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -35,9 +36,13 @@ void Formula(const std::string& text) {
   const TParts parts = Parts(f);
   qelfuzz::Require(std::isfinite(f.ChemMolWgt()) && std::isfinite(f.ExactMolWgt()) && f.NominalMolWgt() >= 0,
                    "weights");
+  // The written form leaves out parts that hold no atoms (a group counted 0 times).
+  TParts held;
+  for (const auto& p : parts)
+    if (std::get<2>(p) > 0) held.push_back(p);
   Qel_cform::TMolForm back;
   back.ScanMolFormula(f.AsString(1));
-  qelfuzz::Require(Parts(back) == parts, "written formula reads back");
+  qelfuzz::Require(Parts(back) == held, "written formula reads back");
   f.ReadFromString(text);
   Parts(f);
   // Part by part from the first positions: the position moves on, or the part is refused.
