@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       const bool loaded = v.LoadFromStream(s.get(), adjust);
       qelfuzz::Require(s->Position() <= s->Size(), "stream inside its data");
       const std::vector<int32_t> elements = Elements(v);
-      if (loaded) {
-        // Written out whole and read into a fresh vector: the same elements.
+      // Written out whole and read into a fresh vector: the same elements. (A few bytes may
+      // announce a million elements, as loads add up to 2^20 unfilled ones; writing those
+      // one by one under the sanitizers takes seconds, so long vectors are left out.)
+      if (loaded && v.NrOfElem() <= 65536) {
         plat::TMemoryStream* out = nullptr;
         v.SaveToStream(out, 1, v.NrOfElem());
         std::unique_ptr<plat::TMemoryStream> owned(out);
