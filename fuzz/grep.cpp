@@ -38,15 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     case 3: start = INT32_MAX; break;
   }
   grep.SetSearchStartPos(start);
-  // Two shapes report fixed positions: a lone "x*" matches from the first character to
-  // the last, and a pattern ending in "^" ends its match at position 1.
+  // A pattern ending in "^" ends its match at position 1.
   const int32_t tokens = grep.NrOfRegExpTokens();
-  const bool wholeText = tokens == 1 && grep.RegExpToken(1).Action == Qel_stringl::taMult0;
   const bool endsAtBol = tokens >= 1 && grep.RegExpToken(tokens).Action == Qel_stringl::taBol;
   int32_t at = -1;
   if (grep.MatchString(text, at)) {
     const int32_t first = grep.MatchStartPos(), last = grep.MatchEndPos();
-    qelfuzz::Require(at == first && (wholeText ? first == 1 : first >= std::max(start, 1)) && first <= length + 1,
+    qelfuzz::Require(at == first && first >= std::max(start, 1) && first <= length + 1,
                      "match start");
     qelfuzz::Require(endsAtBol ? last == 1 : last >= first - 1 && last <= length, "match end");
     // The leftmost match from its own first character is itself.
