@@ -31,7 +31,9 @@ TParts Parts(const Qel_cform::TMolForm& f) {
 }
 
 void Formula(const std::string& text) {
+  // Each reading repaints a visible control; the formula is painted once, at the end.
   Qel_cform::TMolForm f;
+  f.SetVisible(false);
   f.ScanMolFormula(text);
   const TParts parts = Parts(f);
   qelfuzz::Require(std::isfinite(f.ChemMolWgt()) && std::isfinite(f.ExactMolWgt()) && f.NominalMolWgt() >= 0,
@@ -41,6 +43,7 @@ void Formula(const std::string& text) {
   for (const auto& p : parts)
     if (std::get<2>(p) > 0) held.push_back(p);
   Qel_cform::TMolForm back;
+  back.SetVisible(false);
   back.ScanMolFormula(f.AsString(1));
   qelfuzz::Require(Parts(back) == held, "written formula reads back");
   f.ReadFromString(text);
@@ -53,6 +56,8 @@ void Formula(const std::string& text) {
     else
       qelfuzz::Require(nr == 0 && wt == 0 && cnt == 0, "no part");
   }
+  f.SetVisible(true);
+  f.ShowIt();
 }
 
 void CASNumber(const std::string& text) {

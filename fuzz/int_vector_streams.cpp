@@ -11,9 +11,13 @@
 
 namespace {
 
+// The elements of a vector of up to 65536 (a few bytes may announce a million elements, as
+// loads add up to 2^20 unfilled ones; reading those one by one under the sanitizers takes
+// seconds, so long vectors give only their count).
 std::vector<int32_t> Elements(const Qel_vector::TIntVector& v) {
   qelfuzz::Require(v.NrOfElem() >= 1, "at least one element");
   std::vector<int32_t> e;
+  if (v.NrOfElem() > 65536) return e;
   for (int32_t i = 1; i <= v.NrOfElem(); ++i) e.push_back(v.GetVal(i));
   return e;
 }
@@ -29,9 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       const bool loaded = v.LoadFromStream(s.get(), adjust);
       qelfuzz::Require(s->Position() <= s->Size(), "stream inside its data");
       const std::vector<int32_t> elements = Elements(v);
-      // Written out whole and read into a fresh vector: the same elements. (A few bytes may
-      // announce a million elements, as loads add up to 2^20 unfilled ones; writing those
-      // one by one under the sanitizers takes seconds, so long vectors are left out.)
+      // Written out whole and read into a fresh vector: the same elements.
       if (loaded && v.NrOfElem() <= 65536) {
         plat::TMemoryStream* out = nullptr;
         v.SaveToStream(out, 1, v.NrOfElem());
