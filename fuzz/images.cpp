@@ -24,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         plat::TBitmap back;
         back.LoadFromStream(&again);
         qelfuzz::Require(back.Width() == b.Width() && back.Height() == b.Height(), "round trip");
-        for (plat::Integer y = 0; y < b.Height(); ++y)
+        for (plat::Integer y = 0; y < b.Height(); ++y) {
+          const auto* line = b.ScanLine(y);
+          const auto* lineBack = back.ScanLine(y);
           for (plat::Integer x = 0; x < b.Width(); ++x)
-            qelfuzz::Require((b.ScanLine(y)[x] & 0xFFFFFF) == (back.ScanLine(y)[x] & 0xFFFFFF), "same pixels");
+            qelfuzz::Require((line[x] & 0xFFFFFF) == (lineBack[x] & 0xFFFFFF), "same pixels");
+        }
         break;
       }
       case 1: {

@@ -200,6 +200,85 @@ void HandWrittenSeeds() {
              "  <row>x</row>\r\n</replist>\r\n");
 }
 
+// Texts for the harnesses of patterns, dates, formulas, numbers, templates and text
+// readers. Harnesses that take two texts read them split at a zero byte.
+void TextReaderSeeds() {
+  using namespace std::string_literals;
+  WriteBytes(Seed("grep", "star.txt"), "a*a*b\0\0aaaaaaaaaaaaaaaab"s);
+  WriteBytes(Seed("grep", "sets.txt"), "^[a-z]+(ab)?c$\0\1xyzabc"s);
+  WriteBytes(Seed("grep", "any.txt"), ".*x.?y+\0\2 hello x yy"s);
+  WriteBytes(Seed("grep", "escapes.txt"), "\\#41[^0-9]*\\.\0\x19" "AB12.xy"s);
+  WriteBytes(Seed("grep", "error.txt"), "a[b-\0\0ab"s);
+
+  WriteBytes(Seed("date_time", "numeric.txt"), "d.M.yyyy H:m\0\1 5.12.2024 7:05"s);
+  WriteBytes(Seed("date_time", "names.txt"), "dddd, d. MMMM yyyy HH:mm:ss\0\2Montag, 3. Juni 2025 12:00:00"s);
+  WriteBytes(Seed("date_time", "clock.txt"), "hh:mm tt 'o''clock'\0\1" "07:30 pm o'clock"s);
+  WriteBytes(Seed("date_time", "short.txt"), "yy MMM dd\0\3" "24 jan 09"s);
+
+  WriteBytes(Seed("chem_text", "glucose.txt"), "C6 H12 O6");
+  WriteBytes(Seed("chem_text", "group.txt"), "Ca(O H)2 13C 2 D 16 O 2");
+  WriteBytes(Seed("chem_text", "cas.txt"), " 7732-18-5 ");
+  WriteBytes(Seed("chem_text", "name.txt"), "2,4-Dinitrophenylhydrazine methyl ethyl ketone");
+
+  WriteBytes(Seed("number_texts", "binary.txt"), "1011011101");
+  WriteBytes(Seed("number_texts", "octal.txt"), "7550");
+  WriteBytes(Seed("number_texts", "hex.txt"), "3FF0000000000000");
+  WriteBytes(Seed("number_texts", "decimal.txt"), "-2147483648");
+  WriteBytes(Seed("number_texts", "lines.txt"), "yes\r\n-1,5E3\n\r 12.25e-2\r");
+
+  WriteBytes(Seed("html_template", "page.html"),
+             "<html><head><title><#Title lang=en></title></head>\r\n"
+             "<body><p>Words and 2 numbers <#body  a=\"b\" ></p><#last");
+
+  WriteBytes(Seed("stream_readers", "lines.txt"), "line 1\r\nline 2\n\r-12 3.5e3 ,7\rX\x01\x02\x03\x04\x05\x06\x07\x08");
+
+  WriteBytes(Seed("text_files", "lines.txt"), "\x03" "First line\r\nsecond\nthird\rfourth line");
+  WriteBytes(Seed("text_files", "marked.txt"), "\x01\xef\xbb\xbfone\r\n\r\ntwo");
+
+  // Integer vectors: a stream and a vector text file.
+  Qel_vector::TIntVector iv;
+  iv.SetIntVecSize(5);
+  const int32_t values[] = {7, -3, 2147483647, 0, -2147483647 - 1};
+  for (int32_t i = 1; i <= 5; ++i) iv.SetVal(i, values[i - 1]);
+  plat::TMemoryStream* s = nullptr;
+  iv.SaveToStream(s, 2, 5);
+  WriteBytes(Seed("int_vector_streams", "vector.stream"), Contents(*s));
+  delete s;
+  iv.StoreOnFile(1, 5, Seed("int_vector_streams", "vector.txt"));
+
+  // Matrix elements of two, three and four dimensions.
+  WriteBytes(Seed("matrix_xml", "matrix.xml"),
+             "<matrix><numcols>2</numcols><numrows>3</numrows><cell ix=\"1\" iy=\"2\">3.5</cell>"
+             "<!-- skipped --><cell ix=\"2\" iy=\"3\">-1e5</cell></matrix>");
+  WriteBytes(Seed("matrix_xml", "box.xml"),
+             "<matrix>\r\n<numcols>2</numcols>\r\n<numrows>2</numrows>\r\n<numplanes>2</numplanes>\r\n"
+             "<cell ix=\"2\" iy=\"1\" iz=\"2\">7</cell>\r\n</matrix>\r\n");
+  WriteBytes(Seed("matrix_xml", "block.xml"),
+             "<matrix><numcols>3</numcols><numrows>1</numrows><numplanes>2</numplanes>"
+             "<numtimeslots>2</numtimeslots><cell ix=\"3\" iy=\"1\" il=\"2\" it=\"2\">1.25E2</cell>"
+             "<other/></matrix>");
+}
+
+// A 4-D block file of 2 x 2 x 2 layers in 3 time slots, and one whose data stops early.
+void Mat4DSeeds() {
+  Qel_matrix::TMatFileHeader h;
+  h.NumX = 2;
+  h.NumY = 2;
+  h.NumZ = 2;
+  h.NumT = 3;
+  h.DataID = "block";
+  {
+    Qel_matrix::TMatFileWriter w(Seed("mat4d_files", "block.bin"), h);
+    for (int i = 0; i < 24; ++i) w.PutDouble(i * 0.5 - 3);
+    w.Close();
+  }
+  h.NumX = 600;
+  h.NumT = 1;
+  Qel_matrix::TMatFileWriter w(Seed("mat4d_files", "short.bin"), h);
+  for (int i = 0; i < 600; ++i) w.PutDouble(i);
+  w.Close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,5 +292,7 @@ int main(int argc, char** argv) {
   ModelSeeds();
   ImageSeeds();
   HandWrittenSeeds();
+  TextReaderSeeds();
+  Mat4DSeeds();
   return 0;
 }
