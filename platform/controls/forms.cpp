@@ -11,9 +11,13 @@ TCustomForm::TCustomForm(TComponent* AOwner)
   SetVisible(false);
   SetColor(clBtnFace);
   SetBounds(0, 0, 320, 240);
+  ctl::Host().Forms.push_back(this);
 }
 
-TCustomForm::~TCustomForm() = default;
+TCustomForm::~TCustomForm() {
+  std::erase(ctl::Host().Forms, this);
+  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->FormDestroyed(this);
+}
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (Control != nullptr && !Control->CanFocus() && Showing())
@@ -36,6 +40,7 @@ TModalResult TCustomForm::ShowModal() {
   try {
     Show();
     if (Application()->OnShowModal) Application()->OnShowModal(this);
+    else if (ctl::Host().Windows != nullptr) ctl::Host().Windows->RunModal(this);
   } catch (...) {
     FModal = false;
     Hide();
@@ -52,6 +57,17 @@ void TCustomForm::Close() {
   else Hide();
 }
 
+void TCustomForm::BringToFront() {
+  Show();
+  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->BringToFront(this);
+}
+
+void TCustomForm::SetFocus() {
+  TWinControl::SetFocus();
+  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->BringToFront(this);
+  if (FActiveControl != nullptr && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+}
+
 void TCustomForm::Paint() {
   if (OnPaint) OnPaint(this);
 }
@@ -63,16 +79,43 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---- TApplication ----
 
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  // The host's state outlives the forms the application frees.
+  ctl::Host();
+}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent != nullptr && AComponent == FMainForm) FMainForm = nullptr;
+  TComponent::Notification(AComponent, Operation);
+}
+
+void TApplication::Initialize() { FTerminated = false; }
+
+void TApplication::Run() {
+  ctl::TWindowHost* host = ctl::OpenDesktopHost();
+  FTerminated = false;
+  if (FMainForm == nullptr) return;
+  FMainForm->Show();
+  while (!FTerminated && FMainForm != nullptr && FMainForm->Visible()) host->HandleEvents(true);
+}
+
 void TApplication::ProcessMessages() {
+  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->HandleEvents(false);
+  else ctl::DeliverTimersAndPaint();
+}
+
+void ctl::DeliverTimersAndPaint() {
   try {
     DeliverDueTimers();
   } catch (...) {
-    HandleException(this);
+    Application()->HandleException(Application());
   }
   try {
     ctl::PaintMarked();
   } catch (...) {
-    HandleException(this);
+    Application()->HandleException(Application());
   }
 }
 
