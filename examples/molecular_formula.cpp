@@ -7,12 +7,16 @@
 #include "platform/plat_controls.h"
 #include "qelmolecules/qelmolecules.h"
 
+#include "show.h"
+
 using namespace plat;
 using Qel_cform::TFormulaRec;
 using Qel_cform::TMolForm;
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 300, 170);
   form.SetColor(clWhite);
 
@@ -64,4 +68,5 @@ int main() {
   THostDriver host(&form);
   host.SaveToPng("molecular_formula.png");
   std::printf("wrote molecular_formula.png (%d x %d)\n", form.Width(), form.Height());
+  return ShowMainForm(argc, argv, "Molecular formula");
 }

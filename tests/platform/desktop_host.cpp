@@ -162,6 +162,10 @@ class TPerson {
     XTestFakeKeyEvent(FDisplay, high, False, 0);
     XSync(FDisplay, False);
   }
+  void Resize(Window W, unsigned Width, unsigned Height) {
+    XResizeWindow(FDisplay, W, Width, Height);
+    XSync(FDisplay, False);
+  }
   // As a window manager does when the close button is pressed.
   void Close(Window W) {
     XEvent e{};
@@ -325,6 +329,8 @@ TEST_F(DesktopHost, PersonUsesAForm) {
   ok->SetCaption("OK");
   ok->OnClick = [&](TObject*) { dialog.SetModalResult(mrOk); };
   t.Button->OnClick = [&](TObject*) { modal = dialog.ShowModal(); };
+  int resized = 0;
+  main->OnResize = [&](TObject*) { ++resized; };
 
   // What the person saw and did; read after Run.
   size_t mismatches = expected.size();
@@ -363,6 +369,8 @@ TEST_F(DesktopHost, PersonUsesAForm) {
     if (d == 0) fail("the modal form never showed");
     else p.Click(d, 90, 50);
     if (!WaitUntil([&] { return p.Find("Modal form") == 0; })) fail("the modal form stayed");
+    // The person makes the window larger, then presses its close button.
+    p.Resize(w, 360, 230);
     p.Close(w);
     // Whatever went wrong, nothing is left open that keeps Run going.
     if (!WaitUntil([&] { return p.Find("Desktop host test") == 0; }, 10)) {
@@ -381,6 +389,9 @@ TEST_F(DesktopHost, PersonUsesAForm) {
   EXPECT_EQ(t.Combo->ItemIndex(), 2);
   EXPECT_EQ(picked, std::vector<std::string>{"Second"});
   EXPECT_EQ(modal, mrOk);
+  EXPECT_EQ(main->Width(), 360);
+  EXPECT_EQ(main->Height(), 230);
+  EXPECT_EQ(resized, 1);
   EXPECT_FALSE(main->Visible());
   delete main;
 }
