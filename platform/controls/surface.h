@@ -66,6 +66,12 @@ class TWindowHost {
   virtual void PopupMenu(TPopupMenu* Menu, TPoint Pos) = 0;
   // Raises the form's window above the others and gives it the keyboard.
   virtual void BringToFront(TCustomForm* Form) = 0;
+  // Shows Control, a top-level control, in a borderless window at the screen point (a
+  // dropped list). The keyboard stays where it was; a press outside the window calls
+  // Dismiss.
+  virtual void ShowPopup(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss) = 0;
+  // Takes the window of ShowPopup away (nothing when Control has none).
+  virtual void HidePopup(TWinControl* Control) = 0;
   // Handles the events waiting; with Wait, first sleeps until an event comes or a timer is
   // due. Timers and repainting run as in ProcessMessages.
   virtual void HandleEvents(bool Wait) = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -150,6 +151,17 @@ struct TFormWindow {
   TInputRouter Router;
 };
 
+// A control shown in a popup window of its own (a dropped list).
+struct TControlPopup {
+  TControlPopup(TWinControl* AControl, std::function<void()> ADismiss)
+      : Control(AControl), Dismiss(std::move(ADismiss)), Router(AControl) {}
+  TWinControl* Control;
+  std::function<void()> Dismiss;
+  TInputRouter Router;
+  std::unique_ptr<TPopupWindow> Window;
+  bool Shown = false;
+};
+
 // One open level of a popup menu.
 struct TMenuLevel {
   TMenuItem* Items;
@@ -171,12 +183,47 @@ class TDesktop final : public TWindowHost {
       FHintWindow = nullptr;
     }
     std::erase(FModal, Form);
-    std::erase_if(FWindows, [&](const std::unique_ptr<TFormWindow>& w) { return w->Form == Form; });
+    for (auto it = FWindows.begin(); it != FWindows.end();) {
+      if ((*it)->Form != Form) {
+        ++it;
+        continue;
+      }
+      // A handler of the form's own input may be freeing it: the window goes once the event
+      // is handled.
+      SDL_HideWindow((*it)->Window);
+      (*it)->Form = nullptr;
+      FGoneWindows.push_back(std::move(*it));
+      it = FWindows.erase(it);
+    }
   }
 
   void BringToFront(TCustomForm* Form) override {
     Sync();
     if (TFormWindow* w = Find(Form); w != nullptr && w->Shown) Activate(*w);
+  }
+
+  void ShowPopup(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss) override {
+    HidePopup(Control);
+    auto p = std::make_unique<TControlPopup>(Control, std::move(Dismiss));
+    p->Window = std::make_unique<TPopupWindow>(Pos, Control->Width(), Control->Height(), SDL_WINDOW_POPUP_MENU);
+    if (p->Window->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+    // The window stays where it was put: the control's place is its place on the screen.
+    Control->SetBounds(p->Window->Place.Left, p->Window->Place.Top, Control->Width(), Control->Height());
+    SDL_ShowWindow(p->Window->Window);
+    FPopups.push_back(std::move(p));
+  }
+
+  void HidePopup(TWinControl* Control) override {
+    for (auto it = FPopups.begin(); it != FPopups.end();) {
+      if ((*it)->Control != Control) {
+        ++it;
+        continue;
+      }
+      // Its router may be at work below us: it goes once the event is handled.
+      SDL_HideWindow((*it)->Window->Window);
+      FGonePopups.push_back(std::move(*it));
+      it = FPopups.erase(it);
+    }
   }
 
   void RunModal(TCustomForm* Form) override {
@@ -209,6 +256,11 @@ class TDesktop final : public TWindowHost {
   }
 
   void HandleEvents(bool Wait) override {
+    struct TDepth {
+      explicit TDepth(int& D) : Depth(D) { ++Depth; }
+      ~TDepth() { --Depth; }
+      int& Depth;
+    } depth(FDepth);
     Sync();
     Present();
     if (Wait) SDL_WaitEventTimeout(nullptr, WaitTime());
@@ -219,6 +271,11 @@ class TDesktop final : public TWindowHost {
       } catch (...) {
         Application()->HandleException(Application());
       }
+    }
+    // Outside every handler (a modal loop runs inside one), nothing of them is at work.
+    if (FDepth == 1) {
+      FGoneWindows.clear();
+      FGonePopups.clear();
     }
     DeliverTimersAndPaint();
     CheckHint();
@@ -320,6 +377,13 @@ class TDesktop final : public TWindowHost {
       s->HasPainted = false;
       Show(w->Window, s->Bitmap, area);
     }
+    for (auto& p : FPopups) {
+      TSurface* s = RootSurfaceOf(p->Control);
+      s->Flush();
+      if (!p->Shown || s->HasPainted) Show(p->Window->Window, s->Bitmap, TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()});
+      p->Shown = true;
+      s->HasPainted = false;
+    }
   }
 
   // Milliseconds until the next timer or hint is due; -1 to wait for events only.
@@ -358,6 +422,7 @@ class TDesktop final : public TWindowHost {
       FLastPress = E.button.windowID;
     }
     if (FMenuOpen && MenuEvent(E)) return;
+    if (!FPopups.empty() && PopupEvent(E)) return;
     switch (E.type) {
       case SDL_WINDOWEVENT:
         WindowEvent(E.window);
@@ -465,6 +530,66 @@ class TDesktop final : public TWindowHost {
         break;
       default:
         break;
+    }
+  }
+
+  // ---- dropped lists ----
+
+  TControlPopup* PopupOf(Uint32 Id) {
+    for (auto& p : FPopups)
+      if (p->Window->Id == Id) return p.get();
+    return nullptr;
+  }
+
+  bool PopupExists(const TControlPopup* P) const {
+    for (const auto& p : FPopups)
+      if (p.get() == P) return true;
+    return false;
+  }
+
+  // Every dropped list closes (its owner takes it away).
+  void DismissPopups() {
+    while (!FPopups.empty()) {
+      TControlPopup* p = FPopups.back().get();
+      std::function<void()> dismiss = p->Dismiss;
+      if (dismiss) dismiss();
+      if (!FPopups.empty() && FPopups.back().get() == p) FPopups.pop_back();
+    }
+  }
+
+  // Mouse events on a dropped list go to it; a press elsewhere closes the lists first.
+  bool PopupEvent(const SDL_Event& E) {
+    switch (E.type) {
+      case SDL_MOUSEMOTION:
+        if (TControlPopup* p = PopupOf(E.motion.windowID)) {
+          SyncModifiers();
+          p->Router.MouseMove(E.motion.x, E.motion.y);
+          return true;
+        }
+        return false;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        TControlPopup* p = PopupOf(E.button.windowID);
+        if (p == nullptr) {
+          if (E.type == SDL_MOUSEBUTTONDOWN) DismissPopups();
+          return false;
+        }
+        if (E.button.button != SDL_BUTTON_LEFT) return true;
+        SyncModifiers();
+        if (E.type == SDL_MOUSEBUTTONDOWN) p->Router.MouseDown(mbLeft, E.button.x, E.button.y);
+        else p->Router.MouseUp(mbLeft, E.button.x, E.button.y);
+        if (PopupExists(p) && E.type == SDL_MOUSEBUTTONUP) p->Router.ReleaseMouse();
+        return true;
+      }
+      case SDL_MOUSEWHEEL:
+        if (TControlPopup* p = PopupOf(E.wheel.windowID)) {
+          const Integer steps = E.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -E.wheel.y : E.wheel.y;
+          if (steps != 0) p->Router.Wheel(steps * WHEEL_DELTA, p->Router.MousePos().X, p->Router.MousePos().Y);
+          return true;
+        }
+        return false;
+      default:
+        return false;
     }
   }
 
@@ -693,6 +818,12 @@ class TDesktop final : public TWindowHost {
   TPopupMenu* FMenu = nullptr;
   bool FMenuOpen = false;
   std::vector<std::unique_ptr<TMenuLevel>> FLevels;
+  // The dropped lists.
+  std::vector<std::unique_ptr<TControlPopup>> FPopups;
+  // Windows whose form or control went while one of their events was being handled.
+  std::vector<std::unique_ptr<TFormWindow>> FGoneWindows;
+  std::vector<std::unique_ptr<TControlPopup>> FGonePopups;
+  int FDepth = 0;  // HandleEvents calls under way
 };
 
 }  // namespace

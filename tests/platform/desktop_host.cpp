@@ -350,16 +350,22 @@ TEST_F(DesktopHost, PersonUsesAForm) {
     p.Click(w, 20, 20);
     p.Type("hello");
     p.TypeSymbol(XK_eacute);
-    // The combo box's button drops the list below it; the third row is picked.
-    const uint32_t before = p.Pixel(w, 200, 60);
+    // The combo box's button drops the list below it, in a window of its own; the third row
+    // is picked.
     p.Click(w, 282, 20);
-    if (!WaitUntil([&] { return p.Pixel(w, 200, 60) != before; }))
-      fail("the drop-down list never showed");
+    std::vector<Window> popups;
     const Integer row = t.Combo->ItemHeight();
-    p.Click(w, 200, 31 + 1 + 2 * row + row / 2);
+    if (!WaitUntil([&] { return !(popups = p.Popups()).empty(); })) {
+      fail("the drop-down list never showed");
+    } else {
+      const auto [lx, ly] = p.ToScreen(popups.front(), 0, 0);
+      const auto [cx, cy] = p.ToScreen(w, 150, 31);
+      if (lx != cx || ly != cy) fail("the drop-down list is not below the combo box");
+      p.Click(popups.front(), 50, 1 + 2 * row + row / 2);
+    }
+    if (!WaitUntil([&] { return p.Popups().empty(); })) fail("the drop-down list stayed");
     // The popup menu: a right click on the form, then its second row.
     p.Click(w, 200, 150, 3);
-    std::vector<Window> popups;
     if (!WaitUntil([&] { return !(popups = p.Popups()).empty(); })) fail("the popup menu never showed");
     else p.Click(popups.front(), 40, 2 + 20 + 10);
     WaitUntil([&] { return p.Popups().empty(); });
