@@ -402,6 +402,71 @@ TEST_F(DesktopHost, PersonUsesAForm) {
   delete main;
 }
 
+// A grid whose cells edit with a pick list of colours.
+class TPickGrid : public TDrawGrid {
+ public:
+  explicit TPickGrid(TComponent* AOwner) : TDrawGrid(AOwner) {
+    OnGetEditText = [this](TObject*, Integer, Integer, String& v) { v = Text; };
+    OnSetEditText = [this](TObject*, Integer, Integer, const String& v) { Text = v; };
+    SetOptions(Options() + TGridOptions{goEditing});
+  }
+  String Text = "green";
+
+ protected:
+  TEditStyle GetEditStyle(Integer, Integer) override { return esPickList; }
+  TInplaceEdit* CreateEditor() override {
+    auto* e = new TInplaceEditList(this);
+    e->OnGetPickListitems = [](Integer, Integer, TStrings* Items) {
+      for (const char* s : {"red", "green", "blue"}) Items->Add(s);
+    };
+    return e;
+  }
+};
+
+// The grid's pick list drops in a window of its own, below the cell; a click takes a line.
+TEST_F(DesktopHost, GridPickListIsAPopupWindow) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Pick list");
+  main->SetBounds(50, 60, 300, 200);
+  auto* grid = new TPickGrid(main);
+  grid->SetParent(main);
+  grid->SetBounds(0, 0, 250, 120);
+  const TRect cell = grid->CellRect(1, 1);
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    auto fail = [&](const std::string& what) { failures.push_back(what); };
+    const Window w = p.WaitFor("Pick list");
+    if (w == 0) return fail("the window never showed");
+    p.Click(w, cell.Left + 10, cell.Top + 5);
+    p.Key(XK_F2);
+    p.Click(w, cell.Right - 3, cell.Top + 5);
+    std::vector<Window> popups;
+    if (!WaitUntil([&] { return !(popups = p.Popups()).empty(); })) {
+      fail("the pick list never showed");
+    } else {
+      const auto [lx, ly] = p.ToScreen(popups.front(), 0, 0);
+      const auto [cx, cy] = p.ToScreen(w, cell.Left, cell.Bottom);
+      if (std::abs(lx - cx) > 2 || std::abs(ly - cy) > 2) fail("the pick list is not below the cell");
+      p.Click(popups.front(), 10, 4);  // the first line
+    }
+    if (!WaitUntil([&] { return p.Popups().empty(); })) fail("the pick list stayed");
+    p.Key(XK_Return);
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Pick list") == 0; }, 10)) {
+      fail("the close button did not close the window");
+      p.Key(XK_Escape);
+      if (Window x = p.Find("Pick list")) p.Close(x);
+    }
+  });
+  Application()->Run();
+  person.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(grid->Text, "red");
+  delete main;
+}
+
 // An idle loop sleeps: two seconds of it take under 5 % of one core.
 TEST_F(DesktopHost, IdleLoopTakesNoProcessorTime) {
   TForm* main = nullptr;
