@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/controls/router.h"
+#include "platform/graphics/clipboard.h"
 #include "platform/controls/surface.h"
 #include "platform/plat_controls/forms.h"
 #include "platform/plat_controls/menus.h"
@@ -826,6 +827,19 @@ class TDesktop final : public TWindowHost {
   int FDepth = 0;  // HandleEvents calls under way
 };
 
+// The clipboard of the window system, through SDL (text only).
+class TSdlClipboard final : public gfx::TSystemClipboard {
+ public:
+  bool HasText() override { return SDL_HasClipboardText() == SDL_TRUE; }
+  String Text() override {
+    char* text = SDL_GetClipboardText();
+    String out = text != nullptr ? String(text) : String();
+    SDL_free(text);
+    return out;
+  }
+  void SetText(const String& Value) override { SDL_SetClipboardText(Value.c_str()); }
+};
+
 }  // namespace
 
 TWindowHost* OpenDesktopHost() {
@@ -846,6 +860,7 @@ TWindowHost* OpenDesktopHost() {
   SDL_StartTextInput();
   desktop = new TDesktop;
   Host().Windows = desktop;
+  gfx::UseSystemClipboard(new TSdlClipboard);
   return desktop;
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -464,6 +465,70 @@ TEST_F(DesktopHost, GridPickListIsAPopupWindow) {
   person.join();
   for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(grid->Text, "red");
+  delete main;
+}
+
+// Runs Command through the shell on another thread (Input on its standard input) while the
+// loop handles events, as a clipboard owner must; its output, or "(timeout)".
+std::string Converse(const std::string& Command) {
+  std::string out = "(timeout)";
+  bool done = false;
+  std::mutex lock;
+  std::thread other([&] {
+    std::string got;
+    if (FILE* f = popen(("timeout 20 " + Command).c_str(), "r")) {
+      char buffer[256];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) got.append(buffer, n);
+      if (pclose(f) == 0) out = got;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+  });
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (done || Clock::now() > end) break;
+    }
+    Application()->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  other.join();
+  return out;
+}
+
+// With the desktop host running, the clipboard's text is the system's: another X client
+// reads what SetAsText offered, byte for byte, and AsText reads what that client copied.
+TEST_F(DesktopHost, ClipboardTextIsTheSystemClipboard) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Clipboard");
+  // The host starts with Run; a timer ends it at once.
+  const HWND timer = AllocateHWnd([](TMessage& m) {
+    if (m.Msg == WM_TIMER) Application()->Terminate();
+  });
+  SetTimer(timer, 1, 10);
+  Application()->Run();
+  DeallocateHWnd(timer);
+
+  const std::string table = "a\tb\r\n1\t\xC3\xA9\r\n";
+  Clipboard()->SetAsText(table);
+  EXPECT_EQ(Converse("xclip -o -selection clipboard"), table);
+
+  const std::string copied = "x\ty\r\n2\t3\r\n";
+  // xclip serves its text from the background until the X server ends.
+  EXPECT_EQ(Converse("sh -c \"printf 'x\\ty\\r\\n2\\t3\\r\\n' | xclip -i -selection clipboard "
+                     ">/dev/null 2>&1\""),
+            "");
+  EXPECT_TRUE(WaitUntil([] { return Clipboard()->HasFormat(CF_TEXT); }));
+  EXPECT_EQ(Clipboard()->AsText(), copied);
+
+  // A bitmap stays inside the process and takes the text away.
+  TBitmap picture(4, 4);
+  Clipboard()->Assign(&picture);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  EXPECT_FALSE(Clipboard()->HasFormat(CF_TEXT));
   delete main;
 }
 
