@@ -532,6 +532,44 @@ TEST_F(DesktopHost, ClipboardTextIsTheSystemClipboard) {
   delete main;
 }
 
+// The colour dialog opens as a modal window and returns the swatch the person clicked.
+TEST_F(DesktopHost, ColourDialogReturnsTheClickedSwatch) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Colours");
+  TColorDialog dialog;
+  bool chosen = false, opened = false;
+  // Once the loop runs, the dialog opens; its answer ends the program.
+  const HWND timer = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_TIMER || opened) return;
+    opened = true;
+    chosen = dialog.Execute();
+    main->Close();
+  });
+  SetTimer(timer, 1, 10);
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window d = p.WaitFor("Color");
+    if (d == 0) return failures.push_back("the colour dialog never showed");
+    // The swatches lie in rows of 8, 24 pixels apart from (8, 8); OK sits at the bottom left.
+    p.Click(d, 8 + 5 * 24 + 10, 8 + 1 * 24 + 10);
+    p.Click(d, 8 + 30, 6 * 24 + 110 - 40 + 12);
+    if (!WaitUntil([&] { return p.Find("Colours") == 0; })) {
+      failures.push_back("the dialog did not end");
+      p.Key(XK_Escape);
+      if (Window x = p.Find("Colours")) p.Close(x);
+    }
+  });
+  Application()->Run();
+  person.join();
+  DeallocateHWnd(timer);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(dialog.Color(), TColorDialog::BasicColor(13));
+  delete main;
+}
+
 // An idle loop sleeps: two seconds of it take under 5 % of one core.
 TEST_F(DesktopHost, IdleLoopTakesNoProcessorTime) {
   TForm* main = nullptr;
