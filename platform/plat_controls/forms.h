@@ -128,7 +128,8 @@ class TApplication : public TComponent {
   // OnException, or, without a handler, to ShowException. Exceptions that are not
   // std::exception are passed on as "Unknown exception".
   void HandleException(TObject* Sender);
-  // Writes the message to the standard error stream.
+  // Shows the message: with the desktop host running, in a small modal message form
+  // titled "Error" with an OK button; otherwise on the standard error stream.
   void ShowException(const std::exception& E);
 
   TExceptionEvent OnException;

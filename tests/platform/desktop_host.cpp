@@ -570,6 +570,36 @@ TEST_F(DesktopHost, ColourDialogReturnsTheClickedSwatch) {
   delete main;
 }
 
+// An exception that no handler takes shows in a message form; Enter closes it.
+TEST_F(DesktopHost, ExceptionsShowInAMessageForm) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Failing");
+  bool raised = false;
+  const HWND timer = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_TIMER || raised) return;
+    raised = true;
+    throw Exception("Something went wrong");
+  });
+  SetTimer(timer, 1, 10);
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window box = p.WaitFor("Error");
+    if (box == 0) failures.push_back("the message form never showed");
+    else p.Click(box, 20, 20);
+    p.Key(XK_Return);
+    if (!WaitUntil([&] { return p.Find("Error") == 0; })) failures.push_back("the message form stayed");
+    if (Window w = p.WaitFor("Failing")) p.Close(w);
+  });
+  Application()->Run();
+  person.join();
+  DeallocateHWnd(timer);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_TRUE(raised);
+  delete main;
+}
+
 // An idle loop sleeps: two seconds of it take under 5 % of one core.
 TEST_F(DesktopHost, IdleLoopTakesNoProcessorTime) {
   TForm* main = nullptr;
