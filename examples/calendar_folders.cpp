@@ -7,10 +7,14 @@
 #include "qelcontrols/Qel_foldertree.h"
 #include "qelcontrols/Qel_minical.h"
 
+#include "show.h"
+
 using namespace plat;
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 620, 320);
 
   auto* cal = new Qel_minical::TMiniCal(&form);
@@ -45,5 +49,5 @@ int main() {
   std::printf("folder tree at %s\n", tree->Directory().c_str());
   host.SaveToPng("calendar_folders.png");
   std::printf("saved calendar_folders.png\n");
-  return 0;
+  return ShowMainForm(argc, argv, "Calendar and folders");
 }

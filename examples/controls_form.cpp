@@ -7,6 +7,8 @@
 #include "platform/plat_controls.h"
 #include "platform/plat_graphics.h"
 
+#include "show.h"
+
 using namespace plat;
 
 namespace {
@@ -117,8 +119,10 @@ class TLamp : public TGraphicControl {
 
 }  // namespace
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 300, 150);
   form.Font()->SetName("Arial");
   form.Font()->SetSize(10);
@@ -154,5 +158,5 @@ int main() {
   std::printf("name \"%s\", city \"%s\", %d click(s), lamp flashed %d times\n", name->Text.c_str(),
               city->Text.c_str(), ok->Clicks, lamp->Flashes);
   std::printf("wrote controls_form.png (%d x %d)\n", form.Width(), form.Height());
-  return 0;
+  return ShowMainForm(argc, argv, "Controls form");
 }

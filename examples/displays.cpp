@@ -10,10 +10,14 @@
 #include "qelcontrols/Qel_rotlab.h"
 #include "qelcontrols/Qel_sevenseg.h"
 
+#include "show.h"
+
 using namespace plat;
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 440, 340);
   form.SetColor(clBtnFace);
 
@@ -66,5 +70,5 @@ int main() {
   std::printf("bar value %.0f, %d repeats while held, text scrolled by %d pixels\n", bar->Value(), repeats,
               dots->ScrollPosX());
   std::printf("saved displays.png\n");
-  return 0;
+  return ShowMainForm(argc, argv, "Displays");
 }

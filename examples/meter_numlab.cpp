@@ -8,12 +8,16 @@
 #include "qelcontrols/Qel_meter.h"
 #include "qelcontrols/Qel_numlab.h"
 
+#include "show.h"
+
 using namespace plat;
 using Qel_meter::TMeter;
 using Qel_numlab::TNumLab;
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 640, 330);
   form.SetColor(0xE0F0F0);
 
@@ -69,5 +73,5 @@ int main() {
   host.MouseMove(10 + 148, 205);
   host.SaveToPng("meter_numlab.png");
   std::printf("wrote meter_numlab.png (%d x %d)\n", form.Width(), form.Height());
-  return 0;
+  return ShowMainForm(argc, argv, "Meter and numeric label");
 }

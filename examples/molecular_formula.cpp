@@ -7,6 +7,8 @@
 #include "platform/plat_controls.h"
 #include "qelmolecules/qelmolecules.h"
 
+#include "show.h"
+
 using namespace plat;
 using Qel_cform::TFormulaRec;
 using Qel_cform::TMolForm;
@@ -19,8 +21,10 @@ std::string Written(const TMolForm& f) {
   return text;
 }
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 300, 170);
   form.SetColor(clWhite);
 
@@ -77,4 +81,5 @@ int main() {
   THostDriver host(&form);
   host.SaveToPng("molecular_formula.png");
   std::printf("wrote molecular_formula.png (%d x %d)\n", form.Width(), form.Height());
+  return ShowMainForm(argc, argv, "Molecular formula");
 }

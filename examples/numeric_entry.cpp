@@ -7,11 +7,15 @@
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_numio.h"
 
+#include "show.h"
+
 using namespace plat;
 using namespace Qel_numio;
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 260, 110);
 
   auto* edit = new TNumIO(&form);
@@ -54,5 +58,5 @@ int main() {
 
   host.SaveToPng("numeric_entry.png");
   std::printf("saved numeric_entry.png\n");
-  return 0;
+  return ShowMainForm(argc, argv, "Numeric entry");
 }

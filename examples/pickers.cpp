@@ -13,11 +13,15 @@
 #include "qelcontrols/Qel_onoffbut.h"
 #include "qelcontrols/Qel_thumbnails.h"
 
+#include "show.h"
+
 using namespace plat;
 
 int main(int argc, char** argv) {
-  const std::string out = argc > 1 ? argv[1] : "pickers.png";
-  TForm form;
+  const std::string out = argc > 1 && std::strcmp(argv[1], "--show") != 0 ? argv[1] : "pickers.png";
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 780, 420);
   form.SetColor(clCream);
 
@@ -92,5 +96,5 @@ int main(int argc, char** argv) {
   std::printf("picked mark %d, selected slide %d, colour %s\n", marks->Selected(), thumbs->FirstSelectedSlide(),
               sel->SelColorID().c_str());
   std::printf("saved %s\n", out.c_str());
-  return 0;
+  return ShowMainForm(argc, argv, "Pickers");
 }

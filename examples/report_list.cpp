@@ -7,11 +7,15 @@
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_replist.h"
 
+#include "show.h"
+
 using namespace plat;
 using namespace Qel_replist;
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 460, 240);
   auto* list = new TReportListView(&form);
   list->SetParent(&form);
@@ -51,5 +55,5 @@ int main() {
   host.SaveToPng("report_list.png");
   std::printf("%d rows sorted by \"%s\"; first selected row %d; saved report_list.png\n", list->NrOfRows(),
               list->Header(list->LastSortColumn()).c_str(), list->FirstSelectedRow());
-  return 0;
+  return ShowMainForm(argc, argv, "Report list");
 }

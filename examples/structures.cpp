@@ -10,6 +10,8 @@
 #include "platform/plat_files.h"
 #include "qelmolecules/qelmolecules.h"
 
+#include "show.h"
+
 namespace {
 
 // Two SD records (coordinates in the file's units; the reader rescales them).
@@ -78,7 +80,7 @@ const char* const Records =
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace plat;
   using Qel_chemgrph::TChemGraph;
   const std::string path = (std::filesystem::temp_directory_path() / "qel_structures_example.sdf").string();
@@ -113,7 +115,9 @@ int main() {
   std::printf("wrote structures.png (%dx%d)\n", picture.Width(), picture.Height());
 
   // The control itself: the last molecule read, in its frame, skeleton mode.
-  TForm form;
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 340, 240);
   TChemGraph* cg = new TChemGraph(&form);
   cg->SetParent(&form);
@@ -127,4 +131,5 @@ int main() {
   driver.MouseMove(170, 120);
   driver.SaveToPng("structure_control.png");
   std::printf("wrote structure_control.png\n");
+  return ShowMainForm(argc, argv, "Structure drawing");
 }

@@ -8,11 +8,15 @@
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_ntabed.h"
 
+#include "show.h"
+
 using namespace plat;
 using Qel_ntabed::TNTabEd;
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 470, 230);
   auto* ed = new TNTabEd(&form);
   ed->SetParent(&form);
@@ -78,5 +82,5 @@ int main() {
               t->ElemNominal(1, 1).c_str(), ed->Elem(2, 3), ed->CellState(2, 4));
   std::printf("copied %d x %d cells:\n%s", cols, rows, Clipboard()->AsText().c_str());
   std::printf("wrote table_editor.png (%d x %d)\n", form.Width(), form.Height());
-  return 0;
+  return ShowMainForm(argc, argv, "Table editor");
 }

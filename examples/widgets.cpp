@@ -8,10 +8,14 @@
 #include "platform/plat_controls.h"
 #include "platform/plat_datetime.h"
 
+#include "show.h"
+
 using namespace plat;
 
-int main() {
-  TForm form;
+int main(int argc, char** argv) {
+  TForm* mainForm = nullptr;
+  Application()->CreateForm(mainForm);
+  TForm& form = *mainForm;
   form.SetBounds(0, 0, 420, 300);
   form.SetCaption("Widgets");
 
@@ -65,9 +69,9 @@ int main() {
   button->SetParent(&form);
   button->SetBounds(250, 180, 160, 25);
   button->SetCaption("Pick a colour...");
-  TColorDialog dialog(&form);
+  auto* dialog = new TColorDialog(&form);
   button->OnClick = [&](TObject*) {
-    if (dialog.Execute()) panel->SetColor(dialog.Color());
+    if (dialog->Execute()) panel->SetColor(dialog->Color());
   };
 
   // The host's answers: the menu takes "Clear"; the colour dialog gets a pale yellow typed in.
@@ -104,5 +108,5 @@ int main() {
   std::printf("wrote widgets.png\n");
   Application()->OnPopupMenu = nullptr;
   Application()->OnShowModal = nullptr;
-  return 0;
+  return ShowMainForm(argc, argv, "Widgets");
 }

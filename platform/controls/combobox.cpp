@@ -1,6 +1,7 @@
 // The combo box and its dropped list.
 #include <algorithm>
 
+#include "platform/controls/surface.h"
 #include "platform/plat_controls/stdctrls.h"
 
 namespace plat {
@@ -25,6 +26,9 @@ class TCustomComboBox::TComboList : public TCustomControl {
   explicit TComboList(TCustomComboBox* Combo) : TCustomControl(Combo), FCombo(Combo) {
     SetColor(clWindow);
     SetVisible(false);
+  }
+  ~TComboList() override {
+    if (ctl::Host().Windows != nullptr) ctl::Host().Windows->HidePopup(this);
   }
   String ClassName() const override { return "TComboList"; }
 
@@ -183,6 +187,16 @@ void TCustomComboBox::PlaceList() {
     FList->FreeNotification(this);
   }
   const Integer h = FList->Rows() * FItemHeight + 2;
+  if (ctl::Host().Windows != nullptr) {
+    // On the desktop the list is a window of its own below the box, not cut off by the form.
+    const TPoint at = ClientToScreen({0, Height()});
+    FList->SetParent(nullptr);
+    FList->SetBounds(at.X, at.Y, Width(), h);
+    FList->ScrollInView(FListIndex);
+    FList->Show();
+    ctl::Host().Windows->ShowPopup(FList, at, [this] { SetDroppedDown(false); });
+    return;
+  }
   FList->SetParent(root);
   // On top of the form's other windows.
   FList->SetBounds(offset.X, offset.Y + Height(), Width(), h);
@@ -206,6 +220,7 @@ void TCustomComboBox::SetDroppedDown(bool Value) {
   } else {
     FDroppedDown = false;
     if (FList != nullptr) FList->Hide();
+    if (FList != nullptr && ctl::Host().Windows != nullptr) ctl::Host().Windows->HidePopup(FList);
     CloseUp();
   }
   Invalidate();

@@ -97,6 +97,8 @@ void TSurface::Fill(const TRect& R, const std::vector<TRect>& Excluded, TColor C
   ++Generation;
 }
 
+TSurface* RootSurfaceOf(TControl* Control) { return Control->RootSurface(); }
+
 THostState& Host() {
   static THostState state;
   return state;
@@ -226,7 +228,9 @@ void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AH
   const bool sized = AWidth != FWidth || AHeight != FHeight;
   // What the control drew belongs to its old place.
   if (FControlCanvas != nullptr && FControlCanvas->FPendingOn != nullptr) FControlCanvas->FPendingOn->Flush();
-  Invalidate();
+  // A top-level control that only moves keeps its pixels: its window moves with them.
+  const bool repaint = sized || FParent != nullptr;
+  if (repaint) Invalidate();
   FLeft = ALeft;
   FTop = ATop;
   FWidth = AWidth;
@@ -237,7 +241,7 @@ void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AH
     FSurface->Bitmap.SetSize(FWidth, FHeight);
     ++FSurface->Generation;
   }
-  Invalidate();
+  if (repaint) Invalidate();
   if (sized) {
     if (auto* self = dynamic_cast<TWinControl*>(this)) {
       self->Realign();
@@ -463,6 +467,8 @@ void TControl::Update() {
     throw;
   }
   s->Clipping = false;
+  s->PaintedRect = s->HasPainted ? ctl::Union(s->PaintedRect, clip) : clip;
+  s->HasPainted = true;
 }
 
 void TControl::Repaint() {

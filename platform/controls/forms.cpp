@@ -1,8 +1,11 @@
 #include "platform/plat_controls/forms.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "platform/controls/surface.h"
+#include "platform/plat_controls/extctrls.h"
+#include "platform/plat_controls/stdctrls.h"
 
 namespace plat {
 
@@ -11,9 +14,13 @@ TCustomForm::TCustomForm(TComponent* AOwner)
   SetVisible(false);
   SetColor(clBtnFace);
   SetBounds(0, 0, 320, 240);
+  ctl::Host().Forms.push_back(this);
 }
 
-TCustomForm::~TCustomForm() = default;
+TCustomForm::~TCustomForm() {
+  std::erase(ctl::Host().Forms, this);
+  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->FormDestroyed(this);
+}
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (Control != nullptr && !Control->CanFocus() && Showing())
@@ -36,6 +43,7 @@ TModalResult TCustomForm::ShowModal() {
   try {
     Show();
     if (Application()->OnShowModal) Application()->OnShowModal(this);
+    else if (ctl::Host().Windows != nullptr) ctl::Host().Windows->RunModal(this);
   } catch (...) {
     FModal = false;
     Hide();
@@ -52,6 +60,17 @@ void TCustomForm::Close() {
   else Hide();
 }
 
+void TCustomForm::BringToFront() {
+  Show();
+  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->BringToFront(this);
+}
+
+void TCustomForm::SetFocus() {
+  TWinControl::SetFocus();
+  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->BringToFront(this);
+  if (FActiveControl != nullptr && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+}
+
 void TCustomForm::Paint() {
   if (OnPaint) OnPaint(this);
 }
@@ -63,16 +82,43 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---- TApplication ----
 
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  // The host's state outlives the forms the application frees.
+  ctl::Host();
+}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent != nullptr && AComponent == FMainForm) FMainForm = nullptr;
+  TComponent::Notification(AComponent, Operation);
+}
+
+void TApplication::Initialize() { FTerminated = false; }
+
+void TApplication::Run() {
+  ctl::TWindowHost* host = ctl::OpenDesktopHost();
+  FTerminated = false;
+  if (FMainForm == nullptr) return;
+  FMainForm->Show();
+  while (!FTerminated && FMainForm != nullptr && FMainForm->Visible()) host->HandleEvents(true);
+}
+
 void TApplication::ProcessMessages() {
+  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->HandleEvents(false);
+  else ctl::DeliverTimersAndPaint();
+}
+
+void ctl::DeliverTimersAndPaint() {
   try {
     DeliverDueTimers();
   } catch (...) {
-    HandleException(this);
+    Application()->HandleException(Application());
   }
   try {
     ctl::PaintMarked();
   } catch (...) {
-    HandleException(this);
+    Application()->HandleException(Application());
   }
 }
 
@@ -91,7 +137,34 @@ void TApplication::HandleException(TObject* Sender) {
   }
 }
 
-void TApplication::ShowException(const std::exception& E) { std::cerr << E.what() << '\n'; }
+void TApplication::ShowException(const std::exception& E) {
+  if (ctl::Host().Windows == nullptr) {
+    std::cerr << E.what() << '\n';
+    return;
+  }
+  // On the desktop: a small modal form with the message and an OK button (Enter and Esc
+  // close it too).
+  TForm box;
+  box.SetCaption("Error");
+  auto* text = new TLabel(&box);
+  text->SetParent(&box);
+  text->SetAutoSize(true);
+  text->SetCaption(E.what());
+  text->SetLeft(16);
+  text->SetTop(16);
+  auto* ok = new TSpeedButton(&box);
+  ok->SetParent(&box);
+  ok->SetCaption("OK");
+  const Integer width = std::max<Integer>(text->Width() + 32, 200);
+  box.SetBounds(box.Left(), box.Top(), width, text->Height() + 80);
+  ok->SetBounds((width - 75) / 2, box.Height() - 40, 75, 25);
+  ok->OnClick = [&box](TObject*) { box.SetModalResult(mrOk); };
+  box.SetKeyPreview(true);
+  box.OnKeyPress = [&box](TObject*, char& Key) {
+    if (Key == '\r' || Key == 27) box.SetModalResult(mrOk);
+  };
+  box.ShowModal();
+}
 
 TApplication* Application() {
   static TApplication application;

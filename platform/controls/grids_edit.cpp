@@ -1,6 +1,7 @@
 // The grid's in-place editors: the plain one-line editor and the one with a pick list.
 #include <algorithm>
 
+#include "platform/controls/surface.h"
 #include "platform/plat_controls/grids.h"
 
 namespace plat {
@@ -116,6 +117,7 @@ class TInplaceEditList::TPickListBox : public TCustomControl {
   }
   ~TPickListBox() override {
     if (FEditor != nullptr) FEditor->FListBox = nullptr;
+    if (ctl::Host().Windows != nullptr) ctl::Host().Windows->HidePopup(this);
   }
   Integer ItemHeight() {
     Canvas()->Font()->Assign(Font());
@@ -194,9 +196,15 @@ void TInplaceEditList::DropDown() {
   FPickList->Clear();
   if (OnGetPickListitems) OnGetPickListitems(FGrid->Col(), FGrid->Row(), FPickList.get());
   FItemIndex = FPickList->IndexOf(Text());
+  const bool desktop = ctl::Host().Windows != nullptr;
   if (FListBox == nullptr) {
     FListBox = new TPickListBox(this);
     FListBox->SetParent(FGrid);
+  }
+  if (desktop) {
+    // On the desktop the list is a window of its own below the cell, not cut off by the grid.
+    FListBox->SetParent(nullptr);
+    FListBox->SetFont(FGrid->Font());
   }
   const Integer ih = FListBox->ItemHeight();
   const Integer rows = std::max<Integer>(1, std::min(FDropDownRows, FPickList->Count()));
@@ -204,6 +212,14 @@ void TInplaceEditList::DropDown() {
   Integer top = Top() + Height();
   if (top + h > FGrid->ClientHeight() && Top() - h >= 0) top = Top() - h;
   FListBox->TopIndex = std::max<Integer>(0, std::min(FItemIndex, FPickList->Count() - rows));
+  if (desktop) {
+    const TPoint at = ClientToScreen({0, Height()});
+    FListBox->SetBounds(at.X, at.Y, std::max<Integer>(Width(), 40), h);
+    FListBox->Show();
+    FListVisible = true;
+    ctl::Host().Windows->ShowPopup(FListBox, at, [this] { CloseUp(false); });
+    return;
+  }
   FListBox->SetBounds(Left(), top, std::max<Integer>(Width(), 40), h);
   FListBox->Show();
   FListVisible = true;
@@ -214,6 +230,7 @@ void TInplaceEditList::CloseUp(bool Accept) {
   if (!FListVisible) return;
   FListVisible = false;
   if (FListBox != nullptr) FListBox->Hide();
+  if (FListBox != nullptr && ctl::Host().Windows != nullptr) ctl::Host().Windows->HidePopup(FListBox);
   if (Accept && FItemIndex >= 0 && FItemIndex < FPickList->Count()) TypeText(FPickList->Strings(FItemIndex));
 }
 

@@ -1,6 +1,7 @@
 // Popup menus and their items.
 #include <algorithm>
 
+#include "platform/controls/surface.h"
 #include "platform/plat_controls/forms.h"
 #include "platform/plat_controls/menus.h"
 
@@ -186,6 +187,7 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
   FChosen = nullptr;
   try {
     if (Application()->OnPopupMenu) Application()->OnPopupMenu(this, FPopupPoint);
+    else if (ctl::Host().Windows != nullptr) ctl::Host().Windows->PopupMenu(this, FPopupPoint);
   } catch (...) {
     --FOpen;
     FChosen = outer;

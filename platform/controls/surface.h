@@ -33,6 +33,9 @@ struct TSurface {
   // The area marked for repainting (top-level surfaces only).
   bool HasUpdate = false;
   TRect UpdateRect;
+  // The area repainted since a window last showed the surface (top-level surfaces only).
+  bool HasPainted = false;
+  TRect PaintedRect;
 };
 
 // Copies the pixels of Source (a picture of Rect's size placed at Rect) into Dest inside
@@ -47,16 +50,55 @@ bool IsEmpty(const TRect& R);
 TRect Offset(const TRect& R, TPoint P);
 bool Contains(const TRect& R, TPoint P);
 
+// A host that shows top-level forms in windows of the screen (the desktop host). The
+// control layer calls on it where a person's answer is needed; without one, the hooks of
+// Application() answer as before.
+class TWindowHost {
+ public:
+  virtual ~TWindowHost() = default;
+  // Form is being freed: its window goes.
+  virtual void FormDestroyed(TCustomForm* Form) = 0;
+  // Shows Form as a modal window and handles events until its ModalResult is set or the
+  // form is hidden.
+  virtual void RunModal(TCustomForm* Form) = 0;
+  // Shows the menu at the screen point and handles events until it closes (choosing the
+  // item the person picked).
+  virtual void PopupMenu(TPopupMenu* Menu, TPoint Pos) = 0;
+  // Raises the form's window above the others and gives it the keyboard.
+  virtual void BringToFront(TCustomForm* Form) = 0;
+  // Shows Control, a top-level control, in a borderless window at the screen point (a
+  // dropped list). The keyboard stays where it was; a press outside the window calls
+  // Dismiss.
+  virtual void ShowPopup(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss) = 0;
+  // Takes the window of ShowPopup away (nothing when Control has none).
+  virtual void HidePopup(TWinControl* Control) = 0;
+  // Handles the events waiting; with Wait, first sleeps until an event comes or a timer is
+  // due. Timers and repainting run as in ProcessMessages.
+  virtual void HandleEvents(bool Wait) = 0;
+};
+
+// Opens the desktop host (once; later calls return the same one) and makes it
+// Host().Windows. Raises Exception("no display available") when there is no display.
+TWindowHost* OpenDesktopHost();
+
+// The time of the real or test clock at which the next timer is due; -1 when none runs.
+Int64 NextTimerDue();
+
 // The host's input state, cleared when the control it names is freed.
 struct THostState {
   TWinControl* Focused = nullptr;
   TControl* Capture = nullptr;
   TControl* MouseControl = nullptr;  // the control under the mouse
   std::vector<TControl*> MarkedRoots;  // top-level controls with an area marked for repainting
+  std::vector<TCustomForm*> Forms;       // every form, in the order made
+  TWindowHost* Windows = nullptr;        // the desktop host, while it runs
 };
 THostState& Host();
 
 // Repaints the marked area of every top-level control.
 void PaintMarked();
+// Delivers the due timers and repaints what is marked; exceptions of handlers go to
+// Application()->HandleException.
+void DeliverTimersAndPaint();
 
 }  // namespace plat::ctl

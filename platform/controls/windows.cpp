@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "platform/controls/surface.h"
 #include "platform/plat_threads.h"
 
 namespace plat {
@@ -151,6 +152,13 @@ void UseTestClock(bool Value) {
 }
 
 bool UsingTestClock() { return State().TestClock; }
+
+Int64 ctl::NextTimerDue() {
+  Int64 due = -1;
+  for (const TTimer& t : State().Timers)
+    if (due < 0 || t.Due < due) due = t.Due;
+  return due;
+}
 
 void AdvanceTestClock(Int64 Milliseconds) {
   TWindowState& s = State();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/graphics/clipboard.h"
 #include "platform/graphics/text.h"
 #include "platform/plat_graphics/images.h"
 
@@ -9,15 +10,25 @@ namespace plat {
 
 // ---- TClipboard ----
 
+namespace {
+gfx::TSystemClipboard*& SystemClipboard() {
+  static gfx::TSystemClipboard* system = nullptr;
+  return system;
+}
+}  // namespace
+
+void gfx::UseSystemClipboard(TSystemClipboard* Value) { SystemClipboard() = Value; }
+
 bool TClipboard::HasFormat(Word Format) const {
   std::lock_guard<std::mutex> guard(FLock);
-  if (Format == CF_TEXT) return FHasText;
+  if (Format == CF_TEXT) return SystemClipboard() != nullptr ? SystemClipboard()->HasText() : FHasText;
   if (Format == CF_BITMAP) return FBitmap != nullptr;
   return false;
 }
 
 String TClipboard::AsText() const {
   std::lock_guard<std::mutex> guard(FLock);
+  if (SystemClipboard() != nullptr) return SystemClipboard()->Text();
   return FHasText ? FText : String();
 }
 
@@ -26,6 +37,7 @@ void TClipboard::SetAsText(const String& Value) {
   FBitmap.reset();
   FText = Value;
   FHasText = true;
+  if (SystemClipboard() != nullptr) SystemClipboard()->SetText(Value);
 }
 
 void TClipboard::Clear() {
@@ -33,6 +45,7 @@ void TClipboard::Clear() {
   FBitmap.reset();
   FText.clear();
   FHasText = false;
+  if (SystemClipboard() != nullptr) SystemClipboard()->SetText(String());
 }
 
 void TClipboard::Assign(TPersistent* Source) {
@@ -47,6 +60,8 @@ void TClipboard::Assign(TPersistent* Source) {
     FText.clear();
     FHasText = false;
     FBitmap = std::move(copy);
+    // The bitmap stays in the process; the text other applications see goes.
+    if (SystemClipboard() != nullptr) SystemClipboard()->SetText(String());
     return;
   }
   TPersistent::Assign(Source);

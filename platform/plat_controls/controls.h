@@ -41,9 +41,11 @@ class TWinControl;
 class TCustomForm;
 namespace ctl {
 struct TSurface;
+// The surface a top-level control's window shows (made on first use).
+TSurface* RootSurfaceOf(TControl* Control);
 }
 
-// Mouse pointer shapes; the host only keeps the value.
+// Mouse pointer shapes; the desktop host shows the matching pointer of the system.
 using TCursor = SmallInt;
 inline constexpr TCursor crDefault = 0;
 inline constexpr TCursor crNone = -1;
@@ -74,9 +76,10 @@ class TMenuItem;
 enum TPopupAlignment { paLeft, paRight, paCenter };
 
 // The menu a control shows when it is clicked with the right mouse button; its items are
-// TMenuItems (plat_controls/menus.h). The headless host shows nothing and waits for
-// nothing: Popup hands the open menu to Application()->OnPopupMenu, which answers it at
-// once as a person would, by choosing an item (Choose) or nothing. The chosen item's
+// TMenuItems (plat_controls/menus.h). Popup hands the open menu to
+// Application()->OnPopupMenu, which answers it at once as a person would, by choosing an
+// item (Choose) or nothing; without that hook, the desktop host (when it runs) shows the
+// menu in a popup window until the person picks an item or closes it. The chosen item's
 // OnClick runs after the menu has closed, so that a click handler may open the menu again.
 class TPopupMenu : public TComponent {
  public:
@@ -317,6 +320,7 @@ class TControl : public TComponent {
   friend class TControlCanvas;
   friend struct ctl::TSurface;
   friend class THostDriver;
+  friend ctl::TSurface* ctl::RootSurfaceOf(TControl* Control);
   void FontChange(TObject* Sender);
   // Lays out the parent's children again when this control is aligned (align.cpp).
   void AlignChanged();

@@ -1,10 +1,14 @@
 // Forms and the application object.
 //
 // A form is a top-level windowed control: it owns the surface its controls draw on, keeps
-// its active control and may see every key before its controls (KeyPreview). Nothing here
-// waits for a person: ShowModal hands the form to Application()->OnShowModal, which
-// answers it at once by acting on its controls as a person would (and so sets
-// ModalResult); with no hook, or no answer, the form reports mrCancel.
+// its active control and may see every key before its controls (KeyPreview).
+//
+// Headless, nothing waits for a person: ShowModal hands the form to
+// Application()->OnShowModal, which answers it at once by acting on its controls as a
+// person would (and so sets ModalResult); with no hook, or no answer, the form reports
+// mrCancel. With the desktop host running (Application()->Run, or Initialize on a
+// machine with a display) every visible form is a window of the screen that shows the
+// form's picture, and ShowModal without a hook waits for the person.
 #pragma once
 
 #include <exception>
@@ -39,14 +43,21 @@ class TCustomForm : public TWinControl {
   // Set by the form's buttons (or the host's answer) to end a modal showing.
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
-  // Shows the form modally without blocking (see above); hides it again and returns
-  // ModalResult (mrCancel when nothing set one).
+  // Shows the form modally (see above): through the hook when there is one, else in a
+  // modal window of the desktop host (the other windows take no input) until
+  // ModalResult is set or the form closes. Hides the form again and returns ModalResult
+  // (mrCancel when nothing set one).
   virtual TModalResult ShowModal();
   bool Modal() const { return FModal; }
   // Showing the form gives the focus to its ActiveControl.
   void SetVisible(bool Value) override;
-  // Ends a modal showing with mrCancel; otherwise hides the form.
+  // Ends a modal showing with mrCancel; otherwise hides the form. The close button of
+  // the form's window comes here.
   void Close();
+  // Shows the form and puts its window above the others, with the keyboard.
+  void BringToFront();
+  // Gives the form's window the keyboard (and the focus to its ActiveControl).
+  void SetFocus() override;
 
   TNotifyEvent OnPaint;
 
@@ -75,20 +86,50 @@ class TForm : public TCustomForm {
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
-// The application: message processing and the last resort for exceptions.
+// The application: the forms of the program, its message loop and the last resort for
+// exceptions.
+//
+// A program shows its forms with
+//   Application()->Initialize();
+//   Application()->CreateForm(MainForm);   // the first form made this way is MainForm
+//   Application()->Run();
+// Run opens the desktop host, shows MainForm and handles the person's input, the timers
+// and the repainting until MainForm closes (or a handler calls Terminate), then returns.
 class TApplication : public TComponent {
  public:
-  explicit TApplication(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+  explicit TApplication(TComponent* AOwner = nullptr);
+  ~TApplication() override;
   String ClassName() const override { return "TApplication"; }
 
-  // Handles what is waiting: the timers that are due and the repainting of every marked
-  // control. Exceptions of handlers go to HandleException.
+  // Prepares the application for Run (clears Terminated).
+  void Initialize();
+  // Makes a form of class TFormClass owned by the application into Reference; the first
+  // form made so becomes MainForm.
+  template <class TFormClass>
+  void CreateForm(TFormClass*& Reference) {
+    Reference = new TFormClass(this);
+    if (FMainForm == nullptr) {
+      FMainForm = Reference;
+      FMainForm->FreeNotification(this);
+    }
+  }
+  TCustomForm* MainForm() const { return FMainForm; }
+  // Runs the message loop (see above). Raises Exception("no display available") without a
+  // display (neither DISPLAY nor WAYLAND_DISPLAY set, or none that opens).
+  void Run();
+  // Ends Run (and every modal loop) once the present handler returns.
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+
+  // Handles what is waiting: the desktop host's events, the timers that are due and the
+  // repainting of every marked control. Exceptions of handlers go to HandleException.
   void ProcessMessages();
   // Called inside a catch block (with the exception being handled): passes it to
   // OnException, or, without a handler, to ShowException. Exceptions that are not
   // std::exception are passed on as "Unknown exception".
   void HandleException(TObject* Sender);
-  // The host has no message boxes: writes the message to the standard error stream.
+  // Shows the message: with the desktop host running, in a small modal message form
+  // titled "Error" with an OK button; otherwise on the standard error stream.
   void ShowException(const std::exception& E);
 
   TExceptionEvent OnException;
@@ -96,6 +137,13 @@ class TApplication : public TComponent {
   std::function<void(TCustomForm* Form)> OnShowModal;
   // The host's answer to a popup menu opened at screen point Pos.
   std::function<void(TPopupMenu* Menu, TPoint Pos)> OnPopupMenu;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TCustomForm* FMainForm = nullptr;
+  bool FTerminated = false;
 };
 
 // The process's application object.

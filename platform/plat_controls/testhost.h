@@ -23,9 +23,15 @@
 // their KeyDown and KeyUp and make up the shift state of later events.
 #pragma once
 
+#include <memory>
+
 #include "platform/plat_controls/forms.h"
 
 namespace plat {
+
+namespace ctl {
+class TInputRouter;
+}
 
 class THostDriver {
  public:
@@ -71,16 +77,9 @@ class THostDriver {
   void Advance(Int64 Milliseconds);
 
  private:
-  void Deliver(Cardinal Msg, TPoint FormPos, WPARAM Extra = 0);
-  TControl* Target(TPoint FormPos, TPoint& Local);
-  void TrackMouse(TControl* Control);
-  WPARAM MouseKeys() const;
-  TWinControl* KeyTarget() const;
-
   TCustomForm* FForm;
   bool FWasTestClock;
-  TPoint FMousePos;
-  bool FButtons[3] = {false, false, false};
+  std::unique_ptr<ctl::TInputRouter> FRouter;
 };
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-// The devices around the canvas: a process-local clipboard, the screen and a printer
+// The devices around the canvas: the clipboard, the screen and a printer
 // whose pages are bitmaps.
 #pragma once
 
@@ -25,8 +25,11 @@ class EPrinter : public Exception {
 inline constexpr Word CF_TEXT = 1;
 inline constexpr Word CF_BITMAP = 2;
 
-// The clipboard of this process: it holds one text or one bitmap at a time (putting one
-// removes the other, as a new clipboard content does). Safe to use from any thread.
+// The clipboard: it holds one text or one bitmap at a time (putting one removes the
+// other, as a new clipboard content does). Without the desktop host it lives inside the
+// process and is safe to use from any thread. While the desktop host runs, its text is the
+// system clipboard's, shared with other applications (bytes and line ends pass unchanged;
+// use it from the user-interface thread then), and bitmaps stay inside the process.
 class TClipboard : public TPersistent {
  public:
   String ClassName() const override { return "TClipboard"; }

@@ -1,0 +1,21 @@
+// Internal to the platform: the system clipboard that the desktop host lends Clipboard().
+#pragma once
+
+#include "platform/plat_types.h"
+
+namespace plat::gfx {
+
+// Text on the clipboard of the window system, shared with other applications.
+class TSystemClipboard {
+ public:
+  virtual ~TSystemClipboard() = default;
+  virtual bool HasText() = 0;
+  virtual String Text() = 0;
+  // Offers the text to other applications; empty text leaves the clipboard without text.
+  virtual void SetText(const String& Value) = 0;
+};
+
+// From now on Clipboard()'s text is the system clipboard's (nullptr: the process's own).
+void UseSystemClipboard(TSystemClipboard* Value);
+
+}  // namespace plat::gfx
