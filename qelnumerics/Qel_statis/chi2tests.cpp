@@ -7,6 +7,7 @@
 
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_statis.h"
+#include "qelnumerics/Qel_statis/extended.h"
 
 namespace Qel_statis {
 
@@ -20,8 +21,11 @@ double Chi2DistriIntegral(double x, int32_t df) {
 
 double FDistriIntegral(double f, int32_t df1, int32_t df2) {
   if (df1 <= 0 || df2 <= 0 || !(f > 0)) return 0;
-  const double d1 = df1, d2 = df2;
-  return 1 - IncompleteBeta(d2 / (d2 + d1 * f), d2 / 2, d1 / 2);
+  const long double d1 = df1, d2 = df2;
+  // 1 - I_y(df2/2, df1/2), the complement taken directly so that a small F keeps its digits.
+  long double I, J;
+  detail::IncompleteBetaIJ(d2 / (d2 + d1 * f), d2 / 2, d1 / 2, I, J);
+  return static_cast<double>(J);
 }
 
 namespace {
