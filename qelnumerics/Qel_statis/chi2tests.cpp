@@ -120,6 +120,12 @@ int32_t PerformChi2DistComp(const TIntArray& Hist1, const TIntArray& Hist2, doub
     s1 += Hist1[i];
     s2 += Hist2[i];
   }
+  // A total beyond the Integer range cannot be reported: refused rather than wrapped.
+  auto fits = [](int64_t s) { return s >= INT32_MIN && s <= INT32_MAX; };
+  if (!fits(s1) || !fits(s2)) {
+    Total1 = Total2 = 0;
+    return -1;
+  }
   Total1 = static_cast<int32_t>(s1);
   Total2 = static_cast<int32_t>(s2);
   if (s1 == 0 || s2 == 0) return -3;
