@@ -118,7 +118,8 @@ double DeanDixonCriticalValues(int32_t n, TSignifLevelEx level);
 // result is the 1-based position in data of the first element equal to the candidate value
 // when ratio exceeds the critical value, else 0. data is not changed. Raises
 // "DeanDixonTest: number of data points is too low" below 3 elements (nullptr included)
-// and "DeanDixonTest: number of data points is too high" above 100.
+// and "DeanDixonTest: number of data points is too high" above 100, then "DeanDixonTest:
+// data contain a value that is not a finite number" for a NaN or an infinity.
 int32_t DeanDixonTest(const Qel_vector::TVector* data, TSignifLevelEx level, double& ratio);
 // Grubbs' critical value (n - 1)/√n · √(t²/(n - 2 + t²)), t the Student t quantile of
 // 1 - α/(c n) with n - 2 degrees of freedom, c = 2 when TwoSided; -1 when α is outside
@@ -128,7 +129,7 @@ double GrubbsCriticalValues(int32_t n, double alpha, bool TwoSided);
 // position of the first element that reaches it when G exceeds the two-sided critical
 // value, else 0. Raises "GrubbsTest: invalid level of significance" unless 0 < α < 1 and
 // "GrubbsTest: number of data points is too low" for 3 elements or fewer (nullptr
-// included).
+// included), then "GrubbsTest: data contain a value that is not a finite number".
 int32_t GrubbsTest(const Qel_vector::TVector* data, double alpha, double& G);
 // Σ (e_i - e_{i-1})² / Σ e_i²; 2 for fewer than 3 residuals, 0 for all-zero residuals.
 double DurbinWatson(std::span<const double> Residuals);
@@ -137,10 +138,12 @@ double DurbinWatson(std::span<const double> Residuals);
 // beyond. False, with dL and dU untouched, for k < 1, k > 20, n - k < 5 or n > 2000.
 bool DurbinWatsonCrit5pct(int32_t n, int32_t k, double& dL, double& dU);
 // The Kolmogorov-Smirnov statistic D of data against the standard normal distribution.
-// Unless DataSorted, data is first sorted ascending in place. -1 for nullptr.
+// Unless DataSorted, data is first sorted ascending in place. -1 for nullptr or a NaN
+// element (data unchanged).
 double PerformKSNormalityTest(Qel_vector::TVector* data, bool DataSorted);
 // Lilliefors' form: as PerformKSNormalityTest after data is standardised in place (mean 0,
-// standard deviation 1, TVector::Standardize). -1 for nullptr.
+// standard deviation 1, TVector::Standardize). -1 for nullptr or an element that is NaN or
+// infinite (data unchanged).
 double PerformLillieforsTest(Qel_vector::TVector* data, bool DataSorted);
 // The critical value of the one-sample statistic D: the published table for n = 1..20,
 // c/√n beyond (c = 1.073, 1.138, 1.224, 1.358, 1.628); -1 for a level outside the

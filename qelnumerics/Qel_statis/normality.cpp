@@ -111,16 +111,27 @@ double KSPValueLimit(int32_t n, double D) {
   return KolmogorovUpperTail(x + 1 / (6 * rn) + (x - 1) / (4 * static_cast<double>(n)));
 }
 
+// True when no element is NaN (and, with Finite, none infinite).
+bool Comparable(const Qel_vector::TVector& data, bool Finite) {
+  for (int32_t i = 1; i <= data.NrOfElem(); ++i) {
+    const double v = data.Elem(i);
+    if (std::isnan(v) || (Finite && std::isinf(v))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 double PerformKSNormalityTest(Qel_vector::TVector* data, bool DataSorted) {
-  if (!data) return -1;
+  // A NaN has no place in the order; an infinity has one, and Φ of it is 0 or 1.
+  if (!data || !Comparable(*data, false)) return -1;
   if (!DataSorted) data->SortElems(true, 1, data->NrOfElem());
   return NormalDistance(*data);
 }
 
 double PerformLillieforsTest(Qel_vector::TVector* data, bool DataSorted) {
-  if (!data) return -1;
+  // Standardising needs finite values.
+  if (!data || !Comparable(*data, true)) return -1;
   if (!DataSorted) data->SortElems(true, 1, data->NrOfElem());
   double mean, stddev;
   data->Standardize(mean, stddev);
