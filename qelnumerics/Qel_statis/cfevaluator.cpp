@@ -200,13 +200,13 @@ void TCFEvaluator::SortPairs() {
   FIsSorted = true;
 }
 
-bool TCFEvaluator::ScoresFinite() const {
-  return std::all_of(FEstVec.begin(), FEstVec.end(), [](double v) { return std::isfinite(v); });
+bool TCFEvaluator::ScoresOrdered() const {
+  return std::none_of(FEstVec.begin(), FEstVec.end(), [](double v) { return std::isnan(v); });
 }
 
 int32_t TCFEvaluator::SortEstimated() {
   if (!LengthsEqual()) return -1;
-  if (!ScoresFinite()) return -4;
+  if (!ScoresOrdered()) return -4;
   if (!FIsSorted) SortPairs();
   return 0;
 }
@@ -234,7 +234,7 @@ int32_t TCFEvaluator::CalcConfusionMatrix(double CFThresh) {
   if (!IsDicho()) result = -2;
   if (!LengthsEqual()) result = -1;
   if (result != 0) return result;
-  if (!ScoresFinite()) return -4;
+  if (!ScoresOrdered()) return -4;
   if (!FIsSorted) SortPairs();
   CountConfusion(CFThresh);
   return 0;
@@ -333,12 +333,12 @@ double TCFEvaluator::UncertCoeff() const {
 int32_t TCFEvaluator::OptimizeThresholds(Qel_qelbase::TDouble2DArray& ROCCoords, int32_t& BestROC, double& AUC,
                                          double& ThreshMMC, double& ThreshAccuracy,
                                          double& ThreshInformedness) {
-  if (LengthsEqual() && ScoresFinite() && !FIsSorted) SortPairs();
+  if (LengthsEqual() && ScoresOrdered() && !FIsSorted) SortPairs();
   int32_t result = 0;
   if (!IsDicho()) result = -1;
   if (!LengthsEqual()) result = -3;
   if (result != 0) return result;
-  if (!ScoresFinite()) return -4;
+  if (!ScoresOrdered()) return -4;
 
   const size_t n = FEstVec.size();
   ROCCoords.assign(3, Qel_qelbase::TDoubleArray(n + 1, 0.0));
