@@ -167,9 +167,9 @@ int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::T
       std::copy(col.begin(), col.end(), dist.begin() + static_cast<std::ptrdiff_t>(c - 1) * n);
     }
   }
-  // A NaN or infinite distance (from such data, or from a user's distance) cannot be
-  // ordered or merged.
-  if (!std::all_of(dist.begin(), dist.end(), [](double d) { return std::isfinite(d); }))
+  // A NaN distance (from such data, or from a user's distance) cannot be ordered; an
+  // infinite one can, and merges last.
+  if (std::any_of(dist.begin(), dist.end(), [](double d) { return std::isnan(d); }))
     throw EQELMath2Error("AgglomClustering: data contain a value that is not a finite number");
 
   if (MergeDist->NrOfElem() != n - 1) MergeDist->Resize(n - 1);
