@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the library with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds the library with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
+# then builds the test programs that start threads with ThreadSanitizer and runs them again.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -11,3 +12,23 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 # A project of a user's builds and runs against a fresh install, with the same sanitizers.
 scripts/downstream.sh "$build" -fsanitize=address,undefined
+
+# The programs labelled "threads" under ThreadSanitizer, in a build of their own that holds
+# only them and the libraries they need: a data race fails the run.
+tsan=${QEL_TSAN_BUILD_DIR:-build-tsan}
+cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DQEL_TSAN=ON -DQEL_EXAMPLES=OFF >/dev/null
+cmake --build "$tsan" -j"$(nproc)" --target threaded_tests
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# With many bits of address randomisation (vm.mmap_rnd_bits) some kernels map memory where
+# ThreadSanitizer cannot work and it stops at once; without the randomisation it always can.
+probe="$tsan/test_platform_threads"
+no_aslr=()
+if ! "$probe" --gtest_list_tests >/dev/null 2>&1; then
+  no_aslr=(setarch "$(uname -m)" -R)
+  if ! "${no_aslr[@]}" "$probe" --gtest_list_tests >/dev/null; then
+    echo "ThreadSanitizer cannot start here, not even without address randomisation" >&2
+    exit 1
+  fi
+  echo "ThreadSanitizer runs without address randomisation"
+fi
+"${no_aslr[@]}" ctest --test-dir "$tsan" -L threads --output-on-failure -j"$(nproc)"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -153,20 +154,24 @@ using FeedBackProcType = std::function<void(double StateCnt)>;
 using TFeedbackProc = std::function<void(plat::TObject* Sender, double StateCnt, double PercentDone)>;
 
 // ---------------------------------------------------------------------------------------
-// Process-wide progress and cancellation of long numeric work. Plain, unlocked
-// variables: they belong to the application, which resets ProcStat and sets
-// AbortMathProc; the library only adds to ProcStat and, where a routine says so, clears
-// AbortMathProc. MathFeedBackProc is called with the new ProcStat after each step.
+// Process-wide progress and cancellation of long numeric work: they belong to the
+// application, which resets ProcStat and sets AbortMathProc; the library only adds to
+// ProcStat and, where a routine says so, clears AbortMathProc. MathFeedBackProc is called
+// with the new ProcStat after each step. They follow one long computation at a time, but
+// ProcStat and AbortMathProc are atomic, so that computations on several threads at once
+// are defined behaviour (their steps then add up in one ProcStat). Neither orders other
+// memory: a flag and a counter are all they are. MathFeedBackProc is to be set while no
+// computation runs.
 
-inline double ProcStat = 0;
+inline std::atomic<double> ProcStat = 0;
 inline double LastProcStat = 0;  // for applications; the library never touches it
-inline bool AbortMathProc = false;
+inline std::atomic<bool> AbortMathProc = false;
 inline FeedBackProcType MathFeedBackProc;
 
 // Adds a step's weight to ProcStat and reports the new value to MathFeedBackProc.
 inline void AddProcStat(double weight) {
-  ProcStat += weight;
-  if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+  const double now = ProcStat.fetch_add(weight, std::memory_order_relaxed) + weight;
+  if (MathFeedBackProc) MathFeedBackProc(now);
 }
 
 // ---------------------------------------------------------------------------------------

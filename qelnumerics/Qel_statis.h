@@ -52,8 +52,11 @@ double WeibullDensity(double x, double Shape, double Scale);
 // ---- Gamma, beta and error functions ----
 
 // The regularised lower incomplete gamma function P(a, x) (x first): a series below
-// x = a + 1, a continued fraction above, each to a relative change below 1e-8 and at most
-// about 100 terms (what is reached is returned); 0 for x <= 0 or a <= 0.
+// x = a + 1, a continued fraction above, each to a relative change below 1e-8. Where they
+// do not settle within about 100 terms (large a close to x), more rounds for a < 300 and
+// the uniform asymptotic expansion in 1/a beyond (also for every a from 1e8 on, where the
+// prefactor through ln Γ would lose digits). 0 for x <= 0 or a <= 0, 1 for x = +Inf and
+// finite a, NaN for a NaN argument.
 double IncompleteGamma(double x, double a);
 // The error function, sign(x) · IncompleteGamma(x², ½).
 double Erf(double x);
@@ -63,8 +66,12 @@ double ErfApprox(double x);
 double LnGamma(double x);
 // ln Γ(a) + ln Γ(b) - ln Γ(a + b); 0 for a < 0 or b < 0 (a zero argument adds 0).
 double LnBeta(double a, double b);
-// The regularised incomplete beta function I_x(a, b) by a continued fraction (at most 100
-// rounds, relative change below 1e-8); 0 for x < 0, 1 for x > 1.
+// The regularised incomplete beta function I_x(a, b) by a continued fraction to a relative
+// change below 1e-8. Where it does not settle within 100 rounds (large a and b near the
+// mean), or for a + b from 1e8 on, it runs on to a change below 1e-15 (rounds of the order
+// of √(a + b)) with the prefactor through Stirling's series. 0 for x < 0, 1 for x > 1;
+// NaN for a NaN x and for a or b not positive and finite, and where even 2e7 rounds do
+// not settle (a + b beyond about 1e13 close to the mean).
 double IncompleteBeta(double x, double a, double b);
 
 // ---- Counting ----
@@ -111,7 +118,8 @@ double DeanDixonCriticalValues(int32_t n, TSignifLevelEx level);
 // result is the 1-based position in data of the first element equal to the candidate value
 // when ratio exceeds the critical value, else 0. data is not changed. Raises
 // "DeanDixonTest: number of data points is too low" below 3 elements (nullptr included)
-// and "DeanDixonTest: number of data points is too high" above 100.
+// and "DeanDixonTest: number of data points is too high" above 100, then "DeanDixonTest:
+// data contain a value that is not a finite number" for a NaN or an infinity.
 int32_t DeanDixonTest(const Qel_vector::TVector* data, TSignifLevelEx level, double& ratio);
 // Grubbs' critical value (n - 1)/√n · √(t²/(n - 2 + t²)), t the Student t quantile of
 // 1 - α/(c n) with n - 2 degrees of freedom, c = 2 when TwoSided; -1 when α is outside
@@ -121,7 +129,7 @@ double GrubbsCriticalValues(int32_t n, double alpha, bool TwoSided);
 // position of the first element that reaches it when G exceeds the two-sided critical
 // value, else 0. Raises "GrubbsTest: invalid level of significance" unless 0 < α < 1 and
 // "GrubbsTest: number of data points is too low" for 3 elements or fewer (nullptr
-// included).
+// included), then "GrubbsTest: data contain a value that is not a finite number".
 int32_t GrubbsTest(const Qel_vector::TVector* data, double alpha, double& G);
 // Σ (e_i - e_{i-1})² / Σ e_i²; 2 for fewer than 3 residuals, 0 for all-zero residuals.
 double DurbinWatson(std::span<const double> Residuals);
@@ -130,10 +138,12 @@ double DurbinWatson(std::span<const double> Residuals);
 // beyond. False, with dL and dU untouched, for k < 1, k > 20, n - k < 5 or n > 2000.
 bool DurbinWatsonCrit5pct(int32_t n, int32_t k, double& dL, double& dU);
 // The Kolmogorov-Smirnov statistic D of data against the standard normal distribution.
-// Unless DataSorted, data is first sorted ascending in place. -1 for nullptr.
+// Unless DataSorted, data is first sorted ascending in place. -1 for nullptr or a NaN
+// element (data unchanged).
 double PerformKSNormalityTest(Qel_vector::TVector* data, bool DataSorted);
 // Lilliefors' form: as PerformKSNormalityTest after data is standardised in place (mean 0,
-// standard deviation 1, TVector::Standardize). -1 for nullptr.
+// standard deviation 1, TVector::Standardize). -1 for nullptr or an element that is NaN or
+// infinite (data unchanged).
 double PerformLillieforsTest(Qel_vector::TVector* data, bool DataSorted);
 // The critical value of the one-sample statistic D: the published table for n = 1..20,
 // c/√n beyond (c = 1.073, 1.138, 1.224, 1.358, 1.628); -1 for a level outside the
@@ -141,8 +151,10 @@ double PerformLillieforsTest(Qel_vector::TVector* data, bool DataSorted);
 double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
 // P(Dn >= D) under Kolmogorov's distribution, exact by the matrix power of Durbin's
 // formula (an asymptotic form for n D² > 7.24, or > 3.76 with n >= 100); 1 for D <= 0,
-// 0 for D >= 1, -1 for n < 1. The exact branch works on a matrix of about 2nD rows, so
-// its cost grows as (nD)³ log n: seconds for n in the tens of thousands.
+// 0 for D >= 1, -1 for n < 1 or a NaN D. The exact branch works on a matrix of about 2nD
+// rows, so it serves n up to 500; beyond, Kolmogorov's limiting distribution at √n D
+// shifted by its finite-n correction 1/(6√n) + (√n D - 1)/(4n) (within about 4e-5 of the
+// exact value at n = 500, closer beyond).
 double KSPValue(int32_t n, double D);
 // The D with KSPValue(n, D) = α of level, by a multiplicative search from the table value
 // to |KSPValue - α| <= 1e-4 (at most 1000 rounds, then the best D found); -1 where
@@ -155,7 +167,7 @@ double LillieforsPValue(int32_t n, double D);
 double LillieforsQuantile(int32_t n, double alpha);
 // The critical value T of Wilcoxon's signed-rank statistic at level α (two-sided, or
 // one-sided at α): a parabola in ln α through the table row for n = 8..100, the normal
-// approximation beyond; -1 for n < 8, n > 1000000, α outside 0.0005..0.2, or a value
+// approximation beyond; -1 for n < 8, n > 1000000, α outside 0.0005..0.2 (or NaN), or a value
 // beyond the Integer range (n above about 92000).
 int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
 
@@ -233,8 +245,9 @@ int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::
 // Hist2; each pool adds (c1 f1 - c2 f2)^2 / c2 with f1 = sqrt(Total2/Total1) and
 // f2 = sqrt(Total1/Total2), and DegFree is the number of pools less 1. A last pool without
 // counts of Hist2 (possible only with negative counts) is added to the pool before it.
-// Total1, Total2 := the sums over the common length. Result 0; -3 when a total is 0
-// (only the totals are set); else -1 when the lengths differ (the same).
+// Total1, Total2 := the sums over the common length (formed in 64 bits). Result 0; -3 when
+// a total is 0 (only the totals are set); else -1 when the lengths differ (the same); -1
+// also, with both totals 0, when a total does not fit an Integer.
 int32_t PerformChi2DistComp(const Qel_qelbase::TIntArray& Hist1, const Qel_qelbase::TIntArray& Hist2,
                             double& Chi2, double& p, int32_t& DegFree, int32_t& Total1, int32_t& Total2);
 // Friedman's rank test of Data, rows the blocks and columns the treatments; each row is

@@ -70,7 +70,8 @@ class TKohonen : public plat::TComponent {
   void SetDataMat(const Qel_matrix::TMatrix* Value);
   void SetTrainData(const Qel_matrix::TMatrix* Value) { SetDataMat(Value); }
   // Standardises the columns of the training data, keeping their means and standard
-  // deviations for GetWeight and ApplyIt.
+  // deviations for GetWeight and ApplyIt. A column without spread (standard deviation 0)
+  // is only centred, as ApplyIt centres such a component of its input.
   void StandardizeData();
   // Weight wi of cell (ix, iy) in the units of the raw data: weight·StdDev[wi] + Mean[wi].
   double GetWeight(int32_t ix, int32_t iy, int32_t wi) const;

@@ -81,7 +81,16 @@ void TKohonen::SetDataMat(const TMatrix* Value) {
   ResetStandardisation();
 }
 
-void TKohonen::StandardizeData() { FDataMat->StandardizeColumns(FMeanVec.get(), FStdDevVec.get()); }
+void TKohonen::StandardizeData() {
+  FDataMat->StandardizeColumns(FMeanVec.get(), FStdDevVec.get());
+  // A column without spread stays raw there, but ApplyIt centres its input by the mean:
+  // the training data are centred the same way, so that both meet at 0.
+  for (int32_t k = 1; k <= FNrInSens; ++k) {
+    if (FStdDevVec->GetVal(k) != 0.0) continue;
+    const double mean = FMeanVec->GetVal(k);
+    for (int32_t t = 1; t <= FNrTrnObj; ++t) FDataMat->SetVal(k, t, FDataMat->GetVal(k, t) - mean);
+  }
+}
 
 double TKohonen::GetWeight(int32_t ix, int32_t iy, int32_t wi) const {
   return FKohMat->GetVal(ix, iy, wi) * FStdDevVec->GetVal(wi) + FMeanVec->GetVal(wi);

@@ -5,7 +5,12 @@
 // otherwise, the distance of two objects is the Euclidean distance over all columns.
 // Searches for a smallest distance start from the largest Double (uc_MaxDouble), so no
 // object is lost when every distance is large. Progress and cancellation go through
-// ProcStat, MathFeedBackProc and AbortMathProc of Qel_qelbase.
+// ProcStat, MathFeedBackProc and AbortMathProc of Qel_qelbase. A NaN or an infinity among
+// the values a routine compares (the data, a query, the targets of EstimateByKNN; for
+// AgglomClustering a NaN among its distances, infinite ones merging last) has no usable
+// distance: every routine here raises EQELMath2Error "<routine>: data contain a value
+// that is not a finite number" for it, after its test for missing arguments and before
+// changing anything.
 #pragma once
 
 #include <array>

@@ -6,6 +6,7 @@
 // n slots and repairs only the rows whose neighbour was merged. The pair found is the one
 // the full scan finds, and the distances follow the same formulas in the same order.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -166,6 +167,10 @@ int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::T
       std::copy(col.begin(), col.end(), dist.begin() + static_cast<std::ptrdiff_t>(c - 1) * n);
     }
   }
+  // A NaN distance (from such data, or from a user's distance) cannot be ordered; an
+  // infinite one can, and merges last.
+  if (std::any_of(dist.begin(), dist.end(), [](double d) { return std::isnan(d); }))
+    throw EQELMath2Error("AgglomClustering: data contain a value that is not a finite number");
 
   if (MergeDist->NrOfElem() != n - 1) MergeDist->Resize(n - 1);
   if (NodePos->NrOfElem() != 2 * n - 1) NodePos->Resize(2 * n - 1);

@@ -34,6 +34,10 @@ void Require(const void* Arg, const char* Routine) {
   if (Arg == nullptr) throw EQELMath2Error(std::string(Routine) + ": missing argument");
 }
 
+void RequireFinite(bool Finite, const char* Routine) {
+  if (!Finite) throw EQELMath2Error(std::string(Routine) + ": data contain a value that is not a finite number");
+}
+
 // First and last row clamped into 1..rows and ordered.
 void ClampRowWindow(int32_t Rows, int32_t& First, int32_t& Last) {
   First = std::clamp(First, 1, std::max(Rows, 1));
@@ -59,6 +63,7 @@ void MeanDistanceKNN(const TMatrix* DataMat, int32_t k, int32_t FirstRow, int32_
   ClampRowWindow(rows, FirstRow, LastRow);
   k = std::min(std::clamp(k, 1, 50), rows);
   const TRowTable data(*DataMat);
+  RequireFinite(data.Finite(), "MeanDistanceKNN");
   const int32_t p = data.Cols();
   std::vector<double> nearest(51);
   for (int32_t i = FirstRow; i <= LastRow; ++i) {
@@ -110,6 +115,7 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Nu
   const int32_t rows = DataMat->NrOfRows();
   if (rows < 1) return;
   ClampRowWindow(rows, FirstRow, LastRow);
+  RequireFinite(TRowTable(*DataMat).Finite(), "FindCenters");
   TMatrixRestorer restorer(DataMat);
 
   // The merges work on a row-major mirror of the matrix for speed and write every changed
@@ -209,11 +215,12 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
   if (NumClusters > n)
     throw EQELMath2Error("kMeansClustering: number of clusters is greater than number of objects");
   if (NumClusters < 1) return 0.0;
+  const TRowTable data(*DataMat);
+  RequireFinite(data.Finite(), "kMeansClustering");
   if (Centers->NrOfColumns() != p || Centers->NrOfRows() != NumClusters) Centers->Resize(p, NumClusters);
   if (ClustIx->NrOfElem() != n) ClustIx->Resize(n);
   ClustSize->Resize(NumClusters);
 
-  const TRowTable data(*DataMat);
   const size_t sp = static_cast<size_t>(p);
   std::vector<double> centres(static_cast<size_t>(NumClusters) * sp);
   if (RandSeed > 0) plat::RandSeed = static_cast<uint32_t>(RandSeed);

@@ -8,6 +8,7 @@
 
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_math2/cluster_rows.h"
 #include "qelnumerics/Qel_math2/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
@@ -19,11 +20,18 @@ using Qel_vector::TVector;
 
 namespace {
 
+using cluster_detail::AllFinite;
+using cluster_detail::TRowTable;
+
 constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
 constexpr int32_t MaxNeighbours = 100;
 
 void Require(const void* Arg, const char* Routine) {
   if (Arg == nullptr) throw EQELMath2Error(std::string(Routine) + ": missing argument");
+}
+
+void RequireFinite(bool Finite, const char* Routine) {
+  if (!Finite) throw EQELMath2Error(std::string(Routine) + ": data contain a value that is not a finite number");
 }
 
 // The ascending list of the 101 smallest distances: a new value goes before the entries
@@ -59,6 +67,15 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
   const int32_t have = std::min(n, DataMat->NrOfColumns());
   std::vector<double> q(static_cast<size_t>(n));
   for (int32_t c = 1; c <= n; ++c) q[static_cast<size_t>(c - 1)] = Query->GetVal(c);
+  if (!DistFunc) {
+    // The rows of the window compared, over the columns compared.
+    bool finite = AllFinite(q);
+    for (int32_t c = 1; finite && c <= have; ++c)
+      if (FirstRow <= LastRow)
+        finite = AllFinite(DataMat->ColumnData(c).subspan(static_cast<size_t>(FirstRow - 1),
+                                                          static_cast<size_t>(LastRow - FirstRow + 1)));
+    RequireFinite(finite, "FindNearestNeighbors");
+  }
   if (DistFunc) {
     for (int32_t r = FirstRow; r <= LastRow; ++r) list.Insert(DistFunc(r), r);
   } else if (FirstRow <= LastRow) {
@@ -132,6 +149,10 @@ void EstimateByKNN(const TMatrix* DataMat, const TVector* Target, int32_t k, TKn
   Require(DataMat, "EstimateByKNN");
   Require(Target, "EstimateByKNN");
   Require(Query, "EstimateByKNN");
+  bool finite = TRowTable(*DataMat).Finite();
+  for (int32_t r = 1; finite && r <= Target->NrOfElem(); ++r) finite = std::isfinite(Target->GetVal(r));
+  for (int32_t c = 1; finite && c <= Query->NrOfElem(); ++c) finite = std::isfinite(Query->GetVal(c));
+  RequireFinite(finite, "EstimateByKNN");
   // FindNearestNeighbors keeps at most 100; more would count empty slots as neighbours.
   k = std::min({k, DataMat->NrOfRows(), MaxNeighbours});
   if (k < 1) {

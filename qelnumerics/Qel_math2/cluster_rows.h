@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +12,12 @@
 #include "qelnumerics/Qel_matrix.h"
 
 namespace Qel_math2::cluster_detail {
+
+// True when no value is NaN or infinite: such a value has no distance to any other, and
+// the clustering routines refuse it.
+inline bool AllFinite(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
 
 class TRowTable {
  public:
@@ -28,6 +35,8 @@ class TRowTable {
   explicit TRowTable(const Qel_matrix::TMatrix& M) : TRowTable(M, M.NrOfColumns()) {}
 
   int32_t Rows() const { return FRows; }
+  // True when no cell is NaN or infinite.
+  bool Finite() const { return AllFinite(FCells); }
   int32_t Cols() const { return FCols; }
   // Row r (1-based).
   double* Row(int32_t r) { return FCells.data() + static_cast<size_t>(r - 1) * static_cast<size_t>(FCols); }

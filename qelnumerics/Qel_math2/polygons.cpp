@@ -102,10 +102,14 @@ TPDblArray HullCorners(TPDblArray pts) {
 }  // namespace
 
 double SphereGreatCircleDist(double radius, double lat1, double long1, double lat2, double long2) {
-  const double p1 = Rad(lat1), p2 = Rad(lat2);
-  double h = std::cos(p1) * std::cos(p2) * std::cos(Rad(long1) - Rad(long2)) + std::sin(p1) * std::sin(p2);
-  h = std::clamp(h, -1.0, 1.0);
-  return radius * std::acos(h);
+  // The central angle as atan2 of its sine and cosine: exact for points close together
+  // and for points nearly opposite, where the arccosine of the cosine loses every digit.
+  const double p1 = Rad(lat1), p2 = Rad(lat2), dl = Rad(long2) - Rad(long1);
+  const double c1 = std::cos(p1), s1 = std::sin(p1), c2 = std::cos(p2), s2 = std::sin(p2);
+  const double cdl = std::cos(dl);
+  const double sine = std::hypot(c2 * std::sin(dl), c1 * s2 - s1 * c2 * cdl);
+  const double cosine = s1 * s2 + c1 * c2 * cdl;
+  return radius * std::atan2(sine, cosine);
 }
 
 int32_t ReducePolygon(TPIntArray& Polygon) { return Reduce(Polygon); }
@@ -223,7 +227,11 @@ bool PointIsInsideConvexHull(double x, double y, const TPDblArray& Hull) {
 }
 
 TPDblArray Convex2DHull(const TPDblArray& Points) {
-  if (Points.empty()) return {};
+  // A point without finite coordinates has no place in the plane: no hull, as for no points.
+  if (Points.empty() || !std::all_of(Points.begin(), Points.end(), [](const TPointDouble& p) {
+        return std::isfinite(p.X) && std::isfinite(p.Y);
+      }))
+    return {};
   double cx = 0, cy = 0;
   for (const TPointDouble& p : Points) {
     cx += p.X;

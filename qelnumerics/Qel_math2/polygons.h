@@ -13,7 +13,7 @@
 namespace Qel_math2 {
 
 // Distance along a sphere of the given radius between two points given by latitude and
-// longitude in degrees.
+// longitude in degrees (the central angle by atan2, exact for near and for opposite points).
 double SphereGreatCircleDist(double radius, double lat1, double long1, double lat2, double long2);
 
 // Removes every vertex equal to its predecessor, then every interior vertex collinear
@@ -69,7 +69,7 @@ bool PointIsInsideConvexHull(double x, double y, const Qel_qelbase::TPDblArray& 
 // corner around the centroid of all the points; the first is the corner just
 // counter-clockwise of the direction straight down from the centroid (a corner straight
 // below it comes last). Collinear points give the two ends, identical points one point,
-// no points no hull.
+// no points no hull; so does a point with a coordinate that is NaN or infinite.
 Qel_qelbase::TPDblArray Convex2DHull(const Qel_qelbase::TPDblArray& Points);
 
 }  // namespace Qel_math2

@@ -126,8 +126,10 @@ class TMemBasedLearner : public plat::TComponent {
   //                  columns (raw values), evaluated at Sensor.
   // Result 0; -1 when a regression was near-singular or failed (a failed one gives the
   // plain mean); -2 (Sensor zeroed) when NumNearestNb is not below the model's rows; -3
-  // (Sensor zeroed, no event) when Sensor's length differs from the model's columns.
-  // OnModelApplied fires before the return, except for -3.
+  // (Sensor zeroed, no event) when Sensor's length differs from the model's columns; -4
+  // (the same) when an independent value of Sensor, or a cell of an independent or target
+  // column of the model, is NaN or infinite. OnModelApplied fires before the return,
+  // except for -3 and -4.
   int32_t ApplyModel(Qel_qelbase::TDoubleArray& Sensor, int32_t ExcludeObj, int32_t Tag);
 
   // ---- Neighbours of the model rows ----

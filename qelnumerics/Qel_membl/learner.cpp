@@ -136,6 +136,18 @@ int32_t TMemBasedLearner::ApplyModel(TDoubleArray& Sensor, int32_t ExcludeObj, i
     std::fill(Sensor.begin(), Sensor.end(), 0.0);
     return -3;
   }
+  // A NaN or an infinity among the values compared or estimated has no distance and no
+  // mean: refused like a Sensor of the wrong length.
+  for (int32_t c = 1; c <= cols; ++c) {
+    const TMBLVarType role = static_cast<TMBLVarType>(ModelData->GetColAttrib(c));
+    if (role != mblVarIndep && role != mblVarTarget) continue;
+    bool finite = role != mblVarIndep || std::isfinite(Sensor[static_cast<size_t>(c - 1)]);
+    for (int32_t i = 1; finite && i <= rows; ++i) finite = std::isfinite(ModelData->GetElem(c, i));
+    if (!finite) {
+      std::fill(Sensor.begin(), Sensor.end(), 0.0);
+      return -4;
+    }
+  }
   TDoubleArray dist(MaxNeighbours, NoDistance);
   TIntArray near(MaxNeighbours, 0);
   double sumD = 0, sumD2 = 0;

@@ -1,5 +1,6 @@
 #include "qelnumerics/Qel_openarrays/linalg.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "qelnumerics/Qel_matrix.h"
@@ -11,6 +12,12 @@ namespace Qel_openarrays {
 using namespace detail;
 
 namespace {
+
+// True when every column has as many rows as the first: ShapeOf reads only the first.
+template <class T>
+bool IsRectangular(const std::vector<std::vector<T>>& Data) {
+  return std::all_of(Data.begin(), Data.end(), [&](const std::vector<T>& c) { return c.size() == Data[0].size(); });
+}
 
 bool AllFinite(const TDouble2DArray& Data) {
   for (const TDoubleArray& col : Data)
@@ -32,7 +39,6 @@ int32_t InvertSquare(TDouble2DArray& Data, int32_t n) {
     for (int32_t c = 1; c <= n; ++c)
       for (double v : m.ColumnData(c))
         if (!std::isfinite(v)) return -2;
-    // assign, not copy: a column that was short (a ragged array) gets its n cells.
     for (int32_t c = 1; c <= n; ++c) {
       const std::span<const double> col = m.ColumnData(c);
       Data[static_cast<size_t>(c - 1)].assign(col.begin(), col.end());
@@ -56,9 +62,8 @@ int32_t DiagonalSum(const std::vector<std::vector<T>>& Data, T& Trace) {
   Trace = 0;
   const Shape<2> s = ShapeOf(Data);
   if (AnyZero(s)) return -1;
-  if (s[0] != s[1]) return -2;
+  if (s[0] != s[1] || !IsRectangular(Data)) return -2;
   for (size_t i = 0; i < s[0]; ++i) {
-    if (i >= Data[i].size()) continue;
     if constexpr (std::is_integral_v<T>)
       Trace = WrapAdd(Trace, Data[i][i]);
     else
@@ -71,14 +76,14 @@ int32_t DiagonalSum(const std::vector<std::vector<T>>& Data, T& Trace) {
 template <class T>
 int32_t Transpose(std::vector<std::vector<T>>& Data) {
   const Shape<2> s = ShapeOf(Data);
-  if (AnyZero(s)) return -1;
+  if (AnyZero(s) || !IsRectangular(Data)) return -1;
   constexpr size_t Tile = 32;
   std::vector<std::vector<T>> t(s[1], std::vector<T>(s[0]));
   for (size_t i0 = 0; i0 < s[0]; i0 += Tile)
     for (size_t j0 = 0; j0 < s[1]; j0 += Tile)
       for (size_t i = i0; i < std::min(i0 + Tile, s[0]); ++i) {
         const std::vector<T>& col = Data[i];
-        const size_t j1 = std::min({j0 + Tile, s[1], col.size()});
+        const size_t j1 = std::min(j0 + Tile, s[1]);
         for (size_t j = j0; j < j1; ++j) t[j][i] = col[j];
       }
   Data = std::move(t);
@@ -109,7 +114,7 @@ void Multiply(const TDouble2DArray& A, const TDouble2DArray& B, TDouble2DArray& 
 
 int32_t InvertArray(TDouble2DArray& Data) {
   const Shape<2> s = ShapeOf(Data);
-  if (AnyZero(s) || s[0] != s[1]) return -1;
+  if (AnyZero(s) || s[0] != s[1] || !IsRectangular(Data)) return -1;
   if (Qel_qelbase::AbortMathProc) return -3;
   if (!AllFinite(Data)) return -2;
   if (s[0] > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return -2;
@@ -126,9 +131,10 @@ int32_t TransposeArray(TInt2DArray& Data) { return Transpose(Data); }
 int32_t TransposeArray(TBool2DArray& Data) { return Transpose(Data); }
 
 int32_t CalcHatMatrix(const TDouble2DArray& X, TDouble2DArray& H) {
+  if (IsEmpty(X) || !IsRectangular(X)) return -1;
   TDouble2DArray xt;
   if (const int32_t status = CloneArray(X, xt); status != 0) return status;
-  TransposeArray(xt);
+  if (const int32_t status = TransposeArray(xt); status != 0) return status;
   TDouble2DArray p;
   Multiply(xt, X, p);
   if (const int32_t status = InvertArray(p); status != 0) return status;

@@ -1,7 +1,7 @@
 // TCFEvaluator: judges a binary classifier from pairs of a true class value and an
 // estimated score. Included by qelnumerics/Qel_statis.h.
 //
-// Classes. The true values must hold exactly two distinct values V1 < V2 (DichoV1,
+// Classes. The true values must hold exactly two distinct finite values V1 < V2 (DichoV1,
 // DichoV2); a pair is positive when its true value lies above their midpoint, and a score
 // at or above the threshold predicts positive. The dichotomy follows every change of the
 // true values (it is worked out when next needed, so filling n values one at a time costs
@@ -73,10 +73,12 @@ class TCFEvaluator : public plat::TComponent {
 
   // ---- Confusion matrix ----
 
-  // -1 when the lengths differ; otherwise sorts the pairs (when not sorted) and gives 0.
+  // -1 when the lengths differ; -4 when a score is NaN (it has no place in the order);
+  // otherwise sorts the pairs (when not sorted) and gives 0.
   int32_t SortEstimated();
   // The counts at CFThresh (sorting first when needed): 0; -2 when not dichotomous, -1
-  // (winning) when the lengths differ; nothing changes on failure.
+  // (winning) when the lengths differ, else -4 when a score is NaN; nothing changes on
+  // failure.
   int32_t CalcConfusionMatrix(double CFThresh);
   // The counts and threshold of the last confusion matrix (always written): 0; -1 when
   // not sorted, -2 (winning) when not dichotomous.
@@ -117,13 +119,18 @@ class TCFEvaluator : public plat::TComponent {
   // 5·step) + k·step, k = 0..109, step = (max - min)/100 over the scores' range; at each it
   // computes the confusion matrix and keeps, for MatthewsCorr, Accuracy and Informedness,
   // the threshold of the best value (the mean of the current plateau of equal best
-  // values). Results: 0; -1 not dichotomous; -3 (winning) lengths differ; -2 only one class
-  // present. Afterwards the confusion matrix holds the counts of the last threshold.
+  // values). Results: 0; -1 not dichotomous; -3 (winning) lengths differ; then -4 a score
+  // NaN; -2 only one class present. Afterwards the confusion matrix holds the
+  // counts of the last threshold.
   int32_t OptimizeThresholds(Qel_qelbase::TDouble2DArray& ROCCoords, int32_t& BestROC, double& AUC,
                              double& ThreshMMC, double& ThreshAccuracy, double& ThreshInformedness);
 
  private:
+  // True when the true values are dichotomous; a value that is not a finite number makes
+  // them not.
   bool IsDicho() const;
+  // True when no score is NaN: a NaN has no place in the order of the scores.
+  bool ScoresOrdered() const;
   // The midpoint between the two true values: a pair above it is positive.
   double ClassSplit() const;
   bool LengthsEqual() const { return FTrueVec.size() == FEstVec.size(); }

@@ -82,7 +82,9 @@ class TCrossValidator : public plat::TComponent {
   // anything changes, with "TCrossValidator.Execute: data matrix not assigned" (XMat or
   // YMat null), "TCrossValidator.Execute: number of rows of XMat and YMat not equal",
   // "TCrossValidator: OnModelApplyRequest event is not assigned" or "TCrossValidator:
-  // OnModelCreateRequest event is not assigned", tested in this order. SizeTestSet is
+  // OnModelCreateRequest event is not assigned", then "TCrossValidator.Execute: YMat
+  // contains a value that is not a finite number", tested in this order. A prediction
+  // that is NaN or infinite ends the run as if cancelled (results -1, false). SizeTestSet is
   // reduced to rows div 2 + 1 where larger, and stays so. True when the run completed;
   // false when OnCheckAbort cancelled it or the model kept failing (results -1). An
   // exception of a handler ends the run (results -1) and passes on.

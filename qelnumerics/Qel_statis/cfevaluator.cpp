@@ -149,7 +149,10 @@ bool TCFEvaluator::GetActualDichoValues(double& v1, double& v2) const {
 
 bool TCFEvaluator::IsDicho() const {
   if (!FDichoKnown) {
-    FIsDicho = Qel_openarrays::IsDichotomous(FTrueVec, FDichoV1, FDichoV2);
+    // A class value that is not a finite number names no class.
+    FIsDicho = Qel_openarrays::IsDichotomous(FTrueVec, FDichoV1, FDichoV2) && std::isfinite(FDichoV1) &&
+               std::isfinite(FDichoV2) &&
+               std::all_of(FTrueVec.begin(), FTrueVec.end(), [](double v) { return std::isfinite(v); });
     FDichoKnown = true;
   }
   return FIsDicho;
@@ -197,8 +200,13 @@ void TCFEvaluator::SortPairs() {
   FIsSorted = true;
 }
 
+bool TCFEvaluator::ScoresOrdered() const {
+  return std::none_of(FEstVec.begin(), FEstVec.end(), [](double v) { return std::isnan(v); });
+}
+
 int32_t TCFEvaluator::SortEstimated() {
   if (!LengthsEqual()) return -1;
+  if (!ScoresOrdered()) return -4;
   if (!FIsSorted) SortPairs();
   return 0;
 }
@@ -226,6 +234,7 @@ int32_t TCFEvaluator::CalcConfusionMatrix(double CFThresh) {
   if (!IsDicho()) result = -2;
   if (!LengthsEqual()) result = -1;
   if (result != 0) return result;
+  if (!ScoresOrdered()) return -4;
   if (!FIsSorted) SortPairs();
   CountConfusion(CFThresh);
   return 0;
@@ -324,11 +333,12 @@ double TCFEvaluator::UncertCoeff() const {
 int32_t TCFEvaluator::OptimizeThresholds(Qel_qelbase::TDouble2DArray& ROCCoords, int32_t& BestROC, double& AUC,
                                          double& ThreshMMC, double& ThreshAccuracy,
                                          double& ThreshInformedness) {
-  if (LengthsEqual() && !FIsSorted) SortPairs();
+  if (LengthsEqual() && ScoresOrdered() && !FIsSorted) SortPairs();
   int32_t result = 0;
   if (!IsDicho()) result = -1;
   if (!LengthsEqual()) result = -3;
   if (result != 0) return result;
+  if (!ScoresOrdered()) return -4;
 
   const size_t n = FEstVec.size();
   ROCCoords.assign(3, Qel_qelbase::TDoubleArray(n + 1, 0.0));

@@ -7,6 +7,7 @@
 
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_statis.h"
+#include "qelnumerics/Qel_statis/extended.h"
 
 namespace Qel_statis {
 
@@ -20,8 +21,11 @@ double Chi2DistriIntegral(double x, int32_t df) {
 
 double FDistriIntegral(double f, int32_t df1, int32_t df2) {
   if (df1 <= 0 || df2 <= 0 || !(f > 0)) return 0;
-  const double d1 = df1, d2 = df2;
-  return 1 - IncompleteBeta(d2 / (d2 + d1 * f), d2 / 2, d1 / 2);
+  const long double d1 = df1, d2 = df2;
+  // 1 - I_y(df2/2, df1/2), the complement taken directly so that a small F keeps its digits.
+  long double I, J;
+  detail::IncompleteBetaIJ(d2 / (d2 + d1 * f), d2 / 2, d1 / 2, I, J);
+  return static_cast<double>(J);
 }
 
 namespace {
@@ -115,6 +119,12 @@ int32_t PerformChi2DistComp(const TIntArray& Hist1, const TIntArray& Hist2, doub
   for (size_t i = 0; i < common; ++i) {
     s1 += Hist1[i];
     s2 += Hist2[i];
+  }
+  // A total beyond the Integer range cannot be reported: refused rather than wrapped.
+  auto fits = [](int64_t s) { return s >= INT32_MIN && s <= INT32_MAX; };
+  if (!fits(s1) || !fits(s2)) {
+    Total1 = Total2 = 0;
+    return -1;
   }
   Total1 = static_cast<int32_t>(s1);
   Total2 = static_cast<int32_t>(s2);

@@ -93,6 +93,10 @@ bool TCrossValidator::Execute() {
     throw EQELStatisError("TCrossValidator.Execute: number of rows of XMat and YMat not equal");
   if (!OnModelApplyRequest) throw EQELStatisError("TCrossValidator: OnModelApplyRequest event is not assigned");
   if (!OnModelCreateRequest) throw EQELStatisError("TCrossValidator: OnModelCreateRequest event is not assigned");
+  for (int32_t c = 1; c <= FYMat->NrOfColumns(); ++c)
+    for (double v : FYMat->ColumnData(c))
+      if (!std::isfinite(v))
+        throw EQELStatisError("TCrossValidator.Execute: YMat contains a value that is not a finite number");
 
   const int32_t n = FXMat->NrOfRows();
   FTestSize = std::min(FTestSize, n / 2 + 1);
@@ -158,6 +162,11 @@ bool TCrossValidator::Execute() {
         OnModelApplyRequest(this, PercentDone(applied, n), predictors, response);
         // A handler that changed the length: missing predictions count as 0.
         response.resize(sums.Press.size(), 0.0);
+        // A prediction that is not a finite number has no error to sum: the run is void.
+        if (!std::all_of(response.begin(), response.end(), [](double v) { return std::isfinite(v); })) {
+          abort = true;
+          break;
+        }
         for (int32_t c = 1; c <= ny; ++c)
           sums.Add(static_cast<size_t>(c - 1), response[static_cast<size_t>(c - 1)], FYMat->GetVal(c, r));
         if (OnCheckAbort) OnCheckAbort(this, abort);

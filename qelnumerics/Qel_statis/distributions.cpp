@@ -12,9 +12,13 @@ using detail::Extended;
 
 namespace {
 
+// Φ(x) = ½(1 + P(½, x²/2)) above 0 and ½ Q(½, x²/2) below, the lower tail taken directly
+// rather than as a difference close to 1.
 Extended NormalIntegralX(Extended x) {
-  const Extended g = detail::IncompleteGammaX(x * x / 2, 0.5L);
-  return x > 0 ? (1 + g) / 2 : (1 - g) / 2;
+  if (std::isnan(x)) return x;
+  Extended P, Q;
+  detail::IncompleteGammaPQ(x * x / 2, 0.5L, P, Q);
+  return x > 0 ? (1 + P) / 2 : Q / 2;
 }
 
 // Start value of the quantile search: the rational approximation of Abramowitz and

@@ -21,24 +21,48 @@ Extended LnGammaX(Extended x) {
   return (x - 0.5L) * std::log(x + 4.5L) - (x + 4.5L) + std::log(2.5066282746310005L * s);
 }
 
-Extended IncompleteGammaX(Extended x, Extended a) {
-  if (x <= 0 || a <= 0) return 0;
-  constexpr Extended eps = 1e-8L;
-  const Extended f = std::exp(a * std::log(x) - x - LnGammaX(a));
-  if (x < a + 1) {
-    // Series: x^n / (a (a + 1) ... (a + n)).
-    Extended term = 1 / a, sum = term, ap = a;
-    for (int i = 0; i < 99; ++i) {
-      ap += 1;
-      term *= x / ap;
-      sum += term;
-      if (std::fabs(term) < std::fabs(sum) * eps) break;
-    }
-    return f * sum;
+namespace {
+
+constexpr Extended ln2pi = 1.8378770664093454835606594728112353L;
+
+// ln(1 + t) - t, without the cancellation of the difference for small t.
+Extended Log1pmx(Extended t) {
+  if (std::fabs(t) > 0.01L) return std::log1p(t) - t;
+  Extended power = t * t, sum = 0;
+  for (int k = 2; k <= 14; ++k, power *= -t) sum -= power / k;
+  return sum;
+}
+
+// The remainder of Stirling's series, ln Γ(z) - ((z - ½) ln z - z + ½ ln 2π), for z >= 10.
+Extended StirlingRest(Extended z) {
+  static constexpr Extended c[7] = {1.0L / 12, -1.0L / 360, 1.0L / 1260, -1.0L / 1680,
+                                    1.0L / 1188, -691.0L / 360360, 1.0L / 156};
+  const Extended w = 1 / (z * z);
+  Extended sum = 0;
+  for (int k = 6; k >= 0; --k) sum = sum * w + c[k];
+  return sum / z;
+}
+
+// The series of P(a, x) and the continued fraction of Q(a, x) without the factor
+// x^a e^-x / Γ(a). Each stops at a relative change below eps; false when maxRounds did not
+// suffice.
+bool GammaSeries(Extended x, Extended a, Extended eps, int maxRounds, Extended& sum) {
+  Extended term = 1 / a, ap = a;
+  sum = term;
+  for (int i = 0; i < maxRounds; ++i) {
+    ap += 1;
+    term *= x / ap;
+    sum += term;
+    if (std::fabs(term) < std::fabs(sum) * eps) return true;
   }
-  // Continued fraction for the upper part, the convergents renormalised by fac as they go.
-  Extended a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1, gOld = 0, g = 0;
-  for (int n = 1; n <= 99; ++n) {
+  return false;
+}
+
+bool GammaFraction(Extended x, Extended a, Extended eps, int maxRounds, Extended& g) {
+  // The convergents renormalised by fac as they go.
+  Extended a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1, gOld = 0;
+  g = 0;
+  for (int n = 1; n <= maxRounds; ++n) {
     const Extended an = n, ana = an - a;
     a0 = (a1 + a0 * ana) * fac;
     b0 = (b1 + b0 * ana) * fac;
@@ -48,11 +72,114 @@ Extended IncompleteGammaX(Extended x, Extended a) {
     if (a1 != 0) {
       fac = 1 / a1;
       g = b1 * fac;
-      if (std::fabs((g - gOld) / g) < eps) break;
+      if (std::fabs((g - gOld) / g) < eps) return true;
       gOld = g;
     }
   }
-  return 1 - f * g;
+  return false;
+}
+
+// The coefficients of the uniform expansion of Q(a, x) for large a in powers of η (below),
+// for small η where their closed forms cancel.
+constexpr Extended TemmeC0[12] = {-1.0L / 3,           1.0L / 12,           -2.0L / 135,
+                                  1.0L / 864,          1.0L / 2835,         -139.0L / 777600,
+                                  1.0L / 25515,        -571.0L / 261273600, -281.0L / 151559100,
+                                  163879.0L / 197522841600, -5221.0L / 29554024500,
+                                  5246819.0L / 782190452736000};
+constexpr Extended TemmeC1[10] = {-1.0L / 540,        -1.0L / 288,         1.0L / 378,
+                                  -77.0L / 77760,     1.0L / 4860,         -1.0L / 2488320,
+                                  -2743.0L / 151559100, 41969.0L / 5486745600, -11.0L / 6823440,
+                                  47207.0L / 10158317568000};
+
+Extended Horner(const Extended* c, int n, Extended x) {
+  Extended s = 0;
+  for (int k = n - 1; k >= 0; --k) s = s * x + c[k];
+  return s;
+}
+
+// P(a, x) and Q(a, x) by the uniform asymptotic expansion in 1/a (two terms), with
+// λ = x/a and η = sign(λ - 1) √(2 (λ - 1 - ln λ)):
+// Q = ½ erfc(η √(a/2)) + e^(-a η²/2) / √(2πa) (c0(η) + c1(η)/a). Its next term is below
+// 1e-9 of the result from a = 300 on.
+void GammaUniform(Extended x, Extended a, Extended& P, Extended& Q) {
+  const Extended mu = (x - a) / a;
+  const Extended halfEta2 = -Log1pmx(mu);
+  const Extended eta = std::copysign(std::sqrt(2 * halfEta2), mu);
+  Extended c0, c1;
+  if (std::fabs(eta) < 0.3L) {
+    c0 = Horner(TemmeC0, 12, eta);
+    c1 = Horner(TemmeC1, 10, eta);
+  } else {
+    c0 = 1 / mu - 1 / eta;
+    c1 = 1 / (eta * eta * eta) - 1 / (mu * mu * mu) - 1 / (mu * mu) - 1 / (12 * mu);
+  }
+  const Extended r = std::exp(-a * halfEta2) / std::sqrt(2 * a * 3.14159265358979323846264338327950288L) *
+                     (c0 + c1 / a);
+  const Extended z = eta * std::sqrt(a / 2);
+  Q = std::erfc(z) / 2 + r;
+  P = std::erfc(-z) / 2 - r;
+}
+
+// From this a on, the prefactor through ln Γ loses digits: the large logarithms cancel.
+constexpr Extended largeGammaA = 1e8L;
+
+}  // namespace
+
+void IncompleteGammaPQ(Extended x, Extended a, Extended& P, Extended& Q) {
+  if (std::isnan(x) || std::isnan(a)) {
+    P = Q = NAN;
+    return;
+  }
+  if (x <= 0 || a <= 0) {
+    P = 0;
+    Q = 1;
+    return;
+  }
+  if (std::isinf(x) || std::isinf(a)) {
+    // Whichever is infinite wins: P(∞, x) = 0 for finite x, P(a, ∞) = 1.
+    P = std::isinf(a) ? (std::isinf(x) ? NAN : 0) : 1;
+    Q = 1 - P;
+    return;
+  }
+  constexpr Extended eps = 1e-8L;
+  if (a < largeGammaA) {
+    // The series and the continued fraction to a relative change below 1e-8 in at most about
+    // 100 rounds; where that is enough, their result stands.
+    const Extended f = std::exp(a * std::log(x) - x - LnGammaX(a));
+    Extended s;
+    if (x < a + 1) {
+      if (GammaSeries(x, a, eps, 99, s)) {
+        P = f * s;
+        Q = 1 - P;
+        return;
+      }
+    } else if (GammaFraction(x, a, eps, 99, s)) {
+      Q = f * s;
+      P = 1 - Q;
+      return;
+    }
+    if (a < 300) {
+      // Small a close to x: more rounds, until the change is far below the tolerance (the
+      // series' terms shrink slowly here, and the sum still grows by many times the last).
+      if (x < a + 1) {
+        GammaSeries(x, a, 1e-15L, 1000000, s);
+        P = f * s;
+        Q = 1 - P;
+      } else {
+        GammaFraction(x, a, 1e-15L, 1000000, s);
+        Q = f * s;
+        P = 1 - Q;
+      }
+      return;
+    }
+  }
+  GammaUniform(x, a, P, Q);
+}
+
+Extended IncompleteGammaX(Extended x, Extended a) {
+  Extended P, Q;
+  IncompleteGammaPQ(x, a, P, Q);
+  return P;
 }
 
 }  // namespace detail
@@ -60,12 +187,12 @@ Extended IncompleteGammaX(Extended x, Extended a) {
 namespace {
 
 // The continued fraction of the incomplete beta function, its convergents renormalised at
-// every round.
-Extended BetaFraction(Extended x, Extended a, Extended b) {
-  constexpr Extended eps = 1e-8L;
-  Extended am = 1, bm = 1, az = 1;
+// every round, to a relative change below eps; false when maxRounds did not suffice.
+bool BetaFraction(Extended x, Extended a, Extended b, Extended eps, int maxRounds, Extended& az) {
+  Extended am = 1, bm = 1;
+  az = 1;
   Extended bz = 1 - (a + b) * x / (a + 1);
-  for (int m = 1; m <= 100; ++m) {
+  for (int m = 1; m <= maxRounds; ++m) {
     const Extended em = m, tem = 2 * em;
     Extended d = em * (b - em) * x / ((a + tem - 1) * (a + tem));
     const Extended ap = az + d * am;
@@ -78,9 +205,21 @@ Extended BetaFraction(Extended x, Extended a, Extended b) {
     bm = bp / bpp;
     az = app / bpp;
     bz = 1;
-    if (std::fabs(az - old) < eps * std::fabs(az)) break;
+    if (std::fabs(az - old) < eps * std::fabs(az)) return true;
   }
-  return az;
+  return false;
+}
+
+// ln(x^a (1 - x)^b / B(a, b)). With both parameters large, Stirling's series lets the large
+// logarithms cancel exactly (p = a / (a + b)):
+// a ln(x/p) + b ln((1 - x)/(1 - p)) + ½ ln(ab / (a + b)) - ½ ln 2π - rest(a) - rest(b) + rest(a + b).
+Extended LnBetaFactor(Extended x, Extended a, Extended b) {
+  if (a >= 10 && b >= 10) {
+    const Extended s = a + b, p = a / s, q = b / s;
+    return a * detail::Log1pmx((x - p) / p) + b * detail::Log1pmx((p - x) / q) + (std::log(a * (b / s)) - detail::ln2pi) / 2 -
+           detail::StirlingRest(a) - detail::StirlingRest(b) + detail::StirlingRest(s);
+  }
+  return a * std::log(x) + b * std::log1p(-x) - std::lgamma(a) - std::lgamma(b) + std::lgamma(a + b);
 }
 
 Extended LnBinomX(int32_t n, int32_t k) {
@@ -120,18 +259,51 @@ double LnBeta(double a, double b) {
   return static_cast<double>(detail::LnGammaX(a) + detail::LnGammaX(b) - detail::LnGammaX(Extended(a) + b));
 }
 
+namespace detail {
+
+void IncompleteBetaIJ(Extended x, Extended a, Extended b, Extended& I, Extended& J) {
+  if (std::isnan(x) || !(a > 0) || !(b > 0) || std::isinf(a) || std::isinf(b)) {
+    I = J = NAN;
+    return;
+  }
+  if (x <= 0 || x >= 1) {
+    I = x <= 0 ? 0 : 1;
+    J = 1 - I;
+    return;
+  }
+  // The fraction converges fast below the mean of the distribution; above it the symmetry
+  // I_x(a, b) = 1 - I_{1-x}(b, a) takes over.
+  const bool lower = x < (a + 1) / (a + b + 2);
+  const Extended xs = lower ? x : 1 - x, as = lower ? a : b, bs = lower ? b : a;
+  Extended cf, tail;
+  // Below this total the prefactor through ln Γ keeps its digits.
+  constexpr Extended largeAB = 1e8L;
+  if (a + b < largeAB && BetaFraction(xs, as, bs, 1e-8L, 100, cf)) {
+    // Where the fraction settles within the usual 100 rounds, its result stands.
+    tail = std::exp(LnGammaX(a + b) - LnGammaX(a) - LnGammaX(b) + a * std::log(x) + b * std::log(1 - x)) * cf / as;
+  } else {
+    // Large parameters near the mean: the fraction needs rounds of the order of √(a + b).
+    // It runs until its change is far below the tolerance, which also bounds what is
+    // left of its tail.
+    if (!BetaFraction(xs, as, bs, 1e-15L, 20000000, cf)) {
+      // Beyond about 1e13 the rounds would take seconds: no value rather than a wrong one.
+      I = J = NAN;
+      return;
+    }
+    tail = std::exp(LnBetaFactor(xs, as, bs)) * cf / as;
+  }
+  I = lower ? tail : 1 - tail;
+  J = lower ? 1 - tail : tail;
+}
+
+}  // namespace detail
+
 double IncompleteBeta(double x, double a, double b) {
   if (x < 0) return 0;
   if (x > 1) return 1;
-  const Extended X = x, A = a, B = b;
-  Extended f = 0;
-  if (x != 0 && x != 1)
-    f = std::exp(detail::LnGammaX(A + B) - detail::LnGammaX(A) - detail::LnGammaX(B) + A * std::log(X) +
-                 B * std::log(1 - X));
-  // The fraction converges fast below the mean of the distribution; above it the symmetry
-  // I_x(a, b) = 1 - I_{1-x}(b, a) takes over.
-  if (X < (A + 1) / (A + B + 2)) return static_cast<double>(f * BetaFraction(X, A, B) / A);
-  return static_cast<double>(1 - f * BetaFraction(1 - X, B, A) / B);
+  Extended I, J;
+  detail::IncompleteBetaIJ(x, a, b, I, J);
+  return static_cast<double>(I);
 }
 
 int32_t BinomCoeff(int32_t n, int32_t k) {

@@ -81,16 +81,57 @@ void Power(const TMatrixX& h, int m, int32_t n, TMatrixX& q, int64_t& e) {
   }
 }
 
+// Above this sample size the exact method's matrix (of order about 4 √n) grows too costly;
+// Kolmogorov's limiting distribution with its finite-n correction takes over, and the two
+// agree there to about 4e-5.
+constexpr int32_t KSExactLimit = 500;
+
+// P(K > x) for Kolmogorov's limiting distribution K: 2 Σ (-1)^(k-1) e^(-2 k² x²), or for
+// small x, where that sum converges slowly, 1 - √(2π)/x Σ e^(-(2k-1)² π² / (8 x²)).
+double KolmogorovUpperTail(double x) {
+  if (x <= 0) return 1;
+  constexpr double pi = 3.14159265358979323846;
+  double sum = 0;
+  if (x < 1) {
+    for (int k = 1; k <= 10; ++k) sum += std::exp(-(2 * k - 1) * (2 * k - 1) * pi * pi / (8 * x * x));
+    return std::clamp(1 - std::sqrt(2 * pi) / x * sum, 0.0, 1.0);
+  }
+  for (int k = 1; k <= 100; ++k) {
+    const double term = std::exp(-2.0 * k * k * x * x);
+    sum += k % 2 == 1 ? term : -term;
+    if (term < 1e-20 * sum) break;
+  }
+  return std::clamp(2 * sum, 0.0, 1.0);
+}
+
+// P(Dn >= D) for a large n: the limiting distribution at √n D shifted by the first terms of
+// its expansion in 1/√n, 1/(6√n) + (√n D - 1)/(4n).
+double KSPValueLimit(int32_t n, double D) {
+  const double rn = std::sqrt(static_cast<double>(n)), x = rn * D;
+  return KolmogorovUpperTail(x + 1 / (6 * rn) + (x - 1) / (4 * static_cast<double>(n)));
+}
+
+// True when no element is NaN (and, with Finite, none infinite).
+bool Comparable(const Qel_vector::TVector& data, bool Finite) {
+  for (int32_t i = 1; i <= data.NrOfElem(); ++i) {
+    const double v = data.Elem(i);
+    if (std::isnan(v) || (Finite && std::isinf(v))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 double PerformKSNormalityTest(Qel_vector::TVector* data, bool DataSorted) {
-  if (!data) return -1;
+  // A NaN has no place in the order; an infinity has one, and Φ of it is 0 or 1.
+  if (!data || !Comparable(*data, false)) return -1;
   if (!DataSorted) data->SortElems(true, 1, data->NrOfElem());
   return NormalDistance(*data);
 }
 
 double PerformLillieforsTest(Qel_vector::TVector* data, bool DataSorted) {
-  if (!data) return -1;
+  // Standardising needs finite values.
+  if (!data || !Comparable(*data, true)) return -1;
   if (!DataSorted) data->SortElems(true, 1, data->NrOfElem());
   double mean, stddev;
   data->Standardize(mean, stddev);
@@ -110,6 +151,7 @@ double KSPValue(int32_t n, double D) {
   const double s = D * D * n;
   if (s > 7.24 || (s > 3.76 && n >= 100))
     return 2 * std::exp(-(2.000071 + 0.331 / std::sqrt(static_cast<double>(n)) + 1.409 / n) * s);
+  if (n > KSExactLimit) return KSPValueLimit(n, D);
   // Durbin's matrix formula for P(Dn < D), in Marsaglia, Tsang and Wang's arrangement.
   const int k = static_cast<int>(n * D) + 1, m = 2 * k - 1;
   const long double h = k - static_cast<long double>(n) * D;

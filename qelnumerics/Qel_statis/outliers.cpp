@@ -1,4 +1,5 @@
 // Qel_statis: Dean and Dixon's and Grubbs' outlier tests.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +38,10 @@ double StudentTQuantile(double p, int32_t df) {
   return p > 0.5 ? t : -t;
 }
 
+bool AllFinite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
 }  // namespace
 
 double DeanDixonCriticalValues(int32_t n, TSignifLevelEx level) {
@@ -51,6 +56,7 @@ int32_t DeanDixonTest(const Qel_vector::TVector* data, TSignifLevelEx level, dou
   if (n > 100) throw EQELStatisError("DeanDixonTest: number of data points is too high");
   std::vector<double> s(static_cast<size_t>(n));
   for (int32_t i = 1; i <= n; ++i) s[static_cast<size_t>(i - 1)] = data->Elem(i);
+  if (!AllFinite(s)) throw EQELStatisError("DeanDixonTest: data contain a value that is not a finite number");
   Qel_math1::SortArray(s, true);
   // x(i) 1-based, as the ratios are written.
   auto x = [&](int32_t i) { return s[static_cast<size_t>(i - 1)]; };
@@ -89,6 +95,9 @@ int32_t GrubbsTest(const Qel_vector::TVector* data, double alpha, double& G) {
   if (!(alpha > 0 && alpha < 1)) throw EQELStatisError("GrubbsTest: invalid level of significance");
   const int32_t n = data ? data->NrOfElem() : 0;
   if (n <= 3) throw EQELStatisError("GrubbsTest: number of data points is too low");
+  for (int32_t i = 1; i <= n; ++i)
+    if (!std::isfinite(data->Elem(i)))
+      throw EQELStatisError("GrubbsTest: data contain a value that is not a finite number");
   double mean, var;
   data->MeanVar(1, n, mean, var);
   const double s = std::sqrt(var);

@@ -17,7 +17,7 @@ constexpr double WilcoxonLevels[5] = {0.1, 0.05, 0.02, 0.01, 0.001};
 }  // namespace
 
 int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
-  if (n < 8 || n > 1000000 || alpha < 0.000499999 || alpha > 0.20000001) return -1;
+  if (n < 8 || n > 1000000 || !(alpha >= 0.000499999 && alpha <= 0.20000001)) return -1;
   if (n > 100) {
     const double z = -nDistriQuantile(TwoSided ? alpha / 2 : alpha);
     const double dn = n;

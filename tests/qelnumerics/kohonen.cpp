@@ -143,3 +143,29 @@ TEST(Kohonen, CyclicGridWrapsItsNeighbourhood) {
   EXPECT_EQ(flat.Weights(4, 4, 1), 0.0);
   EXPECT_EQ(flat.Weights(1, 4, 1), 0.0);
 }
+
+TEST(Kohonen, ConstantColumnIsTreatedAlikeInTrainingAndApplying) {
+  // The constant column stayed raw (5) in training but was centred (0) by ApplyIt: a
+  // training row came back at a distance of 25 or more.
+  TKohonen k;
+  TMatrix d;
+  d.Resize(2, 30);
+  for (int r = 1; r <= 30; ++r) {
+    d.SetVal(1, r, r <= 15 ? 1.0 + 0.01 * r : 9.0 + 0.01 * r);
+    d.SetVal(2, r, 5);
+  }
+  k.SetDataMat(&d);
+  k.SetSizeX(3);
+  k.SetSizeY(1);
+  k.SetNrOfTrnSteps(200);
+  k.StandardizeData();
+  k.Trainit();
+  TVector in;
+  in.Resize(2);
+  in.SetVal(1, 1.08), in.SetVal(2, 5);
+  int bx = 0, by = 0;
+  double dist = -1;
+  k.ApplyIt(&in, bx, by, dist);
+  EXPECT_LT(dist, 0.05);
+  EXPECT_NEAR(k.Weights(bx, by, 2), 5, 1e-9);
+}

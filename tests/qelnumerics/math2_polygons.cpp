@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -94,7 +95,7 @@ double OrderAngle(TPointDouble p, const TPDblArray& points) {
 TEST(GreatCircle, AgreesWithHaversine) {
   EXPECT_DOUBLE_EQ(SphereGreatCircleDist(6371, 0, 0, 0, 90), 6371 * kPi / 2);
   EXPECT_DOUBLE_EQ(SphereGreatCircleDist(1, 90, 0, -90, 0), kPi);
-  EXPECT_EQ(SphereGreatCircleDist(1, 12.5, 40, 12.5, 40), 0);  // h clamped, no NaN
+  EXPECT_EQ(SphereGreatCircleDist(1, 12.5, 40, 12.5, 40), 0);
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180);
   for (int i = 0; i < 200; ++i) {
@@ -237,6 +238,28 @@ TEST(ConvexHull, SquareWithCentreAndInsideTest) {
   EXPECT_FALSE(PointIsInsideConvexHull(1.1, 0.5, hull));
   EXPECT_FALSE(PointIsInsideConvexHull(0.5, 0.5, {}));
   EXPECT_FALSE(PointIsInsideConvexHull(0.5, 0.5, TPDblArray(hull.rbegin(), hull.rend())));
+}
+
+TEST(GreatCircle, ExactForNearAndOppositePoints) {
+  // The arccosine form gave 1.5e-8 rad for a point and itself and 0 for points 1e-8
+  // degrees apart.
+  for (double lat : {0.0, 37.3, -64.1, 89.9}) {
+    EXPECT_EQ(SphereGreatCircleDist(6371, lat, 12.7, lat, 12.7), 0) << lat;
+    // The step as the Doubles hold it; the conversion to radians rounds at about 1e-17.
+    const double step = (lat + 1e-8) - lat;
+    EXPECT_NEAR(SphereGreatCircleDist(1, lat, 12.7, lat + step, 12.7), step * kPi / 180, 1e-6 * step) << lat;
+  }
+  EXPECT_NEAR(SphereGreatCircleDist(1, 0, 0, 0, 1e-8), 1e-8 * kPi / 180, 1e-25);
+  // Nearly opposite points: π less the small offset.
+  EXPECT_NEAR(SphereGreatCircleDist(1, 0, 0, 1e-6, 180), kPi - 1e-6 * kPi / 180, 1e-15);
+}
+
+TEST(ConvexHull, NonFinitePointsGiveNoHull) {
+  // The NaN broke the sort: six corners with repeats, or hulls larger than the input.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(Convex2DHull({{0, 0}, {4, 0}, {nan, 4}, {0, 4}}).empty());
+  EXPECT_TRUE(Convex2DHull({{0, 0}, {4, 0}, {4, 4}, {0, inf}, {1, 1}}).empty());
+  EXPECT_TRUE(Convex2DHull({{-inf, 0}}).empty());
 }
 
 TEST(ConvexHull, FewAndDegeneratePoints) {

@@ -128,16 +128,25 @@ TEST_F(InvertArrayTest, CancelledOrFailingFeedback) {
   EXPECT_EQ(d, orig);
 }
 
-TEST_F(InvertArrayTest, ShortColumnReadsAsZeros) {
-  TDouble2DArray d = {{2, 0}, {0}};  // the second column lacks its last cell
-  EXPECT_EQ(InvertArray(d), -3);     // a row of zeros
-  d = {{2, 3}, {1}};                 // M = [[2, 1], [3, 0]]
-  ASSERT_EQ(InvertArray(d), 0);
-  ASSERT_EQ(d[1].size(), 2u);  // the result is square
-  EXPECT_NEAR(d[0][0], 0, 1e-15);
-  EXPECT_NEAR(d[0][1], 1, 1e-15);
-  EXPECT_NEAR(d[1][0], 1.0 / 3, 1e-15);
-  EXPECT_NEAR(d[1][1], -2.0 / 3, 1e-15);
+TEST_F(InvertArrayTest, ColumnsOfDifferentLengthsAreRefused) {
+  // Only the first column's length used to be checked: the short column read as zeros, a
+  // long one was cut, and the results came with success.
+  for (TDouble2DArray d : {TDouble2DArray{{1, 2}, {3}}, TDouble2DArray{{1, 2}, {3, 4, 5}}}) {
+    const TDouble2DArray orig = d;
+    EXPECT_EQ(InvertArray(d), -1);
+    EXPECT_EQ(d, orig);
+    double t = 9;
+    EXPECT_EQ(TraceOfArray(d, t), -2);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(TransposeArray(d), -1);
+    EXPECT_EQ(d, orig);
+    TDouble2DArray h;
+    EXPECT_EQ(CalcHatMatrix(d, h), -1);
+  }
+  int32_t i = 9;
+  EXPECT_EQ(TraceOfArray(TInt2DArray{{1, 2}, {3}}, i), -2);
+  TBool2DArray b = {{true, false}, {true}};
+  EXPECT_EQ(TransposeArray(b), -1);
 }
 
 TEST_F(InvertArrayTest, ProductWithTheInverseIsTheIdentity) {

@@ -258,13 +258,10 @@ TEST(CFEvaluator, CrossCheckAgainstDirectComputation) {
 
   ExpectOptimalThresholds(truth, scores, split, tMcc, tAcc, tInf);
 
-  // A NaN score: the scan can no longer take the pairs above a threshold as a prefix of
-  // the sorted ones, and counts them all.
+  // A NaN score has no place in the order of the scores: refused.
   scores[17] = NAN;
   for (size_t i = 0; i < scores.size(); ++i) ev.SetEstimData(static_cast<int32_t>(i + 1), scores[i]);
-  for (size_t i = 0; i < truth.size(); ++i) ev.SetTrueData(static_cast<int32_t>(i + 1), truth[i]);
-  ASSERT_EQ(ev.OptimizeThresholds(roc, best, auc, tMcc, tAcc, tInf), 0);
-  ExpectOptimalThresholds(truth, scores, split, tMcc, tAcc, tInf);
+  EXPECT_EQ(ev.OptimizeThresholds(roc, best, auc, tMcc, tAcc, tInf), -4);
 }
 
 TEST(CFEvaluator, MatthewsCorrelationOfLargeCounts) {
