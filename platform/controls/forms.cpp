@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/controls/surface.h"
+#include "platform/plat_controls/msgdialog.h"
 
 namespace plat {
 
@@ -134,7 +135,17 @@ void TApplication::HandleException(TObject* Sender) {
   }
 }
 
-void TApplication::ShowException(const std::exception& E) { std::cerr << E.what() << '\n'; }
+void TApplication::ShowException(const std::exception& E) {
+  if (ctl::Host().Windows != nullptr) {
+    try {
+      MessageDlg(E.what(), mtError, {mbOK});
+      return;
+    } catch (...) {
+      // A message box that cannot open leaves the message to the standard error stream.
+    }
+  }
+  std::cerr << E.what() << '\n';
+}
 
 TApplication* Application() {
   static TApplication application;
