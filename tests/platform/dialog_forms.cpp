@@ -8,36 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls/surface.h"
 #include "platform/plat_controls.h"
 #include "platform/plat_files.h"
+#include "script_host.h"
 
 namespace {
 
 using namespace plat;
+using namespace script_host;
 namespace fs = std::filesystem;
-
-// A window host that hands each modal form to a scripted person instead of a screen.
-class TScriptHost : public ctl::TWindowHost {
- public:
-  TScriptHost() { ctl::Host().Windows = this; }
-  ~TScriptHost() override {
-    ctl::Host().Windows = nullptr;
-    FileSaveDialogHook = nullptr;
-    Application()->OnShowModal = nullptr;
-  }
-  std::function<void(TCustomForm*)> Person;
-  int Shown = 0;
-
-  void FormDestroyed(TCustomForm*) override {}
-  void RunModal(TCustomForm* Form) override {
-    ++Shown;
-    if (Person) Person(Form);
-  }
-  void PopupMenu(TPopupMenu*, TPoint) override {}
-  void BringToFront(TCustomForm*) override {}
-  void HandleEvents(bool) override {}
-};
 
 template <class T>
 T* Find(TCustomForm* Form, const char* Name) {
@@ -46,19 +25,7 @@ T* Find(TCustomForm* Form, const char* Name) {
   return c;
 }
 
-// Point P of Control in the coordinates of its form.
-TPoint OnForm(const TControl* Control, TPoint P) {
-  TPoint offset;
-  Control->Root(&offset);
-  return {offset.X + P.X, offset.Y + P.Y};
-}
-
-void ClickOn(THostDriver& Person, TControl* Control) {
-  const TPoint p = OnForm(Control, {Control->Width() / 2, Control->Height() / 2});
-  Person.Click(p.X, p.Y);
-}
-
-// The tree node of the folder Name below Parent (nullptr: the root "/").
+// The child of Parent that shows Text.
 TTreeNode* Child(TTreeNode* Parent, const String& Text) {
   for (TTreeNode* c = Parent->getFirstChild(); c != nullptr; c = c->getNextSibling())
     if (c->Text() == Text) return c;
