@@ -29,6 +29,10 @@ class TScriptHost : public plat::ctl::TWindowHost {
   void PopupMenu(plat::TPopupMenu*, plat::TPoint) override {}
   void BringToFront(plat::TCustomForm*) override {}
   void HandleEvents(bool) override {}
+  // Dropped lists stay controls of their own, driven through the keys of their box (these
+  // answer a window host that shows them in windows of their own).
+  void ShowPopup(plat::TWinControl*, plat::TPoint, std::function<void()>) {}
+  void HidePopup(plat::TWinControl*) {}
 };
 
 // Point P of Control in the coordinates of its form.
