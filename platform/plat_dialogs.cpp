@@ -1,5 +1,7 @@
 #include "platform/plat_dialogs.h"
 
+#include "platform/controls/surface.h"
+#include "platform/plat_controls/savedialogform.h"
 #include "platform/plat_files.h"
 
 namespace plat {
@@ -14,15 +16,28 @@ bool TFileSaveDialog::Execute(uintptr_t ParentWnd) {
   FParentWnd = ParentWnd;
   FEditText = ExtractFileName(FileName);
   // The dialog opens in the folder of the proposed name, else in the default folder.
-  String folder = ExtractFilePath(FileName).empty() ? IncludeTrailingPathDelimiter(DefaultFolder)
-                                                    : ExtractFilePath(FileName);
+  FFolder = ExtractFilePath(FileName).empty() ? IncludeTrailingPathDelimiter(DefaultFolder)
+                                               : ExtractFilePath(FileName);
+  FChosenFileExists = false;
   Cardinal error = 0;
-  bool confirmed = FileSaveDialogHook ? FileSaveDialogHook(this, error) : false;
+  bool confirmed = false;
+  try {
+    if (FileSaveDialogHook) {
+      confirmed = FileSaveDialogHook(this, error);
+    } else if (ctl::Host().Windows != nullptr) {
+      TFileSaveForm form(this);
+      confirmed = form.ShowModal() == mrOk;
+    }
+  } catch (...) {
+    FParentWnd = 0;
+    throw;
+  }
   FParentWnd = 0;
   if (confirmed && !FEditText.empty()) {
     LastDialogError = 0;
     bool hasFolder = FEditText.find(PathDelim) != String::npos;
-    FileName = hasFolder ? FEditText : folder + FEditText;
+    FileName = hasFolder ? FEditText : FFolder + FEditText;
+    FChosenFileExists = plat::FileExists(FileName);
     return true;
   }
   LastDialogError = confirmed ? 0 : error;

@@ -1,6 +1,8 @@
-// The platform's common dialogs. Nothing here waits for a person: the host application
-// answers a dialog through a hook (a test answers it by script). With no hook installed a
-// dialog reports "cancelled", and its error code is 0, as for a user who closed it.
+// The platform's common dialogs. The host application answers a dialog through a hook (a
+// test answers it by script). With no hook installed and the desktop host running, the
+// dialog is a modal form on the screen (see plat_controls/savedialogform.h); with neither,
+// nothing waits for a person: the dialog reports "cancelled", and its error code is 0, as
+// for a user who closed it.
 #pragma once
 
 #include <cstdint>
@@ -76,14 +78,23 @@ class TFileSaveDialog : public TCommonDialog {
 
   // The parent window passed to the running Execute (0 when none).
   uintptr_t ParentWnd() const { return FParentWnd; }
+  // The folder the open dialog shows (ending in "/", or empty for the current folder);
+  // the person may move to another.
+  const String& Folder() const { return FFolder; }
+  void SetFolder(const String& Value) { FFolder = Value; }
   // The edit field of the open dialog.
   const String& EditText() const { return FEditText; }
   void SetEditText(const String& Value) { FEditText = Value; }
   // Selects the file type Index (1-based) as a user would, firing OnTypeChange.
   void SelectFileType(Cardinal Index);
+  // After a confirmed Execute: FileName named an existing file when the dialog closed
+  // (what a caller asks before overwriting it).
+  bool ChosenFileExists() const { return FChosenFileExists; }
 
  private:
+  String FFolder;
   String FEditText;
+  bool FChosenFileExists = false;
   uintptr_t FParentWnd = 0;
 };
 

@@ -1,11 +1,9 @@
 #include "platform/plat_controls/forms.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "platform/controls/surface.h"
-#include "platform/plat_controls/extctrls.h"
-#include "platform/plat_controls/stdctrls.h"
+#include "platform/plat_controls/msgdialog.h"
 
 namespace plat {
 
@@ -138,32 +136,15 @@ void TApplication::HandleException(TObject* Sender) {
 }
 
 void TApplication::ShowException(const std::exception& E) {
-  if (ctl::Host().Windows == nullptr) {
-    std::cerr << E.what() << '\n';
-    return;
+  if (ctl::Host().Windows != nullptr) {
+    try {
+      MessageDlg(E.what(), mtError, {mbOK});
+      return;
+    } catch (...) {
+      // A message box that cannot open leaves the message to the standard error stream.
+    }
   }
-  // On the desktop: a small modal form with the message and an OK button (Enter and Esc
-  // close it too).
-  TForm box;
-  box.SetCaption("Error");
-  auto* text = new TLabel(&box);
-  text->SetParent(&box);
-  text->SetAutoSize(true);
-  text->SetCaption(E.what());
-  text->SetLeft(16);
-  text->SetTop(16);
-  auto* ok = new TSpeedButton(&box);
-  ok->SetParent(&box);
-  ok->SetCaption("OK");
-  const Integer width = std::max<Integer>(text->Width() + 32, 200);
-  box.SetBounds(box.Left(), box.Top(), width, text->Height() + 80);
-  ok->SetBounds((width - 75) / 2, box.Height() - 40, 75, 25);
-  ok->OnClick = [&box](TObject*) { box.SetModalResult(mrOk); };
-  box.SetKeyPreview(true);
-  box.OnKeyPress = [&box](TObject*, char& Key) {
-    if (Key == '\r' || Key == 27) box.SetModalResult(mrOk);
-  };
-  box.ShowModal();
+  std::cerr << E.what() << '\n';
 }
 
 TApplication* Application() {

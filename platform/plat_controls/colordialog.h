@@ -1,6 +1,7 @@
 // The colour dialog. Execute shows a modal form (see TCustomForm::ShowModal: the host's
-// OnShowModal answers it at once by acting on the form's controls, as a person would) and
-// tells whether the person confirmed a colour. The form, captioned "Color", holds:
+// OnShowModal answers it at once by acting on the form's controls, as a person would;
+// without it the desktop host, when it runs, shows the form as a modal window) and tells
+// whether the person confirmed a colour. The form, captioned "Color", holds:
 //   "Swatch0" .. "Swatch47"  panels of the basic colours, 8 to a row; a click picks one;
 //   "RedEdit", "GreenEdit", "BlueEdit"  the parts of the present colour, 0 to 255; typing a
 //                            number there changes the colour (other text is ignored);

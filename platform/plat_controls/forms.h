@@ -128,8 +128,8 @@ class TApplication : public TComponent {
   // OnException, or, without a handler, to ShowException. Exceptions that are not
   // std::exception are passed on as "Unknown exception".
   void HandleException(TObject* Sender);
-  // Shows the message: with the desktop host running, in a small modal message form
-  // titled "Error" with an OK button; otherwise on the standard error stream.
+  // With the desktop host running, shows the message in a message box (MessageDlg with
+  // mtError and OK); otherwise writes it to the standard error stream.
   void ShowException(const std::exception& E);
 
   TExceptionEvent OnException;

@@ -1,0 +1,197 @@
+// The common dialogs on the desktop host's screen (an Xvfb of the test's own): with no hook,
+// Execute opens the dialog's form as a modal window, and a person working through the X test
+// extension from a second thread answers it. The places to click come from a headless twin
+// of each form, made before the dialog opens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/controls/surface.h"
+#include "platform/plat_controls.h"
+#include "platform/plat_files.h"
+
+#include "desktop_fixtures.h"  // last: the X headers' macros
+
+using namespace plat;
+using namespace desktop_fixtures;
+
+// SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
+// that to the end of the process: not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TSpot {
+  int X = 0;
+  int Y = 0;
+};
+
+// The middle of Control (or of Rect inside it) in its form's coordinates.
+TSpot SpotOf(const TControl* Control, TRect Rect = {}) {
+  TPoint offset;
+  Control->Root(&offset);
+  if (Rect.Width() == 0) Rect = {0, 0, Control->Width(), Control->Height()};
+  return {offset.X + (Rect.Left + Rect.Right) / 2, offset.Y + (Rect.Top + Rect.Bottom) / 2};
+}
+
+class DesktopDialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { XInitThreads(); }
+  void SetUp() override {
+    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", Server().Display().c_str(), 1);
+    ctl::OpenDesktopHost();
+    root = String(QEL_TEST_OUT_DIR) + "/desktop_dialogs/";
+    fs::remove_all(root);
+    fs::create_directories(root + "sub");
+    for (const char* f : {"a.txt", "b.csv", "sub/d.txt"}) std::ofstream(root + f) << "x";
+    dialog.Title = "Save results";
+    dialog.FileTypes = {{"Text files", "*.txt"}, {"Tables", "*.csv"}};
+    dialog.FileTypeIndex = 1;
+    dialog.FileName = root;
+    dialog.OnTypeChange = [this](TObject*) {
+      const String ext = dialog.FileTypes[dialog.FileTypeIndex - 1].FileMask.substr(1);
+      if (!dialog.EditText().empty()) dialog.SetEditText(ChangeFileExt(dialog.EditText(), ext));
+    };
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // Runs Execute on this thread while Act plays the person on another; a person who
+  // fails closes what is open, so that the modal loop ends.
+  template <class TDialog>
+  bool ExecuteWith(TDialog& Dialog, const std::string& Title, const std::function<void(TPerson&, Window)>& Act) {
+    std::vector<std::string> failures;
+    std::thread person([&] {
+      TPerson p;
+      if (!p.Connected()) return failures.push_back("cannot connect to the X server");
+      const Window w = p.WaitFor(Title);
+      if (w == 0) return failures.push_back("the dialog never showed");
+      // The first picture reaches the window before the person acts.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Act(p, w);
+      if (!WaitUntil([&] { return p.Find(Title) == 0; }, 10)) {
+        failures.push_back("the dialog stayed open");
+        p.Key(XK_Escape);
+      }
+    });
+    const bool confirmed = Dialog.Execute();
+    person.join();
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+    return confirmed;
+  }
+
+  String root;
+  TFileSaveDialog dialog;
+};
+
+// Where the person clicks on the save form, found on a headless twin of it.
+struct TSaveSpots {
+  TSpot Here, Edit, Combo, Up;
+  int ListTop = 0, ItemHeight = 0;
+  explicit TSaveSpots(const TFileSaveDialog& Dialog, const String& Folder) {
+    TFileSaveDialog copy;
+    copy.FileTypes = Dialog.FileTypes;
+    copy.SetFolder(Folder);
+    TFileSaveForm twin(&copy);
+    auto* tree = static_cast<TTreeView*>(twin.FindComponent("FolderTree"));
+    Here = SpotOf(tree, tree->NodeRect(tree->Selected()));
+    Edit = SpotOf(static_cast<TControl*>(twin.FindComponent("NameEdit")));
+    auto* combo = static_cast<TComboBox*>(twin.FindComponent("TypeCombo"));
+    Combo = SpotOf(combo);
+    ListTop = combo->Top() + combo->Height();
+    ItemHeight = combo->ItemHeight();
+    Up = SpotOf(static_cast<TControl*>(twin.FindComponent("UpButton")));
+  }
+};
+
+TEST_F(DesktopDialogs, SaveDialogChangesFolderTypeAndName) {
+  const TSaveSpots at(dialog, root);
+  const bool confirmed = ExecuteWith(dialog, "Save results", [&](TPerson& p, Window w) {
+    // Into the first folder below the one shown.
+    p.Click(w, at.Here.X, at.Here.Y);
+    p.Key(XK_Right);
+    p.Click(w, at.Edit.X, at.Edit.Y);
+    p.Type("report.txt");
+    // The second file type from the dropped list.
+    const int row = at.ListTop + 1 + at.ItemHeight + at.ItemHeight / 2;
+    const uint32_t before = p.Pixel(w, at.Combo.X, row);
+    p.Click(w, at.Combo.X, at.Combo.Y);
+    WaitUntil([&] { return p.Pixel(w, at.Combo.X, row) != before; });
+    p.Click(w, at.Combo.X, row);
+    WaitUntil([&] { return p.Pixel(w, at.Combo.X, row) == before; });
+    p.Key(XK_Return);
+  });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(dialog.FileName, root + "sub/report.csv");
+  EXPECT_EQ(dialog.FileTypeIndex, 2u);
+  EXPECT_FALSE(dialog.ChosenFileExists());
+}
+
+TEST_F(DesktopDialogs, SaveDialogCancelAndAnUnreadableFolder) {
+  dialog.FileName = root + "a.txt";
+  EXPECT_FALSE(ExecuteWith(dialog, "Save results", [](TPerson& p, Window) { p.Key(XK_Escape); }));
+  EXPECT_EQ(dialog.FileName, root + "a.txt");
+
+  // A file posing as the folder to open: the dialog shows it as unreadable and goes on.
+  dialog.FileName = "";
+  dialog.DefaultFolder = root + "a.txt";
+  const TSaveSpots at(dialog, root + "a.txt/");
+  const bool confirmed = ExecuteWith(dialog, "Save results", [&](TPerson& p, Window w) {
+    p.Click(w, at.Up.X, at.Up.Y);
+    p.Click(w, at.Edit.X, at.Edit.Y);
+    p.Type("new.txt");
+    p.Key(XK_Return);
+  });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(dialog.FileName, root + "new.txt");
+}
+
+TEST_F(DesktopDialogs, ColorDialogReturnsTheClickedSwatch) {
+  TColorDialog colors;
+  TSpot swatch, ok;
+  {
+    // The twin: the dialog's form as a hook sees it.
+    Application()->OnShowModal = [&](TCustomForm* form) {
+      swatch = SpotOf(static_cast<TControl*>(form->FindComponent("Swatch13")));
+      ok = SpotOf(static_cast<TControl*>(form->FindComponent("OKButton")));
+    };
+    colors.Execute();
+    Application()->OnShowModal = nullptr;
+  }
+  const bool confirmed = ExecuteWith(colors, "Color", [&](TPerson& p, Window w) {
+    p.Click(w, swatch.X, swatch.Y);
+    p.Click(w, ok.X, ok.Y);
+  });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(colors.Color(), TColorDialog::BasicColor(13));
+}
+
+TEST_F(DesktopDialogs, ExceptionsShowInAMessageBox) {
+  TSpot ok;
+  {
+    auto twin = CreateMessageDialog("Cannot save: disk full", mtError, {mbOK});
+    ok = SpotOf(static_cast<TControl*>(twin->FindComponent("OKButton")));
+  }
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window w = p.WaitFor("Error");
+    if (w == 0) return failures.push_back("the message box never showed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.Click(w, ok.X, ok.Y);
+    if (!WaitUntil([&] { return p.Find("Error") == 0; }, 10)) {
+      failures.push_back("the message box stayed open");
+      p.Key(XK_Escape);
+    }
+  });
+  testing::internal::CaptureStderr();
+  Application()->ShowException(Exception("Cannot save: disk full"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  person.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
