@@ -210,7 +210,7 @@ class TDesktop final : public TWindowHost {
     if (p->Window->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
     // The window stays where it was put: the control's place is its place on the screen.
     Control->SetBounds(p->Window->Place.Left, p->Window->Place.Top, Control->Width(), Control->Height());
-    SDL_ShowWindow(p->Window->Window);
+    ShowPopupWindow(p->Window->Window);
     FPopups.push_back(std::move(p));
   }
 
@@ -318,6 +318,15 @@ class TDesktop final : public TWindowHost {
     FActive = &W;
     SDL_RaiseWindow(W.Window);
     SDL_SetWindowInputFocus(W.Window);
+  }
+
+  // Shows a borderless window without handing it the keyboard. Without a window manager,
+  // showing a window moves the input focus to it, and the focus is lost for good when the
+  // window goes: keys after a dropped list, a menu or a hint would reach no form.
+  void ShowPopupWindow(SDL_Window* Window) {
+    SDL_ShowWindow(Window);
+    TFormWindow* keys = FModal.empty() ? FActive : Find(FModal.back());
+    if (keys != nullptr && keys->Shown) SDL_SetWindowInputFocus(keys->Window);
   }
 
   // Brings the windows in line with the forms: made, shown, hidden, titled, placed.
@@ -660,7 +669,7 @@ class TDesktop final : public TWindowHost {
       FHint.reset();
       return;
     }
-    SDL_ShowWindow(FHint->Window);
+    ShowPopupWindow(FHint->Window);
     Show(FHint->Window, picture, TRect{0, 0, w, h});
     FHintControl = c;
   }
@@ -685,7 +694,7 @@ class TDesktop final : public TWindowHost {
     level->Window = std::make_unique<TPopupWindow>(Pos, level->Picture.Width(), level->Picture.Height(),
                                                    SDL_WINDOW_POPUP_MENU);
     if (level->Window->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
-    SDL_ShowWindow(level->Window->Window);
+    ShowPopupWindow(level->Window->Window);
     FLevels.push_back(std::move(level));
     ShowLevel(*FLevels.back());
   }
