@@ -155,6 +155,10 @@ class TPerson {
     XTestFakeKeyEvent(FDisplay, high, False, 0);
     XSync(FDisplay, False);
   }
+  void Resize(Window W, unsigned Width, unsigned Height) {
+    XResizeWindow(FDisplay, W, Width, Height);
+    XSync(FDisplay, False);
+  }
   // As a window manager does when the close button is pressed.
   void Close(Window W) {
     XEvent e{};

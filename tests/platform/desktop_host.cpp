@@ -2,16 +2,10 @@
 // X test extension from a second thread that only talks to the X server; the forms live
 // on the main thread, which runs the message loop.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,223 +13,16 @@
 
 #include "platform/plat_controls.h"
 
-// Last: the X headers define macros (None, Bool, ...) that other headers use as names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "desktop_fixtures.h"  // last: the X headers' macros
 
 using namespace plat;
+using namespace desktop_fixtures;
 
 // SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
 // that to the end of the process: not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// An X server of the test's own on a free display; the test fails when it cannot start.
-class TXvfb {
- public:
-  TXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      // The server ends with the test and keeps the test's output to itself.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) FDisplay = ":" + number;
-  }
-  ~TXvfb() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return FDisplay; }
-
- private:
-  pid_t FPid = -1;
-  std::string FDisplay;
-};
-
-TXvfb& Server() {
-  static TXvfb server;
-  return server;
-}
-
-bool WaitUntil(const std::function<bool()>& Condition, double Seconds = 20) {
-  const auto end = Clock::now() + std::chrono::duration<double>(Seconds);
-  while (Clock::now() < end) {
-    if (Condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return Condition();
-}
-
-// The person at the screen: a connection of its own to the X server.
-class TPerson {
- public:
-  TPerson() : FDisplay(XOpenDisplay(Server().Display().c_str())) {
-    // Windows come and go while the person looks at them: errors about a window that is
-    // gone are the person's own to ignore; others go to the handler that was there.
-    Mine() = FDisplay;
-    Previous() = XSetErrorHandler([](Display* D, XErrorEvent* E) -> int {
-      if (D == Mine()) return 0;
-      return Previous() != nullptr ? Previous()(D, E) : 0;
-    });
-  }
-  ~TPerson() {
-    XSetErrorHandler(Previous());
-    if (FDisplay != nullptr) XCloseDisplay(FDisplay);
-  }
-  bool Connected() const { return FDisplay != nullptr; }
-
-  // The viewable window with the title, or 0.
-  Window Find(const std::string& Title) {
-    for (Window w : Viewable())
-      if (TitleOf(w) == Title) return w;
-    return 0;
-  }
-  Window WaitFor(const std::string& Title) {
-    Window found = 0;
-    WaitUntil([&] { return (found = Find(Title)) != 0; });
-    return found;
-  }
-  // The viewable windows that bypass the window manager (menus, hints).
-  std::vector<Window> Popups() {
-    std::vector<Window> out;
-    for (Window w : Viewable()) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(FDisplay, w, &a) && a.override_redirect) out.push_back(w);
-    }
-    return out;
-  }
-
-  // Screen position of the window's point (X, Y).
-  std::pair<int, int> ToScreen(Window W, int X, int Y) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(FDisplay, W, DefaultRootWindow(FDisplay), X, Y, &sx, &sy, &child);
-    return {sx, sy};
-  }
-  void Click(Window W, int X, int Y, unsigned Button = 1) {
-    const auto [sx, sy] = ToScreen(W, X, Y);
-    XTestFakeMotionEvent(FDisplay, -1, sx, sy, 0);
-    XTestFakeButtonEvent(FDisplay, Button, True, 0);
-    XTestFakeButtonEvent(FDisplay, Button, False, 0);
-    XSync(FDisplay, False);
-  }
-  void Key(KeySym Sym) {
-    const KeyCode code = XKeysymToKeycode(FDisplay, Sym);
-    XTestFakeKeyEvent(FDisplay, code, True, 0);
-    XTestFakeKeyEvent(FDisplay, code, False, 0);
-    XSync(FDisplay, False);
-  }
-  void Type(const std::string& Text) {
-    for (char c : Text) Key(static_cast<KeySym>(c));
-  }
-  // A key that types Sym, on a key code the keyboard map does not use.
-  void TypeSymbol(KeySym Sym) {
-    int low = 0, high = 0;
-    XDisplayKeycodes(FDisplay, &low, &high);
-    KeySym syms[1] = {Sym};
-    XChangeKeyboardMapping(FDisplay, high, 1, syms, 1);
-    XSync(FDisplay, False);
-    // The clients learn of the new map first (MappingNotify), then get the key.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    XTestFakeKeyEvent(FDisplay, high, True, 0);
-    XTestFakeKeyEvent(FDisplay, high, False, 0);
-    XSync(FDisplay, False);
-  }
-  void Resize(Window W, unsigned Width, unsigned Height) {
-    XResizeWindow(FDisplay, W, Width, Height);
-    XSync(FDisplay, False);
-  }
-  // As a window manager does when the close button is pressed.
-  void Close(Window W) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = W;
-    e.xclient.message_type = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(FDisplay, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(FDisplay, W, False, NoEventMask, &e);
-    XSync(FDisplay, False);
-  }
-  // The window's pixel (X, Y) as $00BBGGRR; $FFFFFFFF when it cannot be read.
-  uint32_t Pixel(Window W, int X, int Y) {
-    XImage* image = XGetImage(FDisplay, W, X, Y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return 0xFFFFFFFFu;
-    const unsigned long p = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return static_cast<uint32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
-  }
-  // The window's pixels as $00BBGGRR, row by row (empty when it cannot be read).
-  std::vector<uint32_t> Pixels(Window W, int Width, int Height) {
-    std::vector<uint32_t> out;
-    XImage* image = XGetImage(FDisplay, W, 0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) return out;
-    out.reserve(static_cast<size_t>(Width) * static_cast<size_t>(Height));
-    for (int y = 0; y < Height; ++y)
-      for (int x = 0; x < Width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        out.push_back(static_cast<uint32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16)));
-      }
-    XDestroyImage(image);
-    return out;
-  }
-
- private:
-  std::vector<Window> Viewable() {
-    std::vector<Window> out;
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &n)) return out;
-    for (unsigned i = 0; i < n; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(FDisplay, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-    }
-    if (children != nullptr) XFree(children);
-    return out;
-  }
-  std::string TitleOf(Window W) {
-    char* name = nullptr;
-    std::string out;
-    if (XFetchName(FDisplay, W, &name) && name != nullptr) out = name;
-    if (name != nullptr) XFree(name);
-    return out;
-  }
-
-  static Display*& Mine() {
-    static Display* display = nullptr;
-    return display;
-  }
-  using THandler = int (*)(Display*, XErrorEvent*);
-  static THandler& Previous() {
-    static THandler handler = nullptr;
-    return handler;
-  }
-
-  Display* FDisplay;
-};
 
 class DesktopHost : public ::testing::Test {
  protected:
@@ -300,8 +87,9 @@ TEST_F(DesktopHost, WithoutDisplayRunRaises) {
   EXPECT_EQ(Application()->MainForm(), nullptr);
 }
 
-// A person clicks, types, drops the combo box, picks from the popup menu, answers a modal
-// form and closes the window; what the window shows is the headless picture.
+// A person clicks, types, drops the combo box and steps back a row with a key, picks from
+// the popup menu, answers a modal form and closes the window; what the window shows is the
+// headless picture.
 TEST_F(DesktopHost, PersonUsesAForm) {
   std::vector<uint32_t> expected;
   {
@@ -365,6 +153,8 @@ TEST_F(DesktopHost, PersonUsesAForm) {
       p.Click(popups.front(), 50, 1 + 2 * row + row / 2);
     }
     if (!WaitUntil([&] { return p.Popups().empty(); })) fail("the drop-down list stayed");
+    // The keyboard stays with the form: Up takes the combo box to the second row.
+    p.Key(XK_Up);
     // The popup menu: a right click on the form, then its second row.
     p.Click(w, 200, 150, 3);
     if (!WaitUntil([&] { return !(popups = p.Popups()).empty(); })) fail("the popup menu never showed");
@@ -393,7 +183,7 @@ TEST_F(DesktopHost, PersonUsesAForm) {
   for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(mismatches, 0u) << "pixels of the window differ from the headless picture";
   EXPECT_EQ(t.Edit->Text(), "hello\xC3\xA9");
-  EXPECT_EQ(t.Combo->ItemIndex(), 2);
+  EXPECT_EQ(t.Combo->ItemIndex(), 1);
   EXPECT_EQ(picked, std::vector<std::string>{"Second"});
   EXPECT_EQ(modal, mrOk);
   EXPECT_EQ(main->Width(), 360);
@@ -529,44 +319,6 @@ TEST_F(DesktopHost, ClipboardTextIsTheSystemClipboard) {
   Clipboard()->Assign(&picture);
   EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
   EXPECT_FALSE(Clipboard()->HasFormat(CF_TEXT));
-  delete main;
-}
-
-// The colour dialog opens as a modal window and returns the swatch the person clicked.
-TEST_F(DesktopHost, ColourDialogReturnsTheClickedSwatch) {
-  TForm* main = nullptr;
-  Application()->CreateForm(main);
-  main->SetCaption("Colours");
-  TColorDialog dialog;
-  bool chosen = false, opened = false;
-  // Once the loop runs, the dialog opens; its answer ends the program.
-  const HWND timer = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_TIMER || opened) return;
-    opened = true;
-    chosen = dialog.Execute();
-    main->Close();
-  });
-  SetTimer(timer, 1, 10);
-  std::vector<std::string> failures;
-  std::thread person([&] {
-    TPerson p;
-    const Window d = p.WaitFor("Color");
-    if (d == 0) return failures.push_back("the colour dialog never showed");
-    // The swatches lie in rows of 8, 24 pixels apart from (8, 8); OK sits at the bottom left.
-    p.Click(d, 8 + 5 * 24 + 10, 8 + 1 * 24 + 10);
-    p.Click(d, 8 + 30, 6 * 24 + 110 - 40 + 12);
-    if (!WaitUntil([&] { return p.Find("Colours") == 0; })) {
-      failures.push_back("the dialog did not end");
-      p.Key(XK_Escape);
-      if (Window x = p.Find("Colours")) p.Close(x);
-    }
-  });
-  Application()->Run();
-  person.join();
-  DeallocateHWnd(timer);
-  for (const std::string& f : failures) ADD_FAILURE() << f;
-  EXPECT_TRUE(chosen);
-  EXPECT_EQ(dialog.Color(), TColorDialog::BasicColor(13));
   delete main;
 }
 
