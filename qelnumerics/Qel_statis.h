@@ -253,12 +253,13 @@ int32_t PerformChi2DistComp(const Qel_qelbase::TIntArray& Hist1, const Qel_qelba
 // Friedman's rank test of Data, rows the blocks and columns the treatments; each row is
 // ranked (ties get their mean rank, corrected for). Returns the p-value from the
 // chi-square distribution with k - 1 degrees of freedom; Q is the statistic (0 when every
-// row is all ties, p then 1). -1 with Q := 0 for fewer than 3 columns or a null matrix.
+// row is all ties, p then 1). -1 with Q := 0 for fewer than 3 columns, a null matrix or a
+// NaN cell (infinities rank as the extremes).
 double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q);
 // Levene's test (absolute deviations from the group means) for equal variances over the
 // groups of Groups (equal integers form a group). Returns the p-value; -4 lengths differ
-// (or a null vector), -1 fewer than 2 groups, -2 as many groups as values or more, -3 no
-// spread at all (F := 0). No spread within the groups but some between gives F :=
+// (or a null vector), -1 fewer than 2 groups, -2 as many groups as values or more, -5 a
+// value that is NaN or infinite, -3 no spread at all (F := 0). No spread within the groups but some between gives F :=
 // uc_MaxReal and 0. F := 0 first.
 double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& F);
 // One-way analysis of variance of Data over the groups of Groups: sums of squares

@@ -199,3 +199,42 @@ TEST(NonFiniteInput, ClusteringRoutinesRaise) {
         "AgglomClustering: data contain a value that is not a finite number");
   }
 }
+
+TEST(NonFiniteInput, VarianceAndRankTests) {
+  // Anova1F and LeveneTest: -5 with their outputs 0 for a NaN or an infinity.
+  TVector x;
+  TIntVector g;
+  g.Resize(6);
+  for (int i = 1; i <= 6; ++i) g.SetVal(i, (i + 1) / 2);
+  for (double bad : {kNaN, kInf, -kInf}) {
+    SetVec(x, {1, 2, 4, bad, 7, 9});
+    double ssb = 1, ssw = 1, sst = 1, F = 1;
+    int32_t dfb = 1, dfw = 1, dft = 1;
+    EXPECT_EQ(Qel_statis::Anova1F(&x, &g, ssb, ssw, sst, dfb, dfw, dft, F), -5) << bad;
+    EXPECT_EQ(ssb + ssw + sst + F, 0);
+    EXPECT_EQ(dfb + dfw + dft, 0);
+    F = 1;
+    EXPECT_EQ(Qel_statis::LeveneTest(&x, &g, F), -5) << bad;
+    EXPECT_EQ(F, 0);
+  }
+
+  // FriedmanTest: a NaN cell cannot be ranked (-1, Q := 0); an infinity ranks as the extreme
+  // it is, as a large finite value would.
+  const double rows[4][3] = {{1, 2, 3}, {2, 1, 3}, {1, 3, 2}, {1, 2, 3}};
+  auto friedman = [&](double cell, double& Q) {
+    TMatrix m;
+    m.Resize(3, 4);
+    for (int r = 1; r <= 4; ++r)
+      for (int c = 1; c <= 3; ++c) m.SetVal(c, r, rows[r - 1][c - 1]);
+    m.SetVal(3, 2, cell);
+    return Qel_statis::FriedmanTest(&m, Q);
+  };
+  double Q = 1, Qfinite = 0;
+  EXPECT_EQ(friedman(kNaN, Q), -1);
+  EXPECT_EQ(Q, 0);
+  const double p = friedman(1e300, Qfinite);
+  EXPECT_EQ(friedman(kInf, Q), p);
+  EXPECT_EQ(Q, Qfinite);
+  EXPECT_EQ(friedman(-kInf, Q), friedman(-1e300, Qfinite));
+  EXPECT_EQ(Q, Qfinite);
+}
