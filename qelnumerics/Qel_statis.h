@@ -131,7 +131,8 @@ double GrubbsCriticalValues(int32_t n, double alpha, bool TwoSided);
 // "GrubbsTest: number of data points is too low" for 3 elements or fewer (nullptr
 // included), then "GrubbsTest: data contain a value that is not a finite number".
 int32_t GrubbsTest(const Qel_vector::TVector* data, double alpha, double& G);
-// Σ (e_i - e_{i-1})² / Σ e_i²; 2 for fewer than 3 residuals, 0 for all-zero residuals.
+// Σ (e_i - e_{i-1})² / Σ e_i²; 2 for fewer than 3 residuals, 0 for all-zero residuals, NaN
+// when a residual is NaN or infinite.
 double DurbinWatson(std::span<const double> Residuals);
 // The 5 % bounds dL, dU of the Durbin-Watson statistic for n observations and k regressors
 // besides the constant: exact for n <= 100, fitted corrections to 2 + √(4/n)·z(0.05)
@@ -236,8 +237,8 @@ int32_t Chi2OfContTabYates(const Qel_qelbase::TInt2DArray& Table, double& Chi2, 
 // samples together, and the 2 x 2 table of sample against side is tested by chi-square,
 // Yates' chi-square and Fisher's exact test (PFisher the smaller one-sided p-value, -1
 // when Fisher's test fails, as for more than 1000 values). Outputs := 0 and PFisher := -1
-// first. Result 0; -1 an empty sample; -2 Yates' chi-square not computable (no value
-// above the median; Chi2Yates and PYates 0).
+// first. Result 0; -1 an empty sample; -3 a value that is NaN or infinite; -2 Yates'
+// chi-square not computable (no value above the median; Chi2Yates and PYates 0).
 int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::TDoubleArray& Sample2,
                    double& Chi2, double& p, double& Chi2Yates, double& PYates, double& PFisher);
 // Chi-square comparison of two histograms over the same bins. Bins are pooled from the
@@ -253,12 +254,13 @@ int32_t PerformChi2DistComp(const Qel_qelbase::TIntArray& Hist1, const Qel_qelba
 // Friedman's rank test of Data, rows the blocks and columns the treatments; each row is
 // ranked (ties get their mean rank, corrected for). Returns the p-value from the
 // chi-square distribution with k - 1 degrees of freedom; Q is the statistic (0 when every
-// row is all ties, p then 1). -1 with Q := 0 for fewer than 3 columns or a null matrix.
+// row is all ties, p then 1). -1 with Q := 0 for fewer than 3 columns, a null matrix or a
+// NaN cell (infinities rank as the extremes).
 double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q);
 // Levene's test (absolute deviations from the group means) for equal variances over the
 // groups of Groups (equal integers form a group). Returns the p-value; -4 lengths differ
-// (or a null vector), -1 fewer than 2 groups, -2 as many groups as values or more, -3 no
-// spread at all (F := 0). No spread within the groups but some between gives F :=
+// (or a null vector), -1 fewer than 2 groups, -2 as many groups as values or more, -5 a
+// value that is NaN or infinite, -3 no spread at all (F := 0). No spread within the groups but some between gives F :=
 // uc_MaxReal and 0. F := 0 first.
 double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& F);
 // One-way analysis of variance of Data over the groups of Groups: sums of squares
@@ -273,7 +275,7 @@ double Anova1F(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Gr
 // smallest) among Data[LowIx..HighIx] (0-based), found by Qel_math1::QuickSelect, which
 // reorders that window in place. Value := 0 first. Result 0; the last failing of these
 // tests decides: -1 an index outside the array, -3 HighIx < LowIx, -2 Percentile outside
-// 0..100 or not a number.
+// 0..100 or not a number; then -4 a NaN in the window (infinities are ordered as usual).
 int32_t PercentileOfArray(Qel_qelbase::TDoubleArray& Data, double Percentile, int32_t LowIx, int32_t HighIx,
                           double& Value);
 // P(R <= Runs) for the number R of runs in a random sequence of n1 and n2 items of two
@@ -285,8 +287,8 @@ double ExactRunsTest(int32_t n1, int32_t n2, int32_t Runs);
 // false and p := -1.
 bool RunsTest(const Qel_dstruct::TBitFld* Bits, double& p);
 // The runs test of the elements above and not above the median (the second quartile of
-// TVector::Quartiles) of Data. p := -1 first; false with p = -1 for a null vector or one
-// with a single element (no sequence to test).
+// TVector::Quartiles) of Data. p := -1 first; false with p = -1 for a null vector, one
+// with a single element (no sequence to test) or one with a NaN or infinite element.
 bool RunsTestSerial(const Qel_vector::TVector* Data, double& p);
 // Adaptive Gaussian kernel density estimate of Data at the N + 1 points Low + j (High -
 // Low)/N, j = 0 .. N, into Density(j + 1) (resized to N + 1). N is clamped into
@@ -296,7 +298,8 @@ bool RunsTestSerial(const Qel_vector::TVector* Data, double& p);
 // width of 0 becomes Smooth). IxMin and IxMax are the first grid points (1-based) of the
 // smallest and the largest density (1 when none is found). FeedBack, when given, is
 // called with Sender null after each value and each grid point with the steps done and
-// their percentage of all steps, ending at 100.
+// their percentage of all steps, ending at 100. Null vectors, or a NaN or infinite value
+// in Data, leave Data and Density untouched (IxMin = IxMax = 1, no FeedBack call).
 void EstimateProbDensity(Qel_vector::TVector* Data, Qel_vector::TVector* Density, double Low, double High,
                          double Smooth, double Radius, int32_t N, int32_t& IxMin, int32_t& IxMax,
                          const Qel_qelbase::TFeedbackProc& FeedBack);

@@ -71,12 +71,15 @@ TOneWay OneWaySums(const std::vector<double>& x, const TGrouping& grouping) {
 }
 
 // The checks common to the two tests: -4 lengths differ (or a vector is missing), -1
-// fewer than 2 groups, -2 as many groups as values or more; 0 when the data serve.
+// fewer than 2 groups, -2 as many groups as values or more, -5 a value that is NaN or
+// infinite (no sum of squares holds it); 0 when the data serve.
 int32_t CheckOneWay(const Qel_vector::TVector* x, const Qel_vector::TIntVector* g, TGrouping& grouping) {
   if (x == nullptr || g == nullptr || x->NrOfElem() != g->NrOfElem()) return -4;
   grouping = GroupValues(*g);
   if (grouping.Count < 2) return -1;
   if (grouping.Count >= x->NrOfElem()) return -2;
+  for (int32_t i = 1; i <= x->NrOfElem(); ++i)
+    if (!std::isfinite(x->GetVal(i))) return -5;
   return 0;
 }
 
@@ -108,6 +111,10 @@ double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q) {
   const int32_t k = Data->NrOfColumns(), n = Data->NrOfRows();
   auto row = std::make_unique<Qel_vector::TVector>();
   auto ranks = std::make_unique<Qel_vector::TVector>();
+  // Ranks place the infinities but not a NaN.
+  for (int32_t r = 1; r <= n; ++r)
+    for (int32_t c = 1; c <= k; ++c)
+      if (std::isnan(Data->GetVal(c, r))) return -1;
   row->Resize(k);
   std::vector<double> rankSum(static_cast<size_t>(k), 0.0);
   double ties = 0;

@@ -74,6 +74,10 @@ int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::
   Chi2 = p = Chi2Yates = PYates = 0;
   PFisher = -1;
   if (Sample1.empty() || Sample2.empty()) return -1;
+  // The median interpolates between the middle values, where an infinity gives NaN.
+  const auto finite = [](double v) { return std::isfinite(v); };
+  if (!std::all_of(Sample1.begin(), Sample1.end(), finite) || !std::all_of(Sample2.begin(), Sample2.end(), finite))
+    return -3;
 
   using namespace Qel_datatable;
   const int32_t n1 = static_cast<int32_t>(Sample1.size()), n = n1 + static_cast<int32_t>(Sample2.size());

@@ -1,5 +1,7 @@
 // Qel_statis: the Durbin-Watson statistic and its 5 % bounds.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_statis/tables.h"
@@ -18,6 +20,8 @@ double Correction(const double (&c)[7], double t) {
 
 double DurbinWatson(std::span<const double> Residuals) {
   const size_t n = Residuals.size();
+  if (!std::all_of(Residuals.begin(), Residuals.end(), [](double e) { return std::isfinite(e); }))
+    return std::numeric_limits<double>::quiet_NaN();
   if (n < 3) return 2.0;
   long double num = 0, den = Residuals[0] * static_cast<long double>(Residuals[0]);
   for (size_t i = 1; i < n; ++i) {

@@ -21,6 +21,8 @@ int32_t PercentileOfArray(Qel_qelbase::TDoubleArray& Data, double Percentile, in
   if (HighIx < LowIx) result = -3;
   if (!(Percentile >= 0 && Percentile <= 100)) result = -2;
   if (result != 0) return result;
+  // Selection places the infinities but not a NaN.
+  if (std::any_of(Data.begin() + LowIx, Data.begin() + HighIx + 1, [](double v) { return std::isnan(v); })) return -4;
   const int32_t n = HighIx - LowIx + 1;
   const int32_t r = static_cast<int32_t>(std::min<int64_t>(plat::Round(n * Percentile / 100), n - 1));
   Value = Qel_math1::QuickSelect(Data, LowIx + r, LowIx, HighIx);
@@ -61,6 +63,9 @@ void EstimateProbDensity(Qel_vector::TVector* Data, Qel_vector::TVector* Density
                          const Qel_qelbase::TFeedbackProc& FeedBack) {
   IxMin = IxMax = 1;
   if (Data == nullptr || Density == nullptr) return;
+  // A NaN cannot be sorted and an infinity has no width or kernel.
+  for (int32_t i = 1; i <= Data->NrOfElem(); ++i)
+    if (!std::isfinite(Data->GetVal(i))) return;
   N = std::clamp(N, 10, 10000);
   if (Smooth <= 0) Smooth = 1;
 

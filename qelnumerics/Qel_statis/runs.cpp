@@ -79,6 +79,9 @@ bool RunsTestSerial(const Qel_vector::TVector* Data, double& p) {
   // A bit field holds at least two flags: a single value makes no sequence.
   if (Data == nullptr || Data->NrOfElem() < 2) return false;
   const int32_t n = Data->NrOfElem();
+  // The median interpolates between the middle values, where an infinity gives NaN.
+  for (int32_t i = 1; i <= n; ++i)
+    if (!std::isfinite(Data->GetVal(i))) return false;
   double q1 = 0, median = 0, q3 = 0;
   if (!Data->Quartiles(1, n, q1, median, q3)) return false;
   auto bits = std::make_unique<Qel_dstruct::TBitFld>();

@@ -1,6 +1,7 @@
-// NaN and infinities handed to the statistical tests, the classifier evaluation, the
-// cross-validation, the memory-based learner and the clustering routines: each refuses them
-// through its usual failure channel instead of answering with a made-up result.
+// NaN and infinities handed to the statistical tests, percentiles, the density estimate, the
+// classifier evaluation, the cross-validation, the memory-based learner and the clustering
+// routines: each refuses them through its usual failure channel instead of answering with a
+// made-up result.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -197,5 +198,102 @@ TEST(NonFiniteInput, ClusteringRoutinesRaise) {
                                       &mergeDist, &nodePos, nullptr, nullptr);
         },
         "AgglomClustering: data contain a value that is not a finite number");
+  }
+}
+
+TEST(NonFiniteInput, VarianceAndRankTests) {
+  // Anova1F and LeveneTest: -5 with their outputs 0 for a NaN or an infinity.
+  TVector x;
+  TIntVector g;
+  g.Resize(6);
+  for (int i = 1; i <= 6; ++i) g.SetVal(i, (i + 1) / 2);
+  for (double bad : {kNaN, kInf, -kInf}) {
+    SetVec(x, {1, 2, 4, bad, 7, 9});
+    double ssb = 1, ssw = 1, sst = 1, F = 1;
+    int32_t dfb = 1, dfw = 1, dft = 1;
+    EXPECT_EQ(Qel_statis::Anova1F(&x, &g, ssb, ssw, sst, dfb, dfw, dft, F), -5) << bad;
+    EXPECT_EQ(ssb + ssw + sst + F, 0);
+    EXPECT_EQ(dfb + dfw + dft, 0);
+    F = 1;
+    EXPECT_EQ(Qel_statis::LeveneTest(&x, &g, F), -5) << bad;
+    EXPECT_EQ(F, 0);
+  }
+
+  // FriedmanTest: a NaN cell cannot be ranked (-1, Q := 0); an infinity ranks as the extreme
+  // it is, as a large finite value would.
+  const double rows[4][3] = {{1, 2, 3}, {2, 1, 3}, {1, 3, 2}, {1, 2, 3}};
+  auto friedman = [&](double cell, double& Q) {
+    TMatrix m;
+    m.Resize(3, 4);
+    for (int r = 1; r <= 4; ++r)
+      for (int c = 1; c <= 3; ++c) m.SetVal(c, r, rows[r - 1][c - 1]);
+    m.SetVal(3, 2, cell);
+    return Qel_statis::FriedmanTest(&m, Q);
+  };
+  double Q = 1, Qfinite = 0;
+  EXPECT_EQ(friedman(kNaN, Q), -1);
+  EXPECT_EQ(Q, 0);
+  const double p = friedman(1e300, Qfinite);
+  EXPECT_EQ(friedman(kInf, Q), p);
+  EXPECT_EQ(Q, Qfinite);
+  EXPECT_EQ(friedman(-kInf, Q), friedman(-1e300, Qfinite));
+  EXPECT_EQ(Q, Qfinite);
+}
+
+TEST(NonFiniteInput, MedianSplitsAndSelectionRefuseNaN) {
+  // The median tests interpolate the median, so infinities are refused with NaN.
+  for (double bad : {kNaN, kInf, -kInf}) {
+    double chi2 = 1, p = 1, chi2Y = 1, pY = 1, pF = 1;
+    EXPECT_EQ(Qel_statis::MedianTest({1, 2, 3}, {4, 5, bad}, chi2, p, chi2Y, pY, pF), -3) << bad;
+    EXPECT_EQ(chi2 + p + chi2Y + pY, 0);
+    EXPECT_EQ(pF, -1);
+    TVector v;
+    SetVec(v, {1, 5, 2, bad, 3, 6, 4});
+    EXPECT_FALSE(Qel_statis::RunsTestSerial(&v, p)) << bad;
+    EXPECT_EQ(p, -1);
+  }
+
+  // Selection orders the infinities; a NaN counts only inside the window.
+  struct Case {
+    TDoubleArray data;
+    double percentile;
+    int32_t low, high, code;
+    double value;
+  };
+  const Case cases[] = {
+      {{3, kNaN, 1, 2}, 50, 0, 3, -4, 0},
+      {{kNaN, 3, 1, 2}, 40, 1, 3, 0, 2},
+      {{3, kInf, 1, 2}, 100, 0, 3, 0, kInf},
+      {{3, -kInf, 1, 2}, 0, 0, 3, 0, -kInf},
+      {{3, -kInf, 1, kInf}, 50, 0, 3, 0, 3},
+  };
+  for (const Case& c : cases) {
+    TDoubleArray data = c.data;
+    double value = 1;
+    EXPECT_EQ(Qel_statis::PercentileOfArray(data, c.percentile, c.low, c.high, value), c.code);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST(NonFiniteInput, DurbinWatsonAndDensity) {
+  // A plain statistic without a success flag: NaN stands for the missing answer.
+  for (double bad : {kNaN, kInf, -kInf}) {
+    const std::vector<double> e{1, -1, bad, 2}, shortRun{bad, 1};
+    EXPECT_TRUE(std::isnan(Qel_statis::DurbinWatson(e))) << bad;
+    EXPECT_TRUE(std::isnan(Qel_statis::DurbinWatson(shortRun))) << bad;
+
+    // The density estimate leaves its vectors as they are, as for a null vector.
+    TVector data, density;
+    SetVec(data, {1, 3, bad, 2});
+    SetVec(density, {7, 7, 7});
+    int32_t ixMin = 5, ixMax = 5, calls = 0;
+    Qel_statis::EstimateProbDensity(&data, &density, 0, 4, 1, 1, 10, ixMin, ixMax,
+                                    [&](plat::TObject*, double, double) { ++calls; });
+    EXPECT_EQ(density.NrOfElem(), 3);
+    EXPECT_EQ(density.GetVal(1), 7);
+    EXPECT_EQ(data.GetVal(2), 3);  // not sorted
+    EXPECT_EQ(ixMin, 1);
+    EXPECT_EQ(ixMax, 1);
+    EXPECT_EQ(calls, 0);
   }
 }
