@@ -146,14 +146,20 @@ bool FlushPending(TextFile& F) {
   return false;
 }
 
-// Closes without raising; a file being replaced is committed (or dropped, see Commit).
-void CloseHandle(TextFile& F) {
+// Closes a text or untyped file without raising; a file being replaced is committed (or
+// dropped, see Commit).
+template <class FileRec>
+void CloseHandleOf(FileRec& F) {
   if (F.Replacement.IsOpen())
     F.Replacement.Commit();
   else if (F.Handle >= 0)
     ::close(F.Handle);
   F.Handle = -1;
   F.State = fsClosed;
+}
+
+void CloseHandle(TextFile& F) {
+  CloseHandleOf(F);
   F.BufPos = F.BufEnd = 0;
 }
 
@@ -259,15 +265,7 @@ void CheckOpen(const File& F) {
   if (F.State == fsClosed) IOError(103, F.Name);
 }
 
-// Closes without raising; a file being replaced is committed (or dropped, see Commit).
-void CloseHandle(File& F) {
-  if (F.Replacement.IsOpen())
-    F.Replacement.Commit();
-  else if (F.Handle >= 0)
-    ::close(F.Handle);
-  F.Handle = -1;
-  F.State = fsClosed;
-}
+void CloseHandle(File& F) { CloseHandleOf(F); }
 
 // Opens the untyped file, or its replacement with kReplace.
 void OpenUntyped(File& F, Integer RecSize, int flags, TFileState state, bool creating) {
