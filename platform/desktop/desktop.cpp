@@ -410,8 +410,10 @@ class TDesktop final : public TWindowHost {
 
   // ---- events ----
 
-  static void SyncModifiers() {
-    const SDL_Keymod m = SDL_GetModState();
+  // The modifiers as the event found them: SDL_GetModState is the state after every event
+  // already fetched, so Ctrl that is pressed and released with V in one batch would be
+  // gone by the time V is handled. Mouse events carry no state of their own.
+  static void SyncModifiers(Uint16 m = SDL_GetModState()) {
     SetKeyState(VK_SHIFT, (m & KMOD_SHIFT) != 0);
     SetKeyState(VK_CONTROL, (m & KMOD_CTRL) != 0);
     SetKeyState(VK_MENU, (m & KMOD_ALT) != 0);
@@ -477,7 +479,7 @@ class TDesktop final : public TWindowHost {
         HideHint();
         TFormWindow* w = KeyWindow(E.key.windowID);
         if (w == nullptr) break;
-        SyncModifiers();
+        SyncModifiers(E.key.keysym.mod);
         const Word key = VirtualKey(E.key.keysym.sym);
         if (key == 0) break;
         if (E.type == SDL_KEYUP) {

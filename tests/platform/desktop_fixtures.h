@@ -139,6 +139,14 @@ class TPerson {
     XTestFakeKeyEvent(FDisplay, code, False, 0);
     XSync(FDisplay, False);
   }
+  // Sym with a modifier key held down (Ctrl+V: XK_Control_L, XK_v).
+  void KeyWith(KeySym Modifier, KeySym Sym) {
+    const KeyCode held = XKeysymToKeycode(FDisplay, Modifier);
+    XTestFakeKeyEvent(FDisplay, held, True, 0);
+    Key(Sym);
+    XTestFakeKeyEvent(FDisplay, held, False, 0);
+    XSync(FDisplay, False);
+  }
   void Type(const std::string& Text) {
     for (char c : Text) Key(static_cast<KeySym>(c));
   }
