@@ -1,13 +1,17 @@
 // File names, drives, a tree copied with progress, scans, the trash, passwords and the save
 // dialog answered by the host. Everything happens in a fresh folder below the temporary
-// folder; the trash used is a private one inside it, not the user's.
+// folder; the trash used is a private one inside it, not the user's. With --show, a window
+// offers the save dialog to the person instead.
 #include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "platform/plat_controls.h"
 #include "platform/plat_dialogs.h"
 #include "qelcore/qelcore.h"
+
+#include "show.h"
 
 using namespace Qel_filesys;
 using plat::String;
@@ -18,7 +22,7 @@ void Write(const String& Path, const String& Text) { std::ofstream(Path) << Text
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   String tmpl = GetTempDir() + "qel-filesystem-XXXXXX";
   if (GetTempDir().empty() || mkdtemp(tmpl.data()) == nullptr) {
     std::printf("no temporary folder\n");
@@ -66,6 +70,35 @@ int main() {
   std::printf("-- passwords (from the system's secure source)\n");
   std::printf("%s  %s  %s\n", InventPassword(8).c_str(), InventPassword(10, true, false).c_str(),
               InventPassword(12, true, true).c_str());
+
+  if (ShowWanted(argc, argv)) {
+    // The person answers: a button opens the save dialog on screen, and an existing file
+    // is only overwritten after a yes in a message box.
+    using namespace plat;
+    TForm* form = nullptr;
+    Application()->CreateForm(form);
+    form->SetBounds(0, 0, 420, 90);
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetBounds(10, 50, 400, 16);
+    label->SetCaption("No file chosen yet.");
+    auto* button = new TSpeedButton(form);
+    button->SetParent(form);
+    button->SetBounds(10, 10, 160, 25);
+    button->SetCaption("Save results...");
+    button->OnClick = [&](TObject*) {
+      TUnivSaveDialog dialog;
+      dialog.SetParameters("filter=\"Text files|*.txt|All files|*.*\" ext=\"txt\" caption=\"Save results\" initialdir=\"" +
+                           root + "\"");
+      dialog.OnOverwrite = [](TObject*, const String& Name, TModalResult& Reply) {
+        Reply = MessageDlg(Name + " exists. Replace it?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+      };
+      if (dialog.Execute()) label->SetCaption("Chosen: " + dialog.FileName());
+    };
+    int code = ShowMainForm(argc, argv, "Save dialog");
+    DelDirTree(root);
+    return code;
+  }
 
   std::printf("-- the save dialog, answered by the host\n");
   plat::FileSaveDialogHook = [](plat::TFileSaveDialog* Dialog, plat::Cardinal&) {
