@@ -292,7 +292,6 @@ extern "C" {
 void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
             const int* lda, const double* beta, double* c, const int* ldc, size_t, size_t);
 void openblas_set_num_threads(int);
-char* openblas_get_corename(void);
 }
 namespace {
 
@@ -332,13 +331,4 @@ BENCHMARK(BM_Covariance_CentredSyrk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-#ifdef QEL_HAVE_OPENBLAS
-  std::printf("OpenBLAS kernel: %s\n", openblas_get_corename());
-#endif
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+#include "blas_main.h"

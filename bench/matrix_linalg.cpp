@@ -48,7 +48,6 @@ void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, do
              double* u, const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork, int* info, size_t,
              size_t);
 void openblas_set_num_threads(int);
-char* openblas_get_corename(void);
 }
 #endif
 
@@ -551,13 +550,4 @@ BENCHMARK(BM_BLAS_Square)->Apply(SquareShapes);
 BENCHMARK(BM_BLAS_SquareThreads)->Apply(Threads);
 #endif
 
-int main(int argc, char** argv) {
-#ifdef QEL_HAVE_OPENBLAS
-  std::printf("OpenBLAS kernel: %s\n", openblas_get_corename());
-#endif
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+#include "blas_main.h"
