@@ -24,7 +24,7 @@ bool TFileSaveDialog::Execute(uintptr_t ParentWnd) {
   try {
     if (FileSaveDialogHook) {
       confirmed = FileSaveDialogHook(this, error);
-    } else if (ctl::Host().Windows != nullptr) {
+    } else if (ctl::DesktopHostOnNeed() != nullptr) {
       TFileSaveForm form(this);
       confirmed = form.ShowModal() == mrOk;
     }

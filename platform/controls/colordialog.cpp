@@ -25,6 +25,7 @@ class TColorForm : public TForm {
     SetCaption("Color");
     SetBounds(0, 0, 8 * SwatchStep + 16, 6 * SwatchStep + 110);
     SetKeyPreview(true);
+    SetPosition(poOwnerFormCenter);
     for (Integer i = 0; i < 48; ++i) {
       auto* swatch = new TPanel(this);
       swatch->SetName("Swatch" + std::to_string(i));

@@ -41,7 +41,7 @@ TModalResult TCustomForm::ShowModal() {
   try {
     Show();
     if (Application()->OnShowModal) Application()->OnShowModal(this);
-    else if (ctl::Host().Windows != nullptr) ctl::Host().Windows->RunModal(this);
+    else if (ctl::TWindowHost* host = ctl::DesktopHostOnNeed()) host->RunModal(this);
   } catch (...) {
     FModal = false;
     Hide();

@@ -36,6 +36,7 @@ class TMessageForm : public TForm {
     static const char* const captions[] = {"Warning", "Error", "Information", "Confirm", "Message"};
     SetCaption(captions[DlgType]);
     SetKeyPreview(true);
+    SetPosition(poOwnerFormCenter);
     if (Buttons.Empty()) Buttons = {mbOK};
 
     auto* text = new TLabel(this);
@@ -94,7 +95,7 @@ std::unique_ptr<TForm> CreateMessageDialog(const String& Msg, TMsgDlgType DlgTyp
 }
 
 TModalResult MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
-  if (!Application()->OnShowModal && ctl::Host().Windows == nullptr) {
+  if (!Application()->OnShowModal && ctl::DesktopHostOnNeed() == nullptr) {
     std::cerr << Msg << '\n';
     return mrCancel;
   }

@@ -34,6 +34,7 @@ TFileSaveForm::TFileSaveForm(TFileSaveDialog* Dialog, TComponent* AOwner) : TFor
   SetCaption(Dialog->Title.empty() ? String("Save As") : Dialog->Title);
   SetBounds(0, 0, FormWidth, FormHeight);
   SetKeyPreview(true);
+  SetPosition(poOwnerFormCenter);
 
   auto label = [this](const char* Caption, Integer Left, Integer Top) {
     auto* l = new TLabel(this);

@@ -80,6 +80,9 @@ class TWindowHost {
 // Opens the desktop host (once; later calls return the same one) and makes it
 // Host().Windows. Raises Exception("no display available") when there is no display.
 TWindowHost* OpenDesktopHost();
+// Host().Windows, opening the desktop host first when a display is named and opens (a
+// message box before Run); null without one.
+TWindowHost* DesktopHostOnNeed();
 
 // The time of the real or test clock at which the next timer is due; -1 when none runs.
 Int64 NextTimerDue();

@@ -52,9 +52,11 @@ struct TWindowState {
   std::vector<Cardinal> Beeps;
 };
 
+// Never freed: controls that the application frees at the end of the process (after the
+// static objects made later than it are gone) still take their windows out of it.
 TWindowState& State() {
-  static TWindowState state;
-  return state;
+  static TWindowState* state = new TWindowState;
+  return *state;
 }
 
 std::vector<TTimer>::iterator FindTimer(HWND Wnd, UINT_PTR Id) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/controls/router.h"
+#include "platform/desktop/x11.h"
 #include "platform/graphics/clipboard.h"
 #include "platform/controls/surface.h"
 #include "platform/plat_controls/forms.h"
@@ -147,6 +148,7 @@ struct TFormWindow {
   Uint32 Id = 0;
   bool Shown = false;
   bool WholeDue = true;  // the whole picture must go to the window
+  bool Dialog = false;    // shown as a dialog of another window
   String Caption;
   TRect Bounds;  // as the window last had it
   TInputRouter Router;
@@ -179,9 +181,11 @@ class TDesktop final : public TWindowHost {
 
   void FormDestroyed(TCustomForm* Form) override {
     if (FActive != nullptr && FActive->Form == Form) FActive = nullptr;
-    if (FHintWindow != nullptr && FHintWindow->Form == Form) {
+    if (FHintWindow != nullptr && FHintWindow->Form == Form) FHintWindow = nullptr;
+    // A menu or hint does not outlive a window; dropped lists go with their controls.
+    if (Find(Form) != nullptr) {
       HideHint();
-      FHintWindow = nullptr;
+      CloseMenu();
     }
     std::erase(FModal, Form);
     for (auto it = FWindows.begin(); it != FWindows.end();) {
@@ -320,6 +324,62 @@ class TDesktop final : public TWindowHost {
     SDL_SetWindowInputFocus(W.Window);
   }
 
+  // The modal form's window, when one shows.
+  TFormWindow* ModalWindow() {
+    TFormWindow* w = FModal.empty() ? nullptr : Find(FModal.back());
+    return w != nullptr && w->Shown ? w : nullptr;
+  }
+
+  // Every window of SDL the host has made and not yet destroyed.
+  std::vector<SDL_Window*> AllWindows() const {
+    std::vector<SDL_Window*> out;
+    for (const auto* list : {&FWindows, &FGoneWindows})
+      for (const auto& w : *list)
+        if (w->Window != nullptr) out.push_back(w->Window);
+    for (const auto* list : {&FPopups, &FGonePopups})
+      for (const auto& p : *list)
+        if (p->Window != nullptr && p->Window->Window != nullptr) out.push_back(p->Window->Window);
+    for (const auto& l : FLevels)
+      if (l->Window != nullptr && l->Window->Window != nullptr) out.push_back(l->Window->Window);
+    if (FHint != nullptr && FHint->Window != nullptr) out.push_back(FHint->Window);
+    return out;
+  }
+
+  // Dropped lists, the menu and the hint close: the application lost the keyboard, or the
+  // window they belong to moved or went.
+  void ClosePopups() {
+    HideHint();
+    DismissPopups();
+    if (FMenuOpen) CloseMenu();
+  }
+
+  // The window a form opens over: the modal form below it, else the active window, else
+  // the main form's; null when none shows.
+  TFormWindow* OpenerOf(TCustomForm* Form) {
+    for (auto it = FModal.rbegin(); it != FModal.rend(); ++it)
+      if (*it != Form)
+        if (TFormWindow* w = Find(*it); w != nullptr && w->Shown) return w;
+    if (FActive != nullptr && FActive->Form != Form && FActive->Shown) return FActive;
+    if (TFormWindow* w = Find(Application()->MainForm()); w != nullptr && w->Form != Form && w->Shown) return w;
+    return nullptr;
+  }
+
+  // Puts a form that centres itself over its opener (or the screen) before its window opens.
+  void Place(TCustomForm* Form) {
+    if (Form->Position() != poOwnerFormCenter) return;
+    TFormWindow* opener = OpenerOf(Form);
+    SDL_Rect screen{0, 0, 1024, 768};
+    int display = opener != nullptr ? SDL_GetWindowDisplayIndex(opener->Window) : 0;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &screen) != 0) SDL_GetDisplayBounds(0, &screen);
+    const TRect area = opener != nullptr ? opener->Bounds : TRect{screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
+    Integer left = area.Left + (area.Width() - Form->Width()) / 2;
+    Integer top = area.Top + (area.Height() - Form->Height()) / 2;
+    // On the screen where it fits.
+    left = std::max<Integer>(screen.x, std::min<Integer>(left, screen.x + screen.w - Form->Width()));
+    top = std::max<Integer>(screen.y, std::min<Integer>(top, screen.y + screen.h - Form->Height()));
+    if (left != Form->Left() || top != Form->Top()) Form->SetBounds(left, top, Form->Width(), Form->Height());
+  }
+
   // Shows a borderless window without handing it the keyboard. Without a window manager,
   // showing a window moves the input focus to it, and the focus is lost for good when the
   // window goes: keys after a dropped list, a menu or a hint would reach no form.
@@ -336,6 +396,7 @@ class TDesktop final : public TWindowHost {
       if (f->Parent() != nullptr) continue;
       TFormWindow* w = Find(f);
       const bool visible = f->Visible();
+      if (visible && (w == nullptr || !w->Shown)) Place(f);
       if (w == nullptr) {
         if (!visible) continue;
         FWindows.push_back(std::make_unique<TFormWindow>(f));
@@ -346,6 +407,7 @@ class TDesktop final : public TWindowHost {
                                      std::max(f->Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (w->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
         w->Id = SDL_GetWindowID(w->Window);
+        x11::WatchConnection(w->Window);
       }
       if (w->Caption != f->Caption()) {
         w->Caption = f->Caption();
@@ -359,11 +421,17 @@ class TDesktop final : public TWindowHost {
       if (b.Left != w->Bounds.Left || b.Top != w->Bounds.Top) SDL_SetWindowPosition(w->Window, b.Left, b.Top);
       w->Bounds = b;
       if (visible && !w->Shown) {
+        // A modal form is a dialog of the window it opened over: kept above it by a window
+        // manager, without minimise and maximise.
+        TFormWindow* owner = f->Modal() ? OpenerOf(f) : nullptr;
+        if (owner != nullptr || w->Dialog) x11::SetDialog(w->Window, owner != nullptr ? owner->Window : nullptr);
+        w->Dialog = owner != nullptr;
         w->Shown = true;
         w->WholeDue = true;
         SDL_ShowWindow(w->Window);
         Activate(*w);
       } else if (!visible && w->Shown) {
+        ClosePopups();
         w->Shown = false;
         w->Router.ReleaseMouse();
         w->Router.MouseLeave();
@@ -450,7 +518,12 @@ class TDesktop final : public TWindowHost {
       case SDL_MOUSEBUTTONUP: {
         TFormWindow* w = FindId(E.button.windowID);
         HideHint();
-        if (w == nullptr || !w->Shown || !TakesInput(*w)) break;
+        if (w == nullptr || !w->Shown) break;
+        if (!TakesInput(*w)) {
+          // A click on a window under a modal form brings the modal form back.
+          if (TFormWindow* m = ModalWindow(); m != nullptr && E.type == SDL_MOUSEBUTTONDOWN) Activate(*m);
+          break;
+        }
         TMouseButton button;
         if (E.button.button == SDL_BUTTON_LEFT) button = mbLeft;
         else if (E.button.button == SDL_BUTTON_RIGHT) button = mbRight;
@@ -458,7 +531,10 @@ class TDesktop final : public TWindowHost {
         else break;
         SyncModifiers();
         if (E.type == SDL_MOUSEBUTTONDOWN) {
+          // The window takes the keyboard even when it counts as active: without a window
+          // manager, the keyboard stays nowhere once another program's window has gone.
           if (FActive != w) Activate(*w);
+          else SDL_SetWindowInputFocus(w->Window);
           w->Router.MouseDown(button, E.button.x, E.button.y, twice);
         } else {
           w->Router.MouseUp(button, E.button.x, E.button.y);
@@ -490,6 +566,10 @@ class TDesktop final : public TWindowHost {
         if (!FKeyConsumed && KeyChar(key) != 0 && Exists(w)) w->Router.Char(KeyChar(key));
         break;
       }
+      case SDL_SYSWMEVENT:
+        if (x11::DestroyedAmong(E.syswm.msg, AllWindows()))
+          x11::Abandon("A window of the program was destroyed by another program: the program ends.");
+        break;
       case SDL_TEXTINPUT: {
         TFormWindow* w = KeyWindow(E.text.windowID);
         // The text of a key a control took for itself (CN_KEYDOWN) goes nowhere.
@@ -509,7 +589,10 @@ class TDesktop final : public TWindowHost {
     if (w == nullptr) return;
     switch (E.event) {
       case SDL_WINDOWEVENT_CLOSE:
-        if (TakesInput(*w)) w->Form->Close();
+        if (TakesInput(*w)) {
+          ClosePopups();
+          w->Form->Close();
+        }
         break;
       case SDL_WINDOWEVENT_EXPOSED:
         // Redrawn from the form's picture; the controls do not paint again.
@@ -523,6 +606,7 @@ class TDesktop final : public TWindowHost {
         break;
       }
       case SDL_WINDOWEVENT_MOVED: {
+        if (E.data1 != w->Bounds.Left || E.data2 != w->Bounds.Top) ClosePopups();
         TCustomForm* f = w->Form;
         w->Bounds = {E.data1, E.data2, E.data1 + w->Bounds.Width(), E.data2 + w->Bounds.Height()};
         if (f->Left() != E.data1 || f->Top() != E.data2) f->SetBounds(E.data1, E.data2, f->Width(), f->Height());
@@ -533,12 +617,15 @@ class TDesktop final : public TWindowHost {
         w->Router.MouseLeave();
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-        FActive = w;
+        if (TFormWindow* m = ModalWindow(); m != nullptr && m != w) Activate(*m);
+        else FActive = w;
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
         // The keyboard went elsewhere: no capture, no held keys stay behind.
         w->Router.ReleaseMouse();
         for (Word key : {VK_SHIFT, VK_CONTROL, VK_MENU}) SetKeyState(key, false);
+        // Gone to another program (not to a window of ours, nor to nowhere for a moment).
+        if (!x11::FocusIsAmong(AllWindows())) ClosePopups();
         break;
       default:
         break;
@@ -853,13 +940,20 @@ class TSdlClipboard final : public gfx::TSystemClipboard {
 
 }  // namespace
 
+// DISPLAY or WAYLAND_DISPLAY names a display.
+static bool DisplayNamed() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
+}
+
 TWindowHost* OpenDesktopHost() {
   // Made once and kept to the end of the process: forms freed at exit still tell it.
   static TDesktop* desktop = nullptr;
   if (desktop != nullptr) return desktop;
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) throw Exception("no display available");
+  if (!DisplayNamed()) throw Exception("no display available");
+  // Only drivers that reach a screen: SDL would fall back to one that draws off screen.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   // Ctrl+C in the terminal ends the program as usual; a click on a window that is not
   // active still reaches it.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -868,11 +962,28 @@ TWindowHost* OpenDesktopHost() {
   // would also make SDL replace the window it first made).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display available");
+  const String driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (driver != "x11" && driver != "wayland") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw Exception("no display available");
+  }
+  // The window system's own events: another program may destroy a window of ours.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
   desktop = new TDesktop;
   Host().Windows = desktop;
   gfx::UseSystemClipboard(new TSdlClipboard);
   return desktop;
+}
+
+TWindowHost* DesktopHostOnNeed() {
+  if (Host().Windows != nullptr) return Host().Windows;
+  if (!DisplayNamed()) return nullptr;
+  try {
+    return OpenDesktopHost();
+  } catch (const Exception&) {
+    return nullptr;  // a display that does not open: nobody to ask
+  }
 }
 
 }  // namespace plat::ctl

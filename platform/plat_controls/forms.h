@@ -18,6 +18,11 @@
 
 namespace plat {
 
+// Where the desktop host opens a form's window: where the form's bounds put it
+// (poDesigned), or centred over the form that opens it, the active one, and over the
+// screen when none shows (poOwnerFormCenter, as the library's dialogs open).
+enum TPosition { poDesigned, poOwnerFormCenter };
+
 class TCustomForm : public TWinControl {
  public:
   // A hidden form of 320 x 240 in the button-face colour.
@@ -34,6 +39,10 @@ class TCustomForm : public TWinControl {
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
 
+  // See TPosition: applied each time the window opens; poDesigned by default.
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+
   // The control that has the focus, or gets it when the form is shown. On a showing form
   // the control set takes the focus at once, and one that cannot take it raises
   // EInvalidOperation ("Cannot focus a disabled or invisible window").
@@ -44,8 +53,9 @@ class TCustomForm : public TWinControl {
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
   // Shows the form modally (see above): through the hook when there is one, else in a
-  // modal window of the desktop host (the other windows take no input) until
-  // ModalResult is set or the form closes. Hides the form again and returns ModalResult
+  // modal window of the desktop host (the other windows take no input; the host starts
+  // here when a display is present and Run has not started it yet) until ModalResult is
+  // set or the form closes. The window is a dialog of the form that opened it. Hides the form again and returns ModalResult
   // (mrCancel when nothing set one).
   virtual TModalResult ShowModal();
   bool Modal() const { return FModal; }
@@ -73,6 +83,7 @@ class TCustomForm : public TWinControl {
   std::unique_ptr<TControlCanvas> FCanvas;
   String FCaption;
   bool FKeyPreview = false;
+  TPosition FPosition = poDesigned;
   TWinControl* FActiveControl = nullptr;
   TModalResult FModalResult = mrNone;
   bool FModal = false;
@@ -95,6 +106,8 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 //   Application()->Run();
 // Run opens the desktop host, shows MainForm and handles the person's input, the timers
 // and the repainting until MainForm closes (or a handler calls Terminate), then returns.
+// The application owns the forms made so and frees them when the program ends: main need
+// not delete them.
 class TApplication : public TComponent {
  public:
   explicit TApplication(TComponent* AOwner = nullptr);
@@ -115,7 +128,8 @@ class TApplication : public TComponent {
   }
   TCustomForm* MainForm() const { return FMainForm; }
   // Runs the message loop (see above). Raises Exception("no display available") without a
-  // display (neither DISPLAY nor WAYLAND_DISPLAY set, or none that opens).
+  // display (neither DISPLAY nor WAYLAND_DISPLAY set, or none that opens). A display that
+  // goes away while the loop runs ends the process with a message and status 1.
   void Run();
   // Ends Run (and every modal loop) once the present handler returns.
   void Terminate() { FTerminated = true; }

@@ -97,6 +97,8 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm,
     form = ownForm.get();
     form->SetLeft(PosLeft);
     form->SetTop(PosTop);
+    // On a screen, the dialog opens centred over the form it is opened from.
+    form->SetPosition(poOwnerFormCenter);
     x0 = 0;
     y0 = 45;
   }
