@@ -122,9 +122,12 @@ struct TPopupWindow {
     Window = SDL_CreateWindow("", Pos.X, Pos.Y, std::max(Width, 1), std::max(Height, 1),
                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP | Kind);
     Id = Window != nullptr ? SDL_GetWindowID(Window) : 0;
+    if (Window != nullptr) x11::Track(Window);
   }
   ~TPopupWindow() {
-    if (Window != nullptr) SDL_DestroyWindow(Window);
+    if (Window == nullptr) return;
+    x11::Forget(Window);
+    SDL_DestroyWindow(Window);
   }
   TPopupWindow(const TPopupWindow&) = delete;
   TPopupWindow& operator=(const TPopupWindow&) = delete;
@@ -138,7 +141,9 @@ struct TPopupWindow {
 struct TFormWindow {
   explicit TFormWindow(TCustomForm* AForm) : Form(AForm), Router(AForm) {}
   ~TFormWindow() {
-    if (Window != nullptr) SDL_DestroyWindow(Window);
+    if (Window == nullptr) return;
+    x11::Forget(Window);
+    SDL_DestroyWindow(Window);
   }
   TFormWindow(const TFormWindow&) = delete;
   TFormWindow& operator=(const TFormWindow&) = delete;
@@ -330,21 +335,6 @@ class TDesktop final : public TWindowHost {
     return w != nullptr && w->Shown ? w : nullptr;
   }
 
-  // Every window of SDL the host has made and not yet destroyed.
-  std::vector<SDL_Window*> AllWindows() const {
-    std::vector<SDL_Window*> out;
-    for (const auto* list : {&FWindows, &FGoneWindows})
-      for (const auto& w : *list)
-        if (w->Window != nullptr) out.push_back(w->Window);
-    for (const auto* list : {&FPopups, &FGonePopups})
-      for (const auto& p : *list)
-        if (p->Window != nullptr && p->Window->Window != nullptr) out.push_back(p->Window->Window);
-    for (const auto& l : FLevels)
-      if (l->Window != nullptr && l->Window->Window != nullptr) out.push_back(l->Window->Window);
-    if (FHint != nullptr && FHint->Window != nullptr) out.push_back(FHint->Window);
-    return out;
-  }
-
   // Dropped lists, the menu and the hint close: the application lost the keyboard, or the
   // window they belong to moved or went.
   void ClosePopups() {
@@ -407,7 +397,7 @@ class TDesktop final : public TWindowHost {
                                      std::max(f->Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (w->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
         w->Id = SDL_GetWindowID(w->Window);
-        x11::WatchConnection(w->Window);
+        x11::Track(w->Window);
       }
       if (w->Caption != f->Caption()) {
         w->Caption = f->Caption();
@@ -567,8 +557,7 @@ class TDesktop final : public TWindowHost {
         break;
       }
       case SDL_SYSWMEVENT:
-        if (x11::DestroyedAmong(E.syswm.msg, AllWindows()))
-          x11::Abandon("A window of the program was destroyed by another program: the program ends.");
+        x11::CheckDestroyed(E.syswm.msg);
         break;
       case SDL_TEXTINPUT: {
         TFormWindow* w = KeyWindow(E.text.windowID);
@@ -625,7 +614,7 @@ class TDesktop final : public TWindowHost {
         w->Router.ReleaseMouse();
         for (Word key : {VK_SHIFT, VK_CONTROL, VK_MENU}) SetKeyState(key, false);
         // Gone to another program (not to a window of ours, nor to nowhere for a moment).
-        if (!x11::FocusIsAmong(AllWindows())) ClosePopups();
+        if (!x11::FocusIsOurs()) ClosePopups();
         break;
       default:
         break;

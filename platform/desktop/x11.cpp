@@ -8,15 +8,18 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace plat::ctl::x11 {
 
 namespace {
 
-Display* Ours = nullptr;  // SDL's connection, once watched
+Display* Ours = nullptr;        // SDL's connection, once a window is tracked
+std::vector<::Window> Windows;  // the host's windows that exist
 XErrorHandler PreviousErrorHandler = nullptr;
 
 bool X11Of(SDL_Window* Window, Display*& D, ::Window& W) {
@@ -29,9 +32,27 @@ bool X11Of(SDL_Window* Window, Display*& D, ::Window& W) {
   return true;
 }
 
+bool Known(::Window W) { return std::find(Windows.begin(), Windows.end(), W) != Windows.end(); }
+
+// Ends the process at once with Message and status 1.
+[[noreturn]] void Abandon(const char* Message) {
+  std::fflush(stdout);
+  const size_t n = std::strlen(Message);
+  if (write(STDERR_FILENO, Message, n) < 0 || write(STDERR_FILENO, "\n", 1) < 0) {
+    // Nothing more can be said.
+  }
+  _exit(1);
+}
+
+[[noreturn]] void WindowDestroyed() {
+  Abandon("A window of the program was destroyed by another program: the program ends.");
+}
+
 int OnIOError(Display*) { Abandon("The connection to the display was lost: the program ends."); }
 
 int OnError(Display* D, XErrorEvent* E) {
+  // SDL also talks to the server through a second connection of its own.
+  if ((E->error_code == BadWindow || E->error_code == BadDrawable) && Known(E->resourceid)) WindowDestroyed();
   if (D != Ours) return PreviousErrorHandler != nullptr ? PreviousErrorHandler(D, E) : 0;
   char text[256] = "";
   XGetErrorText(D, E->error_code, text, sizeof text);
@@ -42,22 +63,21 @@ int OnError(Display* D, XErrorEvent* E) {
 
 }  // namespace
 
-void Abandon(const char* Message) {
-  std::fflush(stdout);
-  const size_t n = std::strlen(Message);
-  if (write(STDERR_FILENO, Message, n) < 0 || write(STDERR_FILENO, "\n", 1) < 0) {
-    // Nothing more can be said.
-  }
-  _exit(1);
-}
-
-void WatchConnection(SDL_Window* Window) {
+void Track(SDL_Window* Window) {
   Display* d;
   ::Window w;
-  if (Ours != nullptr || !X11Of(Window, d, w)) return;
+  if (!X11Of(Window, d, w)) return;
+  Windows.push_back(w);
+  if (Ours != nullptr) return;
   Ours = d;
   XSetIOErrorHandler(OnIOError);
   PreviousErrorHandler = XSetErrorHandler(OnError);
+}
+
+void Forget(SDL_Window* Window) {
+  Display* d;
+  ::Window w;
+  if (X11Of(Window, d, w)) std::erase(Windows, w);
 }
 
 void SetDialog(SDL_Window* Window, SDL_Window* Owner) {
@@ -82,32 +102,18 @@ void SetDialog(SDL_Window* Window, SDL_Window* Owner) {
   XFlush(d);
 }
 
-bool FocusIsAmong(const std::vector<SDL_Window*>& Windows) {
-  Display* d = nullptr;
-  ::Window any;
-  for (SDL_Window* s : Windows)
-    if (X11Of(s, d, any)) break;
-  if (d == nullptr) return SDL_GetKeyboardFocus() != nullptr;
+bool FocusIsOurs() {
+  if (Ours == nullptr) return SDL_GetKeyboardFocus() != nullptr;
   ::Window focus = 0;
   int revert = 0;
-  XGetInputFocus(d, &focus, &revert);
-  for (SDL_Window* s : Windows) {
-    ::Window w;
-    if (X11Of(s, d, w) && w == focus) return true;
-  }
-  return false;
+  XGetInputFocus(Ours, &focus, &revert);
+  return Known(focus);
 }
 
-bool DestroyedAmong(const SDL_SysWMmsg* Message, const std::vector<SDL_Window*>& Windows) {
-  if (Message == nullptr || Message->subsystem != SDL_SYSWM_X11) return false;
+void CheckDestroyed(const SDL_SysWMmsg* Message) {
+  if (Message == nullptr || Message->subsystem != SDL_SYSWM_X11) return;
   const XEvent& e = Message->msg.x11.event;
-  if (e.type != DestroyNotify) return false;
-  for (SDL_Window* s : Windows) {
-    Display* d;
-    ::Window w;
-    if (X11Of(s, d, w) && w == e.xdestroywindow.window) return true;
-  }
-  return false;
+  if (e.type == DestroyNotify && Known(e.xdestroywindow.window)) WindowDestroyed();
 }
 
 }  // namespace plat::ctl::x11

@@ -4,26 +4,25 @@
 
 #include <SDL.h>
 
-#include <vector>
-
 namespace plat::ctl::x11 {
 
-// From now on, a lost connection to the X server or an X error of ours ends the process at
-// once with a message (not through exit: static destructors would call SDL on the dead
-// connection). Call with a window of the connection; later calls do nothing.
-void WatchConnection(SDL_Window* Window);
+// Window is one of the host's. From the first one on, a lost connection to the X server,
+// an X error of the host's and a window of its destroyed by another client end the
+// process at once with a message (not through exit: static destructors would call SDL on
+// a connection that is gone).
+void Track(SDL_Window* Window);
+// Before the host destroys Window itself.
+void Forget(SDL_Window* Window);
 
 // Marks Window as a dialog of Owner (kept above it, no minimise or maximise), or, with
 // Owner null, as a plain window again.
 void SetDialog(SDL_Window* Window, SDL_Window* Owner);
 
-// The window of the X server that has the keyboard is one of Ours.
-bool FocusIsAmong(const std::vector<SDL_Window*>& Ours);
+// The keyboard is with one of the host's windows.
+bool FocusIsOurs();
 
-// The event (an SDL_SYSWMEVENT) tells that another client destroyed one of Ours.
-bool DestroyedAmong(const SDL_SysWMmsg* Message, const std::vector<SDL_Window*>& Ours);
-
-// Ends the process at once with Message and a failing status.
-[[noreturn]] void Abandon(const char* Message);
+// Ends the process when the event (an SDL_SYSWMEVENT) tells that another client destroyed
+// one of the host's windows.
+void CheckDestroyed(const SDL_SysWMmsg* Message);
 
 }  // namespace plat::ctl::x11

@@ -12,12 +12,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -53,11 +56,16 @@ class TXvfb {
     close(fds[0]);
     if (!number.empty()) FDisplay = ":" + number;
   }
-  ~TXvfb() {
+  ~TXvfb() { Stop(); }
+  TXvfb(const TXvfb&) = delete;
+  TXvfb& operator=(const TXvfb&) = delete;
+  // Ends the server (as a session ends) and waits until it is gone.
+  void Stop() {
     if (FPid > 0) {
       kill(FPid, SIGTERM);
       waitpid(FPid, nullptr, 0);
     }
+    FPid = -1;
   }
   const std::string& Display() const { return FDisplay; }
 
@@ -71,6 +79,44 @@ inline TXvfb& Server() {
   return server;
 }
 
+// Openbox as the window manager of the test's X server while it lives; Started() tells
+// whether it took the screen.
+class TOpenbox {
+ public:
+  TOpenbox() {
+    char folder[] = "/tmp/qel-openbox-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    FFolder = folder;
+    FPid = fork();
+    if (FPid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      // Its settings as installed, none of the user's.
+      setenv("DISPLAY", Server().Display().c_str(), 1);
+      setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
+      setenv("XDG_CACHE_HOME", FFolder.c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TOpenbox() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+    }
+    if (!FFolder.empty()) std::filesystem::remove_all(FFolder);
+  }
+  TOpenbox(const TOpenbox&) = delete;
+  TOpenbox& operator=(const TOpenbox&) = delete;
+  bool Started() const { return FPid > 0; }
+
+ private:
+  pid_t FPid = -1;
+  std::string FFolder;
+};
+
 inline bool WaitUntil(const std::function<bool()>& Condition, double Seconds = 20) {
   const auto end = Clock::now() + std::chrono::duration<double>(Seconds);
   while (Clock::now() < end) {
@@ -80,10 +126,11 @@ inline bool WaitUntil(const std::function<bool()>& Condition, double Seconds = 2
   return Condition();
 }
 
-// The person at the screen: a connection of its own to the X server.
+// The person at the screen: a connection of its own to the X server (the test's own, or the
+// one named).
 class TPerson {
  public:
-  TPerson() : FDisplay(XOpenDisplay(Server().Display().c_str())) {
+  explicit TPerson(const std::string& Name = Server().Display()) : FDisplay(XOpenDisplay(Name.c_str())) {
     // Windows come and go while the person looks at them: errors about a window that is
     // gone are the person's own to ignore; others go to the handler that was there.
     Mine() = FDisplay;
@@ -98,12 +145,8 @@ class TPerson {
   }
   bool Connected() const { return FDisplay != nullptr; }
 
-  // The viewable window with the title, or 0.
-  Window Find(const std::string& Title) {
-    for (Window w : Viewable())
-      if (TitleOf(w) == Title) return w;
-    return 0;
-  }
+  // The viewable window with the title, or 0; under a window manager, inside its frame.
+  Window Find(const std::string& Title) { return FindBelow(DefaultRootWindow(FDisplay), Title, 3); }
   Window WaitFor(const std::string& Title) {
     Window found = 0;
     WaitUntil([&] { return (found = Find(Title)) != 0; });
@@ -163,6 +206,105 @@ class TPerson {
     XTestFakeKeyEvent(FDisplay, high, False, 0);
     XSync(FDisplay, False);
   }
+  // The window's place on the screen.
+  struct TPlace {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    int MidX() const { return X + Width / 2; }
+    int MidY() const { return Y + Height / 2; }
+  };
+  TPlace Place(Window W) {
+    TPlace p;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(FDisplay, W, &a)) return p;
+    std::tie(p.X, p.Y) = ToScreen(W, 0, 0);
+    p.Width = a.width;
+    p.Height = a.height;
+    return p;
+  }
+  // The window that has the keyboard.
+  Window Focus() {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(FDisplay, &w, &revert);
+    return w;
+  }
+  // As a window manager gives a window the keyboard; it falls to nobody when W goes.
+  void GiveFocus(Window W) {
+    XSetInputFocus(FDisplay, W, RevertToNone, CurrentTime);
+    XSync(FDisplay, False);
+  }
+  void Raise(Window W) {
+    XRaiseWindow(FDisplay, W);
+    XSync(FDisplay, False);
+  }
+  void Move(Window W, int X, int Y) {
+    XMoveWindow(FDisplay, W, X, Y);
+    XSync(FDisplay, False);
+  }
+  void Destroy(Window W) {
+    XDestroyWindow(FDisplay, W);
+    XSync(FDisplay, False);
+  }
+  // The pointer goes to the window's point (X, Y).
+  void Point(Window W, int X, int Y) {
+    const auto [sx, sy] = ToScreen(W, X, Y);
+    XTestFakeMotionEvent(FDisplay, -1, sx, sy, 0);
+    XSync(FDisplay, False);
+  }
+  // A window of another program, titled Title, shown at (X, Y); 0 when it does not show.
+  Window OpenWindow(const std::string& Title, int X, int Y) {
+    const Window w = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), X, Y, 150, 100, 0, 0, 0xFFFFFF);
+    XStoreName(FDisplay, w, Title.c_str());
+    XMapRaised(FDisplay, w);
+    XSync(FDisplay, False);
+    return WaitUntil([&] { return Find(Title) == w; }) ? w : 0;
+  }
+  // The atoms of the window's property Name (an ATOM or WINDOW list), as names.
+  std::vector<std::string> Atoms(Window W, const char* Name) {
+    std::vector<std::string> out;
+    for (unsigned long a : Property(W, Name, XA_ATOM)) {
+      char* n = XGetAtomName(FDisplay, a);
+      if (n != nullptr) out.push_back(n);
+      if (n != nullptr) XFree(n);
+    }
+    return out;
+  }
+  // The 32-bit items of the window's property Name of type Type.
+  std::vector<unsigned long> Property(Window W, const char* Name, Atom Type) {
+    std::vector<unsigned long> out;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(FDisplay, W, XInternAtom(FDisplay, Name, False), 0, 1024, False, Type, &type, &format,
+                           &n, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+      const auto* items = reinterpret_cast<const unsigned long*>(data);
+      out.assign(items, items + n);
+    }
+    if (data != nullptr) XFree(data);
+    return out;
+  }
+  Window TransientFor(Window W) {
+    Window owner = 0;
+    return XGetTransientForHint(FDisplay, W, &owner) ? owner : 0;
+  }
+  // Upper is stacked above Lower: by the window manager's list when there is one, else
+  // as children of the root.
+  bool StackedAbove(Window Upper, Window Lower) {
+    std::vector<unsigned long> order =
+        Property(DefaultRootWindow(FDisplay), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    if (order.empty()) order = Children(DefaultRootWindow(FDisplay));
+    int upper = -1, lower = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (order[i] == Upper) upper = static_cast<int>(i);
+      if (order[i] == Lower) lower = static_cast<int>(i);
+    }
+    return upper >= 0 && lower >= 0 && upper > lower;
+  }
+  // A window manager runs on the screen.
+  bool Managed() { return !Property(DefaultRootWindow(FDisplay), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }
+
   void Resize(Window W, unsigned Width, unsigned Height) {
     XResizeWindow(FDisplay, W, Width, Height);
     XSync(FDisplay, False);
@@ -204,17 +346,30 @@ class TPerson {
   }
 
  private:
-  std::vector<Window> Viewable() {
-    std::vector<Window> out;
+  std::vector<unsigned long> Children(Window W) {
+    std::vector<unsigned long> out;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
-    if (!XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &n)) return out;
-    for (unsigned i = 0; i < n; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(FDisplay, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-    }
+    if (!XQueryTree(FDisplay, W, &root, &parent, &children, &n)) return out;
+    out.assign(children, children + n);
     if (children != nullptr) XFree(children);
     return out;
+  }
+  std::vector<Window> Viewable(Window Parent = 0) {
+    std::vector<Window> out;
+    for (Window w : Children(Parent != 0 ? Parent : DefaultRootWindow(FDisplay))) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(FDisplay, w, &a) && a.map_state == IsViewable) out.push_back(w);
+    }
+    return out;
+  }
+  Window FindBelow(Window Parent, const std::string& Title, int Depth) {
+    for (Window w : Viewable(Parent)) {
+      if (TitleOf(w) == Title) return w;
+      if (Depth > 1)
+        if (Window found = FindBelow(w, Title, Depth - 1)) return found;
+    }
+    return 0;
   }
   std::string TitleOf(Window W) {
     char* name = nullptr;
