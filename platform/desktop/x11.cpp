@@ -90,8 +90,9 @@ void SetDialog(SDL_Window* Window, SDL_Window* Owner) {
     SDL_SetWindowModalFor(Window, Owner);
     Atom dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(d, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
-    // The functions a dialog offers: move, resize and close; no minimise, no maximise.
-    long hints[5] = {1 /* functions */, 2 | 4 | 32, 0, 0, 0};
+    // The functions a dialog offers: move and close; no minimise, no maximise (which some
+    // window managers offer for every window they may resize).
+    long hints[5] = {1 /* functions */, 4 | 32, 0, 0, 0};
     XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
   } else {
     XDeleteProperty(d, w, XA_WM_TRANSIENT_FOR);

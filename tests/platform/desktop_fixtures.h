@@ -152,12 +152,15 @@ class TPerson {
     WaitUntil([&] { return (found = Find(Title)) != 0; });
     return found;
   }
-  // The viewable windows that bypass the window manager (menus, hints).
+  // The viewable windows of this process that bypass the window manager (menus, hints).
   std::vector<Window> Popups() {
     std::vector<Window> out;
     for (Window w : Viewable()) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(FDisplay, w, &a) && a.override_redirect) out.push_back(w);
+      const std::vector<unsigned long> pid = Property(w, "_NET_WM_PID", XA_CARDINAL);
+      if (XGetWindowAttributes(FDisplay, w, &a) && a.override_redirect && pid.size() == 1 &&
+          pid[0] == static_cast<unsigned long>(getpid()))
+        out.push_back(w);
     }
     return out;
   }
@@ -301,6 +304,32 @@ class TPerson {
       if (order[i] == Lower) lower = static_cast<int>(i);
     }
     return upper >= 0 && lower >= 0 && upper > lower;
+  }
+  // A window manager has taken the screen and manages the windows mapped now: a window of
+  // the person's own is put in a frame. (One mapped while it starts may be left unmapped.)
+  bool WindowManagerReady() {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const Window w = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 10, 10, 0, 0, 0);
+      XMapWindow(FDisplay, w);
+      XSync(FDisplay, False);
+      const bool framed = WaitUntil([&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(FDisplay, w, &root, &parent, &children, &n)) return false;
+        if (children != nullptr) XFree(children);
+        return parent != root;
+      }, 1);
+      XDestroyWindow(FDisplay, w);
+      XSync(FDisplay, False);
+      if (framed) return true;
+    }
+    return false;
+  }
+  // What a window manager that ended left on the root window goes.
+  void ForgetWindowManager() {
+    for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW"})
+      XDeleteProperty(FDisplay, DefaultRootWindow(FDisplay), XInternAtom(FDisplay, name, False));
+    XSync(FDisplay, False);
   }
   // A window manager runs on the screen.
   bool Managed() { return !Property(DefaultRootWindow(FDisplay), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }

@@ -1,0 +1,300 @@
+// How the desktop host's windows relate to each other and to other programs, on an X
+// server of the test's own, once without a window manager and once under openbox started
+// on the same server: modal forms are dialogs of the window they opened over, the
+// library's dialogs open centred over it, popups close when the keyboard goes to another
+// program or their window moves or closes, and a click always gives a window the keyboard.
+// The person acts from a second thread through the X test extension.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/controls/surface.h"
+#include "platform/plat_controls.h"
+
+#include "desktop_fixtures.h"  // last: the X headers' macros
+
+using namespace plat;
+using namespace desktop_fixtures;
+
+// SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
+// that to the end of the process: not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+// Calls Action once, Milliseconds after the loop starts.
+class TOnce {
+ public:
+  TOnce(Cardinal Milliseconds, std::function<void()> Action) : FAction(std::move(Action)) {
+    FWnd = AllocateHWnd([this](TMessage& m) {
+      if (m.Msg != WM_TIMER) return;
+      KillTimer(FWnd, 1);
+      FAction();
+    });
+    SetTimer(FWnd, 1, Milliseconds);
+  }
+  ~TOnce() { DeallocateHWnd(FWnd); }
+  TOnce(const TOnce&) = delete;
+  TOnce& operator=(const TOnce&) = delete;
+
+ private:
+  HWND FWnd = 0;
+  std::function<void()> FAction;
+};
+
+bool Has(const std::vector<std::string>& List, const std::string& Item) {
+  return std::find(List.begin(), List.end(), Item) != List.end();
+}
+
+class DesktopScreen : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { XInitThreads(); }
+  void SetUp() override {
+    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", Server().Display().c_str(), 1);
+    ctl::OpenDesktopHost();
+    Application()->Initialize();
+  }
+  // Run with Person acting on another thread; what went wrong for the person fails the test.
+  void RunWith(const std::function<void(TPerson& P, std::vector<std::string>& Failures)>& Person) {
+    std::vector<std::string> failures;
+    std::thread person([&] {
+      TPerson p;
+      if (!p.Connected()) failures.push_back("cannot connect to the X server");
+      else Person(p, failures);
+    });
+    Application()->Run();
+    person.join();
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+  }
+  // Closes the window with Title; false when it stays.
+  static bool CloseWindow(TPerson& P, const std::string& Title) {
+    if (Window w = P.Find(Title)) P.Close(w);
+    return WaitUntil([&] { return P.Find(Title) == 0; }, 10);
+  }
+};
+
+// Without and with a window manager (openbox, on the test's X server while a test runs).
+class DesktopWindows : public DesktopScreen, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    DesktopScreen::SetUp();
+    if (HasFatalFailure() || !GetParam()) return;
+    Manager = std::make_unique<TOpenbox>();
+    TPerson p;
+    ASSERT_TRUE(Manager->Started() && WaitUntil([&] { return p.Managed(); }) && p.WindowManagerReady())
+        << "openbox did not start";
+  }
+  void TearDown() override {
+    if (Manager == nullptr) return;
+    Manager.reset();
+    TPerson().ForgetWindowManager();
+  }
+  bool Managed() const { return GetParam(); }
+  // How far a window may sit from where it was put: a window manager's frame moves it.
+  int Slack() const { return Managed() ? 30 : 1; }
+
+  std::unique_ptr<TOpenbox> Manager;
+};
+
+INSTANTIATE_TEST_SUITE_P(, DesktopWindows, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Openbox" : "NoManager"; });
+
+// A modal form is a dialog of the window it opened over (WM_TRANSIENT_FOR, a dialog without
+// minimise and maximise); a click on that window, which takes no input meanwhile, brings
+// the dialog back above it, with the keyboard.
+TEST_P(DesktopWindows, ModalFormIsADialogOfItsOwner) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Owner window");
+  main->SetBounds(100, 100, 500, 400);
+  TForm dialog;
+  dialog.SetCaption("Dialog window");
+  dialog.SetBounds(150, 150, 200, 120);
+  auto* edit = new TEdit(&dialog);
+  edit->SetParent(&dialog);
+  edit->SetBounds(10, 10, 120, 21);
+  dialog.SetActiveControl(edit);
+  TModalResult result = mrNone;
+  TOnce open(100, [&] { result = dialog.ShowModal(); });
+  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+    const Window w = p.WaitFor("Owner window");
+    const Window d = p.WaitFor("Dialog window");
+    if (w == 0 || d == 0) {
+      fail.push_back("the windows never showed");
+    } else {
+      if (p.TransientFor(d) != w) fail.push_back("the dialog is not transient for its owner");
+      if (Managed()) {
+        std::vector<std::string> actions;
+        WaitUntil([&] { return !(actions = p.Atoms(d, "_NET_WM_ALLOWED_ACTIONS")).empty(); });
+        if (!Has(actions, "_NET_WM_ACTION_CLOSE")) fail.push_back("the window manager offers no close");
+        // (Openbox offers minimise for every window.)
+        for (const char* a : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+          if (Has(actions, a)) fail.push_back(std::string("the dialog allows ") + a);
+      }
+      if (!Has(p.Atoms(d, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG")) fail.push_back("not a dialog window");
+      // The motif functions: some set, minimise (8) and maximise (16) not among them.
+      const std::vector<unsigned long> motif = p.Property(d, "_MOTIF_WM_HINTS", AnyPropertyType);
+      if (motif.size() < 2 || (motif[0] & 1) == 0 || (motif[1] & (8 | 16)) != 0)
+        fail.push_back("the dialog's functions include minimise or maximise");
+      if (!Managed()) {
+        // What a window manager without transient windows would do on a click.
+        p.GiveFocus(w);
+        p.Raise(w);
+      }
+      p.Click(w, 450, 350);
+      if (!WaitUntil([&] { return p.Focus() == d && p.StackedAbove(d, w); }, 5))
+        fail.push_back("a click on the owner did not bring the dialog back with the keyboard");
+      p.Type("ok");
+    }
+    if (!CloseWindow(p, "Dialog window")) fail.push_back("the dialog did not close");
+    if (!CloseWindow(p, "Owner window")) fail.push_back("the owner did not close");
+  });
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_EQ(edit->Text(), "ok");
+  delete main;
+}
+
+// The library's dialogs open centred over the window they are opened from; a form of the
+// program's opens where the program put it.
+TEST_P(DesktopWindows, DialogsOpenOverTheirOpener) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Opener window");
+  main->SetBounds(300, 200, 500, 400);
+  TForm designed;
+  designed.SetCaption("Designed window");
+  designed.SetBounds(40, 60, 200, 100);
+  TFileSaveDialog save;
+  save.Title = "Save results";
+  save.DefaultFolder = QEL_TEST_OUT_DIR;
+  TColorDialog colour;
+  std::vector<TModalResult> replies;
+  TOnce open(100, [&] {
+    replies.push_back(MessageDlg("Centred over the opener", mtInformation, TMsgDlgButtons{mbOK}));
+    replies.push_back(save.Execute() ? mrOk : mrCancel);
+    replies.push_back(colour.Execute() ? mrOk : mrCancel);
+    replies.push_back(designed.ShowModal());
+  });
+  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+    const Window w = p.WaitFor("Opener window");
+    if (w == 0) return fail.push_back("the opener never showed");
+    for (const char* title : {"Information", "Save results", "Color"}) {
+      const Window d = p.WaitFor(title);
+      if (d == 0) {
+        fail.push_back(std::string(title) + " never showed");
+        continue;
+      }
+      const TPerson::TPlace o = p.Place(w), b = p.Place(d);
+      if (std::abs(b.MidX() - o.MidX()) > Slack() || std::abs(b.MidY() - o.MidY()) > Slack())
+        fail.push_back(std::string(title) + " is centred at " + std::to_string(b.MidX()) + "," +
+                       std::to_string(b.MidY()) + ", its opener at " + std::to_string(o.MidX()) + "," +
+                       std::to_string(o.MidY()));
+      if (!CloseWindow(p, title)) fail.push_back(std::string(title) + " did not close");
+    }
+    if (const Window d = p.WaitFor("Designed window")) {
+      const TPerson::TPlace b = p.Place(d);
+      if (std::abs(b.X - 40) > Slack() || std::abs(b.Y - 60) > Slack())
+        fail.push_back("the program's form moved to " + std::to_string(b.X) + "," + std::to_string(b.Y));
+    } else {
+      fail.push_back("the program's form never showed");
+    }
+    CloseWindow(p, "Designed window");
+    if (!CloseWindow(p, "Opener window")) fail.push_back("the opener did not close");
+  });
+  EXPECT_EQ(replies, (std::vector<TModalResult>{mrCancel, mrCancel, mrCancel, mrCancel}));
+  delete main;
+}
+
+// A dropped list, a popup menu and a hint close when the keyboard goes to another program
+// and when their window moves; closing the window while its menu is open ends Run.
+TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Popup owner");
+  main->SetBounds(100, 100, 400, 300);
+  auto* combo = new TComboBox(main);
+  combo->SetParent(main);
+  combo->SetBounds(10, 10, 140, 21);
+  combo->SetStyle(csDropDownList);
+  for (const char* s : {"one", "two", "three"}) combo->Items()->Add(s);
+  auto* hinted = new TPanel(main);
+  hinted->SetParent(main);
+  hinted->SetBounds(10, 100, 100, 30);
+  hinted->SetHint("A hint");
+  hinted->SetShowHint(true);
+  auto* menu = new TPopupMenu(main);
+  for (const char* s : {"First", "Second"}) {
+    auto* item = new TMenuItem(main);
+    item->SetCaption(s);
+    menu->Items()->Add(item);
+  }
+  main->SetPopupMenu(menu);
+  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+    const Window w = p.WaitFor("Popup owner");
+    const Window other = p.OpenWindow("Other program", 600, 500);
+    if (w == 0 || other == 0) return fail.push_back("the windows never showed");
+    // Opens a popup; Leave takes the keyboard or the window away; the popup must go.
+    auto check = [&](const std::string& what, const std::function<void()>& Open, const std::function<void()>& Leave) {
+      Open();
+      if (!WaitUntil([&] { return !p.Popups().empty(); }, 5)) return fail.push_back(what + ": never showed");
+      Leave();
+      if (!WaitUntil([&] { return p.Popups().empty(); }, 5)) {
+        fail.push_back(what + ": stayed");
+        p.Click(w, 350, 250);  // a click outside closes it
+      }
+    };
+    auto away = [&] { p.GiveFocus(other); };
+    check("the dropped list, keyboard to another program", [&] { p.Click(w, 142, 20); }, away);
+    check("the menu, keyboard to another program", [&] { p.Click(w, 300, 200, 3); }, away);
+    check("the hint, keyboard to another program", [&] {
+      p.Click(w, 350, 250);
+      p.Point(w, 50, 115);
+    }, away);
+    check("the dropped list, its window moved", [&] { p.Click(w, 142, 20); }, [&] { p.Move(w, 150, 130); });
+    check("the menu, its window closed", [&] { p.Click(w, 300, 200, 3); }, [&] { p.Close(w); });
+    if (!WaitUntil([&] { return p.Find("Popup owner") == 0; }, 10)) {
+      fail.push_back("closing the window with its menu open did not close it");
+      p.Click(w, 350, 250);
+      CloseWindow(p, "Popup owner");
+    }
+    p.Destroy(other);
+  });
+  EXPECT_FALSE(main->Visible());
+  delete main;
+}
+
+// Without a window manager: once another program's window that had the keyboard is gone,
+// a click on a window that counts itself active gives it the keyboard again.
+TEST_F(DesktopScreen, ClickGivesTheKeyboardBack) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Focus window");
+  main->SetBounds(50, 50, 300, 200);
+  auto* edit = new TEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 120, 21);
+  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+    const Window w = p.WaitFor("Focus window");
+    const Window other = p.OpenWindow("Other program", 600, 500);
+    if (w == 0 || other == 0) return fail.push_back("the windows never showed");
+    if (p.Managed()) fail.push_back("a window manager runs");
+    p.GiveFocus(other);
+    p.Destroy(other);
+    WaitUntil([&] { return p.Focus() != other; });
+    p.Click(w, 20, 20);
+    if (!WaitUntil([&] { return p.Focus() == w; }, 5)) fail.push_back("the click did not give the window the keyboard");
+    p.Type("abc");
+    if (!CloseWindow(p, "Focus window")) fail.push_back("the window did not close");
+  });
+  EXPECT_EQ(edit->Text(), "abc");
+  delete main;
+}
+
+}  // namespace
