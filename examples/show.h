@@ -15,7 +15,8 @@ inline bool ShowWanted(int argc, char** argv) {
 }
 
 // With --show, runs the application's main form (titled Title) until the person closes
-// it. Frees the main form. Returns the program's exit code: 1 when no window could open.
+// it. Returns the program's exit code: 1 when no window could open. The application frees
+// its forms when the program ends.
 inline int ShowMainForm(int argc, char** argv, const char* Title) {
   using namespace plat;
   int code = 0;
@@ -32,6 +33,5 @@ inline int ShowMainForm(int argc, char** argv, const char* Title) {
       code = 1;
     }
   }
-  delete Application()->MainForm();
   return code;
 }

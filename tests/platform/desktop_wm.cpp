@@ -247,21 +247,23 @@ TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
       Leave();
       if (!WaitUntil([&] { return p.Popups().empty(); }, 5)) {
         fail.push_back(what + ": stayed");
-        p.Click(w, 350, 250);  // a click outside closes it
+        // A click outside closes it; with its window gone, a click on an item.
+        if (p.Find("Popup owner") != 0) p.Click(w, 380, 30);
+        else if (!p.Popups().empty()) p.Click(p.Popups().front(), 20, 10);
       }
     };
     auto away = [&] { p.GiveFocus(other); };
     check("the dropped list, keyboard to another program", [&] { p.Click(w, 142, 20); }, away);
     check("the menu, keyboard to another program", [&] { p.Click(w, 300, 200, 3); }, away);
     check("the hint, keyboard to another program", [&] {
-      p.Click(w, 350, 250);
+      p.Click(w, 380, 30);
       p.Point(w, 50, 115);
     }, away);
     check("the dropped list, its window moved", [&] { p.Click(w, 142, 20); }, [&] { p.Move(w, 150, 130); });
     check("the menu, its window closed", [&] { p.Click(w, 300, 200, 3); }, [&] { p.Close(w); });
     if (!WaitUntil([&] { return p.Find("Popup owner") == 0; }, 10)) {
       fail.push_back("closing the window with its menu open did not close it");
-      p.Click(w, 350, 250);
+      p.Click(w, 380, 30);
       CloseWindow(p, "Popup owner");
     }
     p.Destroy(other);
