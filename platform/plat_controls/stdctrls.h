@@ -346,6 +346,7 @@ class TCustomComboBox : public TCustomControl {
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void DoExit() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   bool IsListStyle() const { return FStyle != csDropDown && FStyle != csSimple; }
@@ -361,11 +362,24 @@ class TCustomComboBox : public TCustomControl {
   void PrepareItem(TOwnerDrawState State);
   void ItemsChanged();
   void PlaceList();
+  // Sets the text with the caret at its end.
+  void StoreText(const String& Value);
+  // After the user changed the edit part's text: the equal item is chosen, OnChange fires.
+  void Typed();
+  // The edit part's area.
+  TRect EditFace() const;
+  // The caret stop nearest to X, and the start of the character under X.
+  Integer EditPosAt(Integer X);
+  Integer EditCharAt(Integer X);
+  // Scrolls the edit part's text to keep the caret in view.
+  void ShowCaret();
 
   TComboBoxStyle FStyle = csDropDown;
   std::unique_ptr<TStringList> FItems;
   Integer FItemIndex = -1;
-  String FText;
+  std::unique_ptr<ctl::TTextEditor> FEdit;  // the text, and the edit part's editing
+  Integer FScrollX = 0;
+  bool FDragging = false;
   Integer FDropDownCount = 8;
   Integer FItemHeight = 16;
   bool FSorted = false;
