@@ -299,6 +299,7 @@ void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
       if (FPasswordChar != 0) {
         SelectAll();
       } else {
+        if (FShowDue) ShowCaret();
         const TView v(*this);
         const Integer line = v.LineAt(Y);
         const auto [a, b] = ctl::WordAt(Text(), v.Stops(line).CharAt(X - v.Left()));
