@@ -410,6 +410,12 @@ TEST(TextEditing, EditAndMemoKeepTheCaretInView) {
     host.Press(VK_RETURN, '\r');
   }
   host.Type("last");
+  f.edit->SetText("Gr\xC3\xBC\xC3\x9F" "e \xE2\x88\x91 and a text that runs past the edge");
+  f.edit->SetFocus();
+  f.edit->SetSelStart(2);
+  f.edit->SetSelLength(4);
+  host.SaveToPng(QEL_TEST_OUT_DIR "/text_editing_scrolled.png");
+  f.memo->SetFocus();
   const Integer h = f.memo->LineHeight();
   TPoint p = f.memo->CaretPoint(f.memo->CaretIndex());
   EXPECT_LE(p.Y + h, f.memo->Height() - 1);
