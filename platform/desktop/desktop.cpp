@@ -247,6 +247,9 @@ class TDesktop final : public TWindowHost {
     CloseMenu();
     FMenu = Menu;
     FMenuOpen = true;
+    int px = 0, py = 0;
+    SDL_GetGlobalMouseState(&px, &py);
+    FMenuPointer = {px, py};
     try {
       OpenLevel(Menu->Items(), Pos);
       while (FMenuOpen && !Application()->Terminated()) HandleEvents(true);
@@ -778,7 +781,11 @@ class TDesktop final : public TWindowHost {
     switch (E.type) {
       case SDL_MOUSEMOTION:
         if (TMenuLevel* l = LevelOf(E.motion.windowID, &index)) {
-          SetHot(index, l->Items->ItemAtY(E.motion.y));
+          // A menu opened under a pointer that stays put (from the keyboard, or a submenu
+          // coming up below it) is the keyboard's until the pointer really moves.
+          const TPoint at{l->Window->Place.Left + E.motion.x, l->Window->Place.Top + E.motion.y};
+          if (at != FMenuPointer) SetHot(index, l->Items->ItemAtY(E.motion.y));
+          FMenuPointer = at;
           return true;
         }
         return false;
@@ -823,6 +830,7 @@ class TDesktop final : public TWindowHost {
   TPopupMenu* FMenu = nullptr;
   bool FMenuOpen = false;
   std::vector<std::unique_ptr<TMenuLevel>> FLevels;
+  TPoint FMenuPointer;  // where the pointer was last seen while the menu is open (screen)
   // The dropped lists.
   std::vector<std::unique_ptr<TControlPopup>> FPopups;
   // Windows whose form or control went while one of their events was being handled.
