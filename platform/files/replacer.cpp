@@ -166,8 +166,15 @@ int WriteOver(int from, const String& target, bool& opened) {
   if (out < 0) return errno;
   opened = true;
   int err = 0;
-  if (st.st_size > 0 && ::fallocate(out, 0, 0, st.st_size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+  struct stat old;
+  if (st.st_size > 0 && ::fstat(out, &old) == 0 && ::fallocate(out, 0, 0, st.st_size) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS) {
     err = errno;
+    // Whatever the attempt added goes again; the old bytes were not touched.
+    if (st.st_size > old.st_size) (void)::ftruncate(out, old.st_size);
+    ::close(out);
+    return err;
+  }
   std::vector<char> buf(64 * 1024);
   for (off_t at = 0; err == 0 && at < st.st_size;) {
     ssize_t n = ::pread(from, buf.data(), buf.size(), at);

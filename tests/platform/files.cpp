@@ -720,7 +720,7 @@ TEST(SaveInPlace, AnotherUsersFileInAStickyFolder) {
   ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
   const String name = folder + "/theirs.txt";
-  std::ofstream(name, std::ios::binary) << kOld;
+  std::ofstream(name, std::ios::binary) << "old contents";
   ASSERT_EQ(::chown(name.c_str(), 4321, 4321), 0);
   ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
 
@@ -752,7 +752,7 @@ TEST(SaveInPlace, ABindMountedFile) {
   const String source = scratch / "hosts.real";
   fs::create_directory(folder);
   std::ofstream(name, std::ios::binary) << "mount point";
-  std::ofstream(source, std::ios::binary) << kOld;
+  std::ofstream(source, std::ios::binary) << "old contents";
 
   std::string last;
   std::string outcome = save_test::RunInChild([&] {
@@ -768,6 +768,23 @@ TEST(SaveInPlace, ABindMountedFile) {
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fresh) << s.what;
       EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"hosts"}) << "no stray file";
     }
+    // Too little room for the new bytes where the file lives: the old file is kept, as the
+    // room is taken before the old bytes go.
+    const String small = scratch / "small", full = folder + "/full";
+    fs::create_directory(small);
+    std::ofstream(full, std::ios::binary) << "mount point";
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      std::printf("a small tmpfs was refused (%s): the full-disk case is left out\n", std::strerror(errno));
+      return true;
+    }
+    std::ofstream(small + "/full.real", std::ios::binary) << "old contents";
+    EXPECT_EQ(::mount((small + "/full.real").c_str(), full.c_str(), nullptr, MS_BIND, nullptr), 0);
+    for (const TSaver& s : kSavers) {
+      EXPECT_NE(s.save(full, std::string(512 * 1024, 'n')), "") << s.what;
+      std::ifstream in(full, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old contents") << s.what;
+    }
+    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{"full", "hosts"})) << "no stray file";
     return true;
   });
   if (outcome == "skip") GTEST_SKIP() << "the system refuses a bind mount in a private mount namespace here";
