@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,33 @@ int OpenInPlace(const String& name, int access, int extra) {
   return fd;
 }
 
+// The temporary files this process is writing. Their locks keep other processes' clean-ups
+// off them; this list keeps this process's own off, where the system's locks belong to the
+// whole process (flock over NFS).
+class TLiveTemps {
+ public:
+  static TLiveTemps& Get() {
+    static TLiveTemps live;
+    return live;
+  }
+  void Add(const String& Name) {
+    std::lock_guard<std::mutex> hold(FLock);
+    FNames.insert(Name);
+  }
+  void Remove(const String& Name) {
+    std::lock_guard<std::mutex> hold(FLock);
+    FNames.erase(Name);
+  }
+  bool Holds(const String& Name) {
+    std::lock_guard<std::mutex> hold(FLock);
+    return FNames.count(Name) != 0;
+  }
+
+ private:
+  std::mutex FLock;
+  std::set<String> FNames;
+};
+
 // Marks a new temporary file as in use, so that no other save takes it for one left by a
 // killed save (RemoveStaleTemps). False when such a clean-up removed it before the lock
 // was taken.
@@ -139,12 +168,17 @@ void RemoveStaleTemps(const String& target) {
       if (IsTempNameOf(ent->d_name, prefix)) stale.emplace_back(ent->d_name);
     ::closedir(d);
   }
+  const String dir = ExtractFilePath(target);
   for (const String& name : stale) {
+    struct stat held, named;
+    // Only a plain file is opened: opening a device can do something.
+    if (TLiveTemps::Get().Holds(dir + name) || ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+      continue;
     int fd;
     do fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) continue;
-    struct stat held, named;
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
@@ -254,13 +288,18 @@ int TFileReplacer::Open(const String& FileName, bool ReadToo) {
   String temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = TempNameBeside(target);
+    TLiveTemps::Get().Add(temp);
     // Read and write, whatever the caller asked: Commit may have to copy it over the target.
     fd = OpenRetrying(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0 && errno != EEXIST) break;
+    int err = errno;
     if (fd >= 0 && !LockTemp(fd)) {
       ::close(fd);
       fd = -1;
+      err = EEXIST;
     }
+    if (fd < 0) TLiveTemps::Get().Remove(temp);
+    errno = err;
+    if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     // A folder that takes no new file: the file itself is written in place.
@@ -321,6 +360,7 @@ bool TFileReplacer::Commit() {
   }
   if (!renamed) ::unlink(FTemp.c_str());
   if (held >= 0) ::close(held);
+  TLiveTemps::Get().Remove(FTemp);
   if (ok) RemoveStaleTemps(FTarget);
   FTemp.clear();
   FTarget.clear();
@@ -331,7 +371,10 @@ bool TFileReplacer::Commit() {
 void TFileReplacer::Abandon() {
   if (FHandle >= 0) ::close(FHandle);
   FHandle = -1;
-  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  if (!FTemp.empty()) {
+    ::unlink(FTemp.c_str());
+    TLiveTemps::Get().Remove(FTemp);
+  }
   FTemp.clear();
   FTarget.clear();
 }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -365,6 +366,46 @@ TEST(CopyTree, CopiedAgainOverAnEarlierCopy) {
   EXPECT_EQ(save_test::FolderEntries(dir / "outside"), std::vector<std::string>{"secret.txt"});
   EXPECT_EQ(save_test::FolderEntries(dir / "dst"),
             (std::vector<std::string>{"a.txt", "became_file", "became_folder", "c.txt", "extra.txt", "link", "sub"}));
+}
+
+// Saves of one file from two threads and from another process at once: each save's
+// temporary file is its own until it is in place, so the clean-up of one never removes
+// another's, and every save succeeds.
+TEST(Saving, OneFileFromThreadsAndProcessesAtOnce) {
+  ScratchDir dir("copy_together");
+  const String a(30000, 'a'), b(20000, 'b');
+  const String dst = dir / "dst.txt";
+  WriteFile(dst, "old");
+  auto saveMany = [&](const String& Bytes) {
+    int failures = 0;
+    for (int i = 0; i < 40; ++i) {
+      try {
+        plat::TextFile f;
+        plat::AssignFile(f, dst);
+        plat::Rewrite(f);
+        plat::Write(f, Bytes);
+        plat::CloseFile(f);
+      } catch (const plat::EInOutError&) {
+        ++failures;
+      }
+    }
+    return failures;
+  };
+  pid_t other = ::fork();
+  if (other == 0) ::_exit(saveMany(a) == 0 ? 0 : 1);
+  int failuresA = 0, failuresB = 0;
+  std::thread first([&] { failuresA = saveMany(a); });
+  std::thread second([&] { failuresB = saveMany(b); });
+  first.join();
+  second.join();
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  EXPECT_EQ(failuresA, 0);
+  EXPECT_EQ(failuresB, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's saves failed";
+  const String result = ReadFile(dst);
+  EXPECT_TRUE(result == a || result == b) << result.size() << " bytes";
+  EXPECT_EQ(save_test::FolderEntries(dir.Path()), std::vector<std::string>{"dst.txt"});
 }
 
 TEST(CopyTree, AbortStopsTheWalk) {
