@@ -238,7 +238,8 @@ inline constexpr plat::Integer fcCancelled = -5;
 //     after a failure or a cancellation it holds the part copied so far;
 //   - a writable Dest that cannot be replaced by a rename (someone else's file in a sticky
 //     folder, a bind-mounted file) is written in place once the copy beside it is complete:
-//     a failure while writing it there leaves it cut.
+//     a disk too full for it keeps Dest as it was where the file system can reserve the
+//     room first, another failure while writing it there leaves it cut.
 // A Dest that is a device or a named pipe is written as it is; a pipe that no process
 // reads gives -2 at once. A loop of symbolic links gives -2 and stays as it was.
 plat::Integer FileCopyFeedBk(const plat::String& Source, const plat::String& Dest, bool CopyAttributes,
@@ -251,8 +252,8 @@ void AbortAnyFileCopying();
 // differ in case only are two folders) or Dest lies inside Source. Copied again over an
 // earlier copy, the tree replaces it: files and links are replaced, a link in Dest where
 // Source now holds a file or folder is removed first (never written through), and what
-// Dest holds beyond Source stays. The feedback gets each
-// file's progress with its destination name and the number of files begun so far.
+// Dest holds beyond Source stays. The feedback gets each file's progress with its
+// destination name and the number of files begun so far.
 // AbortAnyFileCopying stops the walk. A folder that cannot be created, a link that cannot
 // be made and a file that cannot be read or copied stop the walk with EQELFileSysError
 // naming it (the files copied before stay; the failed one leaves no partial file).
