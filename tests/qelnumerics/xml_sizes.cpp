@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <span>
 #include <string>
@@ -11,7 +13,9 @@
 
 #include "platform/plat_streams.h"
 #include "qelcore/Qel_streams.h"
+#include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_membl.h"
 #include "tests/qelcore/child_memory.h"
 
 using namespace Qel_matrix;
@@ -174,4 +178,82 @@ TEST(XmlSizes, MatrixCellLimitIsSettable) {
   SetMatXmlCellLimit(0);
   EXPECT_EQ(MatXmlCellLimit(), 1);
   SetMatXmlCellLimit(saved);
+}
+
+// ---- The data table element ---------------------------------------------------------------
+
+namespace {
+
+using Qel_datatable::TDataTable;
+using Qel_membl::DataTableXML::ReadDataTableXML;
+
+std::string WrittenTable(const TDataTable& Table) {
+  const std::string name = std::string(QEL_TEST_OUT_DIR) + "/xml_sizes_table.xml";
+  plat::TextFile f;
+  plat::AssignFile(f, name);
+  plat::Rewrite(f);
+  Qel_membl::DataTableXML::WriteDataTableXML(&Table, f, false, "T", 10);
+  plat::CloseFile(f);
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A datatable element announcing Cols x Rows whose text is padded to about Bytes by a comment.
+std::string ClaimingTable(int32_t Cols, int32_t Rows, size_t Bytes) {
+  return "<datatable id=\"T\">\n<size cols=\"" + std::to_string(Cols) + "\" rows=\"" + std::to_string(Rows) +
+         "\" />\n<comment>" + std::string(Bytes, 'z') + "</comment>\n</datatable>\n";
+}
+
+}  // namespace
+
+// A column costs its 150 identifier slots, about 4.8 KB, whatever its text: the size of
+// an element is taken only when the table fits 64 bytes per byte of the element, so that
+// 256 KiB of text can no longer ask for 16384 columns (80 MB).
+TEST(XmlSizes, DataTableSizeFollowsItsText) {
+  const size_t bytes = 256 << 10;
+  const struct {
+    int32_t cols, rows;
+    bool taken;
+    int64_t maxGrowthMiB;
+  } cases[] = {
+      {16384, 1, false, 16},  // as many cells as 16 bytes each allow
+      {1, 16384, true, 16},   // rows are cheap
+      {128, 128, true, 16},
+      {3000, 1, true, 40},  // about 14.5 MB of columns, within 64 bytes per byte
+      {3600, 1, false, 16},
+  };
+  for (const auto& c : cases) {
+    const std::string text = ClaimingTable(c.cols, c.rows, bytes);
+    const auto r = qeltest::RunInChild(
+        [&] {
+          TDataTable t;
+          int32_t pos = 1;
+          const bool ok = ReadDataTableXML(&t, text, "T", pos);
+          const bool sized = t.NrOfColumns() == c.cols && t.NrOfRows() == c.rows;
+          return ok == c.taken && sized == c.taken ? 0 : 1;
+        },
+        512);
+    EXPECT_TRUE(r.Exited) << c.cols << " x " << c.rows;
+    EXPECT_EQ(r.Code, 0) << c.cols << " x " << c.rows;
+    EXPECT_GE(r.GrowthKiB, 0);
+    EXPECT_LT(r.GrowthKiB, c.maxGrowthMiB * 1024) << c.cols << " x " << c.rows;
+  }
+}
+
+// The writer's own elements stay readable, the one-row tables whose columns cost the most
+// per byte of text included.
+TEST(XmlSizes, WrittenDataTablesReadBack) {
+  for (const auto& [cols, rows] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {9, 1}, {400, 1}, {2, 50}}) {
+    TDataTable t;
+    t.Resize(cols, rows);
+    for (int32_t c = 1; c <= cols; ++c)
+      for (int32_t r = 1; r <= rows; ++r) t.SetElem(c, r, c * 0.5 - r);
+    const std::string text = WrittenTable(t);
+    TDataTable back;
+    int32_t pos = 1;
+    ASSERT_TRUE(ReadDataTableXML(&back, text, "T", pos)) << cols << " x " << rows;
+    EXPECT_EQ(back.NrOfColumns(), cols);
+    EXPECT_EQ(back.NrOfRows(), rows);
+    EXPECT_EQ(back.GetElem(cols, rows), cols * 0.5 - rows);
+  }
 }
