@@ -370,6 +370,7 @@ bool TGrepMemo::TestAndSet(int32_t Row, int64_t Pos) noexcept {
       }
       row[page] = std::make_unique<uint64_t[]>(PageWords);
     } catch (const std::exception&) {
+      FLimit = 0;  // memory ran out: no more pages for this search, as past the limit
       return OverflowTestAndSet(Row, Pos);
     }
     FBytes += static_cast<int64_t>(PageWords * sizeof(uint64_t));

@@ -126,12 +126,13 @@ TEST(GrepMemory, NestedRepetitionsPastTheLimit) {
 // its answer. AddressSanitizer's shadow memory rules out limiting the address space.
 TEST(GrepMemory, MatchStringKeepsItsPromiseWhenMemoryRunsOut) {
   if (qeltest::UnderAsan) GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
-  const std::string text = "x" + std::string(size_t{64} << 20, 'a') + "y";
+  const std::string text = "x" + std::string(size_t{16} << 20, 'a') + "y";
   const auto run = [&] {
     Grep g("x.*y");
     return g.Find(text) == std::make_pair(1, static_cast<int>(text.size())) ? 0 : 1;
   };
-  const qeltest::TChildResult r = qeltest::RunInChild(run, 8);
+  // 2 MiB: less than the pages' 4 MiB, and than a copy of the text.
+  const qeltest::TChildResult r = qeltest::RunInChild(run, 2);
   EXPECT_TRUE(r.Exited);
   EXPECT_EQ(r.Code, 0);  // 98 when an exception escaped
 }
