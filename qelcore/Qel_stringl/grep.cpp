@@ -466,6 +466,9 @@ bool TGrep::TriedBefore(int32_t k, int32_t p, int32_t kind) {
   return row >= 0 && FTried.TestAndSet(row, p);
 }
 
+// Whether token k and all after it match from position p. The answer depends on k and p
+// alone, and the first success ends the whole search; so a pair met a second time has
+// failed before and is not tried again.
 bool TGrep::MatchToken(int32_t k, int32_t p) {
   if (TriedBefore(k, p, 0)) return false;
   TGrepToken& t = FregExp[static_cast<size_t>(k - 1)];

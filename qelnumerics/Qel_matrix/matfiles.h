@@ -23,6 +23,8 @@
 // Matrix XML element. Child tags "numcols", "numrows", "numplanes" and "numtimeslots"
 // announce the sizes (a decimal integer each); a "cell" tag carries one value, its indexes
 // in the attributes ix, iy and iz (TMat3D) or il and it (TMat4D), written as ix="2".
+// Counts are words of the element, not cells: a matrix takes them at its first cell and
+// no further than MatXmlCellLimit.
 #pragma once
 
 #include <algorithm>
