@@ -57,8 +57,8 @@ double WeibullDensity(double x, double Shape, double Scale);
 // x = a + 1, a continued fraction above, each to a relative change below 1e-8. Where they
 // do not settle within about 100 terms (large a close to x), more rounds for a < 300 and
 // the uniform asymptotic expansion in 1/a beyond (also for every a from 1e8 on, where the
-// prefactor through ln Γ would lose digits). 0 for x <= 0 or a <= 0, 1 for x = +Inf and
-// finite a, NaN for a NaN argument.
+// prefactor through ln Γ would lose digits). Always within [0, 1]: 0 for x <= 0 or a <= 0,
+// 1 for x = +Inf and finite a, NaN for a NaN argument.
 double IncompleteGamma(double x, double a);
 // The error function, sign(x) · IncompleteGamma(x², ½).
 double Erf(double x);
@@ -70,10 +70,13 @@ double LnGamma(double x);
 double LnBeta(double a, double b);
 // The regularised incomplete beta function I_x(a, b) by a continued fraction to a relative
 // change below 1e-8. Where it does not settle within 100 rounds (large a and b near the
-// mean), or for a + b from 1e8 on, it runs on to a change below 1e-15 (rounds of the order
-// of √(a + b)) with the prefactor through Stirling's series. 0 for x < 0, 1 for x > 1;
-// NaN for a NaN x and for a or b not positive and finite, and where even 2e7 rounds do
-// not settle (a + b beyond about 1e13 close to the mean).
+// mean), for a + b from 1e8 on, or where the result is the small complement of the
+// fraction's tail (a parameter far below 1), it runs on to a change below 1e-15 with the
+// prefactor through Stirling's series; where that takes more than 5000 rounds (totals
+// beyond about 1e8 near the mean, a huge parameter against a moderate one), the density
+// of ln(u/(1 - u)), which is log-concave, is integrated by an adaptive Gauss-Kronrod rule.
+// Always within [0, 1]: 0 for x < 0, 1 for x > 1; NaN only for a NaN x and for a or b not
+// positive and finite.
 double IncompleteBeta(double x, double a, double b);
 
 // ---- Counting ----
