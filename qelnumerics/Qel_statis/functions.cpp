@@ -238,21 +238,27 @@ Extended LnBetaMixed(Extended a, Extended b) {
   return std::lgamma(small) - rise;
 }
 
-// ln(x^a (1 - x)^b / B(a, b)). With both parameters large, Stirling's series lets the large
-// logarithms cancel exactly (p = a / (a + b)):
-// a ln(x/p) + b ln((1 - x)/(1 - p)) + ½ ln(ab / (a + b)) - ½ ln 2π - rest(a) - rest(b) + rest(a + b).
-Extended LnBetaFactor(Extended x, Extended a, Extended b) {
+// ln(x^a y^b / B(a, b)) with y = 1 - x, each of x and y given to its own relative
+// accuracy (the one next to 1 is formed from the other, whose small part it would lose: its
+// logarithm is taken through log1p of the other). With both parameters large, Stirling's
+// series lets the large logarithms cancel exactly (p = a / (a + b), q = 1 - p):
+// a ln(x/p) + b ln(y/q) + ½ ln(ab / (a + b)) - ½ ln 2π - rest(a) - rest(b) + rest(a + b).
+Extended LnBetaFactor(Extended x, Extended y, Extended a, Extended b) {
+  const Extended lnx = x > 0.5L ? std::log1p(-y) : std::log(x);
+  const Extended lny = y > 0.5L ? std::log1p(-x) : std::log(y);
   if (a >= 10 && b >= 10) {
     const Extended s = a + b, p = a / s, q = b / s;
-    // ln(1 + t) - t with 1 + t = x/p (and (1 - x)/q): through log1p near 1, through the
+    // x - p, from the side that is not next to 1.
+    const Extended xp = x > 0.5L ? q - y : x - p;
+    // ln(1 + t) - t with 1 + t = x/p (and y/q): through log1p near 1, through the
     // logarithms themselves far below it, where 1 + t formed from t would keep few digits.
-    const Extended tA = (x - p) / p, tB = (p - x) / q;
-    const Extended lA = tA > -0.5L ? detail::Log1pmx(tA) : std::log(x) - std::log(p) - tA;
-    const Extended lB = tB > -0.5L ? detail::Log1pmx(tB) : std::log1p(-x) - std::log(q) - tB;
+    const Extended tA = xp / p, tB = -xp / q;
+    const Extended lA = tA > -0.5L ? detail::Log1pmx(tA) : lnx - std::log(p) - tA;
+    const Extended lB = tB > -0.5L ? detail::Log1pmx(tB) : lny - std::log(q) - tB;
     return a * lA + b * lB + (std::log(a * (b / s)) - detail::ln2pi) / 2 - detail::StirlingRest(a) -
            detail::StirlingRest(b) + detail::StirlingRest(s);
   }
-  return a * std::log(x) + b * std::log1p(-x) - LnBetaMixed(a, b);
+  return a * lnx + b * lny - LnBetaMixed(a, b);
 }
 
 // ln of the largest value of t -> u^a (1 - u)^b / B(a, b), u = 1/(1 + e^-t), reached at
@@ -263,7 +269,8 @@ Extended LnBetaPeak(Extended a, Extended b) {
     return (std::log(a * (b / s)) - detail::ln2pi) / 2 - detail::StirlingRest(a) - detail::StirlingRest(b) +
            detail::StirlingRest(s);
   }
-  return a * std::log(a / s) + b * std::log(b / s) - LnBetaMixed(a, b);
+  // ln(a/s) = -ln(1 + b/a): a/s next to 1 would lose the small part that a large a multiplies.
+  return -a * std::log1p(b / a) - b * std::log1p(a / b) - LnBetaMixed(a, b);
 }
 
 // e^d - 1 - d without the cancellation for small d.
@@ -440,7 +447,7 @@ void IncompleteBetaIJRaw(Extended x, Extended a, Extended b, Extended& I, Extend
     // Large parameters near the mean: the fraction needs rounds of the order of √(a + b).
     // It runs until its change is far below the tolerance, which also bounds what is
     // left of its tail.
-    tail = std::exp(LnBetaFactor(xs, as, bs)) * cf / as;
+    tail = std::exp(LnBetaFactor(xs, lower ? 1 - x : x, as, bs)) * cf / as;
   } else {
     // Beyond that the rounds would take milliseconds to seconds: the integral of the
     // density instead.

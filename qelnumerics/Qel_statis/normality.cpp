@@ -48,23 +48,30 @@ double NormalDistance(const Qel_vector::TVector& data) {
   return D;
 }
 
-// Square matrices of extended precision, row-major.
+// Square matrices, row-major. The matrix is built in extended precision; its powers are
+// formed in Doubles, as in the published method (13 or more correct digits), because a
+// large n asks for dozens of products of matrices of order up to 99.
 using TMatrixX = std::vector<long double>;
+using TMatrixD = std::vector<double>;
 
-TMatrixX Multiply(const TMatrixX& a, const TMatrixX& b, int m) {
-  TMatrixX c(static_cast<size_t>(m) * m, 0.0L);
-  for (int i = 0; i < m; ++i)
-    for (int l = 0; l < m; ++l) {
-      const long double ail = a[static_cast<size_t>(i) * m + l];
+TMatrixD Multiply(const TMatrixD& a, const TMatrixD& b, int m) {
+  const size_t M = static_cast<size_t>(m);
+  TMatrixD c(M * M, 0.0);
+  for (size_t i = 0; i < M; ++i) {
+    double* ci = &c[i * M];
+    for (size_t l = 0; l < M; ++l) {
+      const double ail = a[i * M + l];
       if (ail == 0) continue;
-      for (int j = 0; j < m; ++j) c[static_cast<size_t>(i) * m + j] += ail * b[static_cast<size_t>(l) * m + j];
+      const double* bl = &b[l * M];
+      for (size_t j = 0; j < M; ++j) ci[j] += ail * bl[j];
     }
+  }
   return c;
 }
 
 // H^n with a decimal exponent carried beside it: whenever the centre cell passes 1e140,
 // the matrix is scaled by 1e-140.
-void Power(const TMatrixX& h, int m, int32_t n, TMatrixX& q, int64_t& e) {
+void Power(const TMatrixD& h, int m, int32_t n, TMatrixD& q, int64_t& e) {
   if (n == 1) {
     q = h;
     e = 0;
@@ -75,8 +82,8 @@ void Power(const TMatrixX& h, int m, int32_t n, TMatrixX& q, int64_t& e) {
     if (n % 2 == 1) q = Multiply(h, q, m);
   }
   const size_t centre = static_cast<size_t>(m / 2) * m + static_cast<size_t>(m / 2);
-  if (q[centre] > 1e140L) {
-    for (long double& x : q) x *= 1e-140L;
+  if (q[centre] > 1e140) {
+    for (double& x : q) x *= 1e-140;
     e += 140;
   }
 }
@@ -94,9 +101,9 @@ constexpr double KSExactMaxND = 50;
 // the power. The products run in Doubles, four partial sums a row (the cells are positive
 // sums of probabilities, and Doubles keep 13 or more digits of the result, as in the
 // published method); the vector is scaled by 1e-140 whenever its k-th cell passes 1e140.
-void PowerCell(const TMatrixX& h, int m, int32_t n, int k, long double& q, int64_t& e) {
+void PowerCell(const TMatrixD& hd, int m, int32_t n, int k, long double& q, int64_t& e) {
   const size_t M = static_cast<size_t>(m);
-  std::vector<double> hd(h.begin(), h.end()), v(M, 0.0), w(M);
+  std::vector<double> v(M, 0.0), w(M);
   v[static_cast<size_t>(k - 1)] = 1;
   e = 0;
   for (int32_t step = 0; step < n; ++step) {
@@ -205,12 +212,13 @@ double KSPValue(int32_t n, double D) {
         for (int g = 1; g <= i - j + 1; ++g) at(H, i, j) /= g;
   long double t;
   int64_t e = 0;
+  const TMatrixD Hd(H.begin(), H.end());
   if (static_cast<double>(n) * m / 2 <= 2 * std::log2(static_cast<double>(n) + 1) * m * m) {
-    PowerCell(H, m, n, k, t, e);
+    PowerCell(Hd, m, n, k, t, e);
   } else {
-    TMatrixX Q;
-    Power(H, m, n, Q, e);
-    t = at(Q, k, k);
+    TMatrixD Q;
+    Power(Hd, m, n, Q, e);
+    t = Q[static_cast<size_t>(k - 1) * m + (k - 1)];
   }
   if (n <= 100000) {
     for (int32_t i = 1; i <= n; ++i) {

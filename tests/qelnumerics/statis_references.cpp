@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/gamma.hpp>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "qelcore/Qel_dstruct.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_statis.h"
+#include "qelnumerics/Qel_statis/extended.h"
 #include "qelnumerics/Qel_vector.h"
 
 using namespace Qel_statis;
@@ -108,7 +110,14 @@ TEST(StatisReferences, IncompleteBetaWithALargeTotal) {
                         {0.99999999, 1e9, 5.0, 0.02925268580228102517},
                         {1e-12, 2.5, 5e8, 1.6814877252774071116e-9},
                         {2e-9, 3.0, 1e9, 0.32332358489961884113},
-                        {0.99999999999, 2e11, 0.5, 0.045500254961489206407}};
+                        {0.99999999999, 2e11, 0.5, 0.045500254961489206407},
+                        // mpmath, 40 digits, by the quadrature described below.
+                        {1e-14, 2, 1e15, 0.9995006007726126916},
+                        {0.9999999999999999, 1e17, 3, 0.0011117793767510846891},
+                        {0.999999999999, 1e13, 2.5, 0.0012499694974393086222},
+                        {1e-12, 2.5, 1e13, 0.9987502694369748343},
+                        {2e-16, 3, 1e17, 0.99999954448504944108},
+                        {5e-14, 10, 1e15, 0.99999999999874039154}};
   for (const Case& c : table) EXPECT_LT(RelErr(IncompleteBeta(c.x, c.a, c.b), c.I), readmeBound) << c.a << " " << c.b;
   // Boost.Math in long double over a grid of totals from 1e8 on, both tails and the
   // parameter of the other side small or large.
@@ -129,6 +138,39 @@ TEST(StatisReferences, IncompleteBetaWithALargeTotal) {
       }
 }
 
+TEST(StatisReferences, UpperTailsKeepTheirDigits) {
+  // The complements that the tests return as p-values, against Boost.Math's ibetac and
+  // gamma_q in long double, parameters far below 1 included (most of the mass then sits in
+  // the other tail).
+  const double params[] = {1e-3, 0.1, 0.5, 2, 10, 1e3, 1e5, 5e7, 1e9, 1e11};
+  for (double a : params)
+    for (double b : params)
+      for (double t : {-8.0, -2.0, -0.3, 0.3, 2.0, 8.0}) {
+        const double mean = a / (a + b), sd = std::sqrt(a * b / ((a + b) * (a + b) * (a + b + 1)));
+        const double x = t < 0 ? mean * std::exp(t) : 1 - (1 - mean) * std::exp(-t);
+        for (double arg : {x, mean + t * sd}) {
+          if (!(arg > 0 && arg < 1)) continue;
+          long double I, J;
+          detail::IncompleteBetaIJ(arg, a, b, I, J);
+          const double wantC = static_cast<double>(boost::math::ibetac<long double>(a, b, arg));
+          if (wantC > 1e-290) {
+            EXPECT_LT(RelErr(static_cast<double>(J), wantC), readmeBound) << a << " " << b << " " << arg;
+          }
+        }
+      }
+  for (double a : {1e-3, 0.5, 2.5, 100.0, 299.0, 1e4, 1e6})
+    for (double t : {-20.0, -3.0, -0.2, 0.2, 3.0, 20.0}) {
+      const double x = a < 1 ? a * std::exp(t / 4) : a + t * std::sqrt(a);
+      if (!(x > 0)) continue;
+      long double P, Q;
+      detail::IncompleteGammaPQ(x, a, P, Q);
+      const double wantQ = static_cast<double>(boost::math::gamma_q<long double>(a, x));
+      if (wantQ > 1e-290) {
+        EXPECT_LT(RelErr(static_cast<double>(Q), wantQ), readmeBound) << a << " " << x;
+      }
+    }
+}
+
 // ---- Kolmogorov's distribution ----
 
 TEST(StatisReferences, KolmogorovExactWhereverItsMatrixIsSmall) {
@@ -139,7 +181,8 @@ TEST(StatisReferences, KolmogorovExactWhereverItsMatrixIsSmall) {
     double D, p;
   };
   const Case table[] = {{1000, 0.04, 0.079339554975401224}, {700, 0.06, 0.012409058377670560645},
-                        {600, 0.03, 0.64144442644636212249}, {5000, 0.0098, 0.71903661465918058737}};
+                        {600, 0.03, 0.64144442644636212249}, {5000, 0.0098, 0.71903661465918058737},
+                        {2000, 0.02, 0.39531337200309190601}, {20000, 0.0024, 0.99982307769466954362}};
   for (const Case& c : table) EXPECT_LT(RelErr(KSPValue(c.n, c.D), c.p), 1e-10) << c.n << " " << c.D;
   // n D = 50, where the limiting form takes over, within the 4e-5 the README states.
   EXPECT_LT(RelErr(KSPValue(2000, 0.025), 0.16136032172743986506), 4e-5);
