@@ -157,9 +157,10 @@ double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
 // P(Dn >= D) under Kolmogorov's distribution, exact by the matrix power of Durbin's
 // formula (an asymptotic form for n D² > 7.24, or > 3.76 with n >= 100); 1 for D <= 0,
 // 0 for D >= 1, -1 for n < 1 or a NaN D. The exact branch works on a matrix of order
-// 2 trunc(nD) + 1 and serves every n while nD < 50 (so every n up to 665, and all of them
-// below 500); from nD = 50 on, Kolmogorov's limiting distribution at √n D shifted by its
-// finite-n correction 1/(6√n) + (√n D - 1)/(4n) (within about 4e-5 of the exact value).
+// 2 trunc(nD) + 1 and serves whatever n while nD < 50 (up to n = 664 every D that the
+// asymptotic form leaves to it); from nD = 50 on, Kolmogorov's limiting distribution at √n D
+// shifted by its finite-n correction 1/(6√n) + (√n D - 1)/(4n) (within about 4e-5 of the
+// exact value).
 double KSPValue(int32_t n, double D);
 // The D with KSPValue(n, D) = α of level, by a search from the table value (a
 // multiplicative step, then secant steps) to |KSPValue - α| <= 1e-4 (at most 1000 rounds,
