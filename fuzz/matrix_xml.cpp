@@ -1,8 +1,9 @@
 // Matrix XML elements on arbitrary text: the tags are read with the library's tag reader
 // and handed to the tag handlers of the matrix, the Integer matrix, the 3-D box and the
 // 4-D block, as their element readers do.
-// Checks: sizes stay those of the count tags; a cell inside the shape holds the value of
-// its tag's content afterwards; the handlers answer 1, 0 or -1.
+// Checks: sizes stay those of the count tags and within the cell limit (set low, so that
+// elements are refused too); a cell inside the shape holds the value of its tag's content
+// afterwards, unless the element was refused at it; the handlers answer 1, 0 or -1.
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ using namespace Qel_matrix;
 // Count tags larger than this are not passed on: a count is taken as it stands, and the
 // fuzzer is after the reading, not after the memory of a block of any size.
 constexpr int32_t MaxCount = 24;
+// Below the largest shapes of such counts, so that the refusal of sizes is reached.
+constexpr int64_t CellLimit = 2000;
 
 struct TXmlMatrix : TMatrix {
   using TMatrix::FirstCell;
@@ -51,20 +54,34 @@ struct TReaders {
       const int32_t count = ScanMatXmlInteger(cont);
       if (count > MaxCount) return true;
     }
-    const int32_t results[] = {m.ProcessXmlTag(tag, attr, cont), im.ProcessXmlTag(tag, attr, cont),
-                               box.ProcessXmlTag(tag, attr, cont), block.ProcessXmlTag(tag, attr, cont)};
+    // A refused size raises; the tag would otherwise have answered as any other.
+    bool refused[4] = {};
+    const auto pass = [&](int i, auto& reader) -> int32_t {
+      try {
+        return reader.ProcessXmlTag(tag, attr, cont);
+      } catch (const EQELMatrixError&) {
+        refused[i] = true;
+        return tag == xmlMatEnd ? 1 : 0;
+      }
+    };
+    const int32_t results[] = {pass(0, m), pass(1, im), pass(2, box), pass(3, block)};
     for (int32_t r : results) qelfuzz::Require(r >= -1 && r <= 1 && r == results[0], "handler result");
     for (int32_t n : {m.NrOfColumns(), m.NrOfRows(), im.NrOfColumns(), im.NrOfRows(), box.NrOfColumns(),
                       box.NrOfRows(), box.NrOfLayers(), block.NrOfColumns(), block.NrOfRows(), block.NrOfLayers(),
                       block.NrOfTimeSlots()})
       qelfuzz::Require(n >= 0 && n <= MaxCount, "sizes from the count tags");
+    qelfuzz::Require(int64_t{m.NrOfColumns()} * m.NrOfRows() <= CellLimit &&
+                         int64_t{box.NrOfColumns()} * box.NrOfRows() * box.NrOfLayers() <= CellLimit &&
+                         int64_t{block.NrOfColumns()} * block.NrOfRows() * block.NrOfLayers() * block.NrOfTimeSlots() <=
+                             CellLimit,
+                     "sizes within the limit");
     if (tag == xmlMatCell) {
       const int32_t ix = ScanMatXmlIndex(attr, "ix=\""), iy = ScanMatXmlIndex(attr, "iy=\"");
       const double value = ScanMatXmlDouble(cont);
-      if (ix >= 1 && ix <= m.NrOfColumns() && iy >= 1 && iy <= m.NrOfRows())
+      if (!refused[0] && ix >= 1 && ix <= m.NrOfColumns() && iy >= 1 && iy <= m.NrOfRows())
         qelfuzz::Require(m.GetVal(ix, iy) == value || (value != value && m.GetVal(ix, iy) != m.GetVal(ix, iy)),
                          "matrix cell holds its tag's value");
-      if (ix >= 1 && ix <= im.NrOfColumns() && iy >= 1 && iy <= im.NrOfRows())
+      if (!refused[1] && ix >= 1 && ix <= im.NrOfColumns() && iy >= 1 && iy <= im.NrOfRows())
         qelfuzz::Require(im.GetVal(ix, iy) == ScanMatXmlInteger(cont), "Integer cell holds its tag's value");
     }
     return results[0] == 0;
@@ -76,6 +93,7 @@ struct TReaders {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::unique_ptr<plat::TMemoryStream> s(qelfuzz::StreamOf(Data, Size));
   const std::span<const std::string> tags(MatXmlTagNames);
+  Qel_matrix::SetMatXmlCellLimit(CellLimit);
   try {
     TReaders readers;
     for (int element = 0; element < 8 && s->Position() < s->Size(); ++element) {

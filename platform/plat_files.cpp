@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -36,16 +34,22 @@ const char* CodeText(Integer code) {
     case 104: return "File not open for input";
     case 105: return "File not open for output";
     case 106: return "Invalid numeric input";
+    case 109: return "No process reads the pipe";
     case 131: return "Negative seek";
     default: return "I/O error";
   }
 }
 
-[[noreturn]] void IOError(Integer code, const String& name) {
+[[noreturn]] void IOError(Integer code, const String& name, const String& reason = String()) {
   String message = CodeText(code);
   if (!name.empty()) message += " \"" + name + "\"";
+  if (!reason.empty()) message += ". " + reason;
   throw EInOutError(message, code);
 }
+
+// The system's words where the platform's code alone would mislead: a loop of links is
+// "path not found" there.
+String OpenErrorReason(int err) { return err == ELOOP ? String(std::strerror(err)) : String(); }
 
 // Why a file could not be opened, in the platform's codes. A missing file is "file not
 // found" only when its folder is there; creating never finds a file missing.
@@ -63,6 +67,8 @@ Integer OpenErrorCode(int err, const String& name, bool creating) {
     case EMFILE:
     case ENFILE:
       return 4;
+    case EPIPE:
+      return 109;
     default:
       return 5;
   }
@@ -73,7 +79,10 @@ int OpenChecked(const String& name, int flags, bool creating) {
   int fd;
   do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) IOError(OpenErrorCode(errno, name, creating), name);
+  if (fd < 0) {
+    int err = errno;
+    IOError(OpenErrorCode(err, name, creating), name, OpenErrorReason(err));
+  }
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -166,7 +175,10 @@ void CloseHandle(TextFile& F) {
 // Opens F.Name anew through F's replacement, for writing (ReadToo: and reading).
 int OpenReplacement(TFileReplacer& R, const String& name, bool readToo) {
   int fd = R.Open(name, readToo);
-  if (fd < 0) IOError(OpenErrorCode(errno, name, true), name);
+  if (fd < 0) {
+    int err = errno;
+    IOError(OpenErrorCode(err, name, true), name, OpenErrorReason(err));
+  }
   return fd;
 }
 
@@ -352,151 +364,6 @@ bool DescribeEntry(const String& path, const String& name, TSearchRec::TEntry& e
 }
 
 }  // namespace
-
-// ---- replacing a whole file ----
-
-namespace {
-
-// The file a chain of symbolic links leads to (the name itself when it is no link). A
-// chain too long is left to the open, which reports it.
-String FollowLinks(const String& name) {
-  String path = name;
-  std::vector<char> buf(4096);
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
-    String target(buf.data(), static_cast<size_t>(n));
-    path = target[0] == PathDelim ? target : ExtractFilePath(path) + target;
-  }
-  return path;
-}
-
-// A name for the temporary file beside Target, not yet taken with good odds.
-String TempNameBeside(const String& target) {
-  static std::atomic<uint64_t> counter{0};
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  uint64_t mix = (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(ts.tv_nsec) ^
-                 (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
-  char suffix[20];
-  std::snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
-  // Long names are cut, so that the temporary name stays within the system's limit.
-  return ExtractFilePath(target) + "." + ExtractFileName(target).substr(0, 200) + suffix;
-}
-
-int OpenRetrying(const String& name, int flags) {
-  int fd;
-  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-}  // namespace
-
-TFileReplacer::TFileReplacer(TFileReplacer&& Other) noexcept { *this = std::move(Other); }
-
-TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
-  if (this == &Other) return *this;
-  if (IsOpen()) Commit();
-  FTarget = std::move(Other.FTarget);
-  FTemp = std::move(Other.FTemp);
-  FHandle = std::exchange(Other.FHandle, -1);
-  FFailed = std::exchange(Other.FFailed, false);
-  FUncaught = Other.FUncaught;
-  return *this;
-}
-
-TFileReplacer::~TFileReplacer() {
-  if (IsOpen()) Commit();
-}
-
-int TFileReplacer::Open(const String& FileName, bool ReadToo) {
-  if (IsOpen()) Commit();
-  FFailed = false;
-  FTemp.clear();
-  FUncaught = std::uncaught_exceptions();
-  const int access = ReadToo ? O_RDWR : O_WRONLY;
-  if (FileName.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  String target = FollowLinks(FileName);
-  // The rename must find the target where it was, whatever the current folder is then.
-  if (target[0] != PathDelim) {
-    String cwd = GetCurrentDir();
-    if (!cwd.empty()) target = IncludeTrailingPathDelimiter(cwd) + target;
-  }
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if ((exists && !S_ISREG(st.st_mode)) || ExtractFileName(target).empty()) {
-    FHandle = OpenRetrying(FileName, access | O_CREAT | O_TRUNC);
-    return FHandle;
-  }
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return -1;
-
-  int fd = -1;
-  String temp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TempNameBeside(target);
-    fd = OpenRetrying(temp, access | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    // A folder that takes no new file: the file itself is written in place.
-    if (errno == EACCES || errno == EPERM || errno == EROFS) {
-      FHandle = OpenRetrying(FileName, access | O_CREAT | O_TRUNC);
-      return FHandle;
-    }
-    return -1;
-  }
-  if (exists) {
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
-    (void)::fchmod(fd, st.st_mode & 07777);
-  }
-  FTarget = std::move(target);
-  FTemp = std::move(temp);
-  FHandle = fd;
-  return fd;
-}
-
-bool TFileReplacer::Commit() {
-  if (!IsOpen()) {
-    errno = EBADF;
-    return false;
-  }
-  if (FFailed || Unwinding()) {
-    Abandon();
-    errno = EIO;
-    return false;
-  }
-  int fd = std::exchange(FHandle, -1);
-  if (FTemp.empty()) return ::close(fd) == 0 || errno == EINTR;
-  bool ok = ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && errno != EINTR && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) ::unlink(FTemp.c_str());
-  FTemp.clear();
-  FTarget.clear();
-  errno = err;
-  return ok;
-}
-
-void TFileReplacer::Abandon() {
-  if (FHandle >= 0) ::close(FHandle);
-  FHandle = -1;
-  if (!FTemp.empty()) ::unlink(FTemp.c_str());
-  FTemp.clear();
-  FTarget.clear();
-}
 
 // ---- text files ----
 

@@ -6,7 +6,9 @@
 // Codes of EInOutError: 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied, 87 invalid parameter, 100 read beyond end of file, 101 disk write
 // error, 102 file not assigned, 103 file not open, 104 file not open for input, 105 file
-// not open for output, 106 invalid numeric input, 131 negative seek.
+// not open for output, 106 invalid numeric input, 109 no process reads the pipe (a save
+// onto a named pipe), 131 negative seek. A loop of symbolic links is 3, its message
+// ending in the system's "Too many levels of symbolic links".
 #pragma once
 
 #include <exception>
@@ -33,11 +35,22 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 // file in the target's folder, which takes the target's place (by a rename) only when
 // Commit finds that every write, the sync and the close succeeded. Until then, and after
 // any failure, the target stays byte for byte as it was and the temporary file is removed.
-// - Through a symbolic link the file it leads to is replaced; the link stays a link.
-// - The new file gets the old one's permission bits (and owner and group where the system
-//   allows it); a file that did not exist gets 0666 less the umask, as a plain create.
+// - Through a symbolic link the file it leads to is replaced; the link stays a link. A
+//   loop of links is refused (ELOOP) and stays as it is.
+// - The new file gets the old one's permission bits, its extended attributes (ACLs,
+//   security labels) and its owner and group, each where the system allows it; a file that
+//   did not exist gets 0666 less the umask, as a plain create.
 // - A target that is no regular file (a device, a pipe), and a writable file whose folder
-//   cannot take a new file, are emptied and written in place, as there is no other way.
+//   cannot take a new file, are emptied and written in place, as there is no other way: a
+//   failure there leaves the file cut. A pipe is never waited on: with no process reading
+//   it the open fails (EPIPE), and the pipe stays a pipe.
+// - A writable file that the rename may not replace (someone else's file in a sticky
+//   folder, a bind-mounted file) is written in place by Commit, from the complete temporary
+//   file, after room for it was taken where the file system can: a full disk then keeps the
+//   old file, a failure while writing leaves it cut.
+// - Temporary files are named "." + the target's name + "." + 12 hex digits + "~", and
+//   locked while in use; a successful Commit removes those of its target that no save
+//   holds, left by a save that was killed.
 class TFileReplacer {
  public:
   TFileReplacer() = default;
@@ -109,7 +122,8 @@ void AssignFile(TextFile& F, const String& FileName);
 // cannot be read or is a folder.
 void Reset(TextFile& F);
 // Opens the file for writing anew (created when missing); the old contents stay until
-// the file is closed. Raises 102, 3, 5 (also for a file that may not be written).
+// the file is closed. Raises 102, 3, 5 (also for a file that may not be written), and
+// 109 for a named pipe that no process reads.
 void Rewrite(TextFile& F);
 // Opens an existing file for writing at its end. Raises 102, 2, 3, 5.
 void Append(TextFile& F);
@@ -171,7 +185,8 @@ void AssignFile(File& F, const String& FileName);
 // and 87 for a record size below 1.
 void Reset(File& F, Integer RecSize = 128);
 // Opens the file anew (created when missing) for reading and writing; the old contents
-// stay until the file is closed. Raises 102, 3, 5.
+// stay until the file is closed. Raises 102, 3, 5, 109 as Rewrite of TextFile (a named
+// pipe is opened for writing only).
 void Rewrite(File& F, Integer RecSize = 128);
 // Raises 103 when not open; after Rewrite as CloseFile of TextFile (101 when a write, the
 // sync or the close failed, the old file kept).

@@ -233,7 +233,15 @@ inline constexpr plat::Integer fcCancelled = -5;
 // the owner), -1 source not opened, -2 Dest not created, -3 write error, -4 read error,
 // -5 cancelled by AbortAnyFileCopying. The copy is written to a new file beside Dest that
 // takes Dest's place only when complete (see plat::TFileReplacer): after any result but 0
-// there is no partial file and an existing Dest is as it was.
+// there is no partial file and an existing Dest is as it was. Two cases differ:
+//   - in a folder that takes no new file, a writable Dest is emptied and written in place:
+//     after a failure or a cancellation it holds the part copied so far;
+//   - a writable Dest that cannot be replaced by a rename (someone else's file in a sticky
+//     folder, a bind-mounted file) is written in place once the copy beside it is complete:
+//     a disk too full for it keeps Dest as it was where the file system can reserve the
+//     room first, another failure while writing it there leaves it cut.
+// A Dest that is a device or a named pipe is written as it is; a pipe that no process
+// reads gives -2 at once. A loop of symbolic links gives -2 and stays as it was.
 plat::Integer FileCopyFeedBk(const plat::String& Source, const plat::String& Dest, bool CopyAttributes,
                              const TFileCopyFeedBack& FeedBack);
 // Asks the running copy to stop; may be called from any thread or from a feedback.
@@ -241,8 +249,11 @@ void AbortAnyFileCopying();
 // Copies the tree of folder Source into folder Dest (created as needed). Links are
 // recreated as links, devices, pipes and sockets left out. Nothing happens when both name
 // the same folder (the same canonical path, or the same folder through links; names that
-// differ in case only are two folders) or Dest lies inside Source. The feedback gets each
-// file's progress with its destination name and the number of files begun so far.
+// differ in case only are two folders) or Dest lies inside Source. Copied again over an
+// earlier copy, the tree replaces it: files and links are replaced, a link in Dest where
+// Source now holds a file or folder is removed first (never written through), and what
+// Dest holds beyond Source stays. The feedback gets each file's progress with its
+// destination name and the number of files begun so far.
 // AbortAnyFileCopying stops the walk. A folder that cannot be created, a link that cannot
 // be made and a file that cannot be read or copied stop the walk with EQELFileSysError
 // naming it (the files copied before stay; the failed one leaves no partial file).
@@ -251,8 +262,9 @@ void CopyFileTree(const plat::String& Source, const plat::String& Dest, bool Cop
 // Deletes the folder with everything below it (links are removed, not followed). Empty
 // text on success, otherwise the name of the first file or folder that could not be
 // deleted, where the walk stopped; read-only files are not deleted. "/", the user's home
-// folder and every folder that holds it (in any spelling) are refused with their name. An
-// empty Dir does nothing.
+// folder and every folder that holds it are refused with their name, in any spelling and
+// as the system resolves the name: a link followed by ".." is the link's target's parent.
+// An empty Dir does nothing.
 plat::String DelDirTree(const plat::String& Dir);
 // Deletes the files matching the pattern (not folders, not names beginning with ".",
 // not read-only files); the number deleted.

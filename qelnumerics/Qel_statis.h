@@ -41,10 +41,12 @@ class EQELStatisError : public Qel_qelbase::EQELError {
 double nDistriDensity(double x);
 // The standard normal distribution function Φ(x), through IncompleteGamma(x²/2, ½).
 double nDistriIntegral(double x);
-// The x with Φ(x) = p, to a relative error of Φ below 1e-8, by bisection around a rational
-// start value; 0 for p <= 0 or p >= 1. Where Φ in Doubles cannot reach that tolerance (p
-// within about 1e-16 of either end) the search stops after 100 halvings and returns the x
-// whose Φ came nearest to p.
+// The x with Φ(x) = p, by bisection around a rational start value until the smaller tail
+// min(p, 1 - p) matches to 1e-8 relative, and near ½ the distance |p - ½| too (so x keeps
+// about 8 digits and its sign); the upper half as -quantile(1 - p), 1 - p being exact there.
+// 0 for p <= 0, p = ½ or p >= 1. Where Φ in Doubles cannot reach that tolerance (a tail
+// among the subnormal Doubles) the search stops after 100 halvings and returns the x whose
+// Φ came nearest.
 double nDistriQuantile(double p);
 // exp(-(x/η)^β) · β · x^(β-1) / η^β; 0 for x <= 0 or η <= 0.
 double WeibullDensity(double x, double Shape, double Scale);
@@ -55,8 +57,8 @@ double WeibullDensity(double x, double Shape, double Scale);
 // x = a + 1, a continued fraction above, each to a relative change below 1e-8. Where they
 // do not settle within about 100 terms (large a close to x), more rounds for a < 300 and
 // the uniform asymptotic expansion in 1/a beyond (also for every a from 1e8 on, where the
-// prefactor through ln Γ would lose digits). 0 for x <= 0 or a <= 0, 1 for x = +Inf and
-// finite a, NaN for a NaN argument.
+// prefactor through ln Γ would lose digits). Always within [0, 1]: 0 for x <= 0 or a <= 0,
+// 1 for x = +Inf and finite a, NaN for a NaN argument.
 double IncompleteGamma(double x, double a);
 // The error function, sign(x) · IncompleteGamma(x², ½).
 double Erf(double x);
@@ -68,17 +70,19 @@ double LnGamma(double x);
 double LnBeta(double a, double b);
 // The regularised incomplete beta function I_x(a, b) by a continued fraction to a relative
 // change below 1e-8. Where it does not settle within 100 rounds (large a and b near the
-// mean), or for a + b from 1e8 on, it runs on to a change below 1e-15 (rounds of the order
-// of √(a + b)) with the prefactor through Stirling's series. 0 for x < 0, 1 for x > 1;
-// NaN for a NaN x and for a or b not positive and finite, and where even 2e7 rounds do
-// not settle (a + b beyond about 1e13 close to the mean).
+// mean), for a + b from 1e8 on, or where the result is the small complement of the
+// fraction's tail (a parameter far below 1), it runs on to a change below 1e-15 with the
+// prefactor through Stirling's series; where that takes more than 5000 rounds (totals
+// beyond about 1e8 near the mean, a huge parameter against a moderate one), the density
+// of ln(u/(1 - u)), which is log-concave, is integrated by an adaptive Gauss-Kronrod rule.
+// Always within [0, 1]: 0 for x < 0, 1 for x > 1; NaN only for a NaN x and for a or b not
+// positive and finite.
 double IncompleteBeta(double x, double a, double b);
 
 // ---- Counting ----
 
-// n over k, the nearest integer to exp(ln Γ(n + 1) - ln Γ(k + 1) - ln Γ(n - k + 1)); exact
-// while the coefficient fits 32 bits, clamped to 2147483647 beyond; 0 for n < 0, k < 0 or
-// k > n.
+// n over k, exact (formed in integers) while the coefficient fits 32 bits, clamped to
+// 2147483647 beyond; 0 for n < 0, k < 0 or k > n.
 int32_t BinomCoeff(int32_t n, int32_t k);
 // The ln of n over k; -1 for n < 0, k < 0 or k > n.
 double LnBinomCoeff(int32_t n, int32_t k);
@@ -152,14 +156,15 @@ double PerformLillieforsTest(Qel_vector::TVector* data, bool DataSorted);
 double KolmogSmir1SampleTestStat(int32_t n, TSignifLevel level);
 // P(Dn >= D) under Kolmogorov's distribution, exact by the matrix power of Durbin's
 // formula (an asymptotic form for n D² > 7.24, or > 3.76 with n >= 100); 1 for D <= 0,
-// 0 for D >= 1, -1 for n < 1 or a NaN D. The exact branch works on a matrix of about 2nD
-// rows, so it serves n up to 500; beyond, Kolmogorov's limiting distribution at √n D
+// 0 for D >= 1, -1 for n < 1 or a NaN D. The exact branch works on a matrix of order
+// 2 trunc(nD) + 1 and serves whatever n while nD < 50 (up to n = 664 every D that the
+// asymptotic form leaves to it); from nD = 50 on, Kolmogorov's limiting distribution at √n D
 // shifted by its finite-n correction 1/(6√n) + (√n D - 1)/(4n) (within about 4e-5 of the
-// exact value at n = 500, closer beyond).
+// exact value).
 double KSPValue(int32_t n, double D);
-// The D with KSPValue(n, D) = α of level, by a multiplicative search from the table value
-// to |KSPValue - α| <= 1e-4 (at most 1000 rounds, then the best D found); -1 where
-// KolmogSmir1SampleTestStat gives -1.
+// The D with KSPValue(n, D) = α of level, by a search from the table value (a
+// multiplicative step, then secant steps) to |KSPValue - α| <= 1e-4 (at most 1000 rounds,
+// then the best D found); -1 where KolmogSmir1SampleTestStat gives -1.
 double KSQuantile(int32_t n, TSignifLevel level);
 // Dallal and Wilkinson's approximate p-value of Lilliefors' D; -1 for n <= 5.
 double LillieforsPValue(int32_t n, double D);
@@ -186,8 +191,13 @@ int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
 // no evidence: the p-value 1 - F is 1).
 double Chi2DistriIntegral(double x, int32_t df);
 // The F distribution function P(F <= f) for df1 and df2 degrees of freedom,
-// 1 - IncompleteBeta(df2/(df2 + df1 f), df2/2, df1/2); 0 for f <= 0 and when a degree of
-// freedom is 0 or less.
+// 1 - IncompleteBeta(df2/(df2 + df1 f), df2/2, df1/2), formed as IncompleteBeta(df1 f/(df1 f +
+// df2), df1/2, df2/2) where that argument is the smaller one (a small F with a large df2);
+// 0 for f <= 0 and when a degree of freedom is 0 or less.
+//
+// The tests below that give the p-value 1 - F of the chi-square or F distribution take that
+// upper tail directly from the complement of the incomplete gamma or beta function, so that
+// p-values far below 1e-16 keep their digits.
 double FDistriIntegral(double f, int32_t df1, int32_t df2);
 
 // The hypergeometric probability of a 2 x 2 table with its margins (ln n! from
@@ -215,7 +225,8 @@ double AdjustedRandIx(const Qel_qelbase::TInt2DArray& Table);
 // with at least one count cell. A lambda whose denominator is 0 (every item in one
 // class of the predicted variable) is 0: there is no error for the predictor to reduce.
 int32_t Lambda(const Qel_qelbase::TInt2DArray& Table, double& Lambda1, double& Lambda2);
-// Half-width of the normal confidence interval: nDistriQuantile(1 - Alpha/2) * StdDev / sqrt(n).
+// Half-width of the normal confidence interval: nDistriQuantile(1 - Alpha/2) * StdDev / sqrt(n),
+// formed as -nDistriQuantile(Alpha/2) so that a small Alpha keeps its digits.
 double ConfidenceInterval(double Alpha, double StdDev, int32_t n);
 // The probability of k successes in a sample of NSample drawn without replacement from
 // NPop items, round(p NPop) of which are successes; 0 for an impossible k. Raises
@@ -267,7 +278,8 @@ double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector*
 // between, within and total, their degrees of freedom and F = MSB/MSW. Returns the
 // p-value 1 - FDistriIntegral(F, dfB, dfW); the codes of LeveneTest otherwise (-3 when
 // MSW and MSB are both 0). The sums are formed about shifted values, exact for data with
-// a large mean. Outputs := 0 first.
+// a large mean; the group means are centred on a grand mean formed as exactly. Outputs := 0
+// first.
 double Anova1F(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& SSBetween,
                double& SSWithin, double& SSTotal, int32_t& DfBetween, int32_t& DfWithin, int32_t& DfTotal,
                double& F);

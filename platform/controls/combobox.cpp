@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/controls/surface.h"
+#include "platform/controls/textedit.h"
 #include "platform/plat_controls/stdctrls.h"
 
 namespace plat {
@@ -17,6 +18,12 @@ Integer ExactIndex(const TStrings* Items, const String& S) {
 }
 
 char Lower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+
+// The caret stops of the edit part's text, measured with the control's font.
+ctl::TLineStops Stops(TCanvas* C, TFont* Font, const String& S) {
+  C->Font()->Assign(Font);
+  return ctl::MeasureLine(S, 0, static_cast<Integer>(S.size()), [&](const String& Piece) { return C->TextWidth(Piece); });
+}
 }  // namespace
 
 // The dropped list: a window on the combo box's form, right below the box, that shows
@@ -101,7 +108,7 @@ class TCustomComboBox::TComboList : public TCustomControl {
 };
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
-    : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
+    : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()), FEdit(std::make_unique<ctl::TTextEditor>()) {
   FDrawCanvas = TCustomControl::Canvas();
   SetBounds(0, 0, 145, 21);
   SetColor(clWindow);
@@ -127,20 +134,25 @@ TCustomControl* TCustomComboBox::ListWindow() const { return FList; }
 void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
   if (Value == FStyle) return;
   FStyle = Value;
-  if (IsListStyle()) SetItemIndex(ExactIndex(FItems.get(), FText));
+  if (IsListStyle()) SetItemIndex(ExactIndex(FItems.get(), Text()));
   Invalidate();
 }
 
 void TCustomComboBox::SetItemIndex(Integer Value) {
   if (Value < -1 || Value >= FItems->Count()) Value = -1;
   FItemIndex = Value;
-  FText = Value >= 0 ? FItems->Strings(Value) : String();
+  StoreText(Value >= 0 ? FItems->Strings(Value) : String());
   FListIndex = Value;
   if (FList != nullptr) FList->ScrollInView(Value);
   Invalidate();
 }
 
-String TCustomComboBox::Text() const { return FText; }
+String TCustomComboBox::Text() const { return FEdit->Text(); }
+
+void TCustomComboBox::StoreText(const String& Value) {
+  FEdit->SetText(Value);
+  FEdit->SetSelStart(static_cast<Integer>(Value.size()));
+}
 
 void TCustomComboBox::SetText(const String& Value) {
   const Integer index = ExactIndex(FItems.get(), Value);
@@ -148,7 +160,7 @@ void TCustomComboBox::SetText(const String& Value) {
     SetItemIndex(index);
     return;
   }
-  FText = Value;
+  StoreText(Value);
   FItemIndex = index;
   FListIndex = index;
   Invalidate();
@@ -167,8 +179,8 @@ void TCustomComboBox::SetSorted(bool Value) {
 void TCustomComboBox::ItemsChanged() {
   // A choice stays on its text where that is still there; no choice stays none.
   if (FItemIndex >= 0) {
-    FItemIndex = ExactIndex(FItems.get(), FText);
-    if (FItemIndex < 0 && IsListStyle()) FText.clear();
+    FItemIndex = ExactIndex(FItems.get(), Text());
+    if (FItemIndex < 0 && IsListStyle()) StoreText("");
   }
   FListIndex = FItemIndex;
   if (FList != nullptr) {
@@ -243,7 +255,7 @@ void TCustomComboBox::Select() {
 }
 
 void TCustomComboBox::UserChoose(Integer Index) {
-  if (Index < 0 || Index >= FItems->Count() || (Index == FItemIndex && FText == FItems->Strings(Index))) return;
+  if (Index < 0 || Index >= FItems->Count() || (Index == FItemIndex && Text() == FItems->Strings(Index))) return;
   SetItemIndex(Index);
   Click();
   Select();
@@ -289,7 +301,7 @@ void TCustomComboBox::Paint() {
   const Integer cx = (button.Left + button.Right) / 2, cy = Height() / 2;
   const TPoint arrow[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
   c->Polygon(arrow);
-  const TRect face{2, 2, button.Left - 1, Height() - 2};
+  const TRect face = EditFace();
   const bool focused = Focused() && !FDroppedDown;
   if (IsOwnerDraw() || IsListStyle()) {
     TOwnerDrawState state = TOwnerDrawState().Include(odComboBoxEdit);
@@ -300,16 +312,46 @@ void TCustomComboBox::Paint() {
     else c->FillRect(face);
     return;
   }
-  c->Font()->Assign(Font());
+  ShowCaret();
+  const String& text = FEdit->Text();
+  const ctl::TLineStops stops = Stops(c, Font(), text);
+  const Integer left = face.Left + 1 - FScrollX;
   if (!Enabled()) c->Font()->SetColor(clGrayText);
   c->Brush()->SetColor(Color());
-  c->TextRect(face, face.Left + 1, face.Top + (face.Height() - c->TextHeight("Ag")) / 2, FText);
-  if (Focused()) {
-    const Integer x = face.Left + 1 + c->TextWidth(FText);
-    c->Pen()->SetColor(Font()->Color());
-    c->MoveTo(x, face.Top + 1);
-    c->LineTo(x, face.Bottom - 1);
+  const Integer h = c->TextHeight("Ag");
+  const Integer top = face.Top + (face.Height() - h) / 2;
+  c->TextRect(face, left, top, text);
+  if (!Focused()) return;
+  const Integer s0 = FEdit->SelStart(), s1 = s0 + FEdit->SelLength();
+  if (s1 > s0) {
+    // The selection, drawn again in the highlight colours.
+    const Integer x0 = left + stops.XOf(s0), x1 = left + stops.XOf(s1);
+    c->Brush()->SetColor(clHighlight);
+    c->Font()->SetColor(clHighlightText);
+    c->TextRect(ctl::Intersect(TRect{x0, top, x1, top + h}, face), x0, top, FEdit->SelText());
+    return;
   }
+  const Integer x = left + stops.XOf(FEdit->Caret());
+  c->Pen()->SetColor(Font()->Color());
+  c->MoveTo(x, face.Top + 1);
+  c->LineTo(x, face.Bottom - 1);
+}
+
+TRect TCustomComboBox::EditFace() const { return {2, 2, Width() - ButtonWidth - 2, Height() - 2}; }
+
+void TCustomComboBox::ShowCaret() {
+  const ctl::TLineStops stops = Stops(TCustomControl::Canvas(), Font(), FEdit->Text());
+  FScrollX = ctl::ScrollToShow(FScrollX, stops.XOf(FEdit->Caret()), EditFace().Width() - 2, stops.Width());
+}
+
+Integer TCustomComboBox::EditPosAt(Integer X) {
+  ShowCaret();
+  return Stops(TCustomControl::Canvas(), Font(), FEdit->Text()).Nearest(X - (EditFace().Left + 1 - FScrollX));
+}
+
+Integer TCustomComboBox::EditCharAt(Integer X) {
+  ShowCaret();
+  return Stops(TCustomControl::Canvas(), Font(), FEdit->Text()).CharAt(X - (EditFace().Left + 1 - FScrollX));
 }
 
 void TCustomComboBox::WndProc(TMessage& Message) {
@@ -362,13 +404,30 @@ void TCustomComboBox::KeyDown(Word& Key, TShiftState Shift) {
     }
     case VK_HOME:
     case VK_END:
-      if (!IsListStyle() || count == 0) return;
-      UserChoose(Key == VK_HOME ? 0 : count - 1);
+      if (IsListStyle()) {
+        if (count > 0) UserChoose(Key == VK_HOME ? 0 : count - 1);
+        break;
+      }
+      [[fallthrough]];
+    default: {
+      if (IsListStyle()) return;
+      // The edit part's keys, as an edit's.
+      const Integer start = FEdit->SelStart(), length = FEdit->SelLength(), caret = FEdit->Caret();
+      const ctl::TTextEditor::TResult r = FEdit->KeyDown(Key, Shift);
+      if (r.Changed) Typed();
+      else if (start != FEdit->SelStart() || length != FEdit->SelLength() || caret != FEdit->Caret()) Invalidate();
+      if (!r.Handled) return;
       break;
-    default:
-      return;
+    }
   }
   Key = 0;
+}
+
+void TCustomComboBox::Typed() {
+  FItemIndex = ExactIndex(FItems.get(), Text());
+  FListIndex = FItemIndex;
+  Invalidate();
+  Change();
 }
 
 void TCustomComboBox::KeyPress(char& Key) {
@@ -376,13 +435,7 @@ void TCustomComboBox::KeyPress(char& Key) {
   const unsigned char k = static_cast<unsigned char>(Key);
   if (k == 0) return;
   if (!IsListStyle()) {
-    if (k == 8 && !FText.empty()) FText.pop_back();
-    else if (k >= 32 && k != 127) FText += Key;
-    else return;
-    FItemIndex = ExactIndex(FItems.get(), FText);
-    FListIndex = FItemIndex;
-    Invalidate();
-    Change();
+    if (FEdit->Char(k).Changed) Typed();
     return;
   }
   if (k < 32) return;
@@ -405,14 +458,38 @@ void TCustomComboBox::KeyPress(char& Key) {
 
 void TCustomComboBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (Button == mbLeft) {
-    if (!Focused() && CanFocus()) SetFocus();
+    const bool hadFocus = Focused();
+    if (!hadFocus && CanFocus()) SetFocus();
     // The button drops the list in every style, the face too in the list styles.
-    if (IsListStyle() || X >= Width() - ButtonWidth - 1) SetDroppedDown(!FDroppedDown);
+    if (IsListStyle() || X >= Width() - ButtonWidth - 1) {
+      SetDroppedDown(!FDroppedDown);
+    } else if (Shift.Contains(ssDouble)) {
+      const auto [a, b] = ctl::WordAt(FEdit->Text(), EditCharAt(X));
+      FEdit->Select(a, b);
+      Invalidate();
+    } else {
+      // The edit part: the caret goes where the mouse is, a drag selects.
+      FEdit->MoveCaret(EditPosAt(X), Shift.Contains(ssShift) && hadFocus);
+      FDragging = true;
+      Invalidate();
+    }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
+void TCustomComboBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (FDragging && Shift.Contains(ssLeft) && !IsListStyle()) {
+    FEdit->MoveCaret(EditPosAt(X), true);
+    Invalidate();
+  } else {
+    FDragging = false;
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
 void TCustomComboBox::DoExit() {
+  FDragging = false;
+  FEdit->ForgetTyping();
   SetDroppedDown(false);
   Invalidate();
   TCustomControl::DoExit();

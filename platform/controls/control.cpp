@@ -535,6 +535,8 @@ void TControl::MouseMessage(TMessage& Message) {
       MouseDown(mbMiddle, shift, p.X, p.Y);
       break;
     case WM_LBUTTONDBLCLK:
+      // The second press of a double click is a press as well: its release clicks again.
+      FClicked = true;
       DblClick();
       MouseDown(mbLeft, shift.Include(ssDouble), p.X, p.Y);
       break;
@@ -586,11 +588,14 @@ void TControl::WndProc(TMessage& Message) {
     }
     case WM_CONTEXTMENU: {
       const TPoint screen = LParamToPoint(Message.LParam);
+      // (-1, -1) comes from the keyboard: the menu opens at the control.
+      const bool keyboard = screen == TPoint{-1, -1};
       bool handled = false;
-      DoContextPopup(ScreenToClient(screen), handled);
+      DoContextPopup(keyboard ? screen : ScreenToClient(screen), handled);
       if (!handled && FPopupMenu != nullptr && FPopupMenu->AutoPopup()) {
+        const TPoint at = keyboard ? ClientToScreen({0, 0}) : screen;
         FPopupMenu->SetPopupComponent(this);
-        FPopupMenu->Popup(screen.X, screen.Y);
+        FPopupMenu->Popup(at.X, at.Y);
         handled = true;
       }
       Message.Result = handled ? 1 : 0;

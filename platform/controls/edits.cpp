@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/controls/surface.h"
+#include "platform/controls/textedit.h"
 #include "platform/plat_controls/stdctrls.h"
 #include "platform/plat_graphics/devices.h"
 
@@ -12,134 +13,6 @@ constexpr Integer TextMargin = 3;
 
 Integer Len(const String& S) { return static_cast<Integer>(S.size()); }
 }  // namespace
-
-// ---- TCustomEdit ----
-
-TCustomEdit::TCustomEdit(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetBounds(0, 0, 121, 21);
-  SetColor(clWindow);
-  SetTabStop(true);
-  SetCursor(crIBeam);
-}
-
-void TCustomEdit::StoreText(const String& Value) {
-  FText = Value;
-  if (FMaxLength > 0 && Len(FText) > FMaxLength) FText.resize(static_cast<size_t>(FMaxLength));
-  FSelStart = std::min(FSelStart, Len(FText));
-  FSelLength = 0;
-  FAnchor = FSelStart;
-  Invalidate();
-}
-
-void TCustomEdit::SetText(const String& Value) {
-  if (Value == FText) return;
-  StoreText(Value);
-  Change();
-}
-
-void TCustomEdit::SetMaxLength(Integer Value) { FMaxLength = std::max(Value, 0); }
-
-void TCustomEdit::SetPasswordChar(char Value) {
-  FPasswordChar = Value;
-  Invalidate();
-}
-
-void TCustomEdit::SetSelStart(Integer Value) {
-  FSelStart = std::clamp(Value, 0, Len(FText));
-  FSelLength = 0;
-  FAnchor = FSelStart;
-  Invalidate();
-}
-
-void TCustomEdit::SetSelLength(Integer Value) {
-  FSelLength = std::clamp(Value, 0, Len(FText) - FSelStart);
-  FAnchor = FSelStart;
-  Invalidate();
-}
-
-String TCustomEdit::SelText() const { return FText.substr(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength)); }
-
-void TCustomEdit::SetSelText(const String& Value) {
-  String t = FText;
-  t.replace(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength), Value);
-  const Integer caret = FSelStart + Len(Value);
-  if (FMaxLength > 0 && Len(t) > FMaxLength) t.resize(static_cast<size_t>(FMaxLength));
-  FSelStart = std::min(caret, Len(t));
-  FText.swap(t);
-  FSelLength = 0;
-  FAnchor = FSelStart;
-  Invalidate();
-  if (t != FText) Change();
-}
-
-void TCustomEdit::SelectAll() {
-  FSelStart = 0;
-  FSelLength = Len(FText);
-  FAnchor = 0;
-  Invalidate();
-}
-
-void TCustomEdit::CopyToClipboard() {
-  if (FPasswordChar != 0 || FSelLength == 0) return;
-  Clipboard()->SetAsText(SelText());
-}
-
-void TCustomEdit::CutToClipboard() {
-  if (FPasswordChar != 0 || FSelLength == 0 || FReadOnly) return;
-  CopyToClipboard();
-  UserReplace(FSelStart, FSelLength, "");
-}
-
-void TCustomEdit::PasteFromClipboard() {
-  if (FReadOnly) return;
-  String t = Clipboard()->AsText();
-  // A one-line edit takes the first line of what is pasted.
-  if (!MultiLine()) t = t.substr(0, t.find_first_of("\r\n"));
-  UserReplace(FSelStart, FSelLength, t);
-}
-
-void TCustomEdit::UserReplace(Integer Start, Integer Length, const String& Value) {
-  if (FReadOnly) return;
-  String v = Value;
-  if (FMaxLength > 0) {
-    const Integer room = FMaxLength - (Len(FText) - Length);
-    if (room < Len(v)) v.resize(static_cast<size_t>(std::max(room, 0)));
-  }
-  if (Length == 0 && v.empty()) return;
-  FText.replace(static_cast<size_t>(Start), static_cast<size_t>(Length), v);
-  FSelStart = Start + Len(v);
-  FSelLength = 0;
-  FAnchor = FSelStart;
-  FModified = true;
-  Invalidate();
-  Change();
-}
-
-void TCustomEdit::MoveCaret(Integer Pos, bool Extend) {
-  Pos = std::clamp(Pos, 0, Len(FText));
-  if (!Extend) {
-    FSelStart = Pos;
-    FSelLength = 0;
-    FAnchor = Pos;
-  } else {
-    FSelStart = std::min(FAnchor, Pos);
-    FSelLength = std::abs(Pos - FAnchor);
-  }
-  Invalidate();
-}
-
-void TCustomEdit::Change() {
-  if (OnChange) OnChange(this);
-}
-
-String TCustomEdit::ShownText() const {
-  return FPasswordChar != 0 ? String(FText.size(), FPasswordChar) : FText;
-}
-
-Integer TCustomEdit::LineHeight() {
-  Canvas()->Font()->Assign(Font());
-  return std::max(Canvas()->TextHeight("Ag"), 1);
-}
 
 namespace {
 // The lines of a text as [start, end) byte ranges; a line ends before its "\n" (a "\r"
@@ -169,44 +42,187 @@ Integer LineOf(const std::vector<std::pair<Integer, Integer>>& Lines, Integer Po
 }
 }  // namespace
 
-TPoint TCustomEdit::CaretPoint(Integer Pos) {
-  const String shown = ShownText();
-  const auto lines = LineRanges(shown, MultiLine());
-  const Integer line = LineOf(lines, Pos);
-  const auto [a, b] = lines[static_cast<size_t>(line)];
+// What the edit shows: its lines, where they stand and how wide their characters are.
+class TCustomEdit::TView {
+ public:
+  explicit TView(TCustomEdit& Edit)
+      : E(Edit), Lines(LineRanges(Edit.Text(), Edit.MultiLine())), H(Edit.LineHeight()),
+        Top(Edit.MultiLine() ? 2 : std::max((Edit.Height() - H) / 2, 0)) {}
+
+  TCustomEdit& E;
+  const std::vector<std::pair<Integer, Integer>> Lines;
+  const Integer H;    // the height of a line
+  const Integer Top;  // the top of the first line, unscrolled
+
+  Integer LineOf(Integer Pos) const { return plat::LineOf(Lines, Pos); }
+  // The lines that the memo shows whole (at least one).
+  Integer Rows() const { return std::max((E.Height() - 3) / H, 1); }
+  // The width the caret may move in before the text scrolls.
+  Integer Room() const { return E.Width() - 2 * TextMargin; }
+  Integer LineTop(Integer Line) const { return Top + (Line - E.FTopLine) * H; }
+  // The left of the text.
+  Integer Left() const { return TextMargin - E.FScrollX; }
+  ctl::TLineStops Stops(Integer Line) const {
+    const auto [a, b] = Lines[static_cast<size_t>(Line)];
+    TCanvas* c = E.Canvas();
+    c->Font()->Assign(E.Font());
+    const char pw = E.FPasswordChar;
+    const Integer pwWidth = pw != 0 ? c->TextWidth(String(1, pw)) : 0;
+    return ctl::MeasureLine(E.Text(), a, b, [&](const String& Piece) { return pw != 0 ? pwWidth : c->TextWidth(Piece); });
+  }
+  // The bytes [A, B) of the text as shown: a password shows one character for each.
+  String Shown(Integer A, Integer B) const {
+    const String& t = E.Text();
+    if (E.FPasswordChar == 0) return t.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
+    Integer n = 0;
+    for (Integer p = A; p < B; p = ctl::NextChar(t, p)) ++n;
+    return String(static_cast<size_t>(n), E.FPasswordChar);
+  }
+  Integer LineAt(Integer Y) const {
+    if (!E.MultiLine()) return 0;
+    return std::clamp((Y - 2) / H + E.FTopLine, 0, static_cast<Integer>(Lines.size()) - 1);
+  }
+};
+
+// ---- TCustomEdit ----
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TCustomControl(AOwner), FEdit(std::make_unique<ctl::TTextEditor>()) {
+  SetBounds(0, 0, 121, 21);
+  SetColor(clWindow);
+  SetTabStop(true);
+  SetCursor(crIBeam);
+}
+
+TCustomEdit::~TCustomEdit() = default;
+
+const String& TCustomEdit::Text() const { return FEdit->Text(); }
+Integer TCustomEdit::SelStart() const { return FEdit->SelStart(); }
+Integer TCustomEdit::SelLength() const { return FEdit->SelLength(); }
+String TCustomEdit::SelText() const { return FEdit->SelText(); }
+Integer TCustomEdit::CaretIndex() const { return FEdit->Caret(); }
+Integer TCustomEdit::MaxLength() const { return FEdit->MaxLength; }
+bool TCustomEdit::ReadOnly() const { return FEdit->ReadOnly; }
+void TCustomEdit::SetReadOnly(bool Value) { FEdit->ReadOnly = Value; }
+bool TCustomEdit::CanUndo() const { return FEdit->CanUndo(); }
+
+void TCustomEdit::SetText(const String& Value) {
+  if (Value == Text()) return;
+  FEdit->SetText(Value);
+  FShowDue = true;
+  Invalidate();
+  Change();
+}
+
+void TCustomEdit::SetMaxLength(Integer Value) { FEdit->MaxLength = std::max(Value, 0); }
+
+void TCustomEdit::SetPasswordChar(char Value) {
+  FPasswordChar = Value;
+  FEdit->Secret = Value != 0;
+  FShowDue = true;
+  Invalidate();
+}
+
+void TCustomEdit::SetSelStart(Integer Value) {
+  FEdit->SetSelStart(Value);
+  FShowDue = true;
+  Invalidate();
+}
+
+void TCustomEdit::SetSelLength(Integer Value) {
+  FEdit->SetSelLength(Value);
+  FShowDue = true;
+  Invalidate();
+}
+
+void TCustomEdit::SetSelText(const String& Value) {
+  const bool changed = FEdit->ReplaceSelection(Value);
+  FShowDue = true;
+  Invalidate();
+  if (changed) Change();
+}
+
+void TCustomEdit::SelectAll() {
+  FEdit->SelectAll();
+  FShowDue = true;
+  Invalidate();
+}
+
+void TCustomEdit::CopyToClipboard() { FEdit->Copy(); }
+
+void TCustomEdit::CutToClipboard() {
+  if (FEdit->Cut()) Edited();
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  FEdit->MultiLine = MultiLine();
+  if (FEdit->Paste()) Edited();
+}
+
+void TCustomEdit::Undo() {
+  if (FEdit->Undo()) Edited();
+}
+
+void TCustomEdit::UserReplace(Integer Start, Integer Length, const String& Value) {
+  if (FEdit->Replace(Start, Length, Value)) Edited();
+}
+
+void TCustomEdit::Edited() {
+  FModified = true;
+  FShowDue = true;
+  Invalidate();
+  Change();
+}
+
+void TCustomEdit::MoveCaret(Integer Pos, bool Extend) {
+  FEdit->MoveCaret(Pos, Extend);
+  FShowDue = true;
+  Invalidate();
+}
+
+void TCustomEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+Integer TCustomEdit::LineHeight() {
   Canvas()->Font()->Assign(Font());
-  const Integer x = TextMargin + Canvas()->TextWidth(shown.substr(static_cast<size_t>(a),
-                                                                  static_cast<size_t>(std::min(Pos, b) - a)));
-  const Integer top = MultiLine() ? 2 : std::max((Height() - LineHeight()) / 2, 0);
-  return {x, top + line * LineHeight()};
+  return std::max(Canvas()->TextHeight("Ag"), 1);
+}
+
+void TCustomEdit::ShowCaret() {
+  FShowDue = false;
+  const TView v(*this);
+  const Integer caret = CaretIndex();
+  const Integer line = v.LineOf(caret);
+  if (MultiLine()) {
+    const Integer rows = v.Rows();
+    if (line < FTopLine) FTopLine = line;
+    else if (line >= FTopLine + rows) FTopLine = line - rows + 1;
+    FTopLine = std::clamp(FTopLine, 0, std::max(static_cast<Integer>(v.Lines.size()) - rows, 0));
+  }
+  const ctl::TLineStops stops = v.Stops(line);
+  FScrollX = ctl::ScrollToShow(FScrollX, stops.XOf(caret), v.Room(), stops.Width());
+}
+
+TPoint TCustomEdit::CaretPoint(Integer Pos) {
+  if (FShowDue) ShowCaret();
+  const TView v(*this);
+  const Integer line = v.LineOf(Pos);
+  return {v.Left() + v.Stops(line).XOf(Pos), v.LineTop(line)};
 }
 
 Integer TCustomEdit::PosAtPoint(Integer X, Integer Y) {
-  const String shown = ShownText();
-  const auto lines = LineRanges(shown, MultiLine());
-  Integer line = 0;
-  if (MultiLine()) line = std::clamp((Y - 2) / LineHeight(), 0, static_cast<Integer>(lines.size()) - 1);
-  const auto [a, b] = lines[static_cast<size_t>(line)];
-  Canvas()->Font()->Assign(Font());
-  // The boundary nearest to X.
-  Integer best = a;
-  Integer bestDistance = std::abs(X - TextMargin);
-  for (Integer p = a + 1; p <= b; ++p) {
-    const Integer x = TextMargin + Canvas()->TextWidth(shown.substr(static_cast<size_t>(a), static_cast<size_t>(p - a)));
-    if (std::abs(X - x) < bestDistance) {
-      best = p;
-      bestDistance = std::abs(X - x);
-    }
-  }
-  return best;
+  if (FShowDue) ShowCaret();
+  const TView v(*this);
+  return v.Stops(v.LineAt(Y)).Nearest(X - v.Left());
 }
 
 void TCustomEdit::Paint() {
+  // The control may have been resized or given another font since the caret last moved.
+  ShowCaret();
   TCanvas* c = Canvas();
-  const String shown = ShownText();
-  const auto lines = LineRanges(shown, MultiLine());
-  const Integer h = LineHeight();
-  const Integer top = MultiLine() ? 2 : std::max((Height() - h) / 2, 0);
+  const TView v(*this);
+  const Integer h = v.H;
+  const Integer selStart = SelStart(), selEnd = SelStart() + SelLength();
   const TRect inner{1, 1, Width() - 1, Height() - 1};
   // The text's ink (measuring the text resets the canvas font).
   auto ink = [&] {
@@ -217,25 +233,29 @@ void TCustomEdit::Paint() {
   c->Brush()->SetColor(Color());
   c->Pen()->SetColor(clBtnShadow);
   c->Rectangle(ClientRect());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const auto [a, b] = lines[i];
-    const Integer y = top + static_cast<Integer>(i) * h;
+  const Integer last = MultiLine() ? std::min(static_cast<Integer>(v.Lines.size()), FTopLine + v.Rows() + 1)
+                                   : static_cast<Integer>(v.Lines.size());
+  for (Integer i = MultiLine() ? FTopLine : 0; i < last; ++i) {
+    const auto [a, b] = v.Lines[static_cast<size_t>(i)];
+    const Integer y = v.LineTop(i);
     ink();
     c->Brush()->SetStyle(bsClear);
-    c->TextRect(inner, TextMargin, y, shown.substr(static_cast<size_t>(a), static_cast<size_t>(b - a)));
+    c->TextRect(inner, v.Left(), y, v.Shown(a, b));
     // The selected part of the line, drawn again in the highlight colours.
-    const Integer s0 = std::max(a, FSelStart), s1 = std::min(b, FSelStart + FSelLength);
-    if (FSelLength > 0 && s0 < s1 && Focused()) {
-      const Integer x0 = CaretPoint(s0).X, x1 = CaretPoint(s1).X;
+    const Integer s0 = std::max(a, selStart), s1 = std::min(b, selEnd);
+    if (s0 < s1 && Focused()) {
+      const ctl::TLineStops stops = v.Stops(i);
+      const Integer x0 = v.Left() + stops.XOf(s0), x1 = v.Left() + stops.XOf(s1);
+      ink();
       c->Brush()->SetStyle(bsSolid);
       c->Brush()->SetColor(clHighlight);
       c->Font()->SetColor(clHighlightText);
       const TRect sel = ctl::Intersect(TRect{x0, y, x1, y + h}, inner);
-      c->TextRect(sel, x0, y, shown.substr(static_cast<size_t>(s0), static_cast<size_t>(s1 - s0)));
+      c->TextRect(sel, x0, y, v.Shown(s0, s1));
     }
   }
-  if (Focused() && FSelLength == 0) {
-    const TPoint p = CaretPoint(FSelStart);
+  if (Focused() && SelLength() == 0) {
+    const TPoint p = CaretPoint(SelStart());
     c->Pen()->SetColor(Font()->Color());
     c->MoveTo(p.X, p.Y);
     c->LineTo(p.X, std::min(p.Y + h, Height() - 1));
@@ -252,74 +272,44 @@ void TCustomEdit::WndProc(TMessage& Message) {
 
 void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
-  const bool extend = Shift.Contains(ssShift);
-  const Integer caret = CaretIndex();
-  const auto lines = LineRanges(FText, MultiLine());
-  const auto [lineStart, lineEnd] = lines[static_cast<size_t>(LineOf(lines, caret))];
-  switch (Key) {
-    case VK_LEFT:
-      if (FSelLength > 0 && !extend) MoveCaret(FSelStart, false);
-      else MoveCaret(caret - 1, extend);
-      break;
-    case VK_RIGHT:
-      if (FSelLength > 0 && !extend) MoveCaret(FSelStart + FSelLength, false);
-      else MoveCaret(caret + 1, extend);
-      break;
-    case VK_HOME:
-      MoveCaret(Shift.Contains(ssCtrl) ? 0 : lineStart, extend);
-      break;
-    case VK_END:
-      MoveCaret(Shift.Contains(ssCtrl) ? Len(FText) : lineEnd, extend);
-      break;
-    case VK_DELETE:
-      if (FSelLength > 0) UserReplace(FSelStart, FSelLength, "");
-      else if (FSelStart < Len(FText)) UserReplace(FSelStart, 1, "");
-      break;
-    case 'A':
-      if (Shift.Contains(ssCtrl)) SelectAll();
-      return;
-    case 'C':
-      if (Shift.Contains(ssCtrl)) CopyToClipboard();
-      return;
-    case 'X':
-      if (Shift.Contains(ssCtrl)) CutToClipboard();
-      return;
-    case 'V':
-      if (Shift.Contains(ssCtrl)) PasteFromClipboard();
-      return;
-    default:
-      return;
+  if (Key == 0) return;
+  const Integer start = SelStart(), length = SelLength(), caret = CaretIndex();
+  FEdit->MultiLine = MultiLine();
+  const ctl::TTextEditor::TResult r = FEdit->KeyDown(Key, Shift);
+  if (r.Changed) Edited();
+  else if (start != SelStart() || length != SelLength() || caret != CaretIndex()) {
+    FShowDue = true;
+    Invalidate();
   }
-  Key = 0;
+  if (r.Handled) Key = 0;
 }
 
 void TCustomEdit::KeyPress(char& Key) {
   TCustomControl::KeyPress(Key);
-  const unsigned char k = static_cast<unsigned char>(Key);
-  if (k == 0) return;
-  if (k == 8) {
-    if (FSelLength > 0) UserReplace(FSelStart, FSelLength, "");
-    else if (FSelStart > 0) {
-      // A "\r\n" line end goes as one.
-      const Integer n = MultiLine() && FSelStart >= 2 && FText[static_cast<size_t>(FSelStart - 1)] == '\n' &&
-                                FText[static_cast<size_t>(FSelStart - 2)] == '\r'
-                            ? 2
-                            : 1;
-      UserReplace(FSelStart - n, n, "");
-    }
-    return;
-  }
-  // Control characters (Enter, Esc, Tab, Ctrl+letter) are not text here.
-  if (k < 32 || k == 127) return;
-  UserReplace(FSelStart, FSelLength, String(1, Key));
+  if (Key == 0) return;
+  if (FEdit->Char(static_cast<unsigned char>(Key)).Changed) Edited();
 }
 
 void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (Button == mbLeft) {
     const bool hadFocus = Focused();
     if (!hadFocus && CanFocus()) SetFocus();
-    if (Shift.Contains(ssDouble)) SelectAll();
-    else MoveCaret(PosAtPoint(X, Y), Shift.Contains(ssShift) && hadFocus);
+    if (Shift.Contains(ssDouble)) {
+      // The word under the mouse; a password shows no words.
+      if (FPasswordChar != 0) {
+        SelectAll();
+      } else {
+        if (FShowDue) ShowCaret();
+        const TView v(*this);
+        const Integer line = v.LineAt(Y);
+        const auto [a, b] = ctl::WordAt(Text(), v.Stops(line).CharAt(X - v.Left()));
+        FEdit->Select(a, b);
+        FShowDue = true;
+        Invalidate();
+      }
+    } else {
+      MoveCaret(PosAtPoint(X, Y), Shift.Contains(ssShift) && hadFocus);
+    }
     FDragging = !Shift.Contains(ssDouble);
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
@@ -340,6 +330,7 @@ void TCustomEdit::DoEnter() {
 
 void TCustomEdit::DoExit() {
   FDragging = false;
+  FEdit->ForgetTyping();
   Invalidate();
   TCustomControl::DoExit();
 }
@@ -380,10 +371,14 @@ void TMemo::KeyDown(Word& Key, TShiftState Shift) {
   const Integer line = LineOf(lines, caret);
   const Integer target = line + (Key == VK_UP ? -1 : 1);
   if (target >= 0 && target < static_cast<Integer>(lines.size())) {
-    // The same column, or the end of a shorter line.
-    const Integer column = caret - lines[static_cast<size_t>(line)].first;
+    // The same column (in characters), or the end of a shorter line.
+    const String& t = Text();
+    Integer column = 0;
+    for (Integer p = lines[static_cast<size_t>(line)].first; p < caret; p = ctl::NextChar(t, p)) ++column;
     const auto [a, b] = lines[static_cast<size_t>(target)];
-    MoveCaret(std::min(a + column, b), Shift.Contains(ssShift));
+    Integer p = a;
+    for (; column > 0 && p < b; --column) p = std::min(ctl::NextChar(t, p), b);
+    MoveCaret(p, Shift.Contains(ssShift));
   }
   Key = 0;
 }

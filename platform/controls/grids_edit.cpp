@@ -2,42 +2,84 @@
 #include <algorithm>
 
 #include "platform/controls/surface.h"
+#include "platform/controls/textedit.h"
 #include "platform/plat_controls/grids.h"
 
 namespace plat {
 
-TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TCustomControl(AOwner) {
+namespace {
+// The caret stops of the editor's text, measured with the canvas's font.
+ctl::TLineStops Stops(TCanvas* C, const String& S) {
+  return ctl::MeasureLine(S, 0, static_cast<Integer>(S.size()), [&](const String& Piece) { return C->TextWidth(Piece); });
+}
+}  // namespace
+
+TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TCustomControl(AOwner), FEdit(std::make_unique<ctl::TTextEditor>()) {
   FGrid = dynamic_cast<TCustomGrid*>(AOwner);
   SetTabStop(false);
   SetColor(clWindow);
 }
 
+TInplaceEdit::~TInplaceEdit() = default;
+
+const String& TInplaceEdit::Text() const { return FEdit->Text(); }
+Integer TInplaceEdit::SelStart() const { return FEdit->SelStart(); }
+Integer TInplaceEdit::SelLength() const { return FEdit->SelLength(); }
+
 void TInplaceEdit::SetText(const String& Value) {
-  FText = Value;
-  FSelStart = static_cast<Integer>(FText.size());
+  FEdit->SetText(Value);
+  FEdit->SetSelStart(static_cast<Integer>(Value.size()));
   FModified = false;
   Invalidate();
 }
 
 void TInplaceEdit::TypeText(const String& Value) {
-  SetText(Value);
+  SetText("");
+  FEdit->Type(Value);
   FModified = true;
 }
 
 void TInplaceEdit::SetSelStart(Integer Value) {
-  FSelStart = std::max<Integer>(0, std::min<Integer>(Value, static_cast<Integer>(FText.size())));
+  FEdit->SetSelStart(Value);
   Invalidate();
 }
 
+void TInplaceEdit::ShowCaret() {
+  Canvas()->Font()->Assign(Font());
+  const ctl::TLineStops stops = Stops(Canvas(), FEdit->Text());
+  FScrollX = ctl::ScrollToShow(FScrollX, stops.XOf(FEdit->Caret()), Width() - ButtonWidth() - 4, stops.Width());
+}
+
+Integer TInplaceEdit::PosAt(Integer X) {
+  ShowCaret();
+  return Stops(Canvas(), FEdit->Text()).Nearest(X - 2 + FScrollX);
+}
+
+Integer TInplaceEdit::CharAt(Integer X) {
+  ShowCaret();
+  return Stops(Canvas(), FEdit->Text()).CharAt(X - 2 + FScrollX);
+}
+
 void TInplaceEdit::Paint() {
+  ShowCaret();
   TCanvas* cv = Canvas();
   cv->Font()->Assign(Font());
+  const String& t = FEdit->Text();
+  const ctl::TLineStops stops = Stops(cv, t);
+  const Integer left = 2 - FScrollX;
   cv->Brush()->SetStyle(bsSolid);
   cv->Brush()->SetColor(Color());
   const TRect text{0, 0, Width() - ButtonWidth(), Height()};
-  cv->TextRect(text, 2, 1, FText);
-  if (Focused()) {
-    const Integer x = 2 + cv->TextWidth(FText.substr(0, static_cast<size_t>(FSelStart)));
+  cv->TextRect(text, left, 1, t);
+  if (Focused() && FEdit->SelLength() > 0) {
+    // The selection, drawn again in the highlight colours.
+    const Integer s0 = FEdit->SelStart(), s1 = s0 + FEdit->SelLength();
+    const Integer x0 = left + stops.XOf(s0), x1 = left + stops.XOf(s1);
+    cv->Brush()->SetColor(clHighlight);
+    cv->Font()->SetColor(clHighlightText);
+    cv->TextRect(ctl::Intersect(TRect{x0, 1, x1, 1 + cv->TextHeight("Ag")}, text), x0, 1, FEdit->SelText());
+  } else if (Focused()) {
+    const Integer x = left + stops.XOf(FEdit->Caret());
     cv->Pen()->SetColor(cv->Font()->Color());
     cv->MoveTo(x, 1);
     cv->LineTo(x, std::max<Integer>(2, Height() - 1));
@@ -48,17 +90,8 @@ void TInplaceEdit::Paint() {
 void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   switch (Key) {
-    case VK_LEFT: SetSelStart(FSelStart - 1); break;
-    case VK_RIGHT: SetSelStart(FSelStart + 1); break;
-    case VK_HOME: SetSelStart(0); break;
-    case VK_END: SetSelStart(static_cast<Integer>(FText.size())); break;
-    case VK_DELETE:
-      if (FSelStart < static_cast<Integer>(FText.size())) {
-        FText.erase(static_cast<size_t>(FSelStart), 1);
-        FModified = true;
-        Invalidate();
-      }
-      break;
+    case 0:
+      return;
     case VK_UP:
     case VK_DOWN:
     case VK_PRIOR:
@@ -68,9 +101,13 @@ void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
       if (FGrid != nullptr) FGrid->KeyDown(Key, Shift);
       return;
     default:
-      return;
+      break;
   }
-  Key = 0;
+  const Integer start = FEdit->SelStart(), length = FEdit->SelLength(), caret = FEdit->Caret();
+  const ctl::TTextEditor::TResult r = FEdit->KeyDown(Key, Shift);
+  if (r.Changed) FModified = true;
+  if (r.Changed || start != FEdit->SelStart() || length != FEdit->SelLength() || caret != FEdit->Caret()) Invalidate();
+  if (r.Handled) Key = 0;
 }
 
 void TInplaceEdit::KeyPress(char& Key) {
@@ -78,20 +115,41 @@ void TInplaceEdit::KeyPress(char& Key) {
   if (Key == '\r' || Key == 27) {
     if (FGrid != nullptr) FGrid->KeyPress(Key);
     Key = 0;
-  } else if (Key == 8) {
-    if (FSelStart > 0) {
-      FText.erase(static_cast<size_t>(--FSelStart), 1);
-      FModified = true;
-      Invalidate();
-    }
-  } else if (static_cast<unsigned char>(Key) >= 32) {
-    FText.insert(static_cast<size_t>(FSelStart++), 1, Key);
+  } else if (Key != 0 && FEdit->Char(static_cast<unsigned char>(Key)).Changed) {
     FModified = true;
     Invalidate();
   }
 }
 
+void TInplaceEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft && X < Width() - ButtonWidth()) {
+    const bool hadFocus = Focused();
+    if (!hadFocus && CanFocus()) SetFocus();
+    if (Shift.Contains(ssDouble)) {
+      const auto [a, b] = ctl::WordAt(FEdit->Text(), CharAt(X));
+      FEdit->Select(a, b);
+    } else {
+      FEdit->MoveCaret(PosAt(X), Shift.Contains(ssShift) && hadFocus);
+    }
+    FDragging = !Shift.Contains(ssDouble);
+    Invalidate();
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TInplaceEdit::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (FDragging && Shift.Contains(ssLeft)) {
+    FEdit->MoveCaret(PosAt(X), true);
+    Invalidate();
+  } else {
+    FDragging = false;
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
 void TInplaceEdit::DoExit() {
+  FDragging = false;
+  FEdit->ForgetTyping();
   TCustomControl::DoExit();
   // Losing the focus commits the edit (unless the grid is closing it already).
   if (FGrid != nullptr) FGrid->HideEditor();

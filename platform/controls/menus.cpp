@@ -184,17 +184,21 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
   TMenuItem* chosen = nullptr;
   ++FOpen;
   TMenuItem* outer = FChosen;
+  std::vector<TLevel> outerLevels = std::move(FLevels);
   FChosen = nullptr;
+  FLevels.assign(FItems != nullptr ? 1 : 0, TLevel{FItems, nullptr});
   try {
     if (Application()->OnPopupMenu) Application()->OnPopupMenu(this, FPopupPoint);
     else if (ctl::Host().Windows != nullptr) ctl::Host().Windows->PopupMenu(this, FPopupPoint);
   } catch (...) {
     --FOpen;
     FChosen = outer;
+    FLevels = std::move(outerLevels);
     throw;
   }
   chosen = FChosen;
   FChosen = outer;
+  FLevels = std::move(outerLevels);
   --FOpen;
   // The menu is closed now: the command runs, and may open the menu again.
   if (chosen != nullptr) {
@@ -212,7 +216,80 @@ bool TPopupMenu::Choose(TMenuItem* Item) {
   if (FChosen != nullptr) FChosen->RemoveFreeNotification(this);
   FChosen = Item;
   Item->FreeNotification(this);
+  FLevels.clear();  // a choice closes the menu
   return true;
+}
+
+TMenuItem* TPopupMenu::LevelItems(Integer Level) const {
+  return Level >= 0 && Level < LevelCount() ? FLevels[static_cast<size_t>(Level)].Items : nullptr;
+}
+
+TMenuItem* TPopupMenu::LevelHot(Integer Level) const {
+  return Level >= 0 && Level < LevelCount() ? FLevels[static_cast<size_t>(Level)].Hot : nullptr;
+}
+
+namespace {
+// The rows of an open level that the keyboard steps through.
+std::vector<TMenuItem*> Rows(const TMenuItem* Items) {
+  std::vector<TMenuItem*> rows;
+  for (Integer i = 0; i < Items->Count(); ++i) {
+    TMenuItem* item = Items->Items(i);
+    if (item->Visible() && !item->IsLine()) rows.push_back(item);
+  }
+  return rows;
+}
+}  // namespace
+
+void TPopupMenu::HotTrack(Integer Level, TMenuItem* Item) {
+  if (Level < 0 || Level >= LevelCount()) return;
+  TLevel& l = FLevels[static_cast<size_t>(Level)];
+  if (Item != nullptr && (Item->Parent() != l.Items || !Item->Visible() || Item->IsLine())) return;
+  l.Hot = Item;
+  FLevels.resize(static_cast<size_t>(Level) + 1);
+  if (Item != nullptr && Item->Enabled() && Item->Count() > 0) FLevels.push_back({Item, nullptr});
+}
+
+void TPopupMenu::KeyDown(Word Key) {
+  if (FLevels.empty()) return;
+  // The level the person is in: the deepest with a highlighted row.
+  size_t at = FLevels.size() - 1;
+  while (at > 0 && FLevels[at].Hot == nullptr) --at;
+  TLevel& l = FLevels[at];
+  switch (Key) {
+    case VK_UP:
+    case VK_DOWN: {
+      const std::vector<TMenuItem*> rows = Rows(l.Items);
+      if (rows.empty()) break;
+      const Integer n = static_cast<Integer>(rows.size());
+      const auto it = std::find(rows.begin(), rows.end(), l.Hot);
+      Integer i = it == rows.end() ? (Key == VK_DOWN ? -1 : n) : static_cast<Integer>(it - rows.begin());
+      i = ((Key == VK_DOWN ? i + 1 : i - 1) % n + n) % n;
+      l.Hot = rows[static_cast<size_t>(i)];
+      FLevels.resize(at + 1);
+      break;
+    }
+    case VK_RIGHT:
+    case VK_RETURN: {
+      TMenuItem* hot = l.Hot;
+      if (hot == nullptr || !hot->Enabled()) break;
+      if (hot->Count() == 0) {
+        if (Key == VK_RETURN) Choose(hot);
+        break;
+      }
+      const std::vector<TMenuItem*> rows = Rows(hot);
+      FLevels.resize(at + 1);
+      FLevels.push_back({hot, rows.empty() ? nullptr : rows.front()});
+      break;
+    }
+    case VK_LEFT:
+      if (FLevels.size() > 1) FLevels.pop_back();
+      break;
+    case VK_ESCAPE:
+      FLevels.pop_back();
+      break;
+    default:
+      break;
+  }
 }
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {

@@ -121,6 +121,14 @@ void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) {
   }
 }
 
+namespace {
+bool Holds(const TWinControl* Container, const TControl* Control) {
+  for (const TControl* p = Control->Parent(); p != nullptr; p = p->Parent())
+    if (p == Container) return true;
+  return false;
+}
+}  // namespace
+
 void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
@@ -132,6 +140,7 @@ void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool Check
     const Integer i = ((GoForward ? start + step : start - step) % n + n) % n;
     TWinControl* c = list[static_cast<size_t>(i)];
     if (c == CurControl) break;
+    if (CurControl != nullptr && Holds(c, CurControl)) continue;
     if (c->CanFocus() && (c->TabStop() || !CheckTabStop)) {
       c->SetFocus();
       return;
@@ -151,11 +160,12 @@ bool TWinControl::PreviewKey(Cardinal Msg, Word& Key, TShiftState Shift) {
 void TWinControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case CN_KEYDOWN: {
-      // Dialog keys: Tab moves the focus unless the control wants it.
+      // Dialog keys: Tab moves the focus unless the control wants it; Ctrl+Tab moves it out
+      // of one that does, as in dialogs.
       const TShiftState shift = KeyboardStateToShiftState();
       Message.Result = 0;
-      if (Message.WParam == VK_TAB && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt) &&
-          (Perform(WM_GETDLGCODE, 0, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) == 0) {
+      if (Message.WParam == VK_TAB && !shift.Contains(ssAlt) &&
+          (shift.Contains(ssCtrl) || (Perform(WM_GETDLGCODE, 0, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) == 0)) {
         if (TWinControl* top = dynamic_cast<TWinControl*>(Root()); top != nullptr) {
           top->SelectNext(this, !shift.Contains(ssShift), true);
           Message.Result = 1;
@@ -172,8 +182,15 @@ void TWinControl::WndProc(TMessage& Message) {
       Word key = static_cast<Word>(Message.WParam);
       const TShiftState shift = KeyboardStateToShiftState();
       if (PreviewKey(Message.Msg, key, shift)) break;
-      if (Message.Msg == WM_KEYDOWN) KeyDown(key, shift);
-      else KeyUp(key, shift);
+      if (Message.Msg == WM_KEYUP) {
+        KeyUp(key, shift);
+        break;
+      }
+      KeyDown(key, shift);
+      // The keyboard's way to the context menu; no mouse point applies (-1, -1).
+      const bool plain = !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
+      if (plain && (key == VK_APPS || (key == VK_F10 && shift.Contains(ssShift))))
+        Perform(WM_CONTEXTMENU, 0, MakeLParam(-1, -1));
       break;
     }
     case WM_CHAR: {

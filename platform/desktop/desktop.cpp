@@ -48,6 +48,7 @@ Word VirtualKey(SDL_Keycode K) {
     case SDLK_DOWN: return VK_DOWN;
     case SDLK_INSERT: return VK_INSERT;
     case SDLK_DELETE: return VK_DELETE;
+    case SDLK_APPLICATION: return VK_APPS;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return VK_SHIFT;
     case SDLK_LCTRL:
@@ -255,6 +256,9 @@ class TDesktop final : public TWindowHost {
     CloseMenu();
     FMenu = Menu;
     FMenuOpen = true;
+    int px = 0, py = 0;
+    SDL_GetGlobalMouseState(&px, &py);
+    FMenuPointer = {px, py};
     try {
       OpenLevel(Menu->Items(), Pos);
       while (FMenuOpen && !Application()->Terminated()) HandleEvents(true);
@@ -809,15 +813,36 @@ class TDesktop final : public TWindowHost {
   }
 
   void SetHot(size_t Index, TMenuItem* Item) {
-    TMenuLevel& l = *FLevels[Index];
-    if (l.Hot == Item) return;
-    l.Hot = Item;
-    CloseLevels(Index + 1);
-    ShowLevel(l);
-    // An item with items of its own opens them beside its row.
-    if (Item != nullptr && Item->Enabled() && Item->Count() > 0) {
-      const TRect row = RowOf(l.Items, Item, l.Picture.Width(), l.Picture.Height());
-      OpenLevel(Item, {l.Window->Place.Right - 2, l.Window->Place.Top + row.Top - 2});
+    if (FLevels[Index]->Hot == Item) return;
+    FMenu->HotTrack(static_cast<Integer>(Index), Item);
+    SyncLevels();
+  }
+
+  // Shows the levels the menu has open now (after the pointer or a key moved in it).
+  void SyncLevels() {
+    const size_t n = static_cast<size_t>(FMenu->LevelCount());
+    if (n == 0) {
+      CloseMenu();
+      return;
+    }
+    size_t keep = 0;
+    while (keep < FLevels.size() && keep < n && FLevels[keep]->Items == FMenu->LevelItems(static_cast<Integer>(keep)))
+      ++keep;
+    CloseLevels(keep);
+    for (size_t i = 0; i < n; ++i) {
+      TMenuItem* hot = FMenu->LevelHot(static_cast<Integer>(i));
+      if (i == FLevels.size()) {
+        // A submenu opens beside the row of its item.
+        TMenuLevel& parent = *FLevels.back();
+        const TRect row = RowOf(parent.Items, FMenu->LevelItems(static_cast<Integer>(i)), parent.Picture.Width(),
+                                parent.Picture.Height());
+        OpenLevel(FMenu->LevelItems(static_cast<Integer>(i)),
+                  {parent.Window->Place.Right - 2, parent.Window->Place.Top + row.Top - 2});
+      } else if (FLevels[i]->Hot == hot) {
+        continue;
+      }
+      FLevels[i]->Hot = hot;
+      ShowLevel(*FLevels[i]);
     }
   }
 
@@ -832,7 +857,11 @@ class TDesktop final : public TWindowHost {
     switch (E.type) {
       case SDL_MOUSEMOTION:
         if (TMenuLevel* l = LevelOf(E.motion.windowID, &index)) {
-          SetHot(index, l->Items->ItemAtY(E.motion.y));
+          // A menu opened under a pointer that stays put (from the keyboard, or a submenu
+          // coming up below it) is the keyboard's until the pointer really moves.
+          const TPoint at{l->Window->Place.Left + E.motion.x, l->Window->Place.Top + E.motion.y};
+          if (at != FMenuPointer) SetHot(index, l->Items->ItemAtY(E.motion.y));
+          FMenuPointer = at;
           return true;
         }
         return false;
@@ -849,39 +878,10 @@ class TDesktop final : public TWindowHost {
           return true;
         }
         return false;
-      case SDL_KEYDOWN: {
-        TMenuLevel& l = *FLevels.back();
-        switch (E.key.keysym.sym) {
-          case SDLK_ESCAPE:
-            CloseLevels(FLevels.size() - 1);
-            if (FLevels.empty()) FMenuOpen = false;
-            break;
-          case SDLK_RETURN:
-          case SDLK_KP_ENTER:
-            Pick(l.Hot);
-            break;
-          case SDLK_UP:
-          case SDLK_DOWN: {
-            // The next enabled row up or down, round.
-            std::vector<TMenuItem*> rows;
-            for (Integer i = 0; i < l.Items->Count(); ++i) {
-              TMenuItem* item = l.Items->Items(i);
-              if (item->Visible() && !item->IsLine()) rows.push_back(item);
-            }
-            if (rows.empty()) break;
-            auto at = std::find(rows.begin(), rows.end(), l.Hot);
-            const Integer n = static_cast<Integer>(rows.size());
-            Integer i = at == rows.end() ? (E.key.keysym.sym == SDLK_DOWN ? -1 : n) : static_cast<Integer>(at - rows.begin());
-            i = ((E.key.keysym.sym == SDLK_DOWN ? i + 1 : i - 1) % n + n) % n;
-            l.Hot = rows[static_cast<size_t>(i)];
-            ShowLevel(l);
-            break;
-          }
-          default:
-            break;
-        }
+      case SDL_KEYDOWN:
+        FMenu->KeyDown(VirtualKey(E.key.keysym.sym));
+        SyncLevels();
         return true;
-      }
       case SDL_KEYUP:
       case SDL_TEXTINPUT:
       case SDL_MOUSEWHEEL:
@@ -906,6 +906,7 @@ class TDesktop final : public TWindowHost {
   TPopupMenu* FMenu = nullptr;
   bool FMenuOpen = false;
   std::vector<std::unique_ptr<TMenuLevel>> FLevels;
+  TPoint FMenuPointer;  // where the pointer was last seen while the menu is open (screen)
   // The dropped lists.
   std::vector<std::unique_ptr<TControlPopup>> FPopups;
   // Windows whose form or control went while one of their events was being handled.

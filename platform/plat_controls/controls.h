@@ -20,6 +20,11 @@
 // Input. Mouse, keyboard and focus messages reach a control through Perform, from the
 // host (see THostDriver) or from a caller; the default handling of each message calls the
 // virtual the message stands for (MouseDown, KeyDown, Click, ...), which fires the event.
+// Every press of the left button released inside the control is a click, the second press
+// of a double click too: it fires DblClick first, and its release clicks. The context-menu
+// key and Shift+F10 ask for the focused control's context menu as a right click does, with
+// no point (WM_CONTEXTMENU at -1, -1): the popup menu opens at the control's top-left
+// corner, and OnContextPopup gets MousePos (-1, -1).
 // A control that handles a message itself overrides WndProc, acts on its message and
 // passes the others to the base.
 //
@@ -112,6 +117,27 @@ class TPopupMenu : public TComponent {
   // False, and nothing chosen, otherwise.
   bool Choose(TMenuItem* Item);
 
+  // The open menu's levels as the person moves through them with the pointer or the
+  // keyboard (the desktop host shows them; a menu hook may drive them too): level 0 shows
+  // the menu's items, each further level the items of the highlighted row of the level
+  // before. No levels while the menu is closed, and none once the person chose an item or
+  // closed the menu (Esc on the top level).
+  Integer LevelCount() const { return static_cast<Integer>(FLevels.size()); }
+  // The item whose items level Level shows (Items() for level 0), and the row highlighted
+  // there (nullptr: none); nullptr outside 0..LevelCount-1.
+  TMenuItem* LevelItems(Integer Level) const;
+  TMenuItem* LevelHot(Integer Level) const;
+  // The pointer rests on Item, a row of level Level (nullptr: on none): it is highlighted,
+  // the levels beyond close, and an enabled item with items of its own opens them.
+  void HotTrack(Integer Level, TMenuItem* Item);
+  // A key in the open menu, acting on the level the person is in (the deepest with a
+  // highlighted row, else the top): Up and Down highlight the previous or next row, round;
+  // Right and Enter open the highlighted item's items and highlight their first row, and
+  // Enter chooses an item without items (Choose); Left closes the last level back to its
+  // parent (never the top); Esc closes the last level, the top one too. Other keys do
+  // nothing.
+  void KeyDown(Word Key);
+
   TNotifyEvent OnPopup;
 
  protected:
@@ -125,6 +151,11 @@ class TPopupMenu : public TComponent {
   Integer FOpen = 0;
   TPoint FPopupPoint;
   TMenuItem* FChosen = nullptr;
+  struct TLevel {
+    TMenuItem* Items;
+    TMenuItem* Hot;
+  };
+  std::vector<TLevel> FLevels;  // the open levels (see LevelCount)
 };
 
 // The canvas of a control (see Painting above). It uses its own OnChanging and OnChange
@@ -416,7 +447,8 @@ class TWinControl : public TControl {
   void SetTabStop(bool Value) { FTabStop = Value; }
   // Moves the focus from CurControl to the next focusable windowed control below this one
   // in tab order (GoForward false: the previous), wrapping around; with CheckTabStop only
-  // controls with TabStop count.
+  // controls with TabStop count. The controls that hold CurControl (a grid holding its
+  // in-place editor) are passed over: the focus leaves them with it.
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
   // The focusable windowed controls below this one, depth first in tab order.
   void GetTabOrderList(std::vector<TWinControl*>& List);
@@ -435,8 +467,9 @@ class TWinControl : public TControl {
   TKeyPressEvent OnKeyPress;
 
  protected:
-  // Handles the keyboard, focus, size, WM_NEXTDLGCTL and the dialog keys (Tab moves the
-  // focus unless WM_GETDLGCODE asks for it); the rest goes to TControl.
+  // Handles the keyboard, focus, size, WM_NEXTDLGCTL and the dialog keys (Tab and Shift+Tab
+  // move the focus unless WM_GETDLGCODE asks for Tab; Ctrl+Tab and Ctrl+Shift+Tab move it
+  // also out of a control that wants Tab); the rest goes to TControl.
   void WndProc(TMessage& Message) override;
   // Runs once the handle exists; the base does nothing.
   virtual void CreateWnd() {}

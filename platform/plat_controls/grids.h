@@ -75,6 +75,10 @@ enum TGridDrawingStyle { gdsClassic, gdsThemed, gdsGradient };
 
 class TCustomGrid;
 
+namespace ctl {
+class TTextEditor;
+}
+
 class EInvalidGridOperation : public Exception {
  public:
   using Exception::Exception;
@@ -82,19 +86,26 @@ class EInvalidGridOperation : public Exception {
 
 // The in-place editor: a one-line text box over the current cell. It is a child of the
 // grid and gets the keys while it has the focus; Up, Down, Tab, PgUp and PgDn (and Enter)
-// go on to the grid, which commits the text before it moves.
+// go on to the grid, which commits the text before it moves. It edits UTF-8 text as the
+// edit does (see stdctrls.h): the caret, deletion and the selection by keys and mouse
+// step by whole characters, typed bytes become text as whole characters, the editing keys
+// of the edit work, and the text scrolls to keep the caret in view.
 class TInplaceEdit : public TCustomControl {
  public:
   explicit TInplaceEdit(TComponent* AOwner);
+  ~TInplaceEdit() override;
   String ClassName() const override { return "TInplaceEdit"; }
 
   TCustomGrid* Grid() const { return FGrid; }
-  const String& Text() const { return FText; }
+  const String& Text() const;
   // Sets the text, puts the caret at its end and clears Modified.
   void SetText(const String& Value);
-  // The caret's place: the number of characters before it.
-  Integer SelStart() const { return FSelStart; }
+  // The caret's place: the number of bytes before it (kept on a character's start).
+  Integer SelStart() const;
+  // The caret there, no selection.
   void SetSelStart(Integer Value);
+  // The bytes selected from SelStart on.
+  Integer SelLength() const;
   // The text was typed into since it was last set.
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }
@@ -104,9 +115,12 @@ class TInplaceEdit : public TCustomControl {
   void Paint() override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void DoExit() override;
   void WndProc(TMessage& Message) override;
-  // Replaces the text by a typed one: as SetText, but the text counts as modified.
+  // Replaces the text by a typed one: as SetText, but the text counts as modified. Value
+  // may end in the first bytes of a character, whose other bytes are typed next.
   void TypeText(const String& Value);
   // The area right of the text reserved for a button (none here).
   virtual Integer ButtonWidth() const { return 0; }
@@ -115,9 +129,16 @@ class TInplaceEdit : public TCustomControl {
   TCustomGrid* FGrid = nullptr;
 
  private:
-  String FText;
-  Integer FSelStart = 0;
+  // Scrolls the text to keep the caret in view; the caret stop nearest to X, and the start
+  // of the character under X.
+  void ShowCaret();
+  Integer PosAt(Integer X);
+  Integer CharAt(Integer X);
+
+  std::unique_ptr<ctl::TTextEditor> FEdit;
   bool FModified = false;
+  bool FDragging = false;
+  Integer FScrollX = 0;
 };
 
 // Fills Items with the choices of cell (ACol, ARow).

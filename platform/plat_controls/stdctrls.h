@@ -1,15 +1,25 @@
 // The standard text controls, drawn by us: the one-line edit and the memo, the label and
 // the combo box.
 //
-// Edits. The text is bytes; SelStart and SelLength count bytes and are always kept inside
-// the text (a text set in code keeps the caret where it was, moved back to the end when the
-// text got shorter, and drops the selection). The virtual Change runs after every change of
-// the text, whether typed, pasted, deleted or set in code, and fires OnChange; setting the
-// same text again changes nothing. Keys: printable characters replace the selection, Left
-// and Right (with Shift: extend the selection), Home, End, Backspace, Delete, Ctrl+A,
-// Ctrl+C, Ctrl+X and Ctrl+V (the process clipboard). The edit leaves Enter, Esc and Tab to
-// its handlers and its form, so that a control that hosts it as a child editor (a grid's
-// heading editor) commits on Enter or on OnExit and cancels on Esc from OnKeyPress.
+// Edits. The text is UTF-8; SelStart and SelLength count bytes and are always kept inside
+// the text and on whole characters (a code point with the combining marks after it; a
+// "\r\n" line end counts as one): the caret, Backspace and Delete, the selection by keys
+// and by mouse and the mouse's hit test all step by characters. Bytes typed one at a time
+// (the hosts send a character's UTF-8 bytes as WM_CHAR messages in turn) are put together
+// first, so the text changes, and OnChange fires, once per whole character; a byte that
+// belongs to no character is dropped. A text set in code keeps the caret where it was,
+// moved back to the end when the text got shorter, and drops the selection. The virtual
+// Change runs after every change of the text, whether typed, pasted, deleted or set in
+// code, and fires OnChange; setting the same text again changes nothing. Keys: printable
+// characters replace the selection, Left and Right (Ctrl: by word; with Shift: extend the
+// selection), Home, End, Backspace, Delete, Ctrl+A, Ctrl+C and Ctrl+Insert (copy), Ctrl+X
+// and Shift+Delete (cut), Ctrl+V and Shift+Insert (paste; the process clipboard, or the
+// system's on the desktop), Ctrl+Z (undoes the last change, a run of typing as one; again
+// redoes it). A double click selects the word under the mouse. The edit scrolls its text
+// sideways, the memo also by lines, to keep the caret in view. The edit leaves Enter, Esc
+// and Tab to its handlers and its form, so that a control that hosts it as a child editor
+// (a grid's heading editor) commits on Enter or on OnExit and cancels on Esc from
+// OnKeyPress.
 //
 // Labels draw their caption on their parent's pixels: Paint fills the background with
 // Color unless Transparent, then calls DoDrawText; with AutoSize the label takes the size
@@ -21,7 +31,8 @@
 // Up and Down move the choice (in the dropped list: the highlight, taken with Enter; Esc
 // closes; both are then kept from the form), F4 and Alt+Down drop the list, a letter
 // chooses the next item that begins with it (list styles). The edit part of the drop-down
-// style takes typed characters at its end and Backspace; its text chooses the equal item.
+// style edits as an edit does (caret, selection by keys and mouse, the editing keys, undo);
+// its text chooses the equal item.
 #pragma once
 
 #include <memory>
@@ -30,6 +41,10 @@
 #include "platform/plat_controls/controls.h"
 
 namespace plat {
+
+namespace ctl {
+class TTextEditor;
+}
 
 // Flags of DoDrawText (the host's text drawing flags that the label uses).
 inline constexpr Integer DT_LEFT = 0x0000;
@@ -53,20 +68,25 @@ class TCustomEdit : public TCustomControl {
  public:
   // 121 x 21, white, with a tab stop.
   explicit TCustomEdit(TComponent* AOwner = nullptr);
+  ~TCustomEdit() override;
   String ClassName() const override { return "TCustomEdit"; }
 
-  const String& Text() const { return FText; }
-  // Sets the text (cut to MaxLength when that is above 0); Change runs when it differs.
+  const String& Text() const;
+  // Sets the text (cut to MaxLength, on a whole character, when that is above 0); Change
+  // runs when it differs. Forgets what Ctrl+Z would undo.
   void SetText(const String& Value);
 
-  Integer SelStart() const { return FSelStart; }
-  // Puts the caret at Value (kept inside the text) and drops the selection.
+  Integer SelStart() const;
+  // Puts the caret at Value (kept inside the text, moved back to a character's start) and
+  // drops the selection.
   void SetSelStart(Integer Value);
-  Integer SelLength() const { return FSelLength; }
-  // Selects Value bytes from SelStart on (kept inside the text; negative counts as 0).
+  Integer SelLength() const;
+  // Selects Value bytes from SelStart on (kept inside the text, taking in the whole
+  // character where it ends; negative counts as 0).
   void SetSelLength(Integer Value);
   String SelText() const;
-  // Replaces the selection (or inserts at the caret) as typing would, then runs Change.
+  // Replaces the selection (or inserts at the caret) as the program's change (MaxLength
+  // applies, ReadOnly does not), then runs Change.
   void SetSelText(const String& Value);
   void SelectAll();
   void ClearSelection() { SetSelText(""); }
@@ -74,13 +94,16 @@ class TCustomEdit : public TCustomControl {
   void CutToClipboard();
   void PasteFromClipboard();
   void Clear() { SetText(""); }
+  // Ctrl+Z: back to the text before the user's last change.
+  void Undo();
+  bool CanUndo() const;
 
-  // At most this many bytes can be typed (0: no limit).
-  Integer MaxLength() const { return FMaxLength; }
+  // At most this many bytes can be typed (0: no limit); a character is never cut.
+  Integer MaxLength() const;
   void SetMaxLength(Integer Value);
   // Typing and pasting change nothing; the program still can.
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  bool ReadOnly() const;
+  void SetReadOnly(bool Value);
   // Not 0: every character is shown as this one, and the text cannot be copied or cut.
   char PasswordChar() const { return FPasswordChar; }
   void SetPasswordChar(char Value);
@@ -111,30 +134,30 @@ class TCustomEdit : public TCustomControl {
   Integer PosAtPoint(Integer X, Integer Y);
   // The caret's place on the screen of the control: its left and the top of its line.
   TPoint CaretPoint(Integer Pos);
-  // The shown text: the password characters instead of the text.
-  String ShownText() const;
   // Replaces [Start, Start + Length) by Value as the user does (within MaxLength and
   // ReadOnly), puts the caret after it, marks the text modified and runs Change.
   void UserReplace(Integer Start, Integer Length, const String& Value);
   // Moves the caret to Pos; with Extend the selection grows from its anchor.
   void MoveCaret(Integer Pos, bool Extend);
   // Where the caret stands: the end of the selection away from its anchor.
-  Integer CaretIndex() const { return FSelLength > 0 && FSelStart != FAnchor ? FSelStart : FSelStart + FSelLength; }
+  Integer CaretIndex() const;
   Integer LineHeight();
 
  private:
-  void StoreText(const String& Value);
+  class TView;
+  // After the user's change: modified, repainted, reported.
+  void Edited();
+  // Scrolls the text so that the caret's line and the caret are in view.
+  void ShowCaret();
 
-  String FText;
-  Integer FSelStart = 0;
-  Integer FSelLength = 0;
-  Integer FAnchor = 0;  // the fixed end of the selection while it is extended
-  Integer FMaxLength = 0;
-  bool FReadOnly = false;
+  std::unique_ptr<ctl::TTextEditor> FEdit;
   char FPasswordChar = 0;
   bool FModified = false;
   bool FAutoSelect = true;
   bool FDragging = false;
+  bool FShowDue = false;  // the caret moved since it was last scrolled into view
+  Integer FScrollX = 0;   // pixels of the text scrolled off the left
+  Integer FTopLine = 0;   // the memo's first line in view
 };
 
 class TEdit : public TCustomEdit {
@@ -323,6 +346,7 @@ class TCustomComboBox : public TCustomControl {
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void DoExit() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   bool IsListStyle() const { return FStyle != csDropDown && FStyle != csSimple; }
@@ -338,11 +362,24 @@ class TCustomComboBox : public TCustomControl {
   void PrepareItem(TOwnerDrawState State);
   void ItemsChanged();
   void PlaceList();
+  // Sets the text with the caret at its end.
+  void StoreText(const String& Value);
+  // After the user changed the edit part's text: the equal item is chosen, OnChange fires.
+  void Typed();
+  // The edit part's area.
+  TRect EditFace() const;
+  // The caret stop nearest to X, and the start of the character under X.
+  Integer EditPosAt(Integer X);
+  Integer EditCharAt(Integer X);
+  // Scrolls the edit part's text to keep the caret in view.
+  void ShowCaret();
 
   TComboBoxStyle FStyle = csDropDown;
   std::unique_ptr<TStringList> FItems;
   Integer FItemIndex = -1;
-  String FText;
+  std::unique_ptr<ctl::TTextEditor> FEdit;  // the text, and the edit part's editing
+  Integer FScrollX = 0;
+  bool FDragging = false;
   Integer FDropDownCount = 8;
   Integer FItemHeight = 16;
   bool FSorted = false;

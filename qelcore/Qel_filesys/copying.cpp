@@ -118,6 +118,34 @@ bool IsSameOrInside(const String& Inner, const String& Outer) {
   throw EQELFileSysError(What + " \"" + Name + "\"");
 }
 
+// Makes Name a link to Target. An earlier copy's link or file of that name is replaced in
+// one step (a new link beside it renamed over it); a folder stays, and the link fails.
+bool PlaceLink(const String& Target, const String& Name) {
+  if (::symlink(Target.c_str(), Name.c_str()) == 0) return true;
+  struct stat st;
+  if (errno != EEXIST || ::lstat(Name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    String temp = ExtractFilePath(Name) + "." + ExtractFileName(Name).substr(0, 200) + ".link" +
+                  std::to_string(::getpid()) + "_" + std::to_string(attempt) + "~";
+    if (::symlink(Target.c_str(), temp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::rename(temp.c_str(), Name.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return false;
+}
+
+// An earlier copy's link where the source now holds a file or folder goes first, so that
+// the copy lands in the tree and never where the link points.
+void DropLink(const String& Name) {
+  struct stat st;
+  if (::lstat(Name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(Name.c_str()) != 0)
+    CopyFailed("CopyFileTree: cannot replace the link", Name);
+}
+
 void CopyTreeLevel(const String& Source, const String& Dest, bool CopyAttributes) {
   if (!ForceDirectories(Dest)) CopyFailed("CopyFileTree: cannot create the folder", Dest);
   TSearchRec f;
@@ -130,11 +158,13 @@ void CopyTreeLevel(const String& Source, const String& Dest, bool CopyAttributes
       std::vector<char> target(4096);
       ssize_t n = ::readlink((Source + f.Name).c_str(), target.data(), target.size());
       if (n <= 0 || static_cast<size_t>(n) >= target.size() ||
-          ::symlink(String(target.data(), static_cast<size_t>(n)).c_str(), (Dest + f.Name).c_str()) != 0)
+          !PlaceLink(String(target.data(), static_cast<size_t>(n)), Dest + f.Name))
         CopyFailed("CopyFileTree: cannot copy the link", Source + f.Name);
     } else if (IsFolderEntry(f)) {
+      DropLink(Dest + f.Name);
       CopyTreeLevel(Source + f.Name + "/", Dest + f.Name + "/", CopyAttributes);
     } else if (!(f.Attr & faSysFile)) {
+      DropLink(Dest + f.Name);
       TreeCopy.CurrentFile = Dest + f.Name;
       ++TreeCopy.FilesCopied;
       Integer result = fcOK;
@@ -155,6 +185,24 @@ void CopyTreeLevel(const String& Source, const String& Dest, bool CopyAttributes
     }
   } while (FindNext(f) == 0);
   FindClose(f);
+}
+
+// True for the root folder, the home folder and every folder above it, as the system
+// reaches them: each ".." above home is resolved by the system, through any link.
+bool IsProtectedFolder(const struct stat& Folder, const String& Home) {
+  auto same = [&Folder](const struct stat& St) { return St.st_dev == Folder.st_dev && St.st_ino == Folder.st_ino; };
+  struct stat st;
+  if (::stat("/", &st) == 0 && same(st)) return true;
+  if (Home.empty()) return false;
+  String up = Home;
+  struct stat below {};
+  for (int level = 0; level < 256 && ::stat(up.c_str(), &st) == 0; ++level) {
+    if (same(st)) return true;
+    if (level > 0 && st.st_dev == below.st_dev && st.st_ino == below.st_ino) break;  // the root
+    below = st;
+    up = IncludeTrailingPathDelimiter(up) + "..";
+  }
+  return false;
 }
 
 // Deletes the contents of the open folder DirFd, named Dir (with its trailing "/"), in
@@ -304,14 +352,21 @@ String DelDirTree(const String& Dir) {
   if (Dir.empty()) return String();
   String canonical = CanonicalPath(Dir);
   String home = HomeDir();
-  // The root, the home folder and every folder above it.
-  if (canonical == "/" || (!home.empty() && IsSameOrInside(home, Dir))) return Dir;
+  // The root, the home folder and every folder above it, by the text and by the folder the
+  // system reaches through the name (a link followed by ".." leads elsewhere than the text
+  // says).
+  struct stat reached;
+  if (canonical == "/" || (!home.empty() && IsSameOrInside(home, Dir)) ||
+      (::stat(Dir.c_str(), &reached) == 0 && IsProtectedFolder(reached, home)))
+    return Dir;
   // A link to a folder goes as a link; what it points to stays.
   Integer attr = FileGetAttr(ExcludeTrailingPathDelimiter(Dir));
   if (attr >= 0 && (attr & faSymLink)) return DeleteFile(ExcludeTrailingPathDelimiter(Dir)) ? String() : Dir;
   const String dir = IncludeTrailingPathDelimiter(Dir);
   TFdGuard fd{::open(ExcludeTrailingPathDelimiter(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
   if (fd.Fd < 0) return dir;
+  // Decided again on the folder opened, which the walk deletes from.
+  if (::fstat(fd.Fd, &reached) != 0 || IsProtectedFolder(reached, home)) return Dir;
   String failed = DelTreeContents(fd.Fd, dir);
   if (failed.empty() && !RemoveDir(ExcludeTrailingPathDelimiter(dir))) failed = dir;
   return failed;

@@ -1,6 +1,9 @@
 // TGrep: a small regular-expression language compiled into at most 64 tokens and matched
 // by backtracking that remembers the (token, position) pairs which already failed, so
-// that a search costs at most the pattern's length times the text's.
+// that a search costs at most the pattern's length times the text's. The memory of those
+// pairs follows the search: only the pairs that can be met twice are kept, in pages
+// taken as the search reaches their positions and given back once the start position
+// has passed them, up to GrepMemoLimit bytes.
 //
 // Pattern language: literal characters; "." any character; "[...]" a set ("^" first for
 // the complement, "a-z" for a range); "(...)" a group holding a literal string; "*", "+"
@@ -10,8 +13,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/plat_classes.h"
@@ -40,6 +46,51 @@ inline constexpr int32_t MaxGrepTokens = 64;
 inline constexpr int32_t MaxGrepTokenChars = 255;
 
 using TRegExp = std::array<TGrepToken, MaxGrepTokens>;
+
+// The most bytes that the failed pairs of one search keep in pages (64 MiB at start-up;
+// below 0 counts as 0). Past it, and when memory runs out, a search remembers further
+// pairs only in one table of at most 512 KiB (kept by the TGrep for its later searches)
+// where newer pairs push out older ones: its result stays the same, but it may try some
+// paths again and take longer.
+int64_t GrepMemoLimit();
+void SetGrepMemoLimit(int64_t Value);
+
+// The failed (token, position) pairs of one search, each in a row of bits by position.
+// Never raises: what cannot be kept is not remembered.
+class TGrepMemo {
+ public:
+  // Starts a search over positions 0 .. Positions - 1 with Rows rows, none held yet.
+  void Start(int32_t Rows, int64_t Positions) noexcept;
+  // Marks the pair and tells whether it had been marked before (or may forget a pair,
+  // answering false again, once its page could not be had).
+  bool TestAndSet(int32_t Row, int64_t Pos) noexcept;
+  // Gives back the pages that hold only positions below Pos.
+  void ReleaseBelow(int64_t Pos) noexcept;
+  // Gives back the pages (the table of pairs past the limit stays for later searches).
+  void Clear() noexcept;
+  // Bytes held in pages and page tables.
+  int64_t BytesHeld() const { return FBytes; }
+
+ private:
+  static constexpr int PageShift = 15;  // 32768 positions, 4 KiB, a page
+  static constexpr size_t PageWords = (size_t{1} << PageShift) / 64;
+  static constexpr int MinOverflowBits = 10;
+  static constexpr int MaxOverflowBits = 16;
+  using TPage = std::unique_ptr<uint64_t[]>;
+  bool OverflowTestAndSet(int32_t Row, int64_t Pos) noexcept;
+
+  std::vector<std::vector<TPage>> FRows;
+  size_t FPagesPerRow = 0;
+  size_t FLowPage = 0;  // pages below it are given back
+  int64_t FBytes = 0;
+  int64_t FLimit = 0;
+  // The pairs past the limit: generation, row and position; generation 0 marks a free slot.
+  std::unique_ptr<uint64_t[]> FOverflow;
+  bool FOverflowFailed = false;
+  int FOverflowBits = 0;
+  size_t FOverflowStores = 0;  // pairs stored since the table was made
+  uint64_t FGeneration = 0;
+};
 
 // Compilation error codes (LastError): 0 none; 1 "$", "*", "?" or "+" first; 2 "^" out of
 // place; 3 a character after "$"; 4 empty set; 5 "^" unquoted inside a set; 6 unbalanced
@@ -95,8 +146,11 @@ class TGrep : public plat::TComponent {
  private:
   bool MatchToken(int32_t k, int32_t p);
   // Marks a pair of one of two kinds (0: token k matched at p; 1: the repetitions of
-  // token k continued from p) as tried and tells whether it had been tried before.
+  // token k continued from p) as tried and tells whether it had been tried before; pairs
+  // that a search cannot meet twice are not kept.
   bool TriedBefore(int32_t k, int32_t p, int32_t kind);
+  // The character at position p (1-based) as the search compares it.
+  char TextAt(int32_t p) const;
   // Length of one item of a quantified token at p, or -1 when none is there.
   int32_t ItemAt(const TGrepToken& token, int32_t p) const;
   bool LiteralAt(const TGrepToken& token, int32_t p) const;
@@ -112,11 +166,12 @@ class TGrep : public plat::TComponent {
   int32_t FMatchEndPos = 0;
   int32_t FMatchStartPos = 0;
   int32_t FSrcStartPos = 1;
-  // The text being matched (lower-cased with IgnoreCase), only during MatchString.
-  std::string FText;
-  // Bits of the pairs tried during MatchString, two per (token, position); empty when no
-  // pair can be met twice (no repetition ahead of the last token).
-  std::vector<uint64_t> FTried;
+  // The text being matched, only during MatchString; with IgnoreCase its capitals are
+  // lowered as they are read.
+  std::string_view FText;
+  // Memo row of each (token, kind), -1 for pairs that a search meets at most once.
+  std::array<std::array<int16_t, 2>, MaxGrepTokens> FMemoRow{};
+  TGrepMemo FTried;
 };
 
 }  // namespace Qel_stringl

@@ -1,5 +1,8 @@
 // TGrep: compiling patterns into tokens, backtracking matching and the token listing.
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "platform/plat_files.h"
@@ -324,19 +327,131 @@ int32_t TGrep::CompileRegExp(const std::string& RegExp) {
   return FError;
 }
 
+// ---- memo of failed pairs ------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int64_t> MemoLimit{int64_t{64} << 20};
+
+}  // namespace
+
+int64_t GrepMemoLimit() { return MemoLimit.load(std::memory_order_relaxed); }
+
+void SetGrepMemoLimit(int64_t Value) { MemoLimit.store(std::max<int64_t>(Value, 0), std::memory_order_relaxed); }
+
+void TGrepMemo::Start(int32_t Rows, int64_t Positions) noexcept {
+  Clear();
+  // Generations run 1 .. 2^24 - 1; when they wrap around, old keys are wiped.
+  if (++FGeneration >= (uint64_t{1} << 24)) {
+    FGeneration = 1;
+    if (FOverflow) std::fill_n(FOverflow.get(), size_t{1} << FOverflowBits, 0);
+  }
+  FLimit = GrepMemoLimit();
+  FPagesPerRow = static_cast<size_t>((Positions + (int64_t{1} << PageShift) - 1) >> PageShift);
+  try {
+    FRows.resize(static_cast<size_t>(Rows));
+  } catch (const std::exception&) {
+    FRows.clear();  // nothing kept in pages: the overflow table alone remembers
+  }
+}
+
+bool TGrepMemo::TestAndSet(int32_t Row, int64_t Pos) noexcept {
+  const auto page = static_cast<size_t>(Pos) >> PageShift;
+  if (static_cast<size_t>(Row) >= FRows.size() || page < FLowPage) return OverflowTestAndSet(Row, Pos);
+  std::vector<TPage>& row = FRows[static_cast<size_t>(Row)];
+  if (row.empty() || !row[page]) {
+    const int64_t cost = (row.empty() ? static_cast<int64_t>(FPagesPerRow * sizeof(TPage)) : 0) +
+                         static_cast<int64_t>(PageWords * sizeof(uint64_t));
+    if (FBytes + cost > FLimit) return OverflowTestAndSet(Row, Pos);
+    try {
+      if (row.empty()) {
+        row.resize(FPagesPerRow);
+        FBytes += static_cast<int64_t>(FPagesPerRow * sizeof(TPage));
+      }
+      row[page] = std::make_unique<uint64_t[]>(PageWords);
+    } catch (const std::exception&) {
+      FLimit = 0;  // memory ran out: no more pages for this search, as past the limit
+      return OverflowTestAndSet(Row, Pos);
+    }
+    FBytes += static_cast<int64_t>(PageWords * sizeof(uint64_t));
+  }
+  const size_t bit = static_cast<size_t>(Pos) & ((size_t{1} << PageShift) - 1);
+  uint64_t& word = row[page][bit / 64];
+  const uint64_t mask = uint64_t{1} << (bit % 64);
+  const bool before = (word & mask) != 0;
+  word |= mask;
+  return before;
+}
+
+bool TGrepMemo::OverflowTestAndSet(int32_t Row, int64_t Pos) noexcept {
+  // The table starts small and grows (forgetting what it held) while pairs keep coming,
+  // up to its full size.
+  const bool grow = FOverflow && FOverflowStores > (size_t{1} << FOverflowBits) && FOverflowBits < MaxOverflowBits;
+  if ((!FOverflow || grow) && !FOverflowFailed) {
+    const int bits = FOverflow ? FOverflowBits + 2 : MinOverflowBits;
+    try {
+      FOverflow = std::make_unique<uint64_t[]>(size_t{1} << bits);
+      FOverflowBits = bits;
+      FOverflowStores = 0;
+    } catch (const std::exception&) {
+      FOverflowFailed = true;  // the table stays as it is, or there is none
+    }
+  }
+  if (!FOverflow) return false;
+  // The table outlives the search: each search tags its keys with its own generation
+  // instead of clearing the table.
+  const uint64_t pair = (static_cast<uint64_t>(Row) << 32) | static_cast<uint64_t>(Pos);
+  const uint64_t key = (FGeneration << 40) | pair;
+  // A multiplicative hash spreads neighbouring positions over the table.
+  uint64_t& slot = FOverflow[(pair * 0x9E3779B97F4A7C15ULL) >> (64 - FOverflowBits)];
+  if (slot == key) return true;
+  slot = key;
+  ++FOverflowStores;
+  return false;
+}
+
+void TGrepMemo::ReleaseBelow(int64_t Pos) noexcept {
+  const size_t low = std::min(static_cast<size_t>(Pos) >> PageShift, FPagesPerRow);
+  if (low <= FLowPage) return;
+  for (std::vector<TPage>& row : FRows) {
+    if (row.empty()) continue;
+    for (size_t page = FLowPage; page < low; ++page) {
+      if (!row[page]) continue;
+      row[page].reset();
+      FBytes -= static_cast<int64_t>(PageWords * sizeof(uint64_t));
+    }
+  }
+  FLowPage = low;
+}
+
+void TGrepMemo::Clear() noexcept {
+  FRows.clear();
+  FRows.shrink_to_fit();
+  FPagesPerRow = 0;
+  FLowPage = 0;
+  FBytes = 0;
+}
+
 // ---- matching -------------------------------------------------------------------------------
+
+char TGrep::TextAt(int32_t p) const {
+  const char c = FText[static_cast<size_t>(p - 1)];
+  return FIgnoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool TGrep::LiteralAt(const TGrepToken& token, int32_t p) const {
   const int64_t n = token.NumChars;
   if (p < 1 || p - 1 + n > static_cast<int64_t>(FText.size())) return false;
-  return std::equal(token.Params.begin() + 1, token.Params.begin() + 1 + n, FText.begin() + (p - 1));
+  for (int32_t i = 0; i < token.NumChars; ++i)
+    if (TextAt(p + i) != token.Params[static_cast<size_t>(i + 1)]) return false;
+  return true;
 }
 
 int32_t TGrep::ItemAt(const TGrepToken& token, int32_t p) const {
   if (token.NumChars > 0) return LiteralAt(token, p) ? token.NumChars : -1;
   if (p < 1 || p > static_cast<int32_t>(FText.size())) return -1;
   if (token.NumChars == 0) return 1;
-  return token.Params[static_cast<unsigned char>(FText[static_cast<size_t>(p - 1)])] == '*' ? 1 : -1;
+  return token.Params[static_cast<unsigned char>(TextAt(p))] == '*' ? 1 : -1;
 }
 
 int32_t TGrep::RunEnd(const TGrepToken& token, int32_t p) const {
@@ -347,15 +462,8 @@ int32_t TGrep::RunEnd(const TGrepToken& token, int32_t p) const {
 }
 
 bool TGrep::TriedBefore(int32_t k, int32_t p, int32_t kind) {
-  if (FTried.empty()) return false;
-  // One row of positions 0 .. length + 1 per token.
-  const size_t bit = 2 * (static_cast<size_t>(k - 1) * (FText.size() + 2) + static_cast<size_t>(p)) +
-                     static_cast<size_t>(kind);
-  uint64_t& word = FTried[bit / 64];
-  const uint64_t mask = uint64_t{1} << (bit % 64);
-  const bool before = (word & mask) != 0;
-  word |= mask;
-  return before;
+  const int16_t row = FMemoRow[static_cast<size_t>(k - 1)][static_cast<size_t>(kind)];
+  return row >= 0 && FTried.TestAndSet(row, p);
 }
 
 // Whether token k and all after it match from position p. The answer depends on k and p
@@ -434,7 +542,6 @@ bool TGrep::MatchToken(int32_t k, int32_t p) {
 
 bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
   FText = Instring;
-  if (FIgnoreCase) FText = LowerCase(FText);
   for (int32_t k = 0; k < FLengRegExp; ++k) FregExp[static_cast<size_t>(k)].ValidFrom = 0;
   const int64_t start = std::max(FSrcStartPos, 1);
   const auto len = static_cast<int64_t>(FText.size());
@@ -442,17 +549,27 @@ bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
   // further than right behind the last character.
   int64_t stop = std::min(std::max(len, start + 1), len + 1);
   if (FLengRegExp > 0 && FregExp[0].Action == taBol) stop = std::min(start, len + 1);
-  // Only a repetition ahead of the last token leads to a pair by two ways.
-  const bool branches =
-      std::any_of(FregExp.begin(), FregExp.begin() + std::max(FLengRegExp - 1, 0), IsQuantified);
-  if (branches && start <= stop) {
-    FTried.assign((2 * static_cast<size_t>(FLengRegExp) * (FText.size() + 2) + 63) / 64, 0);
+  // A pair can be met twice only behind a repetition (each start position is tried once
+  // and fixed-width tokens lead to one position each), and the runs of a repetition ahead
+  // of the last token can cross.
+  int16_t rows = 0;
+  bool behindRepetition = false;
+  for (int32_t k = 0; k < FLengRegExp; ++k) {
+    const TGrepToken& t = FregExp[static_cast<size_t>(k)];
+    const bool repeats = (t.Action == taMult0 || t.Action == taMult1) && k + 1 < FLengRegExp;
+    FMemoRow[static_cast<size_t>(k)] = {static_cast<int16_t>(behindRepetition ? rows++ : -1),
+                                        static_cast<int16_t>(repeats ? rows++ : -1)};
+    behindRepetition = behindRepetition || IsQuantified(t);
   }
+  if (rows > 0 && start <= stop) FTried.Start(rows, len + 2);
   bool found = false;
-  for (int64_t p = start; FLengRegExp > 0 && p <= stop && !found; ++p) found = MatchToken(1, static_cast<int32_t>(p));
-  FText.clear();
-  FTried.clear();
-  FTried.shrink_to_fit();
+  for (int64_t p = start; FLengRegExp > 0 && p <= stop && !found; ++p) {
+    // Every position a search from p reaches lies at p or behind it.
+    if (rows > 0) FTried.ReleaseBelow(p);
+    found = MatchToken(1, static_cast<int32_t>(p));
+  }
+  FText = {};
+  FTried.Clear();
   if (found) {
     FMatchStartPos = FregExp[0].ValidFrom;
   } else {

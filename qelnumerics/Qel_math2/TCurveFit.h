@@ -161,8 +161,8 @@ class TCurveFit : public plat::TComponent {
   // in degrees.
   double MeanAngleX() const;
   double MeanAngleY() const;
-  // Kendall's tau-b; p its two-sided significance (normal approximation). 0 and p = 0
-  // when there are no untied pairs.
+  // Kendall's tau-b; p its two-sided significance (normal approximation, 2 Φ(-|z|) taken
+  // directly). 0 and p = 0 when there are no untied pairs.
   double KendallsTau(double& p);
   // (C - D)/(C + D) of the concordant and discordant pairs; 0 when C + D = 0.
   double KruskalGamma();

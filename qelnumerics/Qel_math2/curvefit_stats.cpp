@@ -167,7 +167,9 @@ double TCurveFit::KendallsTau(double& p) {
   const double tau = (C - D) / den;
   const double n = FNumData;
   const double z = tau / std::sqrt((4 * n + 10) / (9 * n * (n - 1)));
-  p = 1 - Qel_statis::ErfApprox(std::fabs(z) / static_cast<double>(Qel_univconst::uc_sqrt2));
+  // 1 - erf(|z|/√2) is the two-sided normal tail 2 Φ(-|z|), taken directly: the difference
+  // from 1 is 0 below about 1e-16.
+  p = 2 * Qel_statis::nDistriIntegral(-std::fabs(z));
   return tau;
 }
 

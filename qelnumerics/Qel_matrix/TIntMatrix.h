@@ -334,11 +334,9 @@ class TIntMatrix : public plat::TComponent {
   Qel_qelbase::TOnPercentDoneEvent OnPercentDone;
 
  protected:
-  // One child tag of a matrix XML element (the tag, its attribute text, its content): the
-  // count tags "numcols" and "numrows" resize the matrix at once, as Resize does; a cell
-  // tag stores its Integer value with SetVal at (ix, iy) and clears FirstCell. 1 for the
-  // end tag, -1 for an unknown tag, 0 otherwise. The caller sets FirstCell before the tags
-  // of an element and passes the count tags before the first cell.
+  // One child tag of a matrix XML element (the tag, its attribute text, its content), as
+  // TMatrix::ProcessXmlTag (a sparse matrix takes any counts, having no cells to
+  // allocate); a cell tag stores its Integer value with SetVal at (ix, iy).
   int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
 
  private:
@@ -403,6 +401,7 @@ class TIntMatrix : public plat::TComponent {
   int32_t FStoreCols = 1;
   int32_t FStoreRows = 1;
   bool FFirstCell = false;
+  TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 };
 
 template <typename F>

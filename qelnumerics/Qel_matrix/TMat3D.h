@@ -168,10 +168,11 @@ class TMat3D : public plat::TComponent {
 
  protected:
   // One child tag of a matrix XML element, as TMatrix::ProcessXmlTag, with the count tags
-  // "numcols", "numrows" and "numplanes" (resizing as Resize does: a count below 1 changes
-  // nothing) and the cell indexes ix, iy and iz.
+  // "numcols", "numrows" and "numplanes" (taken as Resize takes them: a count below 1
+  // changes nothing) and the cell indexes ix, iy and iz.
   int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
   bool FirstCell = false;  // state of the XML tag handler
+  TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 
  private:
   // A window after the range convention.

@@ -383,11 +383,12 @@ class TMat4D : public plat::TComponent {
   TOnReadMat4DElementEvent OnReadElement;
 
  protected:
-  // One child tag of a matrix XML element with the count tags "numcols", "numrows",
-  // "numplanes" and "numtimeslots" (resizing as Resize does) and the cell indexes ix, iy,
-  // il and it.
+  // One child tag of a matrix XML element, as TMatrix::ProcessXmlTag, with the count tags
+  // "numcols", "numrows", "numplanes" and "numtimeslots" (taken as Resize takes them) and
+  // the cell indexes ix, iy, il and it.
   int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
   bool FirstCell = false;  // state of the XML tag handler
+  TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 
  private:
   friend class TOfLayersThread;

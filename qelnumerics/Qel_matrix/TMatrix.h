@@ -452,12 +452,15 @@ class TMatrix : public plat::TComponent {
   void AssignTo(plat::TPersistent* Dest) override;
 
   // One child tag of a matrix XML element (the tag, its attribute text, its content): the
-  // count tags "numcols" and "numrows" resize the matrix at once, as Resize does; a cell
-  // tag stores its value with SetVal at (ix, iy) and clears FirstCell. 1 for the end tag,
-  // -1 for an unknown tag, 0 otherwise. The caller sets FirstCell before the tags of an
+  // count tags "numcols" and "numrows" announce the sizes, which the matrix takes as Resize
+  // does at the first cell (or at the end tag when no cell comes; at once when FirstCell is
+  // not set), raising EQELMatrixError "matrix element too large" beyond MatXmlCellLimit; a
+  // cell tag stores its value with SetVal at (ix, iy) and clears FirstCell. 1 for the end
+  // tag, -1 for an unknown tag, 0 otherwise. The caller sets FirstCell before the tags of an
   // element and passes the count tags before the first cell.
   int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
   bool FirstCell = false;  // state of the XML tag handler
+  TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 
  private:
   friend class TMatSq1ColThread;

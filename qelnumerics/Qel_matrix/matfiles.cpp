@@ -3,6 +3,7 @@
 #include "qelnumerics/Qel_matrix/matfiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_matrix/Qel_matrix_base.h"
 
 namespace Qel_matrix {
 
@@ -90,6 +92,25 @@ int64_t RecordsFor(int64_t Cells, int64_t PerRecord) { return 1 + (Cells + PerRe
 }  // namespace
 
 // ---- XML tags ----------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int64_t> XmlCellLimit{int64_t{1} << 20};
+
+}  // namespace
+
+int64_t MatXmlCellLimit() { return XmlCellLimit.load(std::memory_order_relaxed); }
+
+void SetMatXmlCellLimit(int64_t Value) { XmlCellLimit.store(std::max<int64_t>(Value, 1), std::memory_order_relaxed); }
+
+void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, const std::string& Name) {
+  const int64_t limit = MatXmlCellLimit();
+  int64_t cells = 1;
+  for (int d = 0; d < Dims; ++d) {
+    const int64_t n = std::max<int64_t>(Counts[static_cast<size_t>(d)], 1);
+    if (__builtin_mul_overflow(cells, n, &cells) || cells > limit) throw EQELMatrixError(Qel_qelbase::ComponentMessage(Name, "matrix element too large"));
+  }
+}
 
 int32_t ScanMatXmlIndex(const std::string& Attributes, const char* Opening) {
   const size_t at = Attributes.find(Opening);

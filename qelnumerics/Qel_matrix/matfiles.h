@@ -23,8 +23,11 @@
 // Matrix XML element. Child tags "numcols", "numrows", "numplanes" and "numtimeslots"
 // announce the sizes (a decimal integer each); a "cell" tag carries one value, its indexes
 // in the attributes ix, iy and iz (TMat3D) or il and it (TMat4D), written as ix="2".
+// Counts are words of the element, not cells: a matrix takes them at its first cell and
+// no further than MatXmlCellLimit.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -79,21 +82,57 @@ int32_t ScanMatXmlInteger(const std::string& Content);
 // optional exponent, from the first character.
 double ScanMatXmlDouble(const std::string& Content);
 
+// The most cells that a matrix element may bring a dense matrix to (1 << 20 at start-up,
+// 8 MiB of Doubles): the counts of an element are only words, so a few bytes of them must
+// not take gigabytes. Applications that read larger elements raise it; values below 1
+// count as 1.
+int64_t MatXmlCellLimit();
+void SetMatXmlCellLimit(int64_t Value);
+
+// Raises EQELMatrixError with the component message "matrix element too large" for Name
+// when Counts (columns first, Dims of them, a count below 1 taking one cell) exceed
+// MatXmlCellLimit.
+void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, const std::string& Name);
+
+// The counts that the count tags of an element announced before its first cell: the
+// matrix takes them all at once at the first cell (or at the end tag of an element
+// without cells), so that nothing is allocated for counts alone.
+struct TMatXmlCounts {
+  bool Held = false;
+  std::array<int32_t, 4> Counts{};
+};
+
 // The steps that every class's ProcessXmlTag shares: 1 for xmlMatEnd, -1 for xmlInvalid
-// (and any value outside the enumeration), 0 otherwise. A count tag of the shape calls
-// SetCount(dim, count) with dim 0 for columns up to Dims - 1; a cell tag clears FirstCell
-// and calls StoreCell(indexes, Content) with the shape's indexes in the order of its
-// dimensions (the rest 0). Other tags change nothing. The class sizes itself in SetCount
-// as its Resize does, so that its storage always matches its counts.
-template <typename FSetCount, typename FStoreCell>
+// (and any value outside the enumeration), 0 otherwise. Sizes holds the class's counts in
+// the order of its dimensions (the rest 0), and Resize(counts) sizes it as its Resize
+// does. A count tag of the shape sets its dimension (a 2-D count below 0 gives 0, a 3-D or
+// 4-D count below 1 is passed over, as the classes' Resize does): while FirstCell is set
+// it is held in Pending; otherwise the matrix is resized at once. The first cell tag, or
+// the end tag when no cell came, brings the matrix to the held counts. A cell tag clears
+// FirstCell and calls StoreCell(indexes, Content). Other tags change nothing. A dense
+// matrix (Dense) is brought to no size beyond MatXmlCellLimit (see CheckMatXmlCells).
+template <typename FResize, typename FStoreCell>
 int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::string& Attributes,
-                        const std::string& Content, bool& FirstCell, FSetCount&& SetCount,
-                        FStoreCell&& StoreCell) {
+                        const std::string& Content, bool& FirstCell, TMatXmlCounts& Pending,
+                        const std::array<int32_t, 4>& Sizes, bool Dense, const std::string& Name,
+                        FResize&& Resize, FStoreCell&& StoreCell) {
+  const auto takeCounts = [&](const std::array<int32_t, 4>& Counts) {
+    if (Counts == Sizes) return;
+    if (Dense) CheckMatXmlCells(Shape.Dims, Counts, Name);
+    Resize(Counts);
+  };
+  const auto takeHeld = [&] {
+    if (!Pending.Held) return;
+    Pending.Held = false;
+    takeCounts(Pending.Counts);
+  };
   switch (Tag) {
     case xmlMatEnd:
+      takeHeld();
       return 1;
     case xmlMatCell: {
       FirstCell = false;
+      takeHeld();
       std::array<int32_t, 4> ix{};
       for (int d = 0; d < Shape.Dims; ++d) ix[d] = ScanMatXmlIndex(Attributes, Shape.IndexOpenings[d]);
       StoreCell(ix, Content);
@@ -103,8 +142,19 @@ int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::st
     case xmlMatNumRows:
     case xmlMatNumLayers:
     case xmlMatNumTimeSlots:
-      for (int d = 0; d < Shape.Dims; ++d)
-        if (Shape.CountTags[d] == Tag) SetCount(d, ScanMatXmlInteger(Content));
+      for (int d = 0; d < Shape.Dims; ++d) {
+        if (Shape.CountTags[d] != Tag) continue;
+        const int32_t count = ScanMatXmlInteger(Content);
+        std::array<int32_t, 4> counts = Pending.Held ? Pending.Counts : Sizes;
+        if (Shape.Dims == 2) counts[d] = std::max(count, 0);
+        else if (count >= 1) counts[d] = count;
+        if (FirstCell) {
+          Pending.Counts = counts;
+          Pending.Held = true;
+        } else {
+          takeCounts(counts);
+        }
+      }
       return 0;
     case xmlMatBegin:
       return 0;

@@ -26,6 +26,16 @@ namespace {
 // cells could not all be written in the element's text is refused.
 constexpr int64_t MinCellBytes = 16;
 
+// What a table takes in memory: per column its scale record with every identifier slot,
+// its name and attribute; per row its name and attribute; per cell its value and state.
+constexpr int64_t ColumnBytes = sizeof(Qel_datatable::TVTypeSpec) + sizeof(Qel_datatable::TDTNameStr) + sizeof(int32_t);
+constexpr int64_t RowBytes = sizeof(Qel_datatable::TDTNameStr) + sizeof(int32_t);
+constexpr int64_t CellBytes = sizeof(double) + sizeof(uint8_t);
+// The most bytes of table that one byte of its element may ask for. The writer's own
+// elements ask for at most about 40: a one-row table, whose every column (about 4.8 KB
+// with its 150 identifier slots) is written in about 120 bytes.
+constexpr int64_t MaxTableBytesPerTextByte = 64;
+
 std::string Attr(const char* Name, int32_t Value) { return std::string(Name) + "=\"" + IntToStr(Value) + "\""; }
 
 // Integers of attributes and contents: decimal digits with an optional sign, blanks
@@ -145,7 +155,11 @@ bool ReadSize(TDataTable* T, const std::string& Attributes, size_t TextBytes) {
   int32_t cols = 0, rows = 0;
   const int32_t most = std::numeric_limits<int32_t>::max();
   if (!IndexAttr(Attributes, "cols", 1, most, cols) || !IndexAttr(Attributes, "rows", 1, most, rows)) return false;
-  if (static_cast<int64_t>(cols) > static_cast<int64_t>(TextBytes) / MinCellBytes / rows) return false;
+  const auto text = static_cast<int64_t>(TextBytes);
+  if (static_cast<int64_t>(cols) > text / MinCellBytes / rows) return false;
+  // No overflow: cols * rows is at most the text's length by now.
+  const int64_t cost = cols * ColumnBytes + rows * RowBytes + int64_t{cols} * rows * CellBytes;
+  if (cost > text * MaxTableBytesPerTextByte) return false;
   T->Resize(cols, rows);
   return true;
 }

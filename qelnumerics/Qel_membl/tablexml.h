@@ -46,7 +46,8 @@ void WriteDataTableXML(const Qel_datatable::TDataTable* Table, plat::TextFile& F
 // any) and rebuilds Table from it; StartPos then points past its end tag. False when
 // there is no such element or its contents are not a sound table (no size, or a size
 // that its text cannot hold; a column, row, slot or state outside its range; a scale
-// that is not one of the table's; a number or integer that cannot be read), with
+// that is not one of the table's; a number or integer that cannot be read; a size whose
+// table would take more than 64 bytes of memory per byte of the element), with
 // StartPos unchanged and Table possibly rebuilt in part.
 bool ReadDataTableXML(Qel_datatable::TDataTable* Table, const std::string& Text, const std::string& DataID,
                       int32_t& StartPos);

@@ -8,6 +8,7 @@
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_statis.h"
+#include "qelnumerics/Qel_statis/extended.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/moments.h"
 
@@ -60,12 +61,26 @@ TOneWay OneWaySums(const std::vector<double>& x, const TGrouping& grouping) {
     all.Add(x[i]);
   }
   TOneWay sums;
-  const double grandMean = ShiftedMean(all);
-  for (const TShiftedSums& s : groups) {
-    sums.Within += SumSqDev(s);
-    const double dm = ShiftedMean(s) - grandMean;
-    sums.Between += static_cast<double>(s.n) * dm * dm;
+  // The group means as offsets from the first value, and the grand mean as their weighted
+  // mean, in extended precision: a mean rounded to a Double near a large common value
+  // keeps few digits of the small differences that the between sum squares.
+  const long double origin = all.Shift;
+  std::vector<long double> offset(groups.size());
+  long double grand = 0;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const TShiftedSums& s = groups[g];
+    offset[g] = (static_cast<long double>(s.Shift) - origin) + static_cast<long double>(s.S) / s.n;
+    grand += s.n * offset[g];
   }
+  grand /= all.n;
+  long double between = 0;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const TShiftedSums& s = groups[g];
+    sums.Within += SumSqDev(s);
+    const long double dm = offset[g] - grand;
+    between += s.n * dm * dm;
+  }
+  sums.Between = static_cast<double>(between);
   sums.Total = SumSqDev(all);
   return sums;
 }
@@ -100,7 +115,10 @@ double FTestOf(double msBetween, double msWithin, int32_t df1, int32_t df2, doub
     return 0;
   }
   F = msBetween / msWithin;
-  return 1 - FDistriIntegral(F, df1, df2);
+  // The upper tail taken directly: 1 - FDistriIntegral is 0 below about 1e-16.
+  detail::Extended P, Q;
+  detail::FDistriPQ(F, df1, df2, P, Q);
+  return static_cast<double>(Q);
 }
 
 }  // namespace
@@ -133,7 +151,9 @@ double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q) {
     q = denom > 0 ? q * dn / denom : 0;
   }
   Q = q;
-  return 1 - Chi2DistriIntegral(q, k - 1);
+  detail::Extended P, upper;
+  detail::Chi2PQ(q, k - 1, P, upper);
+  return static_cast<double>(upper);
 }
 
 double Anova1F(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& SSBetween,

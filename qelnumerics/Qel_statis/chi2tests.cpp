@@ -13,6 +13,38 @@ namespace Qel_statis {
 
 using Qel_qelbase::TInt2DArray;
 using Qel_qelbase::TIntArray;
+using detail::Extended;
+
+namespace detail {
+
+void Chi2PQ(double x, int32_t df, Extended& P, Extended& Q) {
+  if (df <= 0 || !(x > 0)) {
+    P = 0;
+    Q = 1;
+    return;
+  }
+  IncompleteGammaPQ(x / 2, df / 2.0L, P, Q);
+}
+
+void FDistriPQ(double f, int32_t df1, int32_t df2, Extended& P, Extended& Q) {
+  if (df1 <= 0 || df2 <= 0 || !(f > 0)) {
+    P = 0;
+    Q = 1;
+    return;
+  }
+  const Extended d1 = df1, d2 = df2, d1f = d1 * f;
+  // P = I_y(df1/2, df2/2) with y = df1 f/(df1 f + df2), or 1 - I_x(df2/2, df1/2) with
+  // x = 1 - y = df2/(df2 + df1 f). Whichever of x and y is below ½ goes in: the other one
+  // sits next to 1, where the small part of it is lost.
+  const Extended y = d1f / (d1f + d2);
+  if (y < 0.5L) {
+    IncompleteBetaIJ(y, d1 / 2, d2 / 2, P, Q);
+  } else {
+    IncompleteBetaIJ(d2 / (d2 + d1f), d2 / 2, d1 / 2, Q, P);
+  }
+}
+
+}  // namespace detail
 
 double Chi2DistriIntegral(double x, int32_t df) {
   if (df <= 0 || !(x > 0)) return 0;
@@ -20,15 +52,20 @@ double Chi2DistriIntegral(double x, int32_t df) {
 }
 
 double FDistriIntegral(double f, int32_t df1, int32_t df2) {
-  if (df1 <= 0 || df2 <= 0 || !(f > 0)) return 0;
-  const long double d1 = df1, d2 = df2;
-  // 1 - I_y(df2/2, df1/2), the complement taken directly so that a small F keeps its digits.
-  long double I, J;
-  detail::IncompleteBetaIJ(d2 / (d2 + d1 * f), d2 / 2, d1 / 2, I, J);
-  return static_cast<double>(J);
+  Extended P, Q;
+  detail::FDistriPQ(f, df1, df2, P, Q);
+  return static_cast<double>(P);
 }
 
+
 namespace {
+
+// The p-value 1 - Chi2DistriIntegral(x, df), the upper tail taken directly.
+double Chi2PValue(double x, int32_t df) {
+  Extended P, Q;
+  detail::Chi2PQ(x, df, P, Q);
+  return static_cast<double>(Q);
+}
 
 bool IsRectangular(const TInt2DArray& T) {
   return !T.empty() &&
@@ -53,7 +90,7 @@ int32_t Chi2OfContTab(const TInt2DArray& Table, double& Chi2, double& p) {
       }
     }
   Chi2 = chi2;
-  p = 1 - Chi2DistriIntegral(chi2, static_cast<int32_t>((nc - 2) * (nr - 2)));
+  p = Chi2PValue(chi2, static_cast<int32_t>((nc - 2) * (nr - 2)));
   return 0;
 }
 
@@ -65,7 +102,7 @@ int32_t Chi2OfContTabYates(const TInt2DArray& Table, double& Chi2, double& p) {
   if (margins == 0) return -2;
   const double dev = std::fabs(a * d - b * c) - N / 2;
   Chi2 = dev * dev * N / margins;
-  p = 1 - Chi2DistriIntegral(Chi2, 1);
+  p = Chi2PValue(Chi2, 1);
   return 0;
 }
 
@@ -170,7 +207,7 @@ int32_t PerformChi2DistComp(const TIntArray& Hist1, const TIntArray& Hist2, doub
   }
   Chi2 = chi2;
   DegFree = df;
-  p = 1 - Chi2DistriIntegral(chi2, df);
+  p = Chi2PValue(chi2, df);
   return 0;
 }
 

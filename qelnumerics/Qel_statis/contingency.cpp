@@ -150,7 +150,8 @@ int32_t Lambda(const TInt2DArray& Table, double& Lambda1, double& Lambda2) {
 }
 
 double ConfidenceInterval(double Alpha, double StdDev, int32_t n) {
-  return nDistriQuantile(1 - 0.5 * Alpha) * StdDev / std::sqrt(static_cast<double>(n));
+  // quantile(1 - α/2) = -quantile(α/2): a small α keeps its digits, which 1 - α/2 would round away.
+  return -nDistriQuantile(0.5 * Alpha) * StdDev / std::sqrt(static_cast<double>(n));
 }
 
 double HyperGeoDistriDensity(double p, int32_t NPop, int32_t NSample, int32_t k) {

@@ -41,32 +41,60 @@ double nDistriDensity(double x) {
 
 double nDistriIntegral(double x) { return static_cast<double>(NormalIntegralX(x)); }
 
-double nDistriQuantile(double p) {
-  if (p <= 0 || p >= 1) return 0;
-  const Extended x0 = QuantileStart(p);
+namespace {
+
+// The quantile of a lower-tail probability q in (0, ½), by bisection around the rational
+// start value until Φ matches q to 1e-8 relative to q and, near the centre, to 1e-8
+// relative to the distance d = ½ - q as well: there Φ - q = d - P(½, x²/2)/2 (for x <= 0),
+// formed without the cancellation of ½ against ½, so that tiny quantiles keep their sign and
+// their digits. Near 0, Φ in Doubles cannot get that close; there the halvings stop at the
+// limit (more would not move the midpoint much further) and the best midpoint seen stands.
+double LowerQuantile(double q) {
+  const Extended d = 0.5L - q;
+  const Extended x0 = QuantileStart(q);
   Extended c = std::fabs(x0);
   if (c < 0.1L) c = 0.1L;
   Extended lo = x0 - 0.1L * c, hi = x0 + 0.1L * c;
-  // Bisection until Φ matches p to 1e-8 relative. Near the ends of (0, 1) Φ in Doubles
-  // cannot get that close; there the halvings stop at the limit (more would not move the
-  // midpoint much further) and the best midpoint seen stands.
+  const bool centre = d < q;
   constexpr int maxHalvings = 100;
   Extended best = x0, bestErr = INFINITY;
   for (int i = 0; i < maxHalvings; ++i) {
     const Extended m = (lo + hi) / 2;
-    const Extended q = static_cast<double>(NormalIntegralX(m));
-    const Extended err = std::fabs(q - p) / p;
+    Extended P, Q;
+    detail::IncompleteGammaPQ(m * m / 2, 0.5L, P, Q);
+    bool above;
+    Extended err;
+    if (centre) {
+      const Extended diff = m > 0 ? d + P / 2 : d - P / 2;
+      above = diff > 0;
+      err = std::fabs(diff) / d;
+    } else {
+      const Extended phi = static_cast<double>(m > 0 ? (1 + P) / 2 : Q / 2);
+      above = phi > q;
+      err = std::fabs(phi - q) / q;
+    }
     if (err < 1e-8L) return static_cast<double>(m);
     if (err < bestErr) {
       bestErr = err;
       best = m;
     }
-    if (q > p)
+    if (above)
       hi = m;
     else
       lo = m;
   }
   return static_cast<double>(best);
+}
+
+}  // namespace
+
+double nDistriQuantile(double p) {
+  if (p <= 0 || p >= 1) return 0;
+  if (p == 0.5) return 0;
+  // The upper half by symmetry, quantile(p) = -quantile(1 - p): 1 - p is exact there, and
+  // the search then holds the upper tail to the same relative accuracy as the lower.
+  if (p > 0.5) return -LowerQuantile(1 - p);
+  return LowerQuantile(p);
 }
 
 double WeibullDensity(double x, double Shape, double Scale) {

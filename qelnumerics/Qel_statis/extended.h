@@ -3,6 +3,8 @@
 // rounds to a Double only at its end.
 #pragma once
 
+#include <cstdint>
+
 namespace Qel_statis::detail {
 
 using Extended = long double;
@@ -14,5 +16,11 @@ void IncompleteGammaPQ(Extended x, Extended a, Extended& P, Extended& Q);
 // I_x(a, b) and 1 - I_x(a, b), each computed directly where it is the small one; NaN for a
 // NaN x and for parameters that are not positive and finite.
 void IncompleteBetaIJ(Extended x, Extended a, Extended b, Extended& I, Extended& J);
+// The chi-square and F distribution functions P and their upper tails Q = 1 - P, each
+// taken directly where it is the small one, so that a p-value far below 1e-16 keeps its
+// digits. P = 0 and Q = 1 where the distribution function is 0 (no degree of freedom, a
+// statistic of 0 or less or NaN).
+void Chi2PQ(double x, int32_t df, Extended& P, Extended& Q);
+void FDistriPQ(double f, int32_t df1, int32_t df2, Extended& P, Extended& Q);
 
 }  // namespace Qel_statis::detail

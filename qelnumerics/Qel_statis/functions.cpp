@@ -1,10 +1,11 @@
 // Qel_statis: the incomplete gamma and beta functions, the error functions, ln Γ, ln B
 // and the binomial coefficients.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_statis/extended.h"
-#include "qelnumerics/internal/round.h"
 
 namespace Qel_statis {
 
@@ -125,7 +126,9 @@ constexpr Extended largeGammaA = 1e8L;
 
 }  // namespace
 
-void IncompleteGammaPQ(Extended x, Extended a, Extended& P, Extended& Q) {
+namespace {
+
+void IncompleteGammaPQRaw(Extended x, Extended a, Extended& P, Extended& Q) {
   if (std::isnan(x) || std::isnan(a)) {
     P = Q = NAN;
     return;
@@ -176,6 +179,18 @@ void IncompleteGammaPQ(Extended x, Extended a, Extended& P, Extended& Q) {
   GammaUniform(x, a, P, Q);
 }
 
+}  // namespace
+
+void IncompleteGammaPQ(Extended x, Extended a, Extended& P, Extended& Q) {
+  IncompleteGammaPQRaw(x, a, P, Q);
+  // A prefactor through ln Γ may carry a relative error of 1e-11 or so; where P or Q is 1
+  // within that (the least positive a and x), it would leave [0, 1].
+  if (!std::isnan(P)) {
+    P = std::clamp<Extended>(P, 0, 1);
+    Q = std::clamp<Extended>(Q, 0, 1);
+  }
+}
+
 Extended IncompleteGammaX(Extended x, Extended a) {
   Extended P, Q;
   IncompleteGammaPQ(x, a, P, Q);
@@ -210,16 +225,152 @@ bool BetaFraction(Extended x, Extended a, Extended b, Extended eps, int maxRound
   return false;
 }
 
-// ln(x^a (1 - x)^b / B(a, b)). With both parameters large, Stirling's series lets the large
-// logarithms cancel exactly (p = a / (a + b)):
-// a ln(x/p) + b ln((1 - x)/(1 - p)) + ½ ln(ab / (a + b)) - ½ ln 2π - rest(a) - rest(b) + rest(a + b).
-Extended LnBetaFactor(Extended x, Extended a, Extended b) {
+// ln B(a, b) where at most one parameter reaches 10. With one of them large, ln Γ(a + b) -
+// ln Γ(big) is taken from Stirling's series as (big - ½) ln(1 + small/big) + small ln(a + b)
+// - small + rest(a + b) - rest(big): the two logarithms of Γ are as large as the parameter,
+// and their difference from lgamma keeps only the digits that their last bits leave.
+Extended LnBetaMixed(Extended a, Extended b) {
+  const Extended big = std::max(a, b), small = std::min(a, b);
+  if (big < 10) return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+  const Extended s = a + b;
+  const Extended rise = (big - 0.5L) * std::log1p(small / big) + small * std::log(s) - small +
+                        detail::StirlingRest(s) - detail::StirlingRest(big);
+  return std::lgamma(small) - rise;
+}
+
+// ln(x^a y^b / B(a, b)) with y = 1 - x, each of x and y given to its own relative
+// accuracy (the one next to 1 is formed from the other, whose small part it would lose: its
+// logarithm is taken through log1p of the other). With both parameters large, Stirling's
+// series lets the large logarithms cancel exactly (p = a / (a + b), q = 1 - p):
+// a ln(x/p) + b ln(y/q) + ½ ln(ab / (a + b)) - ½ ln 2π - rest(a) - rest(b) + rest(a + b).
+Extended LnBetaFactor(Extended x, Extended y, Extended a, Extended b) {
+  const Extended lnx = x > 0.5L ? std::log1p(-y) : std::log(x);
+  const Extended lny = y > 0.5L ? std::log1p(-x) : std::log(y);
   if (a >= 10 && b >= 10) {
     const Extended s = a + b, p = a / s, q = b / s;
-    return a * detail::Log1pmx((x - p) / p) + b * detail::Log1pmx((p - x) / q) + (std::log(a * (b / s)) - detail::ln2pi) / 2 -
-           detail::StirlingRest(a) - detail::StirlingRest(b) + detail::StirlingRest(s);
+    // x - p, from the side that is not next to 1.
+    const Extended xp = x > 0.5L ? q - y : x - p;
+    // ln(1 + t) - t with 1 + t = x/p (and y/q): through log1p near 1, through the
+    // logarithms themselves far below it, where 1 + t formed from t would keep few digits.
+    const Extended tA = xp / p, tB = -xp / q;
+    const Extended lA = tA > -0.5L ? detail::Log1pmx(tA) : lnx - std::log(p) - tA;
+    const Extended lB = tB > -0.5L ? detail::Log1pmx(tB) : lny - std::log(q) - tB;
+    return a * lA + b * lB + (std::log(a * (b / s)) - detail::ln2pi) / 2 - detail::StirlingRest(a) -
+           detail::StirlingRest(b) + detail::StirlingRest(s);
   }
-  return a * std::log(x) + b * std::log1p(-x) - std::lgamma(a) - std::lgamma(b) + std::lgamma(a + b);
+  return a * lnx + b * lny - LnBetaMixed(a, b);
+}
+
+// ln of the largest value of t -> u^a (1 - u)^b / B(a, b), u = 1/(1 + e^-t), reached at
+// u = p = a/(a + b).
+Extended LnBetaPeak(Extended a, Extended b) {
+  const Extended s = a + b;
+  if (a >= 10 && b >= 10) {
+    return (std::log(a * (b / s)) - detail::ln2pi) / 2 - detail::StirlingRest(a) - detail::StirlingRest(b) +
+           detail::StirlingRest(s);
+  }
+  // ln(a/s) = -ln(1 + b/a): a/s next to 1 would lose the small part that a large a multiplies.
+  return -a * std::log1p(b / a) - b * std::log1p(a / b) - LnBetaMixed(a, b);
+}
+
+// e^d - 1 - d without the cancellation for small d.
+Extended Expm1mx(Extended d) {
+  if (std::fabs(d) > 0.5L) return std::expm1(d) - d;
+  Extended term = d * d / 2, sum = 0;
+  for (int k = 3; k < 40 && std::fabs(term) > 1e-22L * std::fabs(sum); ++k) {
+    sum += term;
+    term *= d / k;
+  }
+  return sum + term;
+}
+
+// The density of t = ln(u/(1 - u)) for u of the beta distribution, u^a (1 - u)^b / B(a, b),
+// is log-concave for every a, b > 0, its peak at t* = ln(a/b). phi(d) is its logarithm at
+// t* + d less that at the peak, -(a + b) [ln(1 + w) - w + p (e^d - 1 - d)] with p = a/(a + b)
+// and w = p (e^d - 1), whose two parts cancel little with p <= ½ (the density is the same
+// under t -> -t with a and b exchanged).
+struct TBetaLogit {
+  Extended a, b, s, p;
+  bool mirrored;  // p > ½: evaluated as the mirror image
+
+  TBetaLogit(Extended A, Extended B) : a(A), b(B), s(A + B), mirrored(A > B) {
+    p = mirrored ? b / s : a / s;
+  }
+  Extended Phi(Extended d) const {
+    if (mirrored) d = -d;
+    const Extended em1 = std::expm1(d), w = p * em1;
+    return -s * (detail::Log1pmx(w) + p * Expm1mx(d));
+  }
+};
+
+// 15-point Gauss-Kronrod rule with its embedded 7-point Gauss rule.
+constexpr Extended GKNode[8] = {0.991455371120812639206854697526329L, 0.949107912342758524526189684047851L,
+                                0.864864423359769072789712788640926L, 0.741531185599394439863864773280788L,
+                                0.586087235467691130294144845693013L, 0.405845151377397166906606412076961L,
+                                0.207784955007898467600689403773245L, 0.0L};
+constexpr Extended GKWeight[8] = {0.022935322010529224963732008058970L, 0.063092092629978553290700663189204L,
+                                  0.104790010322250183839876322541518L, 0.140653259715525918745189590510238L,
+                                  0.169004726639267902826583426598550L, 0.190350578064785409913256402421014L,
+                                  0.204432940075298892414161999234649L, 0.209482141084727828012999174891714L};
+constexpr Extended GaussWeight[4] = {0.129484966168869693270611432679082L, 0.279705391489276667901467771423780L,
+                                     0.381830050505118944950369775488975L, 0.417959183673469387755102040816327L};
+
+// ∫ f over [lo, hi] by adaptive bisection until each piece's Kronrod and Gauss sums agree
+// within tol (absolute), at most maxDepth halvings deep and pieces while budget lasts.
+template <class F>
+Extended AdaptiveGK(const F& f, Extended lo, Extended hi, Extended tol, int maxDepth, int& budget) {
+  --budget;
+  const Extended c = (lo + hi) / 2, h = (hi - lo) / 2;
+  Extended kronrod = GKWeight[7] * f(c), gauss = GaussWeight[3] * f(c);
+  for (int i = 0; i < 7; ++i) {
+    const Extended sum = f(c - h * GKNode[i]) + f(c + h * GKNode[i]);
+    kronrod += GKWeight[i] * sum;
+    if (i % 2 == 1) gauss += GaussWeight[i / 2] * sum;
+  }
+  kronrod *= h;
+  gauss *= h;
+  if (maxDepth == 0 || budget <= 0 || std::fabs(kronrod - gauss) <= tol) return kronrod;
+  return AdaptiveGK(f, lo, c, tol / 2, maxDepth - 1, budget) + AdaptiveGK(f, c, hi, tol / 2, maxDepth - 1, budget);
+}
+
+// ∫ from -∞ to T of the logit density of the beta distribution, for T at or below its peak:
+// in y = T - t the integrand e^(phi(T - y) - phi(T)) falls from 1 at least as fast as
+// e^(-phi'(T) y) (log-concavity), so it is cut where it has dropped below e^-64 and the rest
+// goes to an adaptive Gauss-Kronrod rule.
+Extended BetaLowerTailByQuadrature(Extended a, Extended b, Extended T) {
+  const TBetaLogit dens(a, b);
+  const Extended tPeak = std::log(a) - std::log(b), dT = T - tPeak;
+  const Extended phiT = dens.Phi(dT);
+  const Extended lnScale = LnBetaPeak(a, b) + phiT;
+  if (lnScale < -11400) return 0;  // below the least extended value, whatever the integral
+  auto f = [&](Extended y) { return std::exp(dens.Phi(dT - y) - phiT); };
+  // A first width from the slope and the curvature at T, doubled until the cut is reached.
+  const Extended u = 1 / (1 + std::exp(-T));
+  const Extended slope = std::fabs(a - dens.s * u), curv = dens.s * u * (1 - u);
+  Extended width = 1 / (slope + std::sqrt(curv));
+  if (!(width > 0) || std::isinf(width)) width = 1;
+  for (int i = 0; i < 4000 && dens.Phi(dT - width) - phiT > -64; ++i) width *= 2;
+  // The integral is at least the piece next to T where the integrand stays above e^-1.
+  Extended inner = width;
+  while (inner > 0 && dens.Phi(dT - inner) - phiT < -1) inner /= 2;
+  // The integrand is exact to about 1e-19 of |phi(T)|, which bounds what the rule can reach.
+  const Extended rel = std::max(1e-14L, 1e-18L * std::fabs(phiT));
+  int budget = 2000;
+  const Extended integral = AdaptiveGK(f, 0, width, rel * std::max<Extended>(inner, 1e-4000L) / 4, 40, budget);
+  return std::exp(lnScale) * integral;
+}
+
+// I_x(a, b) and its complement by the quadrature above, each side of the peak computing its
+// own tail.
+void IncompleteBetaByQuadrature(Extended x, Extended a, Extended b, Extended& I, Extended& J) {
+  const Extended T = std::log(x) - std::log1p(-x);
+  if (T <= std::log(a) - std::log(b)) {
+    I = BetaLowerTailByQuadrature(a, b, T);
+    J = 1 - I;
+  } else {
+    J = BetaLowerTailByQuadrature(b, a, -T);
+    I = 1 - J;
+  }
 }
 
 Extended LnBinomX(int32_t n, int32_t k) {
@@ -261,7 +412,9 @@ double LnBeta(double a, double b) {
 
 namespace detail {
 
-void IncompleteBetaIJ(Extended x, Extended a, Extended b, Extended& I, Extended& J) {
+namespace {
+
+void IncompleteBetaIJRaw(Extended x, Extended a, Extended b, Extended& I, Extended& J) {
   if (std::isnan(x) || !(a > 0) || !(b > 0) || std::isinf(a) || std::isinf(b)) {
     I = J = NAN;
     return;
@@ -279,21 +432,42 @@ void IncompleteBetaIJ(Extended x, Extended a, Extended b, Extended& I, Extended&
   // Below this total the prefactor through ln Γ keeps its digits.
   constexpr Extended largeAB = 1e8L;
   if (a + b < largeAB && BetaFraction(xs, as, bs, 1e-8L, 100, cf)) {
-    // Where the fraction settles within the usual 100 rounds, its result stands.
+    // Where the fraction settles within the usual 100 rounds, its result stands, unless
+    // the other side, 1 - tail, is small: the tail's relative error of about 1e-9 then
+    // grows by tail/(1 - tail) in it (a parameter far below 1 puts most of the mass in the
+    // other tail), and the fraction runs on below.
     tail = std::exp(LnGammaX(a + b) - LnGammaX(a) - LnGammaX(b) + a * std::log(x) + b * std::log(1 - x)) * cf / as;
-  } else {
+    if (tail <= 0.95L) {
+      I = lower ? tail : 1 - tail;
+      J = lower ? 1 - tail : tail;
+      return;
+    }
+  }
+  if (BetaFraction(xs, as, bs, 1e-15L, 5000, cf)) {
     // Large parameters near the mean: the fraction needs rounds of the order of √(a + b).
     // It runs until its change is far below the tolerance, which also bounds what is
     // left of its tail.
-    if (!BetaFraction(xs, as, bs, 1e-15L, 20000000, cf)) {
-      // Beyond about 1e13 the rounds would take seconds: no value rather than a wrong one.
-      I = J = NAN;
-      return;
-    }
-    tail = std::exp(LnBetaFactor(xs, as, bs)) * cf / as;
+    tail = std::exp(LnBetaFactor(xs, lower ? 1 - x : x, as, bs)) * cf / as;
+  } else {
+    // Beyond that the rounds would take milliseconds to seconds: the integral of the
+    // density instead.
+    IncompleteBetaByQuadrature(x, a, b, I, J);
+    return;
   }
   I = lower ? tail : 1 - tail;
   J = lower ? 1 - tail : tail;
+}
+
+}  // namespace
+
+void IncompleteBetaIJ(Extended x, Extended a, Extended b, Extended& I, Extended& J) {
+  IncompleteBetaIJRaw(x, a, b, I, J);
+  // A prefactor through ln Γ may carry a relative error of 1e-11 or so; where I or J is 1
+  // within that (the least positive x and a), it would leave [0, 1].
+  if (!std::isnan(I)) {
+    I = std::clamp<Extended>(I, 0, 1);
+    J = std::clamp<Extended>(J, 0, 1);
+  }
 }
 
 }  // namespace detail
@@ -308,7 +482,16 @@ double IncompleteBeta(double x, double a, double b) {
 
 int32_t BinomCoeff(int32_t n, int32_t k) {
   if (n < 0 || k < 0 || k > n) return 0;
-  return qelnumerics::ClampRoundToInt(static_cast<double>(std::exp(LnBinomX(n, k))));
+  // In integers: exp of the logarithms rounds away the last digits of large coefficients.
+  // Every partial product C(n - k + i, i) is a whole number below the next, so the loop
+  // stops as soon as one leaves the Integer range (C(n, i) only grows up to i = n/2).
+  const int64_t kk = std::min<int64_t>(k, int64_t{n} - k);
+  uint64_t c = 1;
+  for (int64_t i = 1; i <= kk; ++i) {
+    c = c * static_cast<uint64_t>(int64_t{n} - kk + i) / static_cast<uint64_t>(i);
+    if (c > INT32_MAX) return INT32_MAX;
+  }
+  return static_cast<int32_t>(c);
 }
 
 double LnBinomCoeff(int32_t n, int32_t k) {

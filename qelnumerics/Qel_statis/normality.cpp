@@ -48,23 +48,30 @@ double NormalDistance(const Qel_vector::TVector& data) {
   return D;
 }
 
-// Square matrices of extended precision, row-major.
+// Square matrices, row-major. The matrix is built in extended precision; its powers are
+// formed in Doubles, as in the published method (13 or more correct digits), because a
+// large n asks for dozens of products of matrices of order up to 99.
 using TMatrixX = std::vector<long double>;
+using TMatrixD = std::vector<double>;
 
-TMatrixX Multiply(const TMatrixX& a, const TMatrixX& b, int m) {
-  TMatrixX c(static_cast<size_t>(m) * m, 0.0L);
-  for (int i = 0; i < m; ++i)
-    for (int l = 0; l < m; ++l) {
-      const long double ail = a[static_cast<size_t>(i) * m + l];
+TMatrixD Multiply(const TMatrixD& a, const TMatrixD& b, int m) {
+  const size_t M = static_cast<size_t>(m);
+  TMatrixD c(M * M, 0.0);
+  for (size_t i = 0; i < M; ++i) {
+    double* ci = &c[i * M];
+    for (size_t l = 0; l < M; ++l) {
+      const double ail = a[i * M + l];
       if (ail == 0) continue;
-      for (int j = 0; j < m; ++j) c[static_cast<size_t>(i) * m + j] += ail * b[static_cast<size_t>(l) * m + j];
+      const double* bl = &b[l * M];
+      for (size_t j = 0; j < M; ++j) ci[j] += ail * bl[j];
     }
+  }
   return c;
 }
 
 // H^n with a decimal exponent carried beside it: whenever the centre cell passes 1e140,
 // the matrix is scaled by 1e-140.
-void Power(const TMatrixX& h, int m, int32_t n, TMatrixX& q, int64_t& e) {
+void Power(const TMatrixD& h, int m, int32_t n, TMatrixD& q, int64_t& e) {
   if (n == 1) {
     q = h;
     e = 0;
@@ -75,16 +82,53 @@ void Power(const TMatrixX& h, int m, int32_t n, TMatrixX& q, int64_t& e) {
     if (n % 2 == 1) q = Multiply(h, q, m);
   }
   const size_t centre = static_cast<size_t>(m / 2) * m + static_cast<size_t>(m / 2);
-  if (q[centre] > 1e140L) {
-    for (long double& x : q) x *= 1e-140L;
+  if (q[centre] > 1e140) {
+    for (double& x : q) x *= 1e-140;
     e += 140;
   }
 }
 
-// Above this sample size the exact method's matrix (of order about 4 √n) grows too costly;
-// Kolmogorov's limiting distribution with its finite-n correction takes over, and the two
-// agree there to about 4e-5.
-constexpr int32_t KSExactLimit = 500;
+// The exact method works on a matrix of order 2 trunc(n D) + 1, raised to the n-th power in
+// about 2 log2 n products. From this n D on the matrix grows too costly and Kolmogorov's
+// limiting distribution with its finite-n correction takes over (within about 4e-5 of the
+// exact value there). Below it the exact method serves whatever n is; every n <= 500 stays
+// below it.
+constexpr double KSExactMaxND = 50;
+
+// The cell (k, k) of H^n, as a mantissa q and a decimal exponent e, by n products of H
+// with a vector that starts as the k-th unit vector: H is zero above its first
+// superdiagonal, so a product costs about m²/2, against 2 log2 n full matrix products for
+// the power. The products run in Doubles, four partial sums a row (the cells are positive
+// sums of probabilities, and Doubles keep 13 or more digits of the result, as in the
+// published method); the vector is scaled by 1e-140 whenever its k-th cell passes 1e140.
+void PowerCell(const TMatrixD& hd, int m, int32_t n, int k, long double& q, int64_t& e) {
+  const size_t M = static_cast<size_t>(m);
+  std::vector<double> v(M, 0.0), w(M);
+  v[static_cast<size_t>(k - 1)] = 1;
+  e = 0;
+  for (int32_t step = 0; step < n; ++step) {
+    for (size_t i = 0; i < M; ++i) {
+      const double* row = &hd[i * M];
+      const size_t count = std::min(i + 2, M);
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      size_t j = 0;
+      for (; j + 4 <= count; j += 4) {
+        s0 += row[j] * v[j];
+        s1 += row[j + 1] * v[j + 1];
+        s2 += row[j + 2] * v[j + 2];
+        s3 += row[j + 3] * v[j + 3];
+      }
+      for (; j < count; ++j) s0 += row[j] * v[j];
+      w[i] = (s0 + s1) + (s2 + s3);
+    }
+    v.swap(w);
+    if (v[static_cast<size_t>(k - 1)] > 1e140) {
+      for (double& x : v) x *= 1e-140;
+      e += 140;
+    }
+  }
+  q = v[static_cast<size_t>(k - 1)];
+}
 
 // P(K > x) for Kolmogorov's limiting distribution K: 2 Σ (-1)^(k-1) e^(-2 k² x²), or for
 // small x, where that sum converges slowly, 1 - √(2π)/x Σ e^(-(2k-1)² π² / (8 x²)).
@@ -151,7 +195,7 @@ double KSPValue(int32_t n, double D) {
   const double s = D * D * n;
   if (s > 7.24 || (s > 3.76 && n >= 100))
     return 2 * std::exp(-(2.000071 + 0.331 / std::sqrt(static_cast<double>(n)) + 1.409 / n) * s);
-  if (n > KSExactLimit) return KSPValueLimit(n, D);
+  if (n * D >= KSExactMaxND) return KSPValueLimit(n, D);
   // Durbin's matrix formula for P(Dn < D), in Marsaglia, Tsang and Wang's arrangement.
   const int k = static_cast<int>(n * D) + 1, m = 2 * k - 1;
   const long double h = k - static_cast<long double>(n) * D;
@@ -166,16 +210,34 @@ double KSPValue(int32_t n, double D) {
     for (int j = 1; j <= m; ++j)
       if (i - j + 1 > 0)
         for (int g = 1; g <= i - j + 1; ++g) at(H, i, j) /= g;
-  TMatrixX Q;
+  long double t;
   int64_t e = 0;
-  Power(H, m, n, Q, e);
-  long double t = at(Q, k, k);
-  for (int32_t i = 1; i <= n; ++i) {
-    t = t * i / n;
-    if (t < 1e-140L) {
-      t *= 1e140L;
-      e -= 140;
+  const TMatrixD Hd(H.begin(), H.end());
+  if (static_cast<double>(n) * m / 2 <= 2 * std::log2(static_cast<double>(n) + 1) * m * m) {
+    PowerCell(Hd, m, n, k, t, e);
+  } else {
+    TMatrixD Q;
+    Power(Hd, m, n, Q, e);
+    t = Q[static_cast<size_t>(k - 1) * m + (k - 1)];
+  }
+  if (n <= 100000) {
+    for (int32_t i = 1; i <= n; ++i) {
+      t = t * i / n;
+      if (t < 1e-140L) {
+        t *= 1e140L;
+        e -= 140;
+      }
     }
+  } else {
+    // n!/n^n by Stirling's series, ln(n!/n^n) = ½ ln(2πn) - n + 1/(12n) - 1/(360n³) (the
+    // next term is far below the rounding here), its decimal exponent carried in e.
+    const long double N = n;
+    const long double lg = (0.5L * std::log(2 * 3.14159265358979323846264338327950288L * N) + 1 / (12 * N) -
+                            1 / (360 * N * N * N) - N) /
+                           2.30258509299404568401799145468436421L;
+    const long double whole = std::floor(lg);
+    t *= std::pow(10.0L, lg - whole);
+    e += static_cast<int64_t>(whole);
   }
   const long double below = t * std::pow(10.0L, static_cast<long double>(e));
   return std::clamp(static_cast<double>(1 - below), 0.0, 1.0);
@@ -186,6 +248,11 @@ double KSQuantile(int32_t n, TSignifLevel level) {
   if (D < 0) return -1;
   const double alpha = KSAlpha[level];
   double best = D, bestMiss = HUGE_VAL;
+  // The multiplicative step D := (1 + v) D first; then secant steps through the last two
+  // points, which need a handful of p-values where the multiplicative step alone crept on
+  // for dozens (each an exact p-value of a matrix power). A secant step that points the
+  // wrong way, or leaves (0, 1), falls back to the multiplicative step.
+  double prevD = 0, prevV = 0;
   for (int round = 0; round < 1000; ++round) {
     const double v = KSPValue(n, D) - alpha;
     if (std::fabs(v) < bestMiss) {
@@ -193,7 +260,15 @@ double KSQuantile(int32_t n, TSignifLevel level) {
       best = D;
     }
     if (std::fabs(v) <= 1e-4) break;
-    D *= 1 + v;
+    double next = D * (1 + v);
+    if (round > 0 && v != prevV && D != prevD) {
+      const double slope = (v - prevV) / (D - prevD);
+      const double secant = D - v / slope;
+      if (slope < 0 && secant > 0 && secant < 1) next = secant;
+    }
+    prevD = D;
+    prevV = v;
+    D = next;
   }
   return best;
 }

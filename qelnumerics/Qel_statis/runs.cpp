@@ -67,7 +67,8 @@ bool RunsTest(const Qel_dstruct::TBitFld* Bits, double& p) {
       return true;
     }
     const double z = (static_cast<double>(runs) - mu) / sigma;
-    p = z > 0 ? 1 - nDistriIntegral(z) : nDistriIntegral(z);
+    // The smaller tail, taken directly: Φ(-z) rather than 1 - Φ(z).
+    p = nDistriIntegral(-std::fabs(z));
   } else {
     p = ExactRunsTest(static_cast<int32_t>(n1), static_cast<int32_t>(n0), static_cast<int32_t>(runs));
   }

@@ -122,7 +122,7 @@ TEST(MouseRouting, EnterLeaveCaptureAndClicks) {
   host.Click(30, 30);
   host.DoubleClick(30, 30);
   EXPECT_EQ(t.log, (Log{"b:leave", "a:enter", "a:down0 20,20", "a:click", "a:up0 20,20", "a:down0 20,20", "a:click",
-                        "a:up0 20,20", "a:dblclick", "a:double0 20,20", "a:up0 20,20"}));
+                        "a:up0 20,20", "a:dblclick", "a:double0 20,20", "a:click", "a:up0 20,20"}));
 
   t.log.clear();
   host.MouseMove(15, 65);  // the swatch: graphic controls get enter and leave too

@@ -117,8 +117,8 @@ TEST(Edit, TheMousePlacesTheCaretAndDragsASelection) {
   host.MouseUp(mbLeft, 125, 20);
   EXPECT_EQ(f.edit->SelText(), "some words");
   host.Click(11, 20);
-  host.DoubleClick(40, 20);
-  EXPECT_EQ(f.edit->SelLength(), 10);
+  host.DoubleClick(40, 20);  // selects the word
+  EXPECT_EQ(f.edit->SelText(), "some");
   // The focus reached by Tab selects the whole text.
   f.other->SetText("tabbed");
   host.Press(VK_TAB);

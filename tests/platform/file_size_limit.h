@@ -1,13 +1,22 @@
 // Tools for tests of saving: a limit on the size of the files this process may write, so
-// that a save fails part-way as on a full disk, and a look at what a folder holds.
+// that a save fails part-way as on a full disk, a look at what a folder holds, and a
+// forked child for saves that could block or that need another user or mount namespace.
 #pragma once
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +63,56 @@ inline mode_t ModeOf(const std::string& Path) {
   struct stat st {};
   ::stat(Path.c_str(), &st);
   return st.st_mode & 07777;
+}
+
+// A scratch folder that every user can reach (the build tree may not be), removed again.
+class OpenScratch {
+ public:
+  OpenScratch() {
+    char name[] = "/tmp/qel_save_XXXXXX";
+    if (::mkdtemp(name) == nullptr) throw std::runtime_error("cannot make a folder in /tmp");
+    FPath = name;
+    ::chmod(FPath.c_str(), 0755);
+  }
+  ~OpenScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  std::string operator/(const std::string& rel) const { return FPath + "/" + rel; }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+// The exit status of a child that could not set up what its test needs (a mount, another
+// user): the test is skipped.
+inline constexpr int kChildCannotSetUp = 77;
+
+// Runs Body in a forked child that an alarm ends after Seconds, so that a save that blocks
+// fails the test instead of hanging it. Body checks with gtest's EXPECT macros (the child
+// prints their failures) and returns false to report that it could not set up. Returns ""
+// when the child passed, "skip" for kChildCannotSetUp, otherwise what went wrong.
+inline std::string RunInChild(const std::function<bool()>& Body, unsigned Seconds = 30) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::alarm(Seconds);
+    int code = !Body() ? kChildCannotSetUp : ::testing::Test::HasFailure() ? 1 : 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code);  // no clean-up of the parent's state in the child
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status))
+    return WTERMSIG(status) == SIGALRM ? "the child blocked until its alarm"
+                                       : "the child died of signal " + std::to_string(WTERMSIG(status));
+  if (WEXITSTATUS(status) == kChildCannotSetUp) return "skip";
+  return WEXITSTATUS(status) == 0 ? "" : "the child's checks failed (see above)";
 }
 
 }  // namespace save_test

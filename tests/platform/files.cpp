@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +19,7 @@
 
 #include "file_size_limit.h"
 #include "platform/plat_files.h"
+#include "platform/plat_streams.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -580,4 +589,252 @@ TEST_F(FilesTest, RewriteRespectsPermissions) {
   AssignFile(g, Path("closed/other.txt"));
   ExpectCode(5, [&] { Rewrite(g); }, "a new file in a closed folder");
   ::chmod((dir / "closed").c_str(), 0755);
+}
+
+// ---- saves onto special targets ----
+
+namespace {
+
+// The savers of whole files, each giving "" or the message of the error it raised.
+struct TSaver {
+  const char* what;
+  std::string (*save)(const String& name, const std::string& bytes);
+};
+
+std::string TrySaveText(const String& name, const std::string& bytes) {
+  try {
+    TextFile f;
+    AssignFile(f, name);
+    Rewrite(f);
+    Write(f, bytes);
+    CloseFile(f);
+    return "";
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
+std::string TrySaveUntyped(const String& name, const std::string& bytes) {
+  try {
+    File f;
+    AssignFile(f, name);
+    Rewrite(f, 1);
+    BlockWrite(f, bytes.data(), static_cast<Integer>(bytes.size()));
+    CloseFile(f);
+    return "";
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
+std::string TrySaveStream(const String& name, const std::string& bytes) {
+  try {
+    TMemoryStream m;
+    m.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    m.SaveToFile(name);
+    return "";
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
+const TSaver kSavers[] = {{"text", TrySaveText}, {"untyped", TrySaveUntyped}, {"stream", TrySaveStream}};
+
+struct stat LinkStat(const String& name) {
+  struct stat st {};
+  ::lstat(name.c_str(), &st);
+  return st;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, ASaveOntoALoopOfLinksFailsAndKeepsTheLinks) {
+  fs::create_symlink("b", dir / "a");
+  fs::create_symlink("a", dir / "b");
+  fs::create_symlink("self", dir / "self");
+  for (const TSaver& s : kSavers)
+    for (const char* name : {"a", "b", "self"}) {
+      std::string error = s.save(Path(name), "new");
+      EXPECT_NE(error.find("Too many levels of symbolic links"), std::string::npos) << s.what << " " << name << ": "
+                                                                                   << error;
+    }
+  TextFile f;
+  AssignFile(f, Path("a"));
+  ExpectCode(3, [&] { Rewrite(f); }, "text onto a loop");
+  EXPECT_EQ(fs::read_symlink(dir / "a"), "b");
+  EXPECT_EQ(fs::read_symlink(dir / "b"), "a");
+  EXPECT_EQ(fs::read_symlink(dir / "self"), "self");
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a", "b", "self"}));
+}
+
+TEST_F(FilesTest, ASaveOntoANamedPipeNeverWaitsForAReader) {
+  const String pipe = Path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string outcome = save_test::RunInChild([&] {
+    // No reader: a clear failure at once, small save or large.
+    for (const TSaver& s : kSavers)
+      for (size_t size : {size_t{50}, size_t{200000}})
+        EXPECT_FALSE(s.save(pipe, std::string(size, 'p')).empty()) << s.what << " " << size << " bytes reported saved";
+    TextFile f;
+    AssignFile(f, pipe);
+    ExpectCode(109, [&] { Rewrite(f); }, "text onto a pipe without a reader");
+    File g;
+    AssignFile(g, pipe);
+    ExpectCode(109, [&] { Rewrite(g, 1); }, "untyped onto a pipe without a reader");
+
+    // A reader gets every byte, also from a stream opened for reading and writing.
+    const std::string bytes(200000, 'r');
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(reader, 0);
+    pid_t writer = ::fork();
+    if (writer == 0) ::_exit(TrySaveStream(pipe, bytes).empty() ? 0 : 1);
+    std::string got;
+    std::vector<char> buf(65536);
+    while (got.size() < bytes.size()) {
+      ssize_t n = ::read(reader, buf.data(), buf.size());
+      if (n > 0) got.append(buf.data(), static_cast<size_t>(n));
+      else ::usleep(1000);
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ::close(reader);
+    EXPECT_EQ(got, bytes);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save to a reading pipe failed";
+    return true;
+  });
+  EXPECT_EQ(outcome, "");
+  EXPECT_TRUE(S_ISFIFO(LinkStat(pipe).st_mode)) << "the pipe stays a pipe";
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"pipe"});
+
+  // Devices are written as before.
+  for (const TSaver& s : kSavers) EXPECT_EQ(s.save("/dev/null", std::string(100000, 'd')), "") << s.what;
+  EXPECT_TRUE(S_ISCHR(LinkStat("/dev/null").st_mode));
+}
+
+// Someone else's file in a sticky folder, writable by the saver: the rename may not
+// replace it, so it is written in place.
+TEST(SaveInPlace, AnotherUsersFileInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own the file as one user and save it as another";
+  save_test::OpenScratch scratch;
+  const String folder = scratch / "shared";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  const String name = folder + "/theirs.txt";
+  std::ofstream(name, std::ios::binary) << "old contents";
+  ASSERT_EQ(::chown(name.c_str(), 4321, 4321), 0);
+  ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
+
+  std::string outcome = save_test::RunInChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
+    for (const TSaver& s : kSavers) {
+      const std::string fresh = std::string("saved by ") + s.what;
+      EXPECT_EQ(s.save(name, fresh), "") << s.what;
+      std::ifstream in(name, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fresh) << s.what;
+    }
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses to drop to user 65534";
+  EXPECT_EQ(outcome, "");
+  struct stat st = LinkStat(name);
+  EXPECT_EQ(st.st_uid, 4321u) << "the owner stays";
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"theirs.txt"}) << "no stray file";
+}
+
+// A bind-mounted file (as a container's /etc/hosts): the rename finds it busy, so it is
+// written in place. The mount lives in a private mount namespace of a child.
+TEST(SaveInPlace, ABindMountedFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to bind-mount a file";
+  save_test::OpenScratch scratch;
+  const String folder = scratch / "etc";
+  const String name = folder + "/hosts";
+  const String source = scratch / "hosts.real";
+  fs::create_directory(folder);
+  std::ofstream(name, std::ios::binary) << "mount point";
+  std::ofstream(source, std::ios::binary) << "old contents";
+
+  std::string last;
+  std::string outcome = save_test::RunInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(source.c_str(), name.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      std::fprintf(stderr, "bind mount refused: %s\n", std::strerror(errno));
+      return false;
+    }
+    for (const TSaver& s : kSavers) {
+      const std::string fresh = std::string("saved by ") + s.what;
+      EXPECT_EQ(s.save(name, fresh), "") << s.what;
+      std::ifstream in(name, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fresh) << s.what;
+      EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"hosts"}) << "no stray file";
+    }
+    // Too little room for the new bytes where the file lives: the old file is kept, as the
+    // room is taken before the old bytes go.
+    const String small = scratch / "small", full = folder + "/full";
+    fs::create_directory(small);
+    std::ofstream(full, std::ios::binary) << "mount point";
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      std::printf("a small tmpfs was refused (%s): the full-disk case is left out\n", std::strerror(errno));
+      return true;
+    }
+    std::ofstream(small + "/full.real", std::ios::binary) << "old contents";
+    EXPECT_EQ(::mount((small + "/full.real").c_str(), full.c_str(), nullptr, MS_BIND, nullptr), 0);
+    for (const TSaver& s : kSavers) {
+      EXPECT_NE(s.save(full, std::string(512 * 1024, 'n')), "") << s.what;
+      std::ifstream in(full, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old contents") << s.what;
+    }
+    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{"full", "hosts"})) << "no stray file";
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses a bind mount in a private mount namespace here";
+  EXPECT_EQ(outcome, "");
+  std::ifstream in(source, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved by stream") << "written through the mount";
+}
+
+TEST_F(FilesTest, ASaveKeepsExtendedAttributes) {
+  const String name = Make("tagged.txt", kOld);
+  const char value[] = "kept";
+  if (::setxattr(name.c_str(), "user.qel.tag", value, 4, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes: " << std::strerror(errno);
+  for (const TSaver& s : kSavers) {
+    ASSERT_EQ(s.save(name, s.what), "") << s.what;
+    char got[16] = {};
+    EXPECT_EQ(::getxattr(name.c_str(), "user.qel.tag", got, sizeof got), 4) << s.what;
+    EXPECT_STREQ(got, "kept") << s.what;
+  }
+}
+
+TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
+  const String name = Make("doc.txt", kOld);
+  // A save killed half-way leaves its temporary file.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    TFileReplacer killed;
+    if (killed.Open(name, false) >= 0) (void)!::write(killed.Handle(), "half", 4);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
+  ASSERT_EQ(entries.size(), 2u);
+  const std::string stale = entries[0];
+  EXPECT_EQ(stale.rfind(".doc.txt.", 0), 0u) << stale;
+  // Names of other files and of other patterns stay, and so does the file of a save that runs.
+  const std::vector<std::string> others = {".doc.txt.0123456789AB~", ".doc.txt.bak~", ".doc.txt.0123456789ab",
+                                           ".other.txt.0123456789ab~"};
+  for (const std::string& other : others) Make(other, "other");
+  TFileReplacer running;
+  ASSERT_GE(running.Open(name, false), 0);
+  ASSERT_EQ(::write(running.Handle(), "last", 4), 4);
+
+  EXPECT_EQ(TrySaveText(name, "saved"), "");
+  EXPECT_EQ(Slurp(name), "saved");
+  entries = save_test::FolderEntries(dir.string());
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), stale), 0) << "the killed save's file is gone";
+  for (const std::string& other : others) EXPECT_EQ(std::count(entries.begin(), entries.end(), other), 1) << other;
+  EXPECT_EQ(entries.size(), others.size() + 2) << "the running save's file stays";
+  EXPECT_TRUE(running.Commit());
+  EXPECT_EQ(Slurp(name), "last");
 }

@@ -50,6 +50,23 @@ TEST(RepSpeedButton, FiresWhileHeldAndStopsOnRelease) {
   EXPECT_EQ(f.fired.size(), 3u);
 }
 
+// Both presses of a double click are clicks, and a press held afterwards repeats as ever.
+TEST(RepSpeedButton, BothPressesOfADoubleClickClick) {
+  ButtonForm f;
+  int doubles = 0;
+  f.but->OnDblClick = [&](TObject*) { ++doubles; };
+  THostDriver d(&f.form);
+  d.DoubleClick(20, 20);
+  EXPECT_EQ(f.clicks, 2);
+  EXPECT_EQ(doubles, 1);
+  EXPECT_TRUE(f.fired.empty());
+  d.MouseDown(mbLeft, 20, 20);
+  f.Advance(d, 600);
+  EXPECT_EQ(f.fired.size(), 1u);
+  d.MouseUp(mbLeft, 20, 20);
+  EXPECT_EQ(f.clicks, 3);
+}
+
 TEST(RepSpeedButton, LeavingStopsWithoutClick) {
   ButtonForm f;
   THostDriver d(&f.form);

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -274,6 +275,139 @@ TEST(FileCopy, AFailedCopyLeavesNoPartialFile) {
   EXPECT_EQ(save_test::FolderEntries(dir / "real"), before);
 }
 
+TEST(FileCopy, OntoALoopOfLinksFailsAndKeepsTheLinks) {
+  ScratchDir dir("copy_loop");
+  WriteFile(dir / "src.txt", "new");
+  std::filesystem::create_symlink("b", dir / "a");
+  std::filesystem::create_symlink("a", dir / "b");
+  std::filesystem::create_symlink("self", dir / "self");
+  for (const char* name : {"a", "self"}) EXPECT_EQ(FileCopyFeedBk(dir / "src.txt", dir / name, false, nullptr), fcDestNotCreated) << name;
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "a"), "b");
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "b"), "a");
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "self"), "self");
+}
+
+TEST(FileCopy, OntoANamedPipeFailsAtOnceWithoutAReader) {
+  ScratchDir dir("copy_pipe");
+  WriteFile(dir / "src.txt", String(50, 'p'));
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::string outcome = save_test::RunInChild([&] {
+    EXPECT_EQ(FileCopyFeedBk(dir / "src.txt", dir / "pipe", false, nullptr), fcDestNotCreated);
+    return true;
+  });
+  EXPECT_EQ(outcome, "");
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe stays a pipe";
+  EXPECT_EQ(FileCopyFeedBk(dir / "src.txt", "/dev/null", false, nullptr), fcOK) << "devices are written as before";
+}
+
+// In a folder that takes no new file, the copy goes straight into the destination, as the
+// header says: a cancelled copy leaves the part copied so far.
+TEST(FileCopy, InAFolderThatTakesNoNewFileTheDestinationIsWrittenInPlace) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to set the folder up for another user";
+  save_test::OpenScratch scratch;
+  const String src = scratch / "src.bin", closed = scratch / "closed", dst = scratch / "closed/dst.bin";
+  WriteFile(src, String(3 * 8192, 'n'));
+  WriteFile(dst, String(30000, 'o'));
+  ::chmod(src.c_str(), 0644);
+  ::chmod(closed.c_str(), 0755);
+  ASSERT_EQ(::chown(dst.c_str(), 65534, 65534), 0);
+  std::string outcome = save_test::RunInChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
+    int calls = 0;
+    auto cancel = [&calls](int64_t, int64_t) {
+      if (++calls == 2) AbortAnyFileCopying();
+    };
+    EXPECT_EQ(FileCopyFeedBk(src, dst, false, cancel), fcCancelled);
+    EXPECT_EQ(ReadFile(dst), String(8192, 'n'));
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses to drop to user 65534";
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(save_test::FolderEntries(closed), std::vector<std::string>{"dst.bin"});
+}
+
+// A second copy of a tree over the first replaces it, links included, and never writes
+// through a link the first copy made.
+TEST(CopyTree, CopiedAgainOverAnEarlierCopy) {
+  ScratchDir dir("tree_again");
+  WriteFile(dir / "src/a.txt", "first");
+  WriteFile(dir / "src/sub/b.txt", "first b");
+  WriteFile(dir / "outside/secret.txt", "secret");
+  std::filesystem::create_symlink("a.txt", dir / "src/link");
+  std::filesystem::create_symlink(dir / "outside/secret.txt", dir / "src/became_file");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "src/became_folder");
+  CopyFileTree(dir / "src", dir / "dst", false, nullptr);
+  ASSERT_EQ(std::filesystem::read_symlink(dir / "dst/link"), "a.txt");
+  WriteFile(dir / "dst/extra.txt", "kept");
+
+  WriteFile(dir / "src/a.txt", "second");
+  WriteFile(dir / "src/sub/b.txt", "second b");
+  WriteFile(dir / "src/c.txt", "c");
+  std::filesystem::remove(dir / "src/link");
+  std::filesystem::create_symlink("c.txt", dir / "src/link");
+  std::filesystem::remove(dir / "src/became_file");
+  WriteFile(dir / "src/became_file", "a file now");
+  std::filesystem::remove(dir / "src/became_folder");
+  WriteFile(dir / "src/became_folder/inner.txt", "a folder now");
+  EXPECT_NO_THROW(CopyFileTree(dir / "src", dir / "dst", false, nullptr));
+
+  EXPECT_EQ(ReadFile(dir / "dst/a.txt"), "second");
+  EXPECT_EQ(ReadFile(dir / "dst/sub/b.txt"), "second b");
+  EXPECT_EQ(ReadFile(dir / "dst/c.txt"), "c");
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "dst/link"), "c.txt");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "dst/became_file"));
+  EXPECT_EQ(ReadFile(dir / "dst/became_file"), "a file now");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "dst/became_folder"));
+  EXPECT_EQ(ReadFile(dir / "dst/became_folder/inner.txt"), "a folder now");
+  EXPECT_EQ(ReadFile(dir / "dst/extra.txt"), "kept");
+  EXPECT_EQ(ReadFile(dir / "outside/secret.txt"), "secret");
+  EXPECT_EQ(save_test::FolderEntries(dir / "outside"), std::vector<std::string>{"secret.txt"});
+  EXPECT_EQ(save_test::FolderEntries(dir / "dst"),
+            (std::vector<std::string>{"a.txt", "became_file", "became_folder", "c.txt", "extra.txt", "link", "sub"}));
+}
+
+// Saves of one file from two threads and from another process at once: each save's
+// temporary file is its own until it is in place, so the clean-up of one never removes
+// another's, and every save succeeds.
+TEST(Saving, OneFileFromThreadsAndProcessesAtOnce) {
+  ScratchDir dir("copy_together");
+  const String a(30000, 'a'), b(20000, 'b');
+  const String dst = dir / "dst.txt";
+  WriteFile(dst, "old");
+  auto saveMany = [&](const String& Bytes) {
+    int failures = 0;
+    for (int i = 0; i < 40; ++i) {
+      try {
+        plat::TextFile f;
+        plat::AssignFile(f, dst);
+        plat::Rewrite(f);
+        plat::Write(f, Bytes);
+        plat::CloseFile(f);
+      } catch (const plat::EInOutError&) {
+        ++failures;
+      }
+    }
+    return failures;
+  };
+  pid_t other = ::fork();
+  if (other == 0) ::_exit(saveMany(a) == 0 ? 0 : 1);
+  int failuresA = 0, failuresB = 0;
+  std::thread first([&] { failuresA = saveMany(a); });
+  std::thread second([&] { failuresB = saveMany(b); });
+  first.join();
+  second.join();
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  EXPECT_EQ(failuresA, 0);
+  EXPECT_EQ(failuresB, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's saves failed";
+  const String result = ReadFile(dst);
+  EXPECT_TRUE(result == a || result == b) << result.size() << " bytes";
+  EXPECT_EQ(save_test::FolderEntries(dir.Path()), std::vector<std::string>{"dst.txt"});
+}
+
 TEST(CopyTree, AbortStopsTheWalk) {
   ScratchDir dir("tree_abort");
   for (const char* name : {"a", "b", "c", "d"}) WriteFile(dir / "src/" + name, String(20000, 'x'));
@@ -337,6 +471,47 @@ TEST(DeleteTree, RefusesRootAndHome) {
   EXPECT_EQ(ReadFile(dir / "users/me/home/notes.txt"), "n");
   EXPECT_EQ(DelDirTree(dir / "users/other"), "") << "a sibling of an ancestor may go";
   EXPECT_FALSE(Exists(dir / "users/other"));
+}
+
+// The system resolves a link before the ".." after it: the refusal follows the system.
+TEST(DeleteTree, RefusesHomeAndItsParentsReachedThroughALink) {
+  ScratchDir dir("deltree_dotdot");
+  WriteFile(dir / "parent/home/notes.txt", "n");
+  WriteFile(dir / "parent/sibling.txt", "s");
+  std::filesystem::create_directory(dir / "elsewhere");
+  std::filesystem::create_directory_symlink(dir / "parent/home", dir / "elsewhere/homelink");
+  ScopedEnv home("HOME", dir / "parent/home");
+  for (const String& spelling : {dir / "elsewhere/homelink/..", dir / "elsewhere/homelink/../",
+                                 dir / "elsewhere/homelink/./.."})
+    EXPECT_EQ(DelDirTree(spelling), spelling);
+  EXPECT_EQ(ReadFile(dir / "parent/home/notes.txt"), "n");
+  EXPECT_EQ(ReadFile(dir / "parent/sibling.txt"), "s");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "elsewhere/homelink"));
+}
+
+// A link to "/" followed by "..": tried in a child shut in a scratch folder, which is all
+// that "/" means there.
+TEST(DeleteTree, RefusesTheRootReachedThroughALink) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to try it in a chroot";
+  ScratchDir dir("deltree_rootlink");
+  WriteFile(dir / "jail/keep.txt", "k");
+  WriteFile(dir / "jail/home/me/notes.txt", "n");
+  std::filesystem::create_directory(dir / "jail/a");
+  std::filesystem::create_directory_symlink("/", dir / "jail/a/rootlink");
+  std::filesystem::create_directory_symlink("/home/me", dir / "jail/a/homelink");
+  const String jail = dir / "jail";
+  std::string outcome = save_test::RunInChild([&] {
+    if (::chroot(jail.c_str()) != 0 || ::chdir("/") != 0) return false;
+    ::setenv("HOME", "/home/me", 1);
+    for (const char* spelling : {"/a/rootlink/..", "/a/rootlink/../", "/a/homelink/../..", "/a/rootlink/../a/.."})
+      EXPECT_EQ(DelDirTree(spelling), spelling);
+    EXPECT_EQ(ReadFile("/keep.txt"), "k");
+    EXPECT_EQ(ReadFile("/home/me/notes.txt"), "n");
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses the chroot";
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(ReadFile(dir / "jail/keep.txt"), "k");
 }
 
 TEST(DeleteFiles, SkipsFoldersHiddenAndReadOnlyFiles) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_sysutils.h"
 #include "qelcore/Qel_stringl.h"
 
 using namespace Qel_stringl;
@@ -360,27 +361,39 @@ struct TReferenceMatcher {
 
 }  // namespace
 
+// Every fourth round compares case-blind on a text with capitals, and every other round
+// runs with no room for the memo's pages, so that only its small table of pairs past the
+// limit remembers anything: the matches are the same either way.
 TEST(TGrep, PruningKeepsTheMatchesOfPlainBacktracking) {
   const char* const items[] = {"a", "b", "ab", "ba", ".", "[ab]", "[^a]", "(ab)", "(aab)", "c"};
   const char* const quantifiers[] = {"", "", "*", "+", "?"};
+  const int64_t limit = GrepMemoLimit();
   std::mt19937 rng(20261215);
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 4000; ++round) {
     std::string pattern = pick(6) == 0 ? "^" : "";
     for (int n = 1 + pick(6); n > 0; --n) pattern += std::string(items[pick(10)]) + quantifiers[pick(5)];
     if (pick(5) == 0) pattern += "$";
+    const bool blind = round % 4 == 3;
     std::string text;
-    for (int n = pick(14); n > 0; --n) text += "abc"[pick(pick(4) == 0 ? 3 : 2)];
+    for (int n = pick(14); n > 0; --n) {
+      int i = pick(pick(4) == 0 ? 3 : 2);
+      if (blind && i < 2 && pick(2) == 0) i += 3;
+      text += "abcAB"[i];
+    }
     const int searchStart = pick(static_cast<int>(text.size()) + 4) - 1;
 
-    Grep g(pattern);
+    Grep g(pattern, blind);
     ASSERT_EQ(g.LastError(), 0) << pattern;
     g.SetSearchStartPos(searchStart);
     TReferenceMatcher ref;
     for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) ref.tokens.push_back(g.RegExpToken(k));
-    ref.text = text;
+    ref.text = blind ? plat::LowerCase(text) : text;
     const auto expected = ref.Find(searchStart);
-    ASSERT_EQ(g.Find(text), expected) << pattern << " on \"" << text << "\" from " << searchStart;
+    SetGrepMemoLimit(round % 2 == 1 ? 0 : limit);
+    const auto found = g.Find(text);
+    SetGrepMemoLimit(limit);
+    ASSERT_EQ(found, expected) << pattern << " on \"" << text << "\" from " << searchStart;
     if (expected.first == 0) continue;
     // Every token records where the match took it.
     for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {

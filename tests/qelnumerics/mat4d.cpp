@@ -477,8 +477,8 @@ TEST(Mat4DFiles, HeaderStreamLayerAndXml) {
   EXPECT_EQ(x.ProcessXmlTag(xmlMatBegin, "", ""), 0);
   EXPECT_EQ(x.ProcessXmlTag(xmlMatNumCols, "", "12"), 0);
   EXPECT_EQ(x.ProcessXmlTag(xmlMatNumTimeSlots, "", "3"), 0);
-  EXPECT_EQ(x.NrOfColumns(), 12);
   EXPECT_EQ(x.ProcessXmlTag(xmlMatCell, "ix=\"2\" iy=\"1\" il=\"1\" it=\"3\"", "1.5E2"), 0);
+  EXPECT_EQ(x.NrOfColumns(), 12);  // the counts are taken at the first cell
   EXPECT_EQ(x.GetVal(2, 1, 1, 3), 150);
   EXPECT_EQ(x.ProcessXmlTag(xmlMatCell, "ix=\"99\" iy=\"1\" il=\"1\" it=\"3\"", "1"), 0);  // ignored
   EXPECT_EQ(x.ProcessXmlTag(xmlMatEnd, "", ""), 1);

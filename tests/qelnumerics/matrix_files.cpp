@@ -322,19 +322,19 @@ TEST(MatrixFiles, MatrixTags) {
   m.FirstCell = true;
   EXPECT_EQ(m.ProcessXmlTag(xmlMatBegin, "", ""), 0);
   EXPECT_EQ(m.ProcessXmlTag(xmlMatNumCols, "", "12"), 0);
-  EXPECT_EQ(m.NrOfColumns(), 12);
   EXPECT_EQ(m.ProcessXmlTag(xmlMatNumRows, "", " 4 "), 0);
-  EXPECT_EQ(m.NrOfRows(), 4);
   EXPECT_EQ(m.ProcessXmlTag(xmlMatNumLayers, "", "9"), 0);  // not a dimension of a matrix
   EXPECT_EQ(m.ProcessXmlTag(xmlMatNumTimeSlots, "", "9"), 0);
-  EXPECT_EQ(m.NrOfColumns() * 100 + m.NrOfRows(), 1204);
+  // The counts wait for the first cell.
+  EXPECT_EQ(m.NrOfColumns() * 100 + m.NrOfRows(), 101);
+  EXPECT_EQ(changes, 0);
   EXPECT_TRUE(m.FirstCell);
 
-  changes = 0;
   EXPECT_EQ(m.ProcessXmlTag(xmlMatCell, "ix=\"2\" iy=\"3\"", "1.5E2"), 0);
   EXPECT_FALSE(m.FirstCell);
+  EXPECT_EQ(m.NrOfColumns() * 100 + m.NrOfRows(), 1204);
   EXPECT_EQ(m.GetVal(2, 3), 150);
-  EXPECT_EQ(changes, 1);  // through SetVal
+  EXPECT_EQ(changes, 2);  // one resize, one SetVal
   EXPECT_EQ(m.ProcessXmlTag(xmlMatCell, "iy=\"4\"  ix=\"12\"", "-2.5e-1"), 0);
   EXPECT_EQ(m.GetVal(12, 4), -0.25);
   // Outside the matrix, or an index missing: ignored.
@@ -359,11 +359,11 @@ TEST(MatrixFiles, BoxTags) {
   EXPECT_EQ(b.ProcessXmlTag(xmlMatNumRows, "", "2"), 0);
   EXPECT_EQ(b.ProcessXmlTag(xmlMatNumLayers, "", "4"), 0);
   EXPECT_EQ(b.ProcessXmlTag(xmlMatNumTimeSlots, "", "5"), 0);
-  EXPECT_EQ(b.NrOfColumns() * 100 + b.NrOfRows() * 10 + b.NrOfLayers(), 324);
   EXPECT_EQ(b.ProcessXmlTag(xmlMatNumLayers, "", "0"), 0);  // refused as Resize refuses it
-  EXPECT_EQ(b.NrOfLayers(), 4);
+  EXPECT_EQ(b.NrOfColumns() * 100 + b.NrOfRows() * 10 + b.NrOfLayers(), 111);
   EXPECT_EQ(b.ProcessXmlTag(xmlMatCell, "ix=\"3\" iy=\"1\" iz=\"4\"", "7.25"), 0);
   EXPECT_FALSE(b.FirstCell);
+  EXPECT_EQ(b.NrOfColumns() * 100 + b.NrOfRows() * 10 + b.NrOfLayers(), 324);
   EXPECT_EQ(b.GetVal(3, 1, 4), 7.25);
   // The layer of a 4-D cell is il, not iz.
   EXPECT_EQ(b.ProcessXmlTag(xmlMatCell, "ix=\"1\" iy=\"1\" il=\"1\"", "9"), 0);

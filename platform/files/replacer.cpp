@@ -1,0 +1,382 @@
+// Replacing a whole file: TFileReplacer (see plat_files.h).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/plat_files.h"
+
+namespace plat {
+
+namespace {
+
+// The file a chain of symbolic links leads to (the name itself when it is no link). A
+// chain too long, or a loop, is left to the stat that follows, which reports it.
+String FollowLinks(const String& name) {
+  String path = name;
+  std::vector<char> buf(4096);
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
+    String target(buf.data(), static_cast<size_t>(n));
+    path = target[0] == PathDelim ? target : ExtractFilePath(path) + target;
+  }
+  return path;
+}
+
+// Temporary files are named "." + the target's name (cut, so that the name stays within
+// the system's limit) + "." + 12 hex digits + "~".
+constexpr size_t kTempTagDigits = 12;
+
+String TempPrefix(const String& target) { return "." + ExtractFileName(target).substr(0, 200) + "."; }
+
+bool IsTempNameOf(const String& entry, const String& prefix) {
+  if (entry.size() != prefix.size() + kTempTagDigits + 1 || entry.compare(0, prefix.size(), prefix) != 0 ||
+      entry.back() != '~')
+    return false;
+  for (size_t i = prefix.size(); i < prefix.size() + kTempTagDigits; ++i) {
+    char c = entry[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A name for the temporary file beside Target, not yet taken with good odds.
+String TempNameBeside(const String& target) {
+  static std::atomic<uint64_t> counter{0};
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  uint64_t mix = (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(ts.tv_nsec) ^
+                 (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+  char tag[24];
+  std::snprintf(tag, sizeof tag, "%012llx~", static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
+  return ExtractFilePath(target) + TempPrefix(target) + tag;
+}
+
+int OpenRetrying(const String& name, int flags) {
+  int fd;
+  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool IsFifo(const String& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Opens a file that is written in place. A pipe is opened for writing only and without
+// waiting for a reader: with none the open fails (EPIPE) instead of blocking, and a save
+// never becomes the reader of its own bytes, which would go nowhere. Once open, the
+// handle blocks as any other.
+int OpenInPlace(const String& name, int access, int extra) {
+  int fd = OpenRetrying(name, access | extra | O_NONBLOCK);
+  struct stat st;
+  if (fd >= 0 && access != O_WRONLY && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    ::close(fd);
+    fd = OpenRetrying(name, O_WRONLY | extra | O_NONBLOCK);
+  }
+  if (fd < 0) {
+    if (errno == ENXIO && IsFifo(name)) errno = EPIPE;
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// The temporary files this process is writing. Their locks keep other processes' clean-ups
+// off them; this list keeps this process's own off, where the system's locks belong to the
+// whole process (flock over NFS).
+class TLiveTemps {
+ public:
+  static TLiveTemps& Get() {
+    static TLiveTemps live;
+    return live;
+  }
+  void Add(const String& Name) {
+    std::lock_guard<std::mutex> hold(FLock);
+    FNames.insert(Name);
+  }
+  void Remove(const String& Name) {
+    std::lock_guard<std::mutex> hold(FLock);
+    FNames.erase(Name);
+  }
+  bool Holds(const String& Name) {
+    std::lock_guard<std::mutex> hold(FLock);
+    return FNames.count(Name) != 0;
+  }
+
+ private:
+  std::mutex FLock;
+  std::set<String> FNames;
+};
+
+// Marks a new temporary file as in use, so that no other save takes it for one left by a
+// killed save (RemoveStaleTemps). False when such a clean-up removed it before the lock
+// was taken.
+bool LockTemp(int fd) {
+  int rc;
+  do rc = ::flock(fd, LOCK_EX);
+  while (rc != 0 && errno == EINTR);
+  struct stat st;
+  return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+// Gives the new file the old one's extended attributes (ACLs, security labels and the
+// user's own), as far as the system lets this process set them.
+void CopyExtendedAttributes(const String& from, int to) {
+  ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+  if (size <= 0) return;
+  std::vector<char> names(static_cast<size_t>(size));
+  size = ::listxattr(from.c_str(), names.data(), names.size());
+  if (size <= 0) return;
+  std::vector<char> value;
+  for (size_t at = 0; at < static_cast<size_t>(size);) {
+    const char* name = names.data() + at;
+    at += std::char_traits<char>::length(name) + 1;
+    ssize_t length = ::getxattr(from.c_str(), name, nullptr, 0);
+    if (length < 0) continue;
+    value.resize(static_cast<size_t>(length));
+    length = ::getxattr(from.c_str(), name, value.data(), value.size());
+    if (length >= 0) (void)::fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0);
+  }
+}
+
+// Removes the temporary files of Target's name that no save holds: those left by a save
+// that was killed. Each is locked first, which fails while its save runs.
+void RemoveStaleTemps(const String& target) {
+  const String prefix = TempPrefix(target);
+  int dirFd = OpenRetrying(ExtractFilePath(target), O_RDONLY | O_DIRECTORY);
+  if (dirFd < 0) return;
+  std::vector<String> stale;
+  if (DIR* d = ::fdopendir(::dup(dirFd))) {
+    while (struct dirent* ent = ::readdir(d))
+      if (IsTempNameOf(ent->d_name, prefix)) stale.emplace_back(ent->d_name);
+    ::closedir(d);
+  }
+  const String dir = ExtractFilePath(target);
+  for (const String& name : stale) {
+    struct stat held, named;
+    // Only a plain file is opened: opening a device can do something.
+    if (TLiveTemps::Get().Holds(dir + name) || ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+      continue;
+    int fd;
+    do fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) continue;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      (void)::unlinkat(dirFd, name.c_str(), 0);
+    ::close(fd);
+  }
+  ::close(dirFd);
+}
+
+// Copies the complete new file (From) over Target in place, for a target that the rename
+// may not replace. Room for the new bytes is taken first where the file system can, so
+// that a full disk fails before the old bytes go. 0 on success, otherwise the error;
+// Opened tells whether the target could be opened for writing at all.
+int WriteOver(int from, const String& target, bool& opened) {
+  opened = false;
+  struct stat st;
+  if (::fstat(from, &st) != 0) return errno;
+  int out = OpenInPlace(target, O_WRONLY, 0);
+  if (out < 0) return errno;
+  opened = true;
+  int err = 0;
+  struct stat old;
+  if (st.st_size > 0 && ::fstat(out, &old) == 0 && ::fallocate(out, 0, 0, st.st_size) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS) {
+    err = errno;
+    // Whatever the attempt added goes again; the old bytes were not touched.
+    if (st.st_size > old.st_size) (void)::ftruncate(out, old.st_size);
+    ::close(out);
+    return err;
+  }
+  std::vector<char> buf(64 * 1024);
+  for (off_t at = 0; err == 0 && at < st.st_size;) {
+    ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::pwrite(out, buf.data() + done, static_cast<size_t>(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        err = w < 0 ? errno : EIO;
+        break;
+      }
+      done += w;
+    }
+    at += n;
+  }
+  if (err == 0 && ::ftruncate(out, st.st_size) != 0) err = errno;
+  if (err == 0) {
+    // The times the new file would have brought with it, where this process may set them.
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    (void)::futimens(out, times);
+    if (::fsync(out) != 0) err = errno;
+  }
+  if (::close(out) != 0 && errno != EINTR && err == 0) err = errno;
+  return err;
+}
+
+}  // namespace
+
+TFileReplacer::TFileReplacer(TFileReplacer&& Other) noexcept { *this = std::move(Other); }
+
+TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
+  if (this == &Other) return *this;
+  if (IsOpen()) Commit();
+  FTarget = std::move(Other.FTarget);
+  FTemp = std::move(Other.FTemp);
+  FHandle = std::exchange(Other.FHandle, -1);
+  FFailed = std::exchange(Other.FFailed, false);
+  FUncaught = Other.FUncaught;
+  return *this;
+}
+
+TFileReplacer::~TFileReplacer() {
+  if (IsOpen()) Commit();
+}
+
+int TFileReplacer::Open(const String& FileName, bool ReadToo) {
+  if (IsOpen()) Commit();
+  FFailed = false;
+  FTemp.clear();
+  FUncaught = std::uncaught_exceptions();
+  const int access = ReadToo ? O_RDWR : O_WRONLY;
+  if (FileName.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  String target = FollowLinks(FileName);
+  // The rename must find the target where it was, whatever the current folder is then.
+  if (target[0] != PathDelim) {
+    String cwd = GetCurrentDir();
+    if (!cwd.empty()) target = IncludeTrailingPathDelimiter(cwd) + target;
+  }
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  // Only a missing file is made anew: a loop of links (ELOOP) must not become a file.
+  if (!exists && errno != ENOENT) return -1;
+  if ((exists && !S_ISREG(st.st_mode)) || ExtractFileName(target).empty()) {
+    FHandle = OpenInPlace(FileName, access, O_CREAT | O_TRUNC);
+    return FHandle;
+  }
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return -1;
+
+  int fd = -1;
+  String temp;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = TempNameBeside(target);
+    TLiveTemps::Get().Add(temp);
+    // Read and write, whatever the caller asked: Commit may have to copy it over the target.
+    fd = OpenRetrying(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    int err = errno;
+    if (fd >= 0 && !LockTemp(fd)) {
+      ::close(fd);
+      fd = -1;
+      err = EEXIST;
+    }
+    if (fd < 0) TLiveTemps::Get().Remove(temp);
+    errno = err;
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    // A folder that takes no new file: the file itself is written in place.
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      FHandle = OpenInPlace(FileName, access, O_CREAT | O_TRUNC);
+      return FHandle;
+    }
+    return -1;
+  }
+  if (exists) {
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
+    CopyExtendedAttributes(target, fd);
+    (void)::fchmod(fd, st.st_mode & 07777);
+  }
+  FTarget = std::move(target);
+  FTemp = std::move(temp);
+  FHandle = fd;
+  return fd;
+}
+
+bool TFileReplacer::Commit() {
+  if (!IsOpen()) {
+    errno = EBADF;
+    return false;
+  }
+  if (FFailed || Unwinding()) {
+    Abandon();
+    errno = EIO;
+    return false;
+  }
+  int fd = std::exchange(FHandle, -1);
+  if (FTemp.empty()) return ::close(fd) == 0 || errno == EINTR;
+  bool ok = ::fsync(fd) == 0;
+  int err = errno;
+  // A second handle keeps the temporary file locked (marked as in use) until it has taken
+  // the target's place, and serves a copy written over the target.
+  int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (::close(fd) != 0 && errno != EINTR && ok) {
+    ok = false;
+    err = errno;
+  }
+  bool renamed = false;
+  if (ok) {
+    renamed = ::rename(FTemp.c_str(), FTarget.c_str()) == 0;
+    if (!renamed) {
+      err = errno;
+      // Someone else's file in a sticky folder (EPERM) or a bind-mounted file (EBUSY) cannot
+      // be replaced, but may be writable: then the new bytes, complete by now, are copied
+      // over it.
+      bool opened = false;
+      int over = (err == EPERM || err == EBUSY || err == EXDEV) && held >= 0 ? WriteOver(held, FTarget, opened) : -1;
+      if (over == 0)
+        err = 0;
+      else if (opened)
+        err = over;
+      ok = over == 0;
+    }
+  }
+  if (!renamed) ::unlink(FTemp.c_str());
+  if (held >= 0) ::close(held);
+  TLiveTemps::Get().Remove(FTemp);
+  if (ok) RemoveStaleTemps(FTarget);
+  FTemp.clear();
+  FTarget.clear();
+  errno = err;
+  return ok;
+}
+
+void TFileReplacer::Abandon() {
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+  if (!FTemp.empty()) {
+    ::unlink(FTemp.c_str());
+    TLiveTemps::Get().Remove(FTemp);
+  }
+  FTemp.clear();
+  FTarget.clear();
+}
+
+}  // namespace plat

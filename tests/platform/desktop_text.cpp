@@ -1,0 +1,119 @@
+// UTF-8 text typed into an edit through a real window on an X server of the test's own
+// (Xvfb): the keys come through the X test extension from a second thread, the form lives
+// on the main thread, which runs the message loop.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/plat_controls.h"
+
+#include "desktop_fixtures.h"  // last: the X headers' macros
+
+using namespace plat;
+using namespace desktop_fixtures;
+
+// SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
+// that to the end of the process: not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+class DesktopText : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { XInitThreads(); }
+  void SetUp() override {
+    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", Server().Display().c_str(), 1);
+  }
+};
+
+// What another program reads from the system clipboard ("(failed)" when it cannot).
+std::string SystemClipboard() {
+  std::string got;
+  FILE* f = popen("timeout 10 xclip -o -selection clipboard 2>/dev/null", "r");
+  if (f == nullptr) return "(failed)";
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) got.append(buffer, n);
+  return pclose(f) == 0 ? got : "(failed)";
+}
+
+bool ValidUtf8(const std::string& S) {
+  for (size_t i = 0; i < S.size();) {
+    const unsigned char c = static_cast<unsigned char>(S[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > S.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(S[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A person types "Grüße ∑" (ü, ß and ∑ as key symbols of their own), takes the sign back
+// with Backspace, selects "ß" with Shift+Left and copies it: every OnChange sees whole
+// characters, and another program pastes valid UTF-8.
+TEST_F(DesktopText, TypedUtf8StaysWholeCharacters) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Text test");
+  main->SetBounds(40, 40, 300, 80);
+  auto* edit = new TEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 200, 21);
+  std::vector<std::string> changes;
+  edit->OnChange = [&](TObject*) { changes.push_back(edit->Text()); };
+
+  std::vector<std::string> failures;
+  std::string copied;
+  std::thread person([&] {
+    TPerson p;
+    auto fail = [&](const std::string& what) { failures.push_back(what); };
+    if (!p.Connected()) return fail("cannot connect to the X server");
+    const Window w = p.WaitFor("Text test");
+    if (w == 0) return fail("the window never showed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.Click(w, 20, 20);
+    auto symbol = [&](KeySym Sym) {
+      p.TypeSymbol(Sym);
+      // The key is read before its key code gets the next symbol.
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    };
+    p.KeyWith(XK_Shift_L, XK_g);
+    p.Key(XK_r);
+    symbol(XK_udiaeresis);
+    symbol(XK_ssharp);
+    p.Key(XK_e);
+    p.Key(XK_space);
+    symbol(0x1002211);  // U+2211, the n-ary sum
+    p.Key(XK_BackSpace);
+    p.Key(XK_Left);
+    p.Key(XK_Left);
+    p.KeyWith(XK_Shift_L, XK_Left);
+    p.KeyWith(XK_Control_L, XK_c);
+    // The copy is offered once the loop has read the keys.
+    WaitUntil([&] { return (copied = SystemClipboard()) == "\xC3\x9F"; }, 15);
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Text test") == 0; }, 10)) {
+      fail("the close button did not close the window");
+      if (Window x = p.Find("Text test")) p.Close(x);
+    }
+  });
+  Application()->Run();
+  person.join();
+
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  const std::string word = "Gr\xC3\xBC\xC3\x9F" "e ";
+  EXPECT_EQ(changes, (std::vector<std::string>{"G", "Gr", "Gr\xC3\xBC", "Gr\xC3\xBC\xC3\x9F", "Gr\xC3\xBC\xC3\x9F" "e",
+                                                word, word + "\xE2\x88\x91", word}));
+  for (const std::string& c : changes) EXPECT_TRUE(ValidUtf8(c)) << c;
+  EXPECT_EQ(edit->Text(), word);
+  EXPECT_EQ(copied, "\xC3\x9F");
+  EXPECT_TRUE(ValidUtf8(copied));
+  delete main;
+}
