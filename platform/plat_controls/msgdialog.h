@@ -22,9 +22,9 @@ using TMsgDlgButtons = Set<TMsgDlgBtn>;
 std::unique_ptr<TForm> CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
 
 // Asks the person: shows the message form modally (see TCustomForm::ShowModal: the host's
-// OnShowModal answers it, else the desktop host shows it) and returns the reply. With
-// neither a hook nor the desktop host, nobody can answer: the message goes to the
-// standard error stream and the reply is mrCancel.
+// OnShowModal answers it, else the desktop host shows it, starting first when a display
+// is present) and returns the reply. With neither a hook nor a display, nobody can answer:
+// the message goes to the standard error stream and the reply is mrCancel.
 TModalResult MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
 
 }  // namespace plat
