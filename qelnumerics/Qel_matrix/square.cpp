@@ -81,7 +81,6 @@ struct TSquareCall {
   TSquarePlan Plan;
   TMatrix* Res = nullptr;
   double Norm = 1;
-  int32_t Started = 0;                // columns 1 .. Started went to the workers at their start
   std::atomic<size_t> PackNext{0};    // the next tile of the pack to fill
   std::atomic<size_t> Packed{0};      // tiles filled
   std::atomic<int32_t> Next{0};       // the first column (0-based) of the next group to hand out
@@ -149,13 +148,19 @@ void TMatSq1ColThread::Execute() {
     if (call == nullptr) {
       TMatrix::SquareColumn(SrcMat, ResMat, Column, Norm);
     } else {
-      // The first column was handed out with the worker; the rest waits until the calling
-      // thread has had its first look (a call cancelled before it starts computes only
-      // the first columns). A single column is a run of dot products, which the plain
-      // kernel forms at once.
-      if (TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm, &call->Hurry)) call->Finished.fetch_add(1);
-      call->Wake.SetEvent();
+      // The first column was handed out with the worker, but nothing is computed before
+      // the calling thread has had its first look. A call cancelled by then computes only
+      // the first columns, one per worker (plain dot products); otherwise those columns
+      // come out of the packed groups like all others: computed on their own, each would
+      // cost every worker a pass over the whole source, which grows with the workers
+      // while the share of each shrinks.
       call->Gate.WaitFor();
+      if (call->Stop.load() && !call->Hurry.load()) {
+        if (TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm, &call->Hurry)) call->Finished.fetch_add(1);
+        Terminate();
+        call->Wake.SetEvent();
+        return;
+      }
       detail::TSquarePlan& plan = call->Plan;
       const bool packed = static_cast<bool>(plan.Pack);
       // Every worker fills a share of the pack, then waits until all of it is there.
@@ -174,15 +179,13 @@ void TMatSq1ColThread::Execute() {
         const int32_t c0 = call->Next.fetch_add(tiles::CrossGroup);
         if (c0 >= n) break;
         const int32_t count = std::min(tiles::CrossGroup, n - c0);
-        const int32_t first = std::max(c0, call->Started);  // 0-based; the columns before are done
-        if (first >= c0 + count) continue;
         int32_t stored = 0;
         if (packed) {
           if (!plan.Group(c0, count, buf, [call] { return call->Stop.load(); })) break;
-          for (int32_t c = first; c < c0 + count; ++c, ++stored)
+          for (int32_t c = c0; c < c0 + count; ++c, ++stored)
             TMatrix::SquareStore(plan, call->Res, c + 1, c0 + 1, count, buf, call->Norm);
         } else {
-          for (int32_t c = first; c < c0 + count && !call->Stop.load(); ++c, ++stored)
+          for (int32_t c = c0; c < c0 + count && !call->Stop.load(); ++c, ++stored)
             TMatrix::SquareColumn(SrcMat, call->Res, c + 1, call->Norm);
         }
         Column = c0 + count;
@@ -280,8 +283,9 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   } waitForAll{call, workers};
   bool result = true;
 
-  // Each worker starts with its own first column; the counter hands out the rest in
-  // groups, longest first.
+  // Each worker is handed its own first column (computed alone only when the call is
+  // cancelled at the first look); the counter hands out all columns in groups, longest
+  // first.
   int32_t first = 1;
   for (auto& worker : workers) {
     try {
@@ -297,7 +301,6 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       break;
     }
   }
-  call.Started = first - 1;
   if (result)
     for (auto& worker : workers) {
       try {

@@ -26,6 +26,9 @@ void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, boo
 void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void PlaneRunSse2(int, const double* const*, size_t, size_t, double*, double*, double*);
+void PlaneRunAvx2(int, const double* const*, size_t, size_t, double*, double*, double*);
+void PlaneRunAvx512(int, const double* const*, size_t, size_t, double*, double*, double*);
 
 namespace {
 
@@ -221,6 +224,20 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
       break;
     default:
       GemmSse2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
+      break;
+  }
+}
+
+void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  switch (ActiveIsa()) {
+    case isaAVX512:
+      PlaneRunAvx512(Op, Planes, Count, n, A, B, C);
+      break;
+    case isaAVX2:
+      PlaneRunAvx2(Op, Planes, Count, n, A, B, C);
+      break;
+    default:
+      PlaneRunSse2(Op, Planes, Count, n, A, B, C);
       break;
   }
 }

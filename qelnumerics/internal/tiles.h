@@ -95,4 +95,16 @@ void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size
 void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1,
                double* C);
 
+// Per-pixel reductions over planes of values (the layers and time slots of TMat4D). For
+// each i < n the planes Planes[0 .. Count) are taken in the order given, one operation per
+// value as the plain loop does it, so every pixel's result is the same on every
+// instruction set:
+//   poSum:     A[i] += x
+//   poMax:     A[i] := x when x > A[i]
+//   poMin:     A[i] := x when x < A[i]
+//   poShifted: d := x - A[i] (A holds the shifts); B[i] += d; C[i] += d * d
+enum TPlaneOp : int { poSum = 0, poMax = 1, poMin = 2, poShifted = 3 };
+void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B = nullptr,
+              double* C = nullptr);
+
 }  // namespace qelnumerics_internal::tiles

@@ -35,6 +35,10 @@ void RowAddAvx2(const double* coef, const double* X, size_t ldx, size_t k0, size
   RowSubT<4, 8, true>(coef, X, ldx, k0, k1, acc, width);
 }
 
+void PlaneRunAvx2(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  PlaneRunAnyT<4>(Op, Planes, Count, n, A, B, C);
+}
+
 }  // namespace qelnumerics_internal::tiles
 
 #if defined(__clang__)

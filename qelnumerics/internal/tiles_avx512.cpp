@@ -35,6 +35,10 @@ void RowAddAvx512(const double* coef, const double* X, size_t ldx, size_t k0, si
   RowSubT<8, 8, true>(coef, X, ldx, k0, k1, acc, width);
 }
 
+void PlaneRunAvx512(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  PlaneRunAnyT<8>(Op, Planes, Count, n, A, B, C);
+}
+
 }  // namespace qelnumerics_internal::tiles
 
 #if defined(__clang__)

@@ -272,6 +272,87 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
   }
 }
 
+// One plane operation of PlaneRun (tiles.h) on a vector or a scalar: the lanes are
+// different pixels, and the comparisons pick exactly what the scalar test picks (a NaN
+// never replaces, and never is replaced).
+template <int Op, typename T>
+inline void PlaneOpT(T x, T& a, T& b, T& c) {
+  if (Op == 0) {
+    a += x;
+  } else if (Op == 1) {
+    a = x > a ? x : a;
+  } else if (Op == 2) {
+    a = x < a ? x : a;
+  } else {
+    const T d = x - a;
+    b += d;
+    c += d * d;
+  }
+}
+
+// PlaneRun: up to four planes per sweep over the pixels, two vectors of pixels at a time,
+// so that the running values make one trip through registers for four values each.
+template <int W, int Op>
+void PlaneRunT(const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  typedef typename TVec<W>::type vt;
+  for (size_t p0 = 0; p0 < Count; p0 += 4) {
+    const size_t np = Count - p0 < 4 ? Count - p0 : 4;
+    const double* const* pl = Planes + p0;
+    size_t i = 0;
+    for (; i + 2 * W <= n; i += 2 * W) {
+      vt a0 = LoadV<W>(A + i), a1 = LoadV<W>(A + i + W);
+      vt b0 = a0, b1 = a1, c0 = a0, c1 = a1;
+      if (Op == 3) {
+        b0 = LoadV<W>(B + i);
+        b1 = LoadV<W>(B + i + W);
+        c0 = LoadV<W>(C + i);
+        c1 = LoadV<W>(C + i + W);
+      }
+      for (size_t k = 0; k < np; ++k) {
+        PlaneOpT<Op>(LoadV<W>(pl[k] + i), a0, b0, c0);
+        PlaneOpT<Op>(LoadV<W>(pl[k] + i + W), a1, b1, c1);
+      }
+      if (Op == 3) {
+        StoreV<W>(B + i, b0);
+        StoreV<W>(B + i + W, b1);
+        StoreV<W>(C + i, c0);
+        StoreV<W>(C + i + W, c1);
+      } else {
+        StoreV<W>(A + i, a0);
+        StoreV<W>(A + i + W, a1);
+      }
+    }
+    for (; i < n; ++i) {
+      double a = A[i], b = Op == 3 ? B[i] : 0.0, c = Op == 3 ? C[i] : 0.0;
+      for (size_t k = 0; k < np; ++k) PlaneOpT<Op>(pl[k][i], a, b, c);
+      if (Op == 3) {
+        B[i] = b;
+        C[i] = c;
+      } else {
+        A[i] = a;
+      }
+    }
+  }
+}
+
+template <int W>
+void PlaneRunAnyT(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  switch (Op) {
+    case 0:
+      PlaneRunT<W, 0>(Planes, Count, n, A, B, C);
+      break;
+    case 1:
+      PlaneRunT<W, 1>(Planes, Count, n, A, B, C);
+      break;
+    case 2:
+      PlaneRunT<W, 2>(Planes, Count, n, A, B, C);
+      break;
+    default:
+      PlaneRunT<W, 3>(Planes, Count, n, A, B, C);
+      break;
+  }
+}
+
 }  // namespace
 }  // namespace qelnumerics_internal::tiles
 
