@@ -141,22 +141,23 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
 
 // The cross products of Square from columns packed once (tiles.h, CrossPack): P holds
 // tile t (columns NR t .. NR t + NR - 1) at P + t * NR * len, row i of it at NR * i.
-// C (count x (n - c0), leading dimension count) continues its sums over the rows
-// k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and c0 + j. Only the cells
-// with j >= r are formed (register tiles wholly below the diagonal are skipped). c0 is a
-// multiple of MR and NR.
+// C (count x (j1 - j0), leading dimension count) continues its sums over the rows
+// k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and j0 + j. Only the cells
+// of columns on or right of the diagonal are formed (register tiles wholly below it are
+// skipped). c0 is a multiple of MR and NR, j0 of NR.
 template <int W, int NR>
-void CrossT(const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1, double* C) {
+void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+            double* C) {
   constexpr int MR = 2 * W;
   const size_t ldc = static_cast<size_t>(count);
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t rowTiles = (count + MR - 1) / MR;
-  const int32_t t0 = c0 / NR, t1 = (n + NR - 1) / NR;
+  const int32_t t0 = j0 / NR, t1 = (j1 + NR - 1) / NR;
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
     for (int32_t t = t0; t < t1; ++t) {
       const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
-      const int32_t nr = MinI(NR, n - NR * t);
+      const int32_t nr = MinI(NR, j1 - NR * t);
       for (int32_t u = 0; u < rowTiles; ++u) {
         const int32_t r = c0 + MR * u;  // first column of the row tile
         if (r > NR * t + NR - 1) break;  // this tile and the next lie below the diagonal
@@ -165,7 +166,7 @@ void CrossT(const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, 
                            static_cast<size_t>(NR) * static_cast<size_t>(s0);
         const double* a1 = P + static_cast<size_t>(ra / NR) * tileLen + static_cast<size_t>(ra % NR) +
                            static_cast<size_t>(NR) * static_cast<size_t>(s0);
-        double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - c0) * ldc;
+        double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - j0) * ldc;
         MicroT<W, NR, false, NR>(a0, a1, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
       }
     }
