@@ -20,8 +20,11 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
 
-// Columns per slice of a threaded task (a multiple of tiles::CrossGroup).
-constexpr int32_t TaskCols = 256;
+// A threaded task: TaskRows columns of the result against a slice of TaskCols columns (both
+// multiples of tiles::CrossGroup). Each tile of the packed slice then serves TaskRows rows
+// of sums while it sits in the first-level cache, so that eight workers do not outrun the
+// shared cache.
+constexpr int32_t TaskRows = 128, TaskCols = 128;
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
 // every thread of the call. Columns are computed in groups of tiles::CrossGroup: the cells
@@ -60,7 +63,8 @@ struct TSquarePlan {
     return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 22) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
   }
   // buf (count x (jb - ja), column by column) := the dot products of the columns
-  // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup) with the columns ja .. jb - 1
+  // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup, count one of CrossGroup or
+  // more) with the columns ja .. jb - 1
   // (ja a multiple of CrossGroup from c0 on), for the cells on and above the diagonal.
   // Stopped() is asked between steps of rows; false when it answered true (buf then holds
   // partial sums).
@@ -86,7 +90,7 @@ struct TSquareCall {
   double Norm = 1;
   std::atomic<size_t> PackNext{0};    // the next tile of the pack to fill
   std::atomic<size_t> Packed{0};      // tiles filled
-  // The work in tasks: the cells of a group of columns (first column C0) against a slice of
+  // The work in tasks: the cells of TaskRows columns (first column C0) against a slice of
   // TaskCols columns from Ja on, longest groups first. Slices keep the tasks short enough that
   // every worker stays busy to the end and a worker that the system stalls holds up little.
   struct TTask {
@@ -189,7 +193,7 @@ void TMatSq1ColThread::Execute() {
         const size_t task = call->Next.fetch_add(1);
         if (task >= call->Tasks.size()) break;
         const int32_t c0 = call->Tasks[task].C0, ja = call->Tasks[task].Ja;
-        const int32_t count = std::min(tiles::CrossGroup, plan.n - c0);
+        const int32_t count = std::min(detail::TaskRows, plan.n - c0);
         int32_t stored = 0;
         if (packed) {
           const int32_t jb = std::min(plan.n, ja + detail::TaskCols);
@@ -197,7 +201,7 @@ void TMatSq1ColThread::Execute() {
           for (int32_t c = c0; c < c0 + count; ++c)
             TMatrix::SquareStore(plan, call->Res, c + 1, c0 + 1, count, ja, jb, buf, call->Norm);
           // The group's columns are complete with its last slice.
-          if (call->Left[static_cast<size_t>(c0 / tiles::CrossGroup)].fetch_sub(1) == 1) stored = count;
+          if (call->Left[static_cast<size_t>(c0 / detail::TaskRows)].fetch_sub(1) == 1) stored = count;
         } else {
           for (int32_t c = c0; c < c0 + count && !call->Stop.load(); ++c, ++stored)
             TMatrix::SquareColumn(SrcMat, call->Res, c + 1, call->Norm);
@@ -279,10 +283,10 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   try {
     // Without the pack a task is a whole group, column after column.
     const int32_t slice = call.Plan.Pack ? detail::TaskCols : std::max(n, 1);
-    const int32_t groups = (n + tiles::CrossGroup - 1) / tiles::CrossGroup;
+    const int32_t groups = (n + detail::TaskRows - 1) / detail::TaskRows;
     call.Left = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(groups));
     for (int32_t g = 0; g < groups; ++g) {
-      const int32_t c0 = g * tiles::CrossGroup;
+      const int32_t c0 = g * detail::TaskRows;
       int32_t slices = 0;
       for (int32_t ja = c0; ja < n; ja += slice, ++slices) call.Tasks.push_back({c0, ja});
       call.Left[static_cast<size_t>(g)].store(slices);
@@ -330,7 +334,24 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       break;
     }
   }
-  if (result)
+  auto carryProgress = [&] {
+    const int32_t finished = call.Finished.exchange(0);
+    if (finished > 0) {
+      ProcStat += finished;
+    }
+  };
+
+  // The first look comes before the workers start, so that none of them waits for it
+  // while the later ones are still being started (a thread start can cost a good part of
+  // a millisecond, and eight of them the time of the whole product): a call cancelled at
+  // the first look starts its workers for their first columns only, as if they had been
+  // running, and any other call lets each worker take tasks as soon as it runs.
+  bool firstLook = true;
+  if (result) {
+    if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+    if (Qel_qelbase::AbortMathProc) call.Stop.store(true);
+    call.Gate.SetEvent();
+    firstLook = false;
     for (auto& worker : workers) {
       try {
         worker->Start();
@@ -340,13 +361,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
         break;
       }
     }
-
-  auto carryProgress = [&] {
-    const int32_t finished = call.Finished.exchange(0);
-    if (finished > 0) {
-      ProcStat += finished;
-    }
-  };
+  }
   // Waits for every worker and frees it; a failed worker fails the call.
   auto retireAll = [&] {
     for (auto& worker : workers)
@@ -357,8 +372,12 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       }
   };
 
-  bool firstLook = true;
-  for (;;) {
+  for (bool cancelledAtStart = call.Stop.load();;) {
+    if (cancelledAtStart) {
+      retireAll();
+      carryProgress();
+      return false;
+    }
     carryProgress();
     if (MathFeedBackProc) MathFeedBackProc(ProcStat);
     // Cancelled, or a worker could not be made or has failed: no further columns; the
