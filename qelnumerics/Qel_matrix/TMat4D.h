@@ -67,6 +67,8 @@ struct TLayersPlan;
 
 class TOfLayersThread : public plat::TThread {
  public:
+  TOfLayersThread() { SetStackSize(plat::ShortWorkerStackSize); }
+
   int32_t Column = 0;
   TMatrix* DestMat = nullptr;
   const TMat4D* Mat = nullptr;  // the block, read only
