@@ -321,26 +321,66 @@ void CompleteRingSet(const TCTab& T, RingListType& RingList) {
   }
 }
 
+bool Holds(const RingType& Ring, int32_t Atom) {
+  const auto begin = Ring.AtList.begin(), end = begin + Ring.RingSize;
+  return std::find(begin, end, Atom) != end;
+}
+
+// True when a listed ring of the atom's smallest size passes through it, or when the atom
+// lies in no ring.
+bool SmallestRingListed(const TCTab& T, int32_t Atom, const RingListType& RingList) {
+  const int32_t size = TRingWalk(T, Atom).SmallestSize();
+  if (size == 0) return true;
+  for (int32_t r = 0; r < RingList.NrOfRings; ++r) {
+    const RingType& ring = RingList.RList[static_cast<size_t>(r)];
+    if (ring.RingSize == size && Holds(ring, Atom)) return true;
+  }
+  return false;
+}
+
+// True when a ring of the list has the atoms of Ring and no others. (RingInRingList also
+// finds a ring inside a larger one that has a bond across it, as rings that complete the
+// set may have.)
+bool SameRingListed(const RingType& Ring, const RingListType& RingList) {
+  for (int32_t r = 0; r < RingList.NrOfRings; ++r) {
+    const RingType& other = RingList.RList[static_cast<size_t>(r)];
+    if (other.RingSize != Ring.RingSize) continue;
+    bool all = true;
+    for (int32_t k = 0; k < Ring.RingSize && all; ++k) all = Holds(other, Ring.AtList[k]);
+    if (all) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t TCTab::FindSSSR(RingListType& RingList) {
   RingList.NrOfRings = 0;
-  std::array<bool, MaxAtoms + 1> done{};
+  // An atom with at most two bonds on a ring already listed waits: its smallest ring is
+  // mostly listed by then, or follows with the rings that complete the set. Only where it
+  // is still missing are the atom's shortest rings added at the end, so that a list that
+  // holds every atom's smallest ring stays as it was.
+  std::array<bool, MaxAtoms + 1> waits{};
   RingListType shortest;
-  for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
-    if (done[i]) continue;
-    const int32_t found = FindShortestRings(static_cast<uint16_t>(i), shortest);
+  auto take = [&](int32_t Atom, bool Late) {
+    const int32_t found = FindShortestRings(static_cast<uint16_t>(Atom), shortest);
     for (int32_t r = 0; r < found; ++r) {
       const RingType& ring = shortest.RList[r];
-      if (RingInRingList(ring, RingList)) continue;
+      if (Late ? SameRingListed(ring, RingList) : RingInRingList(ring, RingList)) continue;
       if (RingList.NrOfRings >= MaxRings) break;
       RingList.RList[static_cast<size_t>(RingList.NrOfRings++)] = ring;
       for (int32_t k = 0; k < ring.RingSize; ++k) {
-        if (GetNBonds(ring.AtList[k]) <= 2) done[ring.AtList[k]] = true;
+        if (GetNBonds(ring.AtList[k]) <= 2) waits[ring.AtList[k]] = true;
       }
     }
+  };
+  for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
+    if (!waits[i]) take(i, false);
   }
   CompleteRingSet(*this, RingList);
+  for (int32_t i = 1; i <= FNumValidAtoms && RingList.NrOfRings < MaxRings; ++i) {
+    if (waits[i] && !SmallestRingListed(*this, i, RingList)) take(i, true);
+  }
   return RingList.NrOfRings;
 }
 
