@@ -356,10 +356,10 @@ bool SameRingListed(const RingType& Ring, const RingListType& RingList) {
 
 int32_t TCTab::FindSSSR(RingListType& RingList) {
   RingList.NrOfRings = 0;
-  // An atom with at most two bonds on a ring already listed waits: its smallest ring is
-  // mostly listed by then, or follows with the rings that complete the set. Only where it
-  // is still missing are the atom's shortest rings added at the end, so that a list that
-  // holds every atom's smallest ring stays as it was.
+  // An atom with at most two bonds on a ring already listed is passed over at first: its
+  // smallest ring is mostly listed by then, or comes with the rings that complete the
+  // set. Its own shortest rings follow at the end where that ring is still missing (a
+  // ring of four whose other atoms all lie in rings of three).
   std::array<bool, MaxAtoms + 1> waits{};
   RingListType shortest;
   auto take = [&](int32_t Atom, bool Late) {

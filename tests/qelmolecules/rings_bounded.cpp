@@ -231,6 +231,30 @@ TEST(RingsBounded, DenseRingSystemOf59Atoms) {
   }
 }
 
+TEST(RingsBounded, AtomWithAMillionShortestRings) {
+  // Atom 1 closes a chain of twenty rings of four (atoms 2, 5, 8, ..., 62 join them):
+  // its shortest rings have 42 atoms, and there are 2^20 of them.
+  Bonds bonds{{1, 2}, {1, 62}};
+  for (int x = 2; x < 62; x += 3) {
+    for (int side : {x + 1, x + 2}) bonds.insert(bonds.end(), {{x, side}, {side, x + 3}});
+  }
+  TCTab t;
+  Carbons(t, 62, bonds);
+  auto t0 = std::chrono::steady_clock::now();
+  RingListType rings;
+  ASSERT_EQ(t.FindShortestRings(1, rings), MaxRings);
+  EXPECT_LT(SecondsSince(t0), Quick);
+  std::set<std::vector<int>> distinct;
+  for (int r = 0; r < MaxRings; ++r) {
+    EXPECT_EQ(rings.RList[r].RingSize, 42);
+    distinct.insert(AtomsOf(rings.RList[r]));
+  }
+  EXPECT_EQ(distinct.size(), static_cast<size_t>(MaxRings));
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(t.CalcAttributes(), MaxRings);
+  EXPECT_LT(SecondsSince(t0), Quick);
+}
+
 TEST(RingsBounded, AtomWhoseSmallestRingNoOtherAtomLists) {
   // Atom 5 (bonds to 1 and 7) lies in two rings of four; every other atom's shortest
   // rings have three or five atoms, and the first five rings list atom 5 already.
