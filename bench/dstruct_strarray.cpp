@@ -1,5 +1,7 @@
 // Sorting a string table of tens of thousands of rows (the report list's cells), set
-// beside std::sort of the same strings with the same case-blind order.
+// beside std::sort of the same strings with the same case-blind order. Each benchmark first
+// checks that its side puts the texts in that order (texts equal but for case may stand
+// either way round).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +30,26 @@ std::string Lowered(std::string s) {
   return s;
 }
 
+// The case-blind order both sides must give: the lowered texts, sorted.
+std::vector<std::string> LoweredOrder(const std::vector<std::string>& texts) {
+  std::vector<std::string> keys;
+  keys.reserve(texts.size());
+  for (const auto& t : texts) keys.push_back(Lowered(t));
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+bool CaseBlindLess(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
 void FillTable(Qel_dstruct::TStringArray& t, const std::vector<std::string>& texts) {
   t.SetAllocRowsBy(1024);
   t.Resize(3, static_cast<int32_t>(texts.size()));
@@ -38,10 +60,24 @@ void FillTable(Qel_dstruct::TStringArray& t, const std::vector<std::string>& tex
   }
 }
 
+// True when the table, sorted on column 1, shows its texts in the case-blind order.
+bool TableSorted(Qel_dstruct::TStringArray& t, const std::vector<std::string>& texts) {
+  t.UnSort();
+  t.Sort(1, 0, true);
+  const std::vector<std::string> want = LoweredOrder(texts);
+  for (size_t i = 0; i < want.size(); ++i)
+    if (Lowered(t.GetString(1, static_cast<int32_t>(i + 1))) != want[i]) return false;
+  return true;
+}
+
 void BM_TStringArraySort(benchmark::State& state) {
   const auto texts = MakeTexts(static_cast<size_t>(state.range(0)));
   Qel_dstruct::TStringArray t;
   FillTable(t, texts);
+  if (!TableSorted(t, texts)) {
+    state.SkipWithError("the table's order differs from the case-blind order");
+    return;
+  }
   for (auto _ : state) {
     t.UnSort();
     t.Sort(1, 0, true);
@@ -56,6 +92,10 @@ void BM_TStringArraySortWithKeyHandler(benchmark::State& state) {
   Qel_dstruct::TStringArray t;
   FillTable(t, texts);
   t.OnBeforeSortExchange = [](plat::TObject*, const std::string&, std::string&) {};
+  if (!TableSorted(t, texts)) {
+    state.SkipWithError("the table's order differs from the case-blind order");
+    return;
+  }
   for (auto _ : state) {
     t.UnSort();
     t.Sort(1, 0, true);
@@ -67,20 +107,21 @@ void BM_TStringArraySortWithKeyHandler(benchmark::State& state) {
 // std::sort of the strings themselves, case-blind.
 void BM_StdSortStrings(benchmark::State& state) {
   const auto texts = MakeTexts(static_cast<size_t>(state.range(0)));
+  {
+    std::vector<std::string> v = texts;
+    std::sort(v.begin(), v.end(), CaseBlindLess);
+    std::vector<std::string> got;
+    for (const auto& x : v) got.push_back(Lowered(x));
+    if (got != LoweredOrder(texts)) {
+      state.SkipWithError("std::sort's order differs from the case-blind order");
+      return;
+    }
+  }
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<std::string> v = texts;
     state.ResumeTiming();
-    std::sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
-      const size_t n = std::min(a.size(), b.size());
-      for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return x < y;
-      }
-      return a.size() < b.size();
-    });
+    std::sort(v.begin(), v.end(), CaseBlindLess);
     benchmark::DoNotOptimize(v.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -90,6 +131,18 @@ void BM_StdSortStrings(benchmark::State& state) {
 void BM_StdSortIndexByLoweredKeys(benchmark::State& state) {
   const auto texts = MakeTexts(static_cast<size_t>(state.range(0)));
   std::vector<int32_t> ix(texts.size());
+  {
+    std::vector<std::string> keys;
+    for (const auto& t : texts) keys.push_back(Lowered(t));
+    for (size_t i = 0; i < ix.size(); ++i) ix[i] = static_cast<int32_t>(i);
+    std::sort(ix.begin(), ix.end(), [&](int32_t a, int32_t b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    const std::vector<std::string> want = LoweredOrder(texts);
+    for (size_t i = 0; i < ix.size(); ++i)
+      if (keys[static_cast<size_t>(ix[i])] != want[i]) {
+        state.SkipWithError("the index's order differs from the case-blind order");
+        return;
+      }
+  }
   for (auto _ : state) {
     std::vector<std::string> keys;
     keys.reserve(texts.size());

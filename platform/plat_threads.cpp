@@ -1,6 +1,10 @@
 #include "platform/plat_threads.h"
 
+#include <limits.h>
 #include <sched.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <chrono>
 
@@ -9,25 +13,36 @@ namespace plat {
 // ---- TThread ----
 
 TThread::~TThread() {
-  if (FThread.joinable()) {
-    if (FThread.get_id() == std::this_thread::get_id()) {
-      FThread.detach();  // a FreeOnTerminate thread deleting itself
-    } else {
-      Terminate();
-      FThread.join();
-    }
+  if (!FJoinable) return;
+  if (IsCurrent()) {
+    pthread_detach(FHandle);  // a FreeOnTerminate thread deleting itself
+  } else {
+    Terminate();
+    pthread_join(FHandle, nullptr);
   }
 }
 
 void TThread::Start() {
   if (FStarted.exchange(true)) throw EThread("Cannot call Start on a running or finished thread");
   std::lock_guard<std::mutex> gate(FStartGate);
-  try {
-    FThread = std::thread(&TThread::Run, this);
-  } catch (const std::system_error& e) {
-    FStarted.store(false);
-    throw EThread(String("Thread creation error: ") + e.what());
+  pthread_attr_t attr;
+  int error = pthread_attr_init(&attr);
+  if (error == 0 && FStackSize > 0) {
+    // Never below what the system needs to start a thread at all.
+    error = pthread_attr_setstacksize(&attr, std::max<std::size_t>(FStackSize, PTHREAD_STACK_MIN));
   }
+  if (error == 0) error = pthread_create(&FHandle, &attr, &TThread::Entry, this);
+  pthread_attr_destroy(&attr);
+  if (error != 0) {
+    FStarted.store(false);
+    throw EThread(String("Thread creation error: ") + std::strerror(error));
+  }
+  FJoinable = true;
+}
+
+void* TThread::Entry(void* Self) {
+  static_cast<TThread*>(Self)->Run();
+  return nullptr;
 }
 
 void TThread::Run() {
@@ -44,9 +59,10 @@ void TThread::Run() {
 
 void TThread::WaitFor() {
   if (FFreeOnTerminate) throw EThread("Cannot call WaitFor on a FreeOnTerminate thread");
-  if (!FThread.joinable()) return;
-  if (FThread.get_id() == std::this_thread::get_id()) throw EThread("Cannot call WaitFor on the thread itself");
-  FThread.join();
+  if (!FJoinable) return;
+  if (IsCurrent()) throw EThread("Cannot call WaitFor on the thread itself");
+  pthread_join(FHandle, nullptr);
+  FJoinable = false;
 }
 
 // ---- TEvent ----

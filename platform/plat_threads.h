@@ -4,8 +4,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <cstddef>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 #include "platform/plat_exceptions.h"
 #include "platform/plat_types.h"
@@ -43,13 +46,24 @@ class TThread {
   bool FreeOnTerminate() const { return FFreeOnTerminate; }
   void SetFreeOnTerminate(bool Value) { FFreeOnTerminate = Value; }
 
+  // The stack reserved for the thread in bytes, set before Start; 0 (the default) takes the
+  // system's (8 MiB here). Short-lived workers started by the dozen ask for less: the C
+  // library keeps only about 40 MB of freed stacks for reuse, and beyond that every start
+  // maps a fresh stack and every end unmaps it.
+  std::size_t StackSize() const { return FStackSize; }
+  void SetStackSize(std::size_t Value) { FStackSize = Value; }
+
  protected:
   virtual void Execute() = 0;
 
  private:
+  static void* Entry(void* Self);
   void Run();
+  bool IsCurrent() const { return FJoinable && pthread_equal(FHandle, pthread_self()); }
 
-  std::thread FThread;
+  pthread_t FHandle{};
+  bool FJoinable = false;
+  std::size_t FStackSize = 0;
   std::mutex FStartGate;
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FTerminated{false};
@@ -57,6 +71,10 @@ class TThread {
   bool FFreeOnTerminate = false;
   std::exception_ptr FFatalException;
 };
+
+// The stack of a worker that computes and calls no deeper than a few frames: small enough
+// that the C library keeps the stacks of a dozen such workers for the next call.
+inline constexpr std::size_t ShortWorkerStackSize = std::size_t{2} << 20;
 
 // A lock that the same thread may enter again (as many Leaves as Enters).
 class TCriticalSection {

@@ -176,15 +176,21 @@ class TCTab : public plat::TComponent {
   // every AtFlag) ----
   // Bonds - atoms + connected parts: the number of independent rings.
   int32_t RingsInMolecule() const;
-  // All distinct rings of the smallest size through the atom, in RingList (at most 100);
-  // returns their number (0 for an atom in no ring).
+  // All distinct rings of the smallest size through the atom, in RingList (at most 100),
+  // each from the atom along its path, in the order in which a depth-first walk trying
+  // the slots in order closes them; returns their number (0 for an atom in no ring). The
+  // work grows with the number of these rings, not with the paths through the ring
+  // system. A bond of an atom to itself closes no ring.
   int32_t FindShortestRings(uint16_t AtomIx, RingListType& RingList);
-  // The rings of the molecule (at most 100), each atom's shortest rings in atom order;
-  // where those do not span the ring system (fewer independent rings than
-  // RingsInMolecule, as on C60), the smallest rings independent of those already listed
-  // follow until they do. A symmetric cage keeps every ring its atoms' shortest rings
-  // give, so the list may hold more rings than RingsInMolecule (cubane 6, adamantane 4,
-  // bicyclo[2.2.2]octane 3). Returns their number.
+  // The rings of the molecule (at most 100): each atom's shortest rings in atom order,
+  // passing over an atom with at most two bonds that a listed ring holds already; where
+  // those do not span the ring system (fewer independent rings than RingsInMolecule, as
+  // on C60), the smallest rings independent of those already listed follow until they
+  // do; last, the shortest rings of each atom passed over whose smallest ring is still
+  // not listed, so that every atom's smallest ring size is among the rings through it.
+  // A symmetric cage keeps every ring its atoms' shortest rings give, so the list may
+  // hold more rings than RingsInMolecule (cubane 6, adamantane 4, bicyclo[2.2.2]octane
+  // 3). Returns their number.
   int32_t FindSSSR(RingListType& RingList);
   // Sets every atom's Attrib: $01 chain, $40 terminal, $10 branch, $20 ring, $02 ring of
   // 3, 4 or above 6 atoms, $04 five-, $08 six-membered ring, $80 in more than one ring.

@@ -51,88 +51,149 @@ int32_t TCTab::RingsInMolecule() const {
   return ends / 2 - FNumValidAtoms + parts;
 }
 
-int32_t TCTab::FindShortestRings(uint16_t AtomIx, RingListType& RingList) {
-  RingList.NrOfRings = 0;
-  ClearAtFlags();
-  const int32_t start = AtomIx;
-  if (!ValidAtom(start)) return 0;
-  const int32_t nAtoms = FNumValidAtoms;
-  auto neighbour = [this](int32_t a, int32_t k) -> int32_t { return FAtomEntries[a - 1].ConnTo[k]; };
+namespace {
 
-  // For each first step f (a slot of the start atom): the bond distance from every atom
-  // to the nearest other neighbour of the start, the start itself left out. A path that
-  // cannot come back within the best ring size is not walked; this prunes only walks that
-  // would find nothing, so the rings and their order are those of the full search.
-  constexpr int32_t Far = 1000;
-  std::array<std::array<int32_t, MaxAtoms + 1>, MaxConn> back;
-  for (int32_t f = 0; f < MaxConn; ++f) {
-    auto& dist = back[static_cast<size_t>(f)];
-    dist.fill(Far);
-    const int32_t first = neighbour(start, f);
-    if (!ValidAtom(first)) continue;
-    std::vector<int32_t> queue;
-    for (int32_t k = 0; k < MaxConn; ++k) {
-      const int32_t b = neighbour(start, k);
-      if (b != first && ValidAtom(b) && dist[b] != 0) {
-        dist[b] = 0;
-        queue.push_back(b);
-      }
-    }
-    for (size_t head = 0; head < queue.size(); ++head) {
-      const int32_t a = queue[head];
-      for (int32_t k = 0; k < MaxConn; ++k) {
-        const int32_t b = neighbour(a, k);
-        if (b == start || !ValidAtom(b) || dist[b] != Far) continue;
-        dist[b] = dist[a] + 1;
-        queue.push_back(b);
+// A short list of atom numbers.
+struct TAtomList {
+  int32_t Count = 0;
+  std::array<uint8_t, MaxAtoms> At{};
+  const uint8_t* begin() const { return At.data(); }
+  const uint8_t* end() const { return At.data() + Count; }
+  bool Holds(int32_t Atom) const { return std::find(begin(), end(), Atom) != end(); }
+  void Add(int32_t Atom) { At[static_cast<size_t>(Count++)] = static_cast<uint8_t>(Atom); }
+};
+
+// The walk of FindShortestRings: from the start atom along simple paths of bonds, each
+// atom's bonds taken slot by slot. A path closes to a ring where an atom beyond the
+// start's first neighbour lists the start; that atom's bonds after the start's slot are
+// not followed (the ring closed there is shorter than any ring through them). An atom's
+// slots end at its first free slot; neighbours outside the molecule, the atom itself and
+// a neighbour listed twice are passed over. The rings are those of the smallest size in
+// the order in which a depth-first walk trying the slots in order closes them. The walk
+// knows the smallest size beforehand and enters only paths from which a ring of that
+// size can still close, so its work grows with the number of those rings, not with the
+// number of paths through the ring system.
+class TRingWalk {
+ public:
+  TRingWalk(const TCTab& T, int32_t Start) : FStart(Start), FAtoms(T.NAtoms()) {
+    for (int32_t a = 1; a <= FAtoms; ++a) {
+      bool pastStart = false;
+      for (int32_t k = 1; k <= MaxConn; ++k) {
+        const int32_t b = T.GetConnTo(a, k);
+        if (b == 0) break;
+        if (b == Start) {
+          FCloses[a] = true;
+          pastStart = true;
+        } else if (b <= FAtoms && b != a && !FFirstSteps[a].Holds(b)) {
+          FFirstSteps[a].Add(b);
+          if (!pastStart) {
+            FSteps[a].Add(b);
+            FStepsInto[b].Add(a);
+          }
+        }
       }
     }
   }
 
-  std::vector<int32_t> path;
-  path.reserve(static_cast<size_t>(nAtoms));
-  int32_t best = 64;
-  int32_t firstStep = -1;  // the start's slot the current walk left by
+  // The size of the smallest ring through the start; 0 when there is none.
+  int32_t SmallestSize() {
+    int32_t best = Far;
+    FOnPath.fill(false);
+    FOnPath[FStart] = true;
+    for (const int32_t first : FFirstSteps[FStart]) {
+      FOnPath[first] = true;
+      const Distances dist = DistancesToClosure();
+      for (const int32_t b : FFirstSteps[first]) best = std::min(best, 2 + dist[b]);
+      FOnPath[first] = false;
+    }
+    return best >= Far ? 0 : best;
+  }
 
-  // Depth-first walk from the start; AtFlag marks the atoms on the path.
-  auto visit = [&](auto&& self, int32_t c, int32_t p) -> void {
-    path.push_back(c);
-    bool closes = false;
-    for (int32_t k = 0; k < MaxConn; ++k) {
-      const int32_t b = neighbour(c, k);
-      if (b != p && b != 0 && ValidAtom(b) && FAtomEntries[b - 1].AtFlag == 0 &&
-          static_cast<int32_t>(path.size()) <= best) {
-        if (c == start) firstStep = k;
-        const int32_t len = static_cast<int32_t>(path.size());
-        if (firstStep < 0 || back[static_cast<size_t>(firstStep)][b] + len + 1 <= best) {
-          FAtomEntries[c - 1].AtFlag = 1;
-          self(self, b, c);
-        }
-      }
-      if (b == 0) break;
-      if (b == start && b != p) {
-        closes = true;
-        break;
-      }
-    }
-    if (closes) {
-      const int32_t len = static_cast<int32_t>(path.size());
-      RingType ring;
-      ring.RingSize = static_cast<uint8_t>(len);
-      std::copy(path.begin(), path.end(), ring.AtList.begin());
-      if (len < best) {
-        RingList.NrOfRings = 1;
-        RingList.RList[0] = ring;
-        best = len;
-      } else if (len == best && RingList.NrOfRings < MaxRings && !RingInRingList(ring, RingList)) {
-        RingList.RList[static_cast<size_t>(RingList.NrOfRings++)] = ring;
+  // All distinct rings of the smallest size, in walk order, up to the list's capacity.
+  void Rings(RingListType& RingList) {
+    FBest = SmallestSize();
+    if (FBest == 0) return;
+    FList = &RingList;
+    FOnPath.fill(false);
+    FOnPath[FStart] = true;
+    FPath[0] = static_cast<uint8_t>(FStart);
+    FLength = 1;
+    for (const int32_t first : FFirstSteps[FStart]) Enter(first, FFirstSteps[first]);
+  }
+
+ private:
+  static constexpr int32_t Far = 1000;
+  using Distances = std::array<int32_t, MaxAtoms + 1>;
+
+  // For each atom off the path, the fewest atoms from it to an atom that closes a ring,
+  // both counted, along steps that avoid the path (Far: none).
+  Distances DistancesToClosure() const {
+    Distances dist;
+    dist.fill(Far);
+    TAtomList queue;
+    for (int32_t a = 1; a <= FAtoms; ++a) {
+      if (FCloses[a] && !FOnPath[a]) {
+        dist[a] = 1;
+        queue.Add(a);
       }
     }
-    path.pop_back();
-    FAtomEntries[c - 1].AtFlag = 0;
-  };
-  visit(visit, start, 0);
+    for (int32_t head = 0; head < queue.Count; ++head) {
+      const int32_t b = queue.At[static_cast<size_t>(head)];
+      for (const int32_t a : FStepsInto[b]) {
+        if (FOnPath[a] || dist[a] != Far) continue;
+        dist[a] = dist[b] + 1;
+        queue.Add(a);
+      }
+    }
+    return dist;
+  }
+
+  // Puts the atom on the path; follows those of Next from which a ring of the best size
+  // can still close.
+  void Enter(int32_t Atom, const TAtomList& Next) {
+    if (FList->NrOfRings >= MaxRings) return;
+    FPath[static_cast<size_t>(FLength++)] = static_cast<uint8_t>(Atom);
+    FOnPath[Atom] = true;
+    if (FLength == FBest) {
+      Close();  // at this length only atoms that close a ring are entered
+    } else {
+      const Distances dist = DistancesToClosure();
+      for (const int32_t b : Next) {
+        if (!FOnPath[b] && FLength + dist[b] == FBest) Enter(b, FSteps[b]);
+      }
+    }
+    FOnPath[Atom] = false;
+    --FLength;
+  }
+
+  void Close() {
+    RingType ring;
+    ring.RingSize = static_cast<uint8_t>(FLength);
+    std::copy(FPath.begin(), FPath.begin() + FLength, ring.AtList.begin());
+    if (!RingInRingList(ring, *FList)) FList->RList[static_cast<size_t>(FList->NrOfRings++)] = ring;
+  }
+
+  const int32_t FStart;
+  const int32_t FAtoms;
+  // FFirstSteps: the atoms an atom steps to as the start's first neighbour (all but the
+  // start); FSteps: those before the start's slot, for the atoms further along;
+  // FStepsInto: FSteps reversed.
+  std::array<TAtomList, MaxAtoms + 1> FFirstSteps, FSteps, FStepsInto;
+  std::array<bool, MaxAtoms + 1> FCloses{};
+  std::array<bool, MaxAtoms + 1> FOnPath{};
+  std::array<uint8_t, MaxAtoms> FPath{};
+  int32_t FLength = 0;
+  int32_t FBest = 0;
+  RingListType* FList = nullptr;
+};
+
+}  // namespace
+
+int32_t TCTab::FindShortestRings(uint16_t AtomIx, RingListType& RingList) {
+  RingList.NrOfRings = 0;
   ClearAtFlags();
+  if (!ValidAtom(AtomIx)) return 0;
+  TRingWalk(*this, AtomIx).Rings(RingList);
   return RingList.NrOfRings;
 }
 
@@ -260,26 +321,66 @@ void CompleteRingSet(const TCTab& T, RingListType& RingList) {
   }
 }
 
+bool Holds(const RingType& Ring, int32_t Atom) {
+  const auto begin = Ring.AtList.begin(), end = begin + Ring.RingSize;
+  return std::find(begin, end, Atom) != end;
+}
+
+// True when a listed ring of the atom's smallest size passes through it, or when the atom
+// lies in no ring.
+bool SmallestRingListed(const TCTab& T, int32_t Atom, const RingListType& RingList) {
+  const int32_t size = TRingWalk(T, Atom).SmallestSize();
+  if (size == 0) return true;
+  for (int32_t r = 0; r < RingList.NrOfRings; ++r) {
+    const RingType& ring = RingList.RList[static_cast<size_t>(r)];
+    if (ring.RingSize == size && Holds(ring, Atom)) return true;
+  }
+  return false;
+}
+
+// True when a ring of the list has the atoms of Ring and no others. (RingInRingList also
+// finds a ring inside a larger one that has a bond across it, as rings that complete the
+// set may have.)
+bool SameRingListed(const RingType& Ring, const RingListType& RingList) {
+  for (int32_t r = 0; r < RingList.NrOfRings; ++r) {
+    const RingType& other = RingList.RList[static_cast<size_t>(r)];
+    if (other.RingSize != Ring.RingSize) continue;
+    bool all = true;
+    for (int32_t k = 0; k < Ring.RingSize && all; ++k) all = Holds(other, Ring.AtList[k]);
+    if (all) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t TCTab::FindSSSR(RingListType& RingList) {
   RingList.NrOfRings = 0;
-  std::array<bool, MaxAtoms + 1> done{};
+  // An atom with at most two bonds on a ring already listed is passed over at first: its
+  // smallest ring is mostly listed by then, or comes with the rings that complete the
+  // set. Its own shortest rings follow at the end where that ring is still missing (a
+  // ring of four whose other atoms all lie in rings of three).
+  std::array<bool, MaxAtoms + 1> waits{};
   RingListType shortest;
-  for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
-    if (done[i]) continue;
-    const int32_t found = FindShortestRings(static_cast<uint16_t>(i), shortest);
+  auto take = [&](int32_t Atom, bool Late) {
+    const int32_t found = FindShortestRings(static_cast<uint16_t>(Atom), shortest);
     for (int32_t r = 0; r < found; ++r) {
       const RingType& ring = shortest.RList[r];
-      if (RingInRingList(ring, RingList)) continue;
+      if (Late ? SameRingListed(ring, RingList) : RingInRingList(ring, RingList)) continue;
       if (RingList.NrOfRings >= MaxRings) break;
       RingList.RList[static_cast<size_t>(RingList.NrOfRings++)] = ring;
       for (int32_t k = 0; k < ring.RingSize; ++k) {
-        if (GetNBonds(ring.AtList[k]) <= 2) done[ring.AtList[k]] = true;
+        if (GetNBonds(ring.AtList[k]) <= 2) waits[ring.AtList[k]] = true;
       }
     }
+  };
+  for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
+    if (!waits[i]) take(i, false);
   }
   CompleteRingSet(*this, RingList);
+  for (int32_t i = 1; i <= FNumValidAtoms && RingList.NrOfRings < MaxRings; ++i) {
+    if (waits[i] && !SmallestRingListed(*this, i, RingList)) take(i, true);
+  }
   return RingList.NrOfRings;
 }
 

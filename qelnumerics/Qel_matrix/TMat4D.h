@@ -53,17 +53,22 @@ using TOnReadMat4DElementEvent =
 
 namespace detail {
 struct TLayersCall;
+struct TLayersPlan;
 }
 
 // ---- Workers of the reductions over layers and time slots ------------------------------------
-// Each reduces one column of the window: for every row of the window it computes the pixel's
-// value over the window's layers (outer) and time slots (inner) and writes it straight into
-// DestMat's cell (Column - LowCol + 1, row - LowRow + 1), firing nothing; then it adds its
-// share of the progress and marks itself finished (Terminate), also when the work fails.
-// The reductions create, start and free them; Mat and DestMat must outlive the worker.
+// Each computes pixel values over the window's layers (outer) and time slots (inner) and
+// writes them straight into DestMat's cells (column - LowCol + 1, row - LowRow + 1), firing
+// nothing. Started by a reduction, the workers of one call take pieces of the window (bands
+// of rows, walked in the block's storage order) from a counter they share and add each
+// piece's share of the progress; one started on its own reduces its Column. Either way it
+// marks itself finished (Terminate) at the end, also when the work fails. Mat and DestMat
+// must outlive the worker.
 
 class TOfLayersThread : public plat::TThread {
  public:
+  TOfLayersThread() { SetStackSize(plat::ShortWorkerStackSize); }
+
   int32_t Column = 0;
   TMatrix* DestMat = nullptr;
   const TMat4D* Mat = nullptr;  // the block, read only
@@ -414,16 +419,21 @@ class TMat4D : public plat::TComponent {
   // slots inner, and PairDone() after each column-row pair.
   template <typename FCell, typename FPair>
   void ForEachCell(const TBox& B, FCell&& Cell, FPair&& PairDone) const;
-  // The pixel values of one reduction (Kind as TOfLayersThread::RunReduction) for column c
-  // of the window, one per row of the window.
-  void ColumnValues(int Kind, const TBox& B, int32_t c, std::vector<double>& Values) const;
+  // The pixel values of one reduction (Kind as TOfLayersThread::RunReduction) for one
+  // piece of the window (detail::TLayersPlan), row by row at Values.
+  void PieceValues(const detail::TLayersPlan& Plan, int64_t Piece, std::vector<double>& Work,
+                   std::vector<const double*>& Planes, double*& Values) const;
   // The reduction of one Kind, serial or threaded.
   void LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
                       int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot,
                       int32_t NThreads) const;
-  void LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, int32_t NThreads) const;
-  // Writes one worker's column of pixel values straight into DestMat.
-  static void StoreColumn(TMatrix* DestMat, int32_t Col, const std::vector<double>& Values);
+  void LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, const detail::TLayersPlan& Plan,
+                      int32_t NThreads) const;
+  // Plan of one reduction over the box B (DestMat's column DestCol0 for B.X0), with its
+  // pieces sized for Threads workers.
+  void PlanLayers(detail::TLayersPlan& Plan, int Kind, const TBox& B, int32_t DestCol0, int32_t Threads) const;
+  // Writes one piece's pixel values straight into DestMat's cells (no events).
+  static void StorePiece(const detail::TLayersPlan& Plan, int64_t Piece, TMatrix* DestMat, const double* Values);
   // Replaces the storage by Cells and the sizes; fires nothing.
   void Adopt(std::vector<double>&& Cells, int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt);
   void FirePercent(int64_t Done, int64_t Total, int64_t Step);

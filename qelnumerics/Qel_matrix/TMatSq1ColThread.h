@@ -24,6 +24,8 @@ struct TSquareCall;
 // an application is started with Start and read after WaitFor.
 class TMatSq1ColThread : public plat::TThread {
  public:
+  TMatSq1ColThread() { SetStackSize(plat::ShortWorkerStackSize); }
+
   int32_t Column = 0;
   double Norm = 1;
   const TMatrix* SrcMat = nullptr;

@@ -47,7 +47,7 @@ void Gemm(bool TransA, bool TransB, int32_t m, int32_t p, int32_t k, const doubl
 
 enum TCroutResult { crDone, crSingular, crCancelled };
 
-constexpr int32_t CroutBlock = 32;
+constexpr int32_t CroutBlock = 64;
 
 // Column aj receives the updates of columns k0..k1 - 1 (in that order): for each k,
 // aj[i] -= a[k][i] * aj[k] for i > k, aj[k] being final by then. The rows up to k1 take

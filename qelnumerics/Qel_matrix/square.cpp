@@ -1,6 +1,6 @@
 // TMatrix::Square: the cross-product matrix XᵀX / Norm. The workers of one call are started
-// once, pack the source together, and take groups of columns of the result from a shared
-// counter, longest first.
+// once, pack the source together, and take tasks (a group of columns of the result against
+// a slice of columns) from a shared counter, longest groups first.
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -19,6 +19,12 @@ namespace Qel_matrix {
 namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
+
+// A threaded task: TaskRows columns of the result against a slice of TaskCols columns (both
+// multiples of tiles::CrossGroup). Each tile of the packed slice then serves TaskRows rows
+// of sums while it sits in the first-level cache, so that eight workers do not outrun the
+// shared cache.
+constexpr int32_t TaskRows = 128, TaskCols = 128;
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
 // every thread of the call. Columns are computed in groups of tiles::CrossGroup: the cells
@@ -53,22 +59,23 @@ struct TSquarePlan {
   }
   // Rows per step of a group: about 2^22 terms (at least 256 rows), so that a step ends
   // within milliseconds.
-  int32_t DepthStep(int32_t c0) const {
-    const int64_t cells = static_cast<int64_t>(tiles::CrossGroup) * (n - c0);
+  static int32_t DepthStep(int64_t cells) {
     return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 22) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
   }
-  // buf (count x (n - c0), column by column) := the dot products of the columns
-  // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup) with the columns c0 .. n - 1,
-  // for the cells on and above the diagonal. Stopped() is asked between steps of rows;
-  // false when it answered true (buf then holds partial sums).
+  // buf (count x (jb - ja), column by column) := the dot products of the columns
+  // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup, count one of CrossGroup or
+  // more) with the columns ja .. jb - 1
+  // (ja a multiple of CrossGroup from c0 on), for the cells on and above the diagonal.
+  // Stopped() is asked between steps of rows; false when it answered true (buf then holds
+  // partial sums).
   template <typename TStopped>
-  bool Group(int32_t c0, int32_t count, std::vector<double>& buf, TStopped&& Stopped) const {
-    buf.assign(static_cast<size_t>(count) * static_cast<size_t>(n - c0), 0.0);
+  bool Group(int32_t c0, int32_t count, int32_t ja, int32_t jb, std::vector<double>& buf, TStopped&& Stopped) const {
+    buf.assign(static_cast<size_t>(count) * static_cast<size_t>(jb - ja), 0.0);
     if (m == 0) return true;
-    const int32_t step = DepthStep(c0);
+    const int32_t step = DepthStep(int64_t{count} * (jb - ja));
     for (int32_t k0 = 0; k0 < m; k0 += step) {
       if (Stopped()) return false;
-      tiles::CrossDots(Isa, Pack->data(), m, n, c0, count, k0, std::min(m, k0 + step), buf.data());
+      tiles::CrossDots(Isa, Pack->data(), m, ja, jb, c0, count, k0, std::min(m, k0 + step), buf.data());
     }
     return true;
   }
@@ -81,10 +88,17 @@ struct TSquareCall {
   TSquarePlan Plan;
   TMatrix* Res = nullptr;
   double Norm = 1;
-  int32_t Started = 0;                // columns 1 .. Started went to the workers at their start
   std::atomic<size_t> PackNext{0};    // the next tile of the pack to fill
   std::atomic<size_t> Packed{0};      // tiles filled
-  std::atomic<int32_t> Next{0};       // the first column (0-based) of the next group to hand out
+  // The work in tasks: the cells of TaskRows columns (first column C0) against a slice of
+  // TaskCols columns from Ja on, longest groups first. Slices keep the tasks short enough that
+  // every worker stays busy to the end and a worker that the system stalls holds up little.
+  struct TTask {
+    int32_t C0, Ja;
+  };
+  std::vector<TTask> Tasks;
+  std::unique_ptr<std::atomic<int32_t>[]> Left;  // per group: slices not yet stored
+  std::atomic<size_t> Next{0};        // the next task to hand out
   std::atomic<int32_t> Finished{0};   // columns finished since the calling thread last looked
   std::atomic<bool> Stop{false};      // no further columns: cancelled or failed
   std::atomic<bool> Hurry{false};     // cancelled after the first look: drop the columns being summed
@@ -107,13 +121,13 @@ constexpr plat::Cardinal PollMilliseconds = 10;
 }  // namespace
 
 void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, int32_t c0, int32_t count,
-                          const std::vector<double>& buf, double Norm) {
+                          int32_t ja, int32_t jb, const std::vector<double>& buf, double Norm) {
   const int32_t n = Plan.n;
-  if (c < 1 || c > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
+  if (c < 1 || c > n || jb > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
     throw EQELMatrixError("Square: the result matrix does not fit");
   const size_t a = static_cast<size_t>(c - c0), ld = static_cast<size_t>(count);
-  for (int32_t j = c; j <= n; ++j) {
-    const double v = buf[a + static_cast<size_t>(j - c0) * ld] / Norm;
+  for (int32_t j = std::max(c, ja + 1); j <= jb; ++j) {
+    const double v = buf[a + static_cast<size_t>(j - 1 - ja) * ld] / Norm;
     Res->Cell(c, j) = v;
     Res->Cell(j, c) = v;
   }
@@ -149,13 +163,19 @@ void TMatSq1ColThread::Execute() {
     if (call == nullptr) {
       TMatrix::SquareColumn(SrcMat, ResMat, Column, Norm);
     } else {
-      // The first column was handed out with the worker; the rest waits until the calling
-      // thread has had its first look (a call cancelled before it starts computes only
-      // the first columns). A single column is a run of dot products, which the plain
-      // kernel forms at once.
-      if (TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm, &call->Hurry)) call->Finished.fetch_add(1);
-      call->Wake.SetEvent();
+      // The first column was handed out with the worker, but nothing is computed before
+      // the calling thread has had its first look. A call cancelled by then computes only
+      // the first columns, one per worker (plain dot products); otherwise those columns
+      // come out of the packed groups like all others: computed on their own, each would
+      // cost every worker a pass over the whole source, which grows with the workers
+      // while the share of each shrinks.
       call->Gate.WaitFor();
+      if (call->Stop.load() && !call->Hurry.load()) {
+        if (TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm, &call->Hurry)) call->Finished.fetch_add(1);
+        Terminate();
+        call->Wake.SetEvent();
+        return;
+      }
       detail::TSquarePlan& plan = call->Plan;
       const bool packed = static_cast<bool>(plan.Pack);
       // Every worker fills a share of the pack, then waits until all of it is there.
@@ -168,21 +188,22 @@ void TMatSq1ColThread::Execute() {
         while (call->Packed.load() < plan.Tiles && !call->Stop.load()) std::this_thread::yield();
       }
       thread_local std::vector<double> buf;
-      const int32_t n = plan.n;
       for (;;) {
         if (call->Stop.load()) break;
-        const int32_t c0 = call->Next.fetch_add(tiles::CrossGroup);
-        if (c0 >= n) break;
-        const int32_t count = std::min(tiles::CrossGroup, n - c0);
-        const int32_t first = std::max(c0, call->Started);  // 0-based; the columns before are done
-        if (first >= c0 + count) continue;
+        const size_t task = call->Next.fetch_add(1);
+        if (task >= call->Tasks.size()) break;
+        const int32_t c0 = call->Tasks[task].C0, ja = call->Tasks[task].Ja;
+        const int32_t count = std::min(detail::TaskRows, plan.n - c0);
         int32_t stored = 0;
         if (packed) {
-          if (!plan.Group(c0, count, buf, [call] { return call->Stop.load(); })) break;
-          for (int32_t c = first; c < c0 + count; ++c, ++stored)
-            TMatrix::SquareStore(plan, call->Res, c + 1, c0 + 1, count, buf, call->Norm);
+          const int32_t jb = std::min(plan.n, ja + detail::TaskCols);
+          if (!plan.Group(c0, count, ja, jb, buf, [call] { return call->Stop.load(); })) break;
+          for (int32_t c = c0; c < c0 + count; ++c)
+            TMatrix::SquareStore(plan, call->Res, c + 1, c0 + 1, count, ja, jb, buf, call->Norm);
+          // The group's columns are complete with its last slice.
+          if (call->Left[static_cast<size_t>(c0 / detail::TaskRows)].fetch_sub(1) == 1) stored = count;
         } else {
-          for (int32_t c = first; c < c0 + count && !call->Stop.load(); ++c, ++stored)
+          for (int32_t c = c0; c < c0 + count && !call->Stop.load(); ++c, ++stored)
             TMatrix::SquareColumn(SrcMat, call->Res, c + 1, call->Norm);
         }
         Column = c0 + count;
@@ -226,7 +247,8 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
     const int32_t count = std::min(tiles::CrossGroup, FNCol - c0);
     bool grouped = packed;
     if (grouped) try {
-        if (!plan.Group(c0, count, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); })) return false;
+        if (!plan.Group(c0, count, c0, FNCol, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))
+          return false;
       } catch (const std::bad_alloc&) {
         grouped = false;  // the plain loop needs no block of sums
       }
@@ -235,7 +257,7 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
       Qel_qelbase::AddProcStat(1);
       try {
         if (grouped)
-          SquareStore(plan, MatRes, i + 1, c0 + 1, count, buf, Norm);
+          SquareStore(plan, MatRes, i + 1, c0 + 1, count, c0, FNCol, buf, Norm);
         else
           SquareColumn(this, MatRes, i + 1, Norm);
       } catch (const EQELMatrixError&) {
@@ -258,6 +280,20 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   }
   call.Res = MatRes;
   call.Norm = Norm;
+  try {
+    // Without the pack a task is a whole group, column after column.
+    const int32_t slice = call.Plan.Pack ? detail::TaskCols : std::max(n, 1);
+    const int32_t groups = (n + detail::TaskRows - 1) / detail::TaskRows;
+    call.Left = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(groups));
+    for (int32_t g = 0; g < groups; ++g) {
+      const int32_t c0 = g * detail::TaskRows;
+      int32_t slices = 0;
+      for (int32_t ja = c0; ja < n; ja += slice, ++slices) call.Tasks.push_back({c0, ja});
+      call.Left[static_cast<size_t>(g)].store(slices);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   std::vector<std::unique_ptr<TMatSq1ColThread>> workers(static_cast<size_t>(std::min(NThreads, n)));
   // Whatever ends the call, also an exception from the feedback procedure, no worker
   // outlives it: the counter is closed and each worker is waited for before it and the
@@ -280,8 +316,9 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   } waitForAll{call, workers};
   bool result = true;
 
-  // Each worker starts with its own first column; the counter hands out the rest in
-  // groups, longest first.
+  // Each worker is handed its own first column (computed alone only when the call is
+  // cancelled at the first look); the counter hands out all columns in groups, longest
+  // first.
   int32_t first = 1;
   for (auto& worker : workers) {
     try {
@@ -297,8 +334,24 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       break;
     }
   }
-  call.Started = first - 1;
-  if (result)
+  auto carryProgress = [&] {
+    const int32_t finished = call.Finished.exchange(0);
+    if (finished > 0) {
+      ProcStat += finished;
+    }
+  };
+
+  // The first look comes before the workers start, so that none of them waits for it
+  // while the later ones are still being started (a thread start can cost a good part of
+  // a millisecond, and eight of them the time of the whole product): a call cancelled at
+  // the first look starts its workers for their first columns only, as if they had been
+  // running, and any other call lets each worker take tasks as soon as it runs.
+  bool firstLook = true;
+  if (result) {
+    if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+    if (Qel_qelbase::AbortMathProc) call.Stop.store(true);
+    call.Gate.SetEvent();
+    firstLook = false;
     for (auto& worker : workers) {
       try {
         worker->Start();
@@ -308,13 +361,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
         break;
       }
     }
-
-  auto carryProgress = [&] {
-    const int32_t finished = call.Finished.exchange(0);
-    if (finished > 0) {
-      ProcStat += finished;
-    }
-  };
+  }
   // Waits for every worker and frees it; a failed worker fails the call.
   auto retireAll = [&] {
     for (auto& worker : workers)
@@ -325,8 +372,12 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       }
   };
 
-  bool firstLook = true;
-  for (;;) {
+  for (bool cancelledAtStart = call.Stop.load();;) {
+    if (cancelledAtStart) {
+      retireAll();
+      carryProgress();
+      return false;
+    }
     carryProgress();
     if (MathFeedBackProc) MathFeedBackProc(ProcStat);
     // Cancelled, or a worker could not be made or has failed: no further columns; the

@@ -23,9 +23,12 @@ void RowAddAvx512(const double*, const double*, size_t, size_t, size_t, double*,
 void PackedDotsSse2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, bool);
-void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
-void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
-void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void PlaneRunSse2(int, const double* const*, size_t, size_t, double*, double*, double*);
+void PlaneRunAvx2(int, const double* const*, size_t, size_t, double*, double*, double*);
+void PlaneRunAvx512(int, const double* const*, size_t, size_t, double*, double*, double*);
 
 namespace {
 
@@ -172,17 +175,17 @@ void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size
   }
 }
 
-void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-               double* C) {
+void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
+               int32_t k1, double* C) {
   switch (Isa) {
     case isaAVX512:
-      CrossAvx512(P, len, n, c0, count, k0, k1, C);
+      CrossAvx512(P, len, j0, j1, c0, count, k0, k1, C);
       break;
     case isaAVX2:
-      CrossAvx2(P, len, n, c0, count, k0, k1, C);
+      CrossAvx2(P, len, j0, j1, c0, count, k0, k1, C);
       break;
     default:
-      CrossSse2(P, len, n, c0, count, k0, k1, C);
+      CrossSse2(P, len, j0, j1, c0, count, k0, k1, C);
       break;
   }
 }
@@ -221,6 +224,20 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
       break;
     default:
       GemmSse2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
+      break;
+  }
+}
+
+void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  switch (ActiveIsa()) {
+    case isaAVX512:
+      PlaneRunAvx512(Op, Planes, Count, n, A, B, C);
+      break;
+    case isaAVX2:
+      PlaneRunAvx2(Op, Planes, Count, n, A, B, C);
+      break;
+    default:
+      PlaneRunSse2(Op, Planes, Count, n, A, B, C);
       break;
   }
 }

@@ -88,11 +88,29 @@ size_t CrossTiles(TIsa Isa, size_t n);
 // less Shift[c] (x - Shift[c], one rounding).
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
                const double* Shift = nullptr);
-// C (count x (n - c0), column by column, leading dimension count) continues its sums over
-// the rows k0 .. k1 - 1: cell (r, j) the dot product of the columns c0 + r and c0 + j
-// (0-based), for the cells with j >= r only. c0 is a multiple of CrossGroup and
-// count <= CrossGroup.
-void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-               double* C);
+// C (count x (j1 - j0), column by column, leading dimension count) continues its sums over
+// the rows k0 .. k1 - 1: cell (r, j) the dot product of the columns c0 + r and j0 + j
+// (0-based), for the cells with j0 + j >= c0 + r only. c0 is a multiple of CrossGroup,
+// count any (a multiple of CrossGroup uses the tiles best), j0 a multiple of CrossGroup from
+// c0 on and j1 <= n.
+void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
+               int32_t k1, double* C);
+// The same against all columns from c0 on (j0 = c0, j1 = n).
+inline void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0,
+                      int32_t k1, double* C) {
+  CrossDots(Isa, P, len, c0, n, c0, count, k0, k1, C);
+}
+
+// Per-pixel reductions over planes of values (the layers and time slots of TMat4D). For
+// each i < n the planes Planes[0 .. Count) are taken in the order given, one operation per
+// value as the plain loop does it, so every pixel's result is the same on every
+// instruction set:
+//   poSum:     A[i] += x
+//   poMax:     A[i] := x when x > A[i]
+//   poMin:     A[i] := x when x < A[i]
+//   poShifted: d := x - A[i] (A holds the shifts); B[i] += d; C[i] += d * d
+enum TPlaneOp : int { poSum = 0, poMax = 1, poMin = 2, poShifted = 3 };
+void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B = nullptr,
+              double* C = nullptr);
 
 }  // namespace qelnumerics_internal::tiles

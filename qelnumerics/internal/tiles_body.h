@@ -141,22 +141,23 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
 
 // The cross products of Square from columns packed once (tiles.h, CrossPack): P holds
 // tile t (columns NR t .. NR t + NR - 1) at P + t * NR * len, row i of it at NR * i.
-// C (count x (n - c0), leading dimension count) continues its sums over the rows
-// k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and c0 + j. Only the cells
-// with j >= r are formed (register tiles wholly below the diagonal are skipped). c0 is a
-// multiple of MR and NR.
+// C (count x (j1 - j0), leading dimension count) continues its sums over the rows
+// k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and j0 + j. Only the cells
+// of columns on or right of the diagonal are formed (register tiles wholly below it are
+// skipped). c0 is a multiple of MR and NR, j0 of NR.
 template <int W, int NR>
-void CrossT(const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1, double* C) {
+void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+            double* C) {
   constexpr int MR = 2 * W;
   const size_t ldc = static_cast<size_t>(count);
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t rowTiles = (count + MR - 1) / MR;
-  const int32_t t0 = c0 / NR, t1 = (n + NR - 1) / NR;
+  const int32_t t0 = j0 / NR, t1 = (j1 + NR - 1) / NR;
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
     for (int32_t t = t0; t < t1; ++t) {
       const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
-      const int32_t nr = MinI(NR, n - NR * t);
+      const int32_t nr = MinI(NR, j1 - NR * t);
       for (int32_t u = 0; u < rowTiles; ++u) {
         const int32_t r = c0 + MR * u;  // first column of the row tile
         if (r > NR * t + NR - 1) break;  // this tile and the next lie below the diagonal
@@ -165,7 +166,7 @@ void CrossT(const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, 
                            static_cast<size_t>(NR) * static_cast<size_t>(s0);
         const double* a1 = P + static_cast<size_t>(ra / NR) * tileLen + static_cast<size_t>(ra % NR) +
                            static_cast<size_t>(NR) * static_cast<size_t>(s0);
-        double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - c0) * ldc;
+        double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - j0) * ldc;
         MicroT<W, NR, false, NR>(a0, a1, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
       }
     }
@@ -269,6 +270,87 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
         s -= coef[k] * X[k * ldx + q];
     }
     acc[q] = s;
+  }
+}
+
+// One plane operation of PlaneRun (tiles.h) on a vector or a scalar: the lanes are
+// different pixels, and the comparisons pick exactly what the scalar test picks (a NaN
+// never replaces, and never is replaced).
+template <int Op, typename T>
+inline void PlaneOpT(T x, T& a, T& b, T& c) {
+  if (Op == 0) {
+    a += x;
+  } else if (Op == 1) {
+    a = x > a ? x : a;
+  } else if (Op == 2) {
+    a = x < a ? x : a;
+  } else {
+    const T d = x - a;
+    b += d;
+    c += d * d;
+  }
+}
+
+// PlaneRun: up to four planes per sweep over the pixels, two vectors of pixels at a time,
+// so that the running values make one trip through registers for four values each.
+template <int W, int Op>
+void PlaneRunT(const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  typedef typename TVec<W>::type vt;
+  for (size_t p0 = 0; p0 < Count; p0 += 4) {
+    const size_t np = Count - p0 < 4 ? Count - p0 : 4;
+    const double* const* pl = Planes + p0;
+    size_t i = 0;
+    for (; i + 2 * W <= n; i += 2 * W) {
+      vt a0 = LoadV<W>(A + i), a1 = LoadV<W>(A + i + W);
+      vt b0 = a0, b1 = a1, c0 = a0, c1 = a1;
+      if (Op == 3) {
+        b0 = LoadV<W>(B + i);
+        b1 = LoadV<W>(B + i + W);
+        c0 = LoadV<W>(C + i);
+        c1 = LoadV<W>(C + i + W);
+      }
+      for (size_t k = 0; k < np; ++k) {
+        PlaneOpT<Op>(LoadV<W>(pl[k] + i), a0, b0, c0);
+        PlaneOpT<Op>(LoadV<W>(pl[k] + i + W), a1, b1, c1);
+      }
+      if (Op == 3) {
+        StoreV<W>(B + i, b0);
+        StoreV<W>(B + i + W, b1);
+        StoreV<W>(C + i, c0);
+        StoreV<W>(C + i + W, c1);
+      } else {
+        StoreV<W>(A + i, a0);
+        StoreV<W>(A + i + W, a1);
+      }
+    }
+    for (; i < n; ++i) {
+      double a = A[i], b = Op == 3 ? B[i] : 0.0, c = Op == 3 ? C[i] : 0.0;
+      for (size_t k = 0; k < np; ++k) PlaneOpT<Op>(pl[k][i], a, b, c);
+      if (Op == 3) {
+        B[i] = b;
+        C[i] = c;
+      } else {
+        A[i] = a;
+      }
+    }
+  }
+}
+
+template <int W>
+void PlaneRunAnyT(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  switch (Op) {
+    case 0:
+      PlaneRunT<W, 0>(Planes, Count, n, A, B, C);
+      break;
+    case 1:
+      PlaneRunT<W, 1>(Planes, Count, n, A, B, C);
+      break;
+    case 2:
+      PlaneRunT<W, 2>(Planes, Count, n, A, B, C);
+      break;
+    default:
+      PlaneRunT<W, 3>(Planes, Count, n, A, B, C);
+      break;
   }
 }
 

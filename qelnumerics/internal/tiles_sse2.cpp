@@ -20,13 +20,17 @@ void RowSubSse2(const double* coef, const double* X, size_t ldx, size_t k0, size
   RowSubT<2, 8>(coef, X, ldx, k0, k1, acc, width);
 }
 
-void CrossSse2(const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-              double* C) {
-  CrossT<2, 4>(P, len, n, c0, count, k0, k1, C);
+void CrossSse2(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
+              int32_t k1, double* C) {
+  CrossT<2, 4>(P, len, j0, j1, c0, count, k0, k1, C);
 }
 
 void RowAddSse2(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
   RowSubT<2, 8, true>(coef, X, ldx, k0, k1, acc, width);
+}
+
+void PlaneRunSse2(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+  PlaneRunAnyT<2>(Op, Planes, Count, n, A, B, C);
 }
 
 }  // namespace qelnumerics_internal::tiles

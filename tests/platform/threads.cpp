@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <pthread.h>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -137,6 +140,29 @@ TEST(Thread, FreeOnTerminateDeletesItself) {
   EXPECT_THROW(t->WaitFor(), EThread);
   t->Start();
   EXPECT_EQ(gone.WaitFor(60000), wrSignaled);  // AddressSanitizer reports a leak if it stays
+}
+
+// A thread runs on a stack at least as large as it asked for (the C library may hand it a
+// larger stack that an earlier thread left for reuse).
+TEST(Thread, StackSizeAskedBeforeStart) {
+  const auto stackOf = [](std::size_t asked) {
+    std::size_t size = 0;
+    TLambdaThread t([&](TLambdaThread&) {
+      pthread_attr_t attr;
+      if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+      pthread_attr_getstacksize(&attr, &size);
+      pthread_attr_destroy(&attr);
+    });
+    t.SetStackSize(asked);
+    t.Start();
+    t.WaitFor();
+    return size;
+  };
+  const std::size_t large = std::size_t{64} << 20;  // beyond the system's default
+  EXPECT_GE(stackOf(large), large);
+  EXPECT_GE(stackOf(ShortWorkerStackSize), ShortWorkerStackSize);
+  EXPECT_GE(stackOf(1), std::size_t{PTHREAD_STACK_MIN});  // never below what a thread needs
+  EXPECT_GT(stackOf(0), 0u);
 }
 
 TEST(Event, ManualAutomaticAndAcrossThreads) {

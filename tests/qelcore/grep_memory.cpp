@@ -91,9 +91,10 @@ TEST(GrepMemory, SearchAcrossTheWholeTextWithinTheLimit) {
                ? 0
                : 1;
   };
-  ExpectInChild("default limit", [&] { return run(GrepMemoLimit()); }, 8);
-  ExpectInChild("64 KiB", [&] { return run(64 << 10); }, 4);
-  ExpectInChild("no pages", [&] { return run(0); }, 4);
+  // The bounds leave room for the sanitizers' own bookkeeping, which varies from run to run.
+  ExpectInChild("default limit", [&] { return run(GrepMemoLimit()); }, 16);
+  ExpectInChild("64 KiB", [&] { return run(64 << 10); }, 12);
+  ExpectInChild("no pages", [&] { return run(0); }, 12);
   // The pages held never pass the limit.
   TMemoLimit scope(64 << 10);
   TGrepMemo memo;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/plat_threads.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/tiles.h"
 
 using namespace Qel_matrix;
 
@@ -164,3 +167,124 @@ TEST_F(Mat4DLayers, ProgressAndNoCancel) {
   EXPECT_EQ(Qel_qelbase::ProcStat, 45);
   M.MeanOfLayersToMatrix(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 2);  // nothing
 }
+
+// ---- Pieces of the window against the plain pixel-by-pixel loop, on every instruction set --
+
+namespace {
+
+namespace tiles = qelnumerics_internal::tiles;
+
+// The value of one pixel as the plain loop forms it: layers outer, time slots inner, the
+// extremes from the first value, the standard deviation from sums about the first value.
+double PlainPixel(const TMat4D& m, int kind, int x, int y, int z0, int z1, int t0, int t1) {
+  const double first = m.GetVal(x, y, z0, t0);
+  double sum = 0, ext = first, s = 0, q = 0, n = 0;
+  for (int z = z0; z <= z1; ++z)
+    for (int t = t0; t <= t1; ++t) {
+      const double v = m.GetVal(x, y, z, t);
+      n += 1;
+      sum += v;
+      if (kind == 1 && v > ext) ext = v;
+      if (kind == 2 && v < ext) ext = v;
+      const double d = v - first;
+      s += d;
+      q += d * d;
+    }
+  if (kind == 0) return sum / n;
+  if (kind == 3) {
+    const double mean = s / n, var = q / n - mean * mean;
+    return var < 0 ? 0 : std::sqrt(var);
+  }
+  return ext;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class Mat4DLayersIsa : public ::testing::TestWithParam<tiles::TIsa> {
+ protected:
+  void SetUp() override {
+    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
+    Qel_qelbase::ProcStat = 0;
+  }
+  void TearDown() override { tiles::ResetIsa(); }
+};
+
+}  // namespace
+
+TEST_P(Mat4DLayersIsa, PiecesMatchThePlainLoopBitForBit) {
+  struct TCase {
+    int nx, ny, nz, nt;
+    int x0, x1, y0, y1, z0, z1, t0, t1;  // 0: the whole dimension
+  };
+  // Odd sizes; whole rows (one run per plane) and part rows; a row longer than a piece
+  // (cut into column pieces); band edges; windows of one layer or one time slot.
+  const TCase cases[] = {
+      {67, 53, 3, 5, 0, 0, 0, 0, 0, 0, 0, 0}, {67, 53, 3, 5, 2, 66, 4, 51, 2, 3, 2, 5},
+      {2500, 3, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}, {2500, 3, 2, 3, 7, 2311, 2, 3, 0, 0, 2, 2},
+      {64, 33, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0},  {1, 41, 9, 1, 0, 0, 0, 0, 3, 8, 0, 0},
+  };
+  plat::RandSeed = 5;
+  for (const TCase& k : cases) {
+    TMat4D m;
+    m.Resize(k.nx, k.ny, k.nz, k.nt);
+    m.FillRandomGauss(1e3, 7);
+    // Values that a reordering or a fused operation would betray, and non-finite ones.
+    m.SetVal(1, 1, 1, 1, std::nan(""));
+    m.SetVal(std::min(3, k.nx), 2, 1, k.nt, HUGE_VAL);
+    m.SetVal(k.nx, k.ny, k.nz, 1, -HUGE_VAL);
+    m.SetVal(k.nx / 2 + 1, k.ny / 2 + 1, 1, 1, 1e17);
+    const int x0 = k.x0 ? k.x0 : 1, x1 = k.x1 ? k.x1 : k.nx, y0 = k.y0 ? k.y0 : 1, y1 = k.y1 ? k.y1 : k.ny;
+    const int z0 = k.z0 ? k.z0 : 1, z1 = k.z1 ? k.z1 : k.nz, t0 = k.t0 ? k.t0 : 1, t1 = k.t1 ? k.t1 : k.nt;
+    for (int kind = 0; kind < 4; ++kind)
+      for (int threads : {1, 3}) {
+        TMatrix d;
+        (m.*Reductions[kind])(&d, k.x0, k.x1, k.y0, k.y1, k.z0, k.z1, k.t0, k.t1, threads);
+        ASSERT_EQ(d.NrOfColumns(), x1 - x0 + 1);
+        ASSERT_EQ(d.NrOfRows(), y1 - y0 + 1);
+        int wrong = 0;
+        for (int x = x0; x <= x1; ++x)
+          for (int y = y0; y <= y1; ++y)
+            if (!SameBits(d.GetVal(x - x0 + 1, y - y0 + 1), PlainPixel(m, kind, x, y, z0, z1, t0, t1)) &&
+                ++wrong <= 3)
+              ADD_FAILURE() << k.nx << "x" << k.ny << " kind " << kind << " threads " << threads << " pixel (" << x
+                            << ", " << y << ")";
+        EXPECT_EQ(wrong, 0);
+      }
+  }
+}
+
+TEST_P(Mat4DLayersIsa, AWorkerOnItsOwnReducesItsColumn) {
+  TMat4D m;
+  m.Resize(5, 2100, 2, 2);
+  plat::RandSeed = 9;
+  m.FillRandomUniform(-1, 1);
+  TMatrix d;
+  d.Resize(3, 2100);
+  TStdDevOfLayersThread w;
+  w.Column = 4;
+  w.LowCol = 2;
+  w.HighCol = 4;
+  w.LowRow = 1;
+  w.HighRow = 2100;
+  w.LowLayer = 1;
+  w.HighLayer = 2;
+  w.LowTimeSlot = 1;
+  w.HighTimeSlot = 2;
+  w.NTotal = 4;
+  w.Mat = &m;
+  w.DestMat = &d;
+  w.Start();
+  w.WaitFor();
+  EXPECT_FALSE(w.Failed());
+  for (int y = 1; y <= 2100; ++y) {
+    ASSERT_TRUE(SameBits(d.GetVal(3, y), PlainPixel(m, 3, 4, y, 1, 2, 1, 2))) << y;
+    ASSERT_EQ(d.GetVal(1, y), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryIsa, Mat4DLayersIsa, ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
+                         [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
+                           return std::string(info.param == tiles::isaSSE2   ? "SSE2"
+                                              : info.param == tiles::isaAVX2 ? "AVX2"
+                                                                             : "AVX512");
+                         });

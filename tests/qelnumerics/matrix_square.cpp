@@ -132,7 +132,8 @@ TEST_F(MatrixSquare, CancelledBeforeTheCall) {
 
 TEST_F(MatrixSquare, CancelledWhileRunning) {
   TMatrix x, res;
-  Random(x, 200, 300, 4);
+  // Enough groups of columns that three looks cannot see them all done.
+  Random(x, 640, 400, 4);
   int calls = 0;
   const auto caller = std::this_thread::get_id();
   Qel_qelbase::MathFeedBackProc = [&](double) {
@@ -140,7 +141,7 @@ TEST_F(MatrixSquare, CancelledWhileRunning) {
     if (++calls == 3) Qel_qelbase::AbortMathProc = true;
   };
   EXPECT_FALSE(x.Square(&res, 1, 3));
-  EXPECT_LT(Qel_qelbase::ProcStat, 200);
+  EXPECT_LT(Qel_qelbase::ProcStat, 640);
   EXPECT_EQ(calls, 3);  // no feedback after the cancellation was seen
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "qelnumerics/Qel_datatable.h"
@@ -96,23 +97,27 @@ TEST_P(MatrixTiles, ProductsSumEachCellInIndexOrder) {
 
 TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
   std::mt19937_64 rng(7);
+  std::vector<std::pair<int, int>> shapes;
   for (int n : Sizes)
-    for (int rows : {1, 8, 65, 300}) {  // 300: two slices of rows
-      TMatrix x, res;
-      Fill(x, n, rows, rng);
-      const double norm = 3;
-      std::vector<std::vector<double>> want(n, std::vector<double>(n));
-      for (int c = 0; c < n; ++c)
-        for (int j = c; j < n; ++j) {
-          double acc = 0;
-          for (int r = 0; r < rows; ++r) acc += x.GetVal(c + 1, r + 1) * x.GetVal(j + 1, r + 1);
-          want[c][j] = want[j][c] = acc / norm;
-        }
-      for (int threads : {1, 3, 8}) {
-        ASSERT_TRUE(x.Square(&res, norm, threads));
-        EXPECT_EQ(FirstDifference(res, want), "") << n << " x " << rows << ", " << threads << " threads";
+    for (int rows : {1, 8, 65, 300}) shapes.emplace_back(n, rows);  // 300: two slices of rows
+  // Columns past the slices of the threaded tasks (256 columns), at and off their edges.
+  for (int n : {256, 257, 545}) shapes.emplace_back(n, 9);
+  for (auto [n, rows] : shapes) {
+    TMatrix x, res;
+    Fill(x, n, rows, rng);
+    const double norm = 3;
+    std::vector<std::vector<double>> want(n, std::vector<double>(n));
+    for (int c = 0; c < n; ++c)
+      for (int j = c; j < n; ++j) {
+        double acc = 0;
+        for (int r = 0; r < rows; ++r) acc += x.GetVal(c + 1, r + 1) * x.GetVal(j + 1, r + 1);
+        want[c][j] = want[j][c] = acc / norm;
       }
+    for (int threads : {1, 3, 8}) {
+      ASSERT_TRUE(x.Square(&res, norm, threads));
+      EXPECT_EQ(FirstDifference(res, want), "") << n << " x " << rows << ", " << threads << " threads";
     }
+  }
 }
 
 namespace {
