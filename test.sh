@@ -7,6 +7,9 @@ scripts/deps.sh
 build=${QEL_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_EXAMPLES=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# Headless tests must never reach a desktop of the person running them: a dialog with no
+# answer would open a window there and wait. The desktop tests start X servers of their own.
+unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
