@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
+#include "tests/platform/controls_fixtures.h"
 
 using namespace plat;
+using fixtures::CtrlTab;
 
 namespace {
 
@@ -284,14 +286,6 @@ struct TTabForm {
     after->SetBounds(10, 240, 100, 21);
   }
 };
-
-void CtrlTab(THostDriver& Host, bool Back) {
-  Host.KeyDown(VK_CONTROL);
-  if (Back) Host.KeyDown(VK_SHIFT);
-  Host.Press(VK_TAB);
-  if (Back) Host.KeyUp(VK_SHIFT);
-  Host.KeyUp(VK_CONTROL);
-}
 
 TEST_F(ClicksAndKeys, CtrlTabMovesTheFocusOutOfControlsThatWantTab) {
   TTabForm f;

@@ -232,4 +232,27 @@ class TPushButton : public TCustomControl {
   }
 };
 
+// Presses Ctrl+Tab, or Ctrl+Shift+Tab when Back.
+inline void CtrlTab(THostDriver& Host, bool Back) {
+  Host.KeyDown(VK_CONTROL);
+  if (Back) Host.KeyDown(VK_SHIFT);
+  Host.Press(VK_TAB);
+  if (Back) Host.KeyUp(VK_SHIFT);
+  Host.KeyUp(VK_CONTROL);
+}
+
+// True when S is well-formed UTF-8 (no stray or cut sequences), checked apart from the
+// library's own decoder.
+inline bool ValidUtf8(const std::string& S) {
+  for (size_t i = 0; i < S.size();) {
+    const unsigned char c = static_cast<unsigned char>(S[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > S.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(S[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 }  // namespace fixtures

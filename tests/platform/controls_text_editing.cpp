@@ -9,8 +9,10 @@
 
 #include "platform/plat_controls.h"
 #include "platform/plat_graphics/devices.h"
+#include "tests/platform/controls_fixtures.h"
 
 using namespace plat;
+using fixtures::ValidUtf8;
 
 namespace {
 
@@ -30,18 +32,6 @@ class TProbeMemo : public TMemo {
   using TCustomEdit::CaretPoint;
   using TCustomEdit::LineHeight;
 };
-
-bool ValidUtf8(const std::string& S) {
-  for (size_t i = 0; i < S.size();) {
-    const unsigned char c = static_cast<unsigned char>(S[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > S.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(S[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
 
 struct TEditForm {
   TForm form;

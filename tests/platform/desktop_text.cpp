@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
+#include "tests/platform/controls_fixtures.h"
 
 #include "desktop_fixtures.h"  // last: the X headers' macros
 
 using namespace plat;
 using namespace desktop_fixtures;
+using fixtures::ValidUtf8;
 
 // SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
 // that to the end of the process: not ours to free.
@@ -39,18 +41,6 @@ std::string SystemClipboard() {
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) got.append(buffer, n);
   return pclose(f) == 0 ? got : "(failed)";
-}
-
-bool ValidUtf8(const std::string& S) {
-  for (size_t i = 0; i < S.size();) {
-    const unsigned char c = static_cast<unsigned char>(S[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > S.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(S[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_ntabed.h"
+#include "tests/platform/controls_fixtures.h"
 
 using namespace plat;
 using Qel_ntabed::TNTabEd;
+using fixtures::CtrlTab;
 
 namespace {
 
@@ -25,14 +27,6 @@ struct TFocusForm {
     after->SetBounds(10, 230, 100, 21);
   }
 };
-
-void CtrlTab(THostDriver& Host, bool Back) {
-  Host.KeyDown(VK_CONTROL);
-  if (Back) Host.KeyDown(VK_SHIFT);
-  Host.Press(VK_TAB);
-  if (Back) Host.KeyUp(VK_SHIFT);
-  Host.KeyUp(VK_CONTROL);
-}
 
 TEST(NTabEdFocus, TabStaysInTheEditorAndCtrlTabMovesOn) {
   TFocusForm f;
