@@ -52,7 +52,11 @@ int OnIOError(Display*) { Abandon("The connection to the display was lost: the p
 
 int OnError(Display* D, XErrorEvent* E) {
   // SDL also talks to the server through a second connection of its own.
-  if ((E->error_code == BadWindow || E->error_code == BadDrawable) && Known(E->resourceid)) WindowDestroyed();
+  const bool windowGone = E->error_code == BadWindow || E->error_code == BadDrawable;
+  if (windowGone && Known(E->resourceid)) WindowDestroyed();
+  // A request that meets a window closed a moment before (a popup of ours, a window of
+  // another program) is an ordinary race of X on any connection: nothing is lost by it.
+  if (windowGone) return 0;
   if (D != Ours) return PreviousErrorHandler != nullptr ? PreviousErrorHandler(D, E) : 0;
   char text[256] = "";
   XGetErrorText(D, E->error_code, text, sizeof text);
