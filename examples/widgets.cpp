@@ -90,7 +90,10 @@ int main(int argc, char** argv) {
 
   THostDriver person(&form);
   person.Click(100, 20);
-  person.Type("Soil sample 7");
+  // Text beyond ASCII edits by whole characters: two Backspaces take "∑" and the blank.
+  person.Type("Soil sample 7 – Grüße ∑");
+  person.Press(VK_BACK, 8);
+  person.Press(VK_BACK, 8);
   combo->SetFocus();
   person.Press(VK_DOWN);
   person.Press(VK_DOWN);
