@@ -104,35 +104,33 @@ void Insert(const String& src, String& s, Integer index) {
 
 String StringOfChar(Char c, Integer n) { return n > 0 ? String(static_cast<size_t>(n), c) : String(); }
 
+char32_t DecodeUtf8At(const String& text, size_t i, size_t& length) {
+  const size_t n = text.size();
+  const uint8_t c = static_cast<uint8_t>(text[i]);
+  length = 1;
+  if (c < 0x80) return c;
+  size_t len = 0;
+  uint32_t cp = 0;
+  if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+  else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+  else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+  if (len == 0 || i + len > n) return c;
+  for (size_t k = 1; k < len; ++k) {
+    const uint8_t cc = static_cast<uint8_t>(text[i + k]);
+    if ((cc & 0xC0) != 0x80) return c;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond the code space are not valid either.
+  static constexpr uint32_t MinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < MinOf[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return c;
+  length = len;
+  return cp;
+}
+
 std::vector<char32_t> DecodeUtf8(const String& text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const uint8_t c = static_cast<uint8_t>(text[i]);
-    int len = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) { len = 1; cp = c; }
-    else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    bool ok = len > 0 && i + static_cast<size_t>(len) <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      const uint8_t cc = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond the code space are not valid either.
-    static constexpr uint32_t MinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < MinOf[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
-      out.push_back(c);
-      ++i;
-    } else {
-      out.push_back(cp);
-      i += static_cast<size_t>(len);
-    }
-  }
+  for (size_t i = 0, len = 0; i < text.size(); i += len) out.push_back(DecodeUtf8At(text, i, len));
   return out;
 }
 

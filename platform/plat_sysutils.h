@@ -31,6 +31,9 @@ String StringOfChar(Char c, Integer n);
 // sequence (a stray continuation byte, a cut, overlong or surrogate form, a value beyond
 // U+10FFFF) stands for itself.
 std::vector<char32_t> DecodeUtf8(const String& text);
+// The code point that starts at byte i (< text.size()) as DecodeUtf8 reads it, with the
+// number of its bytes in length (1 for a byte that stands for itself).
+char32_t DecodeUtf8At(const String& text, size_t i, size_t& length);
 // The text with a-z turned into A-Z; every other byte unchanged.
 String UpperCase(const String& s);
 // The text with A-Z turned into a-z; every other byte unchanged.

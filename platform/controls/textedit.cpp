@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/plat_graphics/devices.h"
+#include "platform/plat_sysutils.h"
 
 namespace plat::ctl {
 
@@ -11,8 +12,8 @@ namespace {
 Integer Len(const String& S) { return static_cast<Integer>(S.size()); }
 uint8_t Byte(const String& S, Integer I) { return static_cast<uint8_t>(S[static_cast<size_t>(I)]); }
 
-// The code point at I and its length in bytes, by the canvas's rules: a byte that starts no
-// valid sequence is a code point of its own (Valid false).
+// The code point at I and its length in bytes: a byte that starts no valid sequence is a
+// code point of its own (Valid false).
 struct TCode {
   char32_t Cp = 0;
   Integer Length = 1;
@@ -20,24 +21,9 @@ struct TCode {
 };
 
 TCode DecodeAt(const String& S, Integer I) {
-  const Integer n = Len(S);
-  const uint8_t c = Byte(S, I);
-  int len = 0;
-  uint32_t cp = 0;
-  if (c < 0x80) return {c, 1, true};
-  if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-  bool ok = len > 0 && I + len <= n;
-  for (int k = 1; ok && k < len; ++k) {
-    const uint8_t cc = Byte(S, I + k);
-    if ((cc & 0xC0) != 0x80) ok = false;
-    else cp = (cp << 6) | (cc & 0x3F);
-  }
-  static constexpr uint32_t MinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (ok && (cp < MinOf[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-  if (!ok) return {c, 1, false};
-  return {cp, len, true};
+  size_t len = 0;
+  const char32_t cp = DecodeUtf8At(S, static_cast<size_t>(I), len);
+  return {cp, static_cast<Integer>(len), len > 1 || cp < 0x80};
 }
 
 // The start of the code point that ends at Pos (> 0).
