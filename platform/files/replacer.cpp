@@ -27,8 +27,7 @@ String FollowLinks(const String& name) {
   String path = name;
   std::vector<char> buf(4096);
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    // No link (EINVAL) or no file (ENOENT) ends the chain.
     ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
     if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
     String target(buf.data(), static_cast<size_t>(n));
