@@ -47,8 +47,9 @@ void FDistriPQ(double f, int32_t df1, int32_t df2, Extended& P, Extended& Q) {
 }  // namespace detail
 
 double Chi2DistriIntegral(double x, int32_t df) {
-  if (df <= 0 || !(x > 0)) return 0;
-  return IncompleteGamma(x / 2, df / 2.0);
+  Extended P, Q;
+  detail::Chi2PQ(x, df, P, Q);
+  return static_cast<double>(P);
 }
 
 double FDistriIntegral(double f, int32_t df1, int32_t df2) {
@@ -56,7 +57,6 @@ double FDistriIntegral(double f, int32_t df1, int32_t df2) {
   detail::FDistriPQ(f, df1, df2, P, Q);
   return static_cast<double>(P);
 }
-
 
 namespace {
 
