@@ -36,14 +36,15 @@ void Gemm(bool TransA, bool TransB, int32_t m, int32_t p, int32_t k, const doubl
 }
 
 // ---- Crout decomposition --------------------------------------------------------------------------
-// The n x n cells a (column by column) are decomposed in place, column after column (left
-// looking): each column first receives the updates of the columns before it, in their
-// order, then its pivot is chosen as the row with the largest scaled magnitude (a later
-// row winning a tie), rows are exchanged across all columns, a pivot below 1e-100 becomes
-// 1e-100, and the entries below the pivot are divided by it. The updates of a block of
-// columns from all columns left of the block are applied together, so that each earlier
-// column is read once per block; every cell still receives its updates in the same order
-// and with the same roundings as one column at a time.
+// The n x n cells a (column by column) are decomposed in place, column after column: each
+// column first receives the updates of the columns before it, in their order, then its
+// pivot is chosen as the row with the largest scaled magnitude (a later row winning a tie),
+// rows are exchanged across all columns, a pivot below 1e-100 becomes 1e-100, and the
+// entries below the pivot are divided by it. The columns go in panels (right looking): a
+// panel's columns take each other's updates one column at a time, and once the panel is
+// done its updates go to every cell right of it at once through the register tiles. Every
+// cell still receives its updates one by one, in ascending order of the earlier column and
+// with the same roundings as one column at a time.
 
 enum TCroutResult { crDone, crSingular, crCancelled };
 
@@ -64,56 +65,75 @@ void UpdateColumn(double* aj, const double* a, size_t ld, int32_t k0, int32_t k1
                   static_cast<size_t>(n - k1));
 }
 
-// The columns j0..j1 - 1 receive the updates of all columns left of them, every cell in
-// ascending order of the earlier column as UpdateColumn gives them. Rows above the block
-// (U) go in slices: a slice first receives the updates of the columns left of it through
-// the register tiles, then those of its own columns one by one; the rows from j0 down
-// then receive all j0 updates through the tiles.
-void UpdateBlock(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n) {
-  constexpr int32_t slice = 32;
-  const int32_t w = j1 - j0;
-  double* blk = a + static_cast<size_t>(j0) * ld;
-  for (int32_t r0 = 0; r0 < j0; r0 += slice) {
-    const int32_t r1 = std::min(r0 + slice, j0);
-    if (r0 > 0)
-      qelnumerics_internal::tiles::Gemm(r1 - r0, w, r0, a + r0, 1, ld, blk, 1, ld, blk + r0, ld, true, true);
-    for (int32_t j = 0; j < w; ++j) {
-      double* aj = blk + static_cast<size_t>(j) * ld;
-      for (int32_t k = r0; k < r1; ++k) {
-        const double* ck = a + static_cast<size_t>(k) * ld;
-        const double mk = aj[k];
-        for (int32_t i = k + 1; i < r1; ++i) aj[i] -= ck[i] * mk;
-      }
+// Row j is exchanged with row Perm[j] for j = p0..p1 - 1 in turn, in the columns c0..c1 - 1.
+// Several columns go side by side, so that their scattered rows are fetched together.
+void ExchangeRows(double* a, size_t ld, const int32_t* Perm, int32_t c0, int32_t c1, int32_t p0, int32_t p1) {
+  constexpr int32_t group = 8;
+  int32_t c = c0;
+  for (; c + group <= c1; c += group) {
+    double* cc = a + static_cast<size_t>(c) * ld;
+    for (int32_t j = p0; j < p1; ++j) {
+      const size_t r = static_cast<size_t>(Perm[j]), s = static_cast<size_t>(j);
+      if (r == s) continue;
+      for (int32_t g = 0; g < group; ++g) std::swap(cc[static_cast<size_t>(g) * ld + r], cc[static_cast<size_t>(g) * ld + s]);
     }
   }
-  if (j0 > 0 && n > j0)
-    qelnumerics_internal::tiles::Gemm(n - j0, w, j0, a + j0, 1, ld, blk, 1, ld, blk + j0, ld, true, true);
+  for (; c < c1; ++c) {
+    double* cc = a + static_cast<size_t>(c) * ld;
+    for (int32_t j = p0; j < p1; ++j) std::swap(cc[Perm[j]], cc[j]);
+  }
+}
+
+// The finished panel j0..j1 - 1 passes its updates to the columns j1..n - 1, whose rows
+// have been exchanged as the panel's. The panel's own rows of those columns (U) take them
+// from a copy laid out row by row, each row of U in turn less the rows above it through
+// tiles::RowSub, every cell in ascending order; the rows below then take all the panel's
+// updates through the register tiles, the copy of U serving as the right operand. Work
+// holds (j1 - j0) * (n - j1 + j1 - j0) doubles.
+void UpdateTrailing(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n, double* Work) {
+  const size_t w = static_cast<size_t>(j1 - j0), m = static_cast<size_t>(n - j1);
+  if (m == 0) return;
+  const size_t p0 = static_cast<size_t>(j0);
+  double* lrows = Work;       // w x w: row i of the panel's unit lower triangle
+  double* urows = Work + w * w;  // w x m: row i of U right of the panel
+  for (size_t i = 0; i < w; ++i)
+    for (size_t k = 0; k < i; ++k) lrows[i * w + k] = a[(p0 + k) * ld + p0 + i];
+  for (size_t c = 0; c < m; ++c) {
+    const double* src = a + (static_cast<size_t>(j1) + c) * ld + p0;
+    for (size_t i = 0; i < w; ++i) urows[i * m + c] = src[i];
+  }
+  // Columns of U in chunks that stay in the first-level cache over the rows.
+  constexpr size_t chunk = 128;
+  for (size_t q0 = 0; q0 < m; q0 += chunk) {
+    const size_t width = std::min(chunk, m - q0);
+    for (size_t i = 1; i < w; ++i) tiles::RowSub(lrows + i * w, urows + q0, m, 0, i, urows + i * m + q0, width);
+  }
+  for (size_t c = 0; c < m; ++c) {
+    double* dst = a + (static_cast<size_t>(j1) + c) * ld + p0;
+    for (size_t i = 0; i < w; ++i) dst[i] = urows[i * m + c];
+  }
+  double* trail = a + static_cast<size_t>(j1) * ld + static_cast<size_t>(j1);
+  tiles::Gemm(static_cast<int32_t>(m), static_cast<int32_t>(m), static_cast<int32_t>(w), a + p0 * ld + j1, 1, ld,
+              urows, m, 1, trail, ld, true, true);
 }
 
 // Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]
 // receives the row exchanged with row j; Parity flips with every exchange. Step is called
 // before each column and cancels the work by returning false.
 //
-// A row exchange is made at once in the columns of the current block; the columns left of
-// the block receive the exchanges of the block when it is done, and the columns right of
-// it all exchanges so far when their block starts, each column in the order they were
-// found. Every column thus sees the same exchanges in the same order as when each is made
-// across the whole matrix at once, but within its own contiguous cells.
+// A row exchange is made at once in the columns of the current panel; the other columns
+// receive the exchanges of the panel when it is done, in the order they were found (the
+// columns right of it before its updates). Every cell thus sees the same rows in the same
+// order as when each exchange is made across the whole matrix at once.
 template <typename TStep>
 TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, TStep&& Step) {
   const size_t ld = static_cast<size_t>(n);
   auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
-  auto exchange = [&](int32_t c0, int32_t c1, int32_t p0, int32_t p1) {
-    for (int32_t c = c0; c < c1; ++c) {
-      double* cc = col(c);
-      for (int32_t j = p0; j < p1; ++j) std::swap(cc[Perm[j]], cc[j]);
-    }
-  };
+  const size_t bw = static_cast<size_t>(std::min(CroutBlock, n));
+  const tiles::TScratch work(tiles::TScratch::slPack, bw * (bw + ld));
   bool singular = false;
   for (int32_t j0 = 0; j0 < n; j0 += CroutBlock) {
     const int32_t j1 = std::min(j0 + CroutBlock, n);
-    exchange(j0, j1, 0, j0);
-    UpdateBlock(a, ld, j0, j1, n);
     for (int32_t j = j0; j < j1; ++j) {
       if (!Step()) return crCancelled;
       double* aj = col(j);
@@ -140,7 +160,9 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
       const double pivot = aj[j];
       for (int32_t i = j + 1; i < n; ++i) aj[i] /= pivot;
     }
-    exchange(0, j0, j0, j1);
+    ExchangeRows(a, ld, Perm, 0, j0, j0, j1);
+    ExchangeRows(a, ld, Perm, j1, n, j0, j1);
+    UpdateTrailing(a, ld, j0, j1, n, work.data());
   }
   return singular ? crSingular : crDone;
 }
