@@ -476,6 +476,7 @@ bool TMatrix::Invert() {
     // A chunk's block of solutions stays within a core's share of the second-level cache:
     // every row of the back substitution runs through all the rows below it.
     const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(32768 / ld, 1)), 16, 64);
+    constexpr size_t SolveRows = 64;
     if (finite) {
       for (size_t q0 = 0; q0 < ld; q0 += chunk) {
         const size_t q1 = std::min(q0 + chunk, ld), width = q1 - q0;
@@ -483,10 +484,17 @@ bool TMatrix::Invert() {
           if (!ProgressStep()) return false;
         double* xb = x + q0 * ld;  // the blocks of the chunks follow each other
         std::fill_n(xb, ld * width, 0.0);
-        for (size_t i = q0; i < ld; ++i) {
-          double* xi = xb + i * width;
-          if (i < q1) xi[i - q0] = 1;
-          qelnumerics_internal::tiles::RowSub(lu + i * ld, xb, width, q0, i, xi, width);
+        for (size_t q = q0; q < q1; ++q) xb[q * width + (q - q0)] = 1;
+        // Forward substitution by blocks of rows: a block first takes the terms of all rows
+        // above it through the register tiles (the rows of X as columns of the left
+        // operand), then its own rows' terms one row at a time.
+        for (size_t i0 = q0; i0 < ld; i0 += SolveRows) {
+          const size_t i1 = std::min(i0 + SolveRows, ld);
+          if (i0 > q0)
+            tiles::Gemm(static_cast<int32_t>(width), static_cast<int32_t>(i1 - i0), static_cast<int32_t>(i0 - q0),
+                        xb + q0 * width, 1, width, lu + i0 * ld + q0, 1, ld, xb + i0 * width, width, true, true);
+          for (size_t i = i0 + 1; i < i1; ++i)
+            tiles::RowSub(lu + i * ld, xb, width, i0, i, xb + i * width, width);
         }
         for (size_t i = ld; i-- > 0;) {
           double* xi = xb + i * width;
