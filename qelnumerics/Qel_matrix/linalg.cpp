@@ -117,20 +117,28 @@ void UpdateTrailing(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n, dou
               urows, m, 1, trail, ld, true, true);
 }
 
+// The work block of Crout for n columns.
+size_t CroutWork(int32_t n) {
+  const size_t w = static_cast<size_t>(std::min(CroutBlock, n));
+  return w * (w + static_cast<size_t>(n));
+}
+
 // Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]
-// receives the row exchanged with row j; Parity flips with every exchange. Step is called
-// before each column and cancels the work by returning false.
+// receives the row exchanged with row j; Parity flips with every exchange; Work holds
+// CroutWork(n) doubles. Step is called before each column and cancels the work by returning
+// false.
 //
-// A row exchange is made at once in the columns of the current panel; the other columns
-// receive the exchanges of the panel when it is done, in the order they were found (the
-// columns right of it before its updates). Every cell thus sees the same rows in the same
-// order as when each exchange is made across the whole matrix at once.
+// A row exchange is made at once in the columns of the current panel; the columns right of
+// it receive the exchanges of the panel when it is done, before its updates, and the
+// columns of finished panels all later exchanges at the end (only when WithL: the
+// determinant needs no L). Every column sees the exchanges in the order they were found,
+// so every cell sees the same rows in the same order as when each exchange is made across
+// the whole matrix at once.
 template <typename TStep>
-TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, TStep&& Step) {
+TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, bool WithL, double* Work,
+                   TStep&& Step) {
   const size_t ld = static_cast<size_t>(n);
   auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
-  const size_t bw = static_cast<size_t>(std::min(CroutBlock, n));
-  const tiles::TScratch work(tiles::TScratch::slPack, bw * (bw + ld));
   bool singular = false;
   for (int32_t j0 = 0; j0 < n; j0 += CroutBlock) {
     const int32_t j1 = std::min(j0 + CroutBlock, n);
@@ -160,10 +168,14 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
       const double pivot = aj[j];
       for (int32_t i = j + 1; i < n; ++i) aj[i] /= pivot;
     }
-    ExchangeRows(a, ld, Perm, 0, j0, j0, j1);
     ExchangeRows(a, ld, Perm, j1, n, j0, j1);
-    UpdateTrailing(a, ld, j0, j1, n, work.data());
+    UpdateTrailing(a, ld, j0, j1, n, Work);
   }
+  // A finished panel is never read again: its columns take the exchanges of all later
+  // panels now, column by column while the column is at hand.
+  if (WithL)
+    for (int32_t j0 = 0; j0 + CroutBlock < n; j0 += CroutBlock)
+      ExchangeRows(a, ld, Perm, j0, j0 + CroutBlock, j0 + CroutBlock, n);
   return singular ? crSingular : crDone;
 }
 
@@ -393,7 +405,8 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU, int32_t& NumPerm) co
   if (!RowScales(src, n, scale)) return false;
   std::vector<int32_t> perm(ld);
   double* u = MatU->Cells();
-  if (Crout(u, n, scale.data(), perm.data(), NumPerm, [] { return true; }) != crDone) return false;
+  const tiles::TScratch work(tiles::TScratch::slPack, CroutWork(n));
+  if (Crout(u, n, scale.data(), perm.data(), NumPerm, true, work.data(), [] { return true; }) != crDone) return false;
   double* l = MatL->Cells();
   for (size_t c = 0; c < ld; ++c) {
     l[c * ld + c] = 1;
@@ -417,7 +430,8 @@ double TMatrix::Determinant() const {
   if (!RowScales(a, n, scale)) return 0;
   std::vector<int32_t> perm(static_cast<size_t>(n));
   int32_t parity = 1;
-  if (Crout(a, n, scale.data(), perm.data(), parity, [] { return true; }) != crDone) return 0;
+  const tiles::TScratch work(tiles::TScratch::slPack, CroutWork(n));
+  if (Crout(a, n, scale.data(), perm.data(), parity, false, work.data(), [] { return true; }) != crDone) return 0;
   double det = parity;
   for (size_t i = 0; i < static_cast<size_t>(n); ++i) det *= a[i * static_cast<size_t>(n) + i];
   return det;
@@ -427,12 +441,16 @@ bool TMatrix::Invert() {
   if (FNCol != FNRow || CellCount() == 0) return false;
   const int32_t n = FNCol;
   const size_t ld = static_cast<size_t>(n);
-  std::unique_ptr<tiles::TScratch> luBlock, xBlock;
+  std::unique_ptr<tiles::TScratch> luBlock, xBlock, workBlock;
   std::vector<double> scale;
   std::vector<int32_t> perm;
+  // Rows of the forward substitution per block, and the pack of their factors (every
+  // instruction set packs at most SolveRows columns for SolveRows rows).
+  constexpr size_t SolveRows = 64;
   try {
     luBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slWork, CellCount());
     xBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slSolve, CellCount());
+    workBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack, std::max(CroutWork(n), SolveRows * ld));
     scale.resize(ld);
     perm.resize(ld);
   } catch (const std::bad_alloc&) {
@@ -440,13 +458,14 @@ bool TMatrix::Invert() {
   }
   double* lu = luBlock->data();
   double* x = xBlock->data();
+  double* work = workBlock->data();
   // The work runs on a copy; the cells change only when the inverse is complete.
   const bool result = [&] {
     if (Qel_qelbase::AbortMathProc) return false;
     std::copy_n(Cells(), CellCount(), lu);
     if (!RowScales(lu, n, scale)) return false;
     int32_t parity = 1;
-    if (Crout(lu, n, scale.data(), perm.data(), parity, ProgressStep) != crDone) return false;
+    if (Crout(lu, n, scale.data(), perm.data(), parity, true, work, ProgressStep) != crDone) return false;
 
     // The factors row by row, so that both substitutions run along contiguous rows.
     for (size_t c = 0; c < ld; ++c)
@@ -476,26 +495,37 @@ bool TMatrix::Invert() {
     // A chunk's block of solutions stays within a core's share of the second-level cache:
     // every row of the back substitution runs through all the rows below it.
     const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(32768 / ld, 1)), 16, 64);
-    constexpr size_t SolveRows = 64;
     if (finite) {
+      const tiles::TIsa isa = tiles::ActiveIsa();
+      std::fill_n(x, CellCount(), 0.0);  // the blocks of the chunks follow each other
+      for (size_t q = 0; q < ld; ++q) {
+        const size_t q0 = q / chunk * chunk, width = std::min(q0 + chunk, ld) - q0;
+        x[q0 * ld + q * width + (q - q0)] = 1;
+      }
+      // Forward substitution by blocks of rows, for all chunks at once: a block first takes
+      // the terms of all rows above it through the register tiles (the rows of the chunk
+      // as the left operand, the block's rows of L packed once for every chunk), then its
+      // own rows' terms one row at a time.
+      double* pack = work;
+      for (size_t i0 = 0; i0 < ld; i0 += SolveRows) {
+        const size_t i1 = std::min(i0 + SolveRows, ld), rows = i1 - i0;
+        if (i0 > 0) tiles::CrossPack(isa, lu + i0 * ld, ld, i0, rows, 0, tiles::CrossTiles(isa, rows), pack);
+        for (size_t q0 = 0; q0 < i1; q0 += chunk) {
+          const size_t width = std::min(q0 + chunk, ld) - q0;
+          double* xb = x + q0 * ld;
+          if (q0 < i0)
+            tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), static_cast<int32_t>(q0),
+                              static_cast<int32_t>(i0), xb, 1, width, pack, static_cast<int32_t>(i0),
+                              xb + i0 * width, width, true);
+          const size_t k0 = std::max(i0, q0);
+          for (size_t i = k0 + 1; i < i1; ++i) tiles::RowSub(lu + i * ld, xb, width, k0, i, xb + i * width, width);
+        }
+      }
       for (size_t q0 = 0; q0 < ld; q0 += chunk) {
         const size_t q1 = std::min(q0 + chunk, ld), width = q1 - q0;
         for (size_t q = q0; q < q1; ++q)
           if (!ProgressStep()) return false;
-        double* xb = x + q0 * ld;  // the blocks of the chunks follow each other
-        std::fill_n(xb, ld * width, 0.0);
-        for (size_t q = q0; q < q1; ++q) xb[q * width + (q - q0)] = 1;
-        // Forward substitution by blocks of rows: a block first takes the terms of all rows
-        // above it through the register tiles (the rows of X as columns of the left
-        // operand), then its own rows' terms one row at a time.
-        for (size_t i0 = q0; i0 < ld; i0 += SolveRows) {
-          const size_t i1 = std::min(i0 + SolveRows, ld);
-          if (i0 > q0)
-            tiles::Gemm(static_cast<int32_t>(width), static_cast<int32_t>(i1 - i0), static_cast<int32_t>(i0 - q0),
-                        xb + q0 * width, 1, width, lu + i0 * ld + q0, 1, ld, xb + i0 * width, width, true, true);
-          for (size_t i = i0 + 1; i < i1; ++i)
-            tiles::RowSub(lu + i * ld, xb, width, i0, i, xb + i * width, width);
-        }
+        double* xb = x + q0 * ld;
         for (size_t i = ld; i-- > 0;) {
           double* xi = xb + i * width;
           const double* ui = lu + i * ld;
@@ -508,9 +538,13 @@ bool TMatrix::Invert() {
       for (size_t q0 = 0; q0 < ld; q0 += chunk) {
         const size_t width = std::min(q0 + chunk, ld) - q0;
         const double* xb = x + q0 * ld;
-        for (size_t q = q0; q < q0 + width; ++q) {
-          double* col = Col(at[q] + 1);  // column at[q] of the inverse is the solution for e_q
-          for (size_t r = 0; r < ld; ++r) col[r] = xb[r * width + (q - q0)];
+        // Rows in blocks that stay in the first-level cache while their lanes go out.
+        for (size_t r0 = 0; r0 < ld; r0 += 64) {
+          const size_t r1 = std::min(r0 + 64, ld);
+          for (size_t q = q0; q < q0 + width; ++q) {
+            double* col = Col(at[q] + 1);  // column at[q] of the inverse is the solution for e_q
+            for (size_t r = r0; r < r1; ++r) col[r] = xb[r * width + (q - q0)];
+          }
         }
       }
       return true;

@@ -14,6 +14,12 @@ void GemmAvx2(int32_t, int32_t, int32_t, const double*, size_t, size_t, const do
               double*, double*, bool, bool);
 void GemmAvx512(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*,
                 size_t, double*, double*, bool, bool);
+void GemmPackedSse2(int32_t, int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, int32_t, double*,
+                    size_t, double*, bool);
+void GemmPackedAvx2(int32_t, int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, int32_t, double*,
+                    size_t, double*, bool);
+void GemmPackedAvx512(int32_t, int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, int32_t,
+                      double*, size_t, double*, bool);
 void RowSubSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void RowSubAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
 void RowSubAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
@@ -224,6 +230,23 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
       break;
     default:
       GemmSse2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
+      break;
+  }
+}
+
+void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
+                const double* P, int32_t len, double* C, size_t ldc, bool Negate) {
+  thread_local std::vector<double> ap;
+  ap.resize(std::max(ap.size(), BlockRows * PanelDepth));
+  switch (Isa) {
+    case isaAVX512:
+      GemmPackedAvx512(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
+      break;
+    case isaAVX2:
+      GemmPackedAvx2(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
+      break;
+    default:
+      GemmPackedSse2(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
       break;
   }
 }

@@ -75,6 +75,13 @@ void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k
 void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
           size_t bcs, double* C, size_t ldc, bool Add = false, bool Negate = false);
 
+// C (m x p, column by column, leading dimension ldc) continues its sums over
+// i = k0 .. k1 - 1 of A(r, i) B(i, c), A(r, i) at A[r * ars + i * acs] and B's p columns
+// packed by CrossPack (same Isa, len >= k1 rows): one pack serves every range of depths.
+// With Negate every term is subtracted (c -= a b), in the same order.
+void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
+                const double* P, int32_t len, double* C, size_t ldc, bool Negate);
+
 // The cross products of the columns of one matrix (Square). The columns are packed once
 // into tiles of CrossLanes(Isa) columns, each tile over the full depth, and any group of
 // CrossGroup columns then takes its dot products from the shared pack, on any thread.

@@ -139,6 +139,51 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
   }
 }
 
+// C (m x p, leading dimension ldc) continues its sums over i = k0 .. k1 - 1 of
+// A(r, i) B(i, c), B packed over its whole depth by CrossPack (tile t at P + t * NR * len,
+// row i at NR * i), so that one pack serves any range of depths. Negate subtracts every
+// term (c -= a b). ap holds MC * KC doubles.
+template <int W, int NR>
+void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
+                 const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
+  constexpr int MR = 2 * W;
+  if (m <= 0 || p <= 0 || k1 <= k0) return;
+  const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
+  const int32_t colTiles = (p + NR - 1) / NR;
+  for (int32_t s0 = k0; s0 < k1; s0 += KC) {
+    const int32_t kb = MinI(KC, k1 - s0);
+    for (int32_t r0 = 0; r0 < m; r0 += MC) {
+      const int32_t mb = MinI(MC, m - r0);
+      const int32_t rowTiles = (mb + MR - 1) / MR;
+      for (int32_t u = 0; u < rowTiles; ++u) {
+        double* dst = ap + static_cast<size_t>(u) * MR * kb;
+        for (int q = 0; q < MR; ++q) {
+          const int32_t r = MR * u + q;
+          if (r < mb) {
+            const double* src = A + static_cast<size_t>(r0 + r) * ars + static_cast<size_t>(s0) * acs;
+            for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = src[static_cast<size_t>(i) * acs];
+          } else {
+            for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = 0.0;
+          }
+        }
+      }
+      for (int32_t t = 0; t < colTiles; ++t) {
+        const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
+        const int32_t nr = MinI(NR, p - NR * t);
+        for (int32_t u = 0; u < rowTiles; ++u) {
+          const double* at = ap + static_cast<size_t>(u) * MR * kb;
+          double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
+          const int32_t mr = MinI(MR, mb - MR * u);
+          if (Negate)
+            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
+          else
+            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
+        }
+      }
+    }
+  }
+}
+
 // The cross products of Square from columns packed once (tiles.h, CrossPack): P holds
 // tile t (columns NR t .. NR t + NR - 1) at P + t * NR * len, row i of it at NR * i.
 // C (count x (j1 - j0), leading dimension count) continues its sums over the rows
