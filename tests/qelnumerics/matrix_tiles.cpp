@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/tiles.h"
@@ -229,6 +230,128 @@ TEST_P(MatrixTiles, DecompositionDeterminantAndInverseKeepTheirBits) {
     inv.Clone(&a);
     ASSERT_TRUE(inv.Invert()) << n;
     EXPECT_EQ(FirstDifference(inv, RefInverse(ref)), "") << "inverse " << n;
+  }
+}
+
+// A product from a pack made once over the whole depth continues every cell's sum over
+// the range of depths asked for, term by term in ascending order, adding or subtracting.
+TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> mant(-1, 1);
+  std::uniform_int_distribution<int> expo(-20, 20);
+  auto value = [&] { return std::ldexp(mant(rng), expo(rng)); };
+  const tiles::TIsa isa = GetParam();
+  struct Shape {
+    int m, p, k0, k1, len;
+  };
+  for (const Shape& s : {Shape{1, 1, 0, 1, 1}, Shape{17, 9, 3, 40, 41}, Shape{32, 64, 64, 300, 320},
+                         Shape{130, 13, 0, 257, 257}, Shape{33, 65, 250, 520, 600}}) {
+    const size_t len = static_cast<size_t>(s.len), ldc = static_cast<size_t>(s.m) + 3;
+    std::vector<double> a(static_cast<size_t>(s.m) * len), b(static_cast<size_t>(s.p) * len);
+    std::vector<double> c(ldc * static_cast<size_t>(s.p));
+    for (double& x : a) x = value();
+    for (double& x : b) x = value();
+    for (double& x : c) x = value();
+    std::vector<double> pack(tiles::CrossTiles(isa, static_cast<size_t>(s.p)) * tiles::CrossLanes(isa) * len);
+    // B's column j is column j of b (len rows); A(r, i) is a[i * m + r].
+    tiles::CrossPack(isa, b.data(), len, len, static_cast<size_t>(s.p), 0, tiles::CrossTiles(isa, static_cast<size_t>(s.p)),
+                     pack.data());
+    for (bool negate : {false, true}) {
+      std::vector<double> want = c, got = c;
+      for (int j = 0; j < s.p; ++j)
+        for (int r = 0; r < s.m; ++r) {
+          double& cell = want[static_cast<size_t>(j) * ldc + static_cast<size_t>(r)];
+          for (int i = s.k0; i < s.k1; ++i) {
+            const double t = a[static_cast<size_t>(i) * s.m + r] * b[static_cast<size_t>(j) * len + i];
+            cell = negate ? cell - t : cell + t;
+          }
+        }
+      tiles::GemmPacked(isa, s.m, s.p, s.k0, s.k1, a.data(), 1, static_cast<size_t>(s.m), pack.data(), s.len,
+                        got.data(), ldc, negate);
+      size_t diff = 0;
+      while (diff < want.size() && SameBits(want[diff], got[diff])) ++diff;
+      EXPECT_EQ(diff, want.size()) << s.m << " x " << s.p << " over " << s.k0 << ".." << s.k1 << (negate ? " negated" : "");
+    }
+  }
+}
+
+// The decomposition goes in panels of 64 columns and the inversion's solves in chunks of
+// unit vectors and blocks of 64 rows: sizes at and around those edges, a matrix whose
+// pivot falls below 1e-100 in a late panel (the combined factors are kept, exchanges and
+// all), and one whose factors overflow (the inversion's plain-loop path).
+TEST_P(MatrixTiles, DecompositionKeepsItsBitsAcrossPanels) {
+  std::mt19937_64 rng(17);
+  auto combined = [](const TMatrix& m, TRefLU& ref) {
+    for (int c = 0; c < ref.n; ++c)
+      for (int r = 0; r < ref.n; ++r)
+        if (!SameBits(m.GetVal(c + 1, r + 1), ref.at(r, c))) return std::to_string(c + 1) + "," + std::to_string(r + 1);
+    return std::string();
+  };
+  for (int n : {63, 127, 129, 200, 257}) {
+    TMatrix a, l, u, inv;
+    Fill(a, n, n, rng);
+    TRefLU ref = RefCrout(a);
+    ASSERT_TRUE(ref.ok) << n;
+    int32_t parity = 0;
+    ASSERT_TRUE(a.LUdecomposition(&l, &u, parity)) << n;
+    EXPECT_EQ(parity, ref.parity) << n;
+    // L times U put back together is the combined factors.
+    TMatrix both;
+    both.Clone(&u);
+    for (int c = 1; c <= n; ++c)
+      for (int r = c + 1; r <= n; ++r) both.SetVal(c, r, l.GetVal(c, r));
+    EXPECT_EQ(combined(both, ref), "") << n;
+    double det = ref.parity;
+    for (int i = 0; i < n; ++i) det *= ref.at(i, i);
+    EXPECT_TRUE(SameBits(a.Determinant(), det)) << n;
+    inv.Clone(&a);
+    Qel_qelbase::ProcStat = 0;
+    ASSERT_TRUE(inv.Invert()) << n;
+    EXPECT_EQ(Qel_qelbase::ProcStat, 2 * n);
+    EXPECT_EQ(FirstDifference(inv, RefInverse(ref)), "") << "inverse " << n;
+  }
+
+  {  // row 151 a multiple of row 1: a pivot of a late panel falls below 1e-100
+    const int n = 200;
+    TMatrix a, l, u;
+    Fill(a, n, n, rng);
+    for (int c = 1; c <= n; ++c) a.SetVal(c, 151, a.GetVal(c, 1) * 0.5);
+    TRefLU ref = RefCrout(a);
+    ASSERT_FALSE(ref.ok);
+    int32_t parity = 0;
+    EXPECT_FALSE(a.LUdecomposition(&l, &u, parity));
+    EXPECT_EQ(parity, ref.parity);
+    EXPECT_EQ(combined(u, ref), "");
+    EXPECT_EQ(l.Sum(0, 0, 0, 0), 0);
+    EXPECT_EQ(a.Determinant(), 0);
+    const std::string before = a.CRCofData();
+    EXPECT_FALSE(a.Invert());
+    EXPECT_EQ(a.CRCofData(), before);
+  }
+
+  {  // a tiny first pivot under huge cells: the factors overflow to infinities and NaNs
+    const int n = 130;
+    TMatrix a, inv;
+    std::uniform_real_distribution<double> mant(0.5, 1);
+    Fill(a, n, n, rng);
+    a.SetVal(1, 1, 1e-90);
+    for (int c = 2; c <= n; ++c) a.SetVal(c, 1, mant(rng) * 1e-91);
+    for (int r = 2; r <= n; ++r) {
+      a.SetVal(1, r, mant(rng) * 1e250);
+      a.SetVal(2, r, mant(rng) * 1e300);
+    }
+    TRefLU ref = RefCrout(a);
+    ASSERT_TRUE(ref.ok);
+    int nonFinite = 0;
+    for (int c = 0; c < n; ++c)
+      for (int r = c + 1; r < n; ++r) nonFinite += !std::isfinite(ref.at(r, c));
+    ASSERT_GT(nonFinite, 0);
+    inv.Clone(&a);
+    ASSERT_TRUE(inv.Invert());
+    EXPECT_EQ(FirstDifference(inv, RefInverse(ref)), "");
+    double det = ref.parity;
+    for (int i = 0; i < n; ++i) det *= ref.at(i, i);
+    EXPECT_TRUE(SameBits(a.Determinant(), det));
   }
 }
 
