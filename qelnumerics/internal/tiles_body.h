@@ -139,6 +139,30 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
   }
 }
 
+// GemmPackedT for A(r, i) at A[i * AS + r] with m = AS, a multiple of MR: the steps of A
+// serve the register tiles as they lie.
+template <int W, int NR, int AS>
+void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, const double* P, size_t tileLen,
+               double* C, size_t ldc, bool Negate) {
+  constexpr int MR = 2 * W;
+  const int32_t colTiles = (p + NR - 1) / NR, rowTiles = m / MR;
+  for (int32_t s0 = k0; s0 < k1; s0 += KC) {
+    const int32_t kb = MinI(KC, k1 - s0);
+    for (int32_t t = 0; t < colTiles; ++t) {
+      const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
+      const int32_t nr = MinI(NR, p - NR * t);
+      for (int32_t u = 0; u < rowTiles; ++u) {
+        const double* at = A + static_cast<size_t>(s0) * AS + static_cast<size_t>(MR * u);
+        double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t) * ldc;
+        if (Negate)
+          MicroT<W, NR, true, AS>(at, at + W, bt, kb, ct, ldc, MR, nr);
+        else
+          MicroT<W, NR, false, AS>(at, at + W, bt, kb, ct, ldc, MR, nr);
+      }
+    }
+  }
+}
+
 // C (m x p, leading dimension ldc) continues its sums over i = k0 .. k1 - 1 of
 // A(r, i) B(i, c), B packed over its whole depth by CrossPack (tile t at P + t * NR * len,
 // row i at NR * i), so that one pack serves any range of depths. Negate subtracts every
@@ -150,6 +174,12 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
   if (m <= 0 || p <= 0 || k1 <= k0) return;
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t colTiles = (p + NR - 1) / NR;
+  // Rows of A that lie side by side, 16, 32 or 64 to a step, are read where they are.
+  if (ars == 1 && static_cast<size_t>(m) == acs && m % MR == 0) {
+    if (m == 16) return GemmRowsT<W, NR, 16>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+    if (m == 32) return GemmRowsT<W, NR, 32>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+    if (m == 64) return GemmRowsT<W, NR, 64>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+  }
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
     for (int32_t r0 = 0; r0 < m; r0 += MC) {

@@ -244,8 +244,10 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
   struct Shape {
     int m, p, k0, k1, len;
   };
-  for (const Shape& s : {Shape{1, 1, 0, 1, 1}, Shape{17, 9, 3, 40, 41}, Shape{32, 64, 64, 300, 320},
-                         Shape{130, 13, 0, 257, 257}, Shape{33, 65, 250, 520, 600}}) {
+  // Left operands of 16, 32 and 64 rows are read in place, the others packed.
+  for (const Shape& s : {Shape{1, 1, 0, 1, 1}, Shape{17, 9, 3, 40, 41}, Shape{16, 8, 5, 77, 80},
+                         Shape{32, 64, 64, 300, 320}, Shape{64, 21, 0, 600, 600}, Shape{130, 13, 0, 257, 257},
+                         Shape{33, 65, 250, 520, 600}}) {
     const size_t len = static_cast<size_t>(s.len), ldc = static_cast<size_t>(s.m) + 3;
     std::vector<double> a(static_cast<size_t>(s.m) * len), b(static_cast<size_t>(s.p) * len);
     std::vector<double> c(ldc * static_cast<size_t>(s.p));
