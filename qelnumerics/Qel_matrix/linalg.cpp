@@ -84,13 +84,13 @@ void ExchangeRows(double* a, size_t ld, const int32_t* Perm, int32_t c0, int32_t
   }
 }
 
-// The finished panel j0..j1 - 1 passes its updates to the columns j1..n - 1, whose rows
-// have been exchanged as the panel's. The panel's own rows of those columns (U) take them
+// The finished panel j0..j1 - 1 passes its row exchanges (Perm[j0..j1 - 1]) and then its
+// updates to the columns j1..n - 1. The panel's own rows of those columns (U) take them
 // from a copy laid out row by row, each row of U in turn less the rows above it through
 // tiles::RowSub, every cell in ascending order; the rows below then take all the panel's
 // updates through the register tiles, the copy of U serving as the right operand. Work
 // holds (j1 - j0) * (n - j1 + j1 - j0) doubles.
-void UpdateTrailing(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n, double* Work) {
+void UpdateTrailing(double* a, size_t ld, const int32_t* Perm, int32_t j0, int32_t j1, int32_t n, double* Work) {
   const size_t w = static_cast<size_t>(j1 - j0), m = static_cast<size_t>(n - j1);
   if (m == 0) return;
   const size_t p0 = static_cast<size_t>(j0);
@@ -98,9 +98,12 @@ void UpdateTrailing(double* a, size_t ld, int32_t j0, int32_t j1, int32_t n, dou
   double* urows = Work + w * w;  // w x m: row i of U right of the panel
   for (size_t i = 0; i < w; ++i)
     for (size_t k = 0; k < i; ++k) lrows[i * w + k] = a[(p0 + k) * ld + p0 + i];
+  // Each column takes the panel's row exchanges, in the order they were found, and gives
+  // its rows of the panel to the copy while it is at hand.
   for (size_t c = 0; c < m; ++c) {
-    const double* src = a + (static_cast<size_t>(j1) + c) * ld + p0;
-    for (size_t i = 0; i < w; ++i) urows[i * m + c] = src[i];
+    double* cc = a + (static_cast<size_t>(j1) + c) * ld;
+    for (size_t j = p0; j < p0 + w; ++j) std::swap(cc[Perm[j]], cc[j]);
+    for (size_t i = 0; i < w; ++i) urows[i * m + c] = cc[p0 + i];
   }
   // Columns of U in chunks that stay in the first-level cache over the rows.
   constexpr size_t chunk = 128;
@@ -168,8 +171,7 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
       const double pivot = aj[j];
       for (int32_t i = j + 1; i < n; ++i) aj[i] /= pivot;
     }
-    ExchangeRows(a, ld, Perm, j1, n, j0, j1);
-    UpdateTrailing(a, ld, j0, j1, n, Work);
+    UpdateTrailing(a, ld, Perm, j0, j1, n, Work);
   }
   // A finished panel is never read again: its columns take the exchanges of all later
   // panels now, column by column while the column is at hand.
@@ -180,11 +182,13 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
 }
 
 // 1 / the largest magnitude of each row of the n x n cells a; false when a row is all 0
-// or a cell is not finite.
-bool RowScales(const double* a, int32_t n, std::vector<double>& Scale) {
+// or a cell is not finite. With Copy the cells are copied there on the way (in part when
+// the result is false).
+bool RowScales(const double* a, int32_t n, std::vector<double>& Scale, double* Copy = nullptr) {
   std::vector<double> big(static_cast<size_t>(n), 0.0);
   for (int32_t c = 0; c < n; ++c) {
     const double* col = a + static_cast<size_t>(c) * static_cast<size_t>(n);
+    if (Copy) std::copy_n(col, n, Copy + static_cast<size_t>(c) * static_cast<size_t>(n));
     for (int32_t r = 0; r < n; ++r) {
       // A NaN or an infinity makes every result of the elimination meaningless: the
       // matrix is refused as a singular one is.
@@ -425,9 +429,8 @@ double TMatrix::Determinant() const {
   if (n == 0) return 1;
   const tiles::TScratch block(tiles::TScratch::slWork, CellCount());
   double* a = block.data();
-  std::copy_n(Cells(), CellCount(), a);
   std::vector<double> scale;
-  if (!RowScales(a, n, scale)) return 0;
+  if (!RowScales(Cells(), n, scale, a)) return 0;
   std::vector<int32_t> perm(static_cast<size_t>(n));
   int32_t parity = 1;
   const tiles::TScratch work(tiles::TScratch::slPack, CroutWork(n));
@@ -462,14 +465,17 @@ bool TMatrix::Invert() {
   // The work runs on a copy; the cells change only when the inverse is complete.
   const bool result = [&] {
     if (Qel_qelbase::AbortMathProc) return false;
-    std::copy_n(Cells(), CellCount(), lu);
-    if (!RowScales(lu, n, scale)) return false;
+    if (!RowScales(Cells(), n, scale, lu)) return false;
     int32_t parity = 1;
     if (Crout(lu, n, scale.data(), perm.data(), parity, true, work, ProgressStep) != crDone) return false;
 
-    // The factors row by row, so that both substitutions run along contiguous rows.
-    for (size_t c = 0; c < ld; ++c)
-      for (size_t r = c + 1; r < ld; ++r) std::swap(lu[c * ld + r], lu[r * ld + c]);
+    // The factors row by row, so that both substitutions run along contiguous rows; in
+    // square blocks, so that both sides of an exchange stay in the cache.
+    constexpr size_t tb = 32;
+    for (size_t c0 = 0; c0 < ld; c0 += tb)
+      for (size_t r0 = c0; r0 < ld; r0 += tb)
+        for (size_t c = c0; c < std::min(c0 + tb, ld); ++c)
+          for (size_t r = std::max(r0, c + 1); r < std::min(r0 + tb, ld); ++r) std::swap(lu[c * ld + r], lu[r * ld + c]);
     // Row exchanges of the decomposition carry the unit vector e_j to e_pos[j]: column j
     // of the inverse is the solution for e_pos[j], column pos[j] of X below.
     std::vector<int32_t> at(ld), pos(ld);
