@@ -498,9 +498,11 @@ bool TMatrix::Invert() {
           finite = false;
           break;
         }
-    // A chunk's block of solutions stays within a core's share of the second-level cache:
-    // every row of the back substitution runs through all the rows below it.
-    const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(32768 / ld, 1)), 16, 64);
+    // A chunk's block of solutions stays within a core's share of the second-level cache
+    // where it can: every row of the back substitution runs through all the rows below it.
+    // Yet a chunk keeps at least 32 running sums, four vectors of them on the widest
+    // instruction set: with fewer, each row waits on the latency of its subtractions.
+    const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(32768 / ld, 1)), 32, 64);
     if (finite) {
       const tiles::TIsa isa = tiles::ActiveIsa();
       std::fill_n(x, CellCount(), 0.0);  // the blocks of the chunks follow each other
