@@ -88,9 +88,11 @@ void ExchangeRows(double* a, size_t ld, const int32_t* Perm, int32_t c0, int32_t
 // updates to the columns j1..n - 1. The panel's own rows of those columns (U) take them
 // from a copy laid out row by row, each row of U in turn less the rows above it through
 // tiles::RowSub, every cell in ascending order; the rows below then take all the panel's
-// updates through the register tiles, the copy of U serving as the right operand. Work
-// holds (j1 - j0) * (n - j1 + j1 - j0) doubles.
-void UpdateTrailing(double* a, size_t ld, const int32_t* Perm, int32_t j0, int32_t j1, int32_t n, double* Work) {
+// updates through the register tiles, the copy of U serving as the right operand. Without
+// Whole the panel's rows of U stay in the copy only (no later step reads them). Work holds
+// (j1 - j0) * (n - j1 + j1 - j0) doubles.
+void UpdateTrailing(double* a, size_t ld, const int32_t* Perm, int32_t j0, int32_t j1, int32_t n, bool Whole,
+                    double* Work) {
   const size_t w = static_cast<size_t>(j1 - j0), m = static_cast<size_t>(n - j1);
   if (m == 0) return;
   const size_t p0 = static_cast<size_t>(j0);
@@ -111,10 +113,11 @@ void UpdateTrailing(double* a, size_t ld, const int32_t* Perm, int32_t j0, int32
     const size_t width = std::min(chunk, m - q0);
     for (size_t i = 1; i < w; ++i) tiles::RowSub(lrows + i * w, urows + q0, m, 0, i, urows + i * m + q0, width);
   }
-  for (size_t c = 0; c < m; ++c) {
-    double* dst = a + (static_cast<size_t>(j1) + c) * ld + p0;
-    for (size_t i = 0; i < w; ++i) dst[i] = urows[i * m + c];
-  }
+  if (Whole)
+    for (size_t c = 0; c < m; ++c) {
+      double* dst = a + (static_cast<size_t>(j1) + c) * ld + p0;
+      for (size_t i = 0; i < w; ++i) dst[i] = urows[i * m + c];
+    }
   double* trail = a + static_cast<size_t>(j1) * ld + static_cast<size_t>(j1);
   tiles::Gemm(static_cast<int32_t>(m), static_cast<int32_t>(m), static_cast<int32_t>(w), a + p0 * ld + j1, 1, ld,
               urows, m, 1, trail, ld, true, true);
@@ -133,12 +136,13 @@ size_t CroutWork(int32_t n) {
 //
 // A row exchange is made at once in the columns of the current panel; the columns right of
 // it receive the exchanges of the panel when it is done, before its updates, and the
-// columns of finished panels all later exchanges at the end (only when WithL: the
-// determinant needs no L). Every column sees the exchanges in the order they were found,
-// so every cell sees the same rows in the same order as when each exchange is made across
-// the whole matrix at once.
+// columns of finished panels all later exchanges at the end. Every column sees the
+// exchanges in the order they were found, so every cell sees the same rows in the same
+// order as when each exchange is made across the whole matrix at once. Without Whole only
+// U's diagonal and the parity come out right (all the determinant needs): L keeps its
+// rows unexchanged and U's cells right of each panel stay in the work block.
 template <typename TStep>
-TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, bool WithL, double* Work,
+TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, bool Whole, double* Work,
                    TStep&& Step) {
   const size_t ld = static_cast<size_t>(n);
   auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
@@ -171,11 +175,11 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
       const double pivot = aj[j];
       for (int32_t i = j + 1; i < n; ++i) aj[i] /= pivot;
     }
-    UpdateTrailing(a, ld, Perm, j0, j1, n, Work);
+    UpdateTrailing(a, ld, Perm, j0, j1, n, Whole, Work);
   }
   // A finished panel is never read again: its columns take the exchanges of all later
   // panels now, column by column while the column is at hand.
-  if (WithL)
+  if (Whole)
     for (int32_t j0 = 0; j0 + CroutBlock < n; j0 += CroutBlock)
       ExchangeRows(a, ld, Perm, j0, j0 + CroutBlock, j0 + CroutBlock, n);
   return singular ? crSingular : crDone;
@@ -498,11 +502,11 @@ bool TMatrix::Invert() {
           finite = false;
           break;
         }
-    // A chunk's block of solutions stays within a core's share of the second-level cache
-    // where it can: every row of the back substitution runs through all the rows below it.
-    // Yet a chunk keeps at least 32 running sums, four vectors of them on the widest
-    // instruction set: with fewer, each row waits on the latency of its subtractions.
-    const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(32768 / ld, 1)), 32, 64);
+    // A chunk's block of solutions stays within half a core's second-level cache where it
+    // can: every row of the back substitution runs through all the rows below it. Yet a
+    // chunk keeps at least 32 running sums, four vectors of them on the widest instruction
+    // set: with fewer, each row waits on the latency of its subtractions.
+    const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(65536 / ld, 1)), 32, 64);
     if (finite) {
       const tiles::TIsa isa = tiles::ActiveIsa();
       std::fill_n(x, CellCount(), 0.0);  // the blocks of the chunks follow each other
