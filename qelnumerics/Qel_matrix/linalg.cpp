@@ -75,7 +75,7 @@ void ExchangeRows(double* a, size_t ld, const int32_t* Perm, int32_t c0, int32_t
     for (int32_t j = p0; j < p1; ++j) {
       const size_t r = static_cast<size_t>(Perm[j]), s = static_cast<size_t>(j);
       if (r == s) continue;
-      for (int32_t g = 0; g < group; ++g) std::swap(cc[static_cast<size_t>(g) * ld + r], cc[static_cast<size_t>(g) * ld + s]);
+      for (size_t g = 0; g < static_cast<size_t>(group); ++g) std::swap(cc[g * ld + r], cc[g * ld + s]);
     }
   }
   for (; c < c1; ++c) {
@@ -479,7 +479,8 @@ bool TMatrix::Invert() {
     for (size_t c0 = 0; c0 < ld; c0 += tb)
       for (size_t r0 = c0; r0 < ld; r0 += tb)
         for (size_t c = c0; c < std::min(c0 + tb, ld); ++c)
-          for (size_t r = std::max(r0, c + 1); r < std::min(r0 + tb, ld); ++r) std::swap(lu[c * ld + r], lu[r * ld + c]);
+          for (size_t r = std::max(r0, c + 1); r < std::min(r0 + tb, ld); ++r)
+            std::swap(lu[c * ld + r], lu[r * ld + c]);
     // Row exchanges of the decomposition carry the unit vector e_j to e_pos[j]: column j
     // of the inverse is the solution for e_pos[j], column pos[j] of X below.
     std::vector<int32_t> at(ld), pos(ld);

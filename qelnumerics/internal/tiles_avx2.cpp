@@ -19,7 +19,7 @@ void GemmAvx2(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size
 }
 
 void GemmPackedAvx2(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
-                 const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
+                    const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
   GemmPackedT<4, 4>(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap, Negate);
 }
 

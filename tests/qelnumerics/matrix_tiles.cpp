@@ -254,10 +254,10 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
     for (double& x : a) x = value();
     for (double& x : b) x = value();
     for (double& x : c) x = value();
-    std::vector<double> pack(tiles::CrossTiles(isa, static_cast<size_t>(s.p)) * tiles::CrossLanes(isa) * len);
     // B's column j is column j of b (len rows); A(r, i) is a[i * m + r].
-    tiles::CrossPack(isa, b.data(), len, len, static_cast<size_t>(s.p), 0, tiles::CrossTiles(isa, static_cast<size_t>(s.p)),
-                     pack.data());
+    const size_t p = static_cast<size_t>(s.p);
+    std::vector<double> pack(tiles::CrossTiles(isa, p) * tiles::CrossLanes(isa) * len);
+    tiles::CrossPack(isa, b.data(), len, len, p, 0, tiles::CrossTiles(isa, p), pack.data());
     for (bool negate : {false, true}) {
       std::vector<double> want = c, got = c;
       for (int j = 0; j < s.p; ++j)
@@ -272,7 +272,8 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
                         got.data(), ldc, negate);
       size_t diff = 0;
       while (diff < want.size() && SameBits(want[diff], got[diff])) ++diff;
-      EXPECT_EQ(diff, want.size()) << s.m << " x " << s.p << " over " << s.k0 << ".." << s.k1 << (negate ? " negated" : "");
+      EXPECT_EQ(diff, want.size()) << s.m << " x " << s.p << " over " << s.k0 << ".." << s.k1
+                                   << (negate ? " negated" : "");
     }
   }
 }
@@ -286,7 +287,8 @@ TEST_P(MatrixTiles, DecompositionKeepsItsBitsAcrossPanels) {
   auto combined = [](const TMatrix& m, TRefLU& ref) {
     for (int c = 0; c < ref.n; ++c)
       for (int r = 0; r < ref.n; ++r)
-        if (!SameBits(m.GetVal(c + 1, r + 1), ref.at(r, c))) return std::to_string(c + 1) + "," + std::to_string(r + 1);
+        if (!SameBits(m.GetVal(c + 1, r + 1), ref.at(r, c)))
+          return std::to_string(c + 1) + "," + std::to_string(r + 1);
     return std::string();
   };
   for (int n : {63, 127, 129, 200, 257}) {
