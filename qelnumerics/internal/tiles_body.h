@@ -273,6 +273,72 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
   }
 }
 
+// The Cholesky factor's rows packed as CrossPack packs columns (tiles.h, CholDots): row p
+// keeps its entry of index k at P[(p / NR) * NR * len + k * NR + p % NR].
+//
+// C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
+// of the products of the packed rows p and i, for p0 <= p < p1 and c0 <= i < c0 + count;
+// register tiles that hold only cells with p < i are skipped. p0 is a multiple of W, c0 of
+// NR. A tile of MR rows p stays in the first cache level while it meets every column tile.
+template <int W, int NR>
+void CholDotsT(const double* P, size_t len, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+               double* C, size_t ldc) {
+  constexpr int MR = 2 * W;
+  const size_t tileLen = static_cast<size_t>(NR) * len;
+  for (int32_t s0 = k0; s0 < k1; s0 += KC) {
+    const int32_t kb = MinI(KC, k1 - s0);
+    const size_t at = static_cast<size_t>(NR) * static_cast<size_t>(s0);
+    for (int32_t r = p0; r < p1; r += MR) {
+      const int32_t ra = r + W, mr = MinI(MR, p1 - r);
+      const double* a0 = P + static_cast<size_t>(r / NR) * tileLen + static_cast<size_t>(r % NR) + at;
+      const double* a1 = P + static_cast<size_t>(ra / NR) * tileLen + static_cast<size_t>(ra % NR) + at;
+      for (int32_t c = c0; c < c0 + count && c < r + mr; c += NR) {
+        const double* b = P + static_cast<size_t>(c / NR) * tileLen + at;
+        double* ct = C + static_cast<size_t>(r - p0) + static_cast<size_t>(c - c0) * ldc;
+        MicroT<W, NR, false, NR>(a0, a1, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
+      }
+    }
+  }
+}
+
+// Columns s0 .. s0 + g - 1 (g <= 8) of the Cholesky factor for the rows p0 .. p1 - 1, a
+// row in each vector lane: for i = 0 .. g - 1 in turn, dot := C[(p - p0) + i * ldc], then
+// dot += Lik[8 i + k] * L[p][s0 + k] for k = 0 .. i - 1, and L[p][s0 + i] := (A[(p - p0) +
+// i * lda] - dot) / Diag[i], stored into the pack P (rows of NR as above). p0 is a multiple
+// of NR.
+template <int W, int NR>
+void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,
+                  int32_t g, int32_t p0, int32_t p1, double* P, size_t len, int32_t s0) {
+  typedef typename TVec<W>::type vt;
+  const size_t tileLen = static_cast<size_t>(NR) * len;
+  int32_t p = p0;
+  for (; p + W <= p1; p += W) {
+    const size_t q = static_cast<size_t>(p - p0);
+    double* dst = P + static_cast<size_t>(p / NR) * tileLen + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+    vt l[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      if (i >= g) break;
+      vt dot = LoadV<W>(C + q + static_cast<size_t>(i) * ldc);
+#pragma GCC unroll 8
+      for (int k = 0; k < i; ++k) dot += Lik[8 * i + k] * l[k];
+      l[i] = (LoadV<W>(A + q + static_cast<size_t>(i) * lda) - dot) / Diag[i];
+      StoreV<W>(dst + static_cast<size_t>(i) * NR, l[i]);
+    }
+  }
+  for (; p < p1; ++p) {
+    const size_t q = static_cast<size_t>(p - p0);
+    double* dst = P + static_cast<size_t>(p / NR) * tileLen + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+    double l[8];
+    for (int i = 0; i < g; ++i) {
+      double dot = C[q + static_cast<size_t>(i) * ldc];
+      for (int k = 0; k < i; ++k) dot += Lik[8 * i + k] * l[k];
+      l[i] = (A[q + static_cast<size_t>(i) * lda] - dot) / Diag[i];
+      dst[static_cast<size_t>(i) * NR] = l[i];
+    }
+  }
+}
+
 // One plane operation of PlaneRun (tiles.h) on a vector or a scalar: the lanes are
 // different pixels, and the comparisons pick exactly what the scalar test picks (a NaN
 // never replaces, and never is replaced).
