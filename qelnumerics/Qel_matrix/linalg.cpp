@@ -609,11 +609,19 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
       for (int32_t p = i + 1; p <= n; ++p) MatL->SetVal(i, p, Cell(p, i));
     }
   } else {
-    // Nobody listens: the cells are written directly, from the pack.
-    for (size_t i = 0; i < un; ++i) {
-      double* col = MatL->Col(static_cast<int32_t>(i) + 1);
-      col[i] = d[i];
-      for (size_t p = i + 1; p < un; ++p) col[p] = packed(p, i);
+    // Nobody listens: the cells are written directly, from the pack, where each column of L
+    // lies in runs of a tile's rows.
+    for (size_t i = 0; i < un; ++i) MatL->Col(static_cast<int32_t>(i) + 1)[i] = d[i];
+    for (size_t i0 = 0; i0 < un; i0 += 8) {
+      const size_t i1 = std::min(i0 + 8, un);
+      for (size_t p0 = i0 / lanes * lanes; p0 < un; p0 += lanes) {
+        const size_t count = std::min(lanes, un - p0);
+        const double* src = P + p0 * un + i0 * lanes;  // the tile of rows p0 .., from column i0 on
+        for (size_t i = i0; i < i1; ++i, src += lanes) {
+          double* dst = MatL->Col(static_cast<int32_t>(i) + 1) + p0;
+          for (size_t l = p0 > i ? 0 : i + 1 - p0; l < count; ++l) dst[l] = src[l];
+        }
+      }
     }
   }
   return true;

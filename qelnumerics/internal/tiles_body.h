@@ -279,14 +279,17 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 // C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
 // of the products of the packed rows p and i, for p0 <= p < p1 and c0 <= i < c0 + count;
 // register tiles that hold only cells with p < i are skipped. p0 is a multiple of W, c0 of
-// NR. A tile of MR rows p stays in the first cache level while it meets every column tile.
+// NR. The sums stay in registers over up to CholDepth terms (their tile's rows then come
+// from the second cache level).
+constexpr int32_t CholDepth = 1024;
+
 template <int W, int NR>
 void CholDotsT(const double* P, size_t len, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
                double* C, size_t ldc) {
   constexpr int MR = 2 * W;
   const size_t tileLen = static_cast<size_t>(NR) * len;
-  for (int32_t s0 = k0; s0 < k1; s0 += KC) {
-    const int32_t kb = MinI(KC, k1 - s0);
+  for (int32_t s0 = k0; s0 < k1; s0 += CholDepth) {
+    const int32_t kb = MinI(CholDepth, k1 - s0);
     const size_t at = static_cast<size_t>(NR) * static_cast<size_t>(s0);
     for (int32_t r = p0; r < p1; r += MR) {
       const int32_t ra = r + W, mr = MinI(MR, p1 - r);
