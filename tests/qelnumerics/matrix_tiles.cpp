@@ -294,6 +294,20 @@ TEST_P(MatrixTiles, CholeskyKeepsItsBits) {
       for (int p = i + 1; p < n; ++p) wantL[static_cast<size_t>(i) * n + p] = want[static_cast<size_t>(p) * n + i];
     }
     EXPECT_EQ(FirstDifferentCell(CellsOf(l), wantL, n), "") << "L " << n;
+
+    // The same cells through SetVal when MatL has a handler, which then fires per cell.
+    TMatrix b, heard;
+    b.Assign(&a);
+    for (int i = 1; i <= n; ++i)
+      for (int p = i + 1; p <= n; ++p) b.SetVal(p, i, nan);
+    heard.Resize(n, n);
+    heard.Fill(-3);
+    int events = 0;
+    heard.OnChange = [&](plat::TObject*) { ++events; };
+    ASSERT_TRUE(b.CholeskyDecomp(&heard)) << n;
+    EXPECT_EQ(events, n * (n + 1) / 2) << n;
+    heard.OnChange = nullptr;
+    EXPECT_EQ(FirstDifferentCell(CellsOf(heard), wantL, n), "") << "L with a handler " << n;
   }
 }
 
