@@ -548,7 +548,7 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   constexpr int32_t block = 32;  // a multiple of 8
   const tiles::TIsa isa = tiles::ActiveIsa();
   const size_t lanes = tiles::CrossLanes(isa);
-  tiles::TScratch pack(tiles::TScratch::slPack, std::max<size_t>(tiles::CrossTiles(isa, un + 8) * lanes * un, 1));
+  tiles::TScratch pack(tiles::TScratch::slPack, std::max<size_t>(tiles::CrossTiles(isa, un + 24) * lanes * un, 1));
   tiles::TScratch work(tiles::TScratch::slWork, std::max<size_t>(block * un, 1));
   double* const cells = Cells();
   double* const P = pack.data();

@@ -70,7 +70,7 @@ void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k
 // The Cholesky decomposition's kernels (TMatrix::CholeskyDecomp), over the rows of the
 // factor L packed in tiles of CrossLanes(Isa) rows: row p keeps its entry of index k at
 // P[(p / lanes) * lanes * len + k * lanes + p % lanes]; the pack has room for
-// CrossTiles(Isa, n + 8) tiles (a register tile may reach past the last row). Isa is fixed
+// CrossTiles(Isa, n + 24) tiles (a register tile may reach past the last row). Isa is fixed
 // by the caller for the whole decomposition.
 // C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
 // of L[i][k] * L[p][k], for p0 <= p < p1 and c0 <= i < c0 + count; cells with p < i may be

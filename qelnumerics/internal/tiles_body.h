@@ -279,26 +279,73 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 // C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
 // of the products of the packed rows p and i, for p0 <= p < p1 and c0 <= i < c0 + count;
 // register tiles that hold only cells with p < i are skipped. p0 is a multiple of W, c0 of
-// NR. The sums stay in registers over up to CholDepth terms (their tile's rows then come
-// from the second cache level).
+// NR. The register tiles are RV W rows by NR columns (three vectors of rows give each
+// broadcast value more use than two); the sums stay in registers over up to CholDepth
+// terms.
 constexpr int32_t CholDepth = 1024;
 
-template <int W, int NR>
+// The register tile of CholDotsT: RV W rows p (row vector v from av[v], NR doubles apart
+// per term) by NR columns i (from b), only mr x nr of it valid.
+template <int W, int NR, int RV>
+void CholMicroT(const double* const* av, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
+  typedef typename TVec<W>::type vt;
+  constexpr int MR = RV * W;
+  vt c[RV][NR];
+  double edge[MR * NR];
+  const bool full = mr == MR && nr == NR;
+  if (!full)
+    for (int q = 0; q < NR; ++q)
+      for (int r = 0; r < MR; ++r) edge[q * MR + r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
+#pragma GCC unroll 16
+  for (int q = 0; q < NR; ++q) {
+    const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
+#pragma GCC unroll 4
+    for (int v = 0; v < RV; ++v) c[v][q] = LoadV<W>(src + v * W);
+  }
+  const double* a[RV];
+#pragma GCC unroll 4
+  for (int v = 0; v < RV; ++v) a[v] = av[v];
+  for (int32_t i = 0; i < kb; ++i, b += NR) {
+    vt x[RV];
+#pragma GCC unroll 4
+    for (int v = 0; v < RV; ++v) x[v] = LoadV<W>(a[v] + static_cast<size_t>(i) * NR);
+#pragma GCC unroll 16
+    for (int q = 0; q < NR; ++q) {
+      const double bq = b[q];
+#pragma GCC unroll 4
+      for (int v = 0; v < RV; ++v) c[v][q] += x[v] * bq;
+    }
+  }
+#pragma GCC unroll 16
+  for (int q = 0; q < NR; ++q) {
+    double* dst = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
+#pragma GCC unroll 4
+    for (int v = 0; v < RV; ++v) StoreV<W>(dst + v * W, c[v][q]);
+  }
+  if (!full)
+    for (int q = 0; q < nr; ++q)
+      for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
+}
+
+template <int W, int NR, int RV>
 void CholDotsT(const double* P, size_t len, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
                double* C, size_t ldc) {
-  constexpr int MR = 2 * W;
+  constexpr int MR = RV * W;
   const size_t tileLen = static_cast<size_t>(NR) * len;
   for (int32_t s0 = k0; s0 < k1; s0 += CholDepth) {
     const int32_t kb = MinI(CholDepth, k1 - s0);
     const size_t at = static_cast<size_t>(NR) * static_cast<size_t>(s0);
     for (int32_t r = p0; r < p1; r += MR) {
-      const int32_t ra = r + W, mr = MinI(MR, p1 - r);
-      const double* a0 = P + static_cast<size_t>(r / NR) * tileLen + static_cast<size_t>(r % NR) + at;
-      const double* a1 = P + static_cast<size_t>(ra / NR) * tileLen + static_cast<size_t>(ra % NR) + at;
+      const int32_t mr = MinI(MR, p1 - r);
+      const double* a[RV];
+      for (int v = 0; v < RV; ++v) {
+        const int32_t rv = r + v * W;
+        a[v] = P + static_cast<size_t>(rv / NR) * tileLen + static_cast<size_t>(rv % NR) + at;
+      }
       for (int32_t c = c0; c < c0 + count && c < r + mr; c += NR) {
         const double* b = P + static_cast<size_t>(c / NR) * tileLen + at;
         double* ct = C + static_cast<size_t>(r - p0) + static_cast<size_t>(c - c0) * ldc;
-        MicroT<W, NR, false, NR>(a0, a1, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
+        CholMicroT<W, NR, RV>(a, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
       }
     }
   }
