@@ -28,7 +28,7 @@ void RowSubAvx2(const double* coef, const double* X, size_t ldx, size_t k0, size
 
 void CholDotsAvx2(const double* P, size_t len, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
               double* C, size_t ldc) {
-  CholDotsT<4, 4, 3>(P, len, p0, p1, c0, count, k0, k1, C, ldc);
+  CholDotsT<4, 4, 2>(P, len, p0, p1, c0, count, k0, k1, C, ldc);
 }
 
 void CholColumnsAvx2(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,

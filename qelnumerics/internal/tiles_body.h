@@ -279,9 +279,9 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 // C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
 // of the products of the packed rows p and i, for p0 <= p < p1 and c0 <= i < c0 + count;
 // register tiles that hold only cells with p < i are skipped. p0 is a multiple of W, c0 of
-// NR. The register tiles are RV W rows by NR columns (three vectors of rows give each
-// broadcast value more use than two); the sums stay in registers over up to CholDepth
-// terms.
+// NR. The register tiles are RV W rows by NR columns (RV as many as the registers hold:
+// each broadcast value then serves more rows); the sums stay in registers over up to
+// CholDepth terms.
 constexpr int32_t CholDepth = 1024;
 
 // The register tile of CholDotsT: RV W rows p (row vector v from av[v], NR doubles apart
