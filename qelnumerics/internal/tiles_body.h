@@ -282,7 +282,7 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 // NR. The register tiles are RV W rows by NR columns (RV as many as the registers hold:
 // each broadcast value then serves more rows); the sums stay in registers over up to
 // CholDepth terms.
-constexpr int32_t CholDepth = 1024;
+constexpr int32_t CholDepth = 512;
 
 // The register tile of CholDotsT: RV W rows p (row vector v from av[v], NR doubles apart
 // per term) by NR columns i (from b), only mr x nr of it valid.
@@ -364,7 +364,8 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
   int32_t p = p0;
   for (; p + W <= p1; p += W) {
     const size_t q = static_cast<size_t>(p - p0);
-    double* dst = P + static_cast<size_t>(p / NR) * tileLen + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+    double* dst =
+        P + static_cast<size_t>(p / NR) * tileLen + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
     vt l[8];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
@@ -378,7 +379,8 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
   }
   for (; p < p1; ++p) {
     const size_t q = static_cast<size_t>(p - p0);
-    double* dst = P + static_cast<size_t>(p / NR) * tileLen + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+    double* dst =
+        P + static_cast<size_t>(p / NR) * tileLen + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
     double l[8];
     for (int i = 0; i < g; ++i) {
       double dot = C[q + static_cast<size_t>(i) * ldc];

@@ -236,19 +236,21 @@ TEST_P(MatrixTiles, DecompositionDeterminantAndInverseKeepTheirBits) {
 // (cells[(c - 1) * n + r - 1] for column c, row r): each L[p][i] goes to cell (p, i) above
 // the diagonal, d[i] to d. Returns the index of the failing column, or n.
 int PlainCholesky(std::vector<double>& cells, std::vector<double>& d, int n) {
-  auto at = [&](int c, int r) -> double& { return cells[static_cast<size_t>(c) * n + r]; };
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    const double* ci = cells.data() + static_cast<size_t>(i) * n;  // column i
     for (int p = i; p < n; ++p) {
+      double* cp = cells.data() + static_cast<size_t>(p) * n;
       double dot = 0;
-      for (int k = 0; k < i; ++k) dot += at(i, k) * at(p, k);
-      const double sum = at(i, p) - dot;
+      for (int k = 0; k < i; ++k) dot += ci[k] * cp[k];
+      const double sum = ci[p] - dot;
       if (p == i) {
         if (!(sum > 0)) return i;
         d[i] = std::sqrt(sum);
       } else {
-        at(p, i) = sum / d[i];
+        cp[i] = sum / d[i];
       }
     }
+  }
   return n;
 }
 
@@ -268,10 +270,11 @@ std::string FirstDifferentCell(const std::vector<double>& got, const std::vector
 }
 
 TEST_P(MatrixTiles, CholeskyKeepsItsBits) {
-  // Sizes around the vector lanes, the column blocks and the depth of a packed panel (256).
+  // Sizes around the vector lanes, the register tiles, the column blocks, and past the 512
+  // terms a register tile sums in one go.
   std::mt19937_64 rng(11);
   const double nan = std::nan("");
-  for (int n : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 257, 300}) {
+  for (int n : {1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 63, 64, 65, 127, 128, 129, 257, 600}) {
     // A positive definite matrix: XᵀX plus a strong diagonal. The cells above the diagonal
     // are never read: NaN there would show.
     TMatrix x, a, l;
@@ -334,7 +337,8 @@ TEST_P(MatrixTiles, CholeskyStopsWhereThePlainLoopStops) {
       probe[static_cast<size_t>(f) * n + f] = 0;
       ASSERT_EQ(PlainCholesky(probe, d, n), f);
       double squares = 0;
-      for (int k = 0; k < f; ++k) squares += probe[static_cast<size_t>(f) * n + k] * probe[static_cast<size_t>(f) * n + k];
+      const double* rowF = probe.data() + static_cast<size_t>(f) * n;  // L[f][k] in cell (f, k)
+      for (int k = 0; k < f; ++k) squares += rowF[k] * rowF[k];
       a.SetVal(f + 1, f + 1, std::isnan(bad) ? nan : bad < 0 ? -keep : squares);
       std::vector<double> want = CellsOf(a);
       ASSERT_EQ(PlainCholesky(want, d, n), f) << n << " " << f;
