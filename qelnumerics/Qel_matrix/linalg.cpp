@@ -548,13 +548,15 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   constexpr int32_t block = 32;  // a multiple of 8
   const tiles::TIsa isa = tiles::ActiveIsa();
   const size_t lanes = tiles::CrossLanes(isa);
-  tiles::TScratch pack(tiles::TScratch::slPack, std::max<size_t>(tiles::CrossTiles(isa, un + 24) * lanes * un, 1));
+  tiles::TScratch pack(tiles::TScratch::slPack, std::max<size_t>(tiles::CholPackSize(isa, un), 1));
   tiles::TScratch work(tiles::TScratch::slWork, std::max<size_t>(block * un, 1));
   double* const cells = Cells();
   double* const P = pack.data();
   double* const C = work.data();
   std::vector<double> d(un);
-  auto packed = [&](size_t p, size_t k) -> double& { return P[(p / lanes) * lanes * un + k * lanes + p % lanes]; };
+  auto packed = [&](size_t p, size_t k) -> double& {
+    return P[tiles::CholTileAt(lanes, p / lanes) + k * lanes + p % lanes];
+  };
   // The columns k0 .. k1 - 1 of L, from the pack into the cells above the diagonal.
   auto store = [&](size_t k0, size_t k1) {
     for (size_t p = k0 + 1; p < un; ++p) {
@@ -567,11 +569,11 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
     const int32_t i1 = std::min(i0 + block, n);
     const size_t w = static_cast<size_t>(n - i0);  // C: cell (p, i) at C[(p - i0) + (i - i0) * w]
     std::fill_n(C, static_cast<size_t>(i1 - i0) * w, 0.0);
-    if (i0 > 0) tiles::CholDots(isa, P, un, i0, n, i0, i1 - i0, 0, i0, C, w);
+    if (i0 > 0) tiles::CholDots(isa, P, i0, n, i0, i1 - i0, 0, i0, C, w);
     for (int32_t s0 = i0; s0 < i1; s0 += 8) {
       const int32_t s1 = std::min(s0 + 8, i1), g = s1 - s0;
       double* cs = C + static_cast<size_t>(s0 - i0) * (w + 1);  // cell (s0, s0)
-      if (s0 > i0) tiles::CholDots(isa, P, un, s0, n, s0, g, i0, s0, cs, w);
+      if (s0 > i0) tiles::CholDots(isa, P, s0, n, s0, g, i0, s0, cs, w);
       // The group's own triangle, one cell after the other; lik[8 (p - s0) + k - s0] = L[p][k].
       double lik[64];
       for (int32_t i = s0; i < s1; ++i)
@@ -585,7 +587,7 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
               // and left above the diagonal, as the plain loop leaves them.
               if (i > s0 && s1 < n)
                 tiles::CholColumns(isa, cs + g, w, cells + static_cast<size_t>(s0) * ld + static_cast<size_t>(s1), ld,
-                                   lik, d.data() + s0, i - s0, s1, n, P, un, s0);
+                                   lik, d.data() + s0, i - s0, s1, n, P, s0);
               store(static_cast<size_t>(i0), static_cast<size_t>(i));
               return false;
             }
@@ -598,7 +600,7 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
         }
       if (s1 < n)
         tiles::CholColumns(isa, cs + g, w, cells + static_cast<size_t>(s0) * ld + static_cast<size_t>(s1), ld, lik,
-                           d.data() + s0, g, s1, n, P, un, s0);
+                           d.data() + s0, g, s1, n, P, s0);
     }
     store(static_cast<size_t>(i0), static_cast<size_t>(i1));
   }
@@ -616,7 +618,7 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
       const size_t i1 = std::min(i0 + 8, un);
       for (size_t p0 = i0 / lanes * lanes; p0 < un; p0 += lanes) {
         const size_t count = std::min(lanes, un - p0);
-        const double* src = P + p0 * un + i0 * lanes;  // the tile of rows p0 .., from column i0 on
+        const double* src = &packed(p0, i0);  // the tile of rows p0 .., from column i0 on
         for (size_t i = i0; i < i1; ++i, src += lanes) {
           double* dst = MatL->Col(static_cast<int32_t>(i) + 1) + p0;
           for (size_t l = p0 > i ? 0 : i + 1 - p0; l < count; ++l) dst[l] = src[l];

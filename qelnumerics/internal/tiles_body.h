@@ -273,8 +273,13 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
   }
 }
 
-// The Cholesky factor's rows packed as CrossPack packs columns (tiles.h, CholDots): row p
-// keeps its entry of index k at P[(p / NR) * NR * len + k * NR + p % NR].
+// The Cholesky factor's rows packed in tiles of NR rows (tiles.h, CholDots): tile t, from
+// CholTileAtT<NR>(t) on, holds the first (t + 1) NR entries of its rows, row p keeping its
+// entry of index k at P[CholTileAtT<NR>(p / NR) + k * NR + p % NR].
+template <int NR>
+inline size_t CholTileAtT(size_t t) {
+  return static_cast<size_t>(NR) * NR * (t * (t + 1) / 2);
+}
 //
 // C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
 // of the products of the packed rows p and i, for p0 <= p < p1 and c0 <= i < c0 + count;
@@ -328,10 +333,9 @@ void CholMicroT(const double* const* av, const double* b, int32_t kb, double* C,
 }
 
 template <int W, int NR, int RV>
-void CholDotsT(const double* P, size_t len, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-               double* C, size_t ldc) {
+void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1, double* C,
+               size_t ldc) {
   constexpr int MR = RV * W;
-  const size_t tileLen = static_cast<size_t>(NR) * len;
   for (int32_t s0 = k0; s0 < k1; s0 += CholDepth) {
     const int32_t kb = MinI(CholDepth, k1 - s0);
     const size_t at = static_cast<size_t>(NR) * static_cast<size_t>(s0);
@@ -340,10 +344,10 @@ void CholDotsT(const double* P, size_t len, int32_t p0, int32_t p1, int32_t c0, 
       const double* a[RV];
       for (int v = 0; v < RV; ++v) {
         const int32_t rv = r + v * W;
-        a[v] = P + static_cast<size_t>(rv / NR) * tileLen + static_cast<size_t>(rv % NR) + at;
+        a[v] = P + CholTileAtT<NR>(static_cast<size_t>(rv / NR)) + static_cast<size_t>(rv % NR) + at;
       }
       for (int32_t c = c0; c < c0 + count && c < r + mr; c += NR) {
-        const double* b = P + static_cast<size_t>(c / NR) * tileLen + at;
+        const double* b = P + CholTileAtT<NR>(static_cast<size_t>(c / NR)) + at;
         double* ct = C + static_cast<size_t>(r - p0) + static_cast<size_t>(c - c0) * ldc;
         CholMicroT<W, NR, RV>(a, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
       }
@@ -358,14 +362,13 @@ void CholDotsT(const double* P, size_t len, int32_t p0, int32_t p1, int32_t c0, 
 // of NR.
 template <int W, int NR>
 void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,
-                  int32_t g, int32_t p0, int32_t p1, double* P, size_t len, int32_t s0) {
+                  int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
   typedef typename TVec<W>::type vt;
-  const size_t tileLen = static_cast<size_t>(NR) * len;
   int32_t p = p0;
   for (; p + W <= p1; p += W) {
     const size_t q = static_cast<size_t>(p - p0);
     double* dst =
-        P + static_cast<size_t>(p / NR) * tileLen + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+        P + CholTileAtT<NR>(static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
     vt l[8];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
@@ -380,7 +383,7 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
   for (; p < p1; ++p) {
     const size_t q = static_cast<size_t>(p - p0);
     double* dst =
-        P + static_cast<size_t>(p / NR) * tileLen + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+        P + CholTileAtT<NR>(static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
     double l[8];
     for (int i = 0; i < g; ++i) {
       double dot = C[q + static_cast<size_t>(i) * ldc];
