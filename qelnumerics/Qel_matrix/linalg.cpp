@@ -610,50 +610,98 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   RequireArg(MatL, "CholeskyDecomp");
   if (FNCol != FNRow) return false;
   const int32_t n = FNCol;
-  const size_t ld = static_cast<size_t>(n);
-  std::vector<double> d(ld);
-  // L[p][i] (p > i) is kept in cell (p, i), above the diagonal, so that the factors of
-  // rows i and p are the leading cells of columns i and p. Cell (i, p) of L is a[p][i] less
-  // the dot product of those leading cells, taken in index order. For a block of rows i,
-  // the part of every dot product that lies left of the block is formed first through the
-  // register tiles, reading each column p once per block; the rest is added inside the
-  // block, every p in a vector lane of its own (tiles::RowAdd), from a copy of the block's
-  // factors laid out row by row.
-  constexpr int32_t block = 32;
-  std::vector<double> acc, rows, coef(block);
-  for (int32_t i0 = 1; i0 <= n; i0 += block) {
-    const int32_t i1 = std::min(i0 + block - 1, n);
-    const size_t width = static_cast<size_t>(n - i0 + 1);  // columns p = i0..n
-    acc.assign(static_cast<size_t>(i1 - i0 + 1) * width, 0.0);
-    rows.resize(static_cast<size_t>(i1 - i0 + 1) * width);
-    // acc[(i - i0) * width + (p - i0)] := the dot product of the leading i0 - 1 cells of
-    // columns p and i, for every p at once through the register tiles.
-    if (i0 > 1)
-      tiles::Gemm(static_cast<int32_t>(width), i1 - i0 + 1, i0 - 1, Col(i0), ld, 1, Col(i0), 1, ld, acc.data(), width);
-    for (int32_t i = i0; i <= i1; ++i) {
-      const size_t off = static_cast<size_t>(i - i0);  // row of the block, and lane of p = i
-      double* dots = acc.data() + off * width + off;  // p = i..n
-      const size_t count = static_cast<size_t>(n - i + 1);
-      for (size_t k = 0; k < off; ++k) coef[k] = rows[k * width + off];  // L[i][i0 + k]
-      tiles::RowAdd(coef.data(), rows.data() + off, width, 0, off, dots, count);
-      double* own = rows.data() + off * width + off;  // row i of the block's factors, p = i..n
-      for (int32_t p = i; p <= n; ++p) {
-        const double sum = Cell(i, p) - dots[p - i];
-        if (p == i) {
-          if (!(sum > 0)) return false;
-          d[static_cast<size_t>(i - 1)] = std::sqrt(sum);
-        } else {
-          const double l = sum / d[static_cast<size_t>(i - 1)];
-          Cell(p, i) = l;
-          own[p - i] = l;
+  const size_t un = static_cast<size_t>(n), ld = static_cast<size_t>(FStoreRows);
+  // With 0-based indices, a[p][i] (p >= i) is cells[i * ld + p], and L[p][i] (p > i) goes
+  // to cells[p * ld + i], above the diagonal. Cell (i, p) of L is a[p][i] less the dot
+  // product of rows i and p of L left of column i, summed in index order from 0.
+  //
+  // The rows of L are packed once, as their columns are found, into tiles of a few rows
+  // (tiles::CholDots). For a block of columns i0 .. i1 - 1, the part of every dot product
+  // left of the block is formed first through the register tiles, every (p, i) in a sum of
+  // its own; each group of 8 columns of the block then adds the terms of the block's
+  // earlier columns the same way, its own terms one by one, and finds its columns of L
+  // for all rows p at once, a row in each vector lane (tiles::CholColumns). Every sum thus
+  // takes the plain loop's terms in the plain loop's order.
+  constexpr int32_t block = 32;  // a multiple of 8
+  const tiles::TIsa isa = tiles::ActiveIsa();
+  const size_t lanes = tiles::CrossLanes(isa);
+  tiles::TScratch pack(tiles::TScratch::slPack, std::max<size_t>(tiles::CholPackSize(isa, un), 1));
+  tiles::TScratch work(tiles::TScratch::slWork, std::max<size_t>(block * un, 1));
+  double* const cells = Cells();
+  double* const P = pack.data();
+  double* const C = work.data();
+  std::vector<double> d(un);
+  auto packed = [&](size_t p, size_t k) -> double& {
+    return P[tiles::CholTileAt(lanes, p / lanes) + k * lanes + p % lanes];
+  };
+  // The columns k0 .. k1 - 1 of L, from the pack into the cells above the diagonal.
+  auto store = [&](size_t k0, size_t k1) {
+    for (size_t p = k0 + 1; p < un; ++p) {
+      double* dst = cells + p * ld;
+      const double* src = &packed(p, 0);
+      for (size_t k = k0, ke = std::min(k1, p); k < ke; ++k) dst[k] = src[k * lanes];
+    }
+  };
+  for (int32_t i0 = 0; i0 < n; i0 += block) {
+    const int32_t i1 = std::min(i0 + block, n);
+    const size_t w = static_cast<size_t>(n - i0);  // C: cell (p, i) at C[(p - i0) + (i - i0) * w]
+    std::fill_n(C, static_cast<size_t>(i1 - i0) * w, 0.0);
+    if (i0 > 0) tiles::CholDots(isa, P, i0, n, i0, i1 - i0, 0, i0, C, w);
+    for (int32_t s0 = i0; s0 < i1; s0 += 8) {
+      const int32_t s1 = std::min(s0 + 8, i1), g = s1 - s0;
+      double* cs = C + static_cast<size_t>(s0 - i0) * (w + 1);  // cell (s0, s0)
+      if (s0 > i0) tiles::CholDots(isa, P, s0, n, s0, g, i0, s0, cs, w);
+      // The group's own triangle, one cell after the other; lik[8 (p - s0) + k - s0] = L[p][k].
+      double lik[64];
+      for (int32_t i = s0; i < s1; ++i)
+        for (int32_t p = i; p < s1; ++p) {
+          double dot = cs[static_cast<size_t>(p - s0) + static_cast<size_t>(i - s0) * w];
+          for (int32_t k = s0; k < i; ++k) dot += lik[8 * (i - s0) + k - s0] * lik[8 * (p - s0) + k - s0];
+          const double sum = cells[static_cast<size_t>(i) * ld + static_cast<size_t>(p)] - dot;
+          if (p == i) {
+            if (!(sum > 0)) {
+              // Stopped at column i: the columns before it are completed for every row
+              // and left above the diagonal, as the plain loop leaves them.
+              if (i > s0 && s1 < n)
+                tiles::CholColumns(isa, cs + g, w, cells + static_cast<size_t>(s0) * ld + static_cast<size_t>(s1), ld,
+                                   lik, d.data() + s0, i - s0, s1, n, P, s0);
+              store(static_cast<size_t>(i0), static_cast<size_t>(i));
+              return false;
+            }
+            d[static_cast<size_t>(i)] = std::sqrt(sum);
+          } else {
+            const double l = sum / d[static_cast<size_t>(i)];
+            lik[8 * (p - s0) + i - s0] = l;
+            packed(static_cast<size_t>(p), static_cast<size_t>(i)) = l;
+          }
+        }
+      if (s1 < n)
+        tiles::CholColumns(isa, cs + g, w, cells + static_cast<size_t>(s0) * ld + static_cast<size_t>(s1), ld, lik,
+                           d.data() + s0, g, s1, n, P, s0);
+    }
+    store(static_cast<size_t>(i0), static_cast<size_t>(i1));
+  }
+  MatL->Resize(n, n);
+  if (MatL->OnChange) {
+    for (int32_t i = 1; i <= n; ++i) {
+      MatL->SetVal(i, i, d[static_cast<size_t>(i - 1)]);
+      for (int32_t p = i + 1; p <= n; ++p) MatL->SetVal(i, p, Cell(p, i));
+    }
+  } else {
+    // Nobody listens: the cells are written directly, from the pack, where each column of L
+    // lies in runs of a tile's rows.
+    for (size_t i = 0; i < un; ++i) MatL->Col(static_cast<int32_t>(i) + 1)[i] = d[i];
+    for (size_t i0 = 0; i0 < un; i0 += 8) {
+      const size_t i1 = std::min(i0 + 8, un);
+      for (size_t p0 = i0 / lanes * lanes; p0 < un; p0 += lanes) {
+        const size_t count = std::min(lanes, un - p0);
+        const double* src = &packed(p0, i0);  // the tile of rows p0 .., from column i0 on
+        for (size_t i = i0; i < i1; ++i, src += lanes) {
+          double* dst = MatL->Col(static_cast<int32_t>(i) + 1) + p0;
+          for (size_t l = p0 > i ? 0 : i + 1 - p0; l < count; ++l) dst[l] = src[l];
         }
       }
     }
-  }
-  MatL->Resize(n, n);
-  for (int32_t i = 1; i <= n; ++i) {
-    MatL->SetVal(i, i, d[static_cast<size_t>(i - 1)]);
-    for (int32_t p = i + 1; p <= n; ++p) MatL->SetVal(i, p, Cell(p, i));
   }
   return true;
 }

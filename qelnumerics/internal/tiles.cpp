@@ -29,6 +29,15 @@ void RowAddAvx512(const double*, const double*, size_t, size_t, size_t, double*,
 void PackedDotsSse2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx2(const double*, const double*, size_t, size_t, double*, bool);
 void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, bool);
+void CholDotsSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*, size_t);
+void CholDotsAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*, size_t);
+void CholDotsAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*, size_t);
+void CholColumnsSse2(const double*, size_t, const double*, size_t, const double*, const double*, int32_t, int32_t,
+                     int32_t, double*, int32_t);
+void CholColumnsAvx2(const double*, size_t, const double*, size_t, const double*, const double*, int32_t, int32_t,
+                     int32_t, double*, int32_t);
+void CholColumnsAvx512(const double*, size_t, const double*, size_t, const double*, const double*, int32_t, int32_t,
+                       int32_t, double*, int32_t);
 void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
@@ -143,6 +152,38 @@ void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k
       break;
     default:
       RowSubSse2(coef, X, ldx, k0, k1, acc, width);
+      break;
+  }
+}
+
+size_t CholPackSize(TIsa Isa, size_t n) { return CholTileAt(CrossLanes(Isa), CrossTiles(Isa, n + 24)); }
+
+void CholDots(TIsa Isa, const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+              double* C, size_t ldc) {
+  switch (Isa) {
+    case isaAVX512:
+      CholDotsAvx512(P, p0, p1, c0, count, k0, k1, C, ldc);
+      break;
+    case isaAVX2:
+      CholDotsAvx2(P, p0, p1, c0, count, k0, k1, C, ldc);
+      break;
+    default:
+      CholDotsSse2(P, p0, p1, c0, count, k0, k1, C, ldc);
+      break;
+  }
+}
+
+void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
+                 const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
+  switch (Isa) {
+    case isaAVX512:
+      CholColumnsAvx512(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
+      break;
+    case isaAVX2:
+      CholColumnsAvx2(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
+      break;
+    default:
+      CholColumnsSse2(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
       break;
   }
 }

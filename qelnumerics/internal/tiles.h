@@ -67,6 +67,27 @@ void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k
 // The same with acc[q] += coef[k] * X[k * ldx + q].
 void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
 
+// The Cholesky decomposition's kernels (TMatrix::CholeskyDecomp), over the rows of the
+// factor L packed in tiles of CrossLanes(Isa) rows. Tile t holds the first (t + 1) lanes
+// entries of its rows (the others are not needed: L[p][k] is 0 for k > p), from
+// CholTileAt(lanes, t) on: row p keeps L[p][k] at
+// P[CholTileAt(lanes, p / lanes) + k * lanes + p % lanes]. The pack holds
+// CholPackSize(Isa, n) doubles (a register tile may reach past the last row). Isa is fixed
+// by the caller for the whole decomposition.
+inline size_t CholTileAt(size_t Lanes, size_t t) { return Lanes * Lanes * (t * (t + 1) / 2); }
+size_t CholPackSize(TIsa Isa, size_t n);
+// C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
+// of L[i][k] * L[p][k], for p0 <= p < p1 and c0 <= i < c0 + count, k1 <= p0 = c0 (a
+// multiple of 8); cells with p < i may be formed or not.
+void CholDots(TIsa Isa, const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+              double* C, size_t ldc);
+// Columns s0 .. s0 + g - 1 (g <= 8) of L for the rows p0 .. p1 - 1 (p0 a multiple of 8),
+// into the pack: for i = 0 .. g - 1 in turn, dot := C[(p - p0) + i * ldc], then
+// dot += Lik[8 i + k] * L[p][s0 + k] for k = 0 .. i - 1 (Lik[8 i + k] = L[s0 + i][s0 + k]),
+// and L[p][s0 + i] := (A[(p - p0) + i * lda] - dot) / Diag[i].
+void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
+                 const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0);
+
 // C (m x p, column by column, leading dimension ldc) := op(A) op(B), op(A) being m x k
 // with cell (r, i) at A[r * ars + i * acs] and op(B) k x p with cell (i, c) at
 // B[i * brs + c * bcs]. Every cell is summed over i in ascending order from 0. With Add

@@ -31,6 +31,16 @@ void RowSubAvx2(const double* coef, const double* X, size_t ldx, size_t k0, size
   RowSubT<4, 8>(coef, X, ldx, k0, k1, acc, width);
 }
 
+void CholDotsAvx2(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+                  double* C, size_t ldc) {
+  CholDotsT<4, 4, 2>(P, p0, p1, c0, count, k0, k1, C, ldc);
+}
+
+void CholColumnsAvx2(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
+                     const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
+  CholColumnsT<4, 4>(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
+}
+
 void CrossAvx2(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
               int32_t k1, double* C) {
   CrossT<4, 4>(P, len, j0, j1, c0, count, k0, k1, C);

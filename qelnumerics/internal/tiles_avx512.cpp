@@ -31,6 +31,16 @@ void RowSubAvx512(const double* coef, const double* X, size_t ldx, size_t k0, si
   RowSubT<8, 8>(coef, X, ldx, k0, k1, acc, width);
 }
 
+void CholDotsAvx512(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+                    double* C, size_t ldc) {
+  CholDotsT<8, 8, 3>(P, p0, p1, c0, count, k0, k1, C, ldc);
+}
+
+void CholColumnsAvx512(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
+                       const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
+  CholColumnsT<8, 8>(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
+}
+
 void CrossAvx512(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
               int32_t k1, double* C) {
   CrossT<8, 8>(P, len, j0, j1, c0, count, k0, k1, C);

@@ -348,6 +348,127 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
   }
 }
 
+// The Cholesky factor's rows packed in tiles of NR rows (tiles.h, CholDots): tile t, from
+// CholTileAtT<NR>(t) on, holds the first (t + 1) NR entries of its rows, row p keeping its
+// entry of index k at P[CholTileAtT<NR>(p / NR) + k * NR + p % NR].
+template <int NR>
+inline size_t CholTileAtT(size_t t) {
+  return static_cast<size_t>(NR) * NR * (t * (t + 1) / 2);
+}
+//
+// C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
+// of the products of the packed rows p and i, for p0 <= p < p1 and c0 <= i < c0 + count;
+// register tiles that hold only cells with p < i are skipped. p0 is a multiple of W, c0 of
+// NR. The register tiles are RV W rows by NR columns (RV as many as the registers hold:
+// each broadcast value then serves more rows); the sums stay in registers over up to
+// CholDepth terms.
+constexpr int32_t CholDepth = 512;
+
+// The register tile of CholDotsT: RV W rows p (row vector v from av[v], NR doubles apart
+// per term) by NR columns i (from b), only mr x nr of it valid.
+template <int W, int NR, int RV>
+void CholMicroT(const double* const* av, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
+  typedef typename TVec<W>::type vt;
+  constexpr int MR = RV * W;
+  vt c[RV][NR];
+  double edge[MR * NR];
+  const bool full = mr == MR && nr == NR;
+  if (!full)
+    for (int q = 0; q < NR; ++q)
+      for (int r = 0; r < MR; ++r) edge[q * MR + r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
+#pragma GCC unroll 16
+  for (int q = 0; q < NR; ++q) {
+    const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
+#pragma GCC unroll 4
+    for (int v = 0; v < RV; ++v) c[v][q] = LoadV<W>(src + v * W);
+  }
+  const double* a[RV];
+#pragma GCC unroll 4
+  for (int v = 0; v < RV; ++v) a[v] = av[v];
+  for (int32_t i = 0; i < kb; ++i, b += NR) {
+    vt x[RV];
+#pragma GCC unroll 4
+    for (int v = 0; v < RV; ++v) x[v] = LoadV<W>(a[v] + static_cast<size_t>(i) * NR);
+#pragma GCC unroll 16
+    for (int q = 0; q < NR; ++q) {
+      const double bq = b[q];
+#pragma GCC unroll 4
+      for (int v = 0; v < RV; ++v) c[v][q] += x[v] * bq;
+    }
+  }
+#pragma GCC unroll 16
+  for (int q = 0; q < NR; ++q) {
+    double* dst = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
+#pragma GCC unroll 4
+    for (int v = 0; v < RV; ++v) StoreV<W>(dst + v * W, c[v][q]);
+  }
+  if (!full)
+    for (int q = 0; q < nr; ++q)
+      for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
+}
+
+template <int W, int NR, int RV>
+void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1, double* C,
+               size_t ldc) {
+  constexpr int MR = RV * W;
+  for (int32_t s0 = k0; s0 < k1; s0 += CholDepth) {
+    const int32_t kb = MinI(CholDepth, k1 - s0);
+    const size_t at = static_cast<size_t>(NR) * static_cast<size_t>(s0);
+    for (int32_t r = p0; r < p1; r += MR) {
+      const int32_t mr = MinI(MR, p1 - r);
+      const double* a[RV];
+      for (int v = 0; v < RV; ++v) {
+        const int32_t rv = r + v * W;
+        a[v] = P + CholTileAtT<NR>(static_cast<size_t>(rv / NR)) + static_cast<size_t>(rv % NR) + at;
+      }
+      for (int32_t c = c0; c < c0 + count && c < r + mr; c += NR) {
+        const double* b = P + CholTileAtT<NR>(static_cast<size_t>(c / NR)) + at;
+        double* ct = C + static_cast<size_t>(r - p0) + static_cast<size_t>(c - c0) * ldc;
+        CholMicroT<W, NR, RV>(a, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
+      }
+    }
+  }
+}
+
+// Columns s0 .. s0 + g - 1 (g <= 8) of the Cholesky factor for the rows p0 .. p1 - 1, a
+// row in each vector lane: for i = 0 .. g - 1 in turn, dot := C[(p - p0) + i * ldc], then
+// dot += Lik[8 i + k] * L[p][s0 + k] for k = 0 .. i - 1, and L[p][s0 + i] := (A[(p - p0) +
+// i * lda] - dot) / Diag[i], stored into the pack P (rows of NR as above). p0 is a multiple
+// of NR.
+template <int W, int NR>
+void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,
+                  int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
+  typedef typename TVec<W>::type vt;
+  int32_t p = p0;
+  for (; p + W <= p1; p += W) {
+    const size_t q = static_cast<size_t>(p - p0);
+    double* dst =
+        P + CholTileAtT<NR>(static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+    vt l[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      if (i >= g) break;
+      vt dot = LoadV<W>(C + q + static_cast<size_t>(i) * ldc);
+#pragma GCC unroll 8
+      for (int k = 0; k < i; ++k) dot += Lik[8 * i + k] * l[k];
+      l[i] = (LoadV<W>(A + q + static_cast<size_t>(i) * lda) - dot) / Diag[i];
+      StoreV<W>(dst + static_cast<size_t>(i) * NR, l[i]);
+    }
+  }
+  for (; p < p1; ++p) {
+    const size_t q = static_cast<size_t>(p - p0);
+    double* dst =
+        P + CholTileAtT<NR>(static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+    double l[8];
+    for (int i = 0; i < g; ++i) {
+      double dot = C[q + static_cast<size_t>(i) * ldc];
+      for (int k = 0; k < i; ++k) dot += Lik[8 * i + k] * l[k];
+      l[i] = (A[q + static_cast<size_t>(i) * lda] - dot) / Diag[i];
+      dst[static_cast<size_t>(i) * NR] = l[i];
+    }
+  }
+}
+
 // One plane operation of PlaneRun (tiles.h) on a vector or a scalar: the lanes are
 // different pixels, and the comparisons pick exactly what the scalar test picks (a NaN
 // never replaces, and never is replaced).

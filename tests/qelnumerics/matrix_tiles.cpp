@@ -359,28 +359,124 @@ TEST_P(MatrixTiles, DecompositionKeepsItsBitsAcrossPanels) {
   }
 }
 
+// The decomposition as the plain loop forms it, on cells laid out as the matrix keeps them
+// (cells[(c - 1) * n + r - 1] for column c, row r): each L[p][i] goes to cell (p, i) above
+// the diagonal, d[i] to d. Returns the index of the failing column, or n.
+int PlainCholesky(std::vector<double>& cells, std::vector<double>& d, int n) {
+  for (int i = 0; i < n; ++i) {
+    const double* ci = cells.data() + static_cast<size_t>(i) * n;  // column i
+    for (int p = i; p < n; ++p) {
+      double* cp = cells.data() + static_cast<size_t>(p) * n;
+      double dot = 0;
+      for (int k = 0; k < i; ++k) dot += ci[k] * cp[k];
+      const double sum = ci[p] - dot;
+      if (p == i) {
+        if (!(sum > 0)) return i;
+        d[i] = std::sqrt(sum);
+      } else {
+        cp[i] = sum / d[i];
+      }
+    }
+  }
+  return n;
+}
+
+std::vector<double> CellsOf(const TMatrix& m) {
+  std::vector<double> cells;
+  for (int c = 1; c <= m.NrOfColumns(); ++c)
+    for (int r = 1; r <= m.NrOfRows(); ++r) cells.push_back(m.GetVal(c, r));
+  return cells;
+}
+
+// The first cell (column, row; 1-based) of n x n cells where got and want differ in their bits.
+std::string FirstDifferentCell(const std::vector<double>& got, const std::vector<double>& want, int n) {
+  if (got.size() != want.size()) return "size";
+  for (size_t j = 0; j < got.size(); ++j)
+    if (!SameBits(got[j], want[j])) return std::to_string(j / n + 1) + "," + std::to_string(j % n + 1);
+  return "";
+}
+
 TEST_P(MatrixTiles, CholeskyKeepsItsBits) {
+  // Sizes around the vector lanes, the register tiles, the column blocks, and past the 512
+  // terms a register tile sums in one go.
   std::mt19937_64 rng(11);
-  for (int n : Sizes) {
-    // A positive definite matrix: XᵀX plus a strong diagonal.
+  const double nan = std::nan("");
+  for (int n : {1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 63, 64, 65, 127, 128, 129, 257, 600}) {
+    // A positive definite matrix: XᵀX plus a strong diagonal. The cells above the diagonal
+    // are never read: NaN there would show.
     TMatrix x, a, l;
     Fill(x, n, n + 3, rng);
     ASSERT_TRUE(x.Square(&a, 1, 1));
-    for (int i = 1; i <= n; ++i) a.SetVal(i, i, a.GetVal(i, i) + n);
-    std::vector<std::vector<double>> want(n, std::vector<double>(n, 0.0));  // want[p][i], p >= i
-    for (int i = 0; i < n; ++i)
-      for (int p = i; p < n; ++p) {
-        double dot = 0;
-        for (int r = 0; r < i; ++r) dot += want[i][r] * want[p][r];
-        const double sum = a.GetVal(i + 1, p + 1) - dot;
-        want[p][i] = p == i ? std::sqrt(sum) : sum / want[i][i];
-      }
+    for (int i = 1; i <= n; ++i) {
+      a.SetVal(i, i, a.GetVal(i, i) + n);
+      for (int p = i + 1; p <= n; ++p) a.SetVal(p, i, nan);
+    }
+    std::vector<double> want = CellsOf(a), d(n);
+    ASSERT_EQ(PlainCholesky(want, d, n), n);
+    // L lands on and below the diagonal of MatL; the cells above keep their values.
+    l.Resize(n, n);
+    l.Fill(-3);
     ASSERT_TRUE(a.CholeskyDecomp(&l)) << n;
-    std::string diff;
-    for (int i = 0; i < n && diff.empty(); ++i)
-      for (int p = i; p < n && diff.empty(); ++p)
-        if (!SameBits(l.GetVal(i + 1, p + 1), want[p][i])) diff = std::to_string(p + 1) + "," + std::to_string(i + 1);
-    EXPECT_EQ(diff, "") << n;
+    EXPECT_EQ(FirstDifferentCell(CellsOf(a), want, n), "") << n;
+    std::vector<double> wantL(static_cast<size_t>(n) * n, -3.0);
+    for (int i = 0; i < n; ++i) {
+      wantL[static_cast<size_t>(i) * n + i] = d[i];
+      for (int p = i + 1; p < n; ++p) wantL[static_cast<size_t>(i) * n + p] = want[static_cast<size_t>(p) * n + i];
+    }
+    EXPECT_EQ(FirstDifferentCell(CellsOf(l), wantL, n), "") << "L " << n;
+
+    // The same cells through SetVal when MatL has a handler, which then fires per cell.
+    TMatrix b, heard;
+    b.Assign(&a);
+    for (int i = 1; i <= n; ++i)
+      for (int p = i + 1; p <= n; ++p) b.SetVal(p, i, nan);
+    heard.Resize(n, n);
+    heard.Fill(-3);
+    int events = 0;
+    heard.OnChange = [&](plat::TObject*) { ++events; };
+    ASSERT_TRUE(b.CholeskyDecomp(&heard)) << n;
+    EXPECT_EQ(events, n * (n + 1) / 2) << n;
+    heard.OnChange = nullptr;
+    EXPECT_EQ(FirstDifferentCell(CellsOf(heard), wantL, n), "") << "L with a handler " << n;
+  }
+}
+
+TEST_P(MatrixTiles, CholeskyStopsWhereThePlainLoopStops) {
+  // The matrix is positive definite up to column f, whose diagonal sum then is <= 0 (or
+  // NaN): the factor columns before f stay in the cells above the diagonal, exactly as
+  // the plain loop leaves them, MatL is not touched and the result is False.
+  std::mt19937_64 rng(23);
+  const double nan = std::nan("");
+  for (auto [n, f] : {std::pair{1, 0}, {2, 1}, {9, 8}, {33, 7}, {33, 8}, {33, 32}, {65, 31}, {65, 33}, {65, 64},
+                      {130, 63}, {130, 64}, {130, 100}, {300, 259}}) {
+    for (double bad : {-1.0, 0.0, nan}) {
+      TMatrix x, a, l;
+      Fill(x, n, n + 3, rng);
+      ASSERT_TRUE(x.Square(&a, 1, 1));
+      for (int i = 1; i <= n; ++i) {
+        a.SetVal(i, i, a.GetVal(i, i) + n);
+        for (int p = i + 1; p <= n; ++p) a.SetVal(p, i, -5);
+      }
+      // With a[f][f] = 0 the loop stops at f, the factor rows before it being what they
+      // are for any a[f][f]; their squares summed give the a[f][f] whose sum is exactly 0.
+      const double keep = a.GetVal(f + 1, f + 1);
+      std::vector<double> probe = CellsOf(a), d(n);
+      probe[static_cast<size_t>(f) * n + f] = 0;
+      ASSERT_EQ(PlainCholesky(probe, d, n), f);
+      double squares = 0;
+      const double* rowF = probe.data() + static_cast<size_t>(f) * n;  // L[f][k] in cell (f, k)
+      for (int k = 0; k < f; ++k) squares += rowF[k] * rowF[k];
+      a.SetVal(f + 1, f + 1, std::isnan(bad) ? nan : bad < 0 ? -keep : squares);
+      std::vector<double> want = CellsOf(a);
+      ASSERT_EQ(PlainCholesky(want, d, n), f) << n << " " << f;
+      l.Resize(3, 2);
+      l.Fill(4);
+      const std::vector<double> lBefore = CellsOf(l);
+      EXPECT_FALSE(a.CholeskyDecomp(&l)) << n << " " << f;
+      EXPECT_EQ(FirstDifferentCell(CellsOf(a), want, n), "") << n << " " << f << " " << bad;
+      EXPECT_EQ(l.NrOfColumns(), 3);
+      EXPECT_EQ(CellsOf(l), lBefore);
+    }
   }
 }
 
