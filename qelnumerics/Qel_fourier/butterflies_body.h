@@ -471,10 +471,16 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
   const size_t nM = size_t{1} << mBits;
   const size_t rowStride = 2 * (n / W);  // doubles from the run of A to that of A + 1
   // The tile of middle M, transformed; vector j of xr, xi holds C = LaneOf(j).
+  // The empty asm statements hide how the base addresses move from tile to tile: else the
+  // compiler keeps a running pointer for each of the tile's addresses, more than there
+  // are registers.
   auto tile = [=](size_t M, size_t rM, vt* xr, vt* xi) {
+    const double* base = d + 2 * W * M;
+    size_t rs = rowStride;
+    __asm__("" : "+r"(base), "+r"(rs));
 #pragma GCC unroll 8
     for (int i = 0; i < W; ++i) {
-      const double* p = d + rowStride * RevBits(i, lw) + 2 * W * M;
+      const double* p = base + rs * RevBits(i, lw);
       xr[i] = Load<W>(p);
       xi[i] = Load<W>(p + W);
     }
@@ -483,13 +489,14 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
 #pragma GCC unroll 3
     for (int t = 1; t <= lw; ++t) {
       const int h = W >> t;
-      const size_t half = size_t{1} << (L - lw + t - 1);
-      const double* wr = twSplit + 2 * (half - 1);
+      size_t half = size_t{1} << (L - lw + t - 1), step = size_t{1} << (L - lw);
+      const double* wr = twSplit + 2 * (half - 1) + rM * W;
+      __asm__("" : "+r"(wr), "+r"(half), "+r"(step));
       const double* wi = wr + half;
 #pragma GCC unroll 8
       for (int c = 0; c < W; ++c) {
         if (c & h) continue;
-        const size_t k = (RevBits(c >> (lw - t + 1), t - 1) << (L - lw)) + rM * W;
+        const size_t k = RevBits(c >> (lw - t + 1), t - 1) * step;
         const int u = VectorOf<W>(c), v = VectorOf<W>(c + h);
         SplitButterfly<W>(xr[u], xi[u], xr[v], xi[v], Load<W>(wr + k), Load<W>(wi + k));
       }
@@ -497,6 +504,7 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
   };
   // The points of C = c go to the run rev(c) of place (stride rowStride between runs).
   auto put = [](double* place, size_t stride, const vt* xr, const vt* xi) {
+    __asm__("" : "+r"(place), "+r"(stride));
 #pragma GCC unroll 8
     for (int c = 0; c < W; ++c) {
       vt a, b;
@@ -539,8 +547,9 @@ bool SplitTransform(double* d, size_t n, const double* twRev, const double* twSp
   const int last = L - lw;  // the stages before the tiles
   int s = 1;
   while (s <= last) {
+    // Three stages per pass; two and two rather than three and one at the end.
     const int left = last - s + 1;
-    const int R = left >= 3 ? 3 : left;
+    const int R = left == 4 ? 2 : left >= 3 ? 3 : left;
     if (s == 1) {
       if (R == 3) SplitPass<W, 3, true>(d, n, s, twRev);
       else if (R == 2) SplitPass<W, 2, true>(d, n, s, twRev);
