@@ -7,7 +7,8 @@
 // three stages share one pass over the data (each group of 4 or 8 points goes through its
 // butterflies of the first stage, then of the second, then of the third, exactly as
 // separate passes would compute them); the stages whose half-span is below the vector's
-// points run on pairs of doubles.
+// points run on pairs of doubles. Records that fit the second-level cache take the
+// split-lane path at the end of this file instead.
 #ifndef QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
 #define QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
 
@@ -541,7 +542,8 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
 template <int W>
 bool SplitTransform(double* d, size_t n, const double* twRev, const double* twSplit) {
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
-  if (n < size_t{W} * W || n > kSplitMaxPoints) return false;
+  constexpr size_t maxPoints = W >= 8 ? kSplitMaxPoints : kSplitMaxPoints / 4;
+  if (n < size_t{W} * W || n > maxPoints) return false;
   int L = 0;
   while ((size_t{1} << L) < n) ++L;
   const int last = L - lw;  // the stages before the tiles
