@@ -26,7 +26,7 @@ void Stages(double* d, size_t n, const double* tw);
 // Records up to this many points are transformed on split lanes (butterflies_body.h) with
 // AVX-512, up to a quarter of it with narrower vectors: past that, the passes over the
 // whole record leave the second-level cache and the blocked stages win.
-constexpr size_t kSplitMaxPoints = size_t{1} << 17;
+constexpr size_t kSplitMaxPoints = size_t{1} << 18;
 
 // The whole transform (bit reversal and stages) of the record d in natural order, for
 // sizes from (vector width in doubles)^2 up to kSplitMaxPoints; false, and nothing done,
