@@ -1,8 +1,8 @@
 // TFastFourier's forward transform beside FFTW on the same data, 2^10 to 2^22 points.
 // Our forward transform uses the exponent +2πi·jk/n, which is FFTW's FFTW_BACKWARD
-// (unscaled, too). Each iteration copies the same input into place and transforms it, on
-// both sides; the first run of each size checks that both spectra agree to 1e-12 of the
-// largest line.
+// (unscaled, too). Each iteration copies the same input into place and transforms it in
+// place, on both sides, results interleaved in natural order; the first run of each size
+// checks that both spectra agree to 1e-12 of the largest line.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,11 +44,11 @@ void BM_Qel_Transform(benchmark::State& state) {
 BENCHMARK(BM_Qel_Transform)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
 
 #ifdef QEL_HAVE_FFTW
-void BM_FFTW_Backward(benchmark::State& state) {
+void FftwBackward(benchmark::State& state, unsigned planFlags) {
   const int64_t n = state.range(0);
   const std::vector<double> in = Input(n);
   auto* data = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<size_t>(n)));
-  fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_BACKWARD, FFTW_MEASURE);
+  fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_BACKWARD, planFlags);
 
   // Agreement first: the same input through both.
   std::memcpy(data, in.data(), in.size() * sizeof(double));
@@ -75,7 +75,13 @@ void BM_FFTW_Backward(benchmark::State& state) {
   fftw_destroy_plan(plan);
   fftw_free(data);
 }
+void BM_FFTW_Backward(benchmark::State& state) { FftwBackward(state, FFTW_MEASURE); }
 BENCHMARK(BM_FFTW_Backward)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
+
+// FFTW's exhaustive plan search, for the small sizes only: it plans for seconds (minutes
+// past 2^16) and finds the same plan as the measured one at 2^10, a faster one at 2^14.
+void BM_FFTW_Backward_Patient(benchmark::State& state) { FftwBackward(state, FFTW_PATIENT); }
+BENCHMARK(BM_FFTW_Backward_Patient)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -23,4 +23,19 @@ void StagesAvx512(double* d, size_t n, const double* tw);
 // The stages with the instruction set the dense kernels use now.
 void Stages(double* d, size_t n, const double* tw);
 
+// Records up to this many points are transformed on split lanes (butterflies_body.h) with
+// AVX-512, up to a quarter of it with narrower vectors: past that, the passes over the
+// whole record leave the second-level cache and the blocked stages win.
+constexpr size_t kSplitMaxPoints = size_t{1} << 18;
+
+// The whole transform (bit reversal and stages) of the record d in natural order, for
+// sizes from (vector width in doubles)^2 up to kSplitMaxPoints; false, and nothing done,
+// for other sizes. twRev holds every stage's twiddles in bit-reversed index order
+// ((wr, wi) pairs), twSplit in index order with the real parts of a stage before its
+// imaginary parts; the stage of half-span p starts at 2(p − 1) in both.
+bool SplitSse2(double* d, size_t n, const double* twRev, const double* twSplit);
+bool SplitAvx2(double* d, size_t n, const double* twRev, const double* twSplit);
+bool SplitAvx512(double* d, size_t n, const double* twRev, const double* twSplit);
+bool Split(double* d, size_t n, const double* twRev, const double* twSplit);
+
 }  // namespace Qel_fourier::butterflies

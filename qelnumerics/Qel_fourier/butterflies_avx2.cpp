@@ -1,6 +1,8 @@
 // The butterfly stages of butterflies.h for AVX2.
 #include <cstddef>
 
+#include "qelnumerics/Qel_fourier/butterflies.h"
+
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
@@ -14,6 +16,10 @@
 namespace Qel_fourier::butterflies {
 
 void StagesAvx2(double* d, size_t n, const double* tw) { AllStages<4>(d, n, tw); }
+
+bool SplitAvx2(double* d, size_t n, const double* twRev, const double* twSplit) {
+  return SplitTransform<4>(d, n, twRev, twSplit);
+}
 
 }  // namespace Qel_fourier::butterflies
 

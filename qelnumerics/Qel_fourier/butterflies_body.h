@@ -7,7 +7,8 @@
 // three stages share one pass over the data (each group of 4 or 8 points goes through its
 // butterflies of the first stage, then of the second, then of the third, exactly as
 // separate passes would compute them); the stages whose half-span is below the vector's
-// points run on pairs of doubles.
+// points run on pairs of doubles. Records that fit the second-level cache take the
+// split-lane path at the end of this file instead.
 #ifndef QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
 #define QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
 
@@ -32,6 +33,28 @@ struct TLanes<2> {
   static vt Swap(vt b) { return __builtin_shufflevector(b, b, 1, 0); }
   // The real lanes of s with the imaginary lanes of q.
   static vt Blend(vt s, vt q) { return __builtin_shufflevector(s, q, 0, 3); }
+  // x in every lane.
+  static vt Bcast(double x) {
+    const vt v = {x};
+    return __builtin_shufflevector(v, v, 0, 0);
+  }
+  // The points of the runs a and b as their real lanes and imaginary lanes; lane j holds
+  // the point (j mod 2)·W/2 + j div 2 of the run a, b (in-lane shuffles only).
+  static void Split(vt a, vt b, vt& re, vt& im) {
+    re = __builtin_shufflevector(a, b, 0, 2);
+    im = __builtin_shufflevector(a, b, 1, 3);
+  }
+  // Real and imaginary lanes back to the points of a run, in lane order.
+  static void Join(vt re, vt im, vt& a, vt& b) {
+    a = __builtin_shufflevector(re, im, 0, 2);
+    b = __builtin_shufflevector(re, im, 1, 3);
+  }
+  // Lane l of r[i] goes to lane i of r[l].
+  static void TransposeAll(vt* r) {
+    const vt t = __builtin_shufflevector(r[0], r[1], 0, 2);
+    r[1] = __builtin_shufflevector(r[0], r[1], 1, 3);
+    r[0] = t;
+  }
 };
 
 // The first stages of groups of kHeadPoints points in one pass; in every group the vectors
@@ -49,6 +72,28 @@ struct TLanes<4> {
   static vt DupIm(vt w) { return __builtin_shufflevector(w, w, 1, 1, 3, 3); }
   static vt Swap(vt b) { return __builtin_shufflevector(b, b, 1, 0, 3, 2); }
   static vt Blend(vt s, vt q) { return __builtin_shufflevector(s, q, 0, 5, 2, 7); }
+  static vt Bcast(double x) {
+    const vt v = {x};
+    return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+  }
+  static void Split(vt a, vt b, vt& re, vt& im) {
+    re = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    im = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  }
+  static void Join(vt re, vt im, vt& a, vt& b) {
+    a = __builtin_shufflevector(re, im, 0, 4, 1, 5);
+    b = __builtin_shufflevector(re, im, 2, 6, 3, 7);
+  }
+  static void TransposeAll(vt* r) {
+    const vt t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
+    const vt t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+    const vt t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+    const vt t3 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
   // Exchanges the second point of a with the first of b (its own inverse).
   static void Transpose(vt& a, vt& b) {
     const vt lo = __builtin_shufflevector(a, b, 0, 1, 4, 5);
@@ -66,6 +111,36 @@ struct TLanes<8> {
   static vt DupIm(vt w) { return __builtin_shufflevector(w, w, 1, 1, 3, 3, 5, 5, 7, 7); }
   static vt Swap(vt b) { return __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6); }
   static vt Blend(vt s, vt q) { return __builtin_shufflevector(s, q, 0, 9, 2, 11, 4, 13, 6, 15); }
+  static vt Bcast(double x) {
+    const vt v = {x};
+    return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  static void Split(vt a, vt b, vt& re, vt& im) {
+    re = __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
+    im = __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+  static void Join(vt re, vt im, vt& a, vt& b) {
+    a = __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
+    b = __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
+  }
+  // In-lane pairs, then blocks of two and of four lanes.
+  static void TransposeAll(vt* r) {
+    vt t[8];
+    for (int i = 0; i < 8; i += 2) {
+      t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+      t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+    }
+    for (int i = 0; i < 8; i += 4)
+      for (int j = 0; j < 2; ++j) {
+        r[i + j] = __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 4, 5, 8, 9, 12, 13);
+        r[i + j + 2] = __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 6, 7, 10, 11, 14, 15);
+      }
+    for (int j = 0; j < 4; ++j) {
+      t[j] = __builtin_shufflevector(r[j], r[j + 4], 0, 1, 4, 5, 8, 9, 12, 13);
+      t[j + 4] = __builtin_shufflevector(r[j], r[j + 4], 2, 3, 6, 7, 10, 11, 14, 15);
+    }
+    for (int i = 0; i < 8; ++i) r[i] = t[i];
+  }
   // The 4 x 4 points of r[0..3] transposed (its own inverse).
   static void Transpose(vt* r) {
     const vt t0 = __builtin_shufflevector(r[0], r[1], 0, 1, 8, 9, 4, 5, 12, 13);
@@ -283,6 +358,213 @@ void AllStages(double* d, size_t n, const double* tw) {
     }
   }
   StageRange<W>(d, n, block, n, tw);
+}
+
+
+// ---- Small records: split lanes ----
+//
+// From W·W points up to kSplitMaxPoints (butterflies.h) a vector holds the real parts of W
+// points and a second one their imaginary parts, so that each lane carries one whole
+// butterfly and a twiddle needs no shuffling. The record stays where it is: between the
+// passes every run of W points keeps its W real parts, then its W imaginary parts.
+//
+// The points are not moved to bit-reversed order first. With q the index a point has in
+// the record given (its position after the bit reversal being rev(q)), stage s pairs q with
+// q + n/2^s, and its twiddle is the one of index rev(q div (n/2^(s−1))) on s − 1 bits:
+// one value for each run of n/2^(s−1) points. So every stage whose pairs lie at least W
+// points apart is a plain vector butterfly with one broadcast twiddle, up to three stages
+// per pass. The last log2 W stages run on tiles of W x W points transposed in registers;
+// the same tiles carry the bit reversal and return the points to their interleaved form.
+
+template <int W>
+inline typename TLanes<W>::vt Bcast(double x) {
+  return TLanes<W>::Bcast(x);
+}
+
+constexpr size_t RevBits(size_t x, int bits) {
+  size_t r = 0;
+  for (int b = 0; b < bits; ++b, x >>= 1) r = (r << 1) | (x & 1);
+  return r;
+}
+
+// Butterflies of the textbook loop, one per lane: (ar, ai) the point i, (br, bi) the point j.
+template <int W>
+inline void SplitButterfly(typename TLanes<W>::vt& ar, typename TLanes<W>::vt& ai, typename TLanes<W>::vt& br,
+                           typename TLanes<W>::vt& bi, typename TLanes<W>::vt wr, typename TLanes<W>::vt wi) {
+  const typename TLanes<W>::vt tr = wr * br - wi * bi;
+  const typename TLanes<W>::vt ti = wr * bi + wi * br;
+  br = ar - tr;
+  bi = ai - ti;
+  ar = ar + tr;
+  ai = ai + ti;
+}
+
+// The R stages s .. s + R − 1 (1-based) in one pass. twRev holds for every stage of
+// half-span h its h twiddles (wr, wi) in bit-reversed index order, from 2(h − 1) on. The
+// first pass reads interleaved points.
+template <int W, int R, bool First>
+void SplitPass(double* d, size_t n, int s, const double* twRev) {
+  typedef typename TLanes<W>::vt vt;
+  constexpr int V = 1 << R;
+  const size_t g = n >> (s + R - 1);  // distance of the last stage's pairs, in points
+  const size_t blocks = size_t{1} << (s - 1);
+  for (size_t b = 0; b < blocks; ++b) {
+    double* base = d + 2 * b * (g * V);
+    const double* t[R];
+    for (int r = 0; r < R; ++r) t[r] = twRev + 2 * ((size_t{1} << (s + r - 1)) - 1) + 2 * (b << r);
+    for (size_t off = 0; off < g; off += W) {
+      vt xr[V], xi[V];
+#pragma GCC unroll 8
+      for (int j = 0; j < V; ++j) {
+        const double* p = base + 2 * (j * g + off);
+        if (First) {
+          TLanes<W>::Split(Load<W>(p), Load<W>(p + W), xr[j], xi[j]);
+        } else {
+          xr[j] = Load<W>(p);
+          xi[j] = Load<W>(p + W);
+        }
+      }
+#pragma GCC unroll 3
+      for (int r = 0; r < R; ++r) {
+        const int h = V >> (r + 1);
+#pragma GCC unroll 8
+        for (int j = 0; j < V; ++j) {
+          if (j & h) continue;
+          const double* w = t[r] + 2 * (j >> (R - r));
+          SplitButterfly<W>(xr[j], xi[j], xr[j + h], xi[j + h], Bcast<W>(w[0]), Bcast<W>(w[1]));
+        }
+      }
+#pragma GCC unroll 8
+      for (int j = 0; j < V; ++j) {
+        double* p = base + 2 * (j * g + off);
+        Store<W>(p, xr[j]);
+        Store<W>(p + W, xi[j]);
+      }
+    }
+  }
+}
+
+// The last log2 W stages, the bit reversal and the return to interleaved points. twSplit
+// holds for every stage of half-span h its h twiddles in index order, the h real parts
+// from 2(h − 1) on and the h imaginary parts after them.
+//
+// With q = [A | M | C] (A and C of log2 W bits), the tile of middle M gathers the W runs
+// of A = 0 .. W − 1, the run of A = rev(i) into vector i. Transposed, vector j holds the
+// points of C = Lane(j) (see Split), lane i the one of A = rev(i). The last stages pair
+// these vectors, and since the point of lane i then belongs at position [rev C | rev M | i],
+// each vector is a run of W points of the result.
+template <int W>
+constexpr int LaneOf(int j) {
+  return (j & 1) * (W / 2) + (j >> 1);
+}
+template <int W>
+constexpr int VectorOf(int c) {
+  for (int j = 0; j < W; ++j)
+    if (LaneOf<W>(j) == c) return j;
+  return 0;
+}
+
+template <int W>
+void SplitLast(double* d, size_t n, int L, const double* twSplit) {
+  typedef typename TLanes<W>::vt vt;
+  constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
+  const int mBits = L - 2 * lw;
+  const size_t nM = size_t{1} << mBits;
+  const size_t rowStride = 2 * (n / W);  // doubles from the run of A to that of A + 1
+  // The tile of middle M, transformed; vector j of xr, xi holds C = LaneOf(j).
+  // The empty asm statements hide how the base addresses move from tile to tile: else the
+  // compiler keeps a running pointer for each of the tile's addresses, more than there
+  // are registers.
+  auto tile = [=](size_t M, size_t rM, vt* xr, vt* xi) {
+    const double* base = d + 2 * W * M;
+    size_t rs = rowStride;
+    __asm__("" : "+r"(base), "+r"(rs));
+#pragma GCC unroll 8
+    for (int i = 0; i < W; ++i) {
+      const double* p = base + rs * RevBits(i, lw);
+      xr[i] = Load<W>(p);
+      xi[i] = Load<W>(p + W);
+    }
+    TLanes<W>::TransposeAll(xr);
+    TLanes<W>::TransposeAll(xi);
+#pragma GCC unroll 3
+    for (int t = 1; t <= lw; ++t) {
+      const int h = W >> t;
+      size_t half = size_t{1} << (L - lw + t - 1), step = size_t{1} << (L - lw);
+      const double* wr = twSplit + 2 * (half - 1) + rM * W;
+      __asm__("" : "+r"(wr), "+r"(half), "+r"(step));
+      const double* wi = wr + half;
+#pragma GCC unroll 8
+      for (int c = 0; c < W; ++c) {
+        if (c & h) continue;
+        const size_t k = RevBits(c >> (lw - t + 1), t - 1) * step;
+        const int u = VectorOf<W>(c), v = VectorOf<W>(c + h);
+        SplitButterfly<W>(xr[u], xi[u], xr[v], xi[v], Load<W>(wr + k), Load<W>(wi + k));
+      }
+    }
+  };
+  // The points of C = c go to the run rev(c) of place (stride rowStride between runs).
+  auto put = [](double* place, size_t stride, const vt* xr, const vt* xi) {
+    __asm__("" : "+r"(place), "+r"(stride));
+#pragma GCC unroll 8
+    for (int c = 0; c < W; ++c) {
+      vt a, b;
+      const int j = VectorOf<W>(c);
+      TLanes<W>::Join(xr[j], xi[j], a, b);
+      double* p = place + stride * RevBits(c, lw);
+      Store<W>(p, a);
+      Store<W>(p + W, b);
+    }
+  };
+  for (size_t M = 0; M < nM; ++M) {
+    const size_t rM = RevBits(M, mBits);
+    if (rM < M) continue;
+    vt xr[W], xi[W];
+    tile(M, rM, xr, xi);
+    if (rM == M) {
+      put(d + 2 * W * M, rowStride, xr, xi);
+      continue;
+    }
+    // Tile M lands where tile rM is: kept aside until that one is read.
+    alignas(64) double kept[2 * W * W];
+    put(kept, 2 * W, xr, xi);
+    tile(rM, M, xr, xi);
+    put(d + 2 * W * M, rowStride, xr, xi);
+#pragma GCC unroll 8
+    for (int a = 0; a < W; ++a) {
+      double* p = d + 2 * W * rM + rowStride * a;
+      Store<W>(p, Load<W>(kept + 2 * W * a));
+      Store<W>(p + W, Load<W>(kept + 2 * W * a + W));
+    }
+  }
+}
+
+template <int W>
+bool SplitTransform(double* d, size_t n, const double* twRev, const double* twSplit) {
+  constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
+  constexpr size_t maxPoints = W >= 8 ? kSplitMaxPoints : kSplitMaxPoints / 4;
+  if (n < size_t{W} * W || n > maxPoints) return false;
+  int L = 0;
+  while ((size_t{1} << L) < n) ++L;
+  const int last = L - lw;  // the stages before the tiles
+  int s = 1;
+  while (s <= last) {
+    // Three stages per pass; two and two rather than three and one at the end.
+    const int left = last - s + 1;
+    const int R = left == 4 ? 2 : left >= 3 ? 3 : left;
+    if (s == 1) {
+      if (R == 3) SplitPass<W, 3, true>(d, n, s, twRev);
+      else if (R == 2) SplitPass<W, 2, true>(d, n, s, twRev);
+      else SplitPass<W, 1, true>(d, n, s, twRev);
+    } else {
+      if (R == 3) SplitPass<W, 3, false>(d, n, s, twRev);
+      else if (R == 2) SplitPass<W, 2, false>(d, n, s, twRev);
+      else SplitPass<W, 1, false>(d, n, s, twRev);
+    }
+    s += R;
+  }
+  SplitLast<W>(d, n, L, twSplit);
+  return true;
 }
 
 }  // namespace

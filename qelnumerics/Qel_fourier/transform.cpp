@@ -8,7 +8,10 @@
 // vector instruction (butterflies.h), the small stages run block by block while a block
 // sits in the cache, up to three stages share one pass over the data, and every stage
 // walks its data contiguously with twiddles read from a table filled by the same
-// recurrence (kept for the last size and direction, n − 1 factors).
+// recurrence (kept for the last size and direction, n − 1 factors). Records that fit the
+// second-level cache go another way (butterflies_body.h, split lanes): one lane per
+// butterfly, the bit reversal done by the last pass, and the same twiddles kept twice
+// more in the orders that path reads them.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -66,6 +69,29 @@ void FillTwiddles(std::vector<double>& tw, size_t n, int sign) {
       const double wrOld = wr;
       wr = wr + wr * wpr - wi * wpi;
       wi = wi + wi * wpr + wrOld * wpi;
+    }
+  }
+}
+
+// For the split-lane path (butterflies.h) the same twiddles twice more after the n − 1 of
+// FillTwiddles: each stage's in bit-reversed index order, and each stage's with the real
+// parts before the imaginary parts.
+void AddSplitTwiddles(std::vector<double>& tw, size_t n) {
+  const size_t count = 2 * (n - 1);
+  tw.resize(3 * count);
+  const double* nat = tw.data();
+  double* rev = tw.data() + count;
+  double* split = tw.data() + 2 * count;
+  int bits = 0;
+  for (size_t p = 1; p < n; p *= 2, ++bits) {
+    const double* w = nat + 2 * (p - 1);
+    for (size_t k = 0; k < p; ++k) {
+      size_t r = 0, x = k;
+      for (int b = 0; b < bits; ++b, x >>= 1) r = (r << 1) | (x & 1);
+      rev[2 * (p - 1) + 2 * k] = w[2 * r];
+      rev[2 * (p - 1) + 2 * k + 1] = w[2 * r + 1];
+      split[2 * (p - 1) + k] = w[2 * k];
+      split[2 * (p - 1) + p + k] = w[2 * k + 1];
     }
   }
 }
@@ -172,6 +198,15 @@ void butterflies::Stages(double* d, size_t n, const double* tw) {
   }
 }
 
+bool butterflies::Split(double* d, size_t n, const double* twRev, const double* twSplit) {
+  namespace tiles = qelnumerics_internal::tiles;
+  switch (tiles::ActiveIsa()) {
+    case tiles::isaAVX512: return SplitAvx512(d, n, twRev, twSplit);
+    case tiles::isaAVX2: return SplitAvx2(d, n, twRev, twSplit);
+    default: return SplitSse2(d, n, twRev, twSplit);
+  }
+}
+
 void TFastFourier::ApplyWindow() {
   const int32_t n = FNumData;
   double* d = FData.data();
@@ -204,6 +239,7 @@ void TFastFourier::Radix2(int sign) {
   if (FTwiddleSize != FNumData || FTwiddleSign != sign) {
     try {
       FillTwiddles(FTwiddles, n, sign);
+      if (n > 1 && n <= butterflies::kSplitMaxPoints) AddSplitTwiddles(FTwiddles, n);
       FillSwaps(FSwaps, n < kSwapListPoints ? n : 0);
     } catch (const std::bad_alloc&) {
       FTwiddleSize = 0;
@@ -213,12 +249,14 @@ void TFastFourier::Radix2(int sign) {
     FTwiddleSign = sign;
   }
   const double* tw = FTwiddles.data();
+  MaxValuesValid = false;
+  if (n > 1 && n <= butterflies::kSplitMaxPoints && butterflies::Split(d, n, tw + 2 * (n - 1), tw + 4 * (n - 1)))
+    return;
   if (n < kSwapListPoints)
     SwapPoints(d, FSwaps);
   else
     BitReverseTiled(d, n);
   butterflies::Stages(d, n, tw);
-  MaxValuesValid = false;
 }
 
 void TFastFourier::Transform() {

@@ -173,9 +173,9 @@ TEST(FastFourier, AgreesWithDirectDft) {
 }
 
 // Every instruction set gives the textbook loop's bits, in both directions, for every size
-// up to 2^20 points (past the cache block, with every grouping of stages), and for signed
-// zeros, infinities and NaNs, whose signs and payloads the vector arithmetic must carry
-// exactly as the scalar one.
+// up to 2^20 points (the split-lane sizes and past them, past the cache block, with every
+// grouping of stages), and for signed zeros, infinities and NaNs, whose signs and payloads
+// the vector arithmetic must carry exactly as the scalar one.
 class FastFourierIsa : public ::testing::TestWithParam<tiles::TIsa> {
  protected:
   void SetUp() override {
@@ -213,6 +213,49 @@ TEST_P(FastFourierIsa, BitIdenticalToTextbookLoop) {
   special[3] = -nan;
   special[12] = nan;
   for (int sign : {+1, -1}) ExpectTextbookBits(special, sign);
+  // The same on records long enough for every vector path: zeros of both signs only, then
+  // a few infinities, then NaNs of both signs in a noisy record.
+  for (size_t n : {16, 64, 256, 1024, 4096}) {
+    std::vector<double> zeros(2 * n);
+    uint32_t seed = 99u + static_cast<uint32_t>(n);
+    for (double& v : zeros) {
+      seed = seed * 1664525u + 1013904223u;
+      v = (seed >> 31) ? -0.0 : 0.0;
+    }
+    for (int sign : {+1, -1}) ExpectTextbookBits(zeros, sign);
+    zeros[2 * (n / 3) + 1] = inf;
+    zeros[2 * (n - 5)] = -inf;
+    for (int sign : {+1, -1}) ExpectTextbookBits(zeros, sign);
+    std::vector<double> noisy = Noise(2 * n, 3u + static_cast<uint32_t>(n));
+    noisy[2 * (n / 5)] = -nan;
+    noisy[2 * (n / 2) + 1] = nan;
+    noisy[7] = -0.0;
+    for (int sign : {+1, -1}) ExpectTextbookBits(noisy, sign);
+  }
+}
+
+// Repeated transforms of one component keep their tables per size and direction; they must
+// follow a change of size, of direction and of instruction set.
+TEST(FastFourier, RepeatedTransformsFollowSizeDirectionAndIsa) {
+  TFastFourier f;
+  for (int bits : {10, 6, 10, 12}) {
+    const size_t n = size_t{1} << bits;
+    for (tiles::TIsa isa : {tiles::isaAVX512, tiles::isaSSE2, tiles::isaAVX2}) {
+      if (!tiles::ForceIsa(isa)) continue;
+      for (int sign : {+1, -1, -1, +1}) {
+        const std::vector<double> x = Noise(2 * n, 11u + bits);
+        Fill(f, x);
+        sign > 0 ? f.Transform() : f.InverseTransform();
+        std::vector<double> expect = x;
+        TextbookFft(expect, sign);
+        if (sign < 0)
+          for (double& v : expect) v /= static_cast<double>(n);
+        EXPECT_EQ(0, std::memcmp(f.FData.data(), expect.data(), expect.size() * sizeof(double)))
+            << n << " points, sign " << sign << ", instruction set " << isa;
+      }
+    }
+  }
+  tiles::ResetIsa();
 }
 
 std::string IsaName(const ::testing::TestParamInfo<tiles::TIsa>& info) {
