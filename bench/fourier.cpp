@@ -1,8 +1,9 @@
 // TFastFourier's forward transform beside FFTW on the same data, 2^10 to 2^22 points.
 // Our forward transform uses the exponent +2πi·jk/n, which is FFTW's FFTW_BACKWARD
 // (unscaled, too). Each iteration copies the same input into place and transforms it in
-// place, on both sides, results interleaved in natural order; the first run of each size
-// checks that both spectra agree to 1e-12 of the largest line.
+// place, on both sides, results interleaved in natural order; FFTW also runs out of place,
+// straight from the input, which spares it the copy. The first run of each size checks that
+// both spectra agree to 1e-12 of the largest line.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +45,22 @@ void BM_Qel_Transform(benchmark::State& state) {
 BENCHMARK(BM_Qel_Transform)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
 
 #ifdef QEL_HAVE_FFTW
+// The largest difference between FFTW's spectrum of `in` and ours, relative to the largest
+// line.
+double Disagreement(const std::vector<double>& in, const fftw_complex* spectrum) {
+  Qel_fourier::TFastFourier f;
+  f.SetNumData(static_cast<int32_t>(in.size() / 2));
+  f.FData = in;
+  f.Transform();
+  double maxLine = 0, maxDiff = 0;
+  const double* d = reinterpret_cast<const double*>(spectrum);
+  for (size_t i = 0; i < in.size(); ++i) {
+    maxLine = std::max(maxLine, std::fabs(d[i]));
+    maxDiff = std::max(maxDiff, std::fabs(d[i] - f.FData[i]));
+  }
+  return maxDiff / maxLine;
+}
+
 void FftwBackward(benchmark::State& state, unsigned planFlags) {
   const int64_t n = state.range(0);
   const std::vector<double> in = Input(n);
@@ -53,17 +70,8 @@ void FftwBackward(benchmark::State& state, unsigned planFlags) {
   // Agreement first: the same input through both.
   std::memcpy(data, in.data(), in.size() * sizeof(double));
   fftw_execute(plan);
-  Qel_fourier::TFastFourier f;
-  f.SetNumData(static_cast<int32_t>(n));
-  f.FData = in;
-  f.Transform();
-  double maxLine = 0, maxDiff = 0;
-  const double* d = reinterpret_cast<const double*>(data);
-  for (size_t i = 0; i < in.size(); ++i) {
-    maxLine = std::max(maxLine, std::fabs(d[i]));
-    maxDiff = std::max(maxDiff, std::fabs(d[i] - f.FData[i]));
-  }
-  if (maxDiff > 1e-12 * maxLine) state.SkipWithError("spectra disagree");
+  const double gap = Disagreement(in, data);
+  if (gap > 1e-12) state.SkipWithError("spectra disagree");
 
   for (auto _ : state) {
     std::memcpy(data, in.data(), in.size() * sizeof(double));
@@ -71,12 +79,34 @@ void FftwBackward(benchmark::State& state, unsigned planFlags) {
     benchmark::DoNotOptimize(data);
   }
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["max_rel_diff"] = maxDiff / maxLine;
+  state.counters["max_rel_diff"] = gap;
   fftw_destroy_plan(plan);
   fftw_free(data);
 }
 void BM_FFTW_Backward(benchmark::State& state) { FftwBackward(state, FFTW_MEASURE); }
 BENCHMARK(BM_FFTW_Backward)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
+
+// FFTW from the input array straight into a second array, the input left as it was: the
+// same work (input to spectrum) without the copy that our in-place transform needs.
+void BM_FFTW_Backward_OutOfPlace(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::vector<double> in = Input(n);
+  auto* src = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<size_t>(n)));
+  auto* dst = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<size_t>(n)));
+  fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), src, dst, FFTW_BACKWARD, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+  std::memcpy(src, in.data(), in.size() * sizeof(double));  // planning may have written it
+  fftw_execute(plan);
+  if (Disagreement(in, dst) > 1e-12) state.SkipWithError("spectra disagree");
+  for (auto _ : state) {
+    fftw_execute(plan);
+    benchmark::DoNotOptimize(dst);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  fftw_destroy_plan(plan);
+  fftw_free(dst);
+  fftw_free(src);
+}
+BENCHMARK(BM_FFTW_Backward_OutOfPlace)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
 
 // FFTW's exhaustive plan search, for the small sizes only: it plans for seconds (minutes
 // past 2^16) and finds the same plan as the measured one at 2^10, a faster one at 2^14.

@@ -175,7 +175,9 @@ TEST(FastFourier, AgreesWithDirectDft) {
 // Every instruction set gives the textbook loop's bits, in both directions, for every size
 // up to 2^20 points (the split-lane sizes and past them, past the cache block, with every
 // grouping of stages), and for signed zeros, infinities and NaNs, whose signs and payloads
-// the vector arithmetic must carry exactly as the scalar one.
+// the vector arithmetic must carry exactly as the scalar one. Where two different NaNs meet
+// in one butterfly, which of them comes out is the compiler's choice on every path, so no
+// point holds two of them.
 class FastFourierIsa : public ::testing::TestWithParam<tiles::TIsa> {
  protected:
   void SetUp() override {
