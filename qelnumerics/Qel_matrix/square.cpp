@@ -1,10 +1,12 @@
 // TMatrix::Square: the cross-product matrix XᵀX / Norm. The workers of one call are started
-// once, pack the source together, and take tasks (a group of columns of the result against
-// a slice of columns) from a shared counter, longest groups first.
+// once, pack the source together in chunks of columns, and take tasks (a group of columns of
+// the result against a slice of columns) from a shared counter, each task as soon as the
+// chunks it reads are packed.
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -21,10 +23,12 @@ namespace tiles = qelnumerics_internal::tiles;
 namespace detail {
 
 // A threaded task: TaskRows columns of the result against a slice of TaskCols columns (both
-// multiples of tiles::CrossGroup). Each tile of the packed slice then serves TaskRows rows
-// of sums while it sits in the first-level cache, so that eight workers do not outrun the
-// shared cache.
-constexpr int32_t TaskRows = 128, TaskCols = 128;
+// multiples of tiles::CrossGroup, TaskCols a divisor of TaskRows). Each tile of the packed
+// slice then serves TaskRows rows of sums while it sits in the first-level cache, so that
+// eight workers do not outrun the shared cache, and the tasks stay short enough for eight
+// workers to end together. The pack is filled in chunks of TaskRows columns: a task reads
+// one chunk for its rows and one for its slice.
+constexpr int32_t TaskRows = 128, TaskCols = 64;
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
 // every thread of the call. Columns are computed in groups of tiles::CrossGroup: the cells
@@ -52,6 +56,9 @@ struct TSquarePlan {
       Pack = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack,
                                                Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m));
   }
+  // Tiles of the pack per chunk of TaskRows columns, and the chunks.
+  size_t ChunkTiles() const { return static_cast<size_t>(TaskRows) / tiles::CrossLanes(Isa); }
+  size_t Chunks() const { return (Tiles + ChunkTiles() - 1) / ChunkTiles(); }
   void PackTiles(size_t t0, size_t t1) const {
     if (Pack)
       tiles::CrossPack(Isa, Src, Ld, static_cast<size_t>(m), static_cast<size_t>(n), t0, std::min(t1, Tiles),
@@ -88,11 +95,14 @@ struct TSquareCall {
   TSquarePlan Plan;
   TMatrix* Res = nullptr;
   double Norm = 1;
-  std::atomic<size_t> PackNext{0};    // the next tile of the pack to fill
-  std::atomic<size_t> Packed{0};      // tiles filled
+  std::atomic<size_t> PackNext{0};                 // the next chunk of the pack to fill
+  std::unique_ptr<std::atomic<bool>[]> ChunkReady;  // per chunk: packed
   // The work in tasks: the cells of TaskRows columns (first column C0) against a slice of
-  // TaskCols columns from Ja on, longest groups first. Slices keep the tasks short enough that
-  // every worker stays busy to the end and a worker that the system stalls holds up little.
+  // TaskCols columns from Ja on. Slices keep the tasks short enough that every worker stays
+  // busy to the end and a worker that the system stalls holds up little. The tasks that
+  // cross the diagonal, a half or less of the others, come last, and before them the tasks
+  // run in the order of the chunks they read, so that the first ones find their chunks
+  // packed while the later chunks are being filled.
   struct TTask {
     int32_t C0, Ja;
   };
@@ -120,16 +130,30 @@ constexpr plat::Cardinal PollMilliseconds = 10;
 
 }  // namespace
 
-void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, int32_t c0, int32_t count,
-                          int32_t ja, int32_t jb, const std::vector<double>& buf, double Norm) {
+void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
+                          int32_t count, int32_t ja, int32_t jb, const std::vector<double>& buf) {
   const int32_t n = Plan.n;
-  if (c < 1 || c > n || jb > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
+  if (ca < c0 || cb > c0 + count || cb > n || ja < 0 || jb > n || Res->FNCol != n || Res->FNRow != n ||
+      Res->CellCount() == 0 || buf.size() < static_cast<size_t>(count) * static_cast<size_t>(std::max(jb - ja, 0)))
     throw EQELMatrixError("Square: the result matrix does not fit");
-  const size_t a = static_cast<size_t>(c - c0), ld = static_cast<size_t>(count);
-  for (int32_t j = std::max(c, ja + 1); j <= jb; ++j) {
-    const double v = buf[a + static_cast<size_t>(j - 1 - ja) * ld] / Norm;
-    Res->Cell(c, j) = v;
-    Res->Cell(j, c) = v;
+  if (ca >= cb) return;
+  const size_t ld = static_cast<size_t>(count), ldr = static_cast<size_t>(Res->FStoreRows);
+  double* const res = Res->FMat.data();
+  // The cells (j, c): each a run of rows of column j, as buf holds them.
+  for (int32_t j = std::max(ca, ja); j < jb; ++j) {
+    const double* src = buf.data() + static_cast<size_t>(j - ja) * ld + static_cast<size_t>(ca - c0);
+    std::copy(src, src + (std::min(cb, j + 1) - ca), res + static_cast<size_t>(j) * ldr + static_cast<size_t>(ca));
+  }
+  // The cells (c, j): rows of buf, a few columns at a time so that the lines read stay in
+  // the first-level cache from one row to the next.
+  constexpr int32_t Block = 16;
+  for (int32_t j0 = std::max(ca, ja); j0 < jb; j0 += Block) {
+    const int32_t j1 = std::min(jb, j0 + Block);
+    for (int32_t c = ca; c < cb && c < j1; ++c) {
+      const double* src = buf.data() + static_cast<size_t>(c - c0);
+      double* dst = res + static_cast<size_t>(c) * ldr;
+      for (int32_t j = std::max(j0, c); j < j1; ++j) dst[j] = src[static_cast<size_t>(j - ja) * ld];
+    }
   }
 }
 
@@ -178,15 +202,20 @@ void TMatSq1ColThread::Execute() {
       }
       detail::TSquarePlan& plan = call->Plan;
       const bool packed = static_cast<bool>(plan.Pack);
-      // Every worker fills a share of the pack, then waits until all of it is there.
-      if (packed) {
-        constexpr size_t packStep = 1;
-        for (size_t t0; !call->Stop.load() && (t0 = call->PackNext.fetch_add(packStep)) < plan.Tiles;) {
-          plan.PackTiles(t0, t0 + packStep);
-          call->Packed.fetch_add(std::min(packStep, plan.Tiles - t0));
-        }
-        while (call->Packed.load() < plan.Tiles && !call->Stop.load()) std::this_thread::yield();
+      // Every worker fills chunks of the pack while any are left, then takes tasks.
+      const size_t chunkTiles = packed ? plan.ChunkTiles() : 1, chunks = packed ? plan.Chunks() : 0;
+      for (size_t k; !call->Stop.load() && (k = call->PackNext.fetch_add(1)) < chunks;) {
+        plan.PackTiles(k * chunkTiles, (k + 1) * chunkTiles);
+        call->ChunkReady[k].store(true, std::memory_order_release);
       }
+      // Waits until the chunks of columns c .. c + count - 1 are packed; false when stopped.
+      auto awaitChunks = [&](int32_t c, int32_t count) {
+        for (int32_t k = c / detail::TaskRows; k <= (c + count - 1) / detail::TaskRows; ++k)
+          while (!call->ChunkReady[static_cast<size_t>(k)].load(std::memory_order_acquire))
+            if (call->Stop.load()) return false;
+            else std::this_thread::yield();
+        return true;
+      };
       thread_local std::vector<double> buf;
       for (;;) {
         if (call->Stop.load()) break;
@@ -197,9 +226,10 @@ void TMatSq1ColThread::Execute() {
         int32_t stored = 0;
         if (packed) {
           const int32_t jb = std::min(plan.n, ja + detail::TaskCols);
+          if (!awaitChunks(c0, count) || !awaitChunks(ja, jb - ja)) break;
           if (!plan.Group(c0, count, ja, jb, buf, [call] { return call->Stop.load(); })) break;
-          for (int32_t c = c0; c < c0 + count; ++c)
-            TMatrix::SquareStore(plan, call->Res, c + 1, c0 + 1, count, ja, jb, buf, call->Norm);
+          tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), call->Norm);
+          TMatrix::SquareStore(plan, call->Res, c0, c0 + count, c0, count, ja, jb, buf);
           // The group's columns are complete with its last slice.
           if (call->Left[static_cast<size_t>(c0 / detail::TaskRows)].fetch_sub(1) == 1) stored = count;
         } else {
@@ -240,8 +270,10 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
   }
   const bool packed = plan.Pack || plan.m == 0;
   std::vector<double> buf;
-  // A group is computed ahead; its columns are stored one by one as the progress reaches
-  // them, so that a cancelled call stores nothing beyond the columns it reported.
+  // A group is computed ahead; its columns are stored as the progress reaches them, so
+  // that a cancelled call stores nothing beyond the columns it reported: one by one after
+  // each feedback, otherwise together (in one pass over the result's lines) when the group
+  // or the call ends.
   for (int32_t c0 = 0; c0 < FNCol; c0 += tiles::CrossGroup) {
     if (Qel_qelbase::AbortMathProc) return false;
     const int32_t count = std::min(tiles::CrossGroup, FNCol - c0);
@@ -249,20 +281,38 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
     if (grouped) try {
         if (!plan.Group(c0, count, c0, FNCol, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))
           return false;
+        tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), Norm);
       } catch (const std::bad_alloc&) {
         grouped = false;  // the plain loop needs no block of sums
       }
-    for (int32_t i = c0; i < c0 + count; ++i) {
-      if (Qel_qelbase::AbortMathProc) return false;
-      Qel_qelbase::AddProcStat(1);
-      try {
-        if (grouped)
-          SquareStore(plan, MatRes, i + 1, c0 + 1, count, c0, FNCol, buf, Norm);
-        else
+    try {
+      int32_t stored = c0;  // the group's columns before this one are stored
+      auto storeTo = [&](int32_t cb) {
+        if (grouped && stored < cb) SquareStore(plan, MatRes, stored, cb, c0, count, c0, FNCol, buf);
+        stored = cb;
+      };
+      for (int32_t i = c0; i < c0 + count; ++i) {
+        if (Qel_qelbase::AbortMathProc) {
+          storeTo(i);
+          return false;
+        }
+        try {
+          Qel_qelbase::AddProcStat(1);
+        } catch (...) {  // a feedback that throws still finds the columns it reported stored
+          try {
+            storeTo(i);
+          } catch (const EQELMatrixError&) {
+          }
+          throw;
+        }
+        if (!grouped)
           SquareColumn(this, MatRes, i + 1, Norm);
-      } catch (const EQELMatrixError&) {
-        return false;
+        else if (Qel_qelbase::MathFeedBackProc)
+          storeTo(i + 1);
       }
+      storeTo(c0 + count);
+    } catch (const EQELMatrixError&) {
+      return false;
     }
   }
   return true;
@@ -290,6 +340,24 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       int32_t slices = 0;
       for (int32_t ja = c0; ja < n; ja += slice, ++slices) call.Tasks.push_back({c0, ja});
       call.Left[static_cast<size_t>(g)].store(slices);
+    }
+    if (call.Plan.Pack) {
+      const size_t chunks = call.Plan.Chunks();
+      call.ChunkReady = std::make_unique<std::atomic<bool>[]>(chunks);
+      for (size_t k = 0; k < chunks; ++k) call.ChunkReady[k].store(false);
+      // The cells summed by a task that crosses the diagonal (those below it are skipped).
+      auto cells = [&](const detail::TSquareCall::TTask& t) {
+        int64_t sum = 0;
+        for (int32_t j = t.Ja; j < std::min(n, t.Ja + slice); ++j)
+          sum += std::clamp(j - t.C0 + 1, 0, std::min(detail::TaskRows, n - t.C0));
+        return sum;
+      };
+      auto key = [&](const detail::TSquareCall::TTask& t) {
+        const bool crossing = t.Ja < t.C0 + detail::TaskRows;
+        return std::tuple<bool, int64_t, int32_t>{crossing, crossing ? -cells(t) : t.Ja / detail::TaskRows, t.C0};
+      };
+      std::stable_sort(call.Tasks.begin(), call.Tasks.end(),
+                       [&](const auto& a, const auto& b) { return key(a) < key(b); });
     }
   } catch (const std::bad_alloc&) {
     return false;

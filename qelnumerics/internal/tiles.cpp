@@ -26,6 +26,9 @@ void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, boo
 void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossDivideSse2(double*, size_t, double);
+void CrossDivideAvx2(double*, size_t, double);
+void CrossDivideAvx512(double*, size_t, double);
 void PlaneRunSse2(int, const double* const*, size_t, size_t, double*, double*, double*);
 void PlaneRunAvx2(int, const double* const*, size_t, size_t, double*, double*, double*);
 void PlaneRunAvx512(int, const double* const*, size_t, size_t, double*, double*, double*);
@@ -186,6 +189,20 @@ void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, i
       break;
     default:
       CrossSse2(P, len, j0, j1, c0, count, k0, k1, C);
+      break;
+  }
+}
+
+void CrossDivide(TIsa Isa, double* C, size_t count, double Norm) {
+  switch (Isa) {
+    case isaAVX512:
+      CrossDivideAvx512(C, count, Norm);
+      break;
+    case isaAVX2:
+      CrossDivideAvx2(C, count, Norm);
+      break;
+    default:
+      CrossDivideSse2(C, count, Norm);
       break;
   }
 }
