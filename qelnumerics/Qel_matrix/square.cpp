@@ -4,6 +4,7 @@
 // chunks it reads are packed.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -28,7 +29,7 @@ namespace detail {
 // eight workers do not outrun the shared cache, and the tasks stay short enough for eight
 // workers to end together. The pack is filled in chunks of TaskRows columns: a task reads
 // one chunk for its rows and one for its slice.
-constexpr int32_t TaskRows = 128, TaskCols = 64;
+constexpr int32_t TaskRows = 128, TaskCols = 128;
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
 // every thread of the call. Columns are computed in groups of tiles::CrossGroup: the cells
@@ -95,16 +96,20 @@ struct TSquareCall {
   TSquarePlan Plan;
   TMatrix* Res = nullptr;
   double Norm = 1;
-  std::atomic<size_t> PackNext{0};                 // the next chunk of the pack to fill
-  std::unique_ptr<std::atomic<bool>[]> ChunkReady;  // per chunk: packed
+  // Per chunk of the pack: its tiles handed out to be filled, and its tiles filled. A task
+  // that finds its chunk unfinished fills the tiles still left before it waits, so that a
+  // worker that the system stalls while packing holds up one tile, not a chunk.
+  std::unique_ptr<std::atomic<size_t>[]> TileNext, TileDone;
   // The work in tasks: the cells of TaskRows columns (first column C0) against a slice of
-  // TaskCols columns from Ja on. Slices keep the tasks short enough that every worker stays
-  // busy to the end and a worker that the system stalls holds up little. The tasks that
-  // cross the diagonal, a half or less of the others, come last, and before them the tasks
-  // run in the order of the chunks they read, so that the first ones find their chunks
-  // packed while the later chunks are being filled.
+  // TaskCols columns from Ja on, or the packing of one chunk (Chunk >= 0). Slices keep the
+  // tasks short enough that every worker stays busy to the end and a worker that the system
+  // stalls holds up little. Each chunk is packed just before the first tasks that read it,
+  // so that one or two workers pack while the others sum: packing is bound by the memory,
+  // which more packers at once share without gain. The tasks that cross the diagonal, a
+  // half or less of the others, come last, the largest first.
   struct TTask {
     int32_t C0, Ja;
+    int32_t Chunk = -1;
   };
   std::vector<TTask> Tasks;
   std::unique_ptr<std::atomic<int32_t>[]> Left;  // per group: slices not yet stored
@@ -116,7 +121,17 @@ struct TSquareCall {
   // being computed stops within one step of rows once Stop is set and drops what it had,
   // so a cancelled call returns within milliseconds however far the workers had run, and
   // every column they stored is counted into ProcStat before the call returns.
-  plat::TEvent Wake{false, false};    // set by a worker after each group and when it ends
+  plat::TEvent Wake{false, false};    // set by a worker after a task (see Look) and when it ends
+  // When the calling thread last looked at the workers (steady clock, in nanoseconds). A
+  // worker that ends a task wakes it only when that look is a while ago: every wake-up takes
+  // a processor from a worker for a moment when all are busy.
+  std::atomic<int64_t> LastLook{0};
+  static int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void Look() { LastLook.store(Now()); }
+  bool LookDue() const { return Now() - LastLook.load() >= int64_t{1000000}; }  // 1 ms
   plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
 };
 
@@ -202,25 +217,35 @@ void TMatSq1ColThread::Execute() {
       }
       detail::TSquarePlan& plan = call->Plan;
       const bool packed = static_cast<bool>(plan.Pack);
-      // Every worker fills chunks of the pack while any are left, then takes tasks.
-      const size_t chunkTiles = packed ? plan.ChunkTiles() : 1, chunks = packed ? plan.Chunks() : 0;
-      for (size_t k; !call->Stop.load() && (k = call->PackNext.fetch_add(1)) < chunks;) {
-        plan.PackTiles(k * chunkTiles, (k + 1) * chunkTiles);
-        call->ChunkReady[k].store(true, std::memory_order_release);
-      }
-      // Waits until the chunks of columns c .. c + count - 1 are packed; false when stopped.
+      // Fills the tiles of chunk k still left to fill.
+      auto packChunk = [&](size_t k) {
+        const size_t t0 = k * plan.ChunkTiles(), tiles = std::min(plan.ChunkTiles(), plan.Tiles - t0);
+        for (size_t t; !call->Stop.load() && (t = call->TileNext[k].fetch_add(1)) < tiles;) {
+          plan.PackTiles(t0 + t, t0 + t + 1);
+          call->TileDone[k].fetch_add(1, std::memory_order_release);
+        }
+        return tiles;
+      };
+      // Waits until the chunks of columns c .. c + count - 1 are packed, filling what is left
+      // of them; false when stopped.
       auto awaitChunks = [&](int32_t c, int32_t count) {
-        for (int32_t k = c / detail::TaskRows; k <= (c + count - 1) / detail::TaskRows; ++k)
-          while (!call->ChunkReady[static_cast<size_t>(k)].load(std::memory_order_acquire))
+        for (int32_t k = c / detail::TaskRows; k <= (c + count - 1) / detail::TaskRows; ++k) {
+          const size_t tiles = packChunk(static_cast<size_t>(k));
+          while (call->TileDone[static_cast<size_t>(k)].load(std::memory_order_acquire) < tiles)
             if (call->Stop.load()) return false;
             else std::this_thread::yield();
-        return true;
+        }
+        return !call->Stop.load();
       };
       thread_local std::vector<double> buf;
       for (;;) {
         if (call->Stop.load()) break;
         const size_t task = call->Next.fetch_add(1);
         if (task >= call->Tasks.size()) break;
+        if (const int32_t k = call->Tasks[task].Chunk; k >= 0) {
+          packChunk(static_cast<size_t>(k));
+          continue;
+        }
         const int32_t c0 = call->Tasks[task].C0, ja = call->Tasks[task].Ja;
         const int32_t count = std::min(detail::TaskRows, plan.n - c0);
         int32_t stored = 0;
@@ -238,7 +263,7 @@ void TMatSq1ColThread::Execute() {
         }
         Column = c0 + count;
         call->Finished.fetch_add(stored);
-        call->Wake.SetEvent();
+        if (call->LookDue()) call->Wake.SetEvent();
       }
     }
   } catch (...) {
@@ -343,8 +368,12 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
     }
     if (call.Plan.Pack) {
       const size_t chunks = call.Plan.Chunks();
-      call.ChunkReady = std::make_unique<std::atomic<bool>[]>(chunks);
-      for (size_t k = 0; k < chunks; ++k) call.ChunkReady[k].store(false);
+      call.TileNext = std::make_unique<std::atomic<size_t>[]>(chunks);
+      call.TileDone = std::make_unique<std::atomic<size_t>[]>(chunks);
+      for (size_t k = 0; k < chunks; ++k) {
+        call.TileNext[k].store(0);
+        call.TileDone[k].store(0);
+      }
       // The cells summed by a task that crosses the diagonal (those below it are skipped).
       auto cells = [&](const detail::TSquareCall::TTask& t) {
         int64_t sum = 0;
@@ -352,7 +381,9 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
           sum += std::clamp(j - t.C0 + 1, 0, std::min(detail::TaskRows, n - t.C0));
         return sum;
       };
+      for (size_t k = 0; k < chunks; ++k) call.Tasks.push_back({0, 0, static_cast<int32_t>(k)});
       auto key = [&](const detail::TSquareCall::TTask& t) {
+        if (t.Chunk >= 0) return std::tuple<bool, int64_t, int32_t>{false, t.Chunk, -1};
         const bool crossing = t.Ja < t.C0 + detail::TaskRows;
         return std::tuple<bool, int64_t, int32_t>{crossing, crossing ? -cells(t) : t.Ja / detail::TaskRows, t.C0};
       };
@@ -446,6 +477,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       carryProgress();
       return false;
     }
+    call.Look();
     carryProgress();
     if (MathFeedBackProc) MathFeedBackProc(ProcStat);
     // Cancelled, or a worker could not be made or has failed: no further columns; the
