@@ -75,15 +75,20 @@ struct TSquarePlan {
   // more) with the columns ja .. jb - 1
   // (ja a multiple of CrossGroup from c0 on), for the cells on and above the diagonal.
   // Stopped() is asked between steps of rows; false when it answered true (buf then holds
-  // partial sums).
+  // partial sums). The columns go in slices of TaskCols over the whole depth, so that the
+  // sums of a slice stay in the cache while the rows pass.
   template <typename TStopped>
   bool Group(int32_t c0, int32_t count, int32_t ja, int32_t jb, std::vector<double>& buf, TStopped&& Stopped) const {
     buf.assign(static_cast<size_t>(count) * static_cast<size_t>(jb - ja), 0.0);
     if (m == 0) return true;
-    const int32_t step = DepthStep(int64_t{count} * (jb - ja));
-    for (int32_t k0 = 0; k0 < m; k0 += step) {
-      if (Stopped()) return false;
-      tiles::CrossDots(Isa, Pack->data(), m, ja, jb, c0, count, k0, std::min(m, k0 + step), buf.data());
+    for (int32_t sa = ja; sa < jb; sa += TaskCols) {
+      const int32_t sb = std::min(jb, sa + TaskCols);
+      const int32_t step = DepthStep(int64_t{count} * (sb - sa));
+      double* sums = buf.data() + static_cast<size_t>(sa - ja) * static_cast<size_t>(count);
+      for (int32_t k0 = 0; k0 < m; k0 += step) {
+        if (Stopped()) return false;
+        tiles::CrossDots(Isa, Pack->data(), m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums);
+      }
     }
     return true;
   }
