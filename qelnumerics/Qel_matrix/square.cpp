@@ -328,7 +328,7 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
         }
         try {
           Qel_qelbase::AddProcStat(1);
-        } catch (...) {  // a feedback that throws still finds the columns it reported stored
+        } catch (...) {  // a feedback that throws leaves the columns reported before it stored
           try {
             storeTo(i);
           } catch (const EQELMatrixError&) {
