@@ -300,13 +300,14 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
   }
   const bool packed = plan.Pack || plan.m == 0;
   std::vector<double> buf;
-  // A group is computed ahead; its columns are stored as the progress reaches them, so
-  // that a cancelled call stores nothing beyond the columns it reported: one by one after
+  // A group of columns as wide as a threaded task (each packed column that passes serves
+  // that many sums) is computed ahead; its columns are stored as the progress reaches them,
+  // so that a cancelled call stores nothing beyond the columns it reported: one by one after
   // each feedback, otherwise together (in one pass over the result's lines) when the group
   // or the call ends.
-  for (int32_t c0 = 0; c0 < FNCol; c0 += tiles::CrossGroup) {
+  for (int32_t c0 = 0; c0 < FNCol; c0 += detail::TaskRows) {
     if (Qel_qelbase::AbortMathProc) return false;
-    const int32_t count = std::min(tiles::CrossGroup, FNCol - c0);
+    const int32_t count = std::min(detail::TaskRows, FNCol - c0);
     bool grouped = packed;
     if (grouped) try {
         if (!plan.Group(c0, count, c0, FNCol, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))

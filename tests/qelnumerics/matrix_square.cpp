@@ -132,22 +132,23 @@ TEST_F(MatrixSquare, CancelledBeforeTheCall) {
 }
 
 TEST_F(MatrixSquare, SerialCancelOrThrowKeepsExactlyTheReportedColumns) {
-  // 40 columns: the feedback stops the call inside the second group of 32, either by
-  // cancelling (the column it reported is stored) or by throwing (it is not).
+  // 140 columns: the feedback stops the call inside the second group of columns computed
+  // ahead, either by cancelling (the column it reported is stored) or by throwing (it is
+  // not).
   TMatrix x, full, res;
-  Random(x, 40, 9, 10);
+  Random(x, 140, 9, 10);
   ASSERT_TRUE(x.Square(&full, 3, 1));
   for (bool throws : {false, true}) {
     Reset();
-    res.Resize(40, 40);
+    res.Resize(140, 140);
     res.Fill(-1);
     Qel_qelbase::MathFeedBackProc = [&](double stat) {
       // Each feedback finds the columns reported before it stored.
       const int before = static_cast<int>(stat) - 1;
       if (before >= 1) {
-        EXPECT_EQ(res.GetVal(before, 40), full.GetVal(before, 40)) << before;
+        EXPECT_EQ(res.GetVal(before, 140), full.GetVal(before, 140)) << before;
       }
-      if (stat < 35) return;
+      if (stat < 135) return;
       if (throws) throw std::runtime_error("stop");
       Qel_qelbase::AbortMathProc = true;
     };
@@ -155,9 +156,9 @@ TEST_F(MatrixSquare, SerialCancelOrThrowKeepsExactlyTheReportedColumns) {
       EXPECT_THROW(x.Square(&res, 3, 1), std::runtime_error);
     else
       EXPECT_FALSE(x.Square(&res, 3, 1));
-    const int last = throws ? 34 : 35;  // the last column stored
-    for (int c = 1; c <= 40; ++c)
-      for (int r = 1; r <= 40; ++r) {
+    const int last = throws ? 134 : 135;  // the last column stored
+    for (int c = 1; c <= 140; ++c)
+      for (int r = 1; r <= 140; ++r) {
         const bool stored = std::min(c, r) <= last;
         EXPECT_EQ(res.GetVal(c, r), stored ? full.GetVal(c, r) : -1) << c << "," << r << (throws ? " thrown" : "");
       }
