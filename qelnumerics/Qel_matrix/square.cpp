@@ -106,14 +106,14 @@ struct TSquareCall {
   // worker that the system stalls while packing holds up one tile, not a chunk.
   std::unique_ptr<std::atomic<size_t>[]> TileNext, TileDone;
   // The work in tasks: the cells of TaskRows columns (first column C0) against a slice of
-  // TaskCols columns from Ja on, or the packing of one chunk (Chunk >= 0). Slices keep the
-  // tasks short enough that every worker stays busy to the end and a worker that the system
-  // stalls holds up little. Each chunk is packed just before the first tasks that read it,
-  // so that one or two workers pack while the others sum: packing is bound by the memory,
-  // which more packers at once share without gain. The tasks that cross the diagonal, a
-  // half or less of the others, come last, the largest first.
+  // columns Ja .. Jb - 1, or the packing of one chunk (Chunk >= 0). Slices keep the tasks
+  // short enough that every worker stays busy to the end and a worker that the system stalls
+  // holds up little. Each chunk is packed just before the first tasks that read it, so that
+  // one or two workers pack while the others sum: packing is bound by the memory, which more
+  // packers at once share without gain. The tasks that cross the diagonal, the smallest,
+  // come last, the largest of them first.
   struct TTask {
-    int32_t C0, Ja;
+    int32_t C0, Ja, Jb;
     int32_t Chunk = -1;
   };
   std::vector<TTask> Tasks;
@@ -251,11 +251,10 @@ void TMatSq1ColThread::Execute() {
           packChunk(static_cast<size_t>(k));
           continue;
         }
-        const int32_t c0 = call->Tasks[task].C0, ja = call->Tasks[task].Ja;
+        const int32_t c0 = call->Tasks[task].C0, ja = call->Tasks[task].Ja, jb = call->Tasks[task].Jb;
         const int32_t count = std::min(detail::TaskRows, plan.n - c0);
         int32_t stored = 0;
         if (packed) {
-          const int32_t jb = std::min(plan.n, ja + detail::TaskCols);
           if (!awaitChunks(c0, count) || !awaitChunks(ja, jb - ja)) break;
           if (!plan.Group(c0, count, ja, jb, buf, [call] { return call->Stop.load(); })) break;
           tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), call->Norm);
@@ -363,13 +362,18 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   call.Norm = Norm;
   try {
     // Without the pack a task is a whole group, column after column.
-    const int32_t slice = call.Plan.Pack ? detail::TaskCols : std::max(n, 1);
+    // The slices that cross the diagonal are half as wide: as the last tasks, they set how
+    // unevenly the workers end.
+    const bool packed = static_cast<bool>(call.Plan.Pack);
     const int32_t groups = (n + detail::TaskRows - 1) / detail::TaskRows;
     call.Left = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(groups));
     for (int32_t g = 0; g < groups; ++g) {
       const int32_t c0 = g * detail::TaskRows;
       int32_t slices = 0;
-      for (int32_t ja = c0; ja < n; ja += slice, ++slices) call.Tasks.push_back({c0, ja});
+      for (int32_t ja = c0, jb; ja < n; ja = jb, ++slices) {
+        jb = !packed ? n : std::min(n, ja + (ja < c0 + detail::TaskRows ? detail::TaskCols / 2 : detail::TaskCols));
+        call.Tasks.push_back({c0, ja, jb});
+      }
       call.Left[static_cast<size_t>(g)].store(slices);
     }
     if (call.Plan.Pack) {
@@ -383,11 +387,11 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       // The cells summed by a task that crosses the diagonal (those below it are skipped).
       auto cells = [&](const detail::TSquareCall::TTask& t) {
         int64_t sum = 0;
-        for (int32_t j = t.Ja; j < std::min(n, t.Ja + slice); ++j)
+        for (int32_t j = t.Ja; j < t.Jb; ++j)
           sum += std::clamp(j - t.C0 + 1, 0, std::min(detail::TaskRows, n - t.C0));
         return sum;
       };
-      for (size_t k = 0; k < chunks; ++k) call.Tasks.push_back({0, 0, static_cast<int32_t>(k)});
+      for (size_t k = 0; k < chunks; ++k) call.Tasks.push_back({0, 0, 0, static_cast<int32_t>(k)});
       auto key = [&](const detail::TSquareCall::TTask& t) {
         if (t.Chunk >= 0) return std::tuple<bool, int64_t, int32_t>{false, t.Chunk, -1};
         const bool crossing = t.Ja < t.C0 + detail::TaskRows;
