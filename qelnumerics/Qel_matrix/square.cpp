@@ -23,16 +23,16 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
 
-// A threaded task: TaskRows columns of the result against a slice of TaskCols columns (both
-// multiples of tiles::CrossGroup, TaskCols a divisor of TaskRows). Each tile of the packed
-// slice then serves TaskRows rows of sums while it sits in the first-level cache, so that
-// eight workers do not outrun the shared cache, and the tasks stay short enough for eight
-// workers to end together. The pack is filled in chunks of TaskRows columns: a task reads
-// one chunk for its rows and one for its slice.
+// A threaded task: TaskRows columns of the result against a slice of TaskCols columns, or
+// half as many where the slice crosses the diagonal (all multiples of tiles::CrossGroup that
+// divide TaskRows). Each tile of the packed slice then serves TaskRows rows of sums while it
+// sits in the first-level cache, so that eight workers do not outrun the shared cache, and
+// the tasks stay short enough for eight workers to end together. The pack is filled in
+// chunks of TaskRows columns: a task reads one chunk for its rows and one for its slice.
 constexpr int32_t TaskRows = 128, TaskCols = 128;
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
-// every thread of the call. Columns are computed in groups of tiles::CrossGroup: the cells
+// every thread of the call. Columns are computed in groups of TaskRows: the cells
 // (c, j), j >= c, of the group's columns c come out of the register tiles (the group's
 // columns against every column from the group's first on), each cell summed over the rows
 // in ascending order from 0, exactly as one dot product after the other.
