@@ -511,10 +511,11 @@ class TMatrix : public plat::TComponent {
   // is set: false then.
   static bool SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm,
                            const std::atomic<bool>* Hurry = nullptr);
-  // The same for j = max(c, ja + 1)..jb, from the dot products of a group of columns
-  // c0 .. c0 + count - 1 with the columns ja + 1 .. jb in buf (TSquarePlan::Group).
-  static void SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, int32_t c0, int32_t count,
-                          int32_t ja, int32_t jb, const std::vector<double>& buf, double Norm);
+  // The same for the columns c = ca .. cb - 1 and j = max(c, ja) .. jb - 1 (0-based), from
+  // the quotients of a group of columns c0 .. c0 + count - 1 with the columns ja .. jb - 1 in
+  // buf (TSquarePlan::Group, then divided by Norm).
+  static void SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
+                          int32_t count, int32_t ja, int32_t jb, const std::vector<double>& buf);
   bool SquareSerial(TMatrix* MatRes, double Norm);
   bool SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads);
 

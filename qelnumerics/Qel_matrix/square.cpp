@@ -1,10 +1,13 @@
 // TMatrix::Square: the cross-product matrix XᵀX / Norm. The workers of one call are started
-// once, pack the source together, and take tasks (a group of columns of the result against
-// a slice of columns) from a shared counter, longest groups first.
+// once, pack the source together in chunks of columns, and take tasks (a group of columns of
+// the result against a slice of columns) from a shared counter, each task as soon as the
+// chunks it reads are packed.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -20,14 +23,16 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
 
-// A threaded task: TaskRows columns of the result against a slice of TaskCols columns (both
-// multiples of tiles::CrossGroup). Each tile of the packed slice then serves TaskRows rows
-// of sums while it sits in the first-level cache, so that eight workers do not outrun the
-// shared cache.
+// A threaded task: TaskRows columns of the result against a slice of TaskCols columns, or
+// half as many where the slice crosses the diagonal (all multiples of tiles::CrossGroup that
+// divide TaskRows). Each tile of the packed slice then serves TaskRows rows of sums while it
+// sits in the first-level cache, so that eight workers do not outrun the shared cache, and
+// the tasks stay short enough for eight workers to end together. The pack is filled in
+// chunks of TaskRows columns: a task reads one chunk for its rows and one for its slice.
 constexpr int32_t TaskRows = 128, TaskCols = 128;
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
-// every thread of the call. Columns are computed in groups of tiles::CrossGroup: the cells
+// every thread of the call. Columns are computed in groups of TaskRows: the cells
 // (c, j), j >= c, of the group's columns c come out of the register tiles (the group's
 // columns against every column from the group's first on), each cell summed over the rows
 // in ascending order from 0, exactly as one dot product after the other.
@@ -52,6 +57,9 @@ struct TSquarePlan {
       Pack = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack,
                                                Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m));
   }
+  // Tiles of the pack per chunk of TaskRows columns, and the chunks.
+  size_t ChunkTiles() const { return static_cast<size_t>(TaskRows) / tiles::CrossLanes(Isa); }
+  size_t Chunks() const { return (Tiles + ChunkTiles() - 1) / ChunkTiles(); }
   void PackTiles(size_t t0, size_t t1) const {
     if (Pack)
       tiles::CrossPack(Isa, Src, Ld, static_cast<size_t>(m), static_cast<size_t>(n), t0, std::min(t1, Tiles),
@@ -67,15 +75,20 @@ struct TSquarePlan {
   // more) with the columns ja .. jb - 1
   // (ja a multiple of CrossGroup from c0 on), for the cells on and above the diagonal.
   // Stopped() is asked between steps of rows; false when it answered true (buf then holds
-  // partial sums).
+  // partial sums). The columns go in slices of TaskCols over the whole depth, so that the
+  // sums of a slice stay in the cache while the rows pass.
   template <typename TStopped>
   bool Group(int32_t c0, int32_t count, int32_t ja, int32_t jb, std::vector<double>& buf, TStopped&& Stopped) const {
     buf.assign(static_cast<size_t>(count) * static_cast<size_t>(jb - ja), 0.0);
     if (m == 0) return true;
-    const int32_t step = DepthStep(int64_t{count} * (jb - ja));
-    for (int32_t k0 = 0; k0 < m; k0 += step) {
-      if (Stopped()) return false;
-      tiles::CrossDots(Isa, Pack->data(), m, ja, jb, c0, count, k0, std::min(m, k0 + step), buf.data());
+    for (int32_t sa = ja; sa < jb; sa += TaskCols) {
+      const int32_t sb = std::min(jb, sa + TaskCols);
+      const int32_t step = DepthStep(int64_t{count} * (sb - sa));
+      double* sums = buf.data() + static_cast<size_t>(sa - ja) * static_cast<size_t>(count);
+      for (int32_t k0 = 0; k0 < m; k0 += step) {
+        if (Stopped()) return false;
+        tiles::CrossDots(Isa, Pack->data(), m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums);
+      }
     }
     return true;
   }
@@ -88,13 +101,20 @@ struct TSquareCall {
   TSquarePlan Plan;
   TMatrix* Res = nullptr;
   double Norm = 1;
-  std::atomic<size_t> PackNext{0};    // the next tile of the pack to fill
-  std::atomic<size_t> Packed{0};      // tiles filled
+  // Per chunk of the pack: its tiles handed out to be filled, and its tiles filled. A task
+  // that finds its chunk unfinished fills the tiles still left before it waits, so that a
+  // worker that the system stalls while packing holds up one tile, not a chunk.
+  std::unique_ptr<std::atomic<size_t>[]> TileNext, TileDone;
   // The work in tasks: the cells of TaskRows columns (first column C0) against a slice of
-  // TaskCols columns from Ja on, longest groups first. Slices keep the tasks short enough that
-  // every worker stays busy to the end and a worker that the system stalls holds up little.
+  // columns Ja .. Jb - 1, or the packing of one chunk (Chunk >= 0). Slices keep the tasks
+  // short enough that every worker stays busy to the end and a worker that the system stalls
+  // holds up little. Each chunk is packed just before the first tasks that read it, so that
+  // one or two workers pack while the others sum: packing is bound by the memory, which more
+  // packers at once share without gain. The tasks that cross the diagonal, the smallest,
+  // come last, the largest of them first.
   struct TTask {
-    int32_t C0, Ja;
+    int32_t C0, Ja, Jb;
+    int32_t Chunk = -1;
   };
   std::vector<TTask> Tasks;
   std::unique_ptr<std::atomic<int32_t>[]> Left;  // per group: slices not yet stored
@@ -106,7 +126,17 @@ struct TSquareCall {
   // being computed stops within one step of rows once Stop is set and drops what it had,
   // so a cancelled call returns within milliseconds however far the workers had run, and
   // every column they stored is counted into ProcStat before the call returns.
-  plat::TEvent Wake{false, false};    // set by a worker after each group and when it ends
+  plat::TEvent Wake{false, false};    // set by a worker after a task (see Look) and when it ends
+  // When the calling thread last looked at the workers (steady clock, in nanoseconds). A
+  // worker that ends a task wakes it only when that look is a while ago: every wake-up takes
+  // a processor from a worker for a moment when all are busy.
+  std::atomic<int64_t> LastLook{0};
+  static int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void Look() { LastLook.store(Now()); }
+  bool LookDue() const { return Now() - LastLook.load() >= int64_t{1000000}; }  // 1 ms
   plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
 };
 
@@ -120,16 +150,30 @@ constexpr plat::Cardinal PollMilliseconds = 10;
 
 }  // namespace
 
-void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t c, int32_t c0, int32_t count,
-                          int32_t ja, int32_t jb, const std::vector<double>& buf, double Norm) {
+void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
+                          int32_t count, int32_t ja, int32_t jb, const std::vector<double>& buf) {
   const int32_t n = Plan.n;
-  if (c < 1 || c > n || jb > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
+  if (ca < c0 || cb > c0 + count || cb > n || ja < 0 || jb > n || Res->FNCol != n || Res->FNRow != n ||
+      Res->CellCount() == 0 || buf.size() < static_cast<size_t>(count) * static_cast<size_t>(std::max(jb - ja, 0)))
     throw EQELMatrixError("Square: the result matrix does not fit");
-  const size_t a = static_cast<size_t>(c - c0), ld = static_cast<size_t>(count);
-  for (int32_t j = std::max(c, ja + 1); j <= jb; ++j) {
-    const double v = buf[a + static_cast<size_t>(j - 1 - ja) * ld] / Norm;
-    Res->Cell(c, j) = v;
-    Res->Cell(j, c) = v;
+  if (ca >= cb) return;
+  const size_t ld = static_cast<size_t>(count), ldr = static_cast<size_t>(Res->FStoreRows);
+  double* const res = Res->FMat.data();
+  // The cells (j, c): each a run of rows of column j, as buf holds them.
+  for (int32_t j = std::max(ca, ja); j < jb; ++j) {
+    const double* src = buf.data() + static_cast<size_t>(j - ja) * ld + static_cast<size_t>(ca - c0);
+    std::copy(src, src + (std::min(cb, j + 1) - ca), res + static_cast<size_t>(j) * ldr + static_cast<size_t>(ca));
+  }
+  // The cells (c, j): rows of buf, a few columns at a time so that the lines read stay in
+  // the first-level cache from one row to the next.
+  constexpr int32_t Block = 16;
+  for (int32_t j0 = std::max(ca, ja); j0 < jb; j0 += Block) {
+    const int32_t j1 = std::min(jb, j0 + Block);
+    for (int32_t c = ca; c < cb && c < j1; ++c) {
+      const double* src = buf.data() + static_cast<size_t>(c - c0);
+      double* dst = res + static_cast<size_t>(c) * ldr;
+      for (int32_t j = std::max(j0, c); j < j1; ++j) dst[j] = src[static_cast<size_t>(j - ja) * ld];
+    }
   }
 }
 
@@ -178,28 +222,43 @@ void TMatSq1ColThread::Execute() {
       }
       detail::TSquarePlan& plan = call->Plan;
       const bool packed = static_cast<bool>(plan.Pack);
-      // Every worker fills a share of the pack, then waits until all of it is there.
-      if (packed) {
-        constexpr size_t packStep = 1;
-        for (size_t t0; !call->Stop.load() && (t0 = call->PackNext.fetch_add(packStep)) < plan.Tiles;) {
-          plan.PackTiles(t0, t0 + packStep);
-          call->Packed.fetch_add(std::min(packStep, plan.Tiles - t0));
+      // Fills the tiles of chunk k still left to fill.
+      auto packChunk = [&](size_t k) {
+        const size_t t0 = k * plan.ChunkTiles(), tiles = std::min(plan.ChunkTiles(), plan.Tiles - t0);
+        for (size_t t; !call->Stop.load() && (t = call->TileNext[k].fetch_add(1)) < tiles;) {
+          plan.PackTiles(t0 + t, t0 + t + 1);
+          call->TileDone[k].fetch_add(1, std::memory_order_release);
         }
-        while (call->Packed.load() < plan.Tiles && !call->Stop.load()) std::this_thread::yield();
-      }
+        return tiles;
+      };
+      // Waits until the chunks of columns c .. c + count - 1 are packed, filling what is left
+      // of them; false when stopped.
+      auto awaitChunks = [&](int32_t c, int32_t count) {
+        for (int32_t k = c / detail::TaskRows; k <= (c + count - 1) / detail::TaskRows; ++k) {
+          const size_t tiles = packChunk(static_cast<size_t>(k));
+          while (call->TileDone[static_cast<size_t>(k)].load(std::memory_order_acquire) < tiles)
+            if (call->Stop.load()) return false;
+            else std::this_thread::yield();
+        }
+        return !call->Stop.load();
+      };
       thread_local std::vector<double> buf;
       for (;;) {
         if (call->Stop.load()) break;
         const size_t task = call->Next.fetch_add(1);
         if (task >= call->Tasks.size()) break;
-        const int32_t c0 = call->Tasks[task].C0, ja = call->Tasks[task].Ja;
+        if (const int32_t k = call->Tasks[task].Chunk; k >= 0) {
+          packChunk(static_cast<size_t>(k));
+          continue;
+        }
+        const int32_t c0 = call->Tasks[task].C0, ja = call->Tasks[task].Ja, jb = call->Tasks[task].Jb;
         const int32_t count = std::min(detail::TaskRows, plan.n - c0);
         int32_t stored = 0;
         if (packed) {
-          const int32_t jb = std::min(plan.n, ja + detail::TaskCols);
+          if (!awaitChunks(c0, count) || !awaitChunks(ja, jb - ja)) break;
           if (!plan.Group(c0, count, ja, jb, buf, [call] { return call->Stop.load(); })) break;
-          for (int32_t c = c0; c < c0 + count; ++c)
-            TMatrix::SquareStore(plan, call->Res, c + 1, c0 + 1, count, ja, jb, buf, call->Norm);
+          tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), call->Norm);
+          TMatrix::SquareStore(plan, call->Res, c0, c0 + count, c0, count, ja, jb, buf);
           // The group's columns are complete with its last slice.
           if (call->Left[static_cast<size_t>(c0 / detail::TaskRows)].fetch_sub(1) == 1) stored = count;
         } else {
@@ -208,7 +267,7 @@ void TMatSq1ColThread::Execute() {
         }
         Column = c0 + count;
         call->Finished.fetch_add(stored);
-        call->Wake.SetEvent();
+        if (call->LookDue()) call->Wake.SetEvent();
       }
     }
   } catch (...) {
@@ -240,29 +299,50 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
   }
   const bool packed = plan.Pack || plan.m == 0;
   std::vector<double> buf;
-  // A group is computed ahead; its columns are stored one by one as the progress reaches
-  // them, so that a cancelled call stores nothing beyond the columns it reported.
-  for (int32_t c0 = 0; c0 < FNCol; c0 += tiles::CrossGroup) {
+  // A group of columns as wide as a threaded task (each packed column that passes serves
+  // that many sums) is computed ahead; its columns are stored as the progress reaches them,
+  // so that a cancelled call stores nothing beyond the columns it reported: one by one after
+  // each feedback, otherwise together (in one pass over the result's lines) when the group
+  // or the call ends.
+  for (int32_t c0 = 0; c0 < FNCol; c0 += detail::TaskRows) {
     if (Qel_qelbase::AbortMathProc) return false;
-    const int32_t count = std::min(tiles::CrossGroup, FNCol - c0);
+    const int32_t count = std::min(detail::TaskRows, FNCol - c0);
     bool grouped = packed;
     if (grouped) try {
         if (!plan.Group(c0, count, c0, FNCol, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))
           return false;
+        tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), Norm);
       } catch (const std::bad_alloc&) {
         grouped = false;  // the plain loop needs no block of sums
       }
-    for (int32_t i = c0; i < c0 + count; ++i) {
-      if (Qel_qelbase::AbortMathProc) return false;
-      Qel_qelbase::AddProcStat(1);
-      try {
-        if (grouped)
-          SquareStore(plan, MatRes, i + 1, c0 + 1, count, c0, FNCol, buf, Norm);
-        else
+    try {
+      int32_t stored = c0;  // the group's columns before this one are stored
+      auto storeTo = [&](int32_t cb) {
+        if (grouped && stored < cb) SquareStore(plan, MatRes, stored, cb, c0, count, c0, FNCol, buf);
+        stored = cb;
+      };
+      for (int32_t i = c0; i < c0 + count; ++i) {
+        if (Qel_qelbase::AbortMathProc) {
+          storeTo(i);
+          return false;
+        }
+        try {
+          Qel_qelbase::AddProcStat(1);
+        } catch (...) {  // a feedback that throws leaves the columns reported before it stored
+          try {
+            storeTo(i);
+          } catch (const EQELMatrixError&) {
+          }
+          throw;
+        }
+        if (!grouped)
           SquareColumn(this, MatRes, i + 1, Norm);
-      } catch (const EQELMatrixError&) {
-        return false;
+        else if (Qel_qelbase::MathFeedBackProc)
+          storeTo(i + 1);
       }
+      storeTo(c0 + count);
+    } catch (const EQELMatrixError&) {
+      return false;
     }
   }
   return true;
@@ -282,14 +362,43 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
   call.Norm = Norm;
   try {
     // Without the pack a task is a whole group, column after column.
-    const int32_t slice = call.Plan.Pack ? detail::TaskCols : std::max(n, 1);
+    // The slices that cross the diagonal are half as wide: as the last tasks, they set how
+    // unevenly the workers end.
+    const bool packed = static_cast<bool>(call.Plan.Pack);
     const int32_t groups = (n + detail::TaskRows - 1) / detail::TaskRows;
     call.Left = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(groups));
     for (int32_t g = 0; g < groups; ++g) {
       const int32_t c0 = g * detail::TaskRows;
       int32_t slices = 0;
-      for (int32_t ja = c0; ja < n; ja += slice, ++slices) call.Tasks.push_back({c0, ja});
+      for (int32_t ja = c0, jb; ja < n; ja = jb, ++slices) {
+        jb = !packed ? n : std::min(n, ja + (ja < c0 + detail::TaskRows ? detail::TaskCols / 2 : detail::TaskCols));
+        call.Tasks.push_back({c0, ja, jb});
+      }
       call.Left[static_cast<size_t>(g)].store(slices);
+    }
+    if (call.Plan.Pack) {
+      const size_t chunks = call.Plan.Chunks();
+      call.TileNext = std::make_unique<std::atomic<size_t>[]>(chunks);
+      call.TileDone = std::make_unique<std::atomic<size_t>[]>(chunks);
+      for (size_t k = 0; k < chunks; ++k) {
+        call.TileNext[k].store(0);
+        call.TileDone[k].store(0);
+      }
+      // The cells summed by a task that crosses the diagonal (those below it are skipped).
+      auto cells = [&](const detail::TSquareCall::TTask& t) {
+        int64_t sum = 0;
+        for (int32_t j = t.Ja; j < t.Jb; ++j)
+          sum += std::clamp(j - t.C0 + 1, 0, std::min(detail::TaskRows, n - t.C0));
+        return sum;
+      };
+      for (size_t k = 0; k < chunks; ++k) call.Tasks.push_back({0, 0, 0, static_cast<int32_t>(k)});
+      auto key = [&](const detail::TSquareCall::TTask& t) {
+        if (t.Chunk >= 0) return std::tuple<bool, int64_t, int32_t>{false, t.Chunk, -1};
+        const bool crossing = t.Ja < t.C0 + detail::TaskRows;
+        return std::tuple<bool, int64_t, int32_t>{crossing, crossing ? -cells(t) : t.Ja / detail::TaskRows, t.C0};
+      };
+      std::stable_sort(call.Tasks.begin(), call.Tasks.end(),
+                       [&](const auto& a, const auto& b) { return key(a) < key(b); });
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -378,6 +487,7 @@ bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
       carryProgress();
       return false;
     }
+    call.Look();
     carryProgress();
     if (MathFeedBackProc) MathFeedBackProc(ProcStat);
     // Cancelled, or a worker could not be made or has failed: no further columns; the

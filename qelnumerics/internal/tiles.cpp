@@ -41,6 +41,9 @@ void CholColumnsAvx512(const double*, size_t, const double*, size_t, const doubl
 void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
 void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
+void CrossDivideSse2(double*, size_t, double);
+void CrossDivideAvx2(double*, size_t, double);
+void CrossDivideAvx512(double*, size_t, double);
 void PlaneRunSse2(int, const double* const*, size_t, size_t, double*, double*, double*);
 void PlaneRunAvx2(int, const double* const*, size_t, size_t, double*, double*, double*);
 void PlaneRunAvx512(int, const double* const*, size_t, size_t, double*, double*, double*);
@@ -233,6 +236,20 @@ void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, i
       break;
     default:
       CrossSse2(P, len, j0, j1, c0, count, k0, k1, C);
+      break;
+  }
+}
+
+void CrossDivide(TIsa Isa, double* C, size_t count, double Norm) {
+  switch (Isa) {
+    case isaAVX512:
+      CrossDivideAvx512(C, count, Norm);
+      break;
+    case isaAVX2:
+      CrossDivideAvx2(C, count, Norm);
+      break;
+    default:
+      CrossDivideSse2(C, count, Norm);
       break;
   }
 }

@@ -128,6 +128,9 @@ inline void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t
                       int32_t k1, double* C) {
   CrossDots(Isa, P, len, c0, n, c0, count, k0, k1, C);
 }
+// C[i] := C[i] / Norm for i < count: the finished sums of CrossDots scaled for storing,
+// each by one correctly rounded division, as the scalar division rounds it.
+void CrossDivide(TIsa Isa, double* C, size_t count, double Norm);
 
 // Per-pixel reductions over planes of values (the layers and time slots of TMat4D). For
 // each i < n the planes Planes[0 .. Count) are taken in the order given, one operation per

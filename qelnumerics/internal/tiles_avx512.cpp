@@ -46,6 +46,8 @@ void CrossAvx512(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c
   CrossT<8, 8>(P, len, j0, j1, c0, count, k0, k1, C);
 }
 
+void CrossDivideAvx512(double* C, size_t count, double Norm) { CrossDivideT<8>(C, count, Norm); }
+
 void RowAddAvx512(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
   RowSubT<8, 8, true>(coef, X, ldx, k0, k1, acc, width);
 }

@@ -248,6 +248,16 @@ void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, in
   }
 }
 
+// C[i] := C[i] / Norm, W cells per division (each lane rounds as the scalar division).
+template <int W>
+void CrossDivideT(double* C, size_t count, double Norm) {
+  typedef typename TVec<W>::type vt;
+  const vt d = LoadV<W>(kZeros) + Norm;
+  size_t i = 0;
+  for (; i + W <= count; i += W) StoreV<W>(C + i, LoadV<W>(C + i) / d);
+  for (; i < count; ++i) C[i] = C[i] / Norm;
+}
+
 // PP panels of 8 lanes side by side: out[0 .. 8 PP) continues (or starts) its sums over
 // the len rows.
 template <int W, int PP>

@@ -40,6 +40,8 @@ void CrossSse2(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0,
   CrossT<2, 4>(P, len, j0, j1, c0, count, k0, k1, C);
 }
 
+void CrossDivideSse2(double* C, size_t count, double Norm) { CrossDivideT<2>(C, count, Norm); }
+
 void RowAddSse2(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
   RowSubT<2, 8, true>(coef, X, ldx, k0, k1, acc, width);
 }

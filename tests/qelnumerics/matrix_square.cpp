@@ -2,6 +2,7 @@
 // progress, cancellation and failing workers. Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <cstring>
@@ -128,6 +129,40 @@ TEST_F(MatrixSquare, CancelledBeforeTheCall) {
   EXPECT_EQ(Qel_qelbase::ProcStat, 4);
   EXPECT_EQ(res.GetVal(12, 12), -1);
   EXPECT_NE(res.GetVal(1, 1), -1);
+}
+
+TEST_F(MatrixSquare, SerialCancelOrThrowKeepsExactlyTheReportedColumns) {
+  // 140 columns: the feedback stops the call inside the second group of columns computed
+  // ahead, either by cancelling (the column it reported is stored) or by throwing (it is
+  // not).
+  TMatrix x, full, res;
+  Random(x, 140, 9, 10);
+  ASSERT_TRUE(x.Square(&full, 3, 1));
+  for (bool throws : {false, true}) {
+    Reset();
+    res.Resize(140, 140);
+    res.Fill(-1);
+    Qel_qelbase::MathFeedBackProc = [&](double stat) {
+      // Each feedback finds the columns reported before it stored.
+      const int before = static_cast<int>(stat) - 1;
+      if (before >= 1) {
+        EXPECT_EQ(res.GetVal(before, 140), full.GetVal(before, 140)) << before;
+      }
+      if (stat < 135) return;
+      if (throws) throw std::runtime_error("stop");
+      Qel_qelbase::AbortMathProc = true;
+    };
+    if (throws)
+      EXPECT_THROW(x.Square(&res, 3, 1), std::runtime_error);
+    else
+      EXPECT_FALSE(x.Square(&res, 3, 1));
+    const int last = throws ? 134 : 135;  // the last column stored
+    for (int c = 1; c <= 140; ++c)
+      for (int r = 1; r <= 140; ++r) {
+        const bool stored = std::min(c, r) <= last;
+        EXPECT_EQ(res.GetVal(c, r), stored ? full.GetVal(c, r) : -1) << c << "," << r << (throws ? " thrown" : "");
+      }
+  }
 }
 
 TEST_F(MatrixSquare, CancelledWhileRunning) {

@@ -101,8 +101,9 @@ TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
   std::vector<std::pair<int, int>> shapes;
   for (int n : Sizes)
     for (int rows : {1, 8, 65, 300}) shapes.emplace_back(n, rows);  // 300: two slices of rows
-  // Columns past the slices of the threaded tasks (256 columns), at and off their edges.
-  for (int n : {256, 257, 545}) shapes.emplace_back(n, 9);
+  // Columns past the chunks and slices of the threaded tasks (128 columns), at and off their
+  // edges.
+  for (int n : {128, 256, 257, 385, 545}) shapes.emplace_back(n, 9);
   for (auto [n, rows] : shapes) {
     TMatrix x, res;
     Fill(x, n, rows, rng);
