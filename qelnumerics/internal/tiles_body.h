@@ -81,6 +81,26 @@ void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, d
       for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
 }
 
+// Packs rows r0 .. r0 + mb - 1 of op(A) (cell (r, i) at A[r * ars + i * acs]) over the
+// depths k0 .. k0 + kb - 1 into tiles of MR rows at ap, row q of tile u at step i in
+// ap[u * MR * kb + MR * i + q]; rows past mb are 0.
+template <int MR>
+void PackRowsT(const double* A, size_t ars, size_t acs, int32_t r0, int32_t mb, int32_t k0, int32_t kb, double* ap) {
+  const int32_t rowTiles = (mb + MR - 1) / MR;
+  for (int32_t u = 0; u < rowTiles; ++u) {
+    double* dst = ap + static_cast<size_t>(u) * MR * kb;
+    for (int q = 0; q < MR; ++q) {
+      const int32_t r = MR * u + q;
+      if (r < mb) {
+        const double* src = A + static_cast<size_t>(r0 + r) * ars + static_cast<size_t>(k0) * acs;
+        for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = src[static_cast<size_t>(i) * acs];
+      } else {
+        for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = 0.0;
+      }
+    }
+  }
+}
+
 // C := op(A) op(B) as tiles.h describes it; ap holds MC * KC doubles, bp
 // ceil(p / NR) * NR * KC. With Add the sums continue from C; with Negate every term is
 // subtracted (c -= a b).
@@ -112,18 +132,7 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
     for (int32_t r0 = 0; r0 < m; r0 += MC) {
       const int32_t mb = MinI(MC, m - r0);
       const int32_t rowTiles = (mb + MR - 1) / MR;
-      for (int32_t u = 0; u < rowTiles; ++u) {
-        double* dst = ap + static_cast<size_t>(u) * MR * kb;
-        for (int q = 0; q < MR; ++q) {
-          const int32_t r = MR * u + q;
-          if (r < mb) {
-            const double* src = A + static_cast<size_t>(r0 + r) * ars + static_cast<size_t>(k0) * acs;
-            for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = src[static_cast<size_t>(i) * acs];
-          } else {
-            for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = 0.0;
-          }
-        }
-      }
+      PackRowsT<MR>(A, ars, acs, r0, mb, k0, kb, ap);
       for (int32_t t = 0; t < colTiles; ++t)
         for (int32_t u = 0; u < rowTiles; ++u) {
           const double* at = ap + static_cast<size_t>(u) * MR * kb;
@@ -185,18 +194,7 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
     for (int32_t r0 = 0; r0 < m; r0 += MC) {
       const int32_t mb = MinI(MC, m - r0);
       const int32_t rowTiles = (mb + MR - 1) / MR;
-      for (int32_t u = 0; u < rowTiles; ++u) {
-        double* dst = ap + static_cast<size_t>(u) * MR * kb;
-        for (int q = 0; q < MR; ++q) {
-          const int32_t r = MR * u + q;
-          if (r < mb) {
-            const double* src = A + static_cast<size_t>(r0 + r) * ars + static_cast<size_t>(s0) * acs;
-            for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = src[static_cast<size_t>(i) * acs];
-          } else {
-            for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = 0.0;
-          }
-        }
-      }
+      PackRowsT<MR>(A, ars, acs, r0, mb, s0, kb, ap);
       for (int32_t t = 0; t < colTiles; ++t) {
         const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
         const int32_t nr = MinI(NR, p - NR * t);

@@ -207,9 +207,13 @@ std::vector<std::vector<double>> RefInverse(TRefLU& lu) {
 
 }  // namespace
 
+// The decomposition goes in panels of 64 columns and the inversion's solves in chunks of
+// unit vectors and blocks of 64 rows: the tile sizes, and sizes at and around those edges.
 TEST_P(MatrixTiles, DecompositionDeterminantAndInverseKeepTheirBits) {
   std::mt19937_64 rng(3);
-  for (int n : Sizes) {
+  std::vector<int> sizes(std::begin(Sizes), std::end(Sizes));
+  sizes.insert(sizes.end(), {63, 127, 129, 200, 257});
+  for (int n : sizes) {
     TMatrix a, l, u, inv;
     Fill(a, n, n, rng);
     TRefLU ref = RefCrout(a);
@@ -229,7 +233,9 @@ TEST_P(MatrixTiles, DecompositionDeterminantAndInverseKeepTheirBits) {
     EXPECT_TRUE(SameBits(a.Determinant(), det)) << n << ": " << a.Determinant() << " " << det;
 
     inv.Clone(&a);
+    Qel_qelbase::ProcStat = 0;
     ASSERT_TRUE(inv.Invert()) << n;
+    EXPECT_EQ(Qel_qelbase::ProcStat, 2 * n);
     EXPECT_EQ(FirstDifference(inv, RefInverse(ref)), "") << "inverse " << n;
   }
 }
@@ -279,11 +285,9 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
   }
 }
 
-// The decomposition goes in panels of 64 columns and the inversion's solves in chunks of
-// unit vectors and blocks of 64 rows: sizes at and around those edges, a matrix whose
-// pivot falls below 1e-100 in a late panel (the combined factors are kept, exchanges and
-// all), and one whose factors overflow (the inversion's plain-loop path).
-TEST_P(MatrixTiles, DecompositionKeepsItsBitsAcrossPanels) {
+// A matrix whose pivot falls below 1e-100 in a late panel (the combined factors are kept,
+// exchanges and all), and one whose factors overflow (the inversion's plain-loop path).
+TEST_P(MatrixTiles, LateTinyPivotAndOverflowingFactorsKeepTheirBits) {
   std::mt19937_64 rng(17);
   auto combined = [](const TMatrix& m, TRefLU& ref) {
     for (int c = 0; c < ref.n; ++c)
@@ -292,30 +296,6 @@ TEST_P(MatrixTiles, DecompositionKeepsItsBitsAcrossPanels) {
           return std::to_string(c + 1) + "," + std::to_string(r + 1);
     return std::string();
   };
-  for (int n : {63, 127, 129, 200, 257}) {
-    TMatrix a, l, u, inv;
-    Fill(a, n, n, rng);
-    TRefLU ref = RefCrout(a);
-    ASSERT_TRUE(ref.ok) << n;
-    int32_t parity = 0;
-    ASSERT_TRUE(a.LUdecomposition(&l, &u, parity)) << n;
-    EXPECT_EQ(parity, ref.parity) << n;
-    // L times U put back together is the combined factors.
-    TMatrix both;
-    both.Clone(&u);
-    for (int c = 1; c <= n; ++c)
-      for (int r = c + 1; r <= n; ++r) both.SetVal(c, r, l.GetVal(c, r));
-    EXPECT_EQ(combined(both, ref), "") << n;
-    double det = ref.parity;
-    for (int i = 0; i < n; ++i) det *= ref.at(i, i);
-    EXPECT_TRUE(SameBits(a.Determinant(), det)) << n;
-    inv.Clone(&a);
-    Qel_qelbase::ProcStat = 0;
-    ASSERT_TRUE(inv.Invert()) << n;
-    EXPECT_EQ(Qel_qelbase::ProcStat, 2 * n);
-    EXPECT_EQ(FirstDifference(inv, RefInverse(ref)), "") << "inverse " << n;
-  }
-
   {  // row 151 a multiple of row 1: a pivot of a late panel falls below 1e-100
     const int n = 200;
     TMatrix a, l, u;
