@@ -35,6 +35,20 @@ const double kZeros[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
 inline int32_t MinI(int32_t a, int32_t b) { return a < b ? a : b; }
 
+// A register tile of MR x NR cells that reaches past the valid mr x nr of C works on a
+// copy: EdgeIn fills it (0 outside), EdgeOut writes its valid part back.
+template <int MR, int NR>
+inline void EdgeIn(const double* C, size_t ldc, int32_t mr, int32_t nr, double* edge) {
+  for (int q = 0; q < NR; ++q)
+    for (int r = 0; r < MR; ++r) edge[q * MR + r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
+}
+
+template <int MR, int NR>
+inline void EdgeOut(const double* edge, int32_t mr, int32_t nr, double* C, size_t ldc) {
+  for (int q = 0; q < nr; ++q)
+    for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
+}
+
 // The tile of MR = 2W rows and NR columns at C (only mr x nr of it valid) continues its
 // sums over kb steps of the packed slices a (MR per step) and b (NR per step).
 // The first W rows of each step come from a0, the next W from a1, both advancing by AS
@@ -47,9 +61,7 @@ void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, d
   vt c0[NR], c1[NR];
   double edge[MR * NR];
   const bool full = mr == MR && nr == NR;
-  if (!full)
-    for (int q = 0; q < NR; ++q)
-      for (int r = 0; r < MR; ++r) edge[q * MR + r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
+  if (!full) EdgeIn<MR, NR>(C, ldc, mr, nr, edge);
 #pragma GCC unroll 16
   for (int q = 0; q < NR; ++q) {
     const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
@@ -76,9 +88,7 @@ void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, d
     StoreV<W>(dst, c0[q]);
     StoreV<W>(dst + W, c1[q]);
   }
-  if (!full)
-    for (int q = 0; q < nr; ++q)
-      for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
+  if (!full) EdgeOut<MR, NR>(edge, mr, nr, C, ldc);
 }
 
 // Packs rows r0 .. r0 + mb - 1 of op(A) (cell (r, i) at A[r * ars + i * acs]) over the
@@ -381,9 +391,7 @@ void CholMicroT(const double* const* av, const double* b, int32_t kb, double* C,
   vt c[RV][NR];
   double edge[MR * NR];
   const bool full = mr == MR && nr == NR;
-  if (!full)
-    for (int q = 0; q < NR; ++q)
-      for (int r = 0; r < MR; ++r) edge[q * MR + r] = q < nr && r < mr ? C[r + static_cast<size_t>(q) * ldc] : 0.0;
+  if (!full) EdgeIn<MR, NR>(C, ldc, mr, nr, edge);
 #pragma GCC unroll 16
   for (int q = 0; q < NR; ++q) {
     const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
@@ -410,9 +418,7 @@ void CholMicroT(const double* const* av, const double* b, int32_t kb, double* C,
 #pragma GCC unroll 4
     for (int v = 0; v < RV; ++v) StoreV<W>(dst + v * W, c[v][q]);
   }
-  if (!full)
-    for (int q = 0; q < nr; ++q)
-      for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
+  if (!full) EdgeOut<MR, NR>(edge, mr, nr, C, ldc);
 }
 
 template <int W, int NR, int RV>
