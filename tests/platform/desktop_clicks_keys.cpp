@@ -22,14 +22,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-class DesktopClicksKeys : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { XInitThreads(); }
-  void SetUp() override {
-    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", Server().Display().c_str(), 1);
-  }
-};
+class DesktopClicksKeys : public DesktopTest {};
 
 // Closes the window as its close button does, and makes sure it went.
 void CloseWindow(TPerson& P, Window W, const std::string& Title, std::vector<std::string>& Failures) {

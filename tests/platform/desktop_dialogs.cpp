@@ -37,12 +37,11 @@ TSpot SpotOf(const TControl* Control, TRect Rect = {}) {
   return {offset.X + (Rect.Left + Rect.Right) / 2, offset.Y + (Rect.Top + Rect.Bottom) / 2};
 }
 
-class DesktopDialogs : public ::testing::Test {
+class DesktopDialogs : public DesktopTest {
  protected:
-  static void SetUpTestSuite() { XInitThreads(); }
   void SetUp() override {
-    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", Server().Display().c_str(), 1);
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
     ctl::OpenDesktopHost();
     root = String(QEL_TEST_OUT_DIR) + "/desktop_dialogs/";
     fs::remove_all(root);

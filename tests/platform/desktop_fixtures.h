@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -78,6 +80,17 @@ inline TXvfb& Server() {
   static TXvfb server;
   return server;
 }
+
+// The tests of one program share the server; each test first makes sure it runs and points
+// DISPLAY at it. A derived SetUp calls this one first and stops when it failed.
+class DesktopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { XInitThreads(); }
+  void SetUp() override {
+    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", Server().Display().c_str(), 1);
+  }
+};
 
 // Openbox as the window manager of the test's X server while it lives; Started() tells
 // whether it took the screen.

@@ -24,13 +24,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-class DesktopHost : public ::testing::Test {
+class DesktopHost : public DesktopTest {
  protected:
-  static void SetUpTestSuite() { XInitThreads(); }
-  void SetUp() override {
-    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", Server().Display().c_str(), 1);
-  }
   void TearDown() override {
     Application()->OnShowModal = nullptr;
     Application()->OnPopupMenu = nullptr;

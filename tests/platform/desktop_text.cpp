@@ -23,14 +23,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-class DesktopText : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { XInitThreads(); }
-  void SetUp() override {
-    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", Server().Display().c_str(), 1);
-  }
-};
+class DesktopText : public DesktopTest {};
 
 // What another program reads from the system clipboard ("(failed)" when it cannot).
 std::string SystemClipboard() {

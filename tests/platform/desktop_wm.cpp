@@ -52,12 +52,11 @@ bool Has(const std::vector<std::string>& List, const std::string& Item) {
   return std::find(List.begin(), List.end(), Item) != List.end();
 }
 
-class DesktopScreen : public ::testing::Test {
+class DesktopScreen : public DesktopTest {
  protected:
-  static void SetUpTestSuite() { XInitThreads(); }
   void SetUp() override {
-    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", Server().Display().c_str(), 1);
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
     ctl::OpenDesktopHost();
     Application()->Initialize();
   }

@@ -601,41 +601,43 @@ struct TSaver {
   std::string (*save)(const String& name, const std::string& bytes);
 };
 
-std::string TrySaveText(const String& name, const std::string& bytes) {
+// What Save raised, or "" when it returned.
+template <typename F>
+std::string Raised(F Save) {
   try {
+    Save();
+    return "";
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
+std::string TrySaveText(const String& name, const std::string& bytes) {
+  return Raised([&] {
     TextFile f;
     AssignFile(f, name);
     Rewrite(f);
     Write(f, bytes);
     CloseFile(f);
-    return "";
-  } catch (const Exception& e) {
-    return e.what();
-  }
+  });
 }
 
 std::string TrySaveUntyped(const String& name, const std::string& bytes) {
-  try {
+  return Raised([&] {
     File f;
     AssignFile(f, name);
     Rewrite(f, 1);
     BlockWrite(f, bytes.data(), static_cast<Integer>(bytes.size()));
     CloseFile(f);
-    return "";
-  } catch (const Exception& e) {
-    return e.what();
-  }
+  });
 }
 
 std::string TrySaveStream(const String& name, const std::string& bytes) {
-  try {
+  return Raised([&] {
     TMemoryStream m;
     m.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
     m.SaveToFile(name);
-    return "";
-  } catch (const Exception& e) {
-    return e.what();
-  }
+  });
 }
 
 const TSaver kSavers[] = {{"text", TrySaveText}, {"untyped", TrySaveUntyped}, {"stream", TrySaveStream}};
