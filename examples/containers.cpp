@@ -27,17 +27,28 @@ int main() {
   for (int c = 1; c <= 3; ++c)
     for (int r = 1; r <= 3; ++r) a.SetVal(c, r, cells[c - 1][r - 1]);
   std::printf("determinant %s\n", FormatData(a.Determinant(), 8, 3).c_str());
+  // Prints the 3 x 3 matrix M (its lower triangle only when Lower) under Title.
+  auto show = [](const char* Title, const Qel_matrix::TMatrix& M, int Decimals, bool Lower) {
+    std::printf("%s:\n", Title);
+    for (int r = 1; r <= 3; ++r) {
+      for (int c = 1; c <= (Lower ? r : 3); ++c)
+        std::printf(" %s", Qel_stringl::strff(M.GetVal(c, r), 7, Decimals).c_str());
+      std::printf("\n");
+    }
+  };
   Qel_matrix::TMatrix inverse;
   inverse.Assign(&a);
   if (inverse.Invert()) {
     Qel_matrix::TMatrix product;
     a.Multiply(&inverse, &product);
-    std::printf("A * inverse(A):\n");
-    for (int r = 1; r <= 3; ++r) {
-      for (int c = 1; c <= 3; ++c) std::printf(" %s", Qel_stringl::strff(product.GetVal(c, r), 7, 3).c_str());
-      std::printf("\n");
-    }
+    show("A * inverse(A)", product, 3, false);
   }
+  // A is symmetric and positive definite: its Cholesky factor L (L times L transposed is A),
+  // and the cross products of its columns, AᵀA, on two threads.
+  Qel_matrix::TMatrix work, factor, cross;
+  work.Assign(&a);
+  if (work.CholeskyDecomp(&factor)) show("Cholesky factor L", factor, 3, true);
+  if (a.Square(&cross, 1, 2)) show("A transposed * A", cross, 1, false);
 
   Qel_datatable::TDataTable table;
   table.SetNrCols(2);
