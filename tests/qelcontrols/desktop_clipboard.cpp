@@ -25,14 +25,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-class DesktopClipboard : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { XInitThreads(); }
-  void SetUp() override {
-    ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", Server().Display().c_str(), 1);
-  }
-};
+class DesktopClipboard : public DesktopTest {};
 
 // The output of Command, or "(failed)".
 std::string Output(const std::string& Command) {
