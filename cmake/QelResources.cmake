@@ -1,14 +1,14 @@
 # The bitmap resources and the dot font of qelcontrols.
 #
 # tools/resgen/qelresgen.cpp draws them; its output is checked in under
-# qelcontrols/resources/. At build time every file there becomes a byte array in
+# qelcontrols/internal/resources/. At build time every file there becomes a byte array in
 # <build>/generated/qelcontrols_resources.cpp (written by QelEmbedResources.cmake), which
 # registers it under module "qelcontrols" and its file name without extension in upper
 # case (segvert.bmp -> SEGVERT), so the controls load it by name. After changing the
 # generator, `cmake --build <build> --target qelcontrols_resources_regenerate` rewrites the
 # checked-in files; a test checks that they are what the generator writes.
 
-set(QEL_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/qelcontrols/resources)
+set(QEL_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/qelcontrols/internal/resources)
 file(GLOB qel_resource_files CONFIGURE_DEPENDS ${QEL_RESOURCE_DIR}/*.bmp ${QEL_RESOURCE_DIR}/*.bin)
 set(qel_resource_source ${CMAKE_BINARY_DIR}/generated/qelcontrols_resources.cpp)
 add_custom_command(

@@ -1,6 +1,6 @@
 #include "platform/plat_dialogs.h"
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/savedialogform.h"
 #include "platform/plat_files.h"
 

@@ -1,4 +1,4 @@
-// The resources compiled into qelcontrols: the files of qelcontrols/resources/, drawn by
+// The resources compiled into qelcontrols: the files of qelcontrols/internal/resources/, drawn by
 // tools/resgen/qelresgen.cpp and embedded by cmake/QelResources.cmake. Each is
 // registered under the module ResourceModule and its file name in upper case, so a
 // control loads a bitmap with plat::LoadBitmapResource(&bmp, ResourceModule, "SEGVERT").

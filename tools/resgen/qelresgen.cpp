@@ -2,7 +2,7 @@
 //
 //   qelresgen <folder>
 //
-// The files it writes are checked in under qelcontrols/resources/ and compiled into the
+// The files it writes are checked in under qelcontrols/internal/resources/ and compiled into the
 // library by cmake/QelResources.cmake; a test runs this program into a scratch folder and
 // compares the bytes, so the pictures change only by changing this source. Everything is
 // drawn here from geometry: the seven-segment parts, the two menu boxes and the glyph

@@ -4,7 +4,7 @@
 #include <array>
 #include <map>
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_threads.h"
 
 namespace plat {

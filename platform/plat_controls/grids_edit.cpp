@@ -1,8 +1,8 @@
 // The grid's in-place editors: the plain one-line editor and the one with a pick list.
 #include <algorithm>
 
-#include "platform/controls/surface.h"
-#include "platform/controls/textedit.h"
+#include "platform/plat_controls/internal/surface.h"
+#include "platform/plat_controls/internal/textedit.h"
 #include "platform/plat_controls/grids.h"
 
 namespace plat {

@@ -1,7 +1,7 @@
 // Popup menus and their items.
 #include <algorithm>
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/forms.h"
 #include "platform/plat_controls/menus.h"
 

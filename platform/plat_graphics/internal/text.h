@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics/raster.h"
+#include "platform/plat_graphics/internal/raster.h"
 #include "platform/plat_graphics/gdiobjects.h"
 
 namespace plat::gfx {

@@ -1,8 +1,8 @@
 // The combo box and its dropped list.
 #include <algorithm>
 
-#include "platform/controls/surface.h"
-#include "platform/controls/textedit.h"
+#include "platform/plat_controls/internal/surface.h"
+#include "platform/plat_controls/internal/textedit.h"
 #include "platform/plat_controls/stdctrls.h"
 
 namespace plat {

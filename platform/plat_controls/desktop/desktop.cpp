@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/controls/router.h"
-#include "platform/desktop/x11.h"
-#include "platform/graphics/clipboard.h"
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/router.h"
+#include "platform/plat_controls/internal/x11.h"
+#include "platform/plat_graphics/internal/clipboard.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/forms.h"
 #include "platform/plat_controls/menus.h"
 #include "platform/plat_threads.h"

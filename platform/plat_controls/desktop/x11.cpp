@@ -1,6 +1,6 @@
 // The desktop host's calls on Xlib, kept apart: the X headers' macros (None, Bool, Status)
 // would clash with the library's names.
-#include "platform/desktop/x11.h"
+#include "platform/plat_controls/internal/x11.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

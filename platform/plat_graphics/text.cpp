@@ -1,4 +1,4 @@
-#include "platform/graphics/text.h"
+#include "platform/plat_graphics/internal/text.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

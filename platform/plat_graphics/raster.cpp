@@ -1,4 +1,4 @@
-#include "platform/graphics/raster.h"
+#include "platform/plat_graphics/internal/raster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "platform/controls/router.h"
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/router.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_graphics/images.h"
 
 namespace plat {

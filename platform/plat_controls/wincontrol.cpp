@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/forms.h"
 
 namespace plat {

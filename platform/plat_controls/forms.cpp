@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/msgdialog.h"
 
 namespace plat {

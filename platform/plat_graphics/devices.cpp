@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/graphics/clipboard.h"
-#include "platform/graphics/text.h"
+#include "platform/plat_graphics/internal/clipboard.h"
+#include "platform/plat_graphics/internal/text.h"
 #include "platform/plat_graphics/images.h"
 
 namespace plat {

@@ -1,4 +1,4 @@
-#include "platform/controls/textedit.h"
+#include "platform/plat_controls/internal/textedit.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/extctrls.h"
 #include "platform/plat_controls/stdctrls.h"
 

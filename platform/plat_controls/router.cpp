@@ -1,6 +1,6 @@
-#include "platform/controls/router.h"
+#include "platform/plat_controls/internal/router.h"
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 
 namespace plat::ctl {
 

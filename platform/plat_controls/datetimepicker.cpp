@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/comctrls.h"
 #include "platform/plat_sysutils.h"
 

@@ -8,8 +8,8 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/graphics/raster.h"
-#include "platform/graphics/text.h"
+#include "platform/plat_graphics/internal/raster.h"
+#include "platform/plat_graphics/internal/text.h"
 
 namespace plat {
 
