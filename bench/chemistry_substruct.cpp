@@ -34,7 +34,7 @@ namespace {
 
 std::string DataPath(const std::string& name) {
   std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/') + 1) + "../tests/qelmolecules/data/" + name;
+  return here.substr(0, here.find_last_of('/') + 1) + "../tests/data/qelmolecules/" + name;
 }
 
 // The molecules are searched this many times over per round, so that a round holds a few

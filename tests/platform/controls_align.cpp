@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/plat_controls.h"
-#include "controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 
 using namespace plat;
-using fixtures::TSwatch;
+using controls_helpers::TSwatch;
 
 namespace {
 

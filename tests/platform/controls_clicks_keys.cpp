@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
-#include "tests/platform/controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 
 using namespace plat;
-using fixtures::CtrlTab;
+using controls_helpers::CtrlTab;
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 #include "platform/plat_streams.h"
 
 using namespace plat;
-using namespace fixtures;
+using namespace controls_helpers;
 
 namespace {
 

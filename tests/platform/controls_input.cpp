@@ -2,10 +2,10 @@
 // wheel, context menus), focus and tab order, keys and key preview, broadcasts.
 #include <gtest/gtest.h>
 
-#include "controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 
 using namespace plat;
-using namespace fixtures;
+using namespace controls_helpers;
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "platform/plat_controls.h"
 #include "platform/plat_graphics/devices.h"
-#include "tests/platform/controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 
 using namespace plat;
-using fixtures::ValidUtf8;
+using controls_helpers::ValidUtf8;
 
 namespace {
 

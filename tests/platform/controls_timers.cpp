@@ -1,7 +1,7 @@
 // Private message windows, timers and the clocks that drive them, the beep log.
 #include <gtest/gtest.h>
 
-#include "controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 #include "platform/plat_threads.h"
 
 using namespace plat;
@@ -104,7 +104,7 @@ TEST_F(TestClock, SetTimerFailsForUnknownWindowsAndWhenAskedTo) {
 
 TEST_F(TestClock, ExceptionsOfATimerHandlerGoToTheApplication) {
   TForm form;
-  auto* box = new fixtures::TTextBox(&form);
+  auto* box = new controls_helpers::TTextBox(&form);
   box->SetParent(&form);
   std::vector<std::string> errors;
   Application()->OnException = [&](TObject*, const std::exception& e) { errors.push_back(e.what()); };
@@ -114,7 +114,7 @@ TEST_F(TestClock, ExceptionsOfATimerHandlerGoToTheApplication) {
   EXPECT_EQ(box->Ticks, 2);
   // A failing SetTimer raises from the focus change that asked for it.
   SimulateSetTimerFailures(1);
-  auto* other = new fixtures::TTextBox(&form);
+  auto* other = new controls_helpers::TTextBox(&form);
   other->SetParent(&form);
   EXPECT_THROW(other->SetFocus(), EInvalidOperation);
   // A handler that raises inside a window procedure is handled by the application.

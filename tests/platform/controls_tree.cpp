@@ -2,10 +2,10 @@
 // inheritance, and painting onto the form's surface and through PaintTo.
 #include <gtest/gtest.h>
 
-#include "controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 
 using namespace plat;
-using namespace fixtures;
+using namespace controls_helpers;
 
 namespace {
 

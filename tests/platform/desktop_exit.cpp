@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop_fixtures.h"  // last: the X headers' macros
+#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
 
-using namespace desktop_fixtures;
+using namespace desktop_helpers;
 
 namespace {
 

@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
-#include "tests/platform/controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 
-#include "desktop_fixtures.h"  // last: the X headers' macros
+#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
-using namespace desktop_fixtures;
-using fixtures::ValidUtf8;
-
-// SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
-// that to the end of the process: not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+using namespace desktop_helpers;
+using controls_helpers::ValidUtf8;
 
 namespace {
 

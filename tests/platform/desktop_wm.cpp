@@ -14,17 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls.h"
 
-#include "desktop_fixtures.h"  // last: the X headers' macros
+#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
-using namespace desktop_fixtures;
-
-// SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
-// that to the end of the process: not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+using namespace desktop_helpers;
 
 namespace {
 

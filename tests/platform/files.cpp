@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
+#include "tests/shared/size_limit_helpers.h"
 #include "platform/plat_files.h"
 #include "platform/plat_streams.h"
 

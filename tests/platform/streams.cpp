@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "file_size_limit.h"
+#include "tests/shared/size_limit_helpers.h"
 #include "platform/plat_streams.h"
 
 using namespace plat;

@@ -547,7 +547,7 @@ TEST(Meter, MatchesTheGoldenPicture) {
   m.SetValue(182.5);
   THostDriver d(&f.form);
   TBitmap* shown = d.Paint();
-  const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/meter_golden.png";
+  const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/qelcontrols/meter_golden.png";
   TBitmap got(297, 209);
   got.Canvas()->CopyRect({0, 0, 297, 209}, shown->Canvas(), {0, 0, 297, 209});
   TPngImage png;

@@ -4,11 +4,11 @@
 
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_ntabed.h"
-#include "tests/platform/controls_fixtures.h"
+#include "tests/platform/controls_helpers.h"
 
 using namespace plat;
 using Qel_ntabed::TNTabEd;
-using fixtures::CtrlTab;
+using controls_helpers::CtrlTab;
 
 namespace {
 

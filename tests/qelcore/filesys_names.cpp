@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "filesys_scratch.h"
+#include "tests/qelcore/filesys_helpers.h"
 #include "platform/plat_random.h"
 #include "qelcore/Qel_filesys.h"
 

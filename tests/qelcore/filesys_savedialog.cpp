@@ -1,7 +1,7 @@
 // TUnivSaveDialog, with the platform dialog answered by a scripted hook.
 #include <deque>
 
-#include "filesys_scratch.h"
+#include "tests/qelcore/filesys_helpers.h"
 #include "qelcore/Qel_filesys.h"
 
 using namespace Qel_filesys;

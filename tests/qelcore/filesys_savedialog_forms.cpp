@@ -2,8 +2,8 @@
 // caller's overwrite question (a message box) are answered by a scripted person.
 #include <gtest/gtest.h>
 
-#include "../platform/script_host.h"
-#include "filesys_scratch.h"
+#include "tests/shared/script_host_helpers.h"
+#include "tests/qelcore/filesys_helpers.h"
 #include "qelcore/Qel_filesys.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../platform/file_size_limit.h"
+#include "tests/shared/size_limit_helpers.h"
 #include "qelcore/Qel_filesys.h"
 
 using namespace Qel_filesys;

@@ -2,17 +2,17 @@
 // fitting of real molecules into the control, bond lines of each order, labels with their
 // hydrogens, charges, colours and visual attributes, and drawing into a box of a canvas.
 // Pictures of the drawn molecules are saved under the build folder.
-#include "chemgrph_fixtures.h"
+#include "tests/qelmolecules/chemgrph_helpers.h"
 
 using namespace plat;
-using namespace chemgrph_fixtures;
+using namespace chemgrph_helpers;
 using Qel_chemgrph::TCGDispMode;
 namespace q = Qel_qelbase;
 
 namespace {
 
-const cstruct_fixtures::TRecords& Molecules() {
-  static const cstruct_fixtures::TRecords records = cstruct_fixtures::ReadSD("cstruct_molecules.sdf");
+const cstruct_helpers::TRecords& Molecules() {
+  static const cstruct_helpers::TRecords records = cstruct_helpers::ReadSD("cstruct_molecules.sdf");
   return records;
 }
 
@@ -33,7 +33,7 @@ void SetXY(TCTab& t, int atom, double x, double y) {
 
 // Two carbons from (0, 0) to (Dx, Dy) with a bond of the order.
 void TwoAtoms(TCTab& t, double Dx, double Dy, int Order) {
-  cstruct_fixtures::Build(t, {"C", "C"}, {{1, 2, Order}});
+  cstruct_helpers::Build(t, {"C", "C"}, {{1, 2, Order}});
   SetXY(t, 1, 0, 0);
   SetXY(t, 2, Dx, Dy);
 }
@@ -349,7 +349,7 @@ TEST(ChemGraphPaint, SkeletonLabelsChargedAtomsAndStopsBondsShort) {
   THostDriver d(&f.form);
   TCTab& t = *f.cg->Structure();
   f.cg->SetSuppressPaint(true);
-  cstruct_fixtures::Build(t, {"C", "C", "C", "O"}, {{1, 2}, {2, 3}, {3, 4}});
+  cstruct_helpers::Build(t, {"C", "C", "C", "O"}, {{1, 2}, {2, 3}, {3, 4}});
   SetXY(t, 1, 0, 0);
   SetXY(t, 2, 87, 50);
   SetXY(t, 3, 174, 0);
@@ -440,7 +440,7 @@ TEST(ChemGraphPaint, ClippedDrawingStaysInsideTheClipBoundary) {
   cg.SetSuppressPaint(true);
   cg.SetColorStructure(clNavy);
   TCTab& t = *cg.Structure();
-  cstruct_fixtures::Build(t, {"O", "N"}, {{1, 2}});
+  cstruct_helpers::Build(t, {"O", "N"}, {{1, 2}});
   SetXY(t, 1, 20, 150);   // label too near the left edge
   SetXY(t, 2, 300, 150);  // beyond the right edge
   cg.SetClipBoundary(Qel_chemgrph::diLeft, 10);

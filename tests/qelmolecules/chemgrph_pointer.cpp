@@ -1,18 +1,18 @@
 // The structure drawing control and the pointer: the nearest atom reported on mouse
 // moves, the ring and the chain next to a point, and the random layout search.
-#include "chemgrph_fixtures.h"
+#include "tests/qelmolecules/chemgrph_helpers.h"
 #include "platform/plat_random.h"
 #include "qelcore/Qel_univconst.h"
 
 using namespace plat;
-using namespace chemgrph_fixtures;
+using namespace chemgrph_helpers;
 using Qel_cstruct::AtListType;
 using Qel_cstruct::RingType;
 
 namespace {
 
-const cstruct_fixtures::TRecords& Molecules() {
-  static const cstruct_fixtures::TRecords records = cstruct_fixtures::ReadSD("cstruct_molecules.sdf");
+const cstruct_helpers::TRecords& Molecules() {
+  static const cstruct_helpers::TRecords records = cstruct_helpers::ReadSD("cstruct_molecules.sdf");
   return records;
 }
 
@@ -157,14 +157,14 @@ TEST(ChemGraphPointer, ChainNextToThePoint) {
   EXPECT_EQ(chain.NrAtoms, 0);
 
   // A single atom without bonds.
-  cstruct_fixtures::Build(t, {"O"}, {});
+  cstruct_helpers::Build(t, {"O"}, {});
   EXPECT_EQ(cg.FindChainNexttoCursor(5, 5, chain), 1);
   EXPECT_EQ(ChainOf(chain), std::vector<int>{1});
 
   // C1-C2-C3-C4 drawn from left to right, numbered either way: a point near the second
   // atom from the left lists all four from left to right.
   for (bool reversed : {false, true}) {
-    cstruct_fixtures::Build(t, {"C", "C", "C", "C"}, {{1, 2}, {2, 3}, {3, 4}});
+    cstruct_helpers::Build(t, {"C", "C", "C", "C"}, {{1, 2}, {2, 3}, {3, 4}});
     for (int a = 1; a <= 4; ++a) SetXY(t, a, reversed ? (4 - a) * 100 : (a - 1) * 100, a % 2 ? 0 : 50);
     const std::vector<int> want = reversed ? std::vector<int>{4, 3, 2, 1} : std::vector<int>{1, 2, 3, 4};
     EXPECT_EQ(cg.FindChainNexttoCursor(110, 40, chain), 4);
@@ -174,7 +174,7 @@ TEST(ChemGraphPointer, ChainNextToThePoint) {
   }
 
   // A branch atom ends the chain and belongs to it: isobutane from one methyl.
-  cstruct_fixtures::Build(t, {"C", "C", "C", "C"}, {{1, 2}, {2, 3}, {2, 4}});
+  cstruct_helpers::Build(t, {"C", "C", "C", "C"}, {{1, 2}, {2, 3}, {2, 4}});
   SetXY(t, 1, 0, 0);
   SetXY(t, 2, 100, 0);
   SetXY(t, 3, 150, 80);

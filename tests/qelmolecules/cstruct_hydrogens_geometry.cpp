@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "cstruct_fixtures.h"
+#include "tests/qelmolecules/cstruct_helpers.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cform.h"
@@ -11,7 +11,7 @@
 #include "qelnumerics/Qel_matrix.h"
 
 using namespace Qel_cstruct;
-using namespace cstruct_fixtures;
+using namespace cstruct_helpers;
 using Qel_cform::TFormulaRec;
 
 namespace {

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "cstruct_fixtures.h"
+#include "tests/qelmolecules/cstruct_helpers.h"
 
 using namespace Qel_cstruct;
-using namespace cstruct_fixtures;
+using namespace cstruct_helpers;
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cstruct_fixtures.h"
+#include "tests/qelmolecules/cstruct_helpers.h"
 #include "platform/plat_streams.h"
 
 using namespace Qel_cstruct;
-using namespace cstruct_fixtures;
+using namespace cstruct_helpers;
 
 namespace {
 

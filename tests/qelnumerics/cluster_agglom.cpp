@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "cluster_helpers.h"
+#include "tests/qelnumerics/cluster_helpers.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"

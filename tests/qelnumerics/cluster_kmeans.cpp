@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cluster_helpers.h"
+#include "tests/qelnumerics/cluster_helpers.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math2.h"

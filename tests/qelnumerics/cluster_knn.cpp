@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cluster_helpers.h"
+#include "tests/qelnumerics/cluster_helpers.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"

@@ -11,7 +11,7 @@
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/crc.h"
-#include "vector_test_helpers.h"
+#include "tests/qelnumerics/vector_helpers.h"
 
 using namespace Qel_vector;
 using namespace vector_test;

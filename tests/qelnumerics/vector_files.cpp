@@ -14,7 +14,7 @@
 #include "platform/plat_streams.h"
 #include "qelcore/Qel_streams.h"
 #include "qelnumerics/Qel_vector.h"
-#include "vector_test_helpers.h"
+#include "tests/qelnumerics/vector_helpers.h"
 
 using namespace Qel_vector;
 using namespace vector_test;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qelnumerics/Qel_vector.h"
-#include "vector_test_helpers.h"
+#include "tests/qelnumerics/vector_helpers.h"
 
 using namespace Qel_vector;
 using namespace vector_test;

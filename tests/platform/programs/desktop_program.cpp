@@ -12,12 +12,9 @@
 #include <cstring>
 
 #include "platform/plat_controls.h"
+#include "tests/shared/dbus_leak_helpers.h"
 
 using namespace plat;
-
-// SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
-// that to the end of the process: not the program's to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "cstruct_fixtures.h"
+#include "tests/qelmolecules/cstruct_helpers.h"
 #include "platform/plat_controls.h"
 #include "platform/plat_math.h"
 #include "qelmolecules/Qel_chemgrph.h"
 
-namespace chemgrph_fixtures {
+namespace chemgrph_helpers {
 
 using namespace plat;
 using Qel_chemgrph::TChemGraph;
@@ -106,4 +106,4 @@ inline std::string OutPath(const std::string& Name) {
   return std::string(QEL_TEST_OUT_DIR) + "/" + Name;
 }
 
-}  // namespace chemgrph_fixtures
+}  // namespace chemgrph_helpers

@@ -10,7 +10,7 @@
 
 #include "platform/plat_controls.h"
 #include "platform/plat_files.h"
-#include "script_host.h"
+#include "tests/shared/script_host_helpers.h"
 
 namespace {
 

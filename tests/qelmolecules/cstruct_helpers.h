@@ -1,6 +1,6 @@
 // Small molecules for the connection-table tests: built from element symbols and bonds,
 // or read from the reference SD files next to this header (written with an independent
-// toolkit by make_cstruct_reference.py).
+// toolkit by tests/data/qelmolecules/make_cstruct_reference.py).
 #pragma once
 
 #include <array>
@@ -16,7 +16,7 @@
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cstruct.h"
 
-namespace cstruct_fixtures {
+namespace cstruct_helpers {
 
 using Qel_cstruct::TCTab;
 
@@ -47,8 +47,7 @@ inline void Ring(TCTab& t, int n, int order = 1, const char* symbol = "C") {
 }
 
 inline std::string DataPath(const std::string& name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/') + 1) + "data/" + name;
+  return std::string(QEL_TEST_DATA_DIR) + "/qelmolecules/" + name;
 }
 
 // Every record of an SD file, by name, in file order.
@@ -96,4 +95,4 @@ inline std::vector<TReference> ReadReference() {
   return lines;
 }
 
-}  // namespace cstruct_fixtures
+}  // namespace cstruct_helpers

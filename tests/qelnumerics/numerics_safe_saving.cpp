@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/file_size_limit.h"
+#include "tests/shared/size_limit_helpers.h"
 #include "platform/plat_classes.h"
 #include "platform/plat_streams.h"
 #include "qelcore/Qel_dstruct.h"

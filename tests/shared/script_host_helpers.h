@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/controls/surface.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls.h"
 
 namespace script_host {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "qelcore/Qel_stringl.h"
-#include "tests/qelcore/child_memory.h"
+#include "tests/shared/child_memory_helpers.h"
 
 using namespace Qel_stringl;
 

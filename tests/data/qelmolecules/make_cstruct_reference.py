@@ -5,8 +5,8 @@ The molecules are typed here as SMILES; RDKit turns them into a Kekule SD file a
 computes what an independent toolkit says of them: element counts with implicit
 hydrogens, the number of independent rings, and which patterns each one contains (with
 bond orders compared, and with every bond taken as single). Run it again after changing
-the lists; it rewrites data/cstruct_molecules.sdf, data/cstruct_patterns.sdf and
-data/cstruct_reference.txt next to itself.
+the lists; it rewrites cstruct_molecules.sdf, cstruct_patterns.sdf and
+cstruct_reference.txt next to itself.
 """
 import os
 from collections import Counter
@@ -104,7 +104,7 @@ def write_sd(path, items):
 
 
 def main():
-    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+    here = os.path.dirname(os.path.abspath(__file__))
     mols = [(n, kekule(s)) for n, s in MOLECULES]
     pats = [(n, kekule(s)) for n, s in PATTERNS]
     write_sd(os.path.join(here, "cstruct_molecules.sdf"), mols)

@@ -28,7 +28,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-namespace desktop_fixtures {
+#include "tests/shared/dbus_leak_helpers.h"
+
+namespace desktop_helpers {
 
 using Clock = std::chrono::steady_clock;
 
@@ -434,4 +436,4 @@ class TPerson {
   Display* FDisplay;
 };
 
-}  // namespace desktop_fixtures
+}  // namespace desktop_helpers

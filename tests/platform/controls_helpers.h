@@ -7,7 +7,7 @@
 
 #include "platform/plat_controls.h"
 
-namespace fixtures {
+namespace controls_helpers {
 
 using namespace plat;
 
@@ -255,4 +255,4 @@ inline bool ValidUtf8(const std::string& S) {
   return true;
 }
 
-}  // namespace fixtures
+}  // namespace controls_helpers

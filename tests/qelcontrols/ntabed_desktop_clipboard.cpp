@@ -13,15 +13,11 @@
 #include "platform/plat_graphics.h"
 #include "qelcontrols/Qel_ntabed.h"
 
-#include "../platform/desktop_fixtures.h"  // last: the X headers' macros
+#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
-using namespace desktop_fixtures;
+using namespace desktop_helpers;
 using Qel_ntabed::TNTabEd;
-
-// SDL's start-up asks the session bus for settings, and the bus library keeps a buffer of
-// that to the end of the process: not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 

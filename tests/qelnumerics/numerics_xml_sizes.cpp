@@ -16,7 +16,7 @@
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_membl.h"
-#include "tests/qelcore/child_memory.h"
+#include "tests/shared/child_memory_helpers.h"
 
 using namespace Qel_matrix;
 

@@ -1,0 +1,6 @@
+// For programs that start the desktop host: SDL's start-up asks the session bus for
+// settings, and the bus library keeps a buffer of that to the end of the process, which is
+// not ours to free. Include in exactly one source of the program.
+#pragma once
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
