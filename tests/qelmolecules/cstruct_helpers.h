@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/plat_files.h"
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cstruct.h"
@@ -23,6 +25,24 @@ using Qel_cstruct::TCTab;
 struct Bond {
   int a, b, order = 1;
 };
+
+// Every bond is stored at both atoms with one order, in the first slots; the atoms past
+// the last are empty.
+inline void ExpectConsistent(const TCTab& t) {
+  for (int i = 1; i <= t.NAtoms(); ++i) {
+    const int n = t.GetNBonds(i);
+    for (int k = 1; k <= 10; ++k) {
+      const int other = t.GetConnTo(i, k);
+      if (k > n) {
+        EXPECT_EQ(other, 0) << "gap at atom " << i;
+        continue;
+      }
+      ASSERT_TRUE(other >= 1 && other <= t.NAtoms() && other != i) << i;
+      EXPECT_EQ(t.CheckConnect(other, i), t.GetTypConn(i, k)) << i << "-" << other;
+    }
+  }
+  for (int i = t.NAtoms() + 1; i <= 63; ++i) EXPECT_EQ(t.GetAtNum(i), 0);
+}
 
 // Atoms by symbol (principal isotopes), bonds stored both ways.
 inline void Build(TCTab& t, std::initializer_list<const char*> atoms, std::initializer_list<Bond> bonds) {

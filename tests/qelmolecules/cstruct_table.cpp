@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "qelmolecules/Qel_cstruct.h"
+#include "tests/qelmolecules/cstruct_helpers.h"
 
 using namespace Qel_cstruct;
+using cstruct_helpers::ExpectConsistent;
 
 namespace {
 
@@ -20,23 +22,6 @@ void Build(TCTab& t, int atoms, std::initializer_list<std::pair<int, int>> bonds
     ASSERT_TRUE(t.AddAtom(e));
   }
   for (auto [a, b] : bonds) ASSERT_TRUE(t.MakeConnection(a, b, order));
-}
-
-// Every bond is stored at both atoms with one order, in the first slots.
-void ExpectConsistent(const TCTab& t) {
-  for (int i = 1; i <= t.NAtoms(); ++i) {
-    const int n = t.GetNBonds(i);
-    for (int k = 1; k <= 10; ++k) {
-      const int other = t.GetConnTo(i, k);
-      if (k > n) {
-        EXPECT_EQ(other, 0) << "gap at atom " << i;
-        continue;
-      }
-      ASSERT_TRUE(other >= 1 && other <= t.NAtoms() && other != i) << i;
-      EXPECT_EQ(t.CheckConnect(other, i), t.GetTypConn(i, k)) << i << "-" << other;
-    }
-  }
-  for (int i = t.NAtoms() + 1; i <= 63; ++i) EXPECT_EQ(t.GetAtNum(i), 0);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "platform/plat_files.h"
 #include "qelmolecules/Qel_cstruct.h"
+#include "tests/qelmolecules/cstruct_helpers.h"
 
 using namespace Qel_cstruct;
+using cstruct_helpers::ExpectConsistent;
 
 namespace {
 
@@ -23,21 +25,6 @@ bool Read(TCTab& t, const std::string& text, TFormat format) {
     case fmContab: return t.ReadFromClearTextFile(f);
     case fmCtabG: return t.ReadFromClearTextFileCTABG(f);
     default: return t.ReadConnTabBody(f);
-  }
-}
-
-void ExpectConsistent(const TCTab& t) {
-  for (int i = 1; i <= t.NAtoms(); ++i) {
-    const int n = t.GetNBonds(i);
-    for (int k = 1; k <= 10; ++k) {
-      const int other = t.GetConnTo(i, k);
-      if (k > n) {
-        EXPECT_EQ(other, 0);
-        continue;
-      }
-      ASSERT_TRUE(other >= 1 && other <= t.NAtoms() && other != i);
-      EXPECT_EQ(t.CheckConnect(other, i), t.GetTypConn(i, k));
-    }
   }
 }
 

@@ -7,8 +7,10 @@
 #include "platform/plat_files.h"
 #include "platform/plat_streams.h"
 #include "qelmolecules/Qel_cstruct.h"
+#include "tests/qelmolecules/cstruct_helpers.h"
 
 using namespace Qel_cstruct;
+using cstruct_helpers::ExpectConsistent;
 
 namespace {
 
@@ -53,21 +55,6 @@ bool ReadMolStream(TCTab& t, const std::string& text) {
   s.Write(text.data(), static_cast<int64_t>(text.size()));
   s.SetPosition(0);
   return t.ReadFromMDLMolStream(&s);
-}
-
-void ExpectConsistent(const TCTab& t) {
-  for (int i = 1; i <= t.NAtoms(); ++i) {
-    const int n = t.GetNBonds(i);
-    for (int k = 1; k <= 10; ++k) {
-      const int other = t.GetConnTo(i, k);
-      if (k > n) {
-        EXPECT_EQ(other, 0);
-        continue;
-      }
-      ASSERT_TRUE(other >= 1 && other <= t.NAtoms() && other != i);
-      EXPECT_EQ(t.CheckConnect(other, i), t.GetTypConn(i, k));
-    }
-  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/qelnumerics/datatable_copy_helpers.h"
+#include "tests/qelnumerics/datatable_helpers.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
 

@@ -8,27 +8,12 @@
 
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/qelnumerics/datatable_helpers.h"
 
 using namespace Qel_datatable;
+using datatable_test::TEventLog;
 
 namespace {
-
-struct TEventLog {
-  std::vector<std::string> Events;
-  void Hook(TDataTable& t) {
-    auto note = [this](const char* what) { return [this, what](plat::TObject*) { Events.push_back(what); }; };
-    t.OnChange = note("Change");
-    t.OnChangeSetup = note("Setup");
-    t.OnChangeNames = note("Names");
-    t.OnChangeAttrib = note("Attrib");
-    t.OnChangeCellState = note("CellState");
-    t.OnResize = [this](plat::TObject*, int32_t, int32_t, int32_t, int32_t) { Events.push_back("Resize"); };
-  }
-  int Count(const std::string& what) const { return static_cast<int>(std::count(Events.begin(), Events.end(), what)); }
-  std::vector<std::string> Tail(size_t n) const {
-    return {Events.end() - static_cast<std::ptrdiff_t>(std::min(n, Events.size())), Events.end()};
-  }
-};
 
 // Cols x Rows; cell (c, r) holds 10 c + r, row r is named "row r" with attribute r,
 // column c "col c" with attribute 100 c; cell (c, r) has state r when c is 2.
@@ -80,7 +65,7 @@ TEST_F(DataTableEdit, InsertRowShiftsEverythingDownAndLeavesAnEmptyRow) {
   EXPECT_EQ(t.RowAttrib(2), 0);
   EXPECT_EQ(t.Elem(1, 2), 0);
   EXPECT_EQ(t.CellState(2, 2), 0);
-  EXPECT_EQ(log.Events.front(), "Resize");
+  EXPECT_EQ(log.Kinds().front(), "Resize");
   EXPECT_EQ(log.Events.back(), "Setup");
   // Moved rows 4 and 3, then the cleared row 2: one OnChange per value written while the
   // matrix handler is off.
@@ -147,7 +132,7 @@ TEST_F(DataTableEdit, InsertColumnCarriesScalesAndIdentifiers) {
   EXPECT_EQ(t.CellState(2, 2), 0x80);
   EXPECT_EQ(t.ColName(3), "col 2");
   EXPECT_EQ(t.CellState(3, 2), 2);
-  EXPECT_EQ(log.Events.front(), "Resize");
+  EXPECT_EQ(log.Kinds().front(), "Resize");
   EXPECT_EQ(log.Events.back(), "Setup");
 }
 
@@ -181,7 +166,7 @@ TEST_F(DataTableEdit, RemoveMarkedRowsCompactsInOrder) {
   ExpectRowFrom(2, 3);
   ExpectRowFrom(3, 5);
   EXPECT_EQ(t.CellState(1, 2), 0);
-  EXPECT_EQ(log.Events, (std::vector<std::string>{"Resize", "Setup"}));
+  EXPECT_EQ(log.Kinds(), (std::vector<std::string>{"Resize", "Setup"}));
 
   log.Events.clear();
   EXPECT_EQ(t.RemoveMarkedRows(0, 0, 0x40), 0);

@@ -9,39 +9,13 @@
 
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/qelnumerics/datatable_helpers.h"
 
 using namespace Qel_datatable;
+using datatable_test::TEventLog;
 using Qel_matrix::TMatrix;
 
 namespace {
-
-// Records the table's events in the order they fire, with the sender checked.
-struct TEventLog {
-  std::vector<std::string> Events;
-  TDataTable* Expected = nullptr;
-  bool WrongSender = false;
-
-  void Hook(TDataTable& t) {
-    Expected = &t;
-    auto note = [this](const char* what) {
-      return [this, what](plat::TObject* s) {
-        WrongSender |= s != Expected;
-        Events.push_back(what);
-      };
-    };
-    t.OnChange = note("Change");
-    t.OnChangeSetup = note("Setup");
-    t.OnChangeNames = note("Names");
-    t.OnChangeAttrib = note("Attrib");
-    t.OnChangeCellState = note("CellState");
-    t.OnResize = [this](plat::TObject* s, int32_t oc, int32_t orw, int32_t nc, int32_t nr) {
-      WrongSender |= s != Expected;
-      Events.push_back("Resize " + std::to_string(oc) + "," + std::to_string(orw) + "," + std::to_string(nc) +
-                       "," + std::to_string(nr));
-    };
-  }
-  int Count(const std::string& what) const { return static_cast<int>(std::count(Events.begin(), Events.end(), what)); }
-};
 
 // A 2 x 2 table with distinct values, names and attributes.
 std::unique_ptr<TDataTable> SmallTable() {

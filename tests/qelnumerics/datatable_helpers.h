@@ -1,5 +1,5 @@
-// Shared by the data table's sorting, copy and long-form tests: an event recorder and a
-// check that a table's parts agree in size.
+// Shared by the data table's tests: an event recorder and a check that a table's parts
+// agree in size.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,6 +45,16 @@ struct TEventLog {
     };
   }
   int Count(const std::string& what) const { return static_cast<int>(std::count(Events.begin(), Events.end(), what)); }
+  // The last n events.
+  std::vector<std::string> Tail(size_t n) const {
+    return {Events.end() - static_cast<std::ptrdiff_t>(std::min(n, Events.size())), Events.end()};
+  }
+  // The events by kind alone, without the sizes and indices they carry.
+  std::vector<std::string> Kinds() const {
+    std::vector<std::string> kinds;
+    for (const auto& e : Events) kinds.push_back(e.substr(0, e.find(' ')));
+    return kinds;
+  }
   // The events without the per-cell OnChange of writes through the matrix.
   std::vector<std::string> Without(const std::string& what) const {
     std::vector<std::string> rest;
