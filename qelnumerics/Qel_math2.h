@@ -88,8 +88,9 @@ double CalcRanks(const Qel_vector::TVector* Data, Qel_vector::TVector* Ranks);
 // A large mean costs no accuracy: a column is centred by its mean and then by the mean
 // of the residuals that leaves, which corrects the rounding of the mean, and the
 // variances of Modes 2 and 3 are the diagonal sums of the same centred values. The
-// cells are those of the stored values to about 1e-12 relative, and exactly linear
-// columns (y = 2x + c, or a column with itself) correlate exactly 1.
+// cells are those of the stored values to about 1e-12 relative; a column correlates
+// with itself exactly 1, and exactly linear columns whose centred values are exact
+// multiples of each other (such as 1e15 + k and 1e15 + 2k) exactly ±1.
 // A window of fewer than 2 rows estimates no spread: every cell is 0 (the diagonal 1 in
 // Mode 2). Clears AbortMathProc on entry; ProcStat grows by 1 per row of the window (for
 // Modes above 0) and by n per cell, cells written in the order (j, i) and (i, j) for
