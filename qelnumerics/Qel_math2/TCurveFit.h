@@ -97,7 +97,8 @@ class TCurveFit : public plat::TComponent {
   // The fits set their outputs to 0 and raise EQELMath2Error with the messages given when
   // they cannot be computed.
 
-  // y = k·x + d over centred values. FitQual is r² (1 when y shows no spread). Raises
+  // y = k·x + d over centred values. FitQual is r², also from the centred sums (1 when y
+  // shows no spread). Raises
   // "CalcLinFit: not enough data points" below 2 pairs, "CalcLinFit: slope is infinite"
   // when all x are equal.
   void CalcLinFit(double& k, double& d, double& FitQual);
