@@ -98,9 +98,8 @@ class TCurveFit : public plat::TComponent {
   // they cannot be computed.
 
   // y = k·x + d over centred values. FitQual is r², also from the centred sums (1 when y
-  // shows no spread). Raises
-  // "CalcLinFit: not enough data points" below 2 pairs, "CalcLinFit: slope is infinite"
-  // when all x are equal.
+  // shows no spread). Raises "CalcLinFit: not enough data points" below 2 pairs,
+  // "CalcLinFit: slope is infinite" when all x are equal.
   void CalcLinFit(double& k, double& d, double& FitQual);
   // y = k0 + k1·x + k2·x² over centred values. Raises "CalcParabolFit: not enough data
   // points" below 3 pairs.
