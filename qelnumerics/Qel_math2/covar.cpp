@@ -4,11 +4,12 @@
 // two columns (centred or not) or of a squared difference. A column is centred by its
 // mean and then by the mean of what that leaves: the Double nearest the mean can be an
 // ulp or more off, and at a large mean that error squared, n times, swamps the spread
-// (1e15 + k for k = 0..9 would give a variance of 9.184 for 9.167). The sums of all cells are
-// formed together: the window goes through in chunks of rows, packed four columns to a
-// block with the centring applied, and each 4 x 4 tile of cells keeps its sums in
-// registers while a chunk passes. Each cell still adds its terms one by one in row order,
-// so the values are those of the plain double loop.
+// (1e15 + k for k = 0..9 would give a variance of 9.184 for 9.167).
+//
+// The sums of all cells are formed together: the window goes through in chunks of rows,
+// packed four columns to a block with the centring applied, and each 4 x 4 tile of cells
+// keeps its sums in registers while a chunk passes. Each cell still adds its terms one by
+// one in row order, so the values are those of the plain double loop.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
