@@ -127,7 +127,8 @@ void CellSums(const TWindow& W, const std::vector<double>& Center, const std::ve
 // product would leave the normal range. A zero root divides by 1e-38 (n - 1).
 double CorrelationOfSums(double Sxy, double Sxx, double Syy, double Divisor) {
   const double product = Sxx * Syy;
-  const double root = std::isfinite(product) && product >= DBL_MIN ? std::sqrt(product) : std::sqrt(Sxx) * std::sqrt(Syy);
+  const double root =
+      std::isfinite(product) && product >= DBL_MIN ? std::sqrt(product) : std::sqrt(Sxx) * std::sqrt(Syy);
   const double r = root == 0 ? Sxy / 1e-38 / Divisor : Sxy / root;
   return std::clamp(r, -1.0, 1.0);
 }
