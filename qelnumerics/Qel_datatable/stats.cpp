@@ -526,9 +526,12 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       if (Mode != 1 || count == 0) continue;
       const uint8_t* sc = FCState.data() + CellIndex(LoC + i - 1, 1);
       const std::span<const double> col = values.ColumnData(LoC + i - 1);
+      const double mean = means[k];
+      double off = 0;
       for (int32_t r = LoR; r <= HiR; ++r)
-        if (IsNumberState(sc[r - 1])) residualSums[k] += cell(col, r) - means[k];
-      residuals[k] = residualSums[k] / count;
+        if (IsNumberState(sc[r - 1])) off += cell(col, r) - mean;
+      residualSums[k] = off;
+      residuals[k] = off / count;
     }
 
   // Cross products (modes 0 and 1) over a window of numbers only: the columns are centred
