@@ -1,7 +1,9 @@
-// Pairs of columns with large means for the covariance routines, and the covariance of
-// their stored values worked out without the rounding of a mean.
+// Columns with large means for the covariance routines, and the covariance of their
+// stored values worked out without the rounding of a mean.
 #pragma once
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,23 @@ inline double StoredCovariance(const std::vector<double>& x, const std::vector<d
   long double s = 0;
   for (size_t i = 0; i < n; ++i) s += ((x[i] - x[0]) - mx) * ((y[i] - y[0]) - my);
   return static_cast<double>(s / (n - 1));
+}
+
+// Four columns of 50 values about 2^(20 + trial % 30) whose correlations are ±1 or
+// nearly: x, x one ulp nearer 0, -x and 3x. Sums about a shift alone take such pairs a
+// few ulps beyond 1.
+inline std::vector<std::vector<double>> NearlyEqualColumns(int trial, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const double centre = std::ldexp(1.0, 20 + trial % 30);
+  std::vector<std::vector<double>> cols(4);
+  for (int r = 0; r < 50; ++r) {
+    const double x = centre + unit(rng);
+    cols[0].push_back(x);
+    cols[1].push_back(std::nextafter(x, 0.0));
+    cols[2].push_back(-x);
+    cols[3].push_back(x * 3);
+  }
+  return cols;
 }
 
 }  // namespace covar_test

@@ -480,6 +480,22 @@ TEST(DataTableCovar, LargeMeansKeepTheCovariancesOfTheStoredValues) {
   }
 }
 
+TEST(DataTableCovar, CorrelationsOfNearlyEqualColumnsStayWithinOne) {
+  std::mt19937_64 rng(76);
+  TMatrix m;
+  m.Resize(4, 4);
+  for (int trial = 0; trial < 200; ++trial) {
+    const auto cols = covar_test::NearlyEqualColumns(trial, rng);
+    TDataTable t;
+    for (int c = 1; c <= 4; ++c) SetColumn(t, c, cols[c - 1]);
+    for (int32_t mode : {2, 3}) {
+      ASSERT_TRUE(t.CalcCovar(&m, 1, 4, 1, 50, mode));
+      for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) EXPECT_LE(std::fabs(m.GetVal(i, j)), 1.0) << trial << " " << i << " " << j;
+    }
+  }
+}
+
 TEST(DataTableCovar, LargeMeanCovarianceOverPairsWithGaps) {
   // Each column centred by the mean of all its number cells, the sum over the rows where
   // both are numbers.

@@ -242,19 +242,13 @@ TEST_F(Math2Eigen, LargeMeansKeepTheCovariancesOfTheStoredValues) {
 
 TEST_F(Math2Eigen, CorrelationsOfNearlyEqualColumnsStayWithinOne) {
   std::mt19937_64 rng(76);
-  std::uniform_real_distribution<double> unit(-1, 1);
   TMatrix data, cov;
   data.Resize(4, 50);
   cov.Resize(4, 4);
   for (int trial = 0; trial < 200; ++trial) {
-    const double centre = std::ldexp(1.0, 20 + trial % 30);
-    for (int r = 1; r <= 50; ++r) {
-      const double x = centre + unit(rng);
-      data.SetVal(1, r, x);
-      data.SetVal(2, r, std::nextafter(x, 0.0));
-      data.SetVal(3, r, -x);
-      data.SetVal(4, r, x * 3);
-    }
+    const auto cols = covar_test::NearlyEqualColumns(trial, rng);
+    for (int c = 1; c <= 4; ++c)
+      for (int r = 1; r <= 50; ++r) data.SetVal(c, r, cols[c - 1][r - 1]);
     for (int mode : {2, 3}) {
       ASSERT_TRUE(CalcCovar(&data, &cov, 0, 0, 0, 0, mode));
       for (int i = 1; i <= 4; ++i)
