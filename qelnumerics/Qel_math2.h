@@ -80,11 +80,17 @@ double CalcRanks(const Qel_vector::TVector* Data, Qel_vector::TVector* Ranks);
 // columns x and y, a cell is by Mode
 //   0  Σ x·y / (n - 1)                     cross products
 //   1  Σ (x - mx)(y - my) / (n - 1)         covariance
-//   2  the covariance / √(sx²·sy²) (1e-38 for a root of 0), the diagonal exactly 1
+//   2  the covariance / √(sx²·sy²) (1e-38 for a root of 0), within [-1, 1], the
+//      diagonal exactly 1
 //   3  the Mode 2 value squared (diagonal computed)
 //   4  Σ (x - y)² / (n - 1)
 //   else 0.
-// The variances come from running sums about a shift, so a large mean costs no accuracy.
+// A large mean costs no accuracy: a column is centred by its mean and then by the mean
+// of the residuals that leaves, which corrects the rounding of the mean, and the
+// variances of Modes 2 and 3 are the diagonal sums of the same centred values. The
+// cells are those of the stored values to about 1e-12 relative; a column correlates
+// with itself exactly 1, and exactly linear columns whose centred values are exact
+// multiples of each other (such as 1e15 + k and 1e15 + 2k) exactly ±1.
 // A window of fewer than 2 rows estimates no spread: every cell is 0 (the diagonal 1 in
 // Mode 2). Clears AbortMathProc on entry; ProcStat grows by 1 per row of the window (for
 // Modes above 0) and by n per cell, cells written in the order (j, i) and (i, j) for

@@ -5,9 +5,13 @@
 // One step on the first L points writes the L/2 low-pass (approximation) values followed
 // by the L/2 high-pass (detail) values. Taps that reach before the start of the record
 // are handled by the signal extension; with wseWrap the transform is orthonormal and
-// periodic, so the inverse undoes it exactly (up to rounding) and energy is kept. The
-// other extensions apply the same tap handling in both directions and are not exact
-// inverses near the start.
+// periodic, so the inverse undoes it exactly (up to rounding) and energy is kept. Order 1
+// round-trips exactly under every extension, its two taps never reaching outside. At
+// orders 2 and 3, wseZeroPad and wseSymmetric apply the same tap handling in both
+// directions, which no step undoes exactly: each inverse step is off near the start of
+// its record, and as every level feeds the next, a round trip through all levels is off
+// over the whole signal, not only near its start (on a smooth signal of 256 points every
+// point comes back wrong, by up to the signal's own size).
 #pragma once
 
 #include <cstdint>

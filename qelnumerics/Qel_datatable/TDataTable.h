@@ -335,8 +335,11 @@ class TDataTable : public plat::TComponent {
   // CovarMat (at least m x m for m = HiC - LoC + 1; it is not resized) receives, for
   // every pair of columns LoC..HiC, over the rows LoR..HiR where both cells are number
   // cells: Mode 0 the sum of x*y / (n - 1); 1 the covariance; 2 the correlation
-  // coefficient (1 on the diagonal); 3 its square; 4 the sum of (x - y)^2 / (n - 1);
-  // other modes 0. Divisions by n - 1 give 0 when fewer than two rows are usable.
+  // coefficient (1 on the diagonal), within [-1, 1]; 3 its square; 4 the sum of
+  // (x - y)^2 / (n - 1); other modes 0. Divisions by n - 1 give 0 when fewer than two
+  // rows are usable. A large mean costs no accuracy: the covariance centres each column
+  // by its mean over its number cells, corrected by the mean residual about that
+  // rounded mean, and the correlation sums about the first pair.
   // Clears AbortMathProc, reports one progress step per column (and per column of the
   // means when Mode > 0) and stops when AbortMathProc is set. False for a null or too
   // small CovarMat, a window reaching outside the table and a cancelled run. A reversed

@@ -484,10 +484,16 @@ namespace {
 // defined.
 double Correlation(const qelnumerics_internal::TShiftedPairSums& Pairs) {
   if (Pairs.n <= 2) return 0;
-  return Qel_vector::PearsonFromSums(Pairs);
+  return std::clamp(Qel_vector::PearsonFromSums(Pairs), -1.0, 1.0);
 }
 
 double PerPair(double sum, int32_t n) { return n >= 2 ? sum / (n - 1) : 0; }
+
+// Σ (a - Da)(b - Db) over n pairs from the sums of a*b, a and b: the products about the
+// rounded means, corrected by the mean residuals Da and Db of the two columns.
+double CorrectedProducts(double Sab, double Sa, double Sb, int32_t n, double Da, double Db) {
+  return Sab - Db * Sa - Da * Sb + n * Da * Db;
+}
 }  // namespace
 
 bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode) {
@@ -500,19 +506,33 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
   if (LoR <= HiR && (LoR < 1 || HiR > FNrOfRows)) return false;
   if (CovarMat->NrOfColumns() < m || CovarMat->NrOfRows() < m) return false;
 
-  std::vector<double> means(static_cast<size_t>(m), 0.0);
-  if (Mode > 0)
-    for (int32_t i = 1; i <= m; ++i) {
-      double variance;
-      MeanVarOfNumCells(LoC + i - 1, LoR, LoC + i - 1, HiR, means[static_cast<size_t>(i - 1)], variance);
-      Qel_qelbase::AddProcStat(1);
-    }
-
   const TMatrix& values = *NumericData;
   // A foreign matrix smaller than the table reads 0 outside, as GetVal does.
   auto cell = [](std::span<const double> col, int32_t r) {
     return static_cast<size_t>(r) <= col.size() ? col[static_cast<size_t>(r - 1)] : 0.0;
   };
+
+  // Mode 1 centres by the rounded mean and corrects the products by the mean residual
+  // (residual sum / count) of each column: at a large mean the mean's rounding, squared
+  // and n times, would otherwise swamp the spread.
+  std::vector<double> means(static_cast<size_t>(m), 0.0), residualSums(static_cast<size_t>(m), 0.0),
+      residuals(static_cast<size_t>(m), 0.0);
+  if (Mode > 0)
+    for (int32_t i = 1; i <= m; ++i) {
+      const size_t k = static_cast<size_t>(i - 1);
+      double variance;
+      const int32_t count = MeanVarOfNumCells(LoC + i - 1, LoR, LoC + i - 1, HiR, means[k], variance);
+      Qel_qelbase::AddProcStat(1);
+      if (Mode != 1 || count == 0) continue;
+      const uint8_t* sc = FCState.data() + CellIndex(LoC + i - 1, 1);
+      const std::span<const double> col = values.ColumnData(LoC + i - 1);
+      const double mean = means[k];
+      double off = 0;
+      for (int32_t r = LoR; r <= HiR; ++r)
+        if (IsNumberState(sc[r - 1])) off += cell(col, r) - mean;
+      residualSums[k] = off;
+      residuals[k] = off / count;
+    }
 
   // Cross products (modes 0 and 1) over a window of numbers only: the columns are centred
   // into a block and the sums run through the register tiles, each pair still summed over
@@ -565,8 +585,12 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
         Qel_qelbase::AddProcStat(1);
         for (int32_t j = 1; j <= i; ++j) {
-          const double value =
-              PerPair(dots[static_cast<size_t>(j - 1) + static_cast<size_t>(i - 1) * um], len);
+          double sum = dots[static_cast<size_t>(j - 1) + static_cast<size_t>(i - 1) * um];
+          if (Mode == 1) {
+            const size_t a = static_cast<size_t>(i - 1), b = static_cast<size_t>(j - 1);
+            sum = CorrectedProducts(sum, residualSums[a], residualSums[b], len, residuals[a], residuals[b]);
+          }
+          const double value = PerPair(sum, len);
           CovarMat->SetVal(j, i, value);
           CovarMat->SetVal(i, j, value);
         }
@@ -586,7 +610,7 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       const double mj = means[static_cast<size_t>(j - 1)];
       const std::span<const double> xi = values.ColumnData(ci), xj = values.ColumnData(cj);
       int32_t n = 0;
-      double sxy = 0, sd = 0;
+      double sxy = 0, sx = 0, sy = 0, sd = 0;
       qelnumerics_internal::TShiftedPairSums pairs;
       // One loop per mode, so the mode's test stays out of the row loop.
       auto sum = [&](auto mode) {
@@ -599,6 +623,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
             sxy += x * y;
           } else if constexpr (mode == 1) {
             sxy += (x - mi) * (y - mj);
+            sx += x - mi;
+            sy += y - mj;
           } else if constexpr (mode == 2) {
             pairs.Add(x, y);
           } else {
@@ -617,7 +643,11 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       double value = 0;
       switch (Mode) {
         case 0:
-        case 1: value = PerPair(sxy, n); break;
+        case 1:
+          value = PerPair(CorrectedProducts(sxy, sx, sy, n, residuals[static_cast<size_t>(i - 1)],
+                                            residuals[static_cast<size_t>(j - 1)]),
+                          n);
+          break;
         case 2: value = i == j ? 1 : Correlation(pairs); break;
         case 3: value = i == j ? 1 : std::pow(Correlation(pairs), 2); break;
         case 4: value = PerPair(sd, n); break;

@@ -97,9 +97,9 @@ class TCurveFit : public plat::TComponent {
   // The fits set their outputs to 0 and raise EQELMath2Error with the messages given when
   // they cannot be computed.
 
-  // y = k·x + d over centred values. FitQual is r² (1 when y shows no spread). Raises
-  // "CalcLinFit: not enough data points" below 2 pairs, "CalcLinFit: slope is infinite"
-  // when all x are equal.
+  // y = k·x + d over centred values. FitQual is r², also from the centred sums (1 when y
+  // shows no spread). Raises "CalcLinFit: not enough data points" below 2 pairs,
+  // "CalcLinFit: slope is infinite" when all x are equal.
   void CalcLinFit(double& k, double& d, double& FitQual);
   // y = k0 + k1·x + k2·x² over centred values. Raises "CalcParabolFit: not enough data
   // points" below 3 pairs.
@@ -120,9 +120,14 @@ class TCurveFit : public plat::TComponent {
                            double& XShift, double& FitQual, bool& NearSingular);
   bool CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, double& XShift, double& FitQual,
                            bool& NearSingular);
-  // The circle through the pairs in the least-squares sense: centre (dx, dy), radius r.
-  // Raises "CalcCircleFit: not enough data points" below 3 pairs, "CalcCircleFit: radius
-  // is infinite" when the pairs lie on a line.
+  // The circle through the pairs by the algebraic least-squares fit: the centre (dx, dy)
+  // and radius r minimise Σ (d_i² - r²)², d_i the distance of pair i from the centre
+  // (the algebraic distance of x² + y² + D·x + E·y + F = 0, linear in D, E, F), not the
+  // geometric Σ (d_i - r)²; r is then the root mean square of the d_i. Both agree for
+  // pairs on a circle and nearly so for pairs spread round it; on a short, noisy arc the
+  // algebraic fit tends to a smaller circle. Raises "CalcCircleFit: not enough data
+  // points" below 3 pairs, "CalcCircleFit: radius is infinite" when the pairs lie on a
+  // line.
   void CalcCircleFit(double& r, double& dx, double& dy);
   // Analysis of variance of a regression, the pairs taken as (observed, estimated by a
   // model of NumVars variables): degrees of freedom, sums of squares (SSE = Σ(x - y)²,
@@ -161,8 +166,11 @@ class TCurveFit : public plat::TComponent {
   // in degrees.
   double MeanAngleX() const;
   double MeanAngleY() const;
-  // Kendall's tau-b; p its two-sided significance (normal approximation, 2 Φ(-|z|) taken
-  // directly). 0 and p = 0 when there are no untied pairs.
+  // Kendall's tau-b; p its two-sided significance by the normal approximation, 2 Φ(-|z|)
+  // taken directly, with z = tau / √((4n + 10) / (9n(n - 1))): the variance of tau for
+  // untied data. That variance is not corrected for ties, so with tied x or y p is only
+  // approximate, although tau itself accounts for the ties. 0 and p = 0 when there are
+  // no untied pairs.
   double KendallsTau(double& p);
   // (C - D)/(C + D) of the concordant and discordant pairs; 0 when C + D = 0.
   double KruskalGamma();

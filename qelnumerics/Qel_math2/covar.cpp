@@ -1,12 +1,17 @@
 // Qel_math2: covariance, correlation and related matrices of a window of a TMatrix.
 //
 // Every cell is a sum over the rows of the window, taken in row order, of a product of
-// two columns (centred or not) or of a squared difference. The sums of all cells are
-// formed together: the window goes through in chunks of rows, packed four columns to a
-// block with the centring applied, and each 4 x 4 tile of cells keeps its sums in
-// registers while a chunk passes. Each cell still adds its terms one by one in row order,
-// so the values are those of the plain double loop.
+// two columns (centred or not) or of a squared difference. A column is centred by its
+// mean and then by the mean of what that leaves: the Double nearest the mean can be an
+// ulp or more off, and at a large mean that error squared, n times, swamps the spread
+// (1e15 + k for k = 0..9 would give a variance of 9.184 for 9.167).
+//
+// The sums of all cells are formed together: the window goes through in chunks of rows,
+// packed four columns to a block with the centring applied, and each 4 x 4 tile of cells
+// keeps its sums in registers while a chunk passes. Each cell still adds its terms one by
+// one in row order, so the values are those of the plain double loop.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -16,7 +21,6 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/internal/moments.h"
 
 namespace Qel_math2 {
 
@@ -61,10 +65,11 @@ struct TWindow {
   }
 };
 
-// The sums of every cell (j <= i) of the window's columns, each column first reduced by
-// Center[i]; Sums[i * Cols + j] receives the cell (i, j). Stops between chunks of rows when
-// AbortMathProc is set.
-void CellSums(const TWindow& W, const std::vector<double>& Center, TTerm Term, std::vector<double>& Sums) {
+// The sums of every cell (j <= i) of the window's columns, each value x of column i taken
+// as (x - Center[i]) - Residual[i]; Sums[i * Cols + j] receives the cell (i, j). Stops
+// between chunks of rows when AbortMathProc is set.
+void CellSums(const TWindow& W, const std::vector<double>& Center, const std::vector<double>& Residual, TTerm Term,
+              std::vector<double>& Sums) {
   const int32_t w = W.Cols;
   const int32_t blocks = (w + 3) / 4;
   // A chunk of rows of all blocks fills about 256 KB, so it stays in cache while every
@@ -82,13 +87,14 @@ void CellSums(const TWindow& W, const std::vector<double>& Center, TTerm Term, s
       double* dst = packed.data() + static_cast<size_t>(i / 4) * 4 * chunk + static_cast<size_t>(i % 4);
       const std::span<const double> col = cols[static_cast<size_t>(i)];
       const double center = Center[static_cast<size_t>(i)];
+      const double residual = Residual[static_cast<size_t>(i)];
       const int64_t first = std::max<int64_t>(1, W.LowRow + r0);
       const int64_t last = std::min<int64_t>(static_cast<int64_t>(col.size()), W.LowRow + r0 + static_cast<int64_t>(rows) - 1);
       if (first == W.LowRow + r0 && last == W.LowRow + r0 + static_cast<int64_t>(rows) - 1) {
         const double* src = col.data() + (first - 1);
-        for (size_t r = 0; r < rows; ++r) dst[4 * r] = src[r] - center;
+        for (size_t r = 0; r < rows; ++r) dst[4 * r] = (src[r] - center) - residual;
       } else {
-        for (size_t r = 0; r < rows; ++r) dst[4 * r] = W.Cell(col, r0 + static_cast<int64_t>(r)) - center;
+        for (size_t r = 0; r < rows; ++r) dst[4 * r] = (W.Cell(col, r0 + static_cast<int64_t>(r)) - center) - residual;
       }
     }
     double* s = acc.data();
@@ -115,6 +121,18 @@ void CellSums(const TWindow& W, const std::vector<double>& Center, TTerm Term, s
         }
 }
 
+// The correlation from the centred sums of a pair (Sxy) and of each column (Sxx, Syy):
+// Sxy / sqrt(Sxx * Syy), within [-1, 1]. The root of the product keeps exactly linear
+// columns at exactly 1 (sqrt(x * x) is x); the product of the roots stands in where the
+// product would leave the normal range. A zero root divides by 1e-38 (n - 1).
+double CorrelationOfSums(double Sxy, double Sxx, double Syy, double Divisor) {
+  const double product = Sxx * Syy;
+  const double root =
+      std::isfinite(product) && product >= DBL_MIN ? std::sqrt(product) : std::sqrt(Sxx) * std::sqrt(Syy);
+  const double r = root == 0 ? Sxy / 1e-38 / Divisor : Sxy / root;
+  return std::clamp(r, -1.0, 1.0);
+}
+
 }  // namespace
 
 bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
@@ -136,27 +154,35 @@ bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t H
   const TWindow window{Data, LowCol, LowRow, w, std::max<int64_t>(n, 0)};
 
   try {
-    // Means and variances from sums about a shift, the first value of each column.
-    std::vector<double> mean(static_cast<size_t>(w), 0.0), variance(static_cast<size_t>(w), 0.0);
+    // Each column's mean, then the mean of its residuals about that mean, the correction
+    // for the mean's rounding.
+    std::vector<double> mean(static_cast<size_t>(w), 0.0), residual(static_cast<size_t>(w), 0.0);
+    const bool centred = Mode >= 1 && Mode <= 3;
     if (Mode > 0) {
-      for (int32_t i = 0; i < w; ++i) {
-        qelnumerics_internal::TShiftedSums sums;
+      const double dn = static_cast<double>(n);
+      for (int32_t i = 0; i < w && n >= 2; ++i) {
         const std::span<const double> col = window.Column(i);
-        for (int64_t r = 0; r < window.Rows; ++r) sums.Add(window.Cell(col, r));
-        if (n >= 2) {
-          const double dn = static_cast<double>(n);
-          mean[static_cast<size_t>(i)] = sums.Sum / dn;
-          variance[static_cast<size_t>(i)] = std::max(0.0, (sums.Q - sums.S * sums.S / dn) / (dn - 1));
-        }
+        double sum = 0;
+        for (int64_t r = 0; r < window.Rows; ++r) sum += window.Cell(col, r);
+        const double m = sum / dn;
+        mean[static_cast<size_t>(i)] = m;
+        if (!centred) continue;
+        double off = 0;
+        for (int64_t r = 0; r < window.Rows; ++r) off += window.Cell(col, r) - m;
+        residual[static_cast<size_t>(i)] = off / dn;
       }
       for (int64_t r = 0; r < window.Rows; ++r) Qel_qelbase::AddProcStat(1);
     }
 
     std::vector<double> sums;
-    const bool centred = Mode >= 1 && Mode <= 3;
-    if (w > 0 && n >= 2 && Mode >= 0 && Mode <= 4 && !Qel_qelbase::AbortMathProc)
-      CellSums(window, centred ? mean : std::vector<double>(static_cast<size_t>(w), 0.0),
-               Mode == 4 ? tmSquaredDifference : tmProduct, sums);
+    if (w > 0 && n >= 2 && Mode >= 0 && Mode <= 4 && !Qel_qelbase::AbortMathProc) {
+      const std::vector<double> none(static_cast<size_t>(w), 0.0);
+      CellSums(window, centred ? mean : none, centred ? residual : none, Mode == 4 ? tmSquaredDifference : tmProduct,
+               sums);
+    }
+    auto cell = [&](int32_t i, int32_t j) {  // 1-based, j <= i
+      return sums[static_cast<size_t>(i - 1) * static_cast<size_t>(w) + static_cast<size_t>(j - 1)];
+    };
 
     const double divisor = static_cast<double>(n) - 1;
     for (int32_t i = 1; i <= w; ++i) {
@@ -165,15 +191,11 @@ bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t H
         Qel_qelbase::AddProcStat(static_cast<double>(n));
         double value = 0;
         if (!sums.empty()) {
-          const double sum = sums[static_cast<size_t>(i - 1) * static_cast<size_t>(w) + static_cast<size_t>(j - 1)];
           if (Mode == 2 || Mode == 3) {
-            // The root taken of each variance: their product could leave the Double range.
-            double f = std::sqrt(variance[static_cast<size_t>(i - 1)]) * std::sqrt(variance[static_cast<size_t>(j - 1)]);
-            if (f == 0) f = 1e-38;
-            value = sum / f / divisor;
+            value = CorrelationOfSums(cell(i, j), cell(i, i), cell(j, j), divisor);
             if (Mode == 3) value *= value;
           } else {
-            value = sum / divisor;
+            value = cell(i, j) / divisor;
           }
         }
         CovarMat->SetVal(j, i, value);

@@ -316,9 +316,12 @@ void TCurveFit::CalcLinFit(double& k, double& d, double& FitQual) {
   const double D = n * Suu - Su * Su;
   if (D == 0) throw EQELMath2Error("CalcLinFit: slope is infinite");
   k = (n * Suv - Su * Sv) / D;
-  d = (Suu * Sv - Su * Suv) / D - k * mx + my;
+  // The intercept over the centred values: the one at x = 0 is large far from the origin
+  // and, times the small Sv, would cost r² its digits.
+  const double a0 = (Suu * Sv - Su * Suv) / D;
+  d = a0 - k * mx + my;
   const double T = Svv - Sv * Sv / n;
-  FitQual = T != 0 ? (d * Sv + k * Suv - Sv * Sv / n) / T : 1.0;
+  FitQual = T != 0 ? (a0 * Sv + k * Suv - Sv * Sv / n) / T : 1.0;
 }
 
 void TCurveFit::CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) {

@@ -66,6 +66,23 @@ TSection ChebSection(int32_t p, int32_t np, bool highPass, double fc, double rip
   return s;
 }
 
+// Whether every root of z^n - b[1] z^(n-1) - ... - b[n] lies strictly inside the unit
+// circle, by the Schur-Cohn step-down: the polynomial is stable exactly when each
+// reflection coefficient met while lowering its degree has a magnitude below 1.
+bool RecursionIsStable(const double* b, int32_t n) {
+  std::vector<double> a(static_cast<size_t>(n) + 1), lower(a.size());
+  for (int32_t i = 1; i <= n; ++i) a[static_cast<size_t>(i)] = -b[i];
+  for (int32_t m = n; m >= 1; --m) {
+    const double k = a[static_cast<size_t>(m)];
+    if (!(std::fabs(k) < 1.0)) return false;
+    const double scale = 1.0 - k * k;
+    for (int32_t i = 1; i < m; ++i)
+      lower[static_cast<size_t>(i)] = (a[static_cast<size_t>(i)] - k * a[static_cast<size_t>(m - i)]) / scale;
+    std::copy(lower.begin() + 1, lower.begin() + m, a.begin() + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, double Ripple, double& a0,
@@ -102,6 +119,9 @@ void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, doub
   }
   const double gain = sa / (1.0 - sb);
   for (size_t i = 0; i + 2 < kCoeffSlots; ++i) A[i] /= gain;
+  // Many poles at a low cut-off cluster near z = 1, where the rounding of the expanded
+  // cascade moves some of them out of the circle.
+  if (!RecursionIsStable(B.data(), NPoles)) throw EQELMath2Error(routine + "the filter would be unstable");
 
   a0 = A[0];
   Coeffs->Resize(2, NPoles);

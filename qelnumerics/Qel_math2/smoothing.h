@@ -124,7 +124,13 @@ void MovingKernelFilter(const Qel_vector::TVector* SourceVec, int32_t FirstElem,
 // Raises EQELMath2Error, in this order, "CalcChebFilterCoeffs: NPoles must be even",
 // "CalcChebFilterCoeffs: NPoles must not exceed 20", "CalcChebFilterCoeffs: invalid Ripple
 // value", "CalcChebFilterCoeffs: invalid cutoff frequency" and "CalcChebFilterCoeffs:
-// missing argument" (null Coeffs).
+// missing argument" (null Coeffs). The recursion must be stable: when a pole of the
+// computed coefficients (a root of z^NPoles - Σ b_i z^(NPoles - i)) lies on or outside
+// the unit circle, it raises "CalcChebFilterCoeffs: the filter would be unstable" with
+// a0 and Coeffs untouched. That happens at the ends of the frequency range (0 and 0.5
+// always) and with many poles at a low cut-off, where the rounding of the expanded
+// cascade moves clustered poles out: a low-pass Butterworth of 12 poles below a cut-off
+// of about 0.015, of 20 poles below about 0.05; ripple and high-pass shift the limit.
 void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, double Ripple, double& a0,
                           Qel_matrix::TMatrix* Coeffs);
 

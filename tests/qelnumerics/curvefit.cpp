@@ -233,6 +233,28 @@ TEST(CurveFitLine, PublishedRegressionOfAnscombesFirstSet) {
   EXPECT_NEAR(alpha[0], 0.0257, 2e-4);
 }
 
+TEST(CurveFitLine, FitQualityFarFromTheOrigin) {
+  // The same pairs with and without an offset of 1e6 in x (taken off exactly).
+  TCurveFit far, near;
+  for (int i = 0; i < 30; ++i) {
+    const double x = 1e6 + 0.01 * i, y = 2 + 3 * (0.01 * i) + 0.01 * std::cos(5.0 * i);
+    far.EnterStatValue(x, y);
+    near.EnterStatValue(x - 1e6, y);
+  }
+  double k, d, q, kNear, dNear, qNear;
+  far.CalcLinFit(k, d, q);
+  near.CalcLinFit(kNear, dNear, qNear);
+  EXPECT_NEAR(q, 0.9992428021054112, 1e-14);  // r² of the stored pairs in exact arithmetic
+  EXPECT_NEAR(q, qNear, 1e-14);
+  EXPECT_NEAR(k, kNear, 1e-8);
+  // The solve on uncentred x carries its own error of about 1e-12.
+  std::vector<double> c;
+  double qPoly;
+  bool nearSingular;
+  ASSERT_TRUE(far.CalcPolyFit(1, c, qPoly, nearSingular));
+  EXPECT_NEAR(q, qPoly, 1e-11);
+}
+
 TEST(CurveFitParabola, MatchesTheNormalEquationsAndRecoversAnExactParabola) {
   std::vector<double> x, y;
   WobblyCubic(x, y);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "covar_large_means.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -449,6 +450,72 @@ TEST(DataTableCovar, CorrelationOfEqualColumnsAndPairwiseGaps) {
   EXPECT_DOUBLE_EQ(m.GetVal(1, 2), (1 + 25 + 4) / 2.0);
   EXPECT_DOUBLE_EQ(m.GetVal(1, 3), (1 + 10 + 6 + 32) / 3.0);
   EXPECT_DOUBLE_EQ(m.GetVal(3, 1), m.GetVal(1, 3));
+}
+
+TEST(DataTableCovar, LargeMeansKeepTheCovariancesOfTheStoredValues) {
+  // Column 3 has an empty cell, which sends the window 1..3 through the cell-by-cell loop;
+  // the window 1..2 is all numbers.
+  for (const covar_test::TLargeMeanPair& p : covar_test::LargeMeanPairs()) {
+    const int32_t n = static_cast<int32_t>(p.x.size());
+    TDataTable t;
+    SetColumn(t, 1, p.x);
+    SetColumn(t, 2, p.y);
+    SetColumn(t, 3, std::vector<double>(p.x.size(), 1));
+    t.SetIsEmpty(3, 2, true);
+    const std::vector<double>* cols[] = {&p.x, &p.y};
+    for (int32_t hiC : {2, 3}) {
+      TMatrix m;
+      m.Resize(3, 3);
+      ASSERT_TRUE(t.CalcCovar(&m, 1, hiC, 1, n, 1));
+      for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) {
+          const double want = covar_test::StoredCovariance(*cols[i - 1], *cols[j - 1]);
+          EXPECT_NEAR(m.GetVal(i, j), want, 1e-12 * std::fabs(want)) << p.Name << " " << hiC << " " << i << " " << j;
+        }
+      for (int32_t mode : {2, 3}) {
+        ASSERT_TRUE(t.CalcCovar(&m, 1, hiC, 1, n, mode));
+        EXPECT_EQ(m.GetVal(1, 2), mode == 2 ? p.Correlation : 1.0) << p.Name << " " << hiC << " mode " << mode;
+      }
+    }
+  }
+}
+
+TEST(DataTableCovar, CorrelationsOfNearlyEqualColumnsStayWithinOne) {
+  std::mt19937_64 rng(76);
+  TMatrix m;
+  m.Resize(4, 4);
+  for (int trial = 0; trial < 200; ++trial) {
+    const auto cols = covar_test::NearlyEqualColumns(trial, rng);
+    TDataTable t;
+    for (int c = 1; c <= 4; ++c) SetColumn(t, c, cols[c - 1]);
+    for (int32_t mode : {2, 3}) {
+      ASSERT_TRUE(t.CalcCovar(&m, 1, 4, 1, 50, mode));
+      for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) EXPECT_LE(std::fabs(m.GetVal(i, j)), 1.0) << trial << " " << i << " " << j;
+    }
+  }
+}
+
+TEST(DataTableCovar, LargeMeanCovarianceOverPairsWithGaps) {
+  // Each column centred by the mean of all its number cells, the sum over the rows where
+  // both are numbers.
+  const std::vector<double> x = {1e15 + 2, 1e15 + 1, 1e15 + 4, 1e15 + 1, 1e15 + 5, 1e15 + 9, 1e15 + 2};
+  const std::vector<double> y = {1e15 + 6, 1e15 + 5, 1e15 + 3, 1e15 + 5, 1e15 + 8, 1e15 + 9, 1e15 + 7};
+  TDataTable t;
+  SetColumn(t, 1, x);
+  SetColumn(t, 2, y);
+  t.SetIsEmpty(1, 2, true);
+  t.SetIsEmpty(2, 6, true);
+  // The means of the stored cells, 1e15 + 23/6 and 1e15 + 34/6, are no Doubles.
+  const double mx = 23.0 / 6, my = 34.0 / 6;
+  double sxy = 0, sxx = 0;
+  for (int r : {0, 2, 3, 4, 6}) sxy += (x[r] - 1e15 - mx) * (y[r] - 1e15 - my);
+  for (int r : {0, 2, 3, 4, 5, 6}) sxx += (x[r] - 1e15 - mx) * (x[r] - 1e15 - mx);
+  TMatrix m;
+  m.Resize(2, 2);
+  ASSERT_TRUE(t.CalcCovar(&m, 1, 2, 1, 7, 1));
+  EXPECT_NEAR(m.GetVal(1, 2), sxy / 4, 1e-14);
+  EXPECT_NEAR(m.GetVal(1, 1), sxx / 5, 1e-14);
 }
 
 TEST(DataTableCovar, RefusesBadTargetsAndWindowsAndCanBeCancelled) {

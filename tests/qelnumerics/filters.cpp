@@ -378,6 +378,55 @@ TEST(Chebyshev, ButterworthAndChebyshevResponses) {
   }
 }
 
+TEST(Chebyshev, UnstableDesignsAreRefused) {
+  // Poles of the computed coefficients outside the unit circle (their largest moduli,
+  // from the stored coefficients: 1.014, 1.078 and 1.210), and the ends of the frequency
+  // range, where poles lie on it.
+  struct {
+    int32_t poles;
+    bool highPass;
+    double fc, ripple;
+  } cases[] = {{12, false, 0.01, 0}, {16, false, 0.02, 0}, {20, false, 0.05, 0.5},
+               {16, true, 0.02, 0},  {4, false, 0.0, 0},   {4, false, 0.5, 0}};
+  for (const auto& c : cases) {
+    TMatrix m;
+    m.Resize(3, 3);
+    double a0 = -7;
+    EXPECT_EQ(MessageOf([&] { CalcChebFilterCoeffs(c.poles, c.highPass, c.fc, c.ripple, a0, &m); }),
+              "CalcChebFilterCoeffs: the filter would be unstable")
+        << c.poles << " " << c.fc << " " << c.ripple;
+    EXPECT_EQ(a0, -7);
+    EXPECT_EQ(m.NrOfRows(), 3);
+  }
+}
+
+TEST(Chebyshev, AcceptedDesignsFilterWithoutGrowing) {
+  // Every design that is not refused keeps a long signal bounded, at the limits as well.
+  const int32_t n = 4000;
+  std::vector<double> x = Tone(n, 0.0037), high = Tone(n, 0.31);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += high[i];
+  TVector src, dst;
+  Load(src, x);
+  int accepted = 0;
+  for (int32_t poles : {8, 12, 16, 20})
+    for (double fc : {0.005, 0.01, 0.02, 0.03, 0.05, 0.1, 0.3, 0.45})
+      for (double ripple : {0.0, 0.5, 5.0})
+        for (bool highPass : {false, true}) {
+          TMatrix m;
+          double a0 = 0;
+          try {
+            CalcChebFilterCoeffs(poles, highPass, fc, ripple, a0, &m);
+          } catch (const EQELMath2Error&) {
+            continue;
+          }
+          ++accepted;
+          dst.SetVecSize(n);
+          ChebychevFilter(&src, 1, n, &dst, a0, &m);
+          EXPECT_LT(Peak(dst, 1, n), 10.0) << poles << " " << fc << " " << ripple << " " << highPass;
+        }
+  EXPECT_GT(accepted, 100);
+}
+
 TEST(Chebyshev, ZeroPhaseToneResponse) {
   TMatrix m;
   double a0 = 0;

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
+#include "covar_large_means.h"
 #include "platform/plat_random.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
@@ -31,8 +33,8 @@ void Random(TMatrix& m, int cols, int rows, uint32_t seed) {
   m.FillRandomUniform(-1, 1);
 }
 
-// The cell of each mode by its definition: means and variances by two passes, sums in
-// row order.
+// The cell of each mode by its definition: means (corrected by the mean residual) and
+// variances by two passes, sums in row order.
 double Expected(const TMatrix& d, int cx, int cy, int lowRow, int highRow, int mode) {
   const int n = highRow - lowRow + 1;
   auto mean = [&](int c) {
@@ -40,18 +42,23 @@ double Expected(const TMatrix& d, int cx, int cy, int lowRow, int highRow, int m
     for (int r = lowRow; r <= highRow; ++r) s += d.GetVal(c, r);
     return s / n;
   };
+  auto residual = [&](int c, double m) {
+    double s = 0;
+    for (int r = lowRow; r <= highRow; ++r) s += d.GetVal(c, r) - m;
+    return s / n;
+  };
   auto var = [&](int c, double m) {
     double s = 0;
     for (int r = lowRow; r <= highRow; ++r) s += (d.GetVal(c, r) - m) * (d.GetVal(c, r) - m);
     return s / (n - 1);
   };
-  const double mx = mean(cx), my = mean(cy);
+  const double mx = mean(cx), my = mean(cy), rx = residual(cx, mx), ry = residual(cy, my);
   double sum = 0;
   for (int r = lowRow; r <= highRow; ++r) {
     const double x = d.GetVal(cx, r), y = d.GetVal(cy, r);
     switch (mode) {
       case 0: sum += x * y; break;
-      case 1: case 2: case 3: sum += (x - mx) * (y - my); break;
+      case 1: case 2: case 3: sum += ((x - mx) - rx) * ((y - my) - ry); break;
       case 4: sum += (x - y) * (x - y); break;
     }
   }
@@ -203,6 +210,50 @@ TEST_F(Math2Eigen, CorrelationSurvivesALargeMean) {
     ASSERT_TRUE(CalcCovar(&data, &cov, 0, 0, 0, 0, mode));
     EXPECT_NEAR(cov.GetVal(1, 2), 1, 1e-8) << mode;
     EXPECT_NEAR(cov.GetVal(2, 2), 1, 1e-8) << mode;
+  }
+}
+
+TEST_F(Math2Eigen, LargeMeansKeepTheCovariancesOfTheStoredValues) {
+  for (const covar_test::TLargeMeanPair& p : covar_test::LargeMeanPairs()) {
+    const int n = static_cast<int>(p.x.size());
+    TMatrix data, cov;
+    data.Resize(2, n);
+    for (int r = 1; r <= n; ++r) {
+      data.SetVal(1, r, p.x[r - 1]);
+      data.SetVal(2, r, p.y[r - 1]);
+    }
+    cov.Resize(2, 2);
+    ASSERT_TRUE(CalcCovar(&data, &cov, 0, 0, 0, 0, 1));
+    const std::vector<double>* cols[] = {&p.x, &p.y};
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j) {
+        const double want = covar_test::StoredCovariance(*cols[i - 1], *cols[j - 1]);
+        EXPECT_NEAR(cov.GetVal(i, j), want, 1e-12 * std::fabs(want)) << p.Name << " " << i << " " << j;
+      }
+    for (int mode : {2, 3}) {
+      ASSERT_TRUE(CalcCovar(&data, &cov, 0, 0, 0, 0, mode));
+      const double r = mode == 2 ? p.Correlation : 1.0;
+      EXPECT_EQ(cov.GetVal(1, 2), r) << p.Name << " mode " << mode;
+      EXPECT_EQ(cov.GetVal(2, 1), r) << p.Name << " mode " << mode;
+      EXPECT_EQ(cov.GetVal(2, 2), 1.0) << p.Name << " mode " << mode;
+    }
+  }
+}
+
+TEST_F(Math2Eigen, CorrelationsOfNearlyEqualColumnsStayWithinOne) {
+  std::mt19937_64 rng(76);
+  TMatrix data, cov;
+  data.Resize(4, 50);
+  cov.Resize(4, 4);
+  for (int trial = 0; trial < 200; ++trial) {
+    const auto cols = covar_test::NearlyEqualColumns(trial, rng);
+    for (int c = 1; c <= 4; ++c)
+      for (int r = 1; r <= 50; ++r) data.SetVal(c, r, cols[c - 1][r - 1]);
+    for (int mode : {2, 3}) {
+      ASSERT_TRUE(CalcCovar(&data, &cov, 0, 0, 0, 0, mode));
+      for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) EXPECT_LE(std::fabs(cov.GetVal(i, j)), 1.0) << trial << " " << i << " " << j;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -132,6 +133,33 @@ TEST(Wavelet1D, WrapIsOrthonormal) {
       for (int32_t i = 1; i <= n; ++i) ASSERT_NEAR(w.Data(i), x[static_cast<size_t>(i - 1)], 2e-15 * std::sqrt(e0));
     }
   }
+}
+
+// Without wrap-around only the two taps of order 1 come back exactly; at orders 2 and 3
+// a round trip through all levels misses everywhere, to the end of the signal.
+TEST(Wavelet1D, RoundTripWithOtherExtensions) {
+  const int32_t n = 256;
+  const auto x = Signal(n);
+  for (TWLSigExtMode mode : {wseZeroPad, wseSymmetric})
+    for (int32_t K : {1, 2, 3}) {
+      TWavelet1D w;
+      w.SetOrder(K);
+      w.SetSigExtMode(mode);
+      Load(w, x);
+      w.Transform(100);
+      w.InverseTransform(100);
+      double lastQuarter = 0;
+      for (int32_t i = 1; i <= n; ++i) {
+        const double e = std::fabs(w.Data(i) - x[static_cast<size_t>(i - 1)]);
+        if (K == 1) {
+          ASSERT_NEAR(e, 0.0, 1e-13) << mode << " " << i;
+        }
+        if (i > 3 * n / 4) lastQuarter = std::max(lastQuarter, e);
+      }
+      if (K > 1) {
+        EXPECT_GT(lastQuarter, 0.1) << mode << " " << K;
+      }
+    }
 }
 
 TEST(Wavelet1D, LevelsCounted) {
