@@ -10,6 +10,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cform.h"
+#include "tests/shared/progress_helpers.h"
 
 using Qel_cform::TFormulaRec;
 using Qel_cform::TMolForm;
@@ -393,9 +394,7 @@ TEST(MolForm, SearchSkipsOnlyCountsThatCannotFit) {
 }
 
 TEST(MolForm, AbortMathProcStopsTheSearchWhereItStands) {
-  struct Reset {
-    ~Reset() { Qel_qelbase::AbortMathProc = false; }
-  } reset;
+  progress_helpers::TProgressHookGuard reset;
   TMolForm f;
   f.InitFindFormula(28, 0, Rec({}), Rec({{6, 12, 2}, {1, 1, 4}, {7, 14, 2}, {8, 16, 1}}));
   Qel_qelbase::AbortMathProc = true;

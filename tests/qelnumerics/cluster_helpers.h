@@ -6,15 +6,11 @@
 
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "tests/qelnumerics/matrix_helpers.h"
 
 namespace cluster_test {
 
-// A matrix given row by row.
-inline void SetRows(Qel_matrix::TMatrix& m, const std::vector<std::vector<double>>& rows) {
-  m.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c) m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), rows[r][c]);
-}
+using matrix_helpers::SetRows;
 
 inline std::vector<double> Elems(const Qel_vector::TVector& v) {
   std::vector<double> x;

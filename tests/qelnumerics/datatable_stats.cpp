@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "covar_large_means.h"
+#include "tests/qelnumerics/covar_helpers.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"

@@ -8,25 +8,14 @@
 #include <vector>
 
 #include "qelnumerics/Qel_math1.h"
+#include "tests/shared/progress_helpers.h"
 
 using namespace Qel_math1;
 using Qel_qelbase::TVarKind;
 
 namespace {
 
-// Restores the process-wide progress hook and counter after each test.
-class Math1Sort : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedStat = Qel_qelbase::ProcStat;
-    Qel_qelbase::MathFeedBackProc = nullptr;
-  }
-  void TearDown() override {
-    Qel_qelbase::ProcStat = savedStat;
-    Qel_qelbase::MathFeedBackProc = nullptr;
-  }
-  double savedStat = 0;
-};
+class Math1Sort : public progress_helpers::ProgressHookTest {};
 
 template <class T>
 std::vector<T> RandomData(size_t n, unsigned seed, int distinct) {

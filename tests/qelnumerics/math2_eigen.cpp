@@ -10,28 +10,21 @@
 #include <thread>
 #include <vector>
 
-#include "covar_large_means.h"
+#include "tests/qelnumerics/covar_helpers.h"
 #include "platform/plat_random.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/shared/progress_helpers.h"
+#include "tests/qelnumerics/matrix_helpers.h"
 
 using namespace Qel_math2;
 using Qel_matrix::TMatrix;
 
 namespace {
 
-void SetRows(TMatrix& m, const std::vector<std::vector<double>>& rows) {
-  m.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c) m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), rows[r][c]);
-}
-
-void Random(TMatrix& m, int cols, int rows, uint32_t seed) {
-  m.Resize(cols, rows);
-  plat::RandSeed = seed;
-  m.FillRandomUniform(-1, 1);
-}
+using matrix_helpers::SetRows;
+using matrix_helpers::Random;
 
 // The cell of each mode by its definition: means (corrected by the mean residual) and
 // variances by two passes, sums in row order.
@@ -97,16 +90,7 @@ std::vector<std::vector<double>> RowsOf(const TMatrix& m) {
   return rows;
 }
 
-class Math2Eigen : public ::testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    Qel_qelbase::ProcStat = 0;
-    Qel_qelbase::AbortMathProc = false;
-    Qel_qelbase::MathFeedBackProc = nullptr;
-  }
-};
+class Math2Eigen : public progress_helpers::ProgressHookTest {};
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include "qelnumerics/Qel_math2/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "tests/shared/progress_helpers.h"
+#include "tests/qelnumerics/matrix_helpers.h"
 
 using namespace Qel_math2;
 using Qel_matrix::TMatrix;
@@ -18,12 +20,8 @@ using Qel_vector::TVector;
 
 namespace {
 
-// A matrix given row by row.
-void SetRows(TMatrix& m, const std::vector<std::vector<double>>& rows) {
-  m.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c) m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), rows[r][c]);
-}
+using matrix_helpers::SetRows;
+using matrix_helpers::MaxDiff;
 
 void SetElems(TVector& v, const std::vector<double>& x) {
   v.Resize(static_cast<int>(x.size()));
@@ -36,24 +34,7 @@ std::vector<double> Elems(const TVector& v) {
   return x;
 }
 
-double MaxDiff(const TMatrix& a, const TMatrix& b) {
-  if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows()) return INFINITY;
-  double d = 0;
-  for (int c = 1; c <= a.NrOfColumns(); ++c)
-    for (int r = 1; r <= a.NrOfRows(); ++r) d = std::max(d, std::fabs(a.GetVal(c, r) - b.GetVal(c, r)));
-  return d;
-}
-
-class Math2Linalg : public ::testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    Qel_qelbase::ProcStat = 0;
-    Qel_qelbase::AbortMathProc = false;
-    Qel_qelbase::MathFeedBackProc = nullptr;
-  }
-};
+class Math2Linalg : public progress_helpers::ProgressHookTest {};
 
 }  // namespace
 

@@ -7,18 +7,14 @@
 
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/qelnumerics/matrix_helpers.h"
 
 using namespace Qel_matrix;
 using namespace Qel_qelbase;
 
 namespace {
 
-// Rows of a matrix given row by row.
-void SetRows(TMatrix& m, const std::vector<std::vector<double>>& rows) {
-  m.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c) m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), rows[r][c]);
-}
+using matrix_helpers::SetRows;
 
 }  // namespace
 

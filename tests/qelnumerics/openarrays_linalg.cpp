@@ -7,22 +7,19 @@
 #include "platform/plat_random.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_openarrays.h"
+#include "tests/shared/progress_helpers.h"
 
 using namespace Qel_openarrays;
 
 namespace {
 
-// Keeps the process-wide hooks as a test found them.
-class InvertArrayTest : public ::testing::Test {
+// Counts the progress steps and calls of one test.
+class InvertArrayTest : public progress_helpers::ProgressHookTest {
  protected:
   void SetUp() override {
-    Qel_qelbase::AbortMathProc = false;
+    ProgressHookTest::SetUp();
     Qel_qelbase::MathFeedBackProc = [this](double) { ++Calls; };
     Start = Qel_qelbase::ProcStat;
-  }
-  void TearDown() override {
-    Qel_qelbase::AbortMathProc = false;
-    Qel_qelbase::MathFeedBackProc = nullptr;
   }
   double Steps() const { return Qel_qelbase::ProcStat - Start; }
   int Calls = 0;
