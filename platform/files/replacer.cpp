@@ -40,7 +40,12 @@ String FollowLinks(const String& name) {
 // the system's limit) + "." + 12 hex digits + "~".
 constexpr size_t kTempTagDigits = 12;
 
-String TempPrefix(const String& target) { return "." + target.substr(0, 200) + "."; }
+String TempPrefix(const String& target) {
+  String prefix(1, '.');
+  prefix.append(target, 0, 200);
+  prefix += '.';
+  return prefix;
+}
 
 bool IsTempNameOf(const String& entry, const String& prefix) {
   if (entry.size() != prefix.size() + kTempTagDigits + 1 || entry.compare(0, prefix.size(), prefix) != 0 ||

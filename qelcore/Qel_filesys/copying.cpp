@@ -140,7 +140,9 @@ bool PlaceLink(const String& Target, int DirFd, const String& Name) {
   if (errno != EEXIST || ::fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
     return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    String temp = "." + Name.substr(0, 200) + ".link" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + "~";
+    String temp(1, '.');
+    temp.append(Name, 0, 200);
+    temp += ".link" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + "~";
     if (::symlinkat(Target.c_str(), DirFd, temp.c_str()) != 0) {
       if (errno == EEXIST) continue;
       return false;
