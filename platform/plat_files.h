@@ -50,13 +50,13 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 //   folder, a bind-mounted file) is written in place by Commit, from the complete temporary
 //   file, after room for it was taken where the file system can: a full disk then keeps the
 //   old file, a failure while writing leaves it cut.
-// - Temporary files are named "." + the target's name + "." + 12 hex digits + "~", are
-//   marked as the save's own by the extended attribute "user.qel.savetemp" (taken off
-//   again before the file takes the target's place), and locked while in use; a
-//   successful Commit removes those of its target that carry the mark and that no save
-//   holds, left by a save that was killed. A file merely named so is never removed; on a
-//   file system that takes no user extended attributes nothing is marked, so nothing is
-//   removed there.
+// - Temporary files are named "." + the target's name + "." + 12 hex digits + "~" (8 that
+//   vary and 4 that check them against the name), are marked as the save's own by the
+//   extended attribute "user.qel.savetemp" (taken off again before the file takes the
+//   target's place), and locked while in use; a successful Commit removes those of its
+//   target that carry the mark and that no save holds, left by a save that was killed. A
+//   file merely named so stays. On a file system that takes no user extended attributes
+//   the check digits stand for the mark: a name chosen at will fits them once in 65536.
 // - The temporary file is made, renamed and removed through a handle of the folder it was
 //   made in, so that a folder renamed or swapped for a link meanwhile is never written
 //   through (see OpenAt).

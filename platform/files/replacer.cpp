@@ -37,7 +37,8 @@ String FollowLinks(const String& name) {
 }
 
 // Temporary files are named "." + the target's name (cut, so that the name stays within
-// the system's limit) + "." + 12 hex digits + "~".
+// the system's limit) + "." + 12 hex digits + "~": 8 digits that vary and 4 that check
+// them against the name before them.
 constexpr size_t kTempTagDigits = 12;
 
 String TempPrefix(const String& target) {
@@ -47,13 +48,27 @@ String TempPrefix(const String& target) {
   return prefix;
 }
 
-bool IsTempNameOf(const String& entry, const String& prefix) {
+// The check digits of a tag's varying part, after the prefix (FNV-1a, folded to 16 bits).
+uint64_t TagCheck(const String& prefix, uint64_t varying) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  const auto add = [&h](uint64_t byte) { h = (h ^ byte) * 0x100000001b3ull; };
+  for (char c : prefix) add(static_cast<unsigned char>(c));
+  for (int k = 0; k < 4; ++k) add((varying >> (8 * k)) & 0xFF);
+  return (h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)) & 0xFFFF;
+}
+
+// The 12 digits of a temporary file's name of this prefix, as a number; false for any
+// other name.
+bool TempTagOf(const String& entry, const String& prefix, uint64_t& tag) {
   if (entry.size() != prefix.size() + kTempTagDigits + 1 || entry.compare(0, prefix.size(), prefix) != 0 ||
       entry.back() != '~')
     return false;
+  tag = 0;
   for (size_t i = prefix.size(); i < prefix.size() + kTempTagDigits; ++i) {
-    char c = entry[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    const char c = entry[i];
+    if (c >= '0' && c <= '9') tag = tag * 16 + static_cast<uint64_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') tag = tag * 16 + static_cast<uint64_t>(c - 'a' + 10);
+    else return false;
   }
   return true;
 }
@@ -65,20 +80,27 @@ String TempNameBeside(const String& target) {
   ::clock_gettime(CLOCK_REALTIME, &ts);
   uint64_t mix = (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(ts.tv_nsec) ^
                  (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+  const String prefix = TempPrefix(target);
+  const uint64_t varying = (mix ^ (mix >> 32)) & 0xFFFFFFFFull;
   char tag[24];
-  std::snprintf(tag, sizeof tag, "%012llx~", static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
-  return TempPrefix(target) + tag;
+  std::snprintf(tag, sizeof tag, "%012llx~", static_cast<unsigned long long>((varying << 16) | TagCheck(prefix, varying)));
+  return prefix + tag;
 }
 
-// The mark of a temporary file made by a save. A name alone proves nothing: a user's own
+// The mark of a temporary file made by a save. A name alone proves little: a user's own
 // file may be named like one.
 constexpr char kTempMark[] = "user.qel.savetemp";
 
 void MarkTemp(int fd) { (void)::fsetxattr(fd, kTempMark, "1", 1, 0); }
 
-bool IsMarkedTemp(int fd) {
+// True when the open file named by Prefix and Tag (see TempTagOf) carries the mark;
+// where the file system takes no user extended attributes, when its name's check digits
+// fit, which a name chosen at will does once in 65536.
+bool IsMarkedTemp(int fd, const String& prefix, uint64_t tag) {
   char value[2];
-  return ::fgetxattr(fd, kTempMark, value, sizeof value) == 1 && value[0] == '1';
+  const ssize_t n = ::fgetxattr(fd, kTempMark, value, sizeof value);
+  if (n >= 0) return n == 1 && value[0] == '1';
+  return errno == ENOTSUP && TagCheck(prefix, tag >> 16) == (tag & 0xFFFF);
 }
 
 // Takes the mark off before the file takes the target's place; a file the owner may not
@@ -233,13 +255,14 @@ int MakeTemp(int dir, const String& target, String& temp) {
 // while its save runs.
 void RemoveStaleTemps(int dir, const String& target) {
   const String prefix = TempPrefix(target);
-  std::vector<String> stale;
+  std::vector<std::pair<String, uint64_t>> stale;
   if (DIR* d = ::fdopendir(OpenRetrying(dir, ".", O_RDONLY | O_DIRECTORY))) {
+    uint64_t tag = 0;
     while (struct dirent* ent = ::readdir(d))
-      if (IsTempNameOf(ent->d_name, prefix)) stale.emplace_back(ent->d_name);
+      if (TempTagOf(ent->d_name, prefix, tag)) stale.emplace_back(ent->d_name, tag);
     ::closedir(d);
   }
-  for (const String& name : stale) {
+  for (const auto& [name, tag] : stale) {
     struct stat held, named;
     // Only a plain file is opened: opening a device can do something.
     if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
@@ -247,7 +270,7 @@ void RemoveStaleTemps(int dir, const String& target) {
       continue;
     int fd = OpenRetrying(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && IsMarkedTemp(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && IsMarkedTemp(fd, prefix, tag) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         !TLiveTemps::Get().Holds({held.st_dev, held.st_ino}) &&
         ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)

@@ -899,3 +899,39 @@ TEST(SaveOwnership, AMemberKeepsTheFilesGroup) {
   }
   EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"group.txt"}) << "no stray file";
 }
+
+// On a file system without user extended attributes (ramfs, in a private mount namespace)
+// the check digits of the temporaries' names mark them: a killed save's file goes, a file
+// merely named like one stays.
+TEST(SaveCleanUp, WithoutExtendedAttributesTheNamesCheckDigitsMarkTemporaries) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system without user extended attributes";
+  save_test::OpenScratch scratch;
+  const String folder = scratch / "ramfs";
+  fs::create_directory(folder);
+  std::string outcome = save_test::RunInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
+      return false;
+    const String name = folder + "/doc.txt";
+    std::ofstream(name, std::ios::binary) << "old";
+    if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) == 0 || errno != ENOTSUP) {
+      std::printf("ramfs takes user extended attributes here: nothing to try\n");
+      return true;
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      TFileReplacer killed;
+      if (killed.Open(name, false) >= 0) (void)!::write(killed.Handle(), "half", 4);
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(save_test::FolderEntries(folder).size(), 2u) << "the killed save left its file";
+    std::ofstream(folder + "/.doc.txt.0123456789ab~", std::ios::binary) << "the user's";
+    EXPECT_EQ(TrySaveText(name, "saved"), "");
+    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{".doc.txt.0123456789ab~", "doc.txt"}));
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses a ramfs in a private mount namespace here";
+  EXPECT_EQ(outcome, "");
+}
