@@ -250,6 +250,26 @@ int MakeTemp(int dir, const String& target, String& temp) {
   return fd;
 }
 
+// Makes the temporary file for the entry Target of Dir and gives it the old file's owner,
+// group, extended attributes and permission bits (Old: null when there is no old file;
+// AttrSource names it for the attribute calls).
+int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, String& temp) {
+  int fd = MakeTemp(dir, target, temp);
+  if (fd >= 0 && old != nullptr) {
+    KeepOwnerAndGroup(fd, *old);
+    CopyExtendedAttributes(attrSource, fd);
+    (void)::fchmod(fd, old->st_mode & 07777);
+  }
+  return fd;
+}
+
+// True when the temporary file could not be made (error Err) where writing the target in
+// place can still work: a folder that takes no new file, or no neighbour of an existing
+// one (a file of /proc).
+bool WritesInPlaceInstead(int err, bool exists) {
+  return err == EACCES || err == EPERM || err == EROFS || (err == ENOENT && exists);
+}
+
 // Removes the temporary files of the entry Target that a save marked as its own and that
 // no save holds: those left by a save that was killed. Each is locked first, which fails
 // while its save runs.
@@ -385,26 +405,14 @@ int TFileReplacer::Open(const String& FileName, bool ReadToo) {
   if (FDir < 0) return -1;
   FTarget = name;
   FFollow = true;
-  int fd = MakeTemp(FDir, FTarget, FTemp);
-  if (fd < 0) {
+  FHandle = MakeReplacement(FDir, FTarget, exists ? &st : nullptr, target, FTemp);
+  if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
     errno = err;
-    // A folder that takes no new file, or no neighbour of this one (a file of /proc): the
-    // file itself is written in place.
-    if (err == EACCES || err == EPERM || err == EROFS || (err == ENOENT && exists)) {
-      FHandle = OpenInPlace(AT_FDCWD, FileName, true, access, O_CREAT | O_TRUNC);
-      return FHandle;
-    }
-    return -1;
+    if (WritesInPlaceInstead(err, exists)) FHandle = OpenInPlace(AT_FDCWD, FileName, true, access, O_CREAT | O_TRUNC);
   }
-  if (exists) {
-    KeepOwnerAndGroup(fd, st);
-    CopyExtendedAttributes(target, fd);
-    (void)::fchmod(fd, st.st_mode & 07777);
-  }
-  FHandle = fd;
-  return fd;
+  return FHandle;
 }
 
 int TFileReplacer::OpenAt(int DirFd, const String& Name, bool ReadToo) {
@@ -430,24 +438,15 @@ int TFileReplacer::OpenAt(int DirFd, const String& Name, bool ReadToo) {
   if (FDir < 0) return -1;
   FTarget = Name;
   FFollow = false;
-  int fd = MakeTemp(FDir, FTarget, FTemp);
-  if (fd < 0) {
+  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr,
+                            "/proc/self/fd/" + std::to_string(FDir) + "/" + Name, FTemp);
+  if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
     errno = err;
-    if (regular && (err == EACCES || err == EPERM || err == EROFS || err == ENOENT)) {
-      FHandle = OpenInPlace(DirFd, Name, false, access, O_CREAT | O_TRUNC);
-      return FHandle;
-    }
-    return -1;
+    if (WritesInPlaceInstead(err, regular)) FHandle = OpenInPlace(DirFd, Name, false, access, O_CREAT | O_TRUNC);
   }
-  if (regular) {
-    KeepOwnerAndGroup(fd, st);
-    CopyExtendedAttributes("/proc/self/fd/" + std::to_string(FDir) + "/" + Name, fd);
-    (void)::fchmod(fd, st.st_mode & 07777);
-  }
-  FHandle = fd;
-  return fd;
+  return FHandle;
 }
 
 bool TFileReplacer::Commit() {
