@@ -221,14 +221,16 @@ void CopyTreeFile(int SrcFd, const String& Source, int DstFd, const String& Dest
     CopyFailed("CopyFileTree: cannot read", Source + Name);
   TreeCopy.CurrentFile = Dest + Name;
   ++TreeCopy.FilesCopied;
+  const TFileCopyFeedBack progress = [](int64_t Bytes, int64_t Size) {
+    TreeCopy.BytesCopied = Bytes;
+    TreeCopy.SizeOfFile = Size;
+    if (TreeCopy.FeedBack) TreeCopy.FeedBack(Bytes, Size, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
+  };
+  // The same calls as FileCopyFeedBk makes, the first before the destination is opened.
+  progress(0, st.st_size);
   Integer result = fcDestNotCreated;
   TFileReplacer out;
-  if (out.OpenAt(DstFd, Name, false) >= 0)
-    result = CopyOpenFile(in.Fd, st.st_size, out, CopyAttributes, [](int64_t Bytes, int64_t Size) {
-      TreeCopy.BytesCopied = Bytes;
-      TreeCopy.SizeOfFile = Size;
-      if (TreeCopy.FeedBack) TreeCopy.FeedBack(Bytes, Size, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
-    });
+  if (out.OpenAt(DstFd, Name, false) >= 0) result = CopyOpenFile(in.Fd, st.st_size, out, CopyAttributes, progress);
   if (TreeCopy.FeedBack)
     TreeCopy.FeedBack(TreeCopy.BytesCopied, TreeCopy.SizeOfFile, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
   if (result != fcOK && result != fcCancelled) CopyFailed("CopyFileTree: cannot copy to", TreeCopy.CurrentFile);
