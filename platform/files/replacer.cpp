@@ -467,6 +467,7 @@ bool TFileReplacer::Commit() {
   // A second handle keeps the temporary file locked (marked as in use) until it has taken
   // the target's place, and serves a copy written over the target.
   int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) TLiveTemps::Get().Remove(fd);
   if (::close(fd) != 0 && errno != EINTR && ok) {
     ok = false;
     err = errno;
