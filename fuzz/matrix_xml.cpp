@@ -2,8 +2,9 @@
 // and handed to the tag handlers of the matrix, the Integer matrix, the 3-D box and the
 // 4-D block, as their element readers do.
 // Checks: sizes stay those of the count tags and within the cell limit (set low, so that
-// elements are refused too); a cell inside the shape holds the value of its tag's content
+// elements are refused too) or as far as the element's cells bear them out; a cell inside the shape holds the value of its tag's content
 // afterwards, unless the element was refused at it; the handlers answer 1, 0 or -1.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -43,9 +44,15 @@ struct TReaders {
   TXmlMat3D box;
   TXmlMat4D block;
 
+  // Cell tags of the element so far, which bear out counts beyond the limit: counted
+  // from its first cell, as the readers count them.
+  bool firstCell = false;
+  int64_t cellsGiven = 0;
+
   void Begin() {
     m.FirstCell = box.FirstCell = block.FirstCell = true;
     im.SetFirstCell(true);
+    firstCell = true;
   }
 
   // Passes one tag to every reader; false when every reader has finished its element.
@@ -53,6 +60,11 @@ struct TReaders {
     if (tag >= xmlMatNumCols && tag <= xmlMatNumTimeSlots) {
       const int32_t count = ScanMatXmlInteger(cont);
       if (count > MaxCount) return true;
+    }
+    if (tag == xmlMatCell) {
+      if (firstCell) cellsGiven = 0;
+      firstCell = false;
+      ++cellsGiven;
     }
     // A refused size raises; the tag would otherwise have answered as any other.
     bool refused[4] = {};
@@ -70,11 +82,12 @@ struct TReaders {
                       box.NrOfRows(), box.NrOfLayers(), block.NrOfColumns(), block.NrOfRows(), block.NrOfLayers(),
                       block.NrOfTimeSlots()})
       qelfuzz::Require(n >= 0 && n <= MaxCount, "sizes from the count tags");
-    qelfuzz::Require(int64_t{m.NrOfColumns()} * m.NrOfRows() <= CellLimit &&
-                         int64_t{box.NrOfColumns()} * box.NrOfRows() * box.NrOfLayers() <= CellLimit &&
+    const int64_t bound = std::max(CellLimit, MatXmlCellsPerGivenCell * cellsGiven);
+    qelfuzz::Require(int64_t{m.NrOfColumns()} * m.NrOfRows() <= bound &&
+                         int64_t{box.NrOfColumns()} * box.NrOfRows() * box.NrOfLayers() <= bound &&
                          int64_t{block.NrOfColumns()} * block.NrOfRows() * block.NrOfLayers() * block.NrOfTimeSlots() <=
-                             CellLimit,
-                     "sizes within the limit");
+                             bound,
+                     "sizes within the limit or borne out by the cells given");
     if (tag == xmlMatCell) {
       const int32_t ix = ScanMatXmlIndex(attr, "ix=\""), iy = ScanMatXmlIndex(attr, "iy=\"");
       const double value = ScanMatXmlDouble(cont);

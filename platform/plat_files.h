@@ -38,19 +38,28 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 // - Through a symbolic link the file it leads to is replaced; the link stays a link. A
 //   loop of links is refused (ELOOP) and stays as it is.
 // - The new file gets the old one's permission bits, its extended attributes (ACLs,
-//   security labels) and its owner and group, each where the system allows it; a file that
-//   did not exist gets 0666 less the umask, as a plain create.
-// - A target that is no regular file (a device, a pipe), and a writable file whose folder
-//   cannot take a new file, are emptied and written in place, as there is no other way: a
+//   security labels) and its owner and group, each where the system allows it: where the
+//   owner may not be kept (a save by another user) the group still is, when the saver
+//   belongs to it. A file that did not exist gets 0666 less the umask, as a plain create.
+// - A target that is no regular file (a device, a pipe), a writable file whose folder
+//   cannot take a new file, and a file whose folder takes no neighbour of it (such as
+//   /proc/self/comm), are emptied and written in place, as there is no other way: a
 //   failure there leaves the file cut. A pipe is never waited on: with no process reading
 //   it the open fails (EPIPE), and the pipe stays a pipe.
 // - A writable file that the rename may not replace (someone else's file in a sticky
 //   folder, a bind-mounted file) is written in place by Commit, from the complete temporary
 //   file, after room for it was taken where the file system can: a full disk then keeps the
 //   old file, a failure while writing leaves it cut.
-// - Temporary files are named "." + the target's name + "." + 12 hex digits + "~", and
-//   locked while in use; a successful Commit removes those of its target that no save
-//   holds, left by a save that was killed.
+// - Temporary files are named "." + the target's name + "." + 12 hex digits + "~" (8 that
+//   vary and 4 that check them against the name), are marked as the save's own by the
+//   extended attribute "user.qel.savetemp" (taken off again before the file takes the
+//   target's place), and locked while in use; a successful Commit removes those of its
+//   target that carry the mark and that no save holds, left by a save that was killed. A
+//   file merely named so stays. On a file system that takes no user extended attributes
+//   the check digits stand for the mark: a name chosen at will fits them once in 65536.
+// - The temporary file is made, renamed and removed through a handle of the folder it was
+//   made in, so that a folder renamed or swapped for a link meanwhile is never written
+//   through (see OpenAt).
 class TFileReplacer {
  public:
   TFileReplacer() = default;
@@ -65,6 +74,11 @@ class TFileReplacer {
   // returns its handle; -1 with errno set when it cannot be made. A target that may not be
   // written is refused (EACCES) as opening it for writing would be.
   int Open(const String& FileName, bool ReadToo);
+  // The same for the entry Name (one name, no "/") of the open folder DirFd, which may be
+  // an O_PATH handle and is duplicated. Name is never followed: a link there is replaced by
+  // the new file, and a target written in place is opened with O_NOFOLLOW (a link there
+  // fails with ELOOP).
+  int OpenAt(int DirFd, const String& Name, bool ReadToo);
   int Handle() const { return FHandle; }
   bool IsOpen() const { return FHandle >= 0; }
   // Marks the writing as failed: the file will not replace the target.
@@ -82,8 +96,12 @@ class TFileReplacer {
   void Abandon();
 
  private:
-  String FTarget;
-  String FTemp;  // empty when written in place
+  void CloseFolder();
+
+  int FDir = -1;   // the target's folder while a temporary file is open
+  String FTarget;  // the target's name in FDir
+  String FTemp;    // the temporary file's name in FDir; empty when written in place
+  bool FFollow = true;  // Commit may follow a link at FTarget when it writes in place
   int FHandle = -1;
   bool FFailed = false;
   int FUncaught = 0;

@@ -252,7 +252,10 @@ void AbortAnyFileCopying();
 // differ in case only are two folders) or Dest lies inside Source. Copied again over an
 // earlier copy, the tree replaces it: files and links are replaced, a link in Dest where
 // Source now holds a file or folder is removed first (never written through), and what
-// Dest holds beyond Source stays. The feedback gets each file's progress with its
+// Dest holds beyond Source stays. Both trees are walked through open folder handles, each
+// name looked up once, relative to its folder and without following it, so that a folder
+// swapped for a link while the copy runs is never followed: in Dest the walk then stops
+// with EQELFileSysError naming it. The feedback gets each file's progress with its
 // destination name and the number of files begun so far.
 // AbortAnyFileCopying stops the walk. A folder that cannot be created, a link that cannot
 // be made and a file that cannot be read or copied stop the walk with EQELFileSysError

@@ -49,6 +49,19 @@ struct TFdGuard {
 
 bool IsDots(const String& Name) { return Name == "." || Name == ".."; }
 
+// The names in the open folder DirFd (readable), "." and ".." left out, in name order;
+// false when it cannot be read.
+bool FolderNames(int DirFd, std::vector<String>& Names) {
+  Names.clear();
+  DIR* d = ::fdopendir(::openat(DirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d == nullptr) return false;
+  while (struct dirent* ent = ::readdir(d))
+    if (!IsDots(ent->d_name)) Names.emplace_back(ent->d_name);
+  ::closedir(d);
+  std::sort(Names.begin(), Names.end());
+  return true;
+}
+
 bool IsFolderEntry(const TSearchRec& F) { return (F.Attr & faDirectory) != 0; }
 
 [[noreturn]] void RaiseIO(const String& message, Integer code, const String& name) {
@@ -118,73 +131,135 @@ bool IsSameOrInside(const String& Inner, const String& Outer) {
   throw EQELFileSysError(What + " \"" + Name + "\"");
 }
 
-// Makes Name a link to Target. An earlier copy's link or file of that name is replaced in
-// one step (a new link beside it renamed over it); a folder stays, and the link fails.
-bool PlaceLink(const String& Target, const String& Name) {
-  if (::symlink(Target.c_str(), Name.c_str()) == 0) return true;
+// Makes the entry Name of the folder DirFd a link to Target. An earlier copy's link or
+// file of that name is replaced in one step (a new link beside it renamed over it); a
+// folder stays, and the link fails.
+bool PlaceLink(const String& Target, int DirFd, const String& Name) {
+  if (::symlinkat(Target.c_str(), DirFd, Name.c_str()) == 0) return true;
   struct stat st;
-  if (errno != EEXIST || ::lstat(Name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (errno != EEXIST || ::fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+    return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    String temp = ExtractFilePath(Name) + "." + ExtractFileName(Name).substr(0, 200) + ".link" +
-                  std::to_string(::getpid()) + "_" + std::to_string(attempt) + "~";
-    if (::symlink(Target.c_str(), temp.c_str()) != 0) {
+    String temp(1, '.');
+    temp.append(Name, 0, 200);
+    temp += ".link" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + "~";
+    if (::symlinkat(Target.c_str(), DirFd, temp.c_str()) != 0) {
       if (errno == EEXIST) continue;
       return false;
     }
-    if (::rename(temp.c_str(), Name.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
+    if (::renameat(DirFd, temp.c_str(), DirFd, Name.c_str()) == 0) return true;
+    ::unlinkat(DirFd, temp.c_str(), 0);
     return false;
   }
   return false;
 }
 
-// An earlier copy's link where the source now holds a file or folder goes first, so that
-// the copy lands in the tree and never where the link points.
-void DropLink(const String& Name) {
-  struct stat st;
-  if (::lstat(Name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(Name.c_str()) != 0)
-    CopyFailed("CopyFileTree: cannot replace the link", Name);
+// The link that the entry Name of a source folder is: its target; false when it cannot
+// be read.
+bool ReadLinkAt(int DirFd, const String& Name, String& Target) {
+  std::vector<char> buf(4096);
+  ssize_t n = ::readlinkat(DirFd, Name.c_str(), buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return false;
+  Target.assign(buf.data(), static_cast<size_t>(n));
+  return true;
 }
 
-void CopyTreeLevel(const String& Source, const String& Dest, bool CopyAttributes) {
-  if (!ForceDirectories(Dest)) CopyFailed("CopyFileTree: cannot create the folder", Dest);
-  TSearchRec f;
-  if (FindFirst(Source + "*", faAnyFile, f) != 0) return;
+// The folder Name of the destination folder DirFd, made when missing, opened without
+// following a link: an earlier copy's link where the source now holds a folder goes first,
+// and a link that appears meanwhile fails the open, so that the copy lands in the tree and
+// never where a link points. The handle serves lookups only (O_PATH).
+int OpenDestFolder(int DirFd, const String& Name, const String& Shown) {
+  struct stat st;
+  if (::fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+      ::unlinkat(DirFd, Name.c_str(), 0) != 0)
+    CopyFailed("CopyFileTree: cannot replace the link", Shown);
+  if (::mkdirat(DirFd, Name.c_str(), 0777) != 0 && errno != EEXIST)
+    CopyFailed("CopyFileTree: cannot create the folder", Shown + "/");
+  int fd = ::openat(DirFd, Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) CopyFailed("CopyFileTree: cannot create the folder", Shown + "/");
+  return fd;
+}
+
+// Copies the open file In (Size bytes) into Out, opened by the caller, with FileCopyFeedBk's
+// feedback, cancelling and result.
+Integer CopyOpenFile(int In, int64_t Size, TFileReplacer& Out, bool CopyAttributes, const TFileCopyFeedBack& FeedBack) {
+  Integer result = fcOK;
+  int64_t copied = 0;
+  std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
+  ssize_t got = 0;
   do {
-    if (AbortCopying) break;
-    if (IsDots(f.Name)) continue;
-    if (f.Attr & faSymLink) {
-      // A link is copied as the link it is: walks never follow links.
-      std::vector<char> target(4096);
-      ssize_t n = ::readlink((Source + f.Name).c_str(), target.data(), target.size());
-      if (n <= 0 || static_cast<size_t>(n) >= target.size() ||
-          !PlaceLink(String(target.data(), static_cast<size_t>(n)), Dest + f.Name))
-        CopyFailed("CopyFileTree: cannot copy the link", Source + f.Name);
-    } else if (IsFolderEntry(f)) {
-      DropLink(Dest + f.Name);
-      CopyTreeLevel(Source + f.Name + "/", Dest + f.Name + "/", CopyAttributes);
-    } else if (!(f.Attr & faSysFile)) {
-      DropLink(Dest + f.Name);
-      TreeCopy.CurrentFile = Dest + f.Name;
-      ++TreeCopy.FilesCopied;
-      Integer result = fcOK;
-      try {
-        result = FileCopyFeedBk(Source + f.Name, Dest + f.Name, CopyAttributes, [](int64_t Bytes, int64_t Size) {
-          TreeCopy.BytesCopied = Bytes;
-          TreeCopy.SizeOfFile = Size;
-          if (TreeCopy.FeedBack)
-            TreeCopy.FeedBack(Bytes, Size, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
-        });
-      } catch (const EInOutError&) {
-        CopyFailed("CopyFileTree: cannot read", Source + f.Name);
-      }
-      if (TreeCopy.FeedBack)
-        TreeCopy.FeedBack(TreeCopy.BytesCopied, TreeCopy.SizeOfFile, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
-      if (result != fcOK && result != fcCancelled)
-        CopyFailed("CopyFileTree: cannot copy to", TreeCopy.CurrentFile);
+    got = ReadBlock(In, buffer.get(), kCopyBlock);
+    if (got < 0) {
+      result = fcReadError;
+      break;
     }
-  } while (FindNext(f) == 0);
-  FindClose(f);
+    if (FeedBack) FeedBack(copied, Size);
+    if (got > 0 && !WriteBlock(Out.Handle(), buffer.get(), static_cast<size_t>(got))) result = fcWriteError;
+    else copied += got;
+  } while (static_cast<size_t>(got) == kCopyBlock && result == fcOK && !AbortCopying);
+  if (result == fcOK && AbortCopying) result = fcCancelled;
+
+  struct stat st;
+  if (result == fcOK && ::fstat(In, &st) == 0) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(Out.Handle(), times);
+    if (CopyAttributes) ::fchmod(Out.Handle(), (st.st_mode & 07777) | S_IWUSR);
+  }
+  if (FeedBack) FeedBack(copied, Size);
+  if (result != fcOK) Out.Abandon();
+  else if (!Out.Commit()) result = fcWriteError;
+  return result;
+}
+
+// Copies the plain file Name of the source folder SrcFd into the destination folder
+// DstFd, reporting to the tree's feedback.
+void CopyTreeFile(int SrcFd, const String& Source, int DstFd, const String& Dest, const String& Name,
+                  bool CopyAttributes) {
+  TFdGuard in{::openat(SrcFd, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  struct stat st;
+  if (in.Fd < 0 || ::fstat(in.Fd, &st) != 0 || !S_ISREG(st.st_mode))
+    CopyFailed("CopyFileTree: cannot read", Source + Name);
+  TreeCopy.CurrentFile = Dest + Name;
+  ++TreeCopy.FilesCopied;
+  const TFileCopyFeedBack progress = [](int64_t Bytes, int64_t Size) {
+    TreeCopy.BytesCopied = Bytes;
+    TreeCopy.SizeOfFile = Size;
+    if (TreeCopy.FeedBack) TreeCopy.FeedBack(Bytes, Size, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
+  };
+  // The same calls as FileCopyFeedBk makes, the first before the destination is opened.
+  progress(0, st.st_size);
+  Integer result = fcDestNotCreated;
+  TFileReplacer out;
+  if (out.OpenAt(DstFd, Name, false) >= 0) result = CopyOpenFile(in.Fd, st.st_size, out, CopyAttributes, progress);
+  if (TreeCopy.FeedBack)
+    TreeCopy.FeedBack(TreeCopy.BytesCopied, TreeCopy.SizeOfFile, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
+  if (result != fcOK && result != fcCancelled) CopyFailed("CopyFileTree: cannot copy to", TreeCopy.CurrentFile);
+}
+
+// Copies the contents of the source folder SrcFd (named Source, with its trailing "/")
+// into the destination folder DstFd (named Dest). Both trees are walked through folder
+// handles, each name looked up once, relative to its folder: a folder swapped for a link
+// while the walk runs is never followed, on either side.
+void CopyTreeLevel(int SrcFd, const String& Source, int DstFd, const String& Dest, bool CopyAttributes) {
+  std::vector<String> names;
+  if (!FolderNames(SrcFd, names)) return;
+  for (const String& name : names) {
+    if (AbortCopying) break;
+    struct stat st;
+    if (::fstatat(SrcFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      // A link is copied as the link it is: walks never follow links.
+      String target;
+      if (!ReadLinkAt(SrcFd, name, target) || !PlaceLink(target, DstFd, name))
+        CopyFailed("CopyFileTree: cannot copy the link", Source + name);
+    } else if (S_ISDIR(st.st_mode)) {
+      TFdGuard dst{OpenDestFolder(DstFd, name, Dest + name)};
+      TFdGuard src{::openat(SrcFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+      if (src.Fd >= 0) CopyTreeLevel(src.Fd, Source + name + "/", dst.Fd, Dest + name + "/", CopyAttributes);
+    } else if (S_ISREG(st.st_mode)) {
+      CopyTreeFile(SrcFd, Source, DstFd, Dest, name, CopyAttributes);
+    }
+  }
 }
 
 // True for the root folder, the home folder and every folder above it, as the system
@@ -210,14 +285,7 @@ bool IsProtectedFolder(const struct stat& Folder, const String& Home) {
 // entry swapped for a link while the walk runs is removed as a link, never followed.
 String DelTreeContents(int DirFd, const String& Dir) {
   std::vector<String> names;
-  if (DIR* d = ::fdopendir(::dup(DirFd))) {
-    while (struct dirent* ent = ::readdir(d))
-      if (!IsDots(ent->d_name)) names.emplace_back(ent->d_name);
-    ::closedir(d);
-  } else {
-    return Dir;
-  }
-  std::sort(names.begin(), names.end());
+  if (!FolderNames(DirFd, names)) return Dir;
   for (const String& name : names) {
     struct stat st;
     if (::fstatat(DirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Dir + name;
@@ -300,33 +368,7 @@ Integer FileCopyFeedBk(const String& Source, const String& Dest, bool CopyAttrib
   // cancelled copy leaves no partial file and an existing Dest as it was.
   TFileReplacer out;
   if (out.Open(dest, false) < 0) return fcDestNotCreated;
-
-  Integer result = fcOK;
-  int64_t copied = 0;
-  std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
-  ssize_t got = 0;
-  do {
-    got = ReadBlock(in.Fd, buffer.get(), kCopyBlock);
-    if (got < 0) {
-      result = fcReadError;
-      break;
-    }
-    if (FeedBack) FeedBack(copied, size);
-    if (got > 0 && !WriteBlock(out.Handle(), buffer.get(), static_cast<size_t>(got))) result = fcWriteError;
-    else copied += got;
-  } while (static_cast<size_t>(got) == kCopyBlock && result == fcOK && !AbortCopying);
-  if (result == fcOK && AbortCopying) result = fcCancelled;
-
-  struct stat st;
-  if (result == fcOK && ::fstat(in.Fd, &st) == 0) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.Handle(), times);
-    if (CopyAttributes) ::fchmod(out.Handle(), (st.st_mode & 07777) | S_IWUSR);
-  }
-  if (FeedBack) FeedBack(copied, size);
-  if (result != fcOK) out.Abandon();
-  else if (!out.Commit()) result = fcWriteError;
-  return result;
+  return CopyOpenFile(in.Fd, size, out, CopyAttributes, FeedBack);
 }
 
 void AbortAnyFileCopying() { AbortCopying = true; }
@@ -343,7 +385,12 @@ void CopyFileTree(const String& Source, const String& Dest, bool CopyAttributes,
   struct TForget {
     ~TForget() { TreeCopy.FeedBack = nullptr; }
   } forget;
-  CopyTreeLevel(source, dest, CopyAttributes);
+  if (!ForceDirectories(dest)) CopyFailed("CopyFileTree: cannot create the folder", dest);
+  TFdGuard src{::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (src.Fd < 0) return;
+  TFdGuard dst{::open(dest.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  if (dst.Fd < 0) CopyFailed("CopyFileTree: cannot create the folder", dest);
+  CopyTreeLevel(src.Fd, source, dst.Fd, dest, CopyAttributes);
 }
 
 // ---- deleting and renaming ----

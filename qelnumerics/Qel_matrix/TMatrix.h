@@ -454,8 +454,10 @@ class TMatrix : public plat::TComponent {
   // One child tag of a matrix XML element (the tag, its attribute text, its content): the
   // count tags "numcols" and "numrows" announce the sizes, which the matrix takes as Resize
   // does at the first cell (or at the end tag when no cell comes; at once when FirstCell is
-  // not set), raising EQELMatrixError "matrix element too large" beyond MatXmlCellLimit; a
-  // cell tag stores its value with SetVal at (ix, iy) and clears FirstCell. 1 for the end
+  // not set), beyond MatXmlCellLimit only as far as the cells given bear them out (the
+  // cells wait until they do), raising EQELMatrixError "matrix element too large" for
+  // counts they never bear out (see HandleMatXmlTag); a cell tag stores its value with
+  // SetVal at (ix, iy) and clears FirstCell. 1 for the end
   // tag, -1 for an unknown tag, 0 otherwise. The caller sets FirstCell before the tags of an
   // element and passes the count tags before the first cell.
   int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);

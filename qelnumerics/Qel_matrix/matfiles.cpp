@@ -103,13 +103,21 @@ int64_t MatXmlCellLimit() { return XmlCellLimit.load(std::memory_order_relaxed);
 
 void SetMatXmlCellLimit(int64_t Value) { XmlCellLimit.store(std::max<int64_t>(Value, 1), std::memory_order_relaxed); }
 
-void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, const std::string& Name) {
-  const int64_t limit = MatXmlCellLimit();
+bool MatXmlCellsFit(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven) {
+  int64_t bound = MatXmlCellLimit();
+  if (int64_t borne = 0; !__builtin_mul_overflow(std::max<int64_t>(CellsGiven, 0), MatXmlCellsPerGivenCell, &borne))
+    bound = std::max(bound, borne);
   int64_t cells = 1;
   for (int d = 0; d < Dims; ++d) {
     const int64_t n = std::max<int64_t>(Counts[static_cast<size_t>(d)], 1);
-    if (__builtin_mul_overflow(cells, n, &cells) || cells > limit) throw EQELMatrixError(Qel_qelbase::ComponentMessage(Name, "matrix element too large"));
+    if (__builtin_mul_overflow(cells, n, &cells) || cells > bound) return false;
   }
+  return true;
+}
+
+void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven, const std::string& Name) {
+  if (!MatXmlCellsFit(Dims, Counts, CellsGiven))
+    throw EQELMatrixError(Qel_qelbase::ComponentMessage(Name, "matrix element too large"));
 }
 
 int32_t ScanMatXmlIndex(const std::string& Attributes, const char* Opening) {

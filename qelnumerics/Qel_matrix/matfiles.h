@@ -23,8 +23,9 @@
 // Matrix XML element. Child tags "numcols", "numrows", "numplanes" and "numtimeslots"
 // announce the sizes (a decimal integer each); a "cell" tag carries one value, its indexes
 // in the attributes ix, iy and iz (TMat3D) or il and it (TMat4D), written as ix="2".
-// Counts are words of the element, not cells: a matrix takes them at its first cell and
-// no further than MatXmlCellLimit.
+// Counts are words of the element, not cells: a dense matrix takes them only as far as the
+// element's cells bear them out (see HandleMatXmlTag), so that its memory follows the size
+// of the element's text.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/plat_files.h"
 #include "qelcore/Qel_qelbase.h"
@@ -82,59 +84,99 @@ int32_t ScanMatXmlInteger(const std::string& Content);
 // optional exponent, from the first character.
 double ScanMatXmlDouble(const std::string& Content);
 
-// The most cells that a matrix element may bring a dense matrix to (1 << 20 at start-up,
-// 8 MiB of Doubles): the counts of an element are only words, so a few bytes of them must
-// not take gigabytes. Applications that read larger elements raise it; values below 1
-// count as 1.
+// The most cells that a matrix element may bring a dense matrix to whatever cells it gives
+// (1 << 20 at start-up, 8 MiB of Doubles); beyond it an element brings the matrix to no
+// more than MatXmlCellsPerGivenCell cells for each cell tag it gave. Applications may
+// change it; values below 1 count as 1.
 int64_t MatXmlCellLimit();
 void SetMatXmlCellLimit(int64_t Value);
 
-// Raises EQELMatrixError with the component message "matrix element too large" for Name
-// when Counts (columns first, Dims of them, a count below 1 taking one cell) exceed
-// MatXmlCellLimit.
-void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, const std::string& Name);
+// The cells a matrix may take for each cell tag of its element: a written element gives
+// at least one cell in so many, while a few bytes of counts with few cells must not take
+// gigabytes (a cell tag of about 30 bytes then stands for 64 bytes of Doubles).
+inline constexpr int64_t MatXmlCellsPerGivenCell = 8;
 
-// The counts that the count tags of an element announced before its first cell: the
-// matrix takes them all at once at the first cell (or at the end tag of an element
-// without cells), so that nothing is allocated for counts alone.
+// True when Counts (columns first, Dims of them, a count below 1 taking one cell) fit
+// MatXmlCellLimit or MatXmlCellsPerGivenCell for each of CellsGiven cell tags.
+bool MatXmlCellsFit(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven);
+// Raises EQELMatrixError with the component message "matrix element too large" for Name
+// when Counts do not fit (MatXmlCellsFit).
+void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven, const std::string& Name);
+
+// What the count and cell tags of the element being read have brought so far: the counts
+// announced and not yet taken, and the cells given. A dense matrix takes announced counts
+// once its cells bear them out; until then the cells wait here, in the order they came.
 struct TMatXmlCounts {
   bool Held = false;
   std::array<int32_t, 4> Counts{};
+  int64_t CellsGiven = 0;
+  struct TWaitingCell {
+    std::array<int32_t, 4> Index;
+    size_t At, Length;  // of its content in WaitingText
+  };
+  std::vector<TWaitingCell> Waiting;
+  std::string WaitingText;
 };
 
 // The steps that every class's ProcessXmlTag shares: 1 for xmlMatEnd, -1 for xmlInvalid
 // (and any value outside the enumeration), 0 otherwise. Sizes holds the class's counts in
 // the order of its dimensions (the rest 0), and Resize(counts) sizes it as its Resize
 // does. A count tag of the shape sets its dimension (a 2-D count below 0 gives 0, a 3-D or
-// 4-D count below 1 is passed over, as the classes' Resize does): while FirstCell is set
-// it is held in Pending; otherwise the matrix is resized at once. The first cell tag, or
-// the end tag when no cell came, brings the matrix to the held counts. A cell tag clears
-// FirstCell and calls StoreCell(indexes, Content). Other tags change nothing. A dense
-// matrix (Dense) is brought to no size beyond MatXmlCellLimit (see CheckMatXmlCells).
+// 4-D count below 1 is passed over, as the classes' Resize does): while FirstCell is set,
+// or while earlier counts wait, it is held in Pending; otherwise the matrix is resized at
+// once. A cell tag clears FirstCell (the first one starts the element's count of cells)
+// and calls StoreCell(indexes, Content). Held counts are taken at a cell tag, or at the
+// end tag, when the matrix is not dense (Dense false) or the counts fit the cells given so
+// far (MatXmlCellsFit); until then the cells wait and are stored, in their order, when the
+// counts are taken. Counts that still do not fit at the end tag, and counts after the
+// first cell that do not fit, raise EQELMatrixError "matrix element too large" (the
+// waiting cells are dropped, the matrix stays as it was). Other tags change nothing.
 template <typename FResize, typename FStoreCell>
 int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::string& Attributes,
                         const std::string& Content, bool& FirstCell, TMatXmlCounts& Pending,
                         const std::array<int32_t, 4>& Sizes, bool Dense, const std::string& Name,
                         FResize&& Resize, FStoreCell&& StoreCell) {
-  const auto takeCounts = [&](const std::array<int32_t, 4>& Counts) {
-    if (Counts == Sizes) return;
-    if (Dense) CheckMatXmlCells(Shape.Dims, Counts, Name);
-    Resize(Counts);
+  const auto fits = [&](const std::array<int32_t, 4>& Counts) {
+    return !Dense || MatXmlCellsFit(Shape.Dims, Counts, Pending.CellsGiven);
+  };
+  const auto dropWaiting = [&] {
+    Pending.Waiting = {};
+    Pending.WaitingText = {};
   };
   const auto takeHeld = [&] {
-    if (!Pending.Held) return;
     Pending.Held = false;
-    takeCounts(Pending.Counts);
+    if (Pending.Counts != Sizes) Resize(Pending.Counts);
+    for (const auto& cell : Pending.Waiting) StoreCell(cell.Index, Pending.WaitingText.substr(cell.At, cell.Length));
+    dropWaiting();
+  };
+  // Raises: the held counts do not fit.
+  const auto refuse = [&] {
+    Pending.Held = false;
+    dropWaiting();
+    CheckMatXmlCells(Shape.Dims, Pending.Counts, Pending.CellsGiven, Name);
   };
   switch (Tag) {
     case xmlMatEnd:
-      takeHeld();
+      if (Pending.Held) {
+        if (!fits(Pending.Counts)) refuse();
+        takeHeld();
+      }
       return 1;
     case xmlMatCell: {
+      if (FirstCell) {
+        Pending.CellsGiven = 0;
+        dropWaiting();
+      }
       FirstCell = false;
-      takeHeld();
+      ++Pending.CellsGiven;
       std::array<int32_t, 4> ix{};
       for (int d = 0; d < Shape.Dims; ++d) ix[d] = ScanMatXmlIndex(Attributes, Shape.IndexOpenings[d]);
+      if (Pending.Held && !fits(Pending.Counts)) {
+        Pending.Waiting.push_back({ix, Pending.WaitingText.size(), Content.size()});
+        Pending.WaitingText += Content;
+        return 0;
+      }
+      if (Pending.Held) takeHeld();
       StoreCell(ix, Content);
       return 0;
     }
@@ -148,11 +190,12 @@ int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::st
         std::array<int32_t, 4> counts = Pending.Held ? Pending.Counts : Sizes;
         if (Shape.Dims == 2) counts[d] = std::max(count, 0);
         else if (count >= 1) counts[d] = count;
-        if (FirstCell) {
-          Pending.Counts = counts;
+        Pending.Counts = counts;
+        if (FirstCell || Pending.Held) {
           Pending.Held = true;
-        } else {
-          takeCounts(counts);
+        } else if (counts != Sizes) {
+          if (!fits(counts)) refuse();
+          Resize(counts);
         }
       }
       return 0;

@@ -43,7 +43,8 @@ void WriteDataTableXML(const Qel_datatable::TDataTable* Table, plat::TextFile& F
 
 // Finds the first datatable element at or after the 1-based position StartPos of Text
 // whose id equals DataID (case-blind, blanks around it ignored; an empty DataID takes
-// any) and rebuilds Table from it; StartPos then points past its end tag. False when
+// any), passing over XML declarations, comments, blank space and other elements with
+// their contents, and rebuilds Table from it, reading the text in place; StartPos then points past its end tag. False when
 // there is no such element or its contents are not a sound table (no size, or a size
 // that its text cannot hold; a column, row, slot or state outside its range; a scale
 // that is not one of the table's; a number or integer that cannot be read; a size whose

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -810,6 +811,8 @@ TEST_F(FilesTest, ASaveKeepsExtendedAttributes) {
 
 TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
   const String name = Make("doc.txt", kOld);
+  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
   // A save killed half-way leaves its temporary file.
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -824,8 +827,10 @@ TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
   const std::string stale = entries[0];
   EXPECT_EQ(stale.rfind(".doc.txt.", 0), 0u) << stale;
   // Names of other files and of other patterns stay, and so does the file of a save that runs.
+  // A user's own file named exactly like a leftover stays too: only what a save marked as
+  // its own goes.
   const std::vector<std::string> others = {".doc.txt.0123456789AB~", ".doc.txt.bak~", ".doc.txt.0123456789ab",
-                                           ".other.txt.0123456789ab~"};
+                                           ".other.txt.0123456789ab~", ".doc.txt.0123456789ab~"};
   for (const std::string& other : others) Make(other, "other");
   TFileReplacer running;
   ASSERT_GE(running.Open(name, false), 0);
@@ -839,4 +844,94 @@ TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
   EXPECT_EQ(entries.size(), others.size() + 2) << "the running save's file stays";
   EXPECT_TRUE(running.Commit());
   EXPECT_EQ(Slurp(name), "last");
+}
+
+// A file whose folder takes no neighbour of it (a file of /proc): written in place, as
+// opening it for writing does. Tried on a child's own name.
+TEST(SaveInPlace, AFileWhoseFolderTakesNoNeighbour) {
+  std::string outcome = save_test::RunInChild([&] {
+    for (const TSaver& s : kSavers) {
+      const std::string name = std::string("qel ") + s.what;
+      EXPECT_EQ(s.save("/proc/self/comm", name), "") << s.what;
+      std::ifstream in("/proc/self/comm", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), name + "\n") << s.what;
+    }
+    return true;
+  });
+  EXPECT_EQ(outcome, "");
+}
+
+// A file of a group shared by its members, saved by a member who does not own it: the file
+// keeps its group (the owner cannot be kept by anyone but root), so that the next member
+// may save it too. Root keeps both.
+TEST(SaveOwnership, AMemberKeepsTheFilesGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to save as members of a group";
+  save_test::OpenScratch scratch;
+  const String folder = scratch / "shared";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0775), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 0, 2345), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+  const String name = folder + "/group.txt";
+  std::ofstream(name, std::ios::binary) << "old contents";
+  ASSERT_EQ(::chown(name.c_str(), 1235, 2345), 0);
+  ASSERT_EQ(::chmod(name.c_str(), 0664), 0);
+
+  for (const TSaver& s : kSavers) {
+    for (uid_t member : {1234u, 1236u}) {
+      std::string outcome = save_test::RunInChild([&] {
+        const gid_t groups[] = {member, 2345};
+        if (::setgroups(2, groups) != 0 || ::setgid(member) != 0 || ::setuid(member) != 0) return false;
+        EXPECT_EQ(s.save(name, "by " + std::to_string(member)), "") << s.what << " by " << member;
+        return true;
+      });
+      if (outcome == "skip") GTEST_SKIP() << "the system refuses to switch to user " << member;
+      EXPECT_EQ(outcome, "") << s.what;
+      struct stat st = LinkStat(name);
+      EXPECT_EQ(st.st_gid, 2345u) << s.what << " by " << member;
+      EXPECT_EQ(st.st_uid, member) << s.what;
+      EXPECT_EQ(st.st_mode & 07777, 0664u) << s.what;
+    }
+    ASSERT_EQ(::chown(name.c_str(), 1235, 2345), 0);
+    EXPECT_EQ(s.save(name, "by root"), "") << s.what;
+    struct stat st = LinkStat(name);
+    EXPECT_EQ(st.st_uid, 1235u) << s.what << " by root";
+    EXPECT_EQ(st.st_gid, 2345u) << s.what << " by root";
+  }
+  EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"group.txt"}) << "no stray file";
+}
+
+// On a file system without user extended attributes (ramfs, in a private mount namespace)
+// the check digits of the temporaries' names mark them: a killed save's file goes, a file
+// merely named like one stays.
+TEST(SaveCleanUp, WithoutExtendedAttributesTheNamesCheckDigitsMarkTemporaries) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system without user extended attributes";
+  save_test::OpenScratch scratch;
+  const String folder = scratch / "ramfs";
+  fs::create_directory(folder);
+  std::string outcome = save_test::RunInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
+      return false;
+    const String name = folder + "/doc.txt";
+    std::ofstream(name, std::ios::binary) << "old";
+    if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) == 0 || errno != ENOTSUP) {
+      std::printf("ramfs takes user extended attributes here: nothing to try\n");
+      return true;
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      TFileReplacer killed;
+      if (killed.Open(name, false) >= 0) (void)!::write(killed.Handle(), "half", 4);
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(save_test::FolderEntries(folder).size(), 2u) << "the killed save left its file";
+    std::ofstream(folder + "/.doc.txt.0123456789ab~", std::ios::binary) << "the user's";
+    EXPECT_EQ(TrySaveText(name, "saved"), "");
+    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{".doc.txt.0123456789ab~", "doc.txt"}));
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses a ramfs in a private mount namespace here";
+  EXPECT_EQ(outcome, "");
 }

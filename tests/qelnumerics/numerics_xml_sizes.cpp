@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -187,12 +188,12 @@ namespace {
 using Qel_datatable::TDataTable;
 using Qel_membl::DataTableXML::ReadDataTableXML;
 
-std::string WrittenTable(const TDataTable& Table) {
+std::string WrittenTable(const TDataTable& Table, bool Header = false) {
   const std::string name = std::string(QEL_TEST_OUT_DIR) + "/xml_sizes_table.xml";
   plat::TextFile f;
   plat::AssignFile(f, name);
   plat::Rewrite(f);
-  Qel_membl::DataTableXML::WriteDataTableXML(&Table, f, false, "T", 10);
+  Qel_membl::DataTableXML::WriteDataTableXML(&Table, f, Header, "T", 10);
   plat::CloseFile(f);
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -256,4 +257,112 @@ TEST(XmlSizes, WrittenDataTablesReadBack) {
     EXPECT_EQ(back.NrOfRows(), rows);
     EXPECT_EQ(back.GetElem(cols, rows), cols * 0.5 - rows);
   }
+}
+
+// The element is found behind an XML declaration, comments (which may hold tags) and
+// blank space, as the writer's own header puts it.
+TEST(XmlSizes, DataTablesReadBehindADeclarationAndComments) {
+  TDataTable t;
+  t.Resize(3, 2);
+  for (int32_t c = 1; c <= 3; ++c)
+    for (int32_t r = 1; r <= 2; ++r) t.SetElem(c, r, c * 10 + r);
+  t.SetColName(2, "a<b");
+  const std::string element = WrittenTable(t);
+  const std::vector<std::string> texts = {
+      WrittenTable(t, true),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- <datatable id=\"T\"> in a comment -->\n \t\r\n" + element,
+      "<!DOCTYPE datatable>\n<?qel note?>" + element,
+  };
+  for (const std::string& text : texts) {
+    TDataTable back;
+    int32_t pos = 1;
+    ASSERT_TRUE(ReadDataTableXML(&back, text, "T", pos)) << text.substr(0, 80);
+    EXPECT_EQ(back.NrOfColumns() * 10 + back.NrOfRows(), 32);
+    EXPECT_EQ(back.GetElem(3, 2), 32);
+    EXPECT_EQ(back.GetColName(2), "a<b");
+    EXPECT_EQ(static_cast<size_t>(pos), text.find("</datatable>") + 13) << "past the end tag";
+  }
+}
+
+// Reading holds the text once: beside the table it builds (measured by building the same
+// table cell by cell), the reader takes at most half the text's size again; it took about
+// five times the text.
+TEST(XmlSizes, DataTableReadingTakesLittleBesideTheText) {
+  const int32_t cols = 20, rows = 5000;
+  TDataTable t;
+  t.Resize(cols, rows);
+  for (int32_t c = 1; c <= cols; ++c)
+    for (int32_t r = 1; r <= rows; ++r) t.SetElem(c, r, (c * 7919 + r) * 0.001);
+  const std::string text = WrittenTable(t, true);
+  const auto built = qeltest::RunInChild([&] {
+    TDataTable same;
+    same.Resize(cols, rows);
+    for (int32_t c = 1; c <= cols; ++c)
+      for (int32_t r = 1; r <= rows; ++r) {
+        same.SetElem(c, r, t.GetElem(c, r));
+        same.SetCellState(c, r, 1);
+      }
+    return 0;
+  });
+  const auto read = qeltest::RunInChild([&] {
+    TDataTable back;
+    int32_t pos = 1;
+    return ReadDataTableXML(&back, text, "T", pos) && back.GetElem(cols, rows) == t.GetElem(cols, rows) ? 0 : 1;
+  });
+  EXPECT_TRUE(read.Exited);
+  EXPECT_EQ(read.Code, 0);
+  EXPECT_LT(read.GrowthKiB, built.GrowthKiB + static_cast<int64_t>(text.size() / 2048))
+      << "text " << text.size() / 1024 << " KiB";
+}
+
+// A genuine element of 50 x 50 x 50 x 50 cells (6.25e6, beyond MatXmlCellLimit) reads,
+// its tags handed over one by one as a reader does.
+TEST(XmlSizes, LargeMatrixElementsReadWhenTheirCellsArrive) {
+  const int32_t n = 50;
+  XmlMat4D d;
+  d.Begin();
+  for (TMatXmlTag tag : {xmlMatNumCols, xmlMatNumRows, xmlMatNumLayers, xmlMatNumTimeSlots})
+    ASSERT_EQ(d.ProcessXmlTag(tag, "", std::to_string(n)), 0);
+  // The tag texts are written into the same strings each time: 6.25e6 cells.
+  std::string attr, content;
+  char buf[64];
+  for (int32_t t = 1; t <= n; ++t)
+    for (int32_t l = 1; l <= n; ++l)
+      for (int32_t y = 1; y <= n; ++y)
+        for (int32_t x = 1; x <= n; ++x) {
+          attr.assign(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "ix=\"%d\" iy=\"%d\" il=\"%d\" it=\"%d\"", x, y, l, t)));
+          content.assign(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%d", x + y + l + t)));
+          d.ProcessXmlTag(xmlMatCell, attr, content);
+        }
+  EXPECT_EQ(d.ProcessXmlTag(xmlMatEnd, "", ""), 1);
+  ASSERT_EQ(d.NrOfColumns() * 1000 + d.NrOfRows() * 100 + d.NrOfLayers() * 10 + d.NrOfTimeSlots(), 55550);
+  EXPECT_EQ(d.GetVal(1, 1, 1, 1), 4);
+  EXPECT_EQ(d.GetVal(50, 49, 2, 50), 151);
+  EXPECT_EQ(d.GetVal(50, 50, 50, 50), 200);
+}
+
+// Beyond MatXmlCellLimit the counts must be borne out by the cells given: a tenth of the
+// cells is too few, a third reads (the cells not given are 0), the first cells too, which
+// waited until the counts were borne out.
+TEST(XmlSizes, MatrixCountsBeyondTheLimitFollowTheCellsGiven) {
+  const int64_t saved = MatXmlCellLimit();
+  SetMatXmlCellLimit(1000);
+  for (const auto& [every, taken] : std::vector<std::pair<int32_t, bool>>{{10, false}, {3, true}}) {
+    XmlMatrix m;
+    m.Begin();
+    m.ProcessXmlTag(xmlMatNumCols, "", "100");
+    m.ProcessXmlTag(xmlMatNumRows, "", "100");
+    for (int32_t k = 0; k < 100 * 100; k += every)
+      m.ProcessXmlTag(xmlMatCell, "ix=\"" + std::to_string(k % 100 + 1) + "\" iy=\"" + std::to_string(k / 100 + 1) + "\"",
+                      "1");
+    if (!taken) {
+      EXPECT_THROW(m.ProcessXmlTag(xmlMatEnd, "", ""), EQELMatrixError);
+      EXPECT_EQ(m.NrOfColumns(), 1) << "the matrix stays as it was";
+      continue;
+    }
+    EXPECT_EQ(m.ProcessXmlTag(xmlMatEnd, "", ""), 1);
+    EXPECT_EQ(m.NrOfColumns() * 1000 + m.NrOfRows(), 100100);
+    EXPECT_EQ(m.GetVal(1, 1) + m.GetVal(2, 1) + m.GetVal(4, 1) + m.GetVal(100, 100), 3);
+  }
+  SetMatXmlCellLimit(saved);
 }
