@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <exception>
 #include <cstring>
 
 namespace Qel_stringl {
@@ -150,12 +152,34 @@ void TGrepMachine::BuildBitParallel() {
       if (Has(FClass[static_cast<size_t>(s)], static_cast<unsigned char>(b))) FTakes[static_cast<size_t>(b)] |= uint64_t{1} << s;
     }
   }
+  std::vector<uint64_t> before(64, 0);
+  for (int32_t s = 0; s < states; ++s) {
+    for (int32_t t = 0; t < states; ++t) {
+      if ((after[static_cast<size_t>(s)] >> t) & 1) before[static_cast<size_t>(t)] |= uint64_t{1} << s;
+    }
+  }
   // What follows a set of states is the union of what follows each: one table per byte.
   FAfter.assign(8 * 256, 0);
+  FBefore.assign(8 * 256, 0);
   for (size_t i = 0; i < 8; ++i) {
     for (size_t v = 1; v < 256; ++v) {
-      FAfter[i * 256 + v] = FAfter[i * 256 + (v & (v - 1))] | after[8 * i + static_cast<size_t>(std::countr_zero(v))];
+      const auto low = 8 * i + static_cast<size_t>(std::countr_zero(v));
+      FAfter[i * 256 + v] = FAfter[i * 256 + (v & (v - 1))] | after[low];
+      FBefore[i * 256 + v] = FBefore[i * 256 + (v & (v - 1))] | before[low];
     }
+  }
+  const auto points = 2 * FToks.size() + 1;
+  FPointStates.assign(points, 0);
+  FPointAccept.assign(points, 0);
+  FPointAtEnd.assign(points, 0);
+  for (size_t point = 0; point < points; ++point) {
+    const bool loop = point > FToks.size();
+    if (loop && FToks[point - FToks.size() - 1].First < 0) continue;
+    TClosure c;
+    Close(static_cast<int32_t>(point), c);
+    for (int32_t t : c.States) FPointStates[point] |= uint64_t{1} << t;
+    FPointAccept[point] = c.Accept;
+    FPointAtEnd[point] = c.AtEnd;
   }
 }
 
@@ -238,7 +262,23 @@ bool TGrepMachine::FirstTokenPasses(std::string_view Text, int64_t p) noexcept {
 
 bool TGrepMachine::Search(std::string_view Text, int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End) noexcept {
   FText = Text;
-  bool found = !FToks.empty() && (!FBitParallel || Prescan(start, stop)) && Exact(start, stop);
+  // The exact pass's cost per position grows with its threads, the walk's does not; the
+  // walk costs two passes over the rest of the text however near the match is.
+  constexpr int64_t ExactBudget = 4096;
+  bool found = false;
+  if (!FToks.empty() && (!FBitParallel || Prescan(start, stop))) {
+    TExact exact = Exact(start, stop, FBitParallel ? ExactBudget : INT64_MAX);
+    if (exact == exLong) {
+      try {
+        found = Walk(start, stop, ValidFrom, End);
+        FText = {};
+        return found;
+      } catch (const std::exception&) {
+        exact = Exact(start, stop, INT64_MAX);  // no room for the checkpoints
+      }
+    }
+    found = exact == exFound;
+  }
   if (found) {
     int32_t node = FMatchNode;
     for (auto k = static_cast<int32_t>(FToks.size()) - 1; k >= 0; --k) {
@@ -358,7 +398,7 @@ void TGrepMachine::AddEntry(int32_t k, int32_t node, int64_t pos) {
   }
 }
 
-bool TGrepMachine::Exact(int64_t start, int64_t stop) {
+TGrepMachine::TExact TGrepMachine::Exact(int64_t start, int64_t stop, int64_t Budget) {
   const auto len = static_cast<int64_t>(FText.size());
   const auto K = static_cast<int32_t>(FToks.size());
   const auto reserve = static_cast<size_t>(2 * K + 2);
@@ -368,10 +408,15 @@ bool TGrepMachine::Exact(int64_t start, int64_t stop) {
   FNodeTop = 0;
   FMatchNode = -1;
   FCut = false;
+  TExact result = exNone;
   for (int64_t p = start;; ++p) {
     if (curCount == 0) {
       if (FMatchNode >= 0 || p > stop) break;
       if (FCanSkip && (p = NextStart(p, std::min(stop, len))) == 0) break;
+    }
+    if (--Budget < 0) {
+      result = exLong;
+      break;
     }
     if (FNodes.size() - static_cast<size_t>(FNodeTop) < reserve) Collect(cur, curCount);
     // A new start tries after every thread of the earlier ones.
@@ -399,7 +444,107 @@ bool TGrepMachine::Exact(int64_t start, int64_t stop) {
     curCount = FAddCount;
   }
   FMarkBase += static_cast<uint64_t>(len) + 2;
-  return FMatchNode >= 0;
+  return result == exLong ? exLong : FMatchNode >= 0 ? exFound : exNone;
+}
+
+// ---- the walk ---------------------------------------------------------------------------------
+
+uint64_t TGrepMachine::LiveAt(int64_t p, uint64_t after) const {
+  const auto len = static_cast<int64_t>(FText.size());
+  uint64_t next = FAcceptOnTake | (p == len ? FEndOnTake : 0);
+  for (size_t i = 0; after != 0; i += 256, after >>= 8) next |= FBefore[i + (after & 255)];
+  return FTakes[static_cast<unsigned char>(FText[static_cast<size_t>(p - 1)])] & next;
+}
+
+bool TGrepMachine::PointLive(int32_t point, int64_t p, uint64_t live) const {
+  const auto at = static_cast<size_t>(point);
+  return FPointAccept[at] || (FPointAtEnd[at] && p == static_cast<int64_t>(FText.size()) + 1) ||
+         (FPointStates[at] & live) != 0;
+}
+
+void TGrepMachine::FillBlock(int64_t b) {
+  const auto len = static_cast<int64_t>(FText.size());
+  const int64_t first = FWalkFrom + b * FBlockLen;
+  const int64_t last = std::min(first + FBlockLen - 1, len);
+  uint64_t live = last == len ? 0 : FCheckpoints[static_cast<size_t>(b + 1)];
+  for (int64_t p = last; p >= first; --p) FBlock[static_cast<size_t>(p - first)] = live = LiveAt(p, live);
+  FBlockAt = b;
+}
+
+uint64_t TGrepMachine::LiveSet(int64_t p) {
+  if (p > static_cast<int64_t>(FText.size())) return 0;
+  const int64_t b = (p - FWalkFrom) / FBlockLen;
+  if (b != FBlockAt) FillBlock(b);
+  return FBlock[static_cast<size_t>(p - FWalkFrom - b * FBlockLen)];
+}
+
+bool TGrepMachine::Walk(int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End) {
+  const auto len = static_cast<int64_t>(FText.size());
+  const auto K = static_cast<int32_t>(FToks.size());
+  FWalkFrom = start;
+  const int64_t span = len - start + 1;
+  FBlockLen = std::max<int64_t>(1024, static_cast<int64_t>(std::sqrt(static_cast<double>(std::max<int64_t>(span, 1)))) + 1);
+  FCheckpoints.assign(static_cast<size_t>(span / FBlockLen + 2), 0);
+  FBlock.assign(static_cast<size_t>(FBlockLen), 0);
+  FBlockAt = -1;
+  uint64_t live = 0;
+  for (int64_t p = len; p >= start; --p) {
+    live = LiveAt(p, live);
+    if ((p - start) % FBlockLen == 0) FCheckpoints[static_cast<size_t>((p - start) / FBlockLen)] = live;
+  }
+
+  // The first start from which the pattern completes.
+  const bool bolFirst = FToks.front().Token.Action == taBol;
+  const int32_t first = bolFirst ? 1 : 0;
+  int64_t p = start;
+  for (; p <= stop; ++p) {
+    if ((!bolFirst || p == 1) && PointLive(first, p, LiveSet(p))) break;
+  }
+  if (p > stop) return false;
+  if (bolFirst) ValidFrom[0] = 1;
+  // At each branch the first way that can still complete, as backtracking finds it.
+  int32_t point = first;
+  for (;;) {
+    int32_t state = -1;
+    if (point > K) {
+      const int32_t k = point - K - 1;
+      if (PointLive(k + 1, p, LiveSet(p))) point = k + 1;
+      else state = FToks[static_cast<size_t>(k)].First;
+    } else {
+      // Past the last token only when "^" is the whole pattern.
+      if (point == K) break;
+      const TTok& t = FToks[static_cast<size_t>(point)];
+      ValidFrom[point] = static_cast<int32_t>(p);
+      if (point == FLast) break;
+      switch (t.Token.Action) {
+        case taNormal:
+          if (t.ItemLen == 0) ++point;
+          else state = t.First;
+          break;
+        case taBol: ++point; break;
+        case taMult0: point = K + 1 + point; break;
+        case taOpti:
+          if (PointLive(point + 1, p, LiveSet(p))) ++point;
+          else state = t.First;
+          break;
+        default: state = t.First; break;
+      }
+    }
+    // Through the states of a literal or an item, one character each.
+    while (state >= 0) {
+      const int32_t to = FNext[static_cast<size_t>(state)];
+      ++p;
+      if (to >= 0) state = to;
+      else {
+        point = -1 - to;
+        state = -1;
+      }
+    }
+  }
+  End = static_cast<int32_t>(LastEnd(p));
+  FCheckpoints = {};
+  FBlock = {};
+  return true;
 }
 
 }  // namespace Qel_stringl

@@ -9,7 +9,12 @@
 //
 // Two passes: a bit-parallel one (patterns of at most 64 states) that only tells whether
 // some start matches and from where the exact pass must begin, and the exact pass, which
-// keeps each thread's token entry positions in a shared tree of nodes.
+// keeps each thread's token entry positions in a shared tree of nodes. When the exact pass
+// runs long with a bit-parallel pattern, a walk takes its place: a backward bit-parallel
+// pass finds, for each position, the states from which the pattern can still complete,
+// and a single thread then takes at each branch the first way that can; the sets are
+// kept at checkpoints and recomputed a block at a time, so that memory grows only with
+// the square root of the text.
 #pragma once
 
 #include <array>
@@ -74,7 +79,18 @@ class TGrepMachine {
   int64_t NextStart(int64_t p, int64_t last) const;
 
   bool Prescan(int64_t& start, int64_t stop) const;
-  bool Exact(int64_t start, int64_t stop);
+  enum TExact { exFound, exNone, exLong };
+  // Gives up with exLong after Budget positions.
+  TExact Exact(int64_t start, int64_t stop, int64_t Budget);
+  // The states at position p (1-based, up to the text's length) that lead to completion,
+  // from those at p + 1.
+  uint64_t LiveAt(int64_t p, uint64_t after) const;
+  // Whether a thread at point (at position p) can still complete.
+  bool PointLive(int32_t point, int64_t p, uint64_t live) const;
+  // The live sets of block b, into FBlock.
+  void FillBlock(int64_t b);
+  uint64_t LiveSet(int64_t p);
+  bool Walk(int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End);
   int32_t NewNode(int64_t pos, int32_t parent);
   void Collect(TThread* list, int32_t count);
   void AddChar(int32_t s, int32_t node, int64_t pos);
@@ -102,6 +118,11 @@ class TGrepMachine {
   bool FBitParallel = false;
   std::vector<uint64_t> FTakes;
   std::vector<uint64_t> FAfter;
+  // The states whose successors meet a set of states (one table per byte of the set), and
+  // what a thread entering each point waits in and whether it completes there.
+  std::vector<uint64_t> FBefore;
+  std::vector<uint64_t> FPointStates;
+  std::vector<char> FPointAccept, FPointAtEnd;
   uint64_t FAcceptOnTake = 0;
   uint64_t FEndOnTake = 0;
   uint64_t FStartStates = 0;
@@ -120,6 +141,10 @@ class TGrepMachine {
   int32_t FMatchNode = -1;
   int64_t FMatchPos = 0;
   bool FCut = false;
+  // The walk's checkpoints (the live set at the first position of each block) and the
+  // live sets of the block it is in.
+  int64_t FWalkFrom = 0, FBlockLen = 0, FBlockAt = -1;
+  std::vector<uint64_t> FCheckpoints, FBlock;
 };
 
 }  // namespace Qel_stringl

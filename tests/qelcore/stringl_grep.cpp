@@ -352,6 +352,38 @@ TEST(TGrep, SameMatchesAsBacktrackingOnChosenCases) {
   }
 }
 
+// Long runs that keep threads alive for thousands of positions before the text decides:
+// past a few thousand positions the search goes another way, which must find the same.
+TEST(TGrep, SameMatchesAsBacktrackingAfterLongRuns) {
+  const char* const items[] = {"a", "b", "ab", ".", "[ab]", "[^a]", "(ab)", "(ba)", "c"};
+  const char* const quantifiers[] = {"", "*", "+", "?"};
+  std::mt19937 rng(76);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 300; ++round) {
+    std::string pattern = pick(8) == 0 ? "^" : "";
+    pattern += pick(2) == 0 ? "a*" : ".*";
+    for (int n = pick(6); n > 0; --n) pattern += std::string(items[pick(9)]) + quantifiers[pick(4)];
+    if (pick(4) == 0) pattern += "$";
+    std::string text(static_cast<size_t>(4000 + pick(3000)), pick(3) == 0 ? 'b' : 'a');
+    for (int n = pick(8); n > 0; --n) text[static_cast<size_t>(pick(static_cast<int>(text.size())))] = "abc"[pick(3)];
+    for (int n = pick(12); n > 0; --n) text += "abcA"[pick(4)];
+    const bool blind = round % 3 == 2;
+    const int searchStart = pick(4) == 0 ? pick(static_cast<int>(text.size()) + 2) : 1;
+
+    Grep g(pattern, blind);
+    ASSERT_EQ(g.LastError(), 0) << pattern;
+    g.SetSearchStartPos(searchStart);
+    qeltest::TGrepReference ref(g, text, true);
+    const auto expected = ref.Find(searchStart);
+    ASSERT_EQ(g.Find(text), expected) << pattern << " from " << searchStart << " round " << round;
+    if (expected.first == 0) continue;
+    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
+      ASSERT_EQ(g.RegExpToken(k).ValidFrom, ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
+          << pattern << " round " << round << " token " << k;
+    }
+  }
+}
+
 // "a*", 62 "." and "b" on a text of "a" alone: every position starts a thread that
 // lives to the end of the text; backtracking took time quadratic in the text here.
 TEST(TGrep, ManyTokensOverAFewMebibytesOfOneLetter) {
@@ -360,8 +392,8 @@ TEST(TGrep, ManyTokensOverAFewMebibytesOfOneLetter) {
   ASSERT_EQ(g.NrOfRegExpTokens(), 64);
   std::string text(size_t{4} << 20, 'a');
   EXPECT_EQ(g.Find(text), std::make_pair(0, 0));
-  // Token 1 passes everywhere: the last start tried is right behind the text.
-  EXPECT_EQ(g.RegExpToken(1).ValidFrom, static_cast<int>(text.size()) + 1);
+  // Token 1 passes everywhere: the last start tried is the last character.
+  EXPECT_EQ(g.RegExpToken(1).ValidFrom, static_cast<int>(text.size()));
   text.resize(size_t{256} << 10);
   text.back() = 'b';
   const int n = static_cast<int>(text.size());
