@@ -262,12 +262,14 @@ bool TGrepMachine::FirstTokenPasses(std::string_view Text, int64_t p) noexcept {
 
 bool TGrepMachine::Search(std::string_view Text, int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End) noexcept {
   FText = Text;
-  // The exact pass's cost per position grows with its threads, the walk's does not; the
-  // walk costs two passes over the rest of the text however near the match is.
-  constexpr int64_t ExactBudget = 4096;
+  // The exact pass's cost per position grows with its threads, the walk's does not; but
+  // the walk costs three passes over the rest of the text however near the match is. So
+  // the exact pass may take about as many steps of a thread as the rest of the text has
+  // characters.
   bool found = false;
   if (!FToks.empty() && (!FBitParallel || Prescan(start, stop))) {
-    TExact exact = Exact(start, stop, FBitParallel ? ExactBudget : INT64_MAX);
+    const int64_t budget = FBitParallel ? static_cast<int64_t>(Text.size()) - start + 4096 : INT64_MAX;
+    TExact exact = Exact(start, stop, budget);
     if (exact == exLong) {
       try {
         found = Walk(start, stop, ValidFrom, End);
@@ -414,7 +416,7 @@ TGrepMachine::TExact TGrepMachine::Exact(int64_t start, int64_t stop, int64_t Bu
       if (FMatchNode >= 0 || p > stop) break;
       if (FCanSkip && (p = NextStart(p, std::min(stop, len))) == 0) break;
     }
-    if (--Budget < 0) {
+    if ((Budget -= curCount + 1) < 0) {
       result = exLong;
       break;
     }

@@ -80,7 +80,8 @@ class TGrepMachine {
 
   bool Prescan(int64_t& start, int64_t stop) const;
   enum TExact { exFound, exNone, exLong };
-  // Gives up with exLong after Budget positions.
+  // Gives up with exLong once it has taken Budget steps of a thread (a position counts
+  // as one more).
   TExact Exact(int64_t start, int64_t stop, int64_t Budget);
   // The states at position p (1-based, up to the text's length) that lead to completion,
   // from those at p + 1.

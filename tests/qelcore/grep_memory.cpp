@@ -74,7 +74,8 @@ TEST(GrepMemory, LongPatternOverAFewMebibytes) {
 // threads of every start stay alive to the end: the same few KiB at 1 and 4 MiB.
 TEST(GrepMemory, SearchAcrossTheWholeText) {
   for (const size_t mib : {1, 4}) {
-    const std::string text = "x" + std::string(mib << 20, 'a');
+    std::string text((mib << 20) + 1, 'a');
+    text[0] = 'x';
     const std::string found = text + "y";
     const auto run = [&] {
       Grep g("x.*y");
