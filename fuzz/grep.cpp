@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::pair<int, int> expected = reference.Find(start);
     qelfuzz::Require(expected == (matched ? std::make_pair(grep.MatchStartPos(), grep.MatchEndPos()) : std::make_pair(0, 0)),
                      "same match as backtracking");
+    qelfuzz::Require(tokens == 0 || grep.RegExpToken(1).ValidFrom == reference.tokens[0].ValidFrom,
+                     "same position of token 1 as backtracking");
     for (int32_t k = 1; matched && k <= tokens; ++k) {
       qelfuzz::Require(grep.RegExpToken(k).ValidFrom == reference.tokens[static_cast<size_t>(k - 1)].ValidFrom,
                        "same token positions as backtracking");

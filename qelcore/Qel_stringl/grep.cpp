@@ -360,11 +360,7 @@ bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
       for (int32_t k = 0; k < FLengRegExp; ++k) FregExp[static_cast<size_t>(k)].ValidFrom = validFrom[static_cast<size_t>(k)];
       FMatchEndPos = end;
     } else {
-      for (int64_t p = stop; p >= start; --p) {
-        if (!FMachine->FirstTokenPasses(Instring, p)) continue;
-        FregExp[0].ValidFrom = static_cast<int32_t>(p);
-        break;
-      }
+      FregExp[0].ValidFrom = static_cast<int32_t>(FMachine->LastFirstTokenPass(Instring, start, stop));
     }
   }
   if (found) {

@@ -43,7 +43,10 @@ TGrepMachine::TGrepMachine(const TGrepToken* tokens, int32_t count, bool ignoreC
       AddState(k, members);
     }
     t.ItemLen = static_cast<int32_t>(FClass.size()) - t.First;
-    if (t.ItemLen == 0) continue;  // an empty literal takes no character
+    if (t.ItemLen == 0) {
+      t.First = -1;  // an empty literal takes no character
+      continue;
+    }
     const int32_t end = static_cast<int32_t>(FClass.size()) - 1;
     for (int32_t s = t.First; s < end; ++s) FNext[static_cast<size_t>(s)] = s + 1;
     const bool loops = g.Action == taMult0 || g.Action == taMult1;
@@ -253,11 +256,21 @@ int64_t TGrepMachine::NextStart(int64_t p, int64_t last) const {
 
 // ---- searching --------------------------------------------------------------------------------
 
-bool TGrepMachine::FirstTokenPasses(std::string_view Text, int64_t p) noexcept {
+int64_t TGrepMachine::LastFirstTokenPass(std::string_view Text, int64_t start, int64_t stop) noexcept {
   FText = Text;
-  const bool passes = Passes(FToks.front(), p);
+  const TTok& t = FToks.front();
+  const bool needsItem = t.Token.Action != taMult0 && t.Token.Action != taOpti && t.ItemLen > 0;
+  const TByteSet* first = needsItem ? &FClass[static_cast<size_t>(t.First)] : nullptr;
+  int64_t p = stop;
+  for (; p >= start; --p) {
+    // Most positions fail on their first character.
+    if (first && (p > static_cast<int64_t>(Text.size()) ||
+                  !Has(*first, static_cast<unsigned char>(Text[static_cast<size_t>(p - 1)]))))
+      continue;
+    if (Passes(t, p)) break;
+  }
   FText = {};
-  return passes;
+  return p >= start ? p : 0;
 }
 
 bool TGrepMachine::Search(std::string_view Text, int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End) noexcept {

@@ -36,8 +36,8 @@ class TGrepMachine {
   // matched and End the position of the match's last character. Allocates nothing.
   bool Search(std::string_view Text, int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End) noexcept;
 
-  // Whether the first token passes its own test at p (as a search would check it).
-  bool FirstTokenPasses(std::string_view Text, int64_t p) noexcept;
+  // The last position in start..stop at which the first token passes its own test, or 0.
+  int64_t LastFirstTokenPass(std::string_view Text, int64_t start, int64_t stop) noexcept;
 
  private:
   using TByteSet = std::array<uint64_t, 4>;

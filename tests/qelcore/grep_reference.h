@@ -26,7 +26,10 @@ struct TGrepReference {
 
   // Takes the compiled tokens of g and the text as g compares it.
   TGrepReference(const Qel_stringl::TGrep& g, const std::string& Text, bool UseMemo) : Memo(UseMemo) {
-    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) tokens.push_back(g.RegExpToken(k));
+    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
+      tokens.push_back(g.RegExpToken(k));
+      tokens.back().ValidFrom = 0;
+    }
     text = g.IgnoreCase() ? plat::LowerCase(Text) : Text;
   }
 

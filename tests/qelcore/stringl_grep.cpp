@@ -296,6 +296,8 @@ TEST(TGrep, SameMatchesAsBacktracking) {
     qeltest::TGrepReference ref(g, text, false);
     const auto expected = ref.Find(searchStart);
     ASSERT_EQ(g.Find(text), expected) << pattern << " on \"" << text << "\" from " << searchStart;
+    // Without a match, token 1 keeps the last start at which it alone passed.
+    ASSERT_EQ(g.RegExpToken(1).ValidFrom, ref.tokens[0].ValidFrom) << pattern << " on \"" << text << "\"";
     if (expected.first == 0) continue;
     // Every token records where the match took it.
     for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
@@ -376,6 +378,7 @@ TEST(TGrep, SameMatchesAsBacktrackingAfterLongRuns) {
     qeltest::TGrepReference ref(g, text, true);
     const auto expected = ref.Find(searchStart);
     ASSERT_EQ(g.Find(text), expected) << pattern << " from " << searchStart << " round " << round;
+    ASSERT_EQ(g.RegExpToken(1).ValidFrom, ref.tokens[0].ValidFrom) << pattern << " round " << round;
     if (expected.first == 0) continue;
     for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
       ASSERT_EQ(g.RegExpToken(k).ValidFrom, ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
