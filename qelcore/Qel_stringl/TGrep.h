@@ -2,7 +2,7 @@
 // finds the match that backtracking over the tokens would find (the leftmost start, and
 // there the fewest repetitions first), but runs all threads of the pattern through the
 // text in step: its time grows with the pattern's length times the text's, and its memory
-// is fixed by the pattern when it is compiled.
+// is bounded by the pattern.
 //
 // Pattern language: literal characters; "." any character; "[...]" a set ("^" first for
 // the complement, "a-z" for a range); "(...)" a group holding a literal string; "*", "+"
@@ -90,8 +90,8 @@ class TGrep : public plat::TComponent {
   // MatchStartPos for an empty match), and every token's ValidFrom where the match took
   // it. On failure all three are 0, token 1's ValidFrom is the last start position at
   // which it alone passed its own test (0 if none) and the others' 0. Never raises: when
-  // the memory for the pattern's search state (kilobytes; a few MiB for the longest
-  // literals) cannot be had, it reports no match.
+  // the memory for the search's state (bounded by the pattern: kilobytes for most, some
+  // MiB for long literals over many tokens) cannot be had, it reports no match.
   bool MatchString(const std::string& Instring, int32_t& MatchPos);
 
   // Writes one line per token and then "no errors" or the reason of LastError to the text

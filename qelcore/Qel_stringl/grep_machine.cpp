@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <exception>
 #include <cstring>
+#include <exception>
 
 namespace Qel_stringl {
 
@@ -74,20 +74,16 @@ TGrepMachine::TGrepMachine(const TGrepToken* tokens, int32_t count, bool ignoreC
     BuildBitParallel();
   }
 
-  // A thread waits in a state of a token before the last one, with one node per token it
-  // went through; at most one thread waits in each state.
-  int64_t live = K + 1;
-  for (size_t s = 0; s < FClass.size(); ++s) {
-    if (FTokenOf[s] < FLast) live += FTokenOf[s] + 1;
-  }
   const size_t states = std::max<size_t>(FClass.size(), 1);
   FListA.resize(states);
   FListB.resize(states);
   FStateMark.assign(states, 0);
   FEntryMark.assign(static_cast<size_t>(K) + 1, 0);
   FLoopMark.assign(static_cast<size_t>(K) + 1, 0);
-  // Room for four times the nodes that can be alive, so that collecting them is rare.
-  FNodes.resize(static_cast<size_t>(std::max<int64_t>(4 * live + 4 * K + 16, 4096)));
+  // The nodes grow with the threads a search keeps: each waits in a state of a token
+  // before the last one with one node per token it went through, and at most one thread
+  // waits in each state.
+  FNodes.resize(static_cast<size_t>(4 * K + 1024));
   FRemap.resize(FNodes.size());
 }
 
@@ -176,8 +172,10 @@ void TGrepMachine::BuildBitParallel() {
   FPointAccept.assign(points, 0);
   FPointAtEnd.assign(points, 0);
   for (size_t point = 0; point < points; ++point) {
-    const bool loop = point > FToks.size();
-    if (loop && FToks[point - FToks.size() - 1].First < 0) continue;
+    if (point > FToks.size()) {
+      const TGrepTokenAct act = FToks[point - FToks.size() - 1].Token.Action;
+      if (act != taMult0 && act != taMult1) continue;  // no loop there
+    }
     TClosure c;
     Close(static_cast<int32_t>(point), c);
     for (int32_t t : c.States) FPointStates[point] |= uint64_t{1} << t;
@@ -280,19 +278,23 @@ bool TGrepMachine::Search(std::string_view Text, int64_t start, int64_t stop, in
   // the exact pass may take about as many steps of a thread as the rest of the text has
   // characters.
   bool found = false;
-  if (!FToks.empty() && (!FBitParallel || Prescan(start, stop))) {
-    const int64_t budget = FBitParallel ? static_cast<int64_t>(Text.size()) - start + 4096 : INT64_MAX;
-    TExact exact = Exact(start, stop, budget);
-    if (exact == exLong) {
-      try {
-        found = Walk(start, stop, ValidFrom, End);
-        FText = {};
-        return found;
-      } catch (const std::exception&) {
-        exact = Exact(start, stop, INT64_MAX);  // no room for the checkpoints
+  try {
+    if (!FToks.empty() && (!FBitParallel || Prescan(start, stop))) {
+      const int64_t budget = FBitParallel ? static_cast<int64_t>(Text.size()) - start + 4096 : INT64_MAX;
+      TExact exact = Exact(start, stop, budget);
+      if (exact == exLong) {
+        try {
+          found = Walk(start, stop, ValidFrom, End);
+          FText = {};
+          return found;
+        } catch (const std::exception&) {
+          exact = Exact(start, stop, INT64_MAX);  // no room for the checkpoints
+        }
       }
+      found = exact == exFound;
     }
-    found = exact == exFound;
+  } catch (const std::exception&) {
+    found = false;  // no room for the nodes
   }
   if (found) {
     int32_t node = FMatchNode;
@@ -433,7 +435,14 @@ TGrepMachine::TExact TGrepMachine::Exact(int64_t start, int64_t stop, int64_t Bu
       result = exLong;
       break;
     }
-    if (FNodes.size() - static_cast<size_t>(FNodeTop) < reserve) Collect(cur, curCount);
+    if (FNodes.size() - static_cast<size_t>(FNodeTop) < reserve) {
+      Collect(cur, curCount);
+      // Room for as many nodes again as were kept, so that collecting stays rare.
+      if (FNodes.size() - static_cast<size_t>(FNodeTop) < reserve + static_cast<size_t>(FNodeTop)) {
+        FNodes.resize(2 * FNodes.size() + reserve);
+        FRemap.resize(FNodes.size());
+      }
+    }
     // A new start tries after every thread of the earlier ones.
     if (FMatchNode < 0 && p <= stop) {
       FAddList = cur;

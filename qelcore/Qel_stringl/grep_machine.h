@@ -4,7 +4,7 @@
 // in the order in which backtracking would try them (fewest repetitions first, earliest
 // start first). A thread that reaches a state already taken at the same position is
 // dropped: the thread there first is tried first and has the same future. So a search
-// costs at most the number of states times the text's length, with memory fixed by the
+// costs at most the number of states times the text's length, with memory bounded by the
 // pattern.
 //
 // Two passes: a bit-parallel one (patterns of at most 64 states) that only tells whether
@@ -33,7 +33,8 @@ class TGrepMachine {
 
   // The leftmost match with its first character at a position in start..stop (1-based),
   // as backtracking finds it: on success ValidFrom[k] is the position at which token k+1
-  // matched and End the position of the match's last character. Allocates nothing.
+  // matched and End the position of the match's last character. When memory runs out it
+  // reports no match.
   bool Search(std::string_view Text, int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End) noexcept;
 
   // The last position in start..stop at which the first token passes its own test, or 0.
@@ -129,7 +130,7 @@ class TGrepMachine {
   uint64_t FStartStates = 0;
   bool FStartAccept = false;
   bool FStartAtEnd = false;
-  // Search state, sized when built.
+  // Search state: lists sized when built, nodes grown as a search needs them.
   std::string_view FText;
   std::vector<TThread> FListA, FListB;
   TThread* FAddList = nullptr;

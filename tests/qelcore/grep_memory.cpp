@@ -1,4 +1,4 @@
-// What a TGrep search takes in memory: a fixed amount set by the pattern, whatever the
+// What a TGrep search takes in memory: an amount bounded by the pattern, whatever the
 // text's length, and never a copy of the text. The large cases run in forked children
 // whose peak memory is measured.
 #include <gtest/gtest.h>
