@@ -58,7 +58,7 @@ void Search(benchmark::State& state, const std::string& pattern, const std::stri
     benchmark::DoNotOptimize(grep.MatchString(text, at));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-  // Seconds per 1e-9 byte: nanoseconds per byte.
+  // Seconds per 1e-9 byte: nanoseconds per byte (printed with the "s" of an inverted rate).
   state.counters["ns_per_byte"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(text.size()) * 1e-9,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
