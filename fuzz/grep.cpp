@@ -3,12 +3,15 @@
 // starting position. A compiled pattern searches in time bounded by its length times the
 // text's (scripts/fuzz.sh runs this harness with a short time limit per input).
 // Checks: errors come as their codes, a match lies inside the text from the starting
-// position on, and searching again from a match's first character finds the same match.
+// position on, searching again from a match's first character finds the same match, and
+// on texts of up to 4 KiB the result and every token's position are those of the
+// backtracking matcher.
 #include <algorithm>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "qelcore/Qel_stringl.h"
+#include "tests/qelcore/grep_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string input = qelfuzz::Text(Data, Size);
@@ -42,7 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const int32_t tokens = grep.NrOfRegExpTokens();
   const bool endsAtBol = tokens >= 1 && grep.RegExpToken(tokens).Action == Qel_stringl::taBol;
   int32_t at = -1;
-  if (grep.MatchString(text, at)) {
+  const bool matched = grep.MatchString(text, at);
+  if (text.size() <= 4096) {
+    qeltest::TGrepReference reference(grep, text, true);
+    const std::pair<int, int> expected = reference.Find(start);
+    qelfuzz::Require(expected == (matched ? std::make_pair(grep.MatchStartPos(), grep.MatchEndPos()) : std::make_pair(0, 0)),
+                     "same match as backtracking");
+    qelfuzz::Require(tokens == 0 || grep.RegExpToken(1).ValidFrom == reference.tokens[0].ValidFrom,
+                     "same position of token 1 as backtracking");
+    for (int32_t k = 1; matched && k <= tokens; ++k) {
+      qelfuzz::Require(grep.RegExpToken(k).ValidFrom == reference.tokens[static_cast<size_t>(k - 1)].ValidFrom,
+                       "same token positions as backtracking");
+    }
+  }
+  if (matched) {
     const int32_t first = grep.MatchStartPos(), last = grep.MatchEndPos();
     qelfuzz::Require(at == first && first >= std::max(start, 1) && first <= length + 1,
                      "match start");

@@ -1,9 +1,8 @@
-// TGrep: a small regular-expression language compiled into at most 64 tokens and matched
-// by backtracking that remembers the (token, position) pairs which already failed, so
-// that a search costs at most the pattern's length times the text's. The memory of those
-// pairs follows the search: only the pairs that can be met twice are kept, in pages
-// taken as the search reaches their positions and given back once the start position
-// has passed them, up to GrepMemoLimit bytes.
+// TGrep: a small regular-expression language compiled into at most 64 tokens. A search
+// finds the match that backtracking over the tokens would find (the leftmost start, and
+// there the fewest repetitions first), but runs all threads of the pattern through the
+// text in step: its time grows with the pattern's length times the text's, and its memory
+// is bounded by the pattern.
 //
 // Pattern language: literal characters; "." any character; "[...]" a set ("^" first for
 // the complement, "a-z" for a range); "(...)" a group holding a literal string; "*", "+"
@@ -13,12 +12,9 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_stringl.h"
@@ -47,50 +43,7 @@ inline constexpr int32_t MaxGrepTokenChars = 255;
 
 using TRegExp = std::array<TGrepToken, MaxGrepTokens>;
 
-// The most bytes that the failed pairs of one search keep in pages (64 MiB at start-up;
-// below 0 counts as 0). Past it, and when memory runs out, a search remembers further
-// pairs only in one table of at most 512 KiB (kept by the TGrep for its later searches)
-// where newer pairs push out older ones: its result stays the same, but it may try some
-// paths again and take longer.
-int64_t GrepMemoLimit();
-void SetGrepMemoLimit(int64_t Value);
-
-// The failed (token, position) pairs of one search, each in a row of bits by position.
-// Never raises: what cannot be kept is not remembered.
-class TGrepMemo {
- public:
-  // Starts a search over positions 0 .. Positions - 1 with Rows rows, none held yet.
-  void Start(int32_t Rows, int64_t Positions) noexcept;
-  // Marks the pair and tells whether it had been marked before (or may forget a pair,
-  // answering false again, once its page could not be had).
-  bool TestAndSet(int32_t Row, int64_t Pos) noexcept;
-  // Gives back the pages that hold only positions below Pos.
-  void ReleaseBelow(int64_t Pos) noexcept;
-  // Gives back the pages (the table of pairs past the limit stays for later searches).
-  void Clear() noexcept;
-  // Bytes held in pages and page tables.
-  int64_t BytesHeld() const { return FBytes; }
-
- private:
-  static constexpr int PageShift = 15;  // 32768 positions, 4 KiB, a page
-  static constexpr size_t PageWords = (size_t{1} << PageShift) / 64;
-  static constexpr int MinOverflowBits = 10;
-  static constexpr int MaxOverflowBits = 16;
-  using TPage = std::unique_ptr<uint64_t[]>;
-  bool OverflowTestAndSet(int32_t Row, int64_t Pos) noexcept;
-
-  std::vector<std::vector<TPage>> FRows;
-  size_t FPagesPerRow = 0;
-  size_t FLowPage = 0;  // pages below it are given back
-  int64_t FBytes = 0;
-  int64_t FLimit = 0;
-  // The pairs past the limit: generation, row and position; generation 0 marks a free slot.
-  std::unique_ptr<uint64_t[]> FOverflow;
-  bool FOverflowFailed = false;
-  int FOverflowBits = 0;
-  size_t FOverflowStores = 0;  // pairs stored since the table was made
-  uint64_t FGeneration = 0;
-};
+class TGrepMachine;
 
 // Compilation error codes (LastError): 0 none; 1 "$", "*", "?" or "+" first; 2 "^" out of
 // place; 3 a character after "$"; 4 empty set; 5 "^" unquoted inside a set; 6 unbalanced
@@ -102,6 +55,7 @@ class TGrep : public plat::TComponent {
  public:
   // IgnoreCase false, StopOnError true, match positions 0, SearchStartPos 1, no tokens.
   explicit TGrep(plat::TComponent* AOwner = nullptr);
+  ~TGrep() override;
 
   plat::String ClassName() const override { return "TGrep"; }
 
@@ -133,7 +87,11 @@ class TGrep : public plat::TComponent {
 
   // Searches Instring from SearchStartPos on for the leftmost match. On success MatchPos
   // and MatchStartPos hold its first character and MatchEndPos its last (one less than
-  // MatchStartPos for an empty match); on failure all three are 0. Never raises.
+  // MatchStartPos for an empty match), and every token's ValidFrom where the match took
+  // it. On failure all three are 0, token 1's ValidFrom is the last start position at
+  // which it alone passed its own test (0 if none) and the others' 0. Never raises: when
+  // the memory for the search's state (bounded by the pattern: kilobytes for most, some
+  // MiB for long literals over many tokens) cannot be had, it reports no match.
   bool MatchString(const std::string& Instring, int32_t& MatchPos);
 
   // Writes one line per token and then "no errors" or the reason of LastError to the text
@@ -144,18 +102,8 @@ class TGrep : public plat::TComponent {
   static std::string ErrorText(int32_t code);
 
  private:
-  bool MatchToken(int32_t k, int32_t p);
-  // Marks a pair of one of two kinds (0: token k matched at p; 1: the repetitions of
-  // token k continued from p) as tried and tells whether it had been tried before; pairs
-  // that a search cannot meet twice are not kept.
-  bool TriedBefore(int32_t k, int32_t p, int32_t kind);
-  // The character at position p (1-based) as the search compares it.
-  char TextAt(int32_t p) const;
-  // Length of one item of a quantified token at p, or -1 when none is there.
-  int32_t ItemAt(const TGrepToken& token, int32_t p) const;
-  bool LiteralAt(const TGrepToken& token, int32_t p) const;
-  // End of the gapless run of items from p (the last character taken, p - 1 when none).
-  int32_t RunEnd(const TGrepToken& token, int32_t p) const;
+  // Builds the search state of the compiled tokens; on failure there is none.
+  void BuildMachine() noexcept;
 
   int32_t FLengRegExp = 0;
   bool FStopOnError = true;
@@ -166,12 +114,7 @@ class TGrep : public plat::TComponent {
   int32_t FMatchEndPos = 0;
   int32_t FMatchStartPos = 0;
   int32_t FSrcStartPos = 1;
-  // The text being matched, only during MatchString; with IgnoreCase its capitals are
-  // lowered as they are read.
-  std::string_view FText;
-  // Memo row of each (token, kind), -1 for pairs that a search meets at most once.
-  std::array<std::array<int16_t, 2>, MaxGrepTokens> FMemoRow{};
-  TGrepMemo FTried;
+  std::unique_ptr<TGrepMachine> FMachine;
 };
 
 }  // namespace Qel_stringl

@@ -1,6 +1,5 @@
-// TGrep: compiling patterns into tokens, backtracking matching and the token listing.
+// TGrep: compiling patterns into tokens, searching with them and the token listing.
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelcore/Qel_stringl/TGrep.h"
+#include "qelcore/Qel_stringl/grep_machine.h"
 
 namespace Qel_stringl {
 
@@ -272,6 +272,8 @@ class TGrepCompiler {
 
 TGrep::TGrep(TComponent* AOwner) : TComponent(AOwner) {}
 
+TGrep::~TGrep() = default;
+
 std::string TGrep::ErrorText(int32_t code) {
   switch (code) {
     case 0: return "no errors";
@@ -324,252 +326,43 @@ int32_t TGrep::CompileRegExp(const std::string& RegExp) {
   }
   TGrepCompiler compiler(FregExp, FLengRegExp);
   FError = compiler.Compile(pattern);
+  BuildMachine();
   return FError;
-}
-
-// ---- memo of failed pairs ------------------------------------------------------------------
-
-namespace {
-
-std::atomic<int64_t> MemoLimit{int64_t{64} << 20};
-
-}  // namespace
-
-int64_t GrepMemoLimit() { return MemoLimit.load(std::memory_order_relaxed); }
-
-void SetGrepMemoLimit(int64_t Value) { MemoLimit.store(std::max<int64_t>(Value, 0), std::memory_order_relaxed); }
-
-void TGrepMemo::Start(int32_t Rows, int64_t Positions) noexcept {
-  Clear();
-  // Generations run 1 .. 2^24 - 1; when they wrap around, old keys are wiped.
-  if (++FGeneration >= (uint64_t{1} << 24)) {
-    FGeneration = 1;
-    if (FOverflow) std::fill_n(FOverflow.get(), size_t{1} << FOverflowBits, 0);
-  }
-  FLimit = GrepMemoLimit();
-  FPagesPerRow = static_cast<size_t>((Positions + (int64_t{1} << PageShift) - 1) >> PageShift);
-  try {
-    FRows.resize(static_cast<size_t>(Rows));
-  } catch (const std::exception&) {
-    FRows.clear();  // nothing kept in pages: the overflow table alone remembers
-  }
-}
-
-bool TGrepMemo::TestAndSet(int32_t Row, int64_t Pos) noexcept {
-  const auto page = static_cast<size_t>(Pos) >> PageShift;
-  if (static_cast<size_t>(Row) >= FRows.size() || page < FLowPage) return OverflowTestAndSet(Row, Pos);
-  std::vector<TPage>& row = FRows[static_cast<size_t>(Row)];
-  if (row.empty() || !row[page]) {
-    const int64_t cost = (row.empty() ? static_cast<int64_t>(FPagesPerRow * sizeof(TPage)) : 0) +
-                         static_cast<int64_t>(PageWords * sizeof(uint64_t));
-    if (FBytes + cost > FLimit) return OverflowTestAndSet(Row, Pos);
-    try {
-      if (row.empty()) {
-        row.resize(FPagesPerRow);
-        FBytes += static_cast<int64_t>(FPagesPerRow * sizeof(TPage));
-      }
-      row[page] = std::make_unique<uint64_t[]>(PageWords);
-    } catch (const std::exception&) {
-      FLimit = 0;  // memory ran out: no more pages for this search, as past the limit
-      return OverflowTestAndSet(Row, Pos);
-    }
-    FBytes += static_cast<int64_t>(PageWords * sizeof(uint64_t));
-  }
-  const size_t bit = static_cast<size_t>(Pos) & ((size_t{1} << PageShift) - 1);
-  uint64_t& word = row[page][bit / 64];
-  const uint64_t mask = uint64_t{1} << (bit % 64);
-  const bool before = (word & mask) != 0;
-  word |= mask;
-  return before;
-}
-
-bool TGrepMemo::OverflowTestAndSet(int32_t Row, int64_t Pos) noexcept {
-  // The table starts small and grows (forgetting what it held) while pairs keep coming,
-  // up to its full size.
-  const bool grow = FOverflow && FOverflowStores > (size_t{1} << FOverflowBits) && FOverflowBits < MaxOverflowBits;
-  if ((!FOverflow || grow) && !FOverflowFailed) {
-    const int bits = FOverflow ? FOverflowBits + 2 : MinOverflowBits;
-    try {
-      FOverflow = std::make_unique<uint64_t[]>(size_t{1} << bits);
-      FOverflowBits = bits;
-      FOverflowStores = 0;
-    } catch (const std::exception&) {
-      FOverflowFailed = true;  // the table stays as it is, or there is none
-    }
-  }
-  if (!FOverflow) return false;
-  // The table outlives the search: each search tags its keys with its own generation
-  // instead of clearing the table.
-  const uint64_t pair = (static_cast<uint64_t>(Row) << 32) | static_cast<uint64_t>(Pos);
-  const uint64_t key = (FGeneration << 40) | pair;
-  // A multiplicative hash spreads neighbouring positions over the table.
-  uint64_t& slot = FOverflow[(pair * 0x9E3779B97F4A7C15ULL) >> (64 - FOverflowBits)];
-  if (slot == key) return true;
-  slot = key;
-  ++FOverflowStores;
-  return false;
-}
-
-void TGrepMemo::ReleaseBelow(int64_t Pos) noexcept {
-  const size_t low = std::min(static_cast<size_t>(Pos) >> PageShift, FPagesPerRow);
-  if (low <= FLowPage) return;
-  for (std::vector<TPage>& row : FRows) {
-    if (row.empty()) continue;
-    for (size_t page = FLowPage; page < low; ++page) {
-      if (!row[page]) continue;
-      row[page].reset();
-      FBytes -= static_cast<int64_t>(PageWords * sizeof(uint64_t));
-    }
-  }
-  FLowPage = low;
-}
-
-void TGrepMemo::Clear() noexcept {
-  FRows.clear();
-  FRows.shrink_to_fit();
-  FPagesPerRow = 0;
-  FLowPage = 0;
-  FBytes = 0;
 }
 
 // ---- matching -------------------------------------------------------------------------------
 
-char TGrep::TextAt(int32_t p) const {
-  const char c = FText[static_cast<size_t>(p - 1)];
-  return FIgnoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool TGrep::LiteralAt(const TGrepToken& token, int32_t p) const {
-  const int64_t n = token.NumChars;
-  if (p < 1 || p - 1 + n > static_cast<int64_t>(FText.size())) return false;
-  for (int32_t i = 0; i < token.NumChars; ++i)
-    if (TextAt(p + i) != token.Params[static_cast<size_t>(i + 1)]) return false;
-  return true;
-}
-
-int32_t TGrep::ItemAt(const TGrepToken& token, int32_t p) const {
-  if (token.NumChars > 0) return LiteralAt(token, p) ? token.NumChars : -1;
-  if (p < 1 || p > static_cast<int32_t>(FText.size())) return -1;
-  if (token.NumChars == 0) return 1;
-  return token.Params[static_cast<unsigned char>(TextAt(p))] == '*' ? 1 : -1;
-}
-
-int32_t TGrep::RunEnd(const TGrepToken& token, int32_t p) const {
-  if (token.NumChars == 0) return std::max(p - 1, static_cast<int32_t>(FText.size()));
-  int32_t q = p;
-  for (int32_t n; (n = ItemAt(token, q)) > 0;) q += n;
-  return q - 1;
-}
-
-bool TGrep::TriedBefore(int32_t k, int32_t p, int32_t kind) {
-  const int16_t row = FMemoRow[static_cast<size_t>(k - 1)][static_cast<size_t>(kind)];
-  return row >= 0 && FTried.TestAndSet(row, p);
-}
-
-// Whether token k and all after it match from position p. The answer depends on k and p
-// alone, and the first success ends the whole search; so a pair met a second time has
-// failed before and is not tried again.
-bool TGrep::MatchToken(int32_t k, int32_t p) {
-  if (TriedBefore(k, p, 0)) return false;
-  TGrepToken& t = FregExp[static_cast<size_t>(k - 1)];
-  const bool last = k == FLengRegExp;
-  const auto len = static_cast<int32_t>(FText.size());
-  switch (t.Action) {
-    case taNormal:
-      if (!LiteralAt(t, p)) return false;
-      t.ValidFrom = p;
-      if (last) {
-        FMatchEndPos = p + t.NumChars - 1;
-        return true;
-      }
-      return MatchToken(k + 1, p + t.NumChars);
-    case taAnyByte:
-    case taSet:
-      if (ItemAt(t, p) < 0) return false;
-      t.ValidFrom = p;
-      if (last) {
-        FMatchEndPos = p;
-        return true;
-      }
-      return MatchToken(k + 1, p + 1);
-    case taBol:
-      if (p != 1) return false;
-      t.ValidFrom = p;
-      if (last) {
-        FMatchEndPos = 1;
-        return true;
-      }
-      return MatchToken(k + 1, p);
-    case taEol:
-      if (p != len + 1) return false;
-      t.ValidFrom = p;
-      FMatchEndPos = len;
-      return true;
-    case taMult0:
-    case taMult1:
-    case taOpti: {
-      int32_t q = p;
-      if (t.Action == taMult1) {
-        const int32_t n = ItemAt(t, p);
-        if (n < 0) return false;
-        q += n;
-      }
-      t.ValidFrom = p;
-      if (last) {
-        if (t.Action == taOpti) {
-          const int32_t n = ItemAt(t, p);
-          FMatchEndPos = n > 0 ? p + n - 1 : p - 1;
-        } else {
-          FMatchEndPos = RunEnd(t, q);
-        }
-        return true;
-      }
-      // Fewest repetitions first. The items from q on are the same whichever position
-      // the run began at, so a run that reaches a position some earlier run went through
-      // has nothing left to find.
-      for (int32_t reps = 0;; ++reps) {
-        if (t.Action != taOpti && TriedBefore(k, q, 1)) return false;
-        if (MatchToken(k + 1, q)) return true;
-        if (t.Action == taOpti && reps == 1) return false;
-        const int32_t n = ItemAt(t, q);
-        if (n <= 0) return false;
-        q += n;
-      }
-    }
+void TGrep::BuildMachine() noexcept {
+  FMachine.reset();
+  if (FLengRegExp == 0) return;
+  try {
+    FMachine = std::make_unique<TGrepMachine>(FregExp.data(), FLengRegExp, FIgnoreCase);
+  } catch (const std::exception&) {
+    FMachine.reset();  // built again at the next search
   }
-  return false;
 }
 
 bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
-  FText = Instring;
-  for (int32_t k = 0; k < FLengRegExp; ++k) FregExp[static_cast<size_t>(k)].ValidFrom = 0;
+  for (TGrepToken& t : FregExp) t.ValidFrom = 0;
   const int64_t start = std::max(FSrcStartPos, 1);
-  const auto len = static_cast<int64_t>(FText.size());
+  const auto len = static_cast<int64_t>(Instring.size());
   // At least the start and the position after it are tried, but no match begins
   // further than right behind the last character.
   int64_t stop = std::min(std::max(len, start + 1), len + 1);
   if (FLengRegExp > 0 && FregExp[0].Action == taBol) stop = std::min(start, len + 1);
-  // A pair can be met twice only behind a repetition (each start position is tried once
-  // and fixed-width tokens lead to one position each), and the runs of a repetition ahead
-  // of the last token can cross.
-  int16_t rows = 0;
-  bool behindRepetition = false;
-  for (int32_t k = 0; k < FLengRegExp; ++k) {
-    const TGrepToken& t = FregExp[static_cast<size_t>(k)];
-    const bool repeats = (t.Action == taMult0 || t.Action == taMult1) && k + 1 < FLengRegExp;
-    FMemoRow[static_cast<size_t>(k)] = {static_cast<int16_t>(behindRepetition ? rows++ : -1),
-                                        static_cast<int16_t>(repeats ? rows++ : -1)};
-    behindRepetition = behindRepetition || IsQuantified(t);
-  }
-  if (rows > 0 && start <= stop) FTried.Start(rows, len + 2);
+  if (!FMachine) BuildMachine();
   bool found = false;
-  for (int64_t p = start; FLengRegExp > 0 && p <= stop && !found; ++p) {
-    // Every position a search from p reaches lies at p or behind it.
-    if (rows > 0) FTried.ReleaseBelow(p);
-    found = MatchToken(1, static_cast<int32_t>(p));
+  if (FMachine && start <= stop) {
+    std::array<int32_t, MaxGrepTokens> validFrom{};
+    int32_t end = 0;
+    found = FMachine->Search(Instring, start, stop, validFrom.data(), end);
+    if (found) {
+      for (int32_t k = 0; k < FLengRegExp; ++k) FregExp[static_cast<size_t>(k)].ValidFrom = validFrom[static_cast<size_t>(k)];
+      FMatchEndPos = end;
+    } else {
+      FregExp[0].ValidFrom = static_cast<int32_t>(FMachine->LastFirstTokenPass(Instring, start, stop));
+    }
   }
-  FText = {};
-  FTried.Clear();
   if (found) {
     FMatchStartPos = FregExp[0].ValidFrom;
   } else {

@@ -9,6 +9,7 @@
 
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_stringl.h"
+#include "tests/qelcore/grep_reference.h"
 
 using namespace Qel_stringl;
 
@@ -269,108 +270,14 @@ TEST(TGrep, Listing) {
   EXPECT_THROW(bad.PrintRegExp(std::string(QEL_TEST_OUT_DIR) + "/no/such/dir/x.txt"), plat::EInOutError);
 }
 
-namespace {
-
-// The plain backtracking matcher, kept as the reference for the results of the pruned one:
-// it tries every path afresh and is exponential in the worst case, so only small texts go
-// through it.
-struct TReferenceMatcher {
-  std::vector<TGrepToken> tokens;
-  std::string text;
-  int end = 0;
-
-  int Len() const { return static_cast<int>(text.size()); }
-
-  bool LiteralAt(const TGrepToken& t, int p) const {
-    if (p < 1 || p - 1 + t.NumChars > Len()) return false;
-    return text.compare(static_cast<size_t>(p - 1), static_cast<size_t>(t.NumChars), &t.Params[1],
-                        static_cast<size_t>(t.NumChars)) == 0;
-  }
-  int ItemAt(const TGrepToken& t, int p) const {
-    if (t.NumChars > 0) return LiteralAt(t, p) ? t.NumChars : -1;
-    if (p < 1 || p > Len()) return -1;
-    if (t.NumChars == 0) return 1;
-    return t.Params[static_cast<unsigned char>(text[static_cast<size_t>(p - 1)])] == '*' ? 1 : -1;
-  }
-  int RunEnd(const TGrepToken& t, int p) const {
-    if (t.NumChars == 0) return std::max(p - 1, Len());
-    int q = p;
-    for (int n; (n = ItemAt(t, q)) > 0;) q += n;
-    return q - 1;
-  }
-
-  bool Match(size_t k, int p) {
-    TGrepToken& t = tokens[k];
-    const bool last = k + 1 == tokens.size();
-    switch (t.Action) {
-      case taNormal:
-        if (!LiteralAt(t, p)) return false;
-        t.ValidFrom = p;
-        if (last) return end = p + t.NumChars - 1, true;
-        return Match(k + 1, p + t.NumChars);
-      case taAnyByte:
-      case taSet:
-        if (ItemAt(t, p) < 0) return false;
-        t.ValidFrom = p;
-        if (last) return end = p, true;
-        return Match(k + 1, p + 1);
-      case taBol:
-        if (p != 1) return false;
-        t.ValidFrom = p;
-        if (last) return end = 1, true;
-        return Match(k + 1, p);
-      case taEol:
-        if (p != Len() + 1) return false;
-        t.ValidFrom = p;
-        return end = Len(), true;
-      default: {
-        int q = p;
-        if (t.Action == taMult1) {
-          const int n = ItemAt(t, p);
-          if (n < 0) return false;
-          q += n;
-        }
-        t.ValidFrom = p;
-        if (last) {
-          const int n = ItemAt(t, p);
-          end = t.Action == taOpti ? (n > 0 ? p + n - 1 : p - 1) : RunEnd(t, q);
-          return true;
-        }
-        for (int reps = 0;; ++reps) {
-          if (Match(k + 1, q)) return true;
-          if (t.Action == taOpti && reps == 1) return false;
-          const int n = ItemAt(t, q);
-          if (n <= 0) return false;
-          q += n;
-        }
-      }
-    }
-  }
-
-  // Start and end of the first match, or {0, 0}.
-  std::pair<int, int> Find(int searchStart) {
-    const int start = std::max(searchStart, 1);
-    int stop = std::min(std::max(Len(), start + 1), Len() + 1);
-    if (!tokens.empty() && tokens[0].Action == taBol) stop = start;
-    for (int p = start; !tokens.empty() && p <= stop; ++p) {
-      if (Match(0, p)) return {tokens[0].ValidFrom, end};
-    }
-    return {0, 0};
-  }
-};
-
-}  // namespace
-
-// Every fourth round compares case-blind on a text with capitals, and every other round
-// runs with no room for the memo's pages, so that only its small table of pairs past the
-// limit remembers anything: the matches are the same either way.
-TEST(TGrep, PruningKeepsTheMatchesOfPlainBacktracking) {
+// Every fourth round compares case-blind on a text with capitals. The reference tries
+// every path afresh, so only small texts go through it.
+TEST(TGrep, SameMatchesAsBacktracking) {
   const char* const items[] = {"a", "b", "ab", "ba", ".", "[ab]", "[^a]", "(ab)", "(aab)", "c"};
   const char* const quantifiers[] = {"", "", "*", "+", "?"};
-  const int64_t limit = GrepMemoLimit();
   std::mt19937 rng(20261215);
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  for (int round = 0; round < 4000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     std::string pattern = pick(6) == 0 ? "^" : "";
     for (int n = 1 + pick(6); n > 0; --n) pattern += std::string(items[pick(10)]) + quantifiers[pick(5)];
     if (pick(5) == 0) pattern += "$";
@@ -386,14 +293,11 @@ TEST(TGrep, PruningKeepsTheMatchesOfPlainBacktracking) {
     Grep g(pattern, blind);
     ASSERT_EQ(g.LastError(), 0) << pattern;
     g.SetSearchStartPos(searchStart);
-    TReferenceMatcher ref;
-    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) ref.tokens.push_back(g.RegExpToken(k));
-    ref.text = blind ? plat::LowerCase(text) : text;
+    qeltest::TGrepReference ref(g, text, false);
     const auto expected = ref.Find(searchStart);
-    SetGrepMemoLimit(round % 2 == 1 ? 0 : limit);
-    const auto found = g.Find(text);
-    SetGrepMemoLimit(limit);
-    ASSERT_EQ(found, expected) << pattern << " on \"" << text << "\" from " << searchStart;
+    ASSERT_EQ(g.Find(text), expected) << pattern << " on \"" << text << "\" from " << searchStart;
+    // Without a match, token 1 keeps the last start at which it alone passed.
+    ASSERT_EQ(g.RegExpToken(1).ValidFrom, ref.tokens[0].ValidFrom) << pattern << " on \"" << text << "\"";
     if (expected.first == 0) continue;
     // Every token records where the match took it.
     for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
@@ -401,6 +305,103 @@ TEST(TGrep, PruningKeepsTheMatchesOfPlainBacktracking) {
           << pattern << " on \"" << text << "\" token " << k;
     }
   }
+}
+
+// Cases where threads of different starts and repetitions meet: the thread that
+// backtracking tries first must keep each state, and a match must wait for the threads
+// tried before it.
+TEST(TGrep, SameMatchesAsBacktrackingOnChosenCases) {
+  const std::string as(300, 'a');
+  const struct {
+    std::string pattern, text;
+    int searchStart;
+  } cases[] = {
+      {"a*ab", "xaaab", 1},                      // a repetition that must give back
+      {"a*a*a*b", "aaaaaab", 1},                 // the first run takes fewest, the last the rest
+      {"(ab)*abc", "abababc", 1},                // a group repeated, then its own prefix
+      {"(aba)*(ab)+a?c", "abaabababac", 1},      // groups overlapping in the text
+      {"a.*b", "axbxb", 1},                      // fewest repetitions: the first b
+      {"a.*b$", "axbxb", 1},                     // the end forces the last b
+      {"x?x?xx", "xxx", 1},                      // optional items tried empty first
+      {"[ab]*b[ab]*c", "abababc", 2},            // a later start position
+      {"a+", "baaa", 1},                         // the last token takes its whole run
+      {"(aa)+", "aaaaa", 1},                     // a last group repeated to its run's end
+      {"b.?", "ab", 1},                          // an optional item past the end
+      {"a*.{0}b", "aab", 1},                     // braces are literals
+      {"^a*$", as, 1},                           // anchored at both ends
+      {"a*" + std::string(20, '.') + "b", as + "b", 1},
+      {"a*" + std::string(20, '.') + "b", as + "b" + as, 5},
+      {"a*" + std::string(20, '.') + "b", as, 1},
+      {".*.*.*x.*y", as + "x" + as + "yx", 1},
+      {"ab$", "abab", 1},
+      {"(abc)?(ab)?a", "abcaba", 1},
+      {"[^a]+a?$", "bbbabba", 1},
+  };
+  for (const auto& c : cases) {
+    for (const bool blind : {false, true}) {
+      Grep g(c.pattern, blind);
+      ASSERT_EQ(g.LastError(), 0) << c.pattern;
+      g.SetSearchStartPos(c.searchStart);
+      qeltest::TGrepReference ref(g, c.text, true);
+      const auto expected = ref.Find(c.searchStart);
+      EXPECT_EQ(g.Find(c.text), expected) << c.pattern << " on \"" << c.text.substr(0, 40) << "\"";
+      if (expected.first == 0) continue;
+      for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
+        EXPECT_EQ(g.RegExpToken(k).ValidFrom, ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
+            << c.pattern << " token " << k;
+      }
+    }
+  }
+}
+
+// Long runs that keep threads alive for thousands of positions before the text decides:
+// past a few thousand positions the search goes another way, which must find the same.
+TEST(TGrep, SameMatchesAsBacktrackingAfterLongRuns) {
+  const char* const items[] = {"a", "b", "ab", ".", "[ab]", "[^a]", "(ab)", "(ba)", "c"};
+  const char* const quantifiers[] = {"", "*", "+", "?"};
+  std::mt19937 rng(76);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 300; ++round) {
+    std::string pattern = pick(8) == 0 ? "^" : "";
+    pattern += pick(2) == 0 ? "a*" : ".*";
+    for (int n = pick(6); n > 0; --n) pattern += std::string(items[pick(9)]) + quantifiers[pick(4)];
+    if (pick(4) == 0) pattern += "$";
+    std::string text(static_cast<size_t>(4000 + pick(3000)), pick(3) == 0 ? 'b' : 'a');
+    for (int n = pick(8); n > 0; --n) text[static_cast<size_t>(pick(static_cast<int>(text.size())))] = "abc"[pick(3)];
+    for (int n = pick(12); n > 0; --n) text += "abcA"[pick(4)];
+    const bool blind = round % 3 == 2;
+    const int searchStart = pick(4) == 0 ? pick(static_cast<int>(text.size()) + 2) : 1;
+
+    Grep g(pattern, blind);
+    ASSERT_EQ(g.LastError(), 0) << pattern;
+    g.SetSearchStartPos(searchStart);
+    qeltest::TGrepReference ref(g, text, true);
+    const auto expected = ref.Find(searchStart);
+    ASSERT_EQ(g.Find(text), expected) << pattern << " from " << searchStart << " round " << round;
+    ASSERT_EQ(g.RegExpToken(1).ValidFrom, ref.tokens[0].ValidFrom) << pattern << " round " << round;
+    if (expected.first == 0) continue;
+    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
+      ASSERT_EQ(g.RegExpToken(k).ValidFrom, ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
+          << pattern << " round " << round << " token " << k;
+    }
+  }
+}
+
+// "a*", 62 "." and "b" on a text of "a" alone: every position starts a thread that
+// lives to the end of the text; backtracking took time quadratic in the text here.
+TEST(TGrep, ManyTokensOverAFewMebibytesOfOneLetter) {
+  const std::string pattern = "a*" + std::string(62, '.') + "b";
+  Grep g(pattern);
+  ASSERT_EQ(g.NrOfRegExpTokens(), 64);
+  std::string text(size_t{4} << 20, 'a');
+  EXPECT_EQ(g.Find(text), std::make_pair(0, 0));
+  // Token 1 passes everywhere: the last start tried is the last character.
+  EXPECT_EQ(g.RegExpToken(1).ValidFrom, static_cast<int>(text.size()));
+  text.resize(size_t{256} << 10);
+  text.back() = 'b';
+  const int n = static_cast<int>(text.size());
+  EXPECT_EQ(g.Find(text), std::make_pair(1, n));
+  for (int k = 2; k <= 64; ++k) EXPECT_EQ(g.RegExpToken(k).ValidFrom, n - 64 + k) << k;
 }
 
 TEST(TGrep, NestedRepetitionsStayPolynomial) {

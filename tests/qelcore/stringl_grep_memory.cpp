@@ -1,7 +1,6 @@
-// What a TGrep search takes in memory: its memo of failed (token, position) pairs follows
-// the positions the search visits, stays within GrepMemoLimit, and an allocation that
-// fails never escapes MatchString. The large cases run in forked children whose peak
-// memory is measured.
+// What a TGrep search takes in memory: an amount bounded by the pattern, whatever the
+// text's length, and never a copy of the text. The large cases run in forked children
+// whose peak memory is measured.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -30,13 +29,6 @@ struct Grep : TGrep {
   }
 };
 
-// Sets the memo limit for one scope.
-struct TMemoLimit {
-  int64_t saved = GrepMemoLimit();
-  explicit TMemoLimit(int64_t bytes) { SetGrepMemoLimit(bytes); }
-  ~TMemoLimit() { SetGrepMemoLimit(saved); }
-};
-
 // Runs Case in a child, expecting it to return 0 within MaxGrowthMiB of peak memory.
 void ExpectInChild(const char* name, const std::function<int()>& Case, int64_t MaxGrowthMiB,
                    int64_t AddressSpaceMiB = 256) {
@@ -49,8 +41,8 @@ void ExpectInChild(const char* name, const std::function<int()>& Case, int64_t M
 
 }  // namespace
 
-// A 64-token pattern over a text of 4 MiB: a memo of every (token, position) pair would
-// take 64 MiB (and a copy of the text 4 more); the search visits few pairs at a time.
+// A 64-token pattern over a text of 4 MiB: a table of every (token, position) pair would
+// take 64 MiB (and a copy of the text 4 more).
 TEST(GrepMemory, LongPatternOverAFewMebibytes) {
   std::mt19937 rng(69);
   std::string text(size_t{4} << 20, 'a');
@@ -78,53 +70,29 @@ TEST(GrepMemory, LongPatternOverAFewMebibytes) {
   ExpectInChild("no match", [&] { return Grep(pattern).Find(cut) == std::make_pair(0, 0) ? 0 : 1; }, 16);
 }
 
-// One start position whose repetition runs over the whole text: the memo holds two rows
-// of bits (one for the repetition, one for the token behind it), and beyond the limit the
-// small table of pairs past it serves; the results stay those of the full memo.
-TEST(GrepMemory, SearchAcrossTheWholeTextWithinTheLimit) {
-  const std::string text = "x" + std::string(size_t{1} << 20, 'a');
-  const std::string found = text + "y";
-  const auto run = [&](int64_t limit) {
-    TMemoLimit scope(limit);
-    Grep g("x.*y");
-    return g.Find(text) == std::make_pair(0, 0) && g.Find(found) == std::make_pair(1, static_cast<int>(found.size()))
-               ? 0
-               : 1;
-  };
-  // The bounds leave room for the sanitizers' own bookkeeping, which varies from run to run.
-  ExpectInChild("default limit", [&] { return run(GrepMemoLimit()); }, 16);
-  ExpectInChild("64 KiB", [&] { return run(64 << 10); }, 12);
-  ExpectInChild("no pages", [&] { return run(0); }, 12);
-  // The pages held never pass the limit.
-  TMemoLimit scope(64 << 10);
-  TGrepMemo memo;
-  memo.Start(2, int64_t{1} << 24);
-  EXPECT_FALSE(memo.TestAndSet(1, 5));
-  EXPECT_TRUE(memo.TestAndSet(1, 5));
-  EXPECT_FALSE(memo.TestAndSet(0, 5));
-  for (int64_t p = 0; p < (int64_t{1} << 24); p += 4096) memo.TestAndSet(static_cast<int32_t>(p % 2), p);
-  EXPECT_LE(memo.BytesHeld(), 64 << 10);
-  EXPECT_GT(memo.BytesHeld(), 0);
-  memo.ReleaseBelow(int64_t{1} << 24);
-  EXPECT_LE(memo.BytesHeld(), 2 * int64_t{(int64_t{1} << 24) >> 15} * 8);  // the page tables
-  memo.Clear();
-  EXPECT_EQ(memo.BytesHeld(), 0);
+// One start position whose repetition runs over the whole text, and a pattern whose
+// threads of every start stay alive to the end: the same few KiB at 1 and 4 MiB.
+TEST(GrepMemory, SearchAcrossTheWholeText) {
+  for (const size_t mib : {1, 4}) {
+    std::string text((mib << 20) + 1, 'a');
+    text[0] = 'x';
+    const std::string found = text + "y";
+    const auto run = [&] {
+      Grep g("x.*y");
+      Grep many("a*" + std::string(62, '.') + "b");
+      return g.Find(text) == std::make_pair(0, 0) &&
+                     g.Find(found) == std::make_pair(1, static_cast<int>(found.size())) &&
+                     many.Find(text) == std::make_pair(0, 0)
+                 ? 0
+                 : 1;
+    };
+    // The bound leaves room for the sanitizers' own bookkeeping, which varies from run to run.
+    ExpectInChild(mib == 1 ? "1 MiB" : "4 MiB", run, 8);
+  }
 }
 
-// Past the limit the pairs compete for the small table; the nested repetitions that take
-// ages without any memo still finish with the same results.
-TEST(GrepMemory, NestedRepetitionsPastTheLimit) {
-  TMemoLimit scope(0);
-  const std::string as(3000, 'a');
-  EXPECT_EQ(Grep("a*a*a*a*a*a*a*a*b").Find(as), std::make_pair(0, 0));
-  EXPECT_EQ(Grep("a*a*a*a*a*a*a*a*b").Find(as + "b"), std::make_pair(1, 3001));
-  EXPECT_EQ(Grep(".*.*.*x").Find(as), std::make_pair(0, 0));
-  EXPECT_EQ(Grep("(aa)*(aa)+a?(aa)*c").Find(as + "c"), std::make_pair(1, 3001));
-}
-
-// An address space too small for the memo's pages (and for a copy of the text): the
-// pages that cannot be had are done without, and MatchString neither raises nor changes
-// its answer. AddressSanitizer's shadow memory rules out limiting the address space.
+// An address space too small for a copy of the text: MatchString neither raises nor
+// changes its answer. AddressSanitizer's shadow memory rules out limiting the address space.
 TEST(GrepMemory, MatchStringKeepsItsPromiseWhenMemoryRunsOut) {
   if (qeltest::UnderAsan) GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
   const std::string text = "x" + std::string(size_t{16} << 20, 'a') + "y";
@@ -132,7 +100,7 @@ TEST(GrepMemory, MatchStringKeepsItsPromiseWhenMemoryRunsOut) {
     Grep g("x.*y");
     return g.Find(text) == std::make_pair(1, static_cast<int>(text.size())) ? 0 : 1;
   };
-  // 2 MiB: less than the pages' 4 MiB, and than a copy of the text.
+  // 2 MiB: less than a copy of the text.
   const qeltest::TChildResult r = qeltest::RunInChild(run, 2);
   EXPECT_TRUE(r.Exited);
   EXPECT_EQ(r.Code, 0);  // 98 when an exception escaped
