@@ -330,5 +330,3 @@ BENCHMARK(BM_Covariance_CentredSyrk)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
-
-#include "blas_main.h"

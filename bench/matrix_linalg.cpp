@@ -549,5 +549,3 @@ BENCHMARK(BM_LAPACK_SVD)->Apply(SvdSizes);
 BENCHMARK(BM_BLAS_Square)->Apply(SquareShapes);
 BENCHMARK(BM_BLAS_SquareThreads)->Apply(Threads);
 #endif
-
-#include "blas_main.h"

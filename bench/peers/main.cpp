@@ -1,7 +1,5 @@
 // The main of the benchmarks that set us beside OpenBLAS: it first prints the kernel OpenBLAS
 // chose for this processor, so that a run shows the peer was at its best.
-#pragma once
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
