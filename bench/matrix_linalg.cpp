@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "peers/summary.h"
 #include "platform/plat_random.h"
 #include "platform/plat_threads.h"
 #include "qelcore/Qel_qelbase.h"
@@ -532,6 +533,23 @@ BENCHMARK(BM_TMatrix_SquareCancel)
     ->Args({2000, 20000, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// The closing table: each kernel beside OpenBLAS, and against the core's limit.
+double Cube(const std::vector<int64_t>& a) { return static_cast<double>(a[0]) * a[0] * a[0]; }
+const bool tabled = qel_bench::Compare({"product", "BM_TMatrix_Multiply", "BM_BLAS_Multiply",
+                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a); }}) &&
+                    qel_bench::Compare({"inversion", "BM_TMatrix_Invert", "BM_LAPACK_Invert",
+                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a); }}) &&
+                    qel_bench::Compare({"determinant (LU)", "BM_TMatrix_Determinant", "BM_LAPACK_Determinant",
+                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a) / 3; }}) &&
+                    qel_bench::Compare({"Cholesky", "BM_TMatrix_Cholesky", "BM_LAPACK_Cholesky",
+                                        [](const std::vector<int64_t>& a) { return Cube(a) / 3; }}) &&
+                    qel_bench::Compare({"SVD", "BM_TMatrix_SVD", "BM_LAPACK_SVD"}) &&
+                    qel_bench::Compare({"Square", "BM_TMatrix_Square", "BM_BLAS_SquareThreads",
+                                        [](const std::vector<int64_t>& a) {
+                                          return SquareFlops(static_cast<int>(a[0]), static_cast<int>(a[1]));
+                                        },
+                                        2});
+
 #ifdef QEL_HAVE_EIGEN
 BENCHMARK(BM_Eigen_Multiply)->Apply(Sizes);
 BENCHMARK(BM_Eigen_Invert)->Apply(Sizes);
