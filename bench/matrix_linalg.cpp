@@ -12,7 +12,10 @@
 // best kernel, and ours interleaved with it, several times, taking the minima:
 //   env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE build-bench/bench/bench_matrix_linalg
 //       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-// The kernel it chose is printed first.
+// The kernel it chose is printed first, then the core's two limits (a loop of fused
+// multiply-adds and one of multiplications followed by additions); the run ends with a
+// table of each kernel beside its peer and the share of the multiply-then-add limit each
+// reaches (bench/peers).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

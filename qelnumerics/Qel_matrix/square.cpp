@@ -1,7 +1,7 @@
-// TMatrix::Square: the cross-product matrix XᵀX / Norm. The workers of one call are started
-// once, pack the source together in chunks of columns, and take tasks (a group of columns of
-// the result against a slice of columns) from a shared counter, each task as soon as the
-// chunks it reads are packed.
+// TMatrix::Square: the cross-product matrix XᵀX / Norm. The jobs of one call run on the
+// workers kept for the process (qelnumerics/internal/pool.h), pack the source together in
+// chunks of columns, and take tasks (a group of columns of the result against a slice of
+// columns) from a shared counter, each task as soon as the chunks it reads are packed.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -466,7 +466,7 @@ class TSquareRun {
   }
 
   // Looks at the workers until they are done or the call ends: true when every column is
-  // stored. Healthy is false when a worker could not be made or started.
+  // stored. Healthy is false when a job could not be started.
   bool Supervise(bool Healthy) {
     using Qel_qelbase::MathFeedBackProc;
     using Qel_qelbase::ProcStat;
@@ -479,7 +479,7 @@ class TSquareRun {
       FCall.Look();
       CarryProgress();
       if (MathFeedBackProc) MathFeedBackProc(ProcStat);
-      // Cancelled, or a worker could not be made or has failed: no further columns; the
+      // Cancelled, or a job could not be started or has failed: no further columns; the
       // running ones finish theirs.
       if (Qel_qelbase::AbortMathProc || !FResult || FCall.Stop.load()) {
         if (!FFirstLook) FCall.Hurry.store(true);

@@ -520,12 +520,12 @@ TEST_P(MatrixTiles, CrossProductsOfABlockKeepTheirBits) {
 // A call that needs more work space than a thread keeps gives the rest back when it ends;
 // the blocks of smaller calls stay with the thread for the next call.
 TEST_P(MatrixTiles, WorkSpacePastTheKeptLimitIsGivenBack) {
-  // Two columns of 1,200,000 rows: the pack of Square alone passes the limit on every set.
+  // 16 columns of 600,000 rows: the pack of Square alone passes the limit on every set.
   TMatrix tall, res;
-  tall.Resize(2, 1200000);
+  tall.Resize(16, 600000);
   tall.Fill(0.5);
   ASSERT_TRUE(tall.Square(&res, 1, 1));
-  EXPECT_EQ(res.GetVal(1, 2), 300000.0);
+  EXPECT_EQ(res.GetVal(1, 16), 150000.0);
   EXPECT_LE(tiles::KeptScratchBytes(), tiles::KeptScratchLimit);
 
   std::mt19937_64 rng(76);
