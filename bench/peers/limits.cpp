@@ -46,33 +46,35 @@ inline __m128d NoFma(__m128d a, __m128d, __m128d) { return a; }
 QEL_LIMIT_LOOP(__m128d, _mm_set1_pd, _mm_mul_pd, _mm_add_pd, NoFma, 0, "sse2")
 #undef QEL_LIMIT_LOOP
 
-// Gflop/s of a loop: two operations per lane and chain at every step, best of five runs.
+// Gflop/s of one run of a loop: two operations per lane and chain at every step.
 double Rate(double (*loop)(), int lanes) {
-  double best = 0;
-  volatile double sink = 0;
-  for (int run = 0; run < 5; ++run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    sink = sink + loop();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    best = std::max(best, 2.0 * lanes * Chains * Steps / s / 1e9);
-  }
-  return best;
+  static volatile double sink = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  sink = sink + loop();
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return 2.0 * lanes * Chains * Steps / s / 1e9;
 }
 
+// The best of many short runs (a few milliseconds each), the two loops taking turns, so
+// that a core shared with other work still shows both limits in some of them.
 TCoreLimits Measure() {
   TCoreLimits l;
+  double (*fma)() = nullptr;
+  double (*mulAdd)() = Loop___m128d_0;
+  l.Lanes = 2;
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) {
     l.Lanes = 8;
-    l.FmaGflops = Rate(Loop___m512d_1, 8);
-    l.MulAddGflops = Rate(Loop___m512d_0, 8);
+    fma = Loop___m512d_1;
+    mulAdd = Loop___m512d_0;
   } else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     l.Lanes = 4;
-    l.FmaGflops = Rate(Loop___m256d_1, 4);
-    l.MulAddGflops = Rate(Loop___m256d_0, 4);
-  } else {
-    l.Lanes = 2;
-    l.MulAddGflops = Rate(Loop___m128d_0, 2);
+    fma = Loop___m256d_1;
+    mulAdd = Loop___m256d_0;
+  }
+  for (int run = 0; run < 40; ++run) {
+    if (fma) l.FmaGflops = std::max(l.FmaGflops, Rate(fma, l.Lanes));
+    l.MulAddGflops = std::max(l.MulAddGflops, Rate(mulAdd, l.Lanes));
   }
   return l;
 }
