@@ -150,11 +150,18 @@ size_t CrossTiles(TIsa Isa, size_t n) {
   return (n + unit - 1) / unit * unit / CrossLanes(Isa);
 }
 
+// The most columns a tile of any set holds.
+constexpr int MostTileCols = [] {
+  int cols = 0;
+  for (const TShape& s : Shapes) cols = std::max(cols, s.TileCols);
+  return cols;
+}();
+
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
                const double* Shift) {
   const size_t lanes = CrossLanes(Isa);
-  const double* src[8];
-  double shift[8];
+  const double* src[MostTileCols];
+  double shift[MostTileCols];
   for (size_t t = t0; t < t1; ++t) {
     // Row by row across the tile's columns, so that the tile is written in one sweep.
     double* dst = P + t * lanes * len;
