@@ -13,8 +13,10 @@
 #include <random>
 #include <vector>
 
+#include "peers/summary.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/tiles.h"
 
 #ifdef QEL_HAVE_GSL
 #include <gsl/gsl_sort.h>
@@ -267,6 +269,34 @@ void BM_Covariance_Plain(benchmark::State& st) {
 }
 BENCHMARK(BM_Covariance_Plain)->Unit(benchmark::kMillisecond);
 
+// The kernel for CalcCovar's cross products: the means as the plain loop takes them, then
+// every column shifted by its mean as it is packed, a panel of rows at a time
+// (tiles::CrossProducts). The sums must give the plain loop's covariances bit for bit.
+void BM_Covariance_CrossProductsKernel(benchmark::State& st) {
+  const auto& d = D();
+  std::vector<double> plain, means(kCols), sums(static_cast<size_t>(kCols) * kCols);
+  PlainCovar(d, plain);
+  auto run = [&] {
+    for (int32_t c = 1; c <= kCols; ++c) {
+      double s = 0;
+      for (const double* x = d.Col(c); x != d.Col(c) + kRows; ++x) s += *x;
+      means[static_cast<size_t>(c - 1)] = s / kRows;
+    }
+    qelnumerics_internal::tiles::CrossProducts(d.plain.data(), kRows, kRows, kCols, means.data(), sums.data());
+  };
+  run();
+  for (size_t j = 0; j < kCols; ++j)
+    for (size_t i = 0; i <= j; ++i)
+      if (sums[i + j * kCols] / (kRows - 1) != plain[i * kCols + j])
+        return st.SkipWithError("kernel and plain loop differ in their bits");
+  for (auto _ : st) {
+    run();
+    benchmark::DoNotOptimize(sums.data());
+  }
+  st.SetItemsProcessed(st.iterations() * kCols * (kCols + 1) / 2 * kRows);
+}
+BENCHMARK(BM_Covariance_CrossProductsKernel)->Unit(benchmark::kMillisecond);
+
 #ifdef QEL_HAVE_GSL
 void BM_Covariance_GSL(benchmark::State& st) {
   const auto& d = D();
@@ -329,6 +359,12 @@ void BM_Covariance_CentredSyrk(benchmark::State& st) {
 BENCHMARK(BM_Covariance_CentredSyrk)->Unit(benchmark::kMillisecond);
 #endif
 
-}  // namespace
+// The closing table: CalcCovar beside the centred rank-k update, and against the core's
+// limit (rows x m (m + 1) flops for m columns).
+double CovarFlops(const std::vector<int64_t>&) { return 1.0 * kRows * kCols * (kCols + 1); }
+const bool tabled =
+    qel_bench::Compare({"CalcCovar", "BM_Covariance_Table", "BM_Covariance_CentredSyrk", CovarFlops}) &&
+    qel_bench::Compare({"covariance kernel", "BM_Covariance_CrossProductsKernel", "BM_Covariance_CentredSyrk",
+                        CovarFlops});
 
-#include "blas_main.h"
+}  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "peers/summary.h"
 #include "qelnumerics/Qel_fourier.h"
 
 #ifdef QEL_HAVE_FFTW
@@ -43,6 +44,8 @@ void BM_Qel_Transform(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_Qel_Transform)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
+// The closing table: beside FFTW's measured plan, in place on both sides.
+const bool tabled = qel_bench::Compare({"FFT", "BM_Qel_Transform", "BM_FFTW_Backward"});
 
 #ifdef QEL_HAVE_FFTW
 // The largest difference between FFTW's spectrum of `in` and ours, relative to the largest
@@ -115,5 +118,3 @@ BENCHMARK(BM_FFTW_Backward_Patient)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)
 #endif
 
 }  // namespace
-
-BENCHMARK_MAIN();

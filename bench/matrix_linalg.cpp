@@ -12,7 +12,10 @@
 // best kernel, and ours interleaved with it, several times, taking the minima:
 //   env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE build-bench/bench/bench_matrix_linalg
 //       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-// The kernel it chose is printed first.
+// The kernel it chose is printed first, then the core's two limits (a loop of fused
+// multiply-adds and one of multiplications followed by additions); the run ends with a
+// table of each kernel beside its peer and the share of the multiply-then-add limit each
+// reaches (bench/peers).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "peers/summary.h"
 #include "platform/plat_random.h"
 #include "platform/plat_threads.h"
 #include "qelcore/Qel_qelbase.h"
@@ -505,10 +509,11 @@ void SvdSizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-// 1000 x 1000, and 500 columns of 10000 rows (ten times the work per worker).
+// 1000 x 1000, 500 columns of 10000 rows (ten times the work per worker), and 100
+// columns of 200 rows, where handing the work to the workers weighs most.
 void Threads(benchmark::internal::Benchmark* b) {
   const int cpus = plat::CPUCount();
-  for (auto [cols, rows] : {std::pair{1000, 1000}, std::pair{500, 10000}}) {
+  for (auto [cols, rows] : {std::pair{1000, 1000}, std::pair{500, 10000}, std::pair{100, 200}}) {
     for (int t = 1; t <= cpus; t *= 2) b->Args({cols, rows, t});
     if ((cpus & (cpus - 1)) != 0) b->Args({cols, rows, cpus});
   }
@@ -532,6 +537,23 @@ BENCHMARK(BM_TMatrix_SquareCancel)
     ->Args({2000, 20000, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// The closing table: each kernel beside OpenBLAS, and against the core's limit.
+double Cube(const std::vector<int64_t>& a) { return static_cast<double>(a[0]) * a[0] * a[0]; }
+const bool tabled = qel_bench::Compare({"product", "BM_TMatrix_Multiply", "BM_BLAS_Multiply",
+                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a); }}) &&
+                    qel_bench::Compare({"inversion", "BM_TMatrix_Invert", "BM_LAPACK_Invert",
+                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a); }}) &&
+                    qel_bench::Compare({"determinant (LU)", "BM_TMatrix_Determinant", "BM_LAPACK_Determinant",
+                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a) / 3; }}) &&
+                    qel_bench::Compare({"Cholesky", "BM_TMatrix_Cholesky", "BM_LAPACK_Cholesky",
+                                        [](const std::vector<int64_t>& a) { return Cube(a) / 3; }}) &&
+                    qel_bench::Compare({"SVD", "BM_TMatrix_SVD", "BM_LAPACK_SVD"}) &&
+                    qel_bench::Compare({"Square", "BM_TMatrix_Square", "BM_BLAS_SquareThreads",
+                                        [](const std::vector<int64_t>& a) {
+                                          return SquareFlops(static_cast<int>(a[0]), static_cast<int>(a[1]));
+                                        },
+                                        2});
+
 #ifdef QEL_HAVE_EIGEN
 BENCHMARK(BM_Eigen_Multiply)->Apply(Sizes);
 BENCHMARK(BM_Eigen_Invert)->Apply(Sizes);
@@ -549,5 +571,3 @@ BENCHMARK(BM_LAPACK_SVD)->Apply(SvdSizes);
 BENCHMARK(BM_BLAS_Square)->Apply(SquareShapes);
 BENCHMARK(BM_BLAS_SquareThreads)->Apply(Threads);
 #endif
-
-#include "blas_main.h"

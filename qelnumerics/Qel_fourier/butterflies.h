@@ -14,13 +14,9 @@
 namespace Qel_fourier::butterflies {
 
 // All stages of the transform of the bit-reversed record d (n points, re/im interleaved,
-// n a power of two). tw holds the twiddles (wr, wi) of every stage: the stage of half-span
-// p has its p factors from index 2(p − 1) on.
-void StagesSse2(double* d, size_t n, const double* tw);
-void StagesAvx2(double* d, size_t n, const double* tw);
-void StagesAvx512(double* d, size_t n, const double* tw);
-
-// The stages with the instruction set the dense kernels use now.
+// n a power of two), with the instruction set the dense kernels use now. tw holds the
+// twiddles (wr, wi) of every stage: the stage of half-span p has its p factors from index
+// 2(p − 1) on.
 void Stages(double* d, size_t n, const double* tw);
 
 // Records up to this many points are transformed on split lanes (butterflies_body.h) with
@@ -33,9 +29,13 @@ constexpr size_t kSplitMaxPoints = size_t{1} << 18;
 // for other sizes. twRev holds every stage's twiddles in bit-reversed index order
 // ((wr, wi) pairs), twSplit in index order with the real parts of a stage before its
 // imaginary parts; the stage of half-span p starts at 2(p − 1) in both.
-bool SplitSse2(double* d, size_t n, const double* twRev, const double* twSplit);
-bool SplitAvx2(double* d, size_t n, const double* twRev, const double* twSplit);
-bool SplitAvx512(double* d, size_t n, const double* twRev, const double* twSplit);
 bool Split(double* d, size_t n, const double* twRev, const double* twSplit);
+
+// Both of one instruction set, by TIsa (qelnumerics/internal/tiles.h).
+struct TButterflies {
+  void (*Stages)(double* d, size_t n, const double* tw);
+  bool (*Split)(double* d, size_t n, const double* twRev, const double* twSplit);
+};
+extern const TButterflies ButterfliesSse2, ButterfliesAvx2, ButterfliesAvx512;
 
 }  // namespace Qel_fourier::butterflies

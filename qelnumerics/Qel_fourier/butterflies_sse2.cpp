@@ -1,4 +1,4 @@
-// The butterfly stages of butterflies.h for SSE2.
+// The butterfly stages of butterflies.h for SSE2, the instruction set every build targets.
 #include <cstddef>
 
 #include "qelnumerics/Qel_fourier/butterflies.h"
@@ -7,11 +7,5 @@
 #include "qelnumerics/Qel_fourier/butterflies_body.h"
 
 namespace Qel_fourier::butterflies {
-
-void StagesSse2(double* d, size_t n, const double* tw) { AllStages<2>(d, n, tw); }
-
-bool SplitSse2(double* d, size_t n, const double* twRev, const double* twSplit) {
-  return SplitTransform<2>(d, n, twRev, twSplit);
-}
-
+constinit const TButterflies ButterfliesSse2 = {&AllStages<2>, &SplitTransform<2>};
 }  // namespace Qel_fourier::butterflies

@@ -183,28 +183,18 @@ void BitReverseTiled(double* d, size_t n) {
 
 }  // namespace
 
-void butterflies::Stages(double* d, size_t n, const double* tw) {
-  namespace tiles = qelnumerics_internal::tiles;
-  switch (tiles::ActiveIsa()) {
-    case tiles::isaAVX512:
-      StagesAvx512(d, n, tw);
-      break;
-    case tiles::isaAVX2:
-      StagesAvx2(d, n, tw);
-      break;
-    default:
-      StagesSse2(d, n, tw);
-      break;
-  }
+namespace {
+const butterflies::TButterflies& ActiveButterflies() {
+  static const butterflies::TButterflies* const sets[] = {&butterflies::ButterfliesSse2, &butterflies::ButterfliesAvx2,
+                                                          &butterflies::ButterfliesAvx512};
+  return *sets[qelnumerics_internal::tiles::ActiveIsa()];
 }
+}  // namespace
+
+void butterflies::Stages(double* d, size_t n, const double* tw) { ActiveButterflies().Stages(d, n, tw); }
 
 bool butterflies::Split(double* d, size_t n, const double* twRev, const double* twSplit) {
-  namespace tiles = qelnumerics_internal::tiles;
-  switch (tiles::ActiveIsa()) {
-    case tiles::isaAVX512: return SplitAvx512(d, n, twRev, twSplit);
-    case tiles::isaAVX2: return SplitAvx2(d, n, twRev, twSplit);
-    default: return SplitSse2(d, n, twRev, twSplit);
-  }
+  return ActiveButterflies().Split(d, n, twRev, twSplit);
 }
 
 void TFastFourier::ApplyWindow() {

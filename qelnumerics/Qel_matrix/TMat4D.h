@@ -52,18 +52,16 @@ using TOnReadMat4DElementEvent =
     std::function<void(plat::TObject* Sender, int32_t ix, int32_t iy, int32_t il, int32_t it, double Value)>;
 
 namespace detail {
-struct TLayersCall;
 struct TLayersPlan;
 }
 
 // ---- Workers of the reductions over layers and time slots ------------------------------------
 // Each computes pixel values over the window's layers (outer) and time slots (inner) and
 // writes them straight into DestMat's cells (column - LowCol + 1, row - LowRow + 1), firing
-// nothing. Started by a reduction, the workers of one call take pieces of the window (bands
-// of rows, walked in the block's storage order) from a counter they share and add each
-// piece's share of the progress; one started on its own reduces its Column. Either way it
-// marks itself finished (Terminate) at the end, also when the work fails. Mat and DestMat
-// must outlive the worker.
+// nothing: a worker reduces its Column, piece by piece (bands of rows, walked in the
+// block's storage order), and marks itself finished (Terminate) at the end, also when the
+// work fails. Mat and DestMat must outlive the worker. (The reductions themselves run their
+// pieces on worker threads kept for the process.)
 
 class TOfLayersThread : public plat::TThread {
  public:
@@ -85,8 +83,6 @@ class TOfLayersThread : public plat::TThread {
   void RunReduction(int Kind);
 
  private:
-  friend class TMat4D;
-  detail::TLayersCall* FCall = nullptr;
   bool FFailed = false;
 };
 

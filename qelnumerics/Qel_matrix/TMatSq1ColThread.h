@@ -10,18 +10,14 @@ namespace Qel_matrix {
 
 class TMatrix;
 
-namespace detail {
-struct TSquareCall;
-}
-
 // For j = Column..n (n = SrcMat's column count) the worker sets ResMat's cells (Column, j)
 // and (j, Column) to the sum over the rows of SrcMat's columns Column and j, divided by
 // Norm, writing ResMat's storage directly (no events; no two workers of one call write the
 // same cell). It checks its arguments first (both matrices given, Column inside SrcMat,
 // ResMat n x n) and, when they do not fit or the work fails, writes nothing and reports
 // Failed. Either way it ends by setting its own Terminated flag, so that a waiting thread
-// never waits for it in vain. Square creates, starts and frees its workers; one created by
-// an application is started with Start and read after WaitFor.
+// never waits for it in vain. It is started with Start and read after WaitFor. (Square
+// itself runs its work on worker threads kept for the process.)
 class TMatSq1ColThread : public plat::TThread {
  public:
   TMatSq1ColThread() { SetStackSize(plat::ShortWorkerStackSize); }
@@ -38,9 +34,6 @@ class TMatSq1ColThread : public plat::TThread {
   void Execute() override;
 
  private:
-  friend class TMatrix;
-
-  detail::TSquareCall* FCall = nullptr;  // the Square call that started the worker, if any
   bool FFailed = false;
 };
 

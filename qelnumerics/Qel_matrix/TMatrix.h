@@ -54,7 +54,7 @@ class TIntMatrix;
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
 namespace detail {
-struct TSquarePlan;  // the packed source of one Square call (square.cpp)
+struct TSquareSteps;  // the steps of Square (square.cpp)
 
 // A window of a matrix's cells: Cols columns of Rows contiguous cells, Stride cells apart.
 struct TCellWindow {
@@ -465,7 +465,7 @@ class TMatrix : public plat::TComponent {
   TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 
  private:
-  friend class TMatSq1ColThread;
+  friend struct detail::TSquareSteps;
   friend class TMat4D;  // its layer reductions write the cells from worker threads
   friend bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
@@ -507,19 +507,6 @@ class TMatrix : public plat::TComponent {
   // OnChange handler, into a work block stored afterwards with StoreResult.
   void StoreProduct(TMatrix* MatRes, bool Aliased, int32_t NCols, int32_t NRows,
                     const std::function<void(double*)>& Kernel);
-  // Cells (c, j) and (j, c), j = c..n, of Res := SrcᵀSrc / Norm, written straight into
-  // Res's storage. Raises EQELMatrixError when a matrix is missing or Res is not n x n.
-  // With Hurry, the sums go in steps of rows and are dropped, writing nothing, once *Hurry
-  // is set: false then.
-  static bool SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm,
-                           const std::atomic<bool>* Hurry = nullptr);
-  // The same for the columns c = ca .. cb - 1 and j = max(c, ja) .. jb - 1 (0-based), from
-  // the quotients of a group of columns c0 .. c0 + count - 1 with the columns ja .. jb - 1 in
-  // buf (TSquarePlan::Group, then divided by Norm).
-  static void SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
-                          int32_t count, int32_t ja, int32_t jb, const std::vector<double>& buf);
-  bool SquareSerial(TMatrix* MatRes, double Norm);
-  bool SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads);
 
   int32_t FNCol = 1;
   int32_t FNRow = 1;

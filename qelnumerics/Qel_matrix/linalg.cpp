@@ -214,6 +214,329 @@ bool ProgressStep() {
   return !Qel_qelbase::AbortMathProc;
 }
 
+// ---- The steps of the inversion ----
+
+// Rows of the forward substitution per block, and the pack of their factors (every
+// instruction set packs at most SolveRows columns for SolveRows rows).
+constexpr size_t SolveRows = 64;
+
+// The work of one inversion of n x n cells, all reserved before anything is done (throws
+// std::bad_alloc).
+struct TInverseWork {
+  explicit TInverseWork(size_t n)
+      : Lu(tiles::TScratch::slWork, n * n),
+        X(tiles::TScratch::slSolve, n * n),
+        Pack(tiles::TScratch::slPack, std::max(CroutWork(static_cast<int32_t>(n)), SolveRows * n)),
+        Scale(n),
+        Perm(n) {}
+  tiles::TScratch Lu, X, Pack;  // the factors, the solutions, and the packs of both steps
+  std::vector<double> Scale;
+  std::vector<int32_t> Perm;
+};
+
+// Work.Lu := the LU decomposition of the n x n cells src, with its row exchanges in
+// Work.Perm; false when the matrix is singular or the application stops the work.
+bool FactorForInverse(const double* src, size_t n, TInverseWork& Work) {
+  if (!RowScales(src, static_cast<int32_t>(n), Work.Scale, Work.Lu.data())) return false;
+  int32_t parity = 1;
+  return Crout(Work.Lu.data(), static_cast<int32_t>(n), Work.Scale.data(), Work.Perm.data(), parity, true,
+               Work.Pack.data(), ProgressStep) == crDone;
+}
+
+// The n x n cells a transposed in place, in square blocks, so that both sides of an
+// exchange stay in the cache.
+void TransposeInPlace(double* a, size_t n) {
+  constexpr size_t tb = 32;
+  for (size_t c0 = 0; c0 < n; c0 += tb)
+    for (size_t r0 = c0; r0 < n; r0 += tb)
+      for (size_t c = c0; c < std::min(c0 + tb, n); ++c)
+        for (size_t r = std::max(r0, c + 1); r < std::min(r0 + tb, n); ++r) std::swap(a[c * n + r], a[r * n + c]);
+}
+
+// Row exchanges of the decomposition carry the unit vector e_j to e_pos[j]: column j of the
+// inverse is the solution for e_pos[j], and the solution for e_q is column at[q].
+struct TUnitColumns {
+  std::vector<int32_t> At, Pos;
+  explicit TUnitColumns(const std::vector<int32_t>& Perm) : At(Perm.size()), Pos(Perm.size()) {
+    std::iota(At.begin(), At.end(), 0);
+    for (size_t i = 0; i < At.size(); ++i) std::swap(At[i], At[static_cast<size_t>(Perm[i])]);
+    for (size_t p = 0; p < At.size(); ++p) Pos[static_cast<size_t>(At[p])] = static_cast<int32_t>(p);
+  }
+};
+
+// Whether every factor of L (below the diagonal of the rows of lu) is finite.
+bool LowerFactorsFinite(const double* lu, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    for (size_t k = 0; k < i; ++k)
+      if (!std::isfinite(lu[i * n + k])) return false;
+  return true;
+}
+
+// Unit vectors solved together. A chunk's block of solutions stays within half a core's
+// second-level cache where it can: every row of the back substitution runs through all
+// the rows below it. Yet a chunk keeps at least 32 running sums, four vectors of them on
+// the widest instruction set: with fewer, each row waits on the latency of its
+// subtractions.
+size_t ChunkWidth(size_t n) { return std::clamp<size_t>(std::bit_floor(std::max<size_t>(65536 / n, 1)), 32, 64); }
+
+// The solutions for the unit vectors through the register tiles. X holds them by chunks,
+// each chunk in a contiguous block of its own (row i of the chunk from q0 at
+// x + q0 n + i width). Every cell of a row goes through the terms of the whole chunk: a term
+// the plain loop skips meets a cell that is still +0 and a solution entry that is +0, and
+// +0 - l * (+0) is +0 again for every finite l, so the bits are the plain loop's.
+void PlaceUnitVectors(double* x, size_t n, size_t chunk) {
+  std::fill_n(x, n * n, 0.0);
+  for (size_t q = 0; q < n; ++q) {
+    const size_t q0 = q / chunk * chunk, width = std::min(q0 + chunk, n) - q0;
+    x[q0 * n + q * width + (q - q0)] = 1;
+  }
+}
+
+// Forward substitution by blocks of rows, for all chunks at once: a block first takes the
+// terms of all rows above it through the register tiles (the rows of the chunk as the left
+// operand, the block's rows of L packed once for every chunk), then its own rows' terms one
+// row at a time. The leading zeros of e_q (rows above q) are skipped.
+void ForwardByBlocks(const double* lu, double* x, double* pack, size_t n, size_t chunk) {
+  const tiles::TIsa isa = tiles::ActiveIsa();
+  for (size_t i0 = 0; i0 < n; i0 += SolveRows) {
+    const size_t i1 = std::min(i0 + SolveRows, n), rows = i1 - i0;
+    if (i0 > 0) tiles::CrossPack(isa, lu + i0 * n, n, i0, rows, 0, tiles::CrossTiles(isa, rows), pack);
+    for (size_t q0 = 0; q0 < i1; q0 += chunk) {
+      const size_t width = std::min(q0 + chunk, n) - q0;
+      double* xb = x + q0 * n;
+      if (q0 < i0)
+        tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), static_cast<int32_t>(q0),
+                          static_cast<int32_t>(i0), xb, 1, width, pack, static_cast<int32_t>(i0), xb + i0 * width,
+                          width, true);
+      const size_t k0 = std::max(i0, q0);
+      for (size_t i = k0 + 1; i < i1; ++i) tiles::RowSub(lu + i * n, xb, width, k0, i, xb + i * width, width);
+    }
+  }
+}
+
+// Back substitution, chunk by chunk: each row subtracts in ascending order, then divides by
+// the diagonal; the running sums of a row stay in registers. False when the application
+// stops the work.
+bool BackByChunks(const double* lu, double* x, size_t n, size_t chunk) {
+  for (size_t q0 = 0; q0 < n; q0 += chunk) {
+    const size_t q1 = std::min(q0 + chunk, n), width = q1 - q0;
+    for (size_t q = q0; q < q1; ++q)
+      if (!ProgressStep()) return false;
+    double* xb = x + q0 * n;
+    for (size_t i = n; i-- > 0;) {
+      double* xi = xb + i * width;
+      const double* ui = lu + i * n;
+      tiles::RowSub(ui, xb, width, i + 1, n, xi, width);
+      const double d = ui[i];
+      for (size_t q = 0; q < width; ++q) xi[q] /= d;
+    }
+  }
+  return true;
+}
+
+// The columns of the inverse (column at[q] the solution for e_q) from the chunks' blocks
+// into cells (columns ld apart), in blocks of rows that stay in the first-level cache
+// while their lanes go out.
+void StoreChunks(const double* x, size_t n, size_t chunk, const TUnitColumns& Units, double* cells, size_t ld) {
+  for (size_t q0 = 0; q0 < n; q0 += chunk) {
+    const size_t width = std::min(q0 + chunk, n) - q0;
+    const double* xb = x + q0 * n;
+    for (size_t r0 = 0; r0 < n; r0 += 64) {
+      const size_t r1 = std::min(r0 + 64, n);
+      for (size_t q = q0; q < q0 + width; ++q) {
+        double* col = cells + static_cast<size_t>(Units.At[q]) * ld;
+        for (size_t r = r0; r < r1; ++r) col[r] = xb[r * width + (q - q0)];
+      }
+    }
+  }
+}
+
+// The plain loops, for factors that are not all finite: X (row by row) := the solutions
+// for the unit vectors e_q, a chunk of them at a time. Forward substitution skips the
+// leading zeros of e_q (rows above q); back substitution subtracts in ascending order,
+// then divides by the diagonal. False when the application stops the work.
+bool SolvePlain(const double* lu, double* x, size_t n, size_t chunk) {
+  std::fill_n(x, n * n, 0.0);
+  for (size_t q0 = 0; q0 < n; q0 += chunk) {
+    const size_t q1 = std::min(q0 + chunk, n);
+    for (size_t q = q0; q < q1; ++q)
+      if (!ProgressStep()) return false;
+    for (size_t i = q0; i < n; ++i) {
+      double* xi = x + i * n;
+      if (i < q1) xi[i] = 1;
+      const double* li = lu + i * n;
+      for (size_t k = q0; k < i; ++k) {
+        const double lik = li[k];
+        const double* xk = x + k * n;
+        const size_t qe = std::min(k + 1, q1);
+        for (size_t q = q0; q < qe; ++q) xi[q] -= lik * xk[q];
+      }
+    }
+    for (size_t i = n; i-- > 0;) {
+      double* xi = x + i * n;
+      const double* ui = lu + i * n;
+      for (size_t k = i + 1; k < n; ++k) {
+        const double uik = ui[k];
+        const double* xk = x + k * n;
+        for (size_t q = q0; q < q1; ++q) xi[q] -= uik * xk[q];
+      }
+      const double d = ui[i];
+      for (size_t q = q0; q < q1; ++q) xi[q] /= d;
+    }
+  }
+  return true;
+}
+
+// Column j of the inverse (columns ld apart in cells) from column pos[j] of X.
+void StorePlain(const double* x, size_t n, const TUnitColumns& Units, double* cells, size_t ld) {
+  for (size_t j = 0; j < n; ++j) {
+    double* col = cells + j * ld;
+    const size_t q = static_cast<size_t>(Units.Pos[j]);
+    for (size_t r = 0; r < n; ++r) col[r] = x[r * n + q];
+  }
+}
+
+// The inverse from the factors in Work into cells (columns ld apart), which change only
+// once it is complete: the factors row by row, so that both substitutions run along
+// contiguous rows, then the solutions for the unit vectors. False when the application
+// stops the work.
+bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld) {
+  double* lu = Work.Lu.data();
+  double* x = Work.X.data();
+  TransposeInPlace(lu, n);
+  const TUnitColumns units(Work.Perm);
+  const size_t chunk = ChunkWidth(n);
+  if (!LowerFactorsFinite(lu, n)) {
+    if (!SolvePlain(lu, x, n, chunk)) return false;
+    StorePlain(x, n, units, cells, ld);
+    return true;
+  }
+  PlaceUnitVectors(x, n, chunk);
+  ForwardByBlocks(lu, x, Work.Pack.data(), n, chunk);
+  if (!BackByChunks(lu, x, n, chunk)) return false;
+  StoreChunks(x, n, chunk, units, cells, ld);
+  return true;
+}
+
+// ---- The steps of the Cholesky decomposition ----
+
+// The decomposition of the n x n cells (columns ld apart) in place. With 0-based indices,
+// a[p][i] (p >= i) is cells[i * ld + p], and L[p][i] (p > i) goes to cells[p * ld + i],
+// above the diagonal. Cell (i, p) of L is a[p][i] less the dot product of rows i and p of
+// L left of column i, summed in index order from 0.
+//
+// The rows of L are packed once, as their columns are found, into tiles of a few rows
+// (tiles::CholDots). For a block of columns i0 .. i1 - 1, the part of every dot product
+// left of the block is formed first through the register tiles, every (p, i) in a sum of
+// its own; each group of CholGroup columns of the block then adds the terms of the block's
+// earlier columns the same way, its own terms one by one, and finds its columns of L for
+// all rows p at once, a row in each vector lane (tiles::CholColumns). Every sum thus takes
+// the plain loop's terms in the plain loop's order.
+class TCholesky {
+ public:
+  static constexpr int32_t Block = 32;  // columns per block, a multiple of CholGroup
+  static constexpr int32_t G = tiles::CholGroup;
+  std::vector<double> Diag;  // L's diagonal
+
+  TCholesky(double* Cells, size_t Ld, int32_t N)
+      : Diag(static_cast<size_t>(N)),
+        FCells(Cells),
+        FLd(Ld),
+        FN(N),
+        FIsa(tiles::ActiveIsa()),
+        FLanes(tiles::CrossLanes(FIsa)),
+        FPack(tiles::TScratch::slPack, std::max<size_t>(tiles::CholPackSize(FIsa, static_cast<size_t>(N)), 1)),
+        FWork(tiles::TScratch::slWork, std::max<size_t>(Block * static_cast<size_t>(N), 1)) {}
+
+  // The columns i0 .. min(i0 + Block, n) - 1 of L; false at a pivot that is not positive
+  // (the columns before it are then completed for every row and left above the
+  // diagonal, as the plain loop leaves them).
+  bool FactorBlock(int32_t i0) {
+    const int32_t i1 = std::min(i0 + Block, FN);
+    const size_t w = static_cast<size_t>(FN - i0);  // C: cell (p, i) at C[(p - i0) + (i - i0) * w]
+    double* C = FWork.data();
+    std::fill_n(C, static_cast<size_t>(i1 - i0) * w, 0.0);
+    if (i0 > 0) tiles::CholDots(FIsa, FPack.data(), i0, FN, i0, i1 - i0, 0, i0, C, w);
+    for (int32_t s0 = i0; s0 < i1; s0 += G) {
+      const int32_t s1 = std::min(s0 + G, i1);
+      double* cs = C + static_cast<size_t>(s0 - i0) * (w + 1);  // cell (s0, s0)
+      if (s0 > i0) tiles::CholDots(FIsa, FPack.data(), s0, FN, s0, s1 - s0, i0, s0, cs, w);
+      if (!FactorGroup(i0, s0, s1, cs, w)) return false;
+    }
+    StoreColumns(static_cast<size_t>(i0), static_cast<size_t>(i1));
+    return true;
+  }
+
+  // L (n x n, columns ld apart, above the diagonal left as it is) from the pack, where each
+  // column of L lies in runs of a tile's rows.
+  void WriteFactor(double* L, size_t ld) const {
+    const size_t un = static_cast<size_t>(FN);
+    for (size_t i = 0; i < un; ++i) L[i * ld + i] = Diag[i];
+    for (size_t i0 = 0; i0 < un; i0 += G) {
+      const size_t i1 = std::min(i0 + G, un);
+      for (size_t p0 = i0 / FLanes * FLanes; p0 < un; p0 += FLanes) {
+        const size_t count = std::min(FLanes, un - p0);
+        const double* src = &Packed(p0, i0);  // the tile of rows p0 .., from column i0 on
+        for (size_t i = i0; i < i1; ++i, src += FLanes) {
+          double* dst = L + i * ld + p0;
+          for (size_t l = p0 > i ? 0 : i + 1 - p0; l < count; ++l) dst[l] = src[l];
+        }
+      }
+    }
+  }
+
+ private:
+  double* const FCells;
+  const size_t FLd;
+  const int32_t FN;
+  const tiles::TIsa FIsa;
+  const size_t FLanes;
+  tiles::TScratch FPack, FWork;
+
+  double& Packed(size_t p, size_t k) const {
+    return FPack.data()[tiles::CholTileAt(FLanes, p / FLanes) + k * FLanes + p % FLanes];
+  }
+
+  // The columns k0 .. k1 - 1 of L, from the pack into the cells above the diagonal.
+  void StoreColumns(size_t k0, size_t k1) {
+    for (size_t p = k0 + 1; p < static_cast<size_t>(FN); ++p) {
+      double* dst = FCells + p * FLd;
+      const double* src = &Packed(p, 0);
+      for (size_t k = k0, ke = std::min(k1, p); k < ke; ++k) dst[k] = src[k * FLanes];
+    }
+  }
+
+  // The group of columns s0 .. s1 - 1 of the block from i0, whose sums so far start at cs
+  // (cell (s0, s0), columns w apart): its own triangle one cell after the other, then its
+  // columns for every row below it. False at a pivot that is not positive.
+  bool FactorGroup(int32_t i0, int32_t s0, int32_t s1, double* cs, size_t w) {
+    const int32_t g = s1 - s0;
+    double* const d = Diag.data();
+    const double* a = FCells + static_cast<size_t>(s0) * FLd + static_cast<size_t>(s1);  // a[s1][s0]
+    double lik[G * G];  // lik[G (p - s0) + k - s0] = L[p][k]
+    for (int32_t i = s0; i < s1; ++i)
+      for (int32_t p = i; p < s1; ++p) {
+        double dot = cs[static_cast<size_t>(p - s0) + static_cast<size_t>(i - s0) * w];
+        for (int32_t k = s0; k < i; ++k) dot += lik[G * (i - s0) + k - s0] * lik[G * (p - s0) + k - s0];
+        const double sum = FCells[static_cast<size_t>(i) * FLd + static_cast<size_t>(p)] - dot;
+        if (p == i) {
+          if (!(sum > 0)) {
+            if (i > s0 && s1 < FN) tiles::CholColumns(FIsa, cs + g, w, a, FLd, lik, d + s0, i - s0, s1, FN, FPack.data(), s0);
+            StoreColumns(static_cast<size_t>(i0), static_cast<size_t>(i));
+            return false;
+          }
+          d[static_cast<size_t>(i)] = std::sqrt(sum);
+        } else {
+          const double l = sum / d[static_cast<size_t>(i)];
+          lik[G * (p - s0) + i - s0] = l;
+          Packed(static_cast<size_t>(p), static_cast<size_t>(i)) = l;
+        }
+      }
+    if (s1 < FN) tiles::CholColumns(FIsa, cs + g, w, a, FLd, lik, d + s0, g, s1, FN, FPack.data(), s0);
+    return true;
+  }
+};
+
 }  // namespace
 
 // ---- Scalar and element-wise arithmetic ---------------------------------------------------------
@@ -446,160 +769,16 @@ double TMatrix::Determinant() const {
 
 bool TMatrix::Invert() {
   if (FNCol != FNRow || CellCount() == 0) return false;
-  const int32_t n = FNCol;
-  const size_t ld = static_cast<size_t>(n);
-  std::unique_ptr<tiles::TScratch> luBlock, xBlock, workBlock;
-  std::vector<double> scale;
-  std::vector<int32_t> perm;
-  // Rows of the forward substitution per block, and the pack of their factors (every
-  // instruction set packs at most SolveRows columns for SolveRows rows).
-  constexpr size_t SolveRows = 64;
+  const size_t n = static_cast<size_t>(FNCol);
+  std::unique_ptr<TInverseWork> work;
   try {
-    luBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slWork, CellCount());
-    xBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slSolve, CellCount());
-    workBlock = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack, std::max(CroutWork(n), SolveRows * ld));
-    scale.resize(ld);
-    perm.resize(ld);
+    work = std::make_unique<TInverseWork>(n);
   } catch (const std::bad_alloc&) {
     Error("not enough memory on heap");
   }
-  double* lu = luBlock->data();
-  double* x = xBlock->data();
-  double* work = workBlock->data();
   // The work runs on a copy; the cells change only when the inverse is complete.
-  const bool result = [&] {
-    if (Qel_qelbase::AbortMathProc) return false;
-    if (!RowScales(Cells(), n, scale, lu)) return false;
-    int32_t parity = 1;
-    if (Crout(lu, n, scale.data(), perm.data(), parity, true, work, ProgressStep) != crDone) return false;
-
-    // The factors row by row, so that both substitutions run along contiguous rows; in
-    // square blocks, so that both sides of an exchange stay in the cache.
-    constexpr size_t tb = 32;
-    for (size_t c0 = 0; c0 < ld; c0 += tb)
-      for (size_t r0 = c0; r0 < ld; r0 += tb)
-        for (size_t c = c0; c < std::min(c0 + tb, ld); ++c)
-          for (size_t r = std::max(r0, c + 1); r < std::min(r0 + tb, ld); ++r)
-            std::swap(lu[c * ld + r], lu[r * ld + c]);
-    // Row exchanges of the decomposition carry the unit vector e_j to e_pos[j]: column j
-    // of the inverse is the solution for e_pos[j], column pos[j] of X below.
-    std::vector<int32_t> at(ld), pos(ld);
-    std::iota(at.begin(), at.end(), 0);
-    for (size_t i = 0; i < ld; ++i) std::swap(at[i], at[static_cast<size_t>(perm[i])]);
-    for (size_t p = 0; p < ld; ++p) pos[static_cast<size_t>(at[p])] = static_cast<int32_t>(p);
-
-    // X := the solutions for the unit vectors e_q, a chunk of them at a time, each chunk
-    // in a contiguous block of its own (row i of the chunk at xb + i * width). Forward
-    // substitution skips the leading zeros of e_q (rows above q); back substitution
-    // subtracts in ascending order, then divides by the diagonal. The running sums of a
-    // row stay in registers (tiles::RowSub). Every cell of a row goes through the terms
-    // of the whole chunk: a term the plain loop skips meets a cell that is still +0 and a
-    // solution entry that is +0, and +0 - l * (+0) is +0 again for every finite l, so the
-    // bits are the plain loop's; a factor that is not finite takes the plain loop.
-    bool finite = true;
-    for (size_t i = 0; i < ld && finite; ++i)
-      for (size_t k = 0; k < i; ++k)
-        if (!std::isfinite(lu[i * ld + k])) {
-          finite = false;
-          break;
-        }
-    // A chunk's block of solutions stays within half a core's second-level cache where it
-    // can: every row of the back substitution runs through all the rows below it. Yet a
-    // chunk keeps at least 32 running sums, four vectors of them on the widest instruction
-    // set: with fewer, each row waits on the latency of its subtractions.
-    const size_t chunk = std::clamp<size_t>(std::bit_floor(std::max<size_t>(65536 / ld, 1)), 32, 64);
-    if (finite) {
-      const tiles::TIsa isa = tiles::ActiveIsa();
-      std::fill_n(x, CellCount(), 0.0);  // the blocks of the chunks follow each other
-      for (size_t q = 0; q < ld; ++q) {
-        const size_t q0 = q / chunk * chunk, width = std::min(q0 + chunk, ld) - q0;
-        x[q0 * ld + q * width + (q - q0)] = 1;
-      }
-      // Forward substitution by blocks of rows, for all chunks at once: a block first takes
-      // the terms of all rows above it through the register tiles (the rows of the chunk
-      // as the left operand, the block's rows of L packed once for every chunk), then its
-      // own rows' terms one row at a time.
-      double* pack = work;
-      for (size_t i0 = 0; i0 < ld; i0 += SolveRows) {
-        const size_t i1 = std::min(i0 + SolveRows, ld), rows = i1 - i0;
-        if (i0 > 0) tiles::CrossPack(isa, lu + i0 * ld, ld, i0, rows, 0, tiles::CrossTiles(isa, rows), pack);
-        for (size_t q0 = 0; q0 < i1; q0 += chunk) {
-          const size_t width = std::min(q0 + chunk, ld) - q0;
-          double* xb = x + q0 * ld;
-          if (q0 < i0)
-            tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), static_cast<int32_t>(q0),
-                              static_cast<int32_t>(i0), xb, 1, width, pack, static_cast<int32_t>(i0),
-                              xb + i0 * width, width, true);
-          const size_t k0 = std::max(i0, q0);
-          for (size_t i = k0 + 1; i < i1; ++i) tiles::RowSub(lu + i * ld, xb, width, k0, i, xb + i * width, width);
-        }
-      }
-      for (size_t q0 = 0; q0 < ld; q0 += chunk) {
-        const size_t q1 = std::min(q0 + chunk, ld), width = q1 - q0;
-        for (size_t q = q0; q < q1; ++q)
-          if (!ProgressStep()) return false;
-        double* xb = x + q0 * ld;
-        for (size_t i = ld; i-- > 0;) {
-          double* xi = xb + i * width;
-          const double* ui = lu + i * ld;
-          qelnumerics_internal::tiles::RowSub(ui, xb, width, i + 1, ld, xi, width);
-          const double d = ui[i];
-          for (size_t q = 0; q < width; ++q) xi[q] /= d;
-        }
-      }
-      // The cells change only now that the inverse is complete.
-      for (size_t q0 = 0; q0 < ld; q0 += chunk) {
-        const size_t width = std::min(q0 + chunk, ld) - q0;
-        const double* xb = x + q0 * ld;
-        // Rows in blocks that stay in the first-level cache while their lanes go out.
-        for (size_t r0 = 0; r0 < ld; r0 += 64) {
-          const size_t r1 = std::min(r0 + 64, ld);
-          for (size_t q = q0; q < q0 + width; ++q) {
-            double* col = Col(at[q] + 1);  // column at[q] of the inverse is the solution for e_q
-            for (size_t r = r0; r < r1; ++r) col[r] = xb[r * width + (q - q0)];
-          }
-        }
-      }
-      return true;
-    }
-    // X (row by row) := the solutions for the unit vectors e_q, a chunk of them at a time.
-    // Forward substitution skips the leading zeros of e_q (rows above q); back
-    // substitution subtracts in ascending order, then divides by the diagonal.
-    std::fill_n(x, CellCount(), 0.0);
-    for (size_t q0 = 0; q0 < ld; q0 += chunk) {
-      const size_t q1 = std::min(q0 + chunk, ld);
-      for (size_t q = q0; q < q1; ++q)
-        if (!ProgressStep()) return false;
-      for (size_t i = q0; i < ld; ++i) {
-        double* xi = x + i * ld;
-        if (i < q1) xi[i] = 1;
-        const double* li = lu + i * ld;
-        for (size_t k = q0; k < i; ++k) {
-          const double lik = li[k];
-          const double* xk = x + k * ld;
-          const size_t qe = std::min(k + 1, q1);
-          for (size_t q = q0; q < qe; ++q) xi[q] -= lik * xk[q];
-        }
-      }
-      for (size_t i = ld; i-- > 0;) {
-        double* xi = x + i * ld;
-        const double* ui = lu + i * ld;
-        for (size_t k = i + 1; k < ld; ++k) {
-          const double uik = ui[k];
-          const double* xk = x + k * ld;
-          for (size_t q = q0; q < q1; ++q) xi[q] -= uik * xk[q];
-        }
-        const double d = ui[i];
-        for (size_t q = q0; q < q1; ++q) xi[q] /= d;
-      }
-    }
-    for (size_t j = 0; j < ld; ++j) {
-      double* col = Col(static_cast<int32_t>(j) + 1);
-      const size_t q = static_cast<size_t>(pos[j]);
-      for (size_t r = 0; r < ld; ++r) col[r] = x[r * ld + q];
-    }
-    return true;
-  }();
+  const bool result = !Qel_qelbase::AbortMathProc && FactorForInverse(Cells(), n, *work) &&
+                      SolveUnitVectors(*work, n, Cells(), static_cast<size_t>(FStoreRows));
   Changed();
   return result;
 }
@@ -610,98 +789,17 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   RequireArg(MatL, "CholeskyDecomp");
   if (FNCol != FNRow) return false;
   const int32_t n = FNCol;
-  const size_t un = static_cast<size_t>(n), ld = static_cast<size_t>(FStoreRows);
-  // With 0-based indices, a[p][i] (p >= i) is cells[i * ld + p], and L[p][i] (p > i) goes
-  // to cells[p * ld + i], above the diagonal. Cell (i, p) of L is a[p][i] less the dot
-  // product of rows i and p of L left of column i, summed in index order from 0.
-  //
-  // The rows of L are packed once, as their columns are found, into tiles of a few rows
-  // (tiles::CholDots). For a block of columns i0 .. i1 - 1, the part of every dot product
-  // left of the block is formed first through the register tiles, every (p, i) in a sum of
-  // its own; each group of 8 columns of the block then adds the terms of the block's
-  // earlier columns the same way, its own terms one by one, and finds its columns of L
-  // for all rows p at once, a row in each vector lane (tiles::CholColumns). Every sum thus
-  // takes the plain loop's terms in the plain loop's order.
-  constexpr int32_t block = 32;  // a multiple of 8
-  const tiles::TIsa isa = tiles::ActiveIsa();
-  const size_t lanes = tiles::CrossLanes(isa);
-  tiles::TScratch pack(tiles::TScratch::slPack, std::max<size_t>(tiles::CholPackSize(isa, un), 1));
-  tiles::TScratch work(tiles::TScratch::slWork, std::max<size_t>(block * un, 1));
-  double* const cells = Cells();
-  double* const P = pack.data();
-  double* const C = work.data();
-  std::vector<double> d(un);
-  auto packed = [&](size_t p, size_t k) -> double& {
-    return P[tiles::CholTileAt(lanes, p / lanes) + k * lanes + p % lanes];
-  };
-  // The columns k0 .. k1 - 1 of L, from the pack into the cells above the diagonal.
-  auto store = [&](size_t k0, size_t k1) {
-    for (size_t p = k0 + 1; p < un; ++p) {
-      double* dst = cells + p * ld;
-      const double* src = &packed(p, 0);
-      for (size_t k = k0, ke = std::min(k1, p); k < ke; ++k) dst[k] = src[k * lanes];
-    }
-  };
-  for (int32_t i0 = 0; i0 < n; i0 += block) {
-    const int32_t i1 = std::min(i0 + block, n);
-    const size_t w = static_cast<size_t>(n - i0);  // C: cell (p, i) at C[(p - i0) + (i - i0) * w]
-    std::fill_n(C, static_cast<size_t>(i1 - i0) * w, 0.0);
-    if (i0 > 0) tiles::CholDots(isa, P, i0, n, i0, i1 - i0, 0, i0, C, w);
-    for (int32_t s0 = i0; s0 < i1; s0 += 8) {
-      const int32_t s1 = std::min(s0 + 8, i1), g = s1 - s0;
-      double* cs = C + static_cast<size_t>(s0 - i0) * (w + 1);  // cell (s0, s0)
-      if (s0 > i0) tiles::CholDots(isa, P, s0, n, s0, g, i0, s0, cs, w);
-      // The group's own triangle, one cell after the other; lik[8 (p - s0) + k - s0] = L[p][k].
-      double lik[64];
-      for (int32_t i = s0; i < s1; ++i)
-        for (int32_t p = i; p < s1; ++p) {
-          double dot = cs[static_cast<size_t>(p - s0) + static_cast<size_t>(i - s0) * w];
-          for (int32_t k = s0; k < i; ++k) dot += lik[8 * (i - s0) + k - s0] * lik[8 * (p - s0) + k - s0];
-          const double sum = cells[static_cast<size_t>(i) * ld + static_cast<size_t>(p)] - dot;
-          if (p == i) {
-            if (!(sum > 0)) {
-              // Stopped at column i: the columns before it are completed for every row
-              // and left above the diagonal, as the plain loop leaves them.
-              if (i > s0 && s1 < n)
-                tiles::CholColumns(isa, cs + g, w, cells + static_cast<size_t>(s0) * ld + static_cast<size_t>(s1), ld,
-                                   lik, d.data() + s0, i - s0, s1, n, P, s0);
-              store(static_cast<size_t>(i0), static_cast<size_t>(i));
-              return false;
-            }
-            d[static_cast<size_t>(i)] = std::sqrt(sum);
-          } else {
-            const double l = sum / d[static_cast<size_t>(i)];
-            lik[8 * (p - s0) + i - s0] = l;
-            packed(static_cast<size_t>(p), static_cast<size_t>(i)) = l;
-          }
-        }
-      if (s1 < n)
-        tiles::CholColumns(isa, cs + g, w, cells + static_cast<size_t>(s0) * ld + static_cast<size_t>(s1), ld, lik,
-                           d.data() + s0, g, s1, n, P, s0);
-    }
-    store(static_cast<size_t>(i0), static_cast<size_t>(i1));
-  }
+  TCholesky chol(Cells(), static_cast<size_t>(FStoreRows), n);
+  for (int32_t i0 = 0; i0 < n; i0 += TCholesky::Block)
+    if (!chol.FactorBlock(i0)) return false;
   MatL->Resize(n, n);
   if (MatL->OnChange) {
     for (int32_t i = 1; i <= n; ++i) {
-      MatL->SetVal(i, i, d[static_cast<size_t>(i - 1)]);
+      MatL->SetVal(i, i, chol.Diag[static_cast<size_t>(i - 1)]);
       for (int32_t p = i + 1; p <= n; ++p) MatL->SetVal(i, p, Cell(p, i));
     }
   } else {
-    // Nobody listens: the cells are written directly, from the pack, where each column of L
-    // lies in runs of a tile's rows.
-    for (size_t i = 0; i < un; ++i) MatL->Col(static_cast<int32_t>(i) + 1)[i] = d[i];
-    for (size_t i0 = 0; i0 < un; i0 += 8) {
-      const size_t i1 = std::min(i0 + 8, un);
-      for (size_t p0 = i0 / lanes * lanes; p0 < un; p0 += lanes) {
-        const size_t count = std::min(lanes, un - p0);
-        const double* src = &packed(p0, i0);  // the tile of rows p0 .., from column i0 on
-        for (size_t i = i0; i < i1; ++i, src += lanes) {
-          double* dst = MatL->Col(static_cast<int32_t>(i) + 1) + p0;
-          for (size_t l = p0 > i ? 0 : i + 1 - p0; l < count; ++l) dst[l] = src[l];
-        }
-      }
-    }
+    chol.WriteFactor(MatL->Cells(), static_cast<size_t>(MatL->FStoreRows));
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include "platform/plat_threads.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/pool.h"
 #include "qelnumerics/internal/tiles.h"
 
 namespace Qel_matrix {
@@ -93,25 +94,6 @@ constexpr int32_t PiecePixels = 2048, StdDevPiecePixels = 1024;
 // Threaded calls cut smaller pieces where the window is small, so that every worker gets
 // a few, but never below this.
 constexpr int32_t LeastPiecePixels = 256;
-
-std::unique_ptr<TOfLayersThread> MakeWorker(int Kind, int32_t NTotal) {
-  switch (Kind) {
-    case rdMean: {
-      auto w = std::make_unique<TMeanOfLayersThread>();
-      w->NTotal = NTotal;
-      return w;
-    }
-    case rdMaximum:
-      return std::make_unique<TMaximumOfLayersThread>();
-    case rdMinimum:
-      return std::make_unique<TMinimumOfLayersThread>();
-    default: {
-      auto w = std::make_unique<TStdDevOfLayersThread>();
-      w->NTotal = NTotal;
-      return w;
-    }
-  }
-}
 
 }  // namespace
 
@@ -210,32 +192,18 @@ void TOfLayersThread::RunReduction(int Kind) {
   std::vector<const double*> planes;
   double* values = nullptr;
   try {
-    if (FCall == nullptr) {
-      // On its own: the worker's column.
-      detail::TLayersPlan plan;
-      const TMat4D::TBox b{Column, Column, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot};
-      Mat->PlanLayers(plan, Kind, b, Column - LowCol + 1, 1);
-      for (int64_t piece = 0; piece < plan.Pieces; ++piece) {
-        Mat->PieceValues(plan, piece, work, planes, values);
-        TMat4D::StorePiece(plan, piece, DestMat, values);
-      }
-    } else {
-      const detail::TLayersPlan& plan = *FCall->Plan;
-      for (int64_t piece; (piece = FCall->Next.fetch_add(1)) < plan.Pieces;) {
-        Mat->PieceValues(plan, piece, work, planes, values);
-        TMat4D::StorePiece(plan, piece, DestMat, values);
-        {
-          plat::TCriticalSectionGuard guard(FCall->Lock);
-          FCall->Pending += FCall->Share * static_cast<double>(plan.PiecePixels(piece));
-        }
-        FCall->Wake.SetEvent();
-      }
+    // The worker's column, piece by piece.
+    detail::TLayersPlan plan;
+    const TMat4D::TBox b{Column, Column, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot};
+    Mat->PlanLayers(plan, Kind, b, Column - LowCol + 1, 1);
+    for (int64_t piece = 0; piece < plan.Pieces; ++piece) {
+      Mat->PieceValues(plan, piece, work, planes, values);
+      TMat4D::StorePiece(plan, piece, DestMat, values);
     }
   } catch (...) {
     FFailed = true;
   }
   Terminate();
-  if (FCall != nullptr) FCall->Wake.SetEvent();
 }
 
 void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
@@ -272,50 +240,48 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t 
   }
 }
 
-void TMat4D::LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, const detail::TLayersPlan& Plan,
+void TMat4D::LayersThreaded(int, TMatrix* DestMat, const TBox& B, const detail::TLayersPlan& Plan,
                             int32_t NThreads) const {
   using Qel_qelbase::MathFeedBackProc;
   using Qel_qelbase::ProcStat;
-  const int32_t nTotal = (B.Z1 - B.Z0 + 1) * (B.T1 - B.T0 + 1);
   detail::TLayersCall call;
   call.Share = 100.0 / static_cast<double>(B.Pairs());
   call.Plan = &Plan;
-  std::vector<std::unique_ptr<TOfLayersThread>> slots(static_cast<size_t>(std::min<int64_t>(NThreads, Plan.Pieces)));
-  // Whatever ends the call, also an exception from the feedback procedure, no worker
-  // outlives it: each is waited for before it and the call's shared state are freed.
-  struct TWaitForAll {
-    std::vector<std::unique_ptr<TOfLayersThread>>& Slots;
-    ~TWaitForAll() {
-      for (auto& slot : Slots)
-        if (slot) {
-          try {
-            slot->WaitFor();
-          } catch (...) {
-          }
-          slot.reset();
-        }
+  // Each job takes pieces from the shared counter until none is left. A job that fails
+  // leaves its piece's pixels at 0; the other pieces still come out.
+  auto takePieces = [this, &call, &Plan, DestMat] {
+    std::vector<double> work;
+    std::vector<const double*> planes;
+    double* values = nullptr;
+    for (int64_t piece; (piece = call.Next.fetch_add(1)) < Plan.Pieces;) {
+      PieceValues(Plan, piece, work, planes, values);
+      StorePiece(Plan, piece, DestMat, values);
+      {
+        plat::TCriticalSectionGuard guard(call.Lock);
+        call.Pending += call.Share * static_cast<double>(Plan.PiecePixels(piece));
+      }
+      call.Wake.SetEvent();
     }
-  } waitForAll{slots};
-
-  for (auto& slot : slots) {
+  };
+  const size_t jobs = static_cast<size_t>(std::min<int64_t>(NThreads, Plan.Pieces));
+  std::unique_ptr<std::atomic<bool>[]> returned(new std::atomic<bool>[jobs]);
+  size_t started = 0;
+  // Whatever ends the call, also an exception from the feedback procedure, no job outlives
+  // it: the batch waits for every job before the call's shared state is freed.
+  qelnumerics_internal::pool::TBatch batch;
+  for (; started < jobs; ++started) {
+    returned[started].store(false);
     try {
-      auto worker = MakeWorker(Kind, nTotal);
-      worker->Column = B.X0;
-      worker->DestMat = DestMat;
-      worker->Mat = this;
-      worker->LowCol = B.X0;
-      worker->HighCol = B.X1;
-      worker->LowRow = B.Y0;
-      worker->HighRow = B.Y1;
-      worker->LowLayer = B.Z0;
-      worker->HighLayer = B.Z1;
-      worker->LowTimeSlot = B.T0;
-      worker->HighTimeSlot = B.T1;
-      worker->FCall = &call;
-      worker->Start();
-      slot = std::move(worker);
+      batch.Start([&call, &returned, &takePieces, started] {
+        try {
+          takePieces();
+        } catch (...) {
+        }
+        returned[started].store(true);
+        call.Wake.SetEvent();
+      });
     } catch (const std::exception&) {
-      slot.reset();  // the others, or the calling thread below, take its pieces
+      break;  // the others, or the calling thread below, take its pieces
     }
   }
   auto carryProgress = [&] {
@@ -323,33 +289,23 @@ void TMat4D::LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, const det
     ProcStat += call.Pending;
     call.Pending = 0;
   };
-
+  auto allReturned = [&] {
+    for (size_t i = 0; i < started; ++i)
+      if (!returned[i].load()) return false;
+    return true;
+  };
   for (;;) {
     carryProgress();
     if (MathFeedBackProc) MathFeedBackProc(ProcStat);
-    bool allDone = true;
-    for (auto& slot : slots)
-      if (slot && !slot->Terminated()) allDone = false;
-    if (allDone) break;
+    if (allReturned()) break;
     call.Wake.WaitFor(PollMilliseconds);
   }
-  for (auto& slot : slots)
-    if (slot) {
-      slot->WaitFor();
-      slot.reset();
-    }
-  // Pieces no worker took (none could be started) are reduced here.
-  std::vector<double> work;
-  std::vector<const double*> planes;
-  double* values = nullptr;
-  for (int64_t piece; (piece = call.Next.fetch_add(1)) < Plan.Pieces;) {
-    PieceValues(Plan, piece, work, planes, values);
-    StorePiece(Plan, piece, DestMat, values);
-    call.Pending += call.Share * static_cast<double>(Plan.PiecePixels(piece));
-  }
+  batch.Wait();
+  // Pieces no job took (none could be started) are reduced here.
+  takePieces();
   carryProgress();
   if (MathFeedBackProc) MathFeedBackProc(ProcStat);
-  // The workers wrote the cells silently: one notice, on this thread, now that all are done.
+  // The jobs wrote the cells silently: one notice, on this thread, now that all are done.
   DestMat->Changed();
 }
 

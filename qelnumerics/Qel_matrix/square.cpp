@@ -1,7 +1,7 @@
-// TMatrix::Square: the cross-product matrix XᵀX / Norm. The workers of one call are started
-// once, pack the source together in chunks of columns, and take tasks (a group of columns of
-// the result against a slice of columns) from a shared counter, each task as soon as the
-// chunks it reads are packed.
+// TMatrix::Square: the cross-product matrix XᵀX / Norm. The jobs of one call run on the
+// workers kept for the process (qelnumerics/internal/pool.h), pack the source together in
+// chunks of columns, and take tasks (a group of columns of the result against a slice of
+// columns) from a shared counter, each task as soon as the chunks it reads are packed.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,10 +15,12 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_matrix/kernels.h"
+#include "qelnumerics/internal/pool.h"
 #include "qelnumerics/internal/tiles.h"
 
 namespace Qel_matrix {
 
+namespace pool = qelnumerics_internal::pool;
 namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
@@ -138,6 +140,39 @@ struct TSquareCall {
   void Look() { LastLook.store(Now()); }
   bool LookDue() const { return Now() - LastLook.load() >= int64_t{1000000}; }  // 1 ms
   plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
+
+  // The tasks of the call, in the order they are handed out (throws std::bad_alloc).
+  void PlanTasks();
+  // Fills the tiles of chunk k still left to fill; the tiles of the chunk.
+  size_t PackChunk(size_t k);
+  // Waits until the chunks of columns c .. c + count - 1 are packed, filling what is left
+  // of them; false when stopped.
+  bool AwaitChunks(int32_t c, int32_t count);
+};
+
+// The steps of TMatrix::Square, which reach into the matrices' storage.
+struct TSquareSteps {
+  // Cells (c, j) and (j, c), j = c..n, of Res := SrcᵀSrc / Norm, written straight into
+  // Res's storage. Raises EQELMatrixError when a matrix is missing or Res is not n x n.
+  // With Hurry, the sums go in steps of rows and are dropped, writing nothing, once *Hurry
+  // is set: false then.
+  static bool Column(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm,
+                     const std::atomic<bool>* Hurry = nullptr);
+  // The same for the columns c = ca .. cb - 1 and j = max(c, ja) .. jb - 1 (0-based), from
+  // the quotients of a group of columns c0 .. c0 + count - 1 with the columns ja .. jb - 1 in
+  // buf (TSquarePlan::Group, then divided by Norm).
+  static void Store(const TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0, int32_t count,
+                    int32_t ja, int32_t jb, const std::vector<double>& buf);
+  // Square on the calling thread, and on NThreads workers.
+  static bool Serial(const TMatrix& Src, TMatrix* Res, double Norm);
+  static bool Threaded(const TMatrix& Src, TMatrix* Res, double Norm, int32_t NThreads);
+  // What a worker of a threaded call does once the call's gate opens; Column follows the
+  // first column of the worker's latest task.
+  static void Work(TSquareCall& Call, const TMatrix* Src, int32_t& Column);
+  // Steps of Work: the first column alone (a call cancelled at its first look), and one
+  // task of the packed source.
+  static void FirstColumnOnly(TSquareCall& Call, const TMatrix* Src, int32_t Column);
+  static bool PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task, std::vector<double>& buf);
 };
 
 }  // namespace detail
@@ -150,8 +185,8 @@ constexpr plat::Cardinal PollMilliseconds = 10;
 
 }  // namespace
 
-void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
-                          int32_t count, int32_t ja, int32_t jb, const std::vector<double>& buf) {
+void detail::TSquareSteps::Store(const TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
+                                 int32_t count, int32_t ja, int32_t jb, const std::vector<double>& buf) {
   const int32_t n = Plan.n;
   if (ca < c0 || cb > c0 + count || cb > n || ja < 0 || jb > n || Res->FNCol != n || Res->FNRow != n ||
       Res->CellCount() == 0 || buf.size() < static_cast<size_t>(count) * static_cast<size_t>(std::max(jb - ja, 0)))
@@ -177,7 +212,8 @@ void TMatrix::SquareStore(const detail::TSquarePlan& Plan, TMatrix* Res, int32_t
   }
 }
 
-bool TMatrix::SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm, const std::atomic<bool>* Hurry) {
+bool detail::TSquareSteps::Column(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm,
+                                  const std::atomic<bool>* Hurry) {
   if (Src == nullptr || Res == nullptr) throw EQELMatrixError("Square: matrix not assigned");
   const int32_t n = Src->FNCol, m = Src->FNRow;
   if (c < 1 || c > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
@@ -189,7 +225,7 @@ bool TMatrix::SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double N
     const size_t step = Hurry ? std::max<size_t>(256, (size_t{1} << 20) / dots.size()) : len;
     for (size_t r0 = 0; r0 < len; r0 += step) {
       if (Hurry && Hurry->load()) return false;
-      detail::CrossDots(Src->Col(c) + r0, Src->Col(c) + r0, static_cast<size_t>(Src->FStoreRows), dots.size(),
+      CrossDots(Src->Col(c) + r0, Src->Col(c) + r0, static_cast<size_t>(Src->FStoreRows), dots.size(),
                         std::min(step, len - r0), dots.data(), r0 > 0);
     }
   }
@@ -201,83 +237,84 @@ bool TMatrix::SquareColumn(const TMatrix* Src, TMatrix* Res, int32_t c, double N
   return true;
 }
 
-void TMatSq1ColThread::Execute() {
-  detail::TSquareCall* call = FCall;
-  try {
-    if (call == nullptr) {
-      TMatrix::SquareColumn(SrcMat, ResMat, Column, Norm);
-    } else {
-      // The first column was handed out with the worker, but nothing is computed before
-      // the calling thread has had its first look. A call cancelled by then computes only
-      // the first columns, one per worker (plain dot products); otherwise those columns
-      // come out of the packed groups like all others: computed on their own, each would
-      // cost every worker a pass over the whole source, which grows with the workers
-      // while the share of each shrinks.
-      call->Gate.WaitFor();
-      if (call->Stop.load() && !call->Hurry.load()) {
-        if (TMatrix::SquareColumn(SrcMat, call->Res, Column, call->Norm, &call->Hurry)) call->Finished.fetch_add(1);
-        Terminate();
-        call->Wake.SetEvent();
-        return;
-      }
-      detail::TSquarePlan& plan = call->Plan;
-      const bool packed = static_cast<bool>(plan.Pack);
-      // Fills the tiles of chunk k still left to fill.
-      auto packChunk = [&](size_t k) {
-        const size_t t0 = k * plan.ChunkTiles(), tiles = std::min(plan.ChunkTiles(), plan.Tiles - t0);
-        for (size_t t; !call->Stop.load() && (t = call->TileNext[k].fetch_add(1)) < tiles;) {
-          plan.PackTiles(t0 + t, t0 + t + 1);
-          call->TileDone[k].fetch_add(1, std::memory_order_release);
-        }
-        return tiles;
-      };
-      // Waits until the chunks of columns c .. c + count - 1 are packed, filling what is left
-      // of them; false when stopped.
-      auto awaitChunks = [&](int32_t c, int32_t count) {
-        for (int32_t k = c / detail::TaskRows; k <= (c + count - 1) / detail::TaskRows; ++k) {
-          const size_t tiles = packChunk(static_cast<size_t>(k));
-          while (call->TileDone[static_cast<size_t>(k)].load(std::memory_order_acquire) < tiles)
-            if (call->Stop.load()) return false;
-            else std::this_thread::yield();
-        }
-        return !call->Stop.load();
-      };
-      thread_local std::vector<double> buf;
-      for (;;) {
-        if (call->Stop.load()) break;
-        const size_t task = call->Next.fetch_add(1);
-        if (task >= call->Tasks.size()) break;
-        if (const int32_t k = call->Tasks[task].Chunk; k >= 0) {
-          packChunk(static_cast<size_t>(k));
-          continue;
-        }
-        const int32_t c0 = call->Tasks[task].C0, ja = call->Tasks[task].Ja, jb = call->Tasks[task].Jb;
-        const int32_t count = std::min(detail::TaskRows, plan.n - c0);
-        int32_t stored = 0;
-        if (packed) {
-          if (!awaitChunks(c0, count) || !awaitChunks(ja, jb - ja)) break;
-          if (!plan.Group(c0, count, ja, jb, buf, [call] { return call->Stop.load(); })) break;
-          tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), call->Norm);
-          TMatrix::SquareStore(plan, call->Res, c0, c0 + count, c0, count, ja, jb, buf);
-          // The group's columns are complete with its last slice.
-          if (call->Left[static_cast<size_t>(c0 / detail::TaskRows)].fetch_sub(1) == 1) stored = count;
-        } else {
-          for (int32_t c = c0; c < c0 + count && !call->Stop.load(); ++c, ++stored)
-            TMatrix::SquareColumn(SrcMat, call->Res, c + 1, call->Norm);
-        }
-        Column = c0 + count;
-        call->Finished.fetch_add(stored);
-        if (call->LookDue()) call->Wake.SetEvent();
-      }
+size_t detail::TSquareCall::PackChunk(size_t k) {
+  const size_t t0 = k * Plan.ChunkTiles(), tiles = std::min(Plan.ChunkTiles(), Plan.Tiles - t0);
+  for (size_t t; !Stop.load() && (t = TileNext[k].fetch_add(1)) < tiles;) {
+    Plan.PackTiles(t0 + t, t0 + t + 1);
+    TileDone[k].fetch_add(1, std::memory_order_release);
+  }
+  return tiles;
+}
+
+bool detail::TSquareCall::AwaitChunks(int32_t c, int32_t count) {
+  for (int32_t k = c / TaskRows; k <= (c + count - 1) / TaskRows; ++k) {
+    const size_t tiles = PackChunk(static_cast<size_t>(k));
+    while (TileDone[static_cast<size_t>(k)].load(std::memory_order_acquire) < tiles)
+      if (Stop.load()) return false;
+      else std::this_thread::yield();
+  }
+  return !Stop.load();
+}
+
+// The first column was handed out with the worker, but nothing is computed before the
+// calling thread has had its first look. A call cancelled by then computes only the first
+// columns, one per worker (plain dot products); otherwise those columns come out of the
+// packed groups like all others: computed on their own, each would cost every worker a
+// pass over the whole source, which grows with the workers while the share of each
+// shrinks.
+void detail::TSquareSteps::FirstColumnOnly(TSquareCall& Call, const TMatrix* Src, int32_t Column) {
+  if (TSquareSteps::Column(Src, Call.Res, Column, Call.Norm, &Call.Hurry)) Call.Finished.fetch_add(1);
+}
+
+// One task of the packed source: its sums, as soon as the chunks it reads are packed, then
+// its cells; false when stopped.
+bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task, std::vector<double>& buf) {
+  const TSquarePlan& plan = Call.Plan;
+  const int32_t c0 = Task.C0, ja = Task.Ja, jb = Task.Jb;
+  const int32_t count = std::min(TaskRows, plan.n - c0);
+  if (!Call.AwaitChunks(c0, count) || !Call.AwaitChunks(ja, jb - ja)) return false;
+  if (!plan.Group(c0, count, ja, jb, buf, [&Call] { return Call.Stop.load(); })) return false;
+  tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), Call.Norm);
+  Store(plan, Call.Res, c0, c0 + count, c0, count, ja, jb, buf);
+  return true;
+}
+
+void detail::TSquareSteps::Work(TSquareCall& Call, const TMatrix* Src, int32_t& Column) {
+  Call.Gate.WaitFor();
+  if (Call.Stop.load() && !Call.Hurry.load()) return FirstColumnOnly(Call, Src, Column);
+  const bool packed = static_cast<bool>(Call.Plan.Pack);
+  thread_local std::vector<double> buf;
+  while (!Call.Stop.load()) {
+    const size_t task = Call.Next.fetch_add(1);
+    if (task >= Call.Tasks.size()) break;
+    const TSquareCall::TTask& t = Call.Tasks[task];
+    if (t.Chunk >= 0) {
+      Call.PackChunk(static_cast<size_t>(t.Chunk));
+      continue;
     }
+    const int32_t count = std::min(TaskRows, Call.Plan.n - t.C0);
+    int32_t stored = 0;
+    if (packed) {
+      if (!PackedTask(Call, t, buf)) break;
+      // The group's columns are complete with its last slice.
+      if (Call.Left[static_cast<size_t>(t.C0 / TaskRows)].fetch_sub(1) == 1) stored = count;
+    } else {
+      for (int32_t c = t.C0; c < t.C0 + count && !Call.Stop.load(); ++c, ++stored)
+        TSquareSteps::Column(Src, Call.Res, c + 1, Call.Norm);
+    }
+    Column = t.C0 + count;
+    Call.Finished.fetch_add(stored);
+    if (Call.LookDue()) Call.Wake.SetEvent();
+  }
+}
+
+void TMatSq1ColThread::Execute() {
+  try {
+    detail::TSquareSteps::Column(SrcMat, ResMat, Column, Norm);
   } catch (...) {
     FFailed = true;
-    if (call != nullptr) {
-      call->Stop.store(true);
-    }
   }
   Terminate();
-  if (call != nullptr) call->Wake.SetEvent();
 }
 
 bool TMatrix::Square(TMatrix* MatRes, double Norm) { return Square(MatRes, Norm, plat::CPUCount()); }
@@ -285,14 +322,15 @@ bool TMatrix::Square(TMatrix* MatRes, double Norm) { return Square(MatRes, Norm,
 bool TMatrix::Square(TMatrix* MatRes, double Norm, int32_t NThreads) {
   if (MatRes == nullptr || MatRes == this) return false;
   MatRes->Resize(FNCol, FNCol);
-  if (NThreads <= 1) return SquareSerial(MatRes, Norm);
-  return SquareThreaded(MatRes, Norm, NThreads);
+  if (NThreads <= 1) return detail::TSquareSteps::Serial(*this, MatRes, Norm);
+  return detail::TSquareSteps::Threaded(*this, MatRes, Norm, NThreads);
 }
 
-bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
-  detail::TSquarePlan plan;
+bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double Norm) {
+  const int32_t n = Src.FNCol;
+  TSquarePlan plan;
   try {
-    plan.Prepare(FMat.data(), static_cast<size_t>(FStoreRows), FNCol, HasStorage() ? FNRow : 0);
+    plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0);
     plan.PackTiles(0, plan.Tiles);
   } catch (const std::bad_alloc&) {
     plan.Pack.reset();  // the plain loop needs no pack
@@ -304,12 +342,12 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
   // so that a cancelled call stores nothing beyond the columns it reported: one by one after
   // each feedback, otherwise together (in one pass over the result's lines) when the group
   // or the call ends.
-  for (int32_t c0 = 0; c0 < FNCol; c0 += detail::TaskRows) {
+  for (int32_t c0 = 0; c0 < n; c0 += TaskRows) {
     if (Qel_qelbase::AbortMathProc) return false;
-    const int32_t count = std::min(detail::TaskRows, FNCol - c0);
+    const int32_t count = std::min(TaskRows, n - c0);
     bool grouped = packed;
     if (grouped) try {
-        if (!plan.Group(c0, count, c0, FNCol, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))
+        if (!plan.Group(c0, count, c0, n, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))
           return false;
         tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), Norm);
       } catch (const std::bad_alloc&) {
@@ -318,7 +356,7 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
     try {
       int32_t stored = c0;  // the group's columns before this one are stored
       auto storeTo = [&](int32_t cb) {
-        if (grouped && stored < cb) SquareStore(plan, MatRes, stored, cb, c0, count, c0, FNCol, buf);
+        if (grouped && stored < cb) Store(plan, MatRes, stored, cb, c0, count, c0, n, buf);
         stored = cb;
       };
       for (int32_t i = c0; i < c0 + count; ++i) {
@@ -336,7 +374,7 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
           throw;
         }
         if (!grouped)
-          SquareColumn(this, MatRes, i + 1, Norm);
+          Column(&Src, MatRes, i + 1, Norm);
         else if (Qel_qelbase::MathFeedBackProc)
           storeTo(i + 1);
       }
@@ -348,173 +386,183 @@ bool TMatrix::SquareSerial(TMatrix* MatRes, double Norm) {
   return true;
 }
 
-bool TMatrix::SquareThreaded(TMatrix* MatRes, double Norm, int32_t NThreads) {
-  using Qel_qelbase::MathFeedBackProc;
-  using Qel_qelbase::ProcStat;
-  const int32_t n = FNCol;
-  detail::TSquareCall call;
+void detail::TSquareCall::PlanTasks() {
+  const int32_t n = Plan.n;
+  // Without the pack a task is a whole group, column after column. The slices that cross
+  // the diagonal are half as wide: as the last tasks, they set how unevenly the workers end.
+  const bool packed = static_cast<bool>(Plan.Pack);
+  const int32_t groups = (n + TaskRows - 1) / TaskRows;
+  Left = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(groups));
+  for (int32_t g = 0; g < groups; ++g) {
+    const int32_t c0 = g * TaskRows;
+    int32_t slices = 0;
+    for (int32_t ja = c0, jb; ja < n; ja = jb, ++slices) {
+      jb = !packed ? n : std::min(n, ja + (ja < c0 + TaskRows ? TaskCols / 2 : TaskCols));
+      Tasks.push_back({c0, ja, jb});
+    }
+    Left[static_cast<size_t>(g)].store(slices);
+  }
+  if (!packed) return;
+  const size_t chunks = Plan.Chunks();
+  TileNext = std::make_unique<std::atomic<size_t>[]>(chunks);
+  TileDone = std::make_unique<std::atomic<size_t>[]>(chunks);
+  for (size_t k = 0; k < chunks; ++k) {
+    TileNext[k].store(0);
+    TileDone[k].store(0);
+  }
+  // The cells summed by a task that crosses the diagonal (those below it are skipped).
+  auto cells = [&](const TTask& t) {
+    int64_t sum = 0;
+    for (int32_t j = t.Ja; j < t.Jb; ++j) sum += std::clamp(j - t.C0 + 1, 0, std::min(TaskRows, n - t.C0));
+    return sum;
+  };
+  for (size_t k = 0; k < chunks; ++k) Tasks.push_back({0, 0, 0, static_cast<int32_t>(k)});
+  auto key = [&](const TTask& t) {
+    if (t.Chunk >= 0) return std::tuple<bool, int64_t, int32_t>{false, t.Chunk, -1};
+    const bool crossing = t.Ja < t.C0 + TaskRows;
+    return std::tuple<bool, int64_t, int32_t>{crossing, crossing ? -cells(t) : t.Ja / TaskRows, t.C0};
+  };
+  std::stable_sort(Tasks.begin(), Tasks.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+}
+
+namespace detail {
+namespace {
+
+// The calling thread's side of a threaded Square: it hands the workers' jobs to the pool,
+// looks at them between their tasks (carrying their progress over and passing on a
+// cancellation) and retires them. Whatever ends the call, also an exception from the
+// feedback procedure, no job outlives it: the destructor closes the counter and waits for
+// every job before the call's shared state is freed.
+class TSquareRun {
+ public:
+  TSquareRun(TSquareCall& Call, const TMatrix& Src, int32_t Workers)
+      : FCall(Call), FSrc(Src), FJobs(static_cast<size_t>(std::max(Workers, 0))) {}
+  ~TSquareRun() {
+    FCall.Stop.store(true);
+    FCall.Gate.SetEvent();
+  }
+  TSquareRun(const TSquareRun&) = delete;
+  TSquareRun& operator=(const TSquareRun&) = delete;
+
+  // The first look comes before the jobs start, so that none of them waits for it while
+  // the later ones are still being handed out: a call cancelled at the first look lets its
+  // jobs compute their first columns only (each job is handed its own, computed alone only
+  // then; the counter hands out all columns in groups, longest first), and any other call
+  // lets each job take tasks as soon as it runs. False when a job cannot be started.
+  bool FirstLookAndStart() {
+    if (Qel_qelbase::MathFeedBackProc) Qel_qelbase::MathFeedBackProc(Qel_qelbase::ProcStat);
+    if (Qel_qelbase::AbortMathProc) FCall.Stop.store(true);
+    FCall.Gate.SetEvent();
+    FFirstLook = false;
+    for (size_t i = 0; i < FJobs.size(); ++i) {
+      try {
+        FBatch.Start([this, i] { RunJob(FJobs[i], static_cast<int32_t>(i) + 1); });
+        FJobs[i].Started = true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Looks at the workers until they are done or the call ends: true when every column is
+  // stored. Healthy is false when a job could not be started.
+  bool Supervise(bool Healthy) {
+    using Qel_qelbase::MathFeedBackProc;
+    using Qel_qelbase::ProcStat;
+    FResult = Healthy;
+    if (FCall.Stop.load()) {  // cancelled at the first look
+      Retire();
+      return false;
+    }
+    for (;;) {
+      FCall.Look();
+      CarryProgress();
+      if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+      // Cancelled, or a job could not be started or has failed: no further columns; the
+      // running ones finish theirs.
+      if (Qel_qelbase::AbortMathProc || !FResult || FCall.Stop.load()) {
+        if (!FFirstLook) FCall.Hurry.store(true);
+        FCall.Stop.store(true);
+        FCall.Gate.SetEvent();
+        Retire();
+        return false;
+      }
+      if (FFirstLook) {
+        FCall.Gate.SetEvent();
+        FFirstLook = false;
+      }
+      if (AllDone()) {
+        Retire();
+        if (MathFeedBackProc) MathFeedBackProc(ProcStat);
+        return FResult;
+      }
+      FCall.Wake.WaitFor(PollMilliseconds);
+    }
+  }
+
+ private:
+  struct TJob {
+    bool Started = false;
+    bool Failed = false;
+    std::atomic<bool> Returned{false};
+  };
+  TSquareCall& FCall;
+  const TMatrix& FSrc;
+  std::vector<TJob> FJobs;
+  bool FFirstLook = true;
+  bool FResult = true;
+  pool::TBatch FBatch;  // last: its end waits for the jobs, before the rest goes
+
+  void RunJob(TJob& Job, int32_t FirstColumn) {
+    int32_t column = FirstColumn;
+    try {
+      TSquareSteps::Work(FCall, &FSrc, column);
+    } catch (...) {
+      Job.Failed = true;
+      FCall.Stop.store(true);
+    }
+    Job.Returned.store(true);
+    FCall.Wake.SetEvent();
+  }
+  bool AllDone() const {
+    for (const TJob& job : FJobs)
+      if (job.Started && !job.Returned.load()) return false;
+    return true;
+  }
+  void CarryProgress() {
+    const int32_t finished = FCall.Finished.exchange(0);
+    if (finished > 0) Qel_qelbase::ProcStat += finished;
+  }
+  // Waits for every job, then carries their progress over; a failed job fails the call.
+  void Retire() {
+    FBatch.Wait();
+    for (const TJob& job : FJobs)
+      if (job.Failed) FResult = false;
+    CarryProgress();
+  }
+};
+
+}  // namespace
+}  // namespace detail
+
+bool detail::TSquareSteps::Threaded(const TMatrix& Src, TMatrix* Res, double Norm, int32_t NThreads) {
+  const int32_t n = Src.FNCol;
+  TSquareCall call;
   try {
-    call.Plan.Prepare(FMat.data(), static_cast<size_t>(FStoreRows), FNCol, HasStorage() ? FNRow : 0);
+    call.Plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0);
   } catch (const std::bad_alloc&) {
     call.Plan.Pack.reset();  // the workers fall back to the plain dot products
   }
-  call.Res = MatRes;
+  call.Res = Res;
   call.Norm = Norm;
   try {
-    // Without the pack a task is a whole group, column after column.
-    // The slices that cross the diagonal are half as wide: as the last tasks, they set how
-    // unevenly the workers end.
-    const bool packed = static_cast<bool>(call.Plan.Pack);
-    const int32_t groups = (n + detail::TaskRows - 1) / detail::TaskRows;
-    call.Left = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(groups));
-    for (int32_t g = 0; g < groups; ++g) {
-      const int32_t c0 = g * detail::TaskRows;
-      int32_t slices = 0;
-      for (int32_t ja = c0, jb; ja < n; ja = jb, ++slices) {
-        jb = !packed ? n : std::min(n, ja + (ja < c0 + detail::TaskRows ? detail::TaskCols / 2 : detail::TaskCols));
-        call.Tasks.push_back({c0, ja, jb});
-      }
-      call.Left[static_cast<size_t>(g)].store(slices);
-    }
-    if (call.Plan.Pack) {
-      const size_t chunks = call.Plan.Chunks();
-      call.TileNext = std::make_unique<std::atomic<size_t>[]>(chunks);
-      call.TileDone = std::make_unique<std::atomic<size_t>[]>(chunks);
-      for (size_t k = 0; k < chunks; ++k) {
-        call.TileNext[k].store(0);
-        call.TileDone[k].store(0);
-      }
-      // The cells summed by a task that crosses the diagonal (those below it are skipped).
-      auto cells = [&](const detail::TSquareCall::TTask& t) {
-        int64_t sum = 0;
-        for (int32_t j = t.Ja; j < t.Jb; ++j)
-          sum += std::clamp(j - t.C0 + 1, 0, std::min(detail::TaskRows, n - t.C0));
-        return sum;
-      };
-      for (size_t k = 0; k < chunks; ++k) call.Tasks.push_back({0, 0, 0, static_cast<int32_t>(k)});
-      auto key = [&](const detail::TSquareCall::TTask& t) {
-        if (t.Chunk >= 0) return std::tuple<bool, int64_t, int32_t>{false, t.Chunk, -1};
-        const bool crossing = t.Ja < t.C0 + detail::TaskRows;
-        return std::tuple<bool, int64_t, int32_t>{crossing, crossing ? -cells(t) : t.Ja / detail::TaskRows, t.C0};
-      };
-      std::stable_sort(call.Tasks.begin(), call.Tasks.end(),
-                       [&](const auto& a, const auto& b) { return key(a) < key(b); });
-    }
+    call.PlanTasks();
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::vector<std::unique_ptr<TMatSq1ColThread>> workers(static_cast<size_t>(std::min(NThreads, n)));
-  // Whatever ends the call, also an exception from the feedback procedure, no worker
-  // outlives it: the counter is closed and each worker is waited for before it and the
-  // call's shared state are freed.
-  struct TWaitForAll {
-    detail::TSquareCall& Call;
-    std::vector<std::unique_ptr<TMatSq1ColThread>>& Workers;
-    ~TWaitForAll() {
-      Call.Stop.store(true);
-      Call.Gate.SetEvent();
-      for (auto& worker : Workers)
-        if (worker) {
-          try {
-            worker->WaitFor();
-          } catch (...) {
-          }
-          worker.reset();
-        }
-    }
-  } waitForAll{call, workers};
-  bool result = true;
-
-  // Each worker is handed its own first column (computed alone only when the call is
-  // cancelled at the first look); the counter hands out all columns in groups, longest
-  // first.
-  int32_t first = 1;
-  for (auto& worker : workers) {
-    try {
-      auto w = std::make_unique<TMatSq1ColThread>();
-      w->Column = first++;
-      w->Norm = Norm;
-      w->SrcMat = this;
-      w->ResMat = MatRes;
-      w->FCall = &call;
-      worker = std::move(w);
-    } catch (const std::bad_alloc&) {
-      result = false;
-      break;
-    }
-  }
-  auto carryProgress = [&] {
-    const int32_t finished = call.Finished.exchange(0);
-    if (finished > 0) {
-      ProcStat += finished;
-    }
-  };
-
-  // The first look comes before the workers start, so that none of them waits for it
-  // while the later ones are still being started (a thread start can cost a good part of
-  // a millisecond, and eight of them the time of the whole product): a call cancelled at
-  // the first look starts its workers for their first columns only, as if they had been
-  // running, and any other call lets each worker take tasks as soon as it runs.
-  bool firstLook = true;
-  if (result) {
-    if (MathFeedBackProc) MathFeedBackProc(ProcStat);
-    if (Qel_qelbase::AbortMathProc) call.Stop.store(true);
-    call.Gate.SetEvent();
-    firstLook = false;
-    for (auto& worker : workers) {
-      try {
-        worker->Start();
-      } catch (const plat::EThread&) {
-        worker.reset();  // never ran: nothing to wait for
-        result = false;
-        break;
-      }
-    }
-  }
-  // Waits for every worker and frees it; a failed worker fails the call.
-  auto retireAll = [&] {
-    for (auto& worker : workers)
-      if (worker) {
-        worker->WaitFor();
-        if (worker->Failed()) result = false;
-        worker.reset();
-      }
-  };
-
-  for (bool cancelledAtStart = call.Stop.load();;) {
-    if (cancelledAtStart) {
-      retireAll();
-      carryProgress();
-      return false;
-    }
-    call.Look();
-    carryProgress();
-    if (MathFeedBackProc) MathFeedBackProc(ProcStat);
-    // Cancelled, or a worker could not be made or has failed: no further columns; the
-    // running ones finish theirs.
-    if (Qel_qelbase::AbortMathProc || !result || call.Stop.load()) {
-      if (!firstLook) call.Hurry.store(true);
-      call.Stop.store(true);
-      call.Gate.SetEvent();
-      retireAll();
-      carryProgress();
-      return false;
-    }
-    if (firstLook) {
-      call.Gate.SetEvent();
-      firstLook = false;
-    }
-    bool allDone = true;
-    for (auto& worker : workers)
-      if (worker && !worker->Terminated()) allDone = false;
-    if (allDone) {
-      retireAll();
-      carryProgress();
-      if (MathFeedBackProc) MathFeedBackProc(ProcStat);
-      return result;
-    }
-    call.Wake.WaitFor(PollMilliseconds);
-  }
+  TSquareRun run(call, Src, std::min(NThreads, n));
+  return run.Supervise(run.FirstLookAndStart());
 }
 
 }  // namespace Qel_matrix

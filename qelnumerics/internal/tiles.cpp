@@ -1,57 +1,16 @@
-// Dispatch of the dense kernels to the tiles of the best instruction set the processor has.
+// The dense kernels served from the table of the active instruction set, and the work
+// blocks they keep per thread.
 #include "qelnumerics/internal/tiles.h"
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include "qelnumerics/internal/tiles_table.h"
+
 namespace qelnumerics_internal::tiles {
 
-// The per-instruction-set kernels (tiles_sse2.cpp, tiles_avx2.cpp, tiles_avx512.cpp).
-void GemmSse2(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*, size_t,
-              double*, double*, bool, bool);
-void GemmAvx2(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*, size_t,
-              double*, double*, bool, bool);
-void GemmAvx512(int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, size_t, size_t, double*,
-                size_t, double*, double*, bool, bool);
-void GemmPackedSse2(int32_t, int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, int32_t, double*,
-                    size_t, double*, bool);
-void GemmPackedAvx2(int32_t, int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, int32_t, double*,
-                    size_t, double*, bool);
-void GemmPackedAvx512(int32_t, int32_t, int32_t, int32_t, const double*, size_t, size_t, const double*, int32_t,
-                      double*, size_t, double*, bool);
-void RowSubSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
-void RowSubAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
-void RowSubAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
-void RowAddSse2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
-void RowAddAvx2(const double*, const double*, size_t, size_t, size_t, double*, size_t);
-void RowAddAvx512(const double*, const double*, size_t, size_t, size_t, double*, size_t);
-void PackedDotsSse2(const double*, const double*, size_t, size_t, double*, bool);
-void PackedDotsAvx2(const double*, const double*, size_t, size_t, double*, bool);
-void PackedDotsAvx512(const double*, const double*, size_t, size_t, double*, bool);
-void CholDotsSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*, size_t);
-void CholDotsAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*, size_t);
-void CholDotsAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*, size_t);
-void CholColumnsSse2(const double*, size_t, const double*, size_t, const double*, const double*, int32_t, int32_t,
-                     int32_t, double*, int32_t);
-void CholColumnsAvx2(const double*, size_t, const double*, size_t, const double*, const double*, int32_t, int32_t,
-                     int32_t, double*, int32_t);
-void CholColumnsAvx512(const double*, size_t, const double*, size_t, const double*, const double*, int32_t, int32_t,
-                       int32_t, double*, int32_t);
-void CrossSse2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
-void CrossAvx2(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
-void CrossAvx512(const double*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double*);
-void CrossDivideSse2(double*, size_t, double);
-void CrossDivideAvx2(double*, size_t, double);
-void CrossDivideAvx512(double*, size_t, double);
-void PlaneRunSse2(int, const double* const*, size_t, size_t, double*, double*, double*);
-void PlaneRunAvx2(int, const double* const*, size_t, size_t, double*, double*, double*);
-void PlaneRunAvx512(int, const double* const*, size_t, size_t, double*, double*, double*);
-
 namespace {
-
-constexpr size_t PanelDepth = 256;  // KC of tiles_body.h
-constexpr size_t BlockRows = 128;   // MC of tiles_body.h
 
 TIsa Detect() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -64,25 +23,40 @@ TIsa Detect() {
 
 std::atomic<int> Forced{-1};
 
-// Columns per register tile of the product for each instruction set.
-size_t TileCols(TIsa Isa) { return Isa == isaAVX512 ? 8 : 4; }
+const TKernels& Active() { return Kernels(ActiveIsa()); }
 
-}  // namespace
+// ---- Work blocks ----
 
-namespace {
 struct TKeptBlock {
   std::vector<double> Cells;
   bool Busy = false;
 };
-thread_local TKeptBlock KeptBlocks[3];
+constexpr int Slots = 5;
+thread_local TKeptBlock KeptBlocks[Slots];
+
+// Gives blocks back, the largest idle one first, until the thread keeps at most the limit.
+void TrimKept() {
+  while (KeptScratchBytes() > KeptScratchLimit) {
+    TKeptBlock* largest = nullptr;
+    for (TKeptBlock& kept : KeptBlocks)
+      if (!kept.Busy && (largest == nullptr || kept.Cells.capacity() > largest->Cells.capacity())) largest = &kept;
+    if (largest == nullptr || largest->Cells.capacity() == 0) return;
+    std::vector<double>().swap(largest->Cells);
+  }
+}
+
 }  // namespace
 
 TScratch::TScratch(TSlot Slot, size_t Count) {
   TKeptBlock& kept = KeptBlocks[Slot];
   if (!kept.Busy) {
-    if (kept.Cells.size() < Count) kept.Cells.resize(Count);
+    // A block too small is given back before the larger one is taken, not copied into it.
+    if (kept.Cells.size() < Count) {
+      std::vector<double>().swap(kept.Cells);
+      kept.Cells.resize(Count);
+    }
     kept.Busy = true;
-    FKept = &kept.Cells;
+    FKept = Slot;
     FData = kept.Cells.data();
   } else {
     FOwn.resize(Count);
@@ -91,11 +65,19 @@ TScratch::TScratch(TSlot Slot, size_t Count) {
 }
 
 TScratch::~TScratch() {
-  if (FKept) {
-    for (auto& kept : KeptBlocks)
-      if (&kept.Cells == FKept) kept.Busy = false;
+  if (FKept >= 0) {
+    KeptBlocks[FKept].Busy = false;
+    TrimKept();
   }
 }
+
+size_t KeptScratchBytes() {
+  size_t bytes = 0;
+  for (const TKeptBlock& kept : KeptBlocks) bytes += kept.Cells.capacity() * sizeof(double);
+  return bytes;
+}
+
+// ---- The instruction set ----
 
 TIsa BestIsa() {
   static const TIsa best = Detect();
@@ -115,6 +97,13 @@ bool ForceIsa(TIsa Isa) {
 
 void ResetIsa() { Forced.store(-1, std::memory_order_relaxed); }
 
+const TKernels& Kernels(TIsa Isa) {
+  static const TKernels* const tables[] = {&KernelsSse2, &KernelsAvx2, &KernelsAvx512};
+  return *tables[Isa];
+}
+
+// ---- The kernels ----
+
 void PackPanels(const double* Y, size_t ldy, size_t len, size_t count, double* P) {
   const size_t panels = PanelCount(count);
   for (size_t t = 0; t < panels; ++t) {
@@ -132,80 +121,47 @@ void PackPanels(const double* Y, size_t ldy, size_t len, size_t count, double* P
 }
 
 void PackedDots(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
-  switch (ActiveIsa()) {
-    case isaAVX512:
-      PackedDotsAvx512(x, P, len, panels, out, Add);
-      break;
-    case isaAVX2:
-      PackedDotsAvx2(x, P, len, panels, out, Add);
-      break;
-    default:
-      PackedDotsSse2(x, P, len, panels, out, Add);
-      break;
-  }
+  Active().PackedDots(x, P, len, panels, out, Add);
 }
 
 void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
-  switch (ActiveIsa()) {
-    case isaAVX512:
-      RowSubAvx512(coef, X, ldx, k0, k1, acc, width);
-      break;
-    case isaAVX2:
-      RowSubAvx2(coef, X, ldx, k0, k1, acc, width);
-      break;
-    default:
-      RowSubSse2(coef, X, ldx, k0, k1, acc, width);
-      break;
-  }
+  Active().RowSub(coef, X, ldx, k0, k1, acc, width);
 }
 
-size_t CholPackSize(TIsa Isa, size_t n) { return CholTileAt(CrossLanes(Isa), CrossTiles(Isa, n + 24)); }
+void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  Active().RowAdd(coef, X, ldx, k0, k1, acc, width);
+}
+
+size_t CholPackSize(TIsa Isa, size_t n) { return CholTileAt(CrossLanes(Isa), CrossTiles(Isa, n + TallestTile)); }
 
 void CholDots(TIsa Isa, const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
               double* C, size_t ldc) {
-  switch (Isa) {
-    case isaAVX512:
-      CholDotsAvx512(P, p0, p1, c0, count, k0, k1, C, ldc);
-      break;
-    case isaAVX2:
-      CholDotsAvx2(P, p0, p1, c0, count, k0, k1, C, ldc);
-      break;
-    default:
-      CholDotsSse2(P, p0, p1, c0, count, k0, k1, C, ldc);
-      break;
-  }
+  Kernels(Isa).CholDots(P, p0, p1, c0, count, k0, k1, C, ldc);
 }
 
 void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
                  const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
-  switch (Isa) {
-    case isaAVX512:
-      CholColumnsAvx512(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
-      break;
-    case isaAVX2:
-      CholColumnsAvx2(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
-      break;
-    default:
-      CholColumnsSse2(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
-      break;
-  }
+  Kernels(Isa).CholColumns(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
 }
 
-// The register tile of CrossDots is 2 W rows (W the vector width) by CrossLanes columns;
-// the pack covers whole row tiles.
-size_t CrossLanes(TIsa Isa) { return Isa == isaAVX512 ? 8 : 4; }
-
+// The pack covers whole register tiles of rows as well as whole tiles of columns.
 size_t CrossTiles(TIsa Isa, size_t n) {
-  const size_t rows = Isa == isaAVX512 ? 16 : Isa == isaAVX2 ? 8 : 4;
-  const size_t unit = std::max(rows, CrossLanes(Isa));
+  const size_t unit = static_cast<size_t>(std::max(Shapes[Isa].TileRows(), Shapes[Isa].TileCols));
   return (n + unit - 1) / unit * unit / CrossLanes(Isa);
 }
+
+// The most columns a tile of any set holds.
+constexpr int MostTileCols = [] {
+  int cols = 0;
+  for (const TShape& s : Shapes) cols = std::max(cols, s.TileCols);
+  return cols;
+}();
 
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
                const double* Shift) {
   const size_t lanes = CrossLanes(Isa);
-  const double* src[8];
-  double shift[8];
+  const double* src[MostTileCols];
+  double shift[MostTileCols];
   for (size_t t = t0; t < t1; ++t) {
     // Row by row across the tile's columns, so that the tile is written in one sweep.
     double* dst = P + t * lanes * len;
@@ -227,100 +183,61 @@ void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size
 
 void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
                int32_t k1, double* C) {
-  switch (Isa) {
-    case isaAVX512:
-      CrossAvx512(P, len, j0, j1, c0, count, k0, k1, C);
-      break;
-    case isaAVX2:
-      CrossAvx2(P, len, j0, j1, c0, count, k0, k1, C);
-      break;
-    default:
-      CrossSse2(P, len, j0, j1, c0, count, k0, k1, C);
-      break;
+  Kernels(Isa).CrossDots(P, len, j0, j1, c0, count, k0, k1, C);
+}
+
+void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C) {
+  if (m == 0) return;
+  const TIsa isa = ActiveIsa();
+  const size_t tiles = CrossTiles(isa, m), lanes = CrossLanes(isa);
+  const size_t depth = std::max<size_t>(std::min<size_t>(len, PanelDepth), 1);
+  const TScratch pack(TScratch::slPack, tiles * lanes * depth);
+  // The running sums of each group of CrossGroup columns against the columns from its
+  // first on, one block after the other.
+  const size_t group = static_cast<size_t>(CrossGroup);
+  std::vector<double> sums;
+  for (size_t c0 = 0; c0 < m; c0 += group) sums.resize(sums.size() + std::min(group, m - c0) * (m - c0), 0.0);
+  const int32_t n = static_cast<int32_t>(m);
+  for (size_t r0 = 0; r0 < len; r0 += depth) {
+    const int32_t kb = static_cast<int32_t>(std::min(depth, len - r0));
+    CrossPack(isa, X + r0, ldx, static_cast<size_t>(kb), m, 0, tiles, pack.data(), Shift);
+    double* at = sums.data();
+    for (size_t c0 = 0; c0 < m; c0 += group) {
+      const size_t count = std::min(group, m - c0);
+      CrossDots(isa, pack.data(), kb, n, static_cast<int32_t>(c0), static_cast<int32_t>(count), 0, kb, at);
+      at += count * (m - c0);
+    }
+  }
+  const double* at = sums.data();
+  for (size_t c0 = 0; c0 < m; c0 += group) {
+    const size_t count = std::min(group, m - c0);
+    for (size_t j = c0; j < m; ++j)
+      for (size_t c = c0; c < c0 + count && c <= j; ++c) C[c + j * m] = at[(c - c0) + (j - c0) * count];
+    at += count * (m - c0);
   }
 }
 
-void CrossDivide(TIsa Isa, double* C, size_t count, double Norm) {
-  switch (Isa) {
-    case isaAVX512:
-      CrossDivideAvx512(C, count, Norm);
-      break;
-    case isaAVX2:
-      CrossDivideAvx2(C, count, Norm);
-      break;
-    default:
-      CrossDivideSse2(C, count, Norm);
-      break;
-  }
-}
-
-void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
-  switch (ActiveIsa()) {
-    case isaAVX512:
-      RowAddAvx512(coef, X, ldx, k0, k1, acc, width);
-      break;
-    case isaAVX2:
-      RowAddAvx2(coef, X, ldx, k0, k1, acc, width);
-      break;
-    default:
-      RowAddSse2(coef, X, ldx, k0, k1, acc, width);
-      break;
-  }
-}
+void CrossDivide(TIsa Isa, double* C, size_t count, double Norm) { Kernels(Isa).CrossDivide(C, count, Norm); }
 
 void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
           size_t bcs, double* C, size_t ldc, bool Add, bool Negate) {
-  const TIsa isa = ActiveIsa();
-  const size_t nr = TileCols(isa);
-  const size_t depth = std::min(PanelDepth, static_cast<size_t>(std::max(k, 1)));
-  // The packed panels live on between calls: fresh blocks of this size would cost a round
-  // of page faults on every product.
-  thread_local std::vector<double> ap, bp;
+  const TKernels& kernels = Active();
+  const size_t nr = static_cast<size_t>(kernels.Shape.TileCols);
+  const size_t depth = std::min(static_cast<size_t>(PanelDepth), static_cast<size_t>(std::max(k, 1)));
   const size_t colTiles = (static_cast<size_t>(std::max(p, 0)) + nr - 1) / nr;
-  bp.resize(std::max(bp.size(), colTiles * nr * depth));
-  ap.resize(std::max(ap.size(), BlockRows * depth));
-  switch (isa) {
-    case isaAVX512:
-      GemmAvx512(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
-      break;
-    case isaAVX2:
-      GemmAvx2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
-      break;
-    default:
-      GemmSse2(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
-      break;
-  }
+  const TScratch ap(TScratch::slRows, static_cast<size_t>(BlockRows) * depth);
+  const TScratch bp(TScratch::slCols, std::max<size_t>(colTiles * nr * depth, 1));
+  kernels.Gemm(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
 }
 
 void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
                 const double* P, int32_t len, double* C, size_t ldc, bool Negate) {
-  thread_local std::vector<double> ap;
-  ap.resize(std::max(ap.size(), BlockRows * PanelDepth));
-  switch (Isa) {
-    case isaAVX512:
-      GemmPackedAvx512(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
-      break;
-    case isaAVX2:
-      GemmPackedAvx2(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
-      break;
-    default:
-      GemmPackedSse2(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
-      break;
-  }
+  const TScratch ap(TScratch::slRows, static_cast<size_t>(BlockRows) * PanelDepth);
+  Kernels(Isa).GemmPacked(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
 }
 
 void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
-  switch (ActiveIsa()) {
-    case isaAVX512:
-      PlaneRunAvx512(Op, Planes, Count, n, A, B, C);
-      break;
-    case isaAVX2:
-      PlaneRunAvx2(Op, Planes, Count, n, A, B, C);
-      break;
-    default:
-      PlaneRunSse2(Op, Planes, Count, n, A, B, C);
-      break;
-  }
+  Active().PlaneRun(Op, Planes, Count, n, A, B, C);
 }
 
 }  // namespace qelnumerics_internal::tiles

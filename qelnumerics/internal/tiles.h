@@ -7,10 +7,13 @@
 // multiply-add). The vector lanes hold different cells, never parts of one sum, so every
 // instruction set gives the same bits.
 //
-// The instruction set is chosen once from what the processor has; ForceIsa switches to a
-// lesser one (for tests that compare the paths).
+// Each instruction set is described once, by its shape (the sizes of its tiles); its
+// kernels are built from the shape into one table (tiles_table.h), and the table of the
+// best set the processor has is chosen once; ForceIsa switches to a lesser one (for tests
+// that compare the paths).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,14 +22,46 @@ namespace qelnumerics_internal::tiles {
 
 enum TIsa : int { isaSSE2 = 0, isaAVX2 = 1, isaAVX512 = 2 };
 
+// The sizes an instruction set's kernels are built from.
+struct TShape {
+  int Width;           // doubles per vector
+  int TileCols;        // columns of the register tiles of the products; columns per tile of a pack
+  int DotPanels;       // packed panels that PackedDots runs side by side
+  int RowVectors;      // vectors of running sums that RowSub keeps in registers
+  int CholRowVectors;  // vectors of rows in the register tile of CholDots
+  // Rows of the register tile of the products and cross products.
+  constexpr int TileRows() const { return 2 * Width; }
+  constexpr int CholTileRows() const { return CholRowVectors * Width; }
+};
+
+// By TIsa: SSE2 has 16 vector registers of 2 doubles, AVX2 16 of 4, AVX-512 32 of 8.
+constexpr TShape Shapes[3] = {{2, 4, 2, 8, 3}, {4, 4, 4, 8, 2}, {8, 8, 8, 8, 3}};
+
+// The tallest register tile of any set (CholDots): packs reach this far past their rows.
+constexpr int TallestTile = [] {
+  int rows = 0;
+  for (const TShape& s : Shapes) rows = std::max({rows, s.TileRows(), s.CholTileRows()});
+  return rows;
+}();
+// The depth of a packed panel of the products, and the rows of A packed per block (a
+// multiple of every set's TileRows).
+constexpr int32_t PanelDepth = 256;
+constexpr int32_t BlockRows = 128;
+// Columns of the Cholesky factor found together, a row in each vector lane (CholColumns).
+constexpr int32_t CholGroup = 8;
+
 // A work block of Count doubles (contents undefined) for one call of a dense kernel. The
-// blocks live on between calls of the same thread, so that repeated calls do not fault
-// fresh pages in, which costs more than the work on some systems; a block already in use
-// on the thread (a kernel called from a progress handler) gives way to a fresh one.
-// Throws std::bad_alloc.
+// thread keeps its blocks between calls up to KeptScratchLimit bytes in all, so that
+// repeated calls of everyday sizes (a 1000 x 1000 inversion, the covariances of 50 columns
+// of 1e5 rows) do not fault fresh pages in, which costs more than the work on some systems
+// (on a loaded virtual machine, ten times the work of that covariance); a block that would
+// pass the limit is given back when it is released. A block already in use on the thread (a kernel called from a progress handler)
+// gives way to a fresh one. Throws std::bad_alloc.
+constexpr size_t KeptScratchLimit = size_t{64} << 20;
+
 class TScratch {
  public:
-  enum TSlot { slWork = 0, slSolve = 1, slPack = 2 };
+  enum TSlot { slWork = 0, slSolve = 1, slPack = 2, slRows = 3, slCols = 4 };
   TScratch(TSlot Slot, size_t Count);
   ~TScratch();
   TScratch(const TScratch&) = delete;
@@ -34,10 +69,13 @@ class TScratch {
   double* data() const { return FData; }
 
  private:
-  std::vector<double>* FKept = nullptr;  // the thread's block, when this one holds it
+  int FKept = -1;  // the slot of the thread's block, when this one holds it
   std::vector<double> FOwn;
   double* FData = nullptr;
 };
+
+// Bytes of work blocks the calling thread keeps between calls.
+size_t KeptScratchBytes();
 
 // The best instruction set this processor runs.
 TIsa BestIsa();
@@ -47,6 +85,10 @@ TIsa ActiveIsa();
 bool ForceIsa(TIsa Isa);
 // Back to BestIsa.
 void ResetIsa();
+
+// The kernels of the active set, or of Isa: the table of tiles_table.h.
+struct TKernels;
+const TKernels& Kernels(TIsa Isa);
 
 // Lanes of a packed panel for PackedDots: Y's columns go in panels of this many, the
 // panel holding Y(r, l) at r * DotLanes + l.
@@ -78,13 +120,13 @@ inline size_t CholTileAt(size_t Lanes, size_t t) { return Lanes * Lanes * (t * (
 size_t CholPackSize(TIsa Isa, size_t n);
 // C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
 // of L[i][k] * L[p][k], for p0 <= p < p1 and c0 <= i < c0 + count, k1 <= p0 = c0 (a
-// multiple of 8); cells with p < i may be formed or not.
+// multiple of CholGroup); cells with p < i may be formed or not.
 void CholDots(TIsa Isa, const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
               double* C, size_t ldc);
-// Columns s0 .. s0 + g - 1 (g <= 8) of L for the rows p0 .. p1 - 1 (p0 a multiple of 8),
-// into the pack: for i = 0 .. g - 1 in turn, dot := C[(p - p0) + i * ldc], then
-// dot += Lik[8 i + k] * L[p][s0 + k] for k = 0 .. i - 1 (Lik[8 i + k] = L[s0 + i][s0 + k]),
-// and L[p][s0 + i] := (A[(p - p0) + i * lda] - dot) / Diag[i].
+// Columns s0 .. s0 + g - 1 (g <= CholGroup) of L for the rows p0 .. p1 - 1 (p0 a multiple
+// of CholGroup), into the pack: for i = 0 .. g - 1 in turn, dot := C[(p - p0) + i * ldc],
+// then dot += Lik[G i + k] * L[p][s0 + k] for k = 0 .. i - 1 (G = CholGroup,
+// Lik[G i + k] = L[s0 + i][s0 + k]), and L[p][s0 + i] := (A[(p - p0) + i * lda] - dot) / Diag[i].
 void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
                  const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0);
 
@@ -108,7 +150,7 @@ void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const do
 // CrossGroup columns then takes its dot products from the shared pack, on any thread.
 // Isa is fixed by the caller for the whole call.
 constexpr int32_t CrossGroup = 32;
-size_t CrossLanes(TIsa Isa);
+inline size_t CrossLanes(TIsa Isa) { return static_cast<size_t>(Shapes[Isa].TileCols); }
 // Tiles of the pack for n columns (the last ones padded with zero columns).
 size_t CrossTiles(TIsa Isa, size_t n);
 // Packs tiles t0 .. t1 - 1 of the n columns of X (len rows, column stride ldx) at P, which
@@ -128,6 +170,15 @@ inline void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t
                       int32_t k1, double* C) {
   CrossDots(Isa, P, len, c0, n, c0, count, k0, k1, C);
 }
+// The cross products of a whole block of columns at once, for the covariances: C (m x m,
+// column by column, leading dimension m) gets in cell (c, j), c <= j, the sum over the rows
+// r = 0 .. len - 1 in ascending order of (X(r, c) - s_c) (X(r, j) - s_j), formed as the
+// plain loop `acc += x * y` forms it, X(r, c) at X[r + c * ldx] and s_c = Shift[c] (0
+// without Shift; x - s is one rounding, as the plain loop's). The cells below the diagonal
+// are left as they are. The rows go through the register tiles a panel at a time, so that
+// the pack stays in the cache however long the columns are. Throws std::bad_alloc.
+void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C);
+
 // C[i] := C[i] / Norm for i < count: the finished sums of CrossDots scaled for storing,
 // each by one correctly rounded division, as the scalar division rounds it.
 void CrossDivide(TIsa Isa, double* C, size_t count, double Norm);

@@ -1,65 +1,11 @@
-// The tiles of qelnumerics/internal/tiles.h for AVX512.
-#include <cstddef>
-#include <cstdint>
+// The dense kernels of tiles.h for AVX-512.
+#include "qelnumerics/internal/tiles_table.h"
+#include "qelnumerics/internal/tiles_target.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-#endif
-
+QEL_TARGET_BEGIN("avx512f")
 #include "qelnumerics/internal/tiles_body.h"
 
 namespace qelnumerics_internal::tiles {
-
-void GemmAvx512(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
-            size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
-  GemmT<8, 8>(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap, bp, Add, Negate);
-}
-
-void GemmPackedAvx512(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
-                      const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
-  GemmPackedT<8, 8>(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap, Negate);
-}
-
-void PackedDotsAvx512(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
-  PackedDotsT<8, 8>(x, P, len, panels, out, Add);
-}
-
-void RowSubAvx512(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
-  RowSubT<8, 8>(coef, X, ldx, k0, k1, acc, width);
-}
-
-void CholDotsAvx512(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-                    double* C, size_t ldc) {
-  CholDotsT<8, 8, 3>(P, p0, p1, c0, count, k0, k1, C, ldc);
-}
-
-void CholColumnsAvx512(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
-                       const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
-  CholColumnsT<8, 8>(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
-}
-
-void CrossAvx512(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
-              int32_t k1, double* C) {
-  CrossT<8, 8>(P, len, j0, j1, c0, count, k0, k1, C);
-}
-
-void CrossDivideAvx512(double* C, size_t count, double Norm) { CrossDivideT<8>(C, count, Norm); }
-
-void RowAddAvx512(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
-  RowSubT<8, 8, true>(coef, X, ldx, k0, k1, acc, width);
-}
-
-void PlaneRunAvx512(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
-  PlaneRunAnyT<8>(Op, Planes, Count, n, A, B, C);
-}
-
+constinit const TKernels KernelsAvx512 = MakeKernels<Shapes[isaAVX512]>();
 }  // namespace qelnumerics_internal::tiles
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QEL_TARGET_END

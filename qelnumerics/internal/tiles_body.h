@@ -1,5 +1,6 @@
-// The kernels behind qelnumerics/internal/tiles.h, written once over the vector width.
-// Each tiles_*.cpp includes this file after switching its instruction set on: nothing here
+// The kernels behind qelnumerics/internal/tiles.h, written once over the shape of an
+// instruction set (MakeKernels at the end builds the set's table). Each tiles_*.cpp
+// includes this file after switching its instruction set on (tiles_target.h): nothing here
 // may use the standard library, whose shared inline code must not carry those
 // instructions, and everything lives in an unnamed namespace.
 //
@@ -11,8 +12,8 @@
 namespace qelnumerics_internal::tiles {
 namespace {
 
-constexpr int32_t KC = 256;  // depth of a packed panel
-constexpr int32_t MC = 128;  // rows of A per packed block (a multiple of every MR)
+constexpr int32_t KC = PanelDepth;
+constexpr int32_t MC = BlockRows;
 
 template <int W>
 struct TVec {
@@ -266,14 +267,14 @@ void CrossDivideT(double* C, size_t count, double Norm) {
   for (; i < count; ++i) C[i] = C[i] / Norm;
 }
 
-// PP panels of 8 lanes side by side: out[0 .. 8 PP) continues (or starts) its sums over
+// PP panels of DotLanes lanes side by side: out[0 .. DotLanes PP) continues (or starts) its sums over
 // the len rows.
 template <int W, int PP>
 inline void DotsBlockT(const double* x, const double* P, size_t len, double* out, bool Add) {
   typedef typename TVec<W>::type vt;
-  constexpr int PV = 8 / W;  // vectors per panel
+  constexpr int PV = DotLanes / W;  // vectors per panel
   vt acc[PP * PV];
-  const size_t panel = 8 * len;
+  const size_t panel = DotLanes * len;
 #pragma GCC unroll 32
   for (int j = 0; j < PP * PV; ++j) {
     acc[j] = Add ? LoadV<W>(out + j * W) : LoadV<W>(kZeros);
@@ -282,7 +283,7 @@ inline void DotsBlockT(const double* x, const double* P, size_t len, double* out
     const double xr = x[r];
 #pragma GCC unroll 32
     for (int j = 0; j < PP * PV; ++j) {
-      const double* src = P + static_cast<size_t>(j / PV) * panel + r * 8 + static_cast<size_t>(j % PV) * W;
+      const double* src = P + static_cast<size_t>(j / PV) * panel + r * DotLanes + static_cast<size_t>(j % PV) * W;
       acc[j] += xr * LoadV<W>(src);
     }
   }
@@ -293,12 +294,12 @@ inline void DotsBlockT(const double* x, const double* P, size_t len, double* out
 template <int W, int PP>
 void PackedDotsT(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
   size_t t = 0;
-  for (; t + PP <= panels; t += PP) DotsBlockT<W, PP>(x, P + t * 8 * len, len, out + t * 8, Add);
+  for (; t + PP <= panels; t += PP) DotsBlockT<W, PP>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
   if (PP > 4)
-    for (; t + 4 <= panels; t += 4) DotsBlockT<W, (PP > 4 ? 4 : 1)>(x, P + t * 8 * len, len, out + t * 8, Add);
+    for (; t + 4 <= panels; t += 4) DotsBlockT<W, (PP > 4 ? 4 : 1)>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
   if (PP > 2)
-    for (; t + 2 <= panels; t += 2) DotsBlockT<W, (PP > 2 ? 2 : 1)>(x, P + t * 8 * len, len, out + t * 8, Add);
-  for (; t < panels; ++t) DotsBlockT<W, 1>(x, P + t * 8 * len, len, out + t * 8, Add);
+    for (; t + 2 <= panels; t += 2) DotsBlockT<W, (PP > 2 ? 2 : 1)>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
+  for (; t < panels; ++t) DotsBlockT<W, 1>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
 }
 
 // acc[q] -= coef[k] * X[k * ldx + q] (+= with Add) for k = k0 .. k1 - 1 in turn, q < width:
@@ -367,12 +368,8 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 }
 
 // The Cholesky factor's rows packed in tiles of NR rows (tiles.h, CholDots): tile t, from
-// CholTileAtT<NR>(t) on, holds the first (t + 1) NR entries of its rows, row p keeping its
-// entry of index k at P[CholTileAtT<NR>(p / NR) + k * NR + p % NR].
-template <int NR>
-inline size_t CholTileAtT(size_t t) {
-  return static_cast<size_t>(NR) * NR * (t * (t + 1) / 2);
-}
+// CholTileAt(NR, t) on, holds the first (t + 1) NR entries of its rows, row p keeping its
+// entry of index k at P[CholTileAt(NR, p / NR) + k * NR + p % NR].
 //
 // C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
 // of the products of the packed rows p and i, for p0 <= p < p1 and c0 <= i < c0 + count;
@@ -433,10 +430,10 @@ void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t coun
       const double* a[RV];
       for (int v = 0; v < RV; ++v) {
         const int32_t rv = r + v * W;
-        a[v] = P + CholTileAtT<NR>(static_cast<size_t>(rv / NR)) + static_cast<size_t>(rv % NR) + at;
+        a[v] = P + CholTileAt(NR, static_cast<size_t>(rv / NR)) + static_cast<size_t>(rv % NR) + at;
       }
       for (int32_t c = c0; c < c0 + count && c < r + mr; c += NR) {
-        const double* b = P + CholTileAtT<NR>(static_cast<size_t>(c / NR)) + at;
+        const double* b = P + CholTileAt(NR, static_cast<size_t>(c / NR)) + at;
         double* ct = C + static_cast<size_t>(r - p0) + static_cast<size_t>(c - c0) * ldc;
         CholMicroT<W, NR, RV>(a, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
       }
@@ -444,9 +441,9 @@ void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t coun
   }
 }
 
-// Columns s0 .. s0 + g - 1 (g <= 8) of the Cholesky factor for the rows p0 .. p1 - 1, a
+// Columns s0 .. s0 + g - 1 (g <= CholGroup) of the Cholesky factor for the rows p0 .. p1 - 1, a
 // row in each vector lane: for i = 0 .. g - 1 in turn, dot := C[(p - p0) + i * ldc], then
-// dot += Lik[8 i + k] * L[p][s0 + k] for k = 0 .. i - 1, and L[p][s0 + i] := (A[(p - p0) +
+// dot += Lik[CholGroup i + k] * L[p][s0 + k] for k = 0 .. i - 1, and L[p][s0 + i] := (A[(p - p0) +
 // i * lda] - dot) / Diag[i], stored into the pack P (rows of NR as above). p0 is a multiple
 // of NR.
 template <int W, int NR>
@@ -457,14 +454,14 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
   for (; p + W <= p1; p += W) {
     const size_t q = static_cast<size_t>(p - p0);
     double* dst =
-        P + CholTileAtT<NR>(static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
-    vt l[8];
+        P + CholTileAt(NR, static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+    vt l[CholGroup];
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CholGroup; ++i) {
       if (i >= g) break;
       vt dot = LoadV<W>(C + q + static_cast<size_t>(i) * ldc);
 #pragma GCC unroll 8
-      for (int k = 0; k < i; ++k) dot += Lik[8 * i + k] * l[k];
+      for (int k = 0; k < i; ++k) dot += Lik[CholGroup * i + k] * l[k];
       l[i] = (LoadV<W>(A + q + static_cast<size_t>(i) * lda) - dot) / Diag[i];
       StoreV<W>(dst + static_cast<size_t>(i) * NR, l[i]);
     }
@@ -472,11 +469,11 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
   for (; p < p1; ++p) {
     const size_t q = static_cast<size_t>(p - p0);
     double* dst =
-        P + CholTileAtT<NR>(static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
-    double l[8];
+        P + CholTileAt(NR, static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
+    double l[CholGroup];
     for (int i = 0; i < g; ++i) {
       double dot = C[q + static_cast<size_t>(i) * ldc];
-      for (int k = 0; k < i; ++k) dot += Lik[8 * i + k] * l[k];
+      for (int k = 0; k < i; ++k) dot += Lik[CholGroup * i + k] * l[k];
       l[i] = (A[q + static_cast<size_t>(i) * lda] - dot) / Diag[i];
       dst[static_cast<size_t>(i) * NR] = l[i];
     }
@@ -562,6 +559,23 @@ void PlaneRunAnyT(int Op, const double* const* Planes, size_t Count, size_t n, d
       PlaneRunT<W, 3>(Planes, Count, n, A, B, C);
       break;
   }
+}
+
+// The table of the set of shape S.
+template <TShape S>
+constexpr TKernels MakeKernels() {
+  constexpr int W = S.Width, NR = S.TileCols;
+  return {S,
+          &GemmT<W, NR>,
+          &GemmPackedT<W, NR>,
+          &PackedDotsT<W, S.DotPanels>,
+          &RowSubT<W, S.RowVectors, false>,
+          &RowSubT<W, S.RowVectors, true>,
+          &CholDotsT<W, NR, S.CholRowVectors>,
+          &CholColumnsT<W, NR>,
+          &CrossT<W, NR>,
+          &CrossDivideT<W>,
+          &PlaneRunAnyT<W>};
 }
 
 }  // namespace

@@ -488,6 +488,66 @@ TEST_P(MatrixTiles, CovarianceOfNumbersOnlyKeepsItsBits) {
   }
 }
 
+// The cross products of a block of columns (the covariances'): every cell summed over the
+// rows in order across the panels of rows, as the plain loop sums the shifted values.
+TEST_P(MatrixTiles, CrossProductsOfABlockKeepTheirBits) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> mant(-1, 1);
+  for (int m : {1, 7, 8, 9, 17, 33, 65})
+    for (int len : {1, 255, 256, 257, 600}) {
+      const size_t ld = static_cast<size_t>(len) + 3, um = static_cast<size_t>(m);
+      std::vector<double> x(ld * um), shift(um);
+      for (double& v : x) v = std::ldexp(mant(rng), static_cast<int>(rng() % 41) - 20);
+      for (double& s : shift) s = mant(rng);
+      for (bool shifted : {false, true}) {
+        std::vector<double> c(um * um, -1.0);
+        tiles::CrossProducts(x.data(), ld, static_cast<size_t>(len), um, shifted ? shift.data() : nullptr, c.data());
+        for (size_t j = 0; j < um; ++j)
+          for (size_t i = 0; i < um; ++i) {
+            if (i > j) {
+              EXPECT_EQ(c[i + j * um], -1.0) << "below the diagonal";
+              continue;
+            }
+            const double si = shifted ? shift[i] : 0.0, sj = shifted ? shift[j] : 0.0;
+            double acc = 0;
+            for (size_t r = 0; r < static_cast<size_t>(len); ++r) acc += (x[r + i * ld] - si) * (x[r + j * ld] - sj);
+            ASSERT_TRUE(SameBits(c[i + j * um], acc)) << m << " x " << len << " cell " << i << "," << j << " " << shifted;
+          }
+      }
+    }
+}
+
+// A call that needs more work space than a thread keeps gives the rest back when it ends;
+// the blocks of smaller calls stay with the thread for the next call.
+TEST_P(MatrixTiles, WorkSpacePastTheKeptLimitIsGivenBack) {
+  // 16 columns of 600,000 rows: the pack of Square alone passes the limit on every set.
+  TMatrix tall, res;
+  tall.Resize(16, 600000);
+  tall.Fill(0.5);
+  ASSERT_TRUE(tall.Square(&res, 1, 1));
+  EXPECT_EQ(res.GetVal(1, 16), 150000.0);
+  EXPECT_LE(tiles::KeptScratchBytes(), tiles::KeptScratchLimit);
+
+  std::mt19937_64 rng(76);
+  TMatrix small;
+  Fill(small, 40, 40, rng);
+  ASSERT_TRUE(small.Invert());
+  const size_t kept = tiles::KeptScratchBytes();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, tiles::KeptScratchLimit);
+
+  // A block asked for directly: past the limit it goes when it is released, and a block
+  // in use is never given back by another one's release.
+  {
+    const tiles::TScratch big(tiles::TScratch::slWork, 2 * tiles::KeptScratchLimit / sizeof(double));
+    {
+      const tiles::TScratch other(tiles::TScratch::slSolve, 16);
+    }
+    EXPECT_GE(tiles::KeptScratchBytes(), 2 * tiles::KeptScratchLimit);
+  }
+  EXPECT_LE(tiles::KeptScratchBytes(), tiles::KeptScratchLimit);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, MatrixTiles,
                          ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
                          [](const ::testing::TestParamInfo<tiles::TIsa>& info) {

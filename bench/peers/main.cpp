@@ -1,0 +1,138 @@
+// The main of the benchmarks that set our kernels beside a peer (OpenBLAS, FFTW). It prints
+// the kernel OpenBLAS chose for this processor, so that a run shows the peer was at its
+// best, and the core's limits; after the runs it prints the comparison table of summary.h.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "limits.h"
+#include "summary.h"
+
+#ifdef QEL_HAVE_OPENBLAS
+extern "C" char* openblas_get_corename(void);
+#endif
+
+namespace qel_bench {
+namespace {
+
+std::vector<TComparison>& Rows() {
+  static std::vector<TComparison> rows;
+  return rows;
+}
+
+struct TTiming {
+  std::vector<int64_t> Args;
+  double Seconds = 0;  // the fastest run of these arguments
+};
+
+// Keeps the time per iteration of every run (the fastest over repetitions) by name and
+// arguments, and prints as the console does.
+class TRecorder : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, std::map<std::string, TTiming>> Times;  // function -> args -> timing
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      TTiming& t = Times[r.run_name.function_name][r.run_name.args];
+      const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (t.Seconds == 0 || s < t.Seconds) t.Seconds = s;
+      t.Args = Parse(r.run_name.args);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+ private:
+  static std::vector<int64_t> Parse(const std::string& a) {
+    std::vector<int64_t> v;
+    size_t i = 0;
+    while (i < a.size()) {
+      const size_t j = std::min(a.find('/', i), a.size());
+      const std::string part = a.substr(i, j - i);
+      if (!part.empty() && (std::isdigit(static_cast<unsigned char>(part[0])) || part[0] == '-'))
+        v.push_back(std::stoll(part));
+      i = j + 1;
+    }
+    return v;
+  }
+};
+
+std::string Join(const std::vector<int64_t>& v, const char* sep) {
+  std::string s;
+  for (size_t i = 0; i < v.size(); ++i) s += (i ? sep : "") + std::to_string(v[i]);
+  return s;
+}
+
+void PrintShare(double flops, double seconds, int threads, double limit) {
+  if (flops > 0 && limit > 0)
+    std::printf(" %6.1f %% |", 100.0 * flops / seconds / 1e9 / (threads * limit));
+  else
+    std::printf("        - |");
+}
+
+void PrintTable(const TRecorder& rec) {
+  const TCoreLimits& lim = CoreLimits();
+  std::printf("\n| kernel | size | threads | ours ms | peer ms | ours/peer | ours, share of limit | peer, share of limit |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
+  for (const TComparison& row : Rows()) {
+    const auto ours = rec.Times.find(row.Ours);
+    if (ours == rec.Times.end()) continue;
+    const auto peer = rec.Times.find(row.Peer);
+    for (const auto& [args, t] : ours->second) {
+      const int threads = row.ThreadsArg >= 0 && static_cast<size_t>(row.ThreadsArg) < t.Args.size()
+                              ? static_cast<int>(t.Args[static_cast<size_t>(row.ThreadsArg)])
+                              : 1;
+      std::vector<int64_t> size = t.Args;
+      if (row.ThreadsArg >= 0 && static_cast<size_t>(row.ThreadsArg) < size.size())
+        size.erase(size.begin() + row.ThreadsArg);
+      const TTiming* p = nullptr;
+      if (peer != rec.Times.end()) {
+        const auto found = peer->second.find(args);
+        if (found != peer->second.end()) p = &found->second;
+      }
+      const double flops = row.Flops ? row.Flops(t.Args) : 0;
+      std::printf("| %s | %s | %d | %.3f |", row.Kernel, Join(size, " x ").c_str(), threads, 1e3 * t.Seconds);
+      if (p)
+        std::printf(" %.3f | %.2f |", 1e3 * p->Seconds, t.Seconds / p->Seconds);
+      else
+        std::printf(" - | - |");
+      PrintShare(flops, t.Seconds, threads, lim.MulAddGflops);
+      if (p)
+        PrintShare(flops, p->Seconds, threads, lim.MulAddGflops);
+      else
+        std::printf(" - |");
+      std::printf("\n");
+    }
+  }
+}
+
+}  // namespace
+
+bool Compare(const TComparison& Row) {
+  Rows().push_back(Row);
+  return true;
+}
+
+}  // namespace qel_bench
+
+int main(int argc, char** argv) {
+#ifdef QEL_HAVE_OPENBLAS
+  std::printf("OpenBLAS kernel: %s\n", openblas_get_corename());
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const qel_bench::TCoreLimits& lim = qel_bench::CoreLimits();
+  std::printf("Core limits (one core, %d doubles per vector): fused multiply-add loop %.1f Gflop/s, "
+              "multiply-then-add loop %.1f Gflop/s\n",
+              lim.Lanes, lim.FmaGflops, lim.MulAddGflops);
+  std::fflush(stdout);
+  qel_bench::TRecorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  qel_bench::PrintTable(recorder);
+  benchmark::Shutdown();
+  return 0;
+}

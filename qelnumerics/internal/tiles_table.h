@@ -1,0 +1,38 @@
+// The dense kernels of one instruction set in one table: tiles_sse2.cpp, tiles_avx2.cpp
+// and tiles_avx512.cpp each build theirs from the set's shape (tiles.h) with the templates
+// of tiles_body.h, and tiles.cpp serves every call from the table of the active set.
+// Internal to the tiles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qelnumerics/internal/tiles.h"
+
+namespace qelnumerics_internal::tiles {
+
+struct TKernels {
+  TShape Shape;
+  // Gemm with its packed blocks: ap of BlockRows * PanelDepth doubles, bp of the columns
+  // rounded up to whole tiles times PanelDepth.
+  void (*Gemm)(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
+               size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate);
+  // GemmPacked with ap of BlockRows * PanelDepth doubles.
+  void (*GemmPacked)(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
+                     const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate);
+  void (*PackedDots)(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add);
+  void (*RowSub)(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
+  void (*RowAdd)(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
+  void (*CholDots)(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
+                   double* C, size_t ldc);
+  void (*CholColumns)(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,
+                      int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0);
+  void (*CrossDots)(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
+                    int32_t k1, double* C);
+  void (*CrossDivide)(double* C, size_t count, double Norm);
+  void (*PlaneRun)(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C);
+};
+
+extern const TKernels KernelsSse2, KernelsAvx2, KernelsAvx512;
+
+}  // namespace qelnumerics_internal::tiles
