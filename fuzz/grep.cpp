@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "qelcore/Qel_stringl.h"
-#include "tests/qelcore/grep_reference.h"
+#include "tests/qelcore/stringl_grep_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string input = qelfuzz::Text(Data, Size);

@@ -545,9 +545,9 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       for (int32_t r = LoR; r <= HiR; ++r) bits |= sc[r - 1];
       allNumbers = (bits & 3) == 0;
     }
-    // Every column is centred once, for the whole window, straight into the packed tiles of
-    // the cross products; the columns must lie evenly apart in the matrix and hold every
-    // row of the window (a foreign matrix may not).
+    // The columns are centred a panel of rows at a time into the packed tiles of the cross
+    // products; they must lie evenly apart in the matrix and hold every row of the window
+    // (a foreign matrix may not).
     namespace tiles = qelnumerics_internal::tiles;
     const int32_t len = HiR - LoR + 1;
     const double* first = values.ColumnData(LoC).data();
@@ -557,31 +557,17 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       if (col.size() < static_cast<size_t>(HiR) || col.data() != first + static_cast<size_t>(c - LoC) * stride)
         allNumbers = false;
     }
-    const tiles::TIsa isa = tiles::ActiveIsa();
-    std::unique_ptr<tiles::TScratch> pack;
-    std::vector<double> dots, buf;
+    const size_t um = static_cast<size_t>(m);
+    std::vector<double> dots;
     if (allNumbers) try {
-        pack = std::make_unique<tiles::TScratch>(
-            tiles::TScratch::slPack,
-            tiles::CrossTiles(isa, static_cast<size_t>(m)) * tiles::CrossLanes(isa) * static_cast<size_t>(len));
-        dots.resize(static_cast<size_t>(m) * static_cast<size_t>(m));
+        // dots[c + j * m] (0-based, j >= c) := sum over the rows of centred c times centred j.
+        dots.resize(um * um);
+        tiles::CrossProducts(first + (LoR - 1), stride, static_cast<size_t>(len), um,
+                             Mode == 1 ? means.data() : nullptr, dots.data());
       } catch (const std::bad_alloc&) {
         allNumbers = false;  // the loop below needs no copies
       }
     if (allNumbers) {
-      const size_t um = static_cast<size_t>(m);
-      tiles::CrossPack(isa, first + (LoR - 1), stride, static_cast<size_t>(len), um, 0, tiles::CrossTiles(isa, um),
-                       pack->data(), Mode == 1 ? means.data() : nullptr);
-      // dots[c + j * m] (0-based, j >= c) := sum over the rows of centred c times centred j.
-      for (int32_t c0 = 0; c0 < m && !Qel_qelbase::AbortMathProc; c0 += tiles::CrossGroup) {
-        const int32_t count = std::min(tiles::CrossGroup, m - c0);
-        buf.assign(static_cast<size_t>(count) * static_cast<size_t>(m - c0), 0.0);
-        tiles::CrossDots(isa, pack->data(), len, m, c0, count, 0, len, buf.data());
-        for (int32_t j = c0; j < m; ++j)
-          for (int32_t c = c0; c < c0 + count && c <= j; ++c)
-            dots[static_cast<size_t>(c) + static_cast<size_t>(j) * um] =
-                buf[static_cast<size_t>(c - c0) + static_cast<size_t>(j - c0) * static_cast<size_t>(count)];
-      }
       for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
         Qel_qelbase::AddProcStat(1);
         for (int32_t j = 1; j <= i; ++j) {

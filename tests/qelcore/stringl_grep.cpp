@@ -9,7 +9,7 @@
 
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_stringl.h"
-#include "tests/qelcore/grep_reference.h"
+#include "tests/qelcore/stringl_grep_helpers.h"
 
 using namespace Qel_stringl;
 

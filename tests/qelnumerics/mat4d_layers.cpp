@@ -13,10 +13,14 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/tiles.h"
+#include "tests/qelnumerics/matrix_helpers.h"
+#include "tests/shared/progress_helpers.h"
 
 using namespace Qel_matrix;
 
 namespace {
+
+using matrix_helpers::SameBits;
 
 using TReduction = void (TMat4D::*)(TMatrix*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                     int32_t) const;
@@ -31,18 +35,13 @@ std::vector<double> Cells(const TMatrix& m) {
   return v;
 }
 
-class Mat4DLayers : public ::testing::Test {
+class Mat4DLayers : public progress_helpers::ProgressHookTest {
  protected:
   void SetUp() override {
+    ProgressHookTest::SetUp();
     plat::RandSeed = 11;
     M.Resize(9, 5, 4, 3);
     M.FillRandomGauss(3, 2);
-    Qel_qelbase::ProcStat = 0;
-    Qel_qelbase::AbortMathProc = false;
-  }
-  void TearDown() override {
-    Qel_qelbase::MathFeedBackProc = nullptr;
-    Qel_qelbase::AbortMathProc = false;
   }
   TMat4D M;
 };
@@ -197,8 +196,6 @@ double PlainPixel(const TMat4D& m, int kind, int x, int y, int z0, int z1, int t
   }
   return ext;
 }
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class Mat4DLayersIsa : public ::testing::TestWithParam<tiles::TIsa> {
  protected:

@@ -11,26 +11,18 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "tests/qelnumerics/matrix_helpers.h"
+#include "tests/shared/progress_helpers.h"
 
 using namespace Qel_matrix;
 using Qel_vector::TVector;
 
 namespace {
 
-// Rows of a matrix given row by row.
-void SetRows(TMatrix& m, const std::vector<std::vector<double>>& rows) {
-  m.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c) m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), rows[r][c]);
-}
-
-void Random(TMatrix& m, int cols, int rows, uint32_t seed) {
-  m.Resize(cols, rows);
-  plat::RandSeed = seed;
-  m.FillRandomUniform(-1, 1);
-}
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using matrix_helpers::SetRows;
+using matrix_helpers::Random;
+using matrix_helpers::SameBits;
+using matrix_helpers::MaxDiff;
 
 // Every cell the same bit for bit.
 ::testing::AssertionResult Identical(const TMatrix& a, const TMatrix& b) {
@@ -42,13 +34,6 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
         return ::testing::AssertionFailure() << "cell " << c << "," << r << ": " << a.GetVal(c, r) << " vs "
                                              << b.GetVal(c, r);
   return ::testing::AssertionSuccess();
-}
-
-double MaxDiff(const TMatrix& a, const TMatrix& b) {
-  double d = 0;
-  for (int c = 1; c <= a.NrOfColumns(); ++c)
-    for (int r = 1; r <= a.NrOfRows(); ++r) d = std::max(d, std::fabs(a.GetVal(c, r) - b.GetVal(c, r)));
-  return d;
 }
 
 // The product of the definition, one cell at a time, summed in index order.
@@ -159,16 +144,7 @@ bool ReferenceInverse(const TMatrix& src, TMatrix& inv) {
 }
 
 // Restores the process-wide progress hooks around every test.
-class MatrixLinalg : public ::testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    Qel_qelbase::ProcStat = 0;
-    Qel_qelbase::AbortMathProc = false;
-    Qel_qelbase::MathFeedBackProc = nullptr;
-  }
-};
+class MatrixLinalg : public progress_helpers::ProgressHookTest {};
 
 }  // namespace
 

@@ -12,16 +12,14 @@
 #include "platform/plat_random.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/qelnumerics/matrix_helpers.h"
+#include "tests/shared/progress_helpers.h"
 
 using namespace Qel_matrix;
 
 namespace {
 
-void Random(TMatrix& m, int cols, int rows, uint32_t seed) {
-  m.Resize(cols, rows);
-  plat::RandSeed = seed;
-  m.FillRandomUniform(-1, 1);
-}
+using matrix_helpers::Random;
 
 bool SameCells(const TMatrix& a, const TMatrix& b) {
   if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows()) return false;
@@ -33,16 +31,7 @@ bool SameCells(const TMatrix& a, const TMatrix& b) {
   return true;
 }
 
-class MatrixSquare : public ::testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    Qel_qelbase::ProcStat = 0;
-    Qel_qelbase::AbortMathProc = false;
-    Qel_qelbase::MathFeedBackProc = nullptr;
-  }
-};
+class MatrixSquare : public progress_helpers::ProgressHookTest {};
 
 }  // namespace
 
@@ -139,7 +128,7 @@ TEST_F(MatrixSquare, SerialCancelOrThrowKeepsExactlyTheReportedColumns) {
   Random(x, 140, 9, 10);
   ASSERT_TRUE(x.Square(&full, 3, 1));
   for (bool throws : {false, true}) {
-    Reset();
+    progress_helpers::ResetProgressHooks();
     res.Resize(140, 140);
     res.Fill(-1);
     Qel_qelbase::MathFeedBackProc = [&](double stat) {

@@ -14,11 +14,14 @@
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/tiles.h"
+#include "tests/qelnumerics/matrix_helpers.h"
 
 using namespace Qel_matrix;
 namespace tiles = qelnumerics_internal::tiles;
 
 namespace {
+
+using matrix_helpers::SameBits;
 
 // Sizes around the tile edges of every instruction set and the blocks of 32 and 64 columns
 // of the decompositions, the inversion and Square.
@@ -33,8 +36,6 @@ void Fill(TMatrix& m, int cols, int rows, std::mt19937_64& rng) {
   for (int c = 1; c <= cols; ++c)
     for (int r = 1; r <= rows; ++r) m.SetVal(c, r, std::ldexp(mant(rng), expo(rng)));
 }
-
-bool SameBits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
 
 // The first cell where res differs from want (cols x rows, want[c][r]), or "" when none.
 std::string FirstDifference(const TMatrix& res, const std::vector<std::vector<double>>& want) {
