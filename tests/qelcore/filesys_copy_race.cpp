@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "../platform/file_size_limit.h"
-#include "filesys_scratch.h"
+#include "tests/shared/size_limit_helpers.h"
+#include "tests/qelcore/filesys_helpers.h"
 #include "qelcore/Qel_filesys.h"
 
 using namespace Qel_filesys;
