@@ -71,6 +71,18 @@ std::vector<String> ReadAllLines(const String& name) {
   return lines;
 }
 
+// A save of Name killed half-way, in a child process: it leaves its temporary file.
+void KillASaveHalfWay(const String& Name) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    TFileReplacer killed;
+    if (killed.Open(Name, false) >= 0) (void)!::write(killed.Handle(), "half", 4);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
 }  // namespace
 
 TEST_F(FilesTest, TextLinesAcceptEveryLineEnd) {
@@ -813,15 +825,7 @@ TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
   const String name = Make("doc.txt", kOld);
   if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
     GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
-  // A save killed half-way leaves its temporary file.
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    TFileReplacer killed;
-    if (killed.Open(name, false) >= 0) (void)!::write(killed.Handle(), "half", 4);
-    ::raise(SIGKILL);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  KillASaveHalfWay(name);
   std::vector<std::string> entries = save_test::FolderEntries(dir.string());
   ASSERT_EQ(entries.size(), 2u);
   const std::string stale = entries[0];
@@ -918,14 +922,7 @@ TEST(SaveCleanUp, WithoutExtendedAttributesTheNamesCheckDigitsMarkTemporaries) {
       std::printf("ramfs takes user extended attributes here: nothing to try\n");
       return true;
     }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      TFileReplacer killed;
-      if (killed.Open(name, false) >= 0) (void)!::write(killed.Handle(), "half", 4);
-      ::raise(SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    KillASaveHalfWay(name);
     EXPECT_EQ(save_test::FolderEntries(folder).size(), 2u) << "the killed save left its file";
     std::ofstream(folder + "/.doc.txt.0123456789ab~", std::ios::binary) << "the user's";
     EXPECT_EQ(TrySaveText(name, "saved"), "");

@@ -34,6 +34,25 @@ struct Grep : TGrep {
 
 std::string Chars(const TGrepToken& t) { return std::string(&t.Params[1], static_cast<size_t>(t.NumChars)); }
 
+// The search of g over Text from SearchStart against the backtracking reference (with or
+// without its memo): the same match, every token where the match took it, and without a
+// match token 1 at the last start where it alone passed.
+::testing::AssertionResult SameAsReference(Grep& g, const std::string& Text, int SearchStart, bool Memo) {
+  g.SetSearchStartPos(SearchStart);
+  qeltest::TGrepReference ref(g, Text, Memo);
+  const auto expected = ref.Find(SearchStart);
+  const auto got = g.Find(Text);
+  if (got != expected)
+    return ::testing::AssertionFailure() << "match (" << got.first << ", " << got.second << ") for (" << expected.first
+                                         << ", " << expected.second << ")";
+  const int last = expected.first == 0 ? 1 : g.NrOfRegExpTokens();
+  for (int k = 1; k <= last; ++k)
+    if (g.RegExpToken(k).ValidFrom != ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
+      return ::testing::AssertionFailure() << "token " << k << " at " << g.RegExpToken(k).ValidFrom << " for "
+                                           << ref.tokens[static_cast<size_t>(k - 1)].ValidFrom;
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(TGrep, NewObjectHasNoPattern) {
@@ -292,18 +311,8 @@ TEST(TGrep, SameMatchesAsBacktracking) {
 
     Grep g(pattern, blind);
     ASSERT_EQ(g.LastError(), 0) << pattern;
-    g.SetSearchStartPos(searchStart);
-    qeltest::TGrepReference ref(g, text, false);
-    const auto expected = ref.Find(searchStart);
-    ASSERT_EQ(g.Find(text), expected) << pattern << " on \"" << text << "\" from " << searchStart;
-    // Without a match, token 1 keeps the last start at which it alone passed.
-    ASSERT_EQ(g.RegExpToken(1).ValidFrom, ref.tokens[0].ValidFrom) << pattern << " on \"" << text << "\"";
-    if (expected.first == 0) continue;
-    // Every token records where the match took it.
-    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
-      ASSERT_EQ(g.RegExpToken(k).ValidFrom, ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
-          << pattern << " on \"" << text << "\" token " << k;
-    }
+    ASSERT_TRUE(SameAsReference(g, text, searchStart, false))
+        << pattern << " on \"" << text << "\" from " << searchStart;
   }
 }
 
@@ -341,15 +350,8 @@ TEST(TGrep, SameMatchesAsBacktrackingOnChosenCases) {
     for (const bool blind : {false, true}) {
       Grep g(c.pattern, blind);
       ASSERT_EQ(g.LastError(), 0) << c.pattern;
-      g.SetSearchStartPos(c.searchStart);
-      qeltest::TGrepReference ref(g, c.text, true);
-      const auto expected = ref.Find(c.searchStart);
-      EXPECT_EQ(g.Find(c.text), expected) << c.pattern << " on \"" << c.text.substr(0, 40) << "\"";
-      if (expected.first == 0) continue;
-      for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
-        EXPECT_EQ(g.RegExpToken(k).ValidFrom, ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
-            << c.pattern << " token " << k;
-      }
+      EXPECT_TRUE(SameAsReference(g, c.text, c.searchStart, true))
+          << c.pattern << " on \"" << c.text.substr(0, 40) << "\"";
     }
   }
 }
@@ -374,16 +376,8 @@ TEST(TGrep, SameMatchesAsBacktrackingAfterLongRuns) {
 
     Grep g(pattern, blind);
     ASSERT_EQ(g.LastError(), 0) << pattern;
-    g.SetSearchStartPos(searchStart);
-    qeltest::TGrepReference ref(g, text, true);
-    const auto expected = ref.Find(searchStart);
-    ASSERT_EQ(g.Find(text), expected) << pattern << " from " << searchStart << " round " << round;
-    ASSERT_EQ(g.RegExpToken(1).ValidFrom, ref.tokens[0].ValidFrom) << pattern << " round " << round;
-    if (expected.first == 0) continue;
-    for (int k = 1; k <= g.NrOfRegExpTokens(); ++k) {
-      ASSERT_EQ(g.RegExpToken(k).ValidFrom, ref.tokens[static_cast<size_t>(k - 1)].ValidFrom)
-          << pattern << " round " << round << " token " << k;
-    }
+    ASSERT_TRUE(SameAsReference(g, text, searchStart, true))
+        << pattern << " from " << searchStart << " round " << round;
   }
 }
 
