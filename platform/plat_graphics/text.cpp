@@ -348,7 +348,9 @@ class FontSystem {
     if (it != r.Fallbacks.end()) return it->second.get();
     std::unique_ptr<Realized>& slot = r.Fallbacks[key];
     FT_Face face = FaceOfFile(key, path, index);
-    if (!face) return nullptr;
+    // Fonts of bitmaps only are scaled when they are colour fonts (emoji); others are left
+    // to the fonts after them.
+    if (!face || (!FT_IS_SCALABLE(face) && !FT_HAS_COLOR(face))) return nullptr;
     auto f = std::make_unique<Realized>();
     f->Face = face;
     f->Em = r.Em;
