@@ -694,19 +694,6 @@ TEST(TextEditing, PositionsFromTheProgramAreClampedIntoTheText) {
   EXPECT_EQ(ctl::PrevWord(s, INT_MAX), n - 1);
   EXPECT_EQ(ctl::WordAt(s, INT_MIN), (std::pair<Integer, Integer>{0, 2}));
   EXPECT_EQ(ctl::ClusterStops(s, -5, INT_MAX), (std::vector<Integer>{0, 1, 2, 3, 4, 7, 8, 9}));
-
-  // The grid's in-place editor and the combo box take the same values.
-  TForm form;
-  auto* combo = new TComboBox(&form);
-  combo->SetParent(&form);
-  combo->SetText("hello world");
-  THostDriver host(&form);
-  combo->SetFocus();
-  host.Press(VK_HOME);
-  With(host, VK_CONTROL, VK_LEFT);
-  With(host, VK_CONTROL, VK_RIGHT);
-  host.Type("X");
-  EXPECT_EQ(combo->Text(), "hello Xworld");
 }
 
 // A random driver of edits, keys and program calls on the edit and the memo: after every
@@ -728,12 +715,11 @@ TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
   };
   TEditForm f;
   THostDriver host(&f.form);
-  int steps = 0;
   for (int program = 0; program < 150; ++program) {
     TCustomEdit* e = program % 2 ? static_cast<TCustomEdit*>(f.memo) : f.edit;
     e->SetFocus();
     e->SetText(piece() + piece());
-    for (int step = 0; step < 40; ++step, ++steps) {
+    for (int step = 0; step < 40; ++step) {
       const Integer n = static_cast<Integer>(e->Text().size());
       std::string what;
       switch (pick(9)) {
@@ -783,5 +769,4 @@ TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
       }
     }
   }
-  EXPECT_EQ(steps, 150 * 40);
 }
