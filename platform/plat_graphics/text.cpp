@@ -466,8 +466,8 @@ void CopyBitmap(const FT_GlyphSlot slot, Glyph& g) {
   }
 }
 
-// The colour bitmap of a glyph of a colour font, scaled to the font's size by averaging
-// the pixels that fall into each pixel (blue, green, red, alpha, premultiplied). A font
+// The colour bitmap of a glyph of a colour font, scaled to the font's size: each pixel the
+// average of the bitmap's pixels it covers (blue, green, red, alpha, premultiplied). A font
 // drawn without antialiasing gets whole pixels only: those at least half covered, opaque.
 bool LoadColourGlyph(Realized& f, uint32_t cp, Glyph& g) {
   FT_Activate_Size(f.Size);
@@ -485,28 +485,33 @@ bool LoadColourGlyph(Realized& f, uint32_t cp, Glyph& g) {
   g.Width = sw > 0 ? std::max<Integer>(1, static_cast<Integer>(std::lround(sw * k))) : 0;
   g.Rows = sh > 0 ? std::max<Integer>(1, static_cast<Integer>(std::lround(sh * k))) : 0;
   g.Pitch = g.Width * 4;
-  std::vector<uint32_t> sum(static_cast<size_t>(g.Width) * static_cast<size_t>(g.Rows) * 4, 0), count(sum.size() / 4, 0);
-  for (Integer y = 0; y < sh; ++y) {
-    const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-    const size_t dy = static_cast<size_t>(static_cast<int64_t>(y) * g.Rows / sh);
-    for (Integer x = 0; x < sw; ++x) {
-      const size_t d = dy * static_cast<size_t>(g.Width) + static_cast<size_t>(static_cast<int64_t>(x) * g.Width / sw);
-      for (int c = 0; c < 4; ++c) sum[d * 4 + static_cast<size_t>(c)] += row[x * 4 + c];
-      ++count[d];
+  g.Bits.assign(static_cast<size_t>(g.Pitch) * static_cast<size_t>(g.Rows), 0);
+  // The source pixels [from, to) that a pixel covers along one axis: at least one.
+  auto span = [](Integer d, Integer source, Integer dest) {
+    const Integer from = static_cast<Integer>(int64_t{d} * source / dest);
+    return std::pair{from, std::max(from + 1, static_cast<Integer>(int64_t{d + 1} * source / dest))};
+  };
+  for (Integer dy = 0; dy < g.Rows; ++dy) {
+    const auto [y0, y1] = span(dy, sh, g.Rows);
+    for (Integer dx = 0; dx < g.Width; ++dx) {
+      const auto [x0, x1] = span(dx, sw, g.Width);
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (Integer y = y0; y < y1; ++y) {
+        const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+        for (Integer x = x0; x < x1; ++x)
+          for (int c = 0; c < 4; ++c) sum[c] += row[x * 4 + c];
+      }
+      const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+      uint8_t* px = &g.Bits[static_cast<size_t>(dy) * static_cast<size_t>(g.Pitch) + static_cast<size_t>(dx) * 4];
+      for (int c = 0; c < 4; ++c) px[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+      if (f.Grey || px[3] == 0) continue;
+      if (px[3] < 128) {
+        std::fill(px, px + 4, 0);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255, px[c] * 255 / px[3]));
+      px[3] = 255;
     }
-  }
-  g.Bits.assign(sum.size(), 0);
-  for (size_t d = 0; d < count.size(); ++d) {
-    if (count[d] == 0) continue;
-    uint8_t* px = &g.Bits[d * 4];
-    for (int c = 0; c < 4; ++c) px[c] = static_cast<uint8_t>((sum[d * 4 + static_cast<size_t>(c)] + count[d] / 2) / count[d]);
-    if (f.Grey || px[3] == 0) continue;
-    if (px[3] < 128) {
-      std::fill(px, px + 4, 0);
-      continue;
-    }
-    for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255, px[c] * 255 / px[3]));
-    px[3] = 255;
   }
   return true;
 }

@@ -272,6 +272,13 @@ TEST(Text, CharactersTheFontLacksComeFromFallbackFonts) {
     EXPECT_GT(box.Height(), 12);
     EXPECT_LT(box.Height(), 26);
   }
+  // Larger than the colour font's bitmaps, an emoji is scaled up without gaps.
+  TBitmap large(200, 200);
+  large.Canvas()->Font()->SetHeight(-160);
+  large.Canvas()->TextOut(0, 0, Apple);
+  const TRect big = InkBox(large);
+  EXPECT_GT(big.Height(), 120);
+  EXPECT_GT(CountColourful(large), big.Width() * big.Height() / 2);
   // Turned text takes its emoji along, in colour.
   TBitmap turned(60, 80);
   turned.Canvas()->Font()->SetHeight(-20);
