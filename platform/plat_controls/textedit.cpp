@@ -292,6 +292,9 @@ void TTextEditor::Remember() {
 
 bool TTextEditor::Replace(Integer Start, Integer Length, const String& Value, bool Typing) {
   if (ReadOnly) return false;
+  // Whole characters inside the text, whatever the caller gave.
+  Start = CharStart(FText, Start);
+  Length = CharEnd(FText, Start + std::clamp(Length, 0, Len(FText) - Start)) - Start;
   String v = Value;
   if (MaxLength > 0) v = HeadOf(v, std::max(MaxLength - (Len(FText) - Length), 0));
   if (Length == 0 && v.empty()) return false;

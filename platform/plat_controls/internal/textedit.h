@@ -102,7 +102,8 @@ class TTextEditor {
   // from its anchor.
   void MoveCaret(Integer Pos, bool Extend);
 
-  // Replaces [Start, Start + Length) by Value as the user does: nothing when ReadOnly,
+  // Replaces [Start, Start + Length) (clamped into the text and widened to whole
+  // characters) by Value as the user does: nothing when ReadOnly,
   // Value cut to whole characters within MaxLength, the caret after it (after the whole
   // character where Value joined the text around it into one), the former state kept for
   // Undo (a run of typing is one step). True when the text changed.
