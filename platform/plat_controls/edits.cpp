@@ -392,8 +392,9 @@ void TMemo::KeyDown(Word& Key, TShiftState Shift) {
   if (target >= 0 && target < static_cast<Integer>(lines.size())) {
     // The same column (in characters), or the end of a shorter line.
     const String& t = Text();
+    const auto [a, b] = lines[static_cast<size_t>(target)];
     const auto here = ctl::ClusterStops(t, lines[static_cast<size_t>(line)].first, caret);
-    const auto there = ctl::ClusterStops(t, lines[static_cast<size_t>(target)].first, lines[static_cast<size_t>(target)].second);
+    const auto there = ctl::ClusterStops(t, a, b);
     MoveCaret(there[std::min(here.size(), there.size()) - 1], Shift.Contains(ssShift));
   }
   Key = 0;

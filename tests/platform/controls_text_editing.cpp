@@ -107,7 +107,8 @@ TEST(TextEditing, CaretAndDeletionStepByWholeCharacters) {
       {"a mark after a line end stands alone", "x\n\xCC\x81", true, {0, 1, 2, 4}},
       {"a skin tone stays with its emoji", "x\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", false, {0, 1, 9}},
       {"emoji joined by ZWJ are one", "x\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", false, {0, 1, 12}},
-      {"a flag is one, two flags are two", "x\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", false, {0, 1, 9, 17}},
+      {"a flag is one, two flags are two",
+       "x\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", false, {0, 1, 9, 17}},
       {"Hangul jamo make one syllable", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "a", false, {0, 9, 10}},
   };
   for (const Case& c : cases) {
@@ -752,7 +753,8 @@ TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
         case 6: what = piece(); Clipboard()->SetAsText(what); With(host, VK_CONTROL, 'V'); break;
         case 7: what = "Ctrl+Z"; With(host, VK_CONTROL, 'Z'); break;
         default: {
-          const Integer x = static_cast<Integer>(pick(static_cast<size_t>(e->Width()))), y = static_cast<Integer>(pick(static_cast<size_t>(e->Height())));
+          const Integer x = static_cast<Integer>(pick(static_cast<size_t>(e->Width())));
+          const Integer y = static_cast<Integer>(pick(static_cast<size_t>(e->Height())));
           what = "click";
           host.Click(e->Left() + x, e->Top() + y);
           break;
