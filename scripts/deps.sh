@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev fontconfig libpng-dev libjpeg62-turbo-dev
           fonts-dejavu-core fonts-liberation libsdl2-dev xvfb libxtst-dev xclip openbox libboost-dev)
+# Text in any script: fallback fonts for CJK and colour emoji, grapheme clusters for
+# editing, and Unicode's own segmentation test data for the tests.
+packages+=(fonts-noto-cjk fonts-noto-color-emoji libunistring-dev unicode-data)
 if [ "${1:-}" = bench ]; then
   packages+=(libeigen3-dev libgsl-dev libopenblas-dev liblapacke-dev libfftw3-dev librdkit-dev libboost-dev
              libopenbabel-dev)

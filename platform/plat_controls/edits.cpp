@@ -10,6 +10,8 @@ namespace plat {
 
 namespace {
 constexpr Integer TextMargin = 3;
+// Lines the memo scrolls for each notch of the wheel.
+constexpr Integer WheelLines = 3;
 
 Integer Len(const String& S) { return static_cast<Integer>(S.size()); }
 }  // namespace
@@ -74,9 +76,8 @@ class TCustomEdit::TView {
   String Shown(Integer A, Integer B) const {
     const String& t = E.Text();
     if (E.FPasswordChar == 0) return t.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
-    Integer n = 0;
-    for (Integer p = A; p < B; p = ctl::NextChar(t, p)) ++n;
-    return String(static_cast<size_t>(n), E.FPasswordChar);
+    const size_t n = ctl::ClusterStops(t, A, B).size() - 1;
+    return String(n, E.FPasswordChar);
   }
   Integer LineAt(Integer Y) const {
     if (!E.MultiLine()) return 0;
@@ -189,14 +190,18 @@ Integer TCustomEdit::LineHeight() {
 }
 
 void TCustomEdit::ShowCaret() {
+  // The lines the wheel brought into view stay until the caret moves.
+  if (FShowDue) FWheeled = false;
   FShowDue = false;
   const TView v(*this);
   const Integer caret = CaretIndex();
   const Integer line = v.LineOf(caret);
   if (MultiLine()) {
     const Integer rows = v.Rows();
-    if (line < FTopLine) FTopLine = line;
-    else if (line >= FTopLine + rows) FTopLine = line - rows + 1;
+    if (!FWheeled) {
+      if (line < FTopLine) FTopLine = line;
+      else if (line >= FTopLine + rows) FTopLine = line - rows + 1;
+    }
     FTopLine = std::clamp(FTopLine, 0, std::max(static_cast<Integer>(v.Lines.size()) - rows, 0));
   }
   const ctl::TLineStops stops = v.Stops(line);
@@ -256,6 +261,8 @@ void TCustomEdit::Paint() {
   }
   if (Focused() && SelLength() == 0) {
     const TPoint p = CaretPoint(SelStart());
+    // Scrolled away by the wheel, the caret is not drawn on the border.
+    if (p.Y < 0 || p.Y >= Height() - 1) return;
     c->Pen()->SetColor(Font()->Color());
     c->MoveTo(p.X, p.Y);
     c->LineTo(p.X, std::min(p.Y + h, Height() - 1));
@@ -328,6 +335,18 @@ void TCustomEdit::DoEnter() {
   TCustomControl::DoEnter();
 }
 
+bool TCustomEdit::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  if (!MultiLine()) return false;
+  if (FShowDue) ShowCaret();
+  const TView v(*this);
+  const Integer last = std::max(static_cast<Integer>(v.Lines.size()) - v.Rows(), 0);
+  FTopLine = std::clamp(FTopLine - WheelLines * WheelDelta / WHEEL_DELTA, 0, last);
+  FWheeled = true;
+  Invalidate();
+  return true;
+}
+
 void TCustomEdit::DoExit() {
   FDragging = false;
   FEdit->ForgetTyping();
@@ -373,12 +392,10 @@ void TMemo::KeyDown(Word& Key, TShiftState Shift) {
   if (target >= 0 && target < static_cast<Integer>(lines.size())) {
     // The same column (in characters), or the end of a shorter line.
     const String& t = Text();
-    Integer column = 0;
-    for (Integer p = lines[static_cast<size_t>(line)].first; p < caret; p = ctl::NextChar(t, p)) ++column;
     const auto [a, b] = lines[static_cast<size_t>(target)];
-    Integer p = a;
-    for (; column > 0 && p < b; --column) p = std::min(ctl::NextChar(t, p), b);
-    MoveCaret(p, Shift.Contains(ssShift));
+    const auto here = ctl::ClusterStops(t, lines[static_cast<size_t>(line)].first, caret);
+    const auto there = ctl::ClusterStops(t, a, b);
+    MoveCaret(there[std::min(here.size(), there.size()) - 1], Shift.Contains(ssShift));
   }
   Key = 0;
 }

@@ -2,24 +2,25 @@
 // the combo box.
 //
 // Edits. The text is UTF-8; SelStart and SelLength count bytes and are always kept inside
-// the text and on whole characters (a code point with the combining marks after it; a
-// "\r\n" line end counts as one): the caret, Backspace and Delete, the selection by keys
-// and by mouse and the mouse's hit test all step by characters. Bytes typed one at a time
-// (the hosts send a character's UTF-8 bytes as WM_CHAR messages in turn) are put together
-// first, so the text changes, and OnChange fires, once per whole character; a byte that
-// belongs to no character is dropped. A text set in code keeps the caret where it was,
-// moved back to the end when the text got shorter, and drops the selection. The virtual
-// Change runs after every change of the text, whether typed, pasted, deleted or set in
-// code, and fires OnChange; setting the same text again changes nothing. Keys: printable
-// characters replace the selection, Left and Right (Ctrl: by word; with Shift: extend the
-// selection), Home, End, Backspace, Delete, Ctrl+A, Ctrl+C and Ctrl+Insert (copy), Ctrl+X
-// and Shift+Delete (cut), Ctrl+V and Shift+Insert (paste; the process clipboard, or the
-// system's on the desktop), Ctrl+Z (undoes the last change, a run of typing as one; again
-// redoes it). A double click selects the word under the mouse. The edit scrolls its text
-// sideways, the memo also by lines, to keep the caret in view. The edit leaves Enter, Esc
-// and Tab to its handlers and its form, so that a control that hosts it as a child editor
-// (a grid's heading editor) commits on Enter or on OnExit and cancels on Esc from
-// OnKeyPress.
+// the text and on whole characters as a person sees them (Unicode's extended grapheme
+// clusters: a letter with its marks, an emoji with its modifiers and joined parts, a flag;
+// a "\r\n" line end counts as one), whatever an edit joined: the caret, Backspace and
+// Delete, the selection by keys and by mouse and the mouse's hit test all step by them.
+// Bytes typed one at a time (the hosts send a character's UTF-8 bytes as WM_CHAR messages
+// in turn) are put together first, so the text changes, and OnChange fires, once per whole
+// code point; a byte that belongs to no character is dropped. A text set in code keeps the
+// caret where it was, moved back to the end when the text got shorter, and drops the
+// selection. The virtual Change runs after every change of the text, whether typed,
+// pasted, deleted or set in code, and fires OnChange; setting the same text again changes
+// nothing. Keys: printable characters replace the selection, Left and Right (Ctrl: by
+// word; with Shift: extend the selection), Home, End, Backspace, Delete, Ctrl+A, Ctrl+C
+// and Ctrl+Insert (copy), Ctrl+X and Shift+Delete (cut), Ctrl+V and Shift+Insert (paste;
+// the process clipboard, or the system's on the desktop), Ctrl+Z (undoes the last change,
+// a run of typing as one; again redoes it). A double click selects the word under the
+// mouse. The edit scrolls its text sideways, the memo also by lines, to keep the caret in
+// view; the wheel scrolls the memo by lines. The edit leaves Enter, Esc and Tab to its handlers and its form, so that a control
+// that hosts it as a child editor (a grid's heading editor) commits on Enter or on OnExit
+// and cancels on Esc from OnKeyPress.
 //
 // Labels draw their caption on their parent's pixels: Paint fills the background with
 // Color unless Transparent, then calls DoDrawText; with AutoSize the label takes the size
@@ -127,6 +128,9 @@ class TCustomEdit : public TCustomControl {
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void DoEnter() override;
   void DoExit() override;
+  // The memo scrolls by lines (the caret stays where it is); a one-line edit leaves the
+  // wheel to its parent.
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
 
   // Multi-line editing (the memo).
   virtual bool MultiLine() const { return false; }
@@ -158,6 +162,7 @@ class TCustomEdit : public TCustomControl {
   bool FShowDue = false;  // the caret moved since it was last scrolled into view
   Integer FScrollX = 0;   // pixels of the text scrolled off the left
   Integer FTopLine = 0;   // the memo's first line in view
+  bool FWheeled = false;  // the wheel scrolled the memo since the caret last moved
 };
 
 class TEdit : public TCustomEdit {

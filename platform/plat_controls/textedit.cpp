@@ -1,5 +1,8 @@
 #include "platform/plat_controls/internal/textedit.h"
 
+#include <unictype.h>
+#include <unigbrk.h>
+
 #include <algorithm>
 
 #include "platform/plat_graphics/devices.h"
@@ -10,7 +13,6 @@ namespace plat::ctl {
 namespace {
 
 Integer Len(const String& S) { return static_cast<Integer>(S.size()); }
-uint8_t Byte(const String& S, Integer I) { return static_cast<uint8_t>(S[static_cast<size_t>(I)]); }
 
 // The code point at I and its length in bytes: a byte that starts no valid sequence is a
 // code point of its own (Valid false).
@@ -26,101 +28,101 @@ TCode DecodeAt(const String& S, Integer I) {
   return {cp, static_cast<Integer>(len), len > 1 || cp < 0x80};
 }
 
-// The start of the code point that ends at Pos (> 0).
-Integer CodeBefore(const String& S, Integer Pos) {
-  for (Integer k = 1; k <= 4 && Pos - k >= 0; ++k) {
-    const Integer i = Pos - k;
-    if ((Byte(S, i) & 0xC0) == 0x80) continue;
+// Clusters never reach across a line feed: the text after each "\n" is segmented on its
+// own. The paragraph of the byte at I (0 <= I < size) runs from the line feed before it to
+// the line feed at or after it, both ends caret stops.
+std::pair<Integer, Integer> ParagraphOf(const String& S, Integer I) {
+  const size_t before = I > 0 ? S.rfind('\n', static_cast<size_t>(I - 1)) : String::npos;
+  const size_t after = S.find('\n', static_cast<size_t>(I));
+  return {before == String::npos ? 0 : static_cast<Integer>(before) + 1,
+          after == String::npos ? Len(S) : static_cast<Integer>(after) + 1};
+}
+
+// The caret stops of the paragraph [First, Last): its start, every boundary of its
+// extended grapheme clusters, and its end.
+std::vector<Integer> ParagraphStops(const String& S, Integer First, Integer Last) {
+  std::vector<ucs4_t> cps;
+  std::vector<Integer> at;
+  for (Integer i = First; i < Last;) {
     const TCode c = DecodeAt(S, i);
-    if (c.Valid && i + c.Length == Pos) return i;
-    break;
+    // A stray byte is no character of any script: a cluster of its own unless marks follow.
+    cps.push_back(c.Valid ? c.Cp : 0xFFFD);
+    at.push_back(i);
+    i += c.Length;
   }
-  return Pos - 1;
+  std::vector<char> breaks(cps.size());
+  uc_grapheme_breaks(cps.data(), cps.size(), breaks.data());
+  std::vector<Integer> stops{First};
+  for (size_t k = 1; k < cps.size(); ++k)
+    if (breaks[k]) stops.push_back(at[k]);
+  if (Last > First) stops.push_back(Last);
+  return stops;
 }
 
-bool IsBreak(char32_t Cp) { return Cp == '\n' || Cp == '\r'; }
-
-// The combining marks that are common in Latin, Greek and Cyrillic text, and the
-// variation selectors: they stay with the character before them.
-bool IsMark(char32_t Cp) {
-  return (Cp >= 0x0300 && Cp <= 0x036F) || (Cp >= 0x0483 && Cp <= 0x0489) || (Cp >= 0x1AB0 && Cp <= 0x1AFF) ||
-         (Cp >= 0x1DC0 && Cp <= 0x1DFF) || (Cp >= 0x20D0 && Cp <= 0x20FF) || (Cp >= 0xFE00 && Cp <= 0xFE0F) ||
-         (Cp >= 0xFE20 && Cp <= 0xFE2F);
-}
-
-bool MarkAt(const String& S, Integer I) {
-  const TCode c = DecodeAt(S, I);
-  return c.Valid && IsMark(c.Cp);
+// The stops of the paragraph that holds the byte at I.
+std::vector<Integer> StopsAround(const String& S, Integer I) {
+  const auto [first, last] = ParagraphOf(S, I);
+  return ParagraphStops(S, first, last);
 }
 
 enum TCharClass { ccBlank, ccWord, ccPunct, ccBreak };
 
-TCharClass ClassOf(char32_t Cp, bool Valid) {
-  if (!Valid) return ccWord;
-  if (IsBreak(Cp)) return ccBreak;
-  if (Cp <= 0x20 || Cp == 0x7F || Cp == 0xA0 || Cp == 0x1680 || (Cp >= 0x2000 && Cp <= 0x200B) || Cp == 0x202F ||
-      Cp == 0x205F || Cp == 0x3000)
-    return ccBlank;
-  if (Cp < 0x80) {
-    const bool alnum = (Cp >= '0' && Cp <= '9') || (Cp >= 'A' && Cp <= 'Z') || (Cp >= 'a' && Cp <= 'z');
-    return alnum || Cp == '_' ? ccWord : ccPunct;
-  }
-  // Latin-1 signs, general punctuation, arrows, mathematical and technical signs, box
-  // drawing, shapes and dingbats; every other character counts as a letter.
-  if ((Cp >= 0x80 && Cp <= 0xBF && Cp != 0xAA && Cp != 0xB5 && Cp != 0xBA) || Cp == 0xD7 || Cp == 0xF7 ||
-      (Cp >= 0x2010 && Cp <= 0x205E) || (Cp >= 0x2190 && Cp <= 0x23FF) || (Cp >= 0x2500 && Cp <= 0x27BF) ||
-      (Cp >= 0x3001 && Cp <= 0x3003))
-    return ccPunct;
-  return ccWord;
-}
-
+// A cluster counts as what its first code point is: letters, digits, marks and connectors
+// make words, white space and control characters blanks, the rest punctuation.
 TCharClass ClassAt(const String& S, Integer I) {
   const TCode c = DecodeAt(S, I);
-  return ClassOf(c.Cp, c.Valid);
+  if (!c.Valid) return ccWord;
+  if (c.Cp == '\n' || c.Cp == '\r') return ccBreak;
+  if (uc_is_property_white_space(c.Cp) || uc_is_general_category_withtable(c.Cp, UC_CATEGORY_MASK_Cc)) return ccBlank;
+  if (uc_is_general_category_withtable(
+          c.Cp, UC_CATEGORY_MASK_L | UC_CATEGORY_MASK_N | UC_CATEGORY_MASK_M | UC_CATEGORY_MASK_Pc))
+    return ccWord;
+  return ccPunct;
+}
+
+// Index of the last stop at or before P in ascending Stops (P not before the first).
+size_t StopIndex(const std::vector<Integer>& Stops, Integer P) {
+  return static_cast<size_t>(std::upper_bound(Stops.begin(), Stops.end(), P) - Stops.begin()) - 1;
 }
 
 }  // namespace
 
 // ---- stepping ----
 
+std::vector<Integer> ClusterStops(const String& S, Integer Start, Integer End) {
+  Start = std::clamp(Start, 0, Len(S));
+  End = std::clamp(End, Start, Len(S));
+  std::vector<Integer> stops{Start};
+  for (Integer p = Start; p < End;) {
+    const auto [first, last] = ParagraphOf(S, p);
+    for (Integer q : ParagraphStops(S, first, last))
+      if (q > p && q < End) stops.push_back(q);
+    p = last;
+  }
+  if (End > Start) stops.push_back(End);
+  return stops;
+}
+
 Integer NextChar(const String& S, Integer Pos) {
   const Integer n = Len(S);
   if (Pos >= n) return n;
   if (Pos < 0) return 0;
-  if (Byte(S, Pos) == '\r' && Pos + 1 < n && Byte(S, Pos + 1) == '\n') return Pos + 2;
-  const TCode c = DecodeAt(S, Pos);
-  Integer p = Pos + c.Length;
-  if (c.Valid && IsBreak(c.Cp)) return p;
-  while (p < n && MarkAt(S, p)) p += DecodeAt(S, p).Length;
-  return p;
+  const std::vector<Integer> stops = StopsAround(S, Pos);
+  return *std::upper_bound(stops.begin(), stops.end(), Pos);
 }
 
 Integer PrevChar(const String& S, Integer Pos) {
   Pos = std::min(Pos, Len(S));
   if (Pos <= 0) return 0;
-  if (Pos >= 2 && Byte(S, Pos - 1) == '\n' && Byte(S, Pos - 2) == '\r') return Pos - 2;
-  Integer p = CodeBefore(S, Pos);
-  while (p > 0 && MarkAt(S, p)) {
-    const Integer q = CodeBefore(S, p);
-    if (IsBreak(Byte(S, q))) break;
-    p = q;
-  }
-  return p;
+  const std::vector<Integer> stops = StopsAround(S, Pos - 1);
+  return *(std::lower_bound(stops.begin(), stops.end(), Pos) - 1);
 }
 
 Integer CharStart(const String& S, Integer Pos) {
   Pos = std::clamp(Pos, 0, Len(S));
-  // After a line end is always a stop: step on from there.
-  Integer p = 0;
-  if (Pos > 0) {
-    const size_t nl = S.rfind('\n', static_cast<size_t>(Pos - 1));
-    if (nl != String::npos) p = static_cast<Integer>(nl) + 1;
-  }
-  for (;;) {
-    const Integer q = NextChar(S, p);
-    if (q > Pos || q == p) return p;
-    p = q;
-  }
+  if (Pos == 0 || Pos == Len(S)) return Pos;
+  const std::vector<Integer> stops = StopsAround(S, Pos);
+  return stops[StopIndex(stops, Pos)];
 }
 
 Integer CharEnd(const String& S, Integer Pos) {
@@ -132,23 +134,32 @@ Integer CharEnd(const String& S, Integer Pos) {
 Integer NextWord(const String& S, Integer Pos) {
   const Integer n = Len(S);
   if (Pos >= n) return n;
+  Pos = CharStart(S, std::max(Pos, 0));
+  // A run never reaches past a line end, so the paragraph's stops are enough.
+  const std::vector<Integer> stops = StopsAround(S, Pos);
+  size_t i = StopIndex(stops, Pos);
+  const size_t last = stops.size() - 1;
   const TCharClass c = ClassAt(S, Pos);
-  Integer p = Pos;
-  if (c == ccBreak) p = NextChar(S, p);
-  else if (c != ccBlank)
-    while (p < n && ClassAt(S, p) == c) p = NextChar(S, p);
-  while (p < n && ClassAt(S, p) == ccBlank) p = NextChar(S, p);
-  return p;
+  if (c == ccBreak) return stops[i + 1];
+  if (c != ccBlank)
+    while (i < last && ClassAt(S, stops[i]) == c) ++i;
+  while (i < last && ClassAt(S, stops[i]) == ccBlank) ++i;
+  return stops[i];
 }
 
 Integer PrevWord(const String& S, Integer Pos) {
-  Integer p = std::min(Pos, Len(S));
-  while (p > 0 && ClassAt(S, PrevChar(S, p)) == ccBlank) p = PrevChar(S, p);
-  if (p == 0) return 0;
-  const TCharClass c = ClassAt(S, PrevChar(S, p));
-  if (c == ccBreak) return PrevChar(S, p);
-  while (p > 0 && ClassAt(S, PrevChar(S, p)) == c) p = PrevChar(S, p);
-  return p;
+  Pos = std::min(Pos, Len(S));
+  if (Pos <= 0) return 0;
+  Pos = CharStart(S, Pos);
+  const std::vector<Integer> stops = StopsAround(S, Pos - 1);
+  size_t i = StopIndex(stops, Pos);
+  while (i > 0 && ClassAt(S, stops[i - 1]) == ccBlank) --i;
+  // At the paragraph's start: the line end before it is a step of its own.
+  if (i == 0) return PrevChar(S, stops[0]);
+  const TCharClass c = ClassAt(S, stops[i - 1]);
+  if (c == ccBreak) return stops[i - 1];
+  while (i > 0 && ClassAt(S, stops[i - 1]) == c) --i;
+  return stops[i];
 }
 
 std::pair<Integer, Integer> WordAt(const String& S, Integer Pos) {
@@ -160,10 +171,11 @@ std::pair<Integer, Integer> WordAt(const String& S, Integer Pos) {
   }
   const TCharClass c = ClassAt(S, Pos);
   if (c == ccBreak) return {Pos, Pos};
-  Integer a = Pos, b = NextChar(S, Pos);
-  while (a > 0 && ClassAt(S, PrevChar(S, a)) == c) a = PrevChar(S, a);
-  while (b < n && ClassAt(S, b) == c) b = NextChar(S, b);
-  return {a, b};
+  const std::vector<Integer> stops = StopsAround(S, Pos);
+  size_t a = StopIndex(stops, Pos), b = a + 1;
+  while (a > 0 && ClassAt(S, stops[a - 1]) == c) --a;
+  while (b + 1 < stops.size() && ClassAt(S, stops[b]) == c) ++b;
+  return {stops[a], stops[b]};
 }
 
 String HeadOf(const String& S, Integer Bytes) {
@@ -194,15 +206,13 @@ Integer TLineStops::CharAt(Integer AtX) const {
 
 TLineStops MeasureLine(const String& S, Integer Start, Integer End, const std::function<Integer(const String&)>& Width) {
   TLineStops stops;
-  stops.Pos.push_back(Start);
+  stops.Pos = ClusterStops(S, Start, End);
   stops.X.push_back(0);
   Integer x = 0;
-  for (Integer p = Start; p < End;) {
-    const Integer q = std::min(NextChar(S, p), End);
+  for (size_t k = 1; k < stops.Pos.size(); ++k) {
+    const Integer p = stops.Pos[k - 1], q = stops.Pos[k];
     x += Width(S.substr(static_cast<size_t>(p), static_cast<size_t>(q - p)));
-    stops.Pos.push_back(q);
     stops.X.push_back(x);
-    p = q;
   }
   return stops;
 }
@@ -241,7 +251,8 @@ void TTextEditor::SetSelStart(Integer Value) {
 }
 
 void TTextEditor::SetSelLength(Integer Value) {
-  const Integer end = CharEnd(FText, std::clamp(FSelStart + std::max(Value, 0), FSelStart, Len(FText)));
+  // Clamped before it is added: a length up to the largest Integer selects to the end.
+  const Integer end = CharEnd(FText, FSelStart + std::clamp(Value, 0, Len(FText) - FSelStart));
   FSelLength = end - FSelStart;
   FAnchor = FSelStart;
   FTypingRun = false;
@@ -281,13 +292,18 @@ void TTextEditor::Remember() {
 
 bool TTextEditor::Replace(Integer Start, Integer Length, const String& Value, bool Typing) {
   if (ReadOnly) return false;
+  // Whole characters inside the text, whatever the caller gave.
+  Start = CharStart(FText, Start);
+  Length = CharEnd(FText, Start + std::clamp(Length, 0, Len(FText) - Start)) - Start;
   String v = Value;
   if (MaxLength > 0) v = HeadOf(v, std::max(MaxLength - (Len(FText) - Length), 0));
   if (Length == 0 && v.empty()) return false;
   // A run of typing, each character after the one before, is undone as one.
   if (!(Typing && FTypingRun && FCanUndo && Length == 0 && Start == FRunEnd)) Remember();
   FText.replace(static_cast<size_t>(Start), static_cast<size_t>(Length), v);
-  FSelStart = Start + Len(v);
+  // The new text may join the characters around it into one (a letter typed before a
+  // mark, a line end deleted before one): the caret goes after the joined character.
+  FSelStart = CharEnd(FText, Start + Len(v));
   FSelLength = 0;
   FAnchor = FSelStart;
   FTypingRun = Typing;
@@ -302,7 +318,7 @@ bool TTextEditor::ReplaceSelection(const String& Value) {
   if (MaxLength > 0) t = HeadOf(t, MaxLength);
   const bool changed = t != FText;
   FText.swap(t);
-  FSelStart = CharStart(FText, caret);
+  FSelStart = CharEnd(FText, caret);
   FSelLength = 0;
   FAnchor = FSelStart;
   FCanUndo = false;
@@ -355,7 +371,7 @@ TTextEditor::TResult TTextEditor::KeyDown(Word Key, TShiftState Shift) {
     if (!MultiLine) return n;
     const size_t nl = FText.find('\n', static_cast<size_t>(caret));
     Integer e = nl == String::npos ? n : static_cast<Integer>(nl);
-    if (e > caret && Byte(FText, e - 1) == '\r') --e;
+    if (e > caret && FText[static_cast<size_t>(e - 1)] == '\r') --e;
     return e;
   };
   switch (Key) {

@@ -700,16 +700,20 @@ void PaintText(const Target& t, const TFont& font, const TBrush& brush, const Te
   if (paintCell && brush.Style() == bsSolid) t.PaintBrush(QuadSpans(L.Cell, t.Rows(1)), brush, pmCopy);
   const uint32_t color = static_cast<uint32_t>(ColorToRGB(font.Color())) & RGBMask;
   t.PaintSpans(L.Glyphs, color, pmCopy);
-  for (const CoveragePixel& p : L.Partial) {
-    if (!t.In(p.X, p.Y)) continue;
-    const uint32_t d = t.At(p.X, p.Y);
+  // Src weighted by Weight over the pixel, which keeps 255 - Alpha of its own.
+  auto over = [&](Integer x, Integer y, uint32_t src, uint32_t weight, uint32_t alpha) {
+    if (!t.In(x, y)) return;
+    const uint32_t d = t.At(x, y);
     uint32_t v = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
-      const uint32_t fc = (color >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-      v |= ((fc * p.Alpha + dc * (255u - p.Alpha) + 127u) / 255u) << shift;
+      const uint32_t sc = (src >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+      v |= ((sc * weight + dc * (255u - alpha) + 127u) / 255u) << shift;
     }
-    t.Put(p.X, p.Y, v);
-  }
+    t.Put(x, y, v);
+  };
+  for (const CoveragePixel& p : L.Partial) over(p.X, p.Y, color, p.Alpha, p.Alpha);
+  // Colour glyphs keep their own colours (premultiplied).
+  for (const ColourPixel& p : L.Colour) over(p.X, p.Y, p.Color, 255, p.Alpha);
   for (const Quad& q : L.Bands) t.PaintSpans(QuadSpans(q, t.Rows(1)), color, pmCopy);
 }
 

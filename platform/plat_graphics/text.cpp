@@ -72,8 +72,9 @@ String Lower(const String& s) {
   return r;
 }
 
-// A rendered glyph: rows of bits (most significant first), or of coverage bytes when
-// Grey, placed relative to the pen.
+// A rendered glyph: rows of bits (most significant first), of coverage bytes when Grey,
+// or of premultiplied blue, green, red and alpha bytes when Colour, placed relative to
+// the pen.
 struct Glyph {
   Integer Left = 0;  // from the pen to the bitmap's left column
   Integer Top = 0;   // from the baseline up to the bitmap's top row
@@ -81,6 +82,7 @@ struct Glyph {
   Integer Rows = 0;
   Integer Pitch = 0;
   bool Grey = false;
+  bool Colour = false;
   std::vector<uint8_t> Bits;
   Integer Advance = 0;  // unrotated, whole pixels
 };
@@ -89,13 +91,29 @@ struct FaceEntry {
   FT_Face Face = nullptr;
 };
 
-// A font at one pixel size, style and angle, with its glyph cache.
+// A font at one pixel size, style and angle, with its glyph cache. Characters its face
+// lacks come from the fonts of fontconfig's fallback list for the same request, each
+// realized at the same size: they share this font's baseline, cell and cache.
 struct Realized {
+  Realized() = default;
+  Realized(const Realized&) = delete;
+  Realized& operator=(const Realized&) = delete;
+  ~Realized() {
+    if (Size) FT_Done_Size(Size);
+    if (Sorted) FcFontSetDestroy(Sorted);
+  }
+
   FT_Face Face = nullptr;
   FT_Size Size = nullptr;
+  String Family;
+  bool Bold = false;
+  bool Italic = false;
+  Integer Em = 0;  // pixels per em
   bool SynthBold = false;
   bool SynthItalic = false;
   bool Grey = false;        // antialiased: glyphs rendered with grey coverage
+  bool Colour = false;      // a colour font: glyphs come as colour bitmaps
+  double BitmapScale = 1;   // from a colour font's fixed bitmap size to Em
   Integer Orientation = 0;  // tenths of a degree
   FontMetrics Metrics;
   Integer UnderlinePos = 0;  // below the baseline, top of the band
@@ -103,6 +121,12 @@ struct Realized {
   Integer StrikePos = 0;  // negative: above the baseline, top of the band
   Integer StrikeThickness = 1;
   std::unordered_map<uint32_t, Glyph> Cache;  // unrotated glyphs only
+  // The fallback list (loaded at the first character the face lacks), the fonts of it
+  // realized so far by file, and the face chosen for each character.
+  FcFontSet* Sorted = nullptr;
+  bool SortedLoaded = false;
+  std::map<String, std::unique_ptr<Realized>> Fallbacks;
+  std::unordered_map<uint32_t, Realized*> FaceOf;
 };
 
 using RealKey = std::tuple<String, bool, bool, Integer, Integer, bool>;
@@ -117,8 +141,6 @@ class FontSystem {
   std::mutex Lock;
 
   ~FontSystem() {
-    for (auto& [key, r] : FRealized)
-      if (r->Size) FT_Done_Size(r->Size);
     FRealized.clear();
     for (auto& [key, f] : FFaces)
       if (f.Face) FT_Done_Face(f.Face);
@@ -172,12 +194,38 @@ class FontSystem {
     r->SynthItalic = italic && slant == FC_SLANT_ROMAN;
     r->Orientation = font.Orientation() % 3600;
     r->Grey = font.Antialiased();
+    r->Family = family;
+    r->Bold = bold;
+    r->Italic = italic;
     if (FT_New_Size(face, &r->Size) != 0) return nullptr;
     FT_Activate_Size(r->Size);
     ComputeMetrics(*r, font.Height(), bold, italic);
     Realized* result = r.get();
     FRealized.emplace(key, std::move(r));
     return result;
+  }
+
+  // The font that draws the character: R itself when its face has it (and for control
+  // characters, which no font draws), else the first font of the fallback list that has
+  // it, else R (whose face draws its sign for a missing character).
+  Realized& FaceFor(Realized& r, uint32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || FT_Get_Char_Index(r.Face, cp) != 0) return r;
+    auto it = r.FaceOf.find(cp);
+    if (it != r.FaceOf.end()) return *it->second;
+    Realized* use = &r;
+    if (FcFontSet* set = SortedFor(r))
+      for (int i = 0; i < set->nfont; ++i) {
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, cp))
+          continue;
+        Realized* f = FallbackFor(r, set->fonts[i]);
+        if (f && FT_Get_Char_Index(f->Face, cp) != 0) {
+          use = f;
+          break;
+        }
+      }
+    r.FaceOf.emplace(cp, use);
+    return *use;
   }
 
  private:
@@ -222,9 +270,8 @@ class FontSystem {
     for (const auto& [lower, name] : FLowerFamilies) FFamilies.push_back(name);
   }
 
-  bool OpenFace(const String& family, bool bold, bool italic, FT_Face& face, int& weight, int& slant) {
-    FcConfig* config = Config();
-    if (!config) return false;
+  // The request for a family in a style, as fontconfig completes it (the caller destroys it).
+  FcPattern* Request(FcConfig* config, const String& family, bool bold, bool italic) {
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -232,30 +279,102 @@ class FontSystem {
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
+    return pat;
+  }
+
+  // The font file of a font pattern, its weight and slant; false when it names no file.
+  static bool FontFile(FcPattern* font, String& key, String& path, int& index, int& weight, int& slant) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return false;
+    path = reinterpret_cast<const char*>(file);
+    index = 0;
+    weight = FC_WEIGHT_REGULAR;
+    slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    key = path + "#" + std::to_string(index);
+    return true;
+  }
+
+  // The face of a font file, opened once.
+  FT_Face FaceOfFile(const String& key, const String& path, int index) {
+    auto it = FFaces.find(key);
+    if (it == FFaces.end()) {
+      FaceEntry e;
+      if (FT_New_Face(FLibrary, path.c_str(), index, &e.Face) != 0) return nullptr;
+      it = FFaces.emplace(key, e).first;
+    }
+    return it->second.Face;
+  }
+
+  bool OpenFace(const String& family, bool bold, bool italic, FT_Face& face, int& weight, int& slant) {
+    FcConfig* config = Config();
+    if (!config) return false;
+    FcPattern* pat = Request(config, family, bold, italic);
     FcResult res;
     FcPattern* match = FcFontMatch(config, pat, &res);
     FcPatternDestroy(pat);
     if (!match) return false;
-    FcChar8* file = nullptr;
+    String key, path;
     int index = 0;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    weight = FC_WEIGHT_REGULAR;
-    slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    String path = ok ? String(reinterpret_cast<const char*>(file)) : String();
+    const bool ok = FontFile(match, key, path, index, weight, slant);
     FcPatternDestroy(match);
     if (!ok) return false;
-    const String fkey = path + "#" + std::to_string(index);
-    auto it = FFaces.find(fkey);
-    if (it == FFaces.end()) {
-      FaceEntry e;
-      if (FT_New_Face(FLibrary, path.c_str(), index, &e.Face) != 0) return false;
-      it = FFaces.emplace(fkey, e).first;
+    face = FaceOfFile(key, path, index);
+    return face != nullptr;
+  }
+
+  // The fonts fontconfig would draw R's request with, best first, as desktop toolkits
+  // fall back (each font kept only where it adds characters).
+  FcFontSet* SortedFor(Realized& r) {
+    if (r.SortedLoaded) return r.Sorted;
+    r.SortedLoaded = true;
+    FcConfig* config = Config();
+    if (!config) return nullptr;
+    FcPattern* pat = Request(config, r.Family, r.Bold, r.Italic);
+    FcResult res;
+    r.Sorted = FcFontSort(config, pat, FcTrue, nullptr, &res);
+    FcPatternDestroy(pat);
+    return r.Sorted;
+  }
+
+  // A font of R's fallback list realized at R's size and style (null when it cannot be).
+  Realized* FallbackFor(Realized& r, FcPattern* font) {
+    String key, path;
+    int index = 0, weight = 0, slant = 0;
+    if (!FontFile(font, key, path, index, weight, slant)) return nullptr;
+    auto it = r.Fallbacks.find(key);
+    if (it != r.Fallbacks.end()) return it->second.get();
+    std::unique_ptr<Realized>& slot = r.Fallbacks[key];
+    FT_Face face = FaceOfFile(key, path, index);
+    // Fonts of bitmaps only are scaled when they are colour fonts (emoji); others are left
+    // to the fonts after them.
+    if (!face || (!FT_IS_SCALABLE(face) && !FT_HAS_COLOR(face))) return nullptr;
+    auto f = std::make_unique<Realized>();
+    f->Face = face;
+    f->Em = r.Em;
+    f->Grey = r.Grey;
+    f->Orientation = r.Orientation;
+    f->Colour = FT_HAS_COLOR(face);
+    f->SynthBold = !f->Colour && r.Bold && weight < FC_WEIGHT_DEMIBOLD;
+    f->SynthItalic = !f->Colour && r.Italic && slant == FC_SLANT_ROMAN;
+    if (FT_New_Size(face, &f->Size) != 0) return nullptr;
+    FT_Activate_Size(f->Size);
+    if (FT_IS_SCALABLE(face)) {
+      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(r.Em)) != 0) return nullptr;
+    } else {
+      // A font of bitmaps only (colour emoji): its nearest size, scaled to the em.
+      if (face->num_fixed_sizes <= 0) return nullptr;
+      int best = 0;
+      for (int i = 1; i < face->num_fixed_sizes; ++i)
+        if (std::abs(face->available_sizes[i].y_ppem - r.Em * 64) < std::abs(face->available_sizes[best].y_ppem - r.Em * 64))
+          best = i;
+      if (FT_Select_Size(face, best) != 0) return nullptr;
+      f->BitmapScale = r.Em * 64.0 / std::max<FT_Pos>(face->available_sizes[best].y_ppem, 64);
     }
-    face = it->second.Face;
-    return true;
+    slot = std::move(f);
+    return slot.get();
   }
 
   static void ComputeMetrics(Realized& r, Integer height, bool bold, bool italic) {
@@ -276,6 +395,7 @@ class FontSystem {
     else if (height > 0) em = std::round(height * upem / (asc + desc));
     else em = 11;  // the default of 8 points on a 96-pixel-per-inch screen
     em = std::clamp(em, 1.0, 2048.0);
+    r.Em = static_cast<Integer>(em);
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
     const double scale = em / upem;
     FontMetrics& m = r.Metrics;
@@ -346,24 +466,115 @@ void CopyBitmap(const FT_GlyphSlot slot, Glyph& g) {
   }
 }
 
-// The glyph unrotated (cached).
+// The colour bitmap of a glyph of a colour font, scaled to the font's size: each pixel the
+// average of the bitmap's pixels it covers (blue, green, red, alpha, premultiplied). A font
+// drawn without antialiasing gets whole pixels only: those at least half covered, opaque.
+bool LoadColourGlyph(Realized& f, uint32_t cp, Glyph& g) {
+  FT_Activate_Size(f.Size);
+  if (FT_Load_Glyph(f.Face, FT_Get_Char_Index(f.Face, cp), FT_LOAD_COLOR) != 0) return false;
+  FT_GlyphSlot slot = f.Face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_BGRA) return false;
+  const double k = f.BitmapScale;
+  const Integer sw = static_cast<Integer>(bm.width), sh = static_cast<Integer>(bm.rows);
+  g.Colour = true;
+  g.Advance = static_cast<Integer>(std::lround(slot->advance.x / 64.0 * k));
+  g.Left = static_cast<Integer>(std::lround(slot->bitmap_left * k));
+  g.Top = static_cast<Integer>(std::lround(slot->bitmap_top * k));
+  g.Width = sw > 0 ? std::max<Integer>(1, static_cast<Integer>(std::lround(sw * k))) : 0;
+  g.Rows = sh > 0 ? std::max<Integer>(1, static_cast<Integer>(std::lround(sh * k))) : 0;
+  g.Pitch = g.Width * 4;
+  g.Bits.assign(static_cast<size_t>(g.Pitch) * static_cast<size_t>(g.Rows), 0);
+  // The source pixels [from, to) that a pixel covers along one axis: at least one.
+  auto span = [](Integer d, Integer source, Integer dest) {
+    const Integer from = static_cast<Integer>(int64_t{d} * source / dest);
+    return std::pair{from, std::max(from + 1, static_cast<Integer>(int64_t{d + 1} * source / dest))};
+  };
+  for (Integer dy = 0; dy < g.Rows; ++dy) {
+    const auto [y0, y1] = span(dy, sh, g.Rows);
+    for (Integer dx = 0; dx < g.Width; ++dx) {
+      const auto [x0, x1] = span(dx, sw, g.Width);
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (Integer y = y0; y < y1; ++y) {
+        const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+        for (Integer x = x0; x < x1; ++x)
+          for (int c = 0; c < 4; ++c) sum[c] += row[x * 4 + c];
+      }
+      const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+      uint8_t* px = &g.Bits[static_cast<size_t>(dy) * static_cast<size_t>(g.Pitch) + static_cast<size_t>(dx) * 4];
+      for (int c = 0; c < 4; ++c) px[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+      if (f.Grey || px[3] == 0) continue;
+      if (px[3] < 128) {
+        std::fill(px, px + 4, 0);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255, px[c] * 255 / px[3]));
+      px[3] = 255;
+    }
+  }
+  return true;
+}
+
+// The glyph unrotated (cached), from the font that has the character.
 const Glyph* PlainGlyph(Realized& r, uint32_t cp) {
   auto it = r.Cache.find(cp);
   if (it != r.Cache.end()) return &it->second;
   Glyph g;
-  if (LoadOutline(r, cp)) {
-    g.Advance = AdvanceOf(r.Face->glyph);
-    if (FT_Render_Glyph(r.Face->glyph, RenderMode(r)) == 0) CopyBitmap(r.Face->glyph, g);
+  Realized& f = FontSystem::Get().FaceFor(r, cp);
+  if (f.Colour) {
+    if (!LoadColourGlyph(f, cp, g)) g = Glyph{};
+  } else if (LoadOutline(f, cp)) {
+    g.Advance = AdvanceOf(f.Face->glyph);
+    if (FT_Render_Glyph(f.Face->glyph, RenderMode(f)) == 0) CopyBitmap(f.Face->glyph, g);
   }
   return &r.Cache.emplace(cp, std::move(g)).first->second;
 }
 
-// Full pixels go to the spans, pixels of partial grey coverage to Partial.
+// The premultiplied colour (the platform's byte order) and alpha of a colour glyph's pixel.
+ColourPixel ColourAt(const Glyph& g, Integer Col, Integer Row, Integer X, Integer Y) {
+  const uint8_t* px = &g.Bits[static_cast<size_t>(Row) * static_cast<size_t>(g.Pitch) + static_cast<size_t>(Col) * 4];
+  return {X, Y, uint32_t{px[2]} | (uint32_t{px[1]} << 8) | (uint32_t{px[0]} << 16), px[3]};
+}
+
+// A colour glyph turned about its pen position (PenX, PenY) by the angle (cosine C, sine
+// S): each pixel of its turned box takes the glyph pixel it falls on.
+void AddTurnedColour(TextLayout& L, const Glyph& g, double PenX, double PenY, double C, double S, RowRange Rows) {
+  double lo[2] = {1e18, 1e18}, hi[2] = {-1e18, -1e18};
+  for (double u : {double(g.Left), double(g.Left + g.Width)})
+    for (double v : {double(-g.Top), double(g.Rows - g.Top)}) {
+      const double px = PenX + u * C + v * S, py = PenY - u * S + v * C;
+      lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
+      lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
+    }
+  constexpr double Far = 1 << 30;
+  if (lo[0] < -Far || hi[0] > Far || lo[1] < -Far || hi[1] > Far) return;
+  for (Integer y = std::max(static_cast<Integer>(std::floor(lo[1])), Rows.Lo);
+       y <= std::min(static_cast<Integer>(std::ceil(hi[1])), Rows.Hi); ++y)
+    for (Integer x = static_cast<Integer>(std::floor(lo[0])); x <= static_cast<Integer>(std::ceil(hi[0])); ++x) {
+      const double dx = x + 0.5 - PenX, dy = y + 0.5 - PenY;
+      const Integer col = static_cast<Integer>(std::floor(dx * C - dy * S)) - g.Left;
+      const Integer row = static_cast<Integer>(std::floor(dx * S + dy * C)) + g.Top;
+      if (col < 0 || col >= g.Width || row < 0 || row >= g.Rows) continue;
+      const ColourPixel p = ColourAt(g, col, row, x, y);
+      if (p.Alpha != 0) L.Colour.push_back(p);
+    }
+}
+
+// Full pixels go to the spans, pixels of partial grey coverage to Partial, those of a
+// colour glyph to Colour.
 void AddGlyphSpans(TextLayout& L, const Glyph& g, Integer penX, Integer baseY, RowRange rows) {
   Spans& out = L.Glyphs;
   for (Integer row = 0; row < g.Rows; ++row) {
     const Integer y = baseY - g.Top + row;
     if (y < rows.Lo || y > rows.Hi) continue;
+    if (g.Colour) {
+      for (Integer col = 0; col < g.Width; ++col) {
+        const ColourPixel p = ColourAt(g, col, row, penX + g.Left + col, y);
+        if (p.Alpha != 0) L.Colour.push_back(p);
+      }
+      continue;
+    }
     const uint8_t* bits = g.Bits.data() + static_cast<size_t>(row) * static_cast<size_t>(g.Pitch);
     Integer runStart = -1;
     for (Integer col = 0; col <= g.Width; ++col) {
@@ -458,15 +669,19 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
     rot.yy = static_cast<FT_Fixed>(std::lround(c * 65536));
     double px = ox, py = oy;
     for (char32_t cp : cps) {
-      const Integer adv = PlainGlyph(*r, cp)->Advance;
-      if (LoadOutline(*r, cp)) {
-        FT_GlyphSlot slot = r->Face->glyph;
+      const Glyph* plain = PlainGlyph(*r, cp);
+      const Integer adv = plain->Advance;
+      Realized& f = fs.FaceFor(*r, cp);
+      if (plain->Colour) {
+        AddTurnedColour(L, *plain, px, py, c, s, rows);
+      } else if (!f.Colour && LoadOutline(f, cp)) {
+        FT_GlyphSlot slot = f.Face->glyph;
         FT_Outline_Transform(&slot->outline, &rot);
         const double ix = std::floor(px), iy = std::floor(py);
         constexpr double Far = 1 << 30;
         FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((px - ix) * 64)),
                              static_cast<FT_Pos>(std::lround(-(py - iy) * 64)));
-        if (FT_Render_Glyph(slot, RenderMode(*r)) == 0) {
+        if (FT_Render_Glyph(slot, RenderMode(f)) == 0) {
           Glyph g;
           CopyBitmap(slot, g);
           if (std::fabs(ix) < Far && std::fabs(iy) < Far)

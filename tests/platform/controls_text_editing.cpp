@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <climits>
+#include <fstream>
+#include <random>
+#include <sstream>
+
 #include "platform/plat_controls.h"
+#include "platform/plat_controls/internal/textedit.h"
 #include "platform/plat_graphics/devices.h"
+#include "platform/plat_sysutils.h"
 #include "tests/platform/controls_helpers.h"
 
 using namespace plat;
@@ -54,6 +61,28 @@ void With(THostDriver& Host, Word Modifier, Word Key, int Times = 1) {
   Host.KeyUp(Modifier);
 }
 
+// The UTF-8 form of a code point (not a surrogate).
+std::string Utf8(char32_t Cp) {
+  std::string s;
+  auto tail = [&](int shift) { s += static_cast<char>(0x80 | ((Cp >> shift) & 0x3F)); };
+  if (Cp < 0x80) {
+    s += static_cast<char>(Cp);
+  } else if (Cp < 0x800) {
+    s += static_cast<char>(0xC0 | (Cp >> 6));
+    tail(0);
+  } else if (Cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (Cp >> 12));
+    tail(6);
+    tail(0);
+  } else {
+    s += static_cast<char>(0xF0 | (Cp >> 18));
+    tail(12);
+    tail(6);
+    tail(0);
+  }
+  return s;
+}
+
 }  // namespace
 
 // The caret stops of texts: Right and Left visit them in turn, Delete and Backspace take
@@ -76,6 +105,11 @@ TEST(TextEditing, CaretAndDeletionStepByWholeCharacters) {
       {"stray and cut bytes are one each", "a\xBC\xC3" "b", false, {0, 1, 2, 3, 4}},
       {"CR LF is one", "a\r\n\xC3\xA9", true, {0, 1, 3, 5}},
       {"a mark after a line end stands alone", "x\n\xCC\x81", true, {0, 1, 2, 4}},
+      {"a skin tone stays with its emoji", "x\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", false, {0, 1, 9}},
+      {"emoji joined by ZWJ are one", "x\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", false, {0, 1, 12}},
+      {"a flag is one, two flags are two",
+       "x\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", false, {0, 1, 9, 17}},
+      {"Hangul jamo make one syllable", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "a", false, {0, 9, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -520,4 +554,221 @@ TEST(TextEditing, GridInplaceEditorEditsWholeCharacters) {
   host.Type(std::string(30, 'w'));
   host.Press(VK_RETURN, '\r');
   EXPECT_EQ(stored, "\xE2\x88\x91" + std::string(30, 'w'));
+}
+
+// Unicode's own cases for the grapheme rules: every line of its test file, as UTF-8, steps
+// forward and back through exactly the boundaries the line marks with "÷".
+TEST(TextEditing, CaretStopsAreUnicodesGraphemeBoundaries) {
+  std::ifstream file("/usr/share/unicode/auxiliary/GraphemeBreakTest.txt");
+  ASSERT_TRUE(file) << "Unicode's GraphemeBreakTest.txt is not installed (Debian package unicode-data)";
+  const std::string divide = "\xC3\xB7", keep = "\xC3\x97";
+  int cases = 0;
+  for (std::string line; std::getline(file, line);) {
+    line = line.substr(0, line.find('#'));
+    if (line.find(divide) == std::string::npos) continue;
+    std::istringstream words(line);
+    String text;
+    std::vector<Integer> stops;
+    bool encodable = true;
+    for (std::string w; words >> w;) {
+      if (w == divide) stops.push_back(static_cast<Integer>(text.size()));
+      else if (w != keep) {
+        const char32_t cp = static_cast<char32_t>(std::stoul(w, nullptr, 16));
+        // Surrogates have no UTF-8 form.
+        if (cp >= 0xD800 && cp <= 0xDFFF) encodable = false;
+        else text += Utf8(cp);
+      }
+    }
+    if (!encodable) continue;
+    ++cases;
+    SCOPED_TRACE(line);
+    const Integer n = static_cast<Integer>(text.size());
+    EXPECT_EQ(ctl::ClusterStops(text, 0, n), stops);
+    std::vector<Integer> right{0}, left{n};
+    while (right.back() < n) right.push_back(ctl::NextChar(text, right.back()));
+    while (left.back() > 0) left.push_back(ctl::PrevChar(text, left.back()));
+    std::reverse(left.begin(), left.end());
+    EXPECT_EQ(right, stops);
+    EXPECT_EQ(left, stops);
+  }
+  EXPECT_GT(cases, 500);
+}
+
+// Shift+Left takes a whole emoji with its skin tone; Backspace after a family of joined
+// emoji or a flag leaves no part of it.
+TEST(TextEditing, EmojiAreSelectedAndDeletedWhole) {
+  TEditForm f;
+  THostDriver host(&f.form);
+  f.edit->SetFocus();
+  const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", coder = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",
+                    flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+  host.Type("x" + thumb);
+  With(host, VK_SHIFT, VK_LEFT);
+  EXPECT_EQ(f.edit->SelText(), thumb);
+  for (const std::string& e : {thumb, coder, flag}) {
+    f.edit->SetText("x" + e);
+    f.edit->SetSelStart(100);
+    host.Press(VK_BACK, 8);
+    EXPECT_EQ(f.edit->Text(), "x");
+  }
+}
+
+// An edit that joins characters leaves the caret after the joined one: a letter typed
+// before a lone mark takes it, and a line end deleted before a mark gives the mark to the
+// letter before, with the caret after both.
+TEST(TextEditing, EditsThatJoinCharactersLeaveTheCaretBetweenWholeOnes) {
+  TEditForm f;
+  THostDriver host(&f.form);
+  const std::string acute = "\xCC\x81";
+  f.edit->SetFocus();
+  f.edit->SetText(acute);
+  f.edit->SetSelStart(0);
+  host.Type("a");
+  EXPECT_EQ(f.edit->Text(), "a" + acute);
+  EXPECT_EQ(f.edit->SelStart(), 3);
+  host.Type("b");
+  EXPECT_EQ(f.edit->Text(), "a" + acute + "b");
+  // The program's insertion too.
+  f.edit->SetText(acute);
+  f.edit->SetSelStart(0);
+  f.edit->SetSelText("o");
+  EXPECT_EQ(f.edit->SelStart(), 3);
+
+  f.memo->SetFocus();
+  f.memo->SetText("e\r\n" + acute);
+  f.memo->SetSelStart(1);
+  host.Press(VK_DELETE);
+  EXPECT_EQ(f.memo->Text(), "e" + acute);
+  EXPECT_EQ(f.memo->SelStart(), 3);
+  host.Type("x");
+  EXPECT_EQ(f.memo->Text(), "e" + acute + "x");
+  // Backspace over the line end does the same.
+  f.memo->SetText("e\r\n" + acute);
+  f.memo->SetSelStart(3);
+  host.Press(VK_BACK, 8);
+  EXPECT_EQ(f.memo->Text(), "e" + acute);
+  EXPECT_EQ(f.memo->SelStart(), 3);
+  // Undo brings back the line end and the caret where it stood.
+  With(host, VK_CONTROL, 'Z');
+  EXPECT_EQ(f.memo->Text(), "e\r\n" + acute);
+  EXPECT_EQ(f.memo->SelStart(), 3);
+}
+
+// Positions and lengths from a program are clamped into the text before any sum is formed;
+// the stepping routines take any position.
+TEST(TextEditing, PositionsFromTheProgramAreClampedIntoTheText) {
+  TEditForm f;
+  f.edit->SetText("hello world");
+  f.edit->SetSelStart(5);
+  f.edit->SetSelLength(INT_MAX);
+  EXPECT_EQ(f.edit->SelStart(), 5);
+  EXPECT_EQ(f.edit->SelLength(), 6);
+  EXPECT_EQ(f.edit->SelText(), " world");
+  EXPECT_EQ(f.edit->CaretIndex(), 11);
+  f.edit->SetSelLength(INT_MIN);
+  EXPECT_EQ(f.edit->SelLength(), 0);
+  f.edit->SetSelStart(-7);
+  EXPECT_EQ(f.edit->SelStart(), 0);
+  f.edit->SetSelLength(INT_MAX);
+  EXPECT_EQ(f.edit->SelText(), "hello world");
+  f.edit->SetSelStart(INT_MAX);
+  EXPECT_EQ(f.edit->SelStart(), 11);
+  f.edit->SetSelStart(INT_MIN);
+  EXPECT_EQ(f.edit->SelStart(), 0);
+
+  const String s = "ab, c\xCC\x81\nd";
+  const Integer n = static_cast<Integer>(s.size());
+  for (Integer p : {INT_MIN, -100, -1, 0, n, n + 1, 1000, INT_MAX}) {
+    SCOPED_TRACE(p);
+    const Integer in = std::clamp(p, 0, n);
+    EXPECT_EQ(ctl::CharStart(s, p), in);
+    EXPECT_EQ(ctl::CharEnd(s, p), in);
+    // Out of the text, as at its nearer end.
+    EXPECT_EQ(ctl::NextChar(s, p), p < 0 ? 0 : ctl::NextChar(s, in));
+    EXPECT_EQ(ctl::PrevChar(s, p), ctl::PrevChar(s, in));
+    EXPECT_EQ(ctl::NextWord(s, p), ctl::NextWord(s, in));
+    EXPECT_EQ(ctl::PrevWord(s, p), ctl::PrevWord(s, in));
+    EXPECT_EQ(ctl::WordAt(s, p), ctl::WordAt(s, in));
+    EXPECT_EQ(ctl::HeadOf(s, p), s.substr(0, static_cast<size_t>(in)));
+  }
+  EXPECT_EQ(ctl::NextWord(s, -1), 2);
+  EXPECT_EQ(ctl::PrevWord(s, INT_MAX), n - 1);
+  EXPECT_EQ(ctl::WordAt(s, INT_MIN), (std::pair<Integer, Integer>{0, 2}));
+  EXPECT_EQ(ctl::ClusterStops(s, -5, INT_MAX), (std::vector<Integer>{0, 1, 2, 3, 4, 7, 8, 9}));
+}
+
+// A random driver of edits, keys and program calls on the edit and the memo: after every
+// step the caret and both ends of the selection stand on caret stops of the text.
+TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
+  // Pieces that join with their neighbours in many ways: marks, joiners, modifiers,
+  // regional indicators, jamo, spacing marks, prepended signs, line ends, stray bytes.
+  const std::vector<std::string> pieces = {
+      "a", "e", " ", ",", "\xCC\x81", "\xE2\x80\x8D", "\xF0\x9F\x91\xA9", "\xF0\x9F\x92\xBB", "\xF0\x9F\x8F\xBD",
+      "\xF0\x9F\x87\xA9", "\xF0\x9F\x87\xAA", "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8", "\xE0\xA4\x83",
+      "\xD8\x80", "\xEF\xB8\x8F", "\r", "\n", "\r\n", "\xBC"};
+  const std::vector<Word> keys = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_DELETE, VK_UP, VK_DOWN};
+  std::mt19937 random(75);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  auto piece = [&] {
+    std::string s;
+    for (size_t k = pick(4); k > 0; --k) s += pieces[pick(pieces.size())];
+    return s;
+  };
+  TEditForm f;
+  THostDriver host(&f.form);
+  for (int program = 0; program < 150; ++program) {
+    TCustomEdit* e = program % 2 ? static_cast<TCustomEdit*>(f.memo) : f.edit;
+    e->SetFocus();
+    e->SetText(piece() + piece());
+    for (int step = 0; step < 40; ++step) {
+      const Integer n = static_cast<Integer>(e->Text().size());
+      std::string what;
+      switch (pick(9)) {
+        case 0: what = piece(); host.Type(what); break;
+        case 1: {
+          const Word key = keys[pick(keys.size())];
+          const Word held[] = {0, VK_SHIFT, VK_CONTROL};
+          const Word mod = held[pick(3)];
+          what = "key " + std::to_string(key) + " with " + std::to_string(mod);
+          if (mod) With(host, mod, key);
+          else host.Press(key);
+          break;
+        }
+        case 2: what = "Backspace"; host.Press(VK_BACK, 8); break;
+        case 3: {
+          const Integer values[] = {INT_MIN, -1, 0, n / 2, n + 1, INT_MAX, static_cast<Integer>(pick(n + 1))};
+          const Integer v = values[pick(7)];
+          what = "SelStart " + std::to_string(v);
+          e->SetSelStart(v);
+          break;
+        }
+        case 4: {
+          const Integer values[] = {INT_MIN, -1, 1, 2, INT_MAX, static_cast<Integer>(pick(n + 1))};
+          const Integer v = values[pick(6)];
+          what = "SelLength " + std::to_string(v);
+          e->SetSelLength(v);
+          break;
+        }
+        case 5: what = piece(); e->SetSelText(what); break;
+        case 6: what = piece(); Clipboard()->SetAsText(what); With(host, VK_CONTROL, 'V'); break;
+        case 7: what = "Ctrl+Z"; With(host, VK_CONTROL, 'Z'); break;
+        default: {
+          const Integer x = static_cast<Integer>(pick(static_cast<size_t>(e->Width())));
+          const Integer y = static_cast<Integer>(pick(static_cast<size_t>(e->Height())));
+          what = "click";
+          host.Click(e->Left() + x, e->Top() + y);
+          break;
+        }
+      }
+      const String& t = e->Text();
+      const std::vector<Integer> stops = ctl::ClusterStops(t, 0, static_cast<Integer>(t.size()));
+      auto isStop = [&](Integer p) { return std::binary_search(stops.begin(), stops.end(), p); };
+      const Integer a = e->SelStart(), b = a + e->SelLength();
+      if (!(isStop(a) && isStop(b) && e->SelLength() >= 0 && isStop(e == f.edit ? f.edit->CaretIndex() : f.memo->CaretIndex()))) {
+        ADD_FAILURE() << "program " << program << " step " << step << " (" << what << "): selection " << a << ".." << b
+                      << " in a text of " << t.size() << " bytes";
+        return;
+      }
+    }
+  }
 }

@@ -270,6 +270,56 @@ TEST(Memo, LinesFollowTheTextAndEnterStartsALine) {
   EXPECT_EQ(memo->Text(), "x\r\ny");
 }
 
+// The wheel scrolls the memo by three lines a notch, within its lines, and leaves the caret
+// where it is until it moves; a one-line edit leaves the wheel to its parent.
+TEST(Memo, TheWheelScrollsByLines) {
+  TForm form;
+  auto* memo = new TMemo(&form);
+  memo->SetParent(&form);
+  memo->SetBounds(10, 10, 200, 100);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 120, 100, 21);
+  String text;
+  for (int i = 0; i < 100; ++i) text += (i ? "\n" : "") + ("line " + std::to_string(i));
+  memo->SetText(text);
+  THostDriver host(&form);
+  // The line a click on the memo's top row lands on (the click moves the caret there).
+  auto topLine = [&] {
+    host.Click(12, 13);
+    return memo->CaretPos().Y;
+  };
+  host.Click(12, 13);
+  for (int notch = 0; notch < 5; ++notch) host.Wheel(-WHEEL_DELTA, 50, 50);
+  EXPECT_EQ(memo->CaretPos(), (TPoint{0, 0}));
+  EXPECT_EQ(topLine(), 15);
+  host.Wheel(2 * WHEEL_DELTA, 50, 50);
+  EXPECT_EQ(topLine(), 9);
+  for (int notch = 0; notch < 10; ++notch) host.Wheel(WHEEL_DELTA, 50, 50);
+  EXPECT_EQ(topLine(), 0);
+  // At the end the last line stays at the bottom.
+  for (int notch = 0; notch < 40; ++notch) host.Wheel(-WHEEL_DELTA, 50, 50);
+  const Integer last = topLine();
+  EXPECT_GT(last, 90);
+  EXPECT_LT(last, 99);
+  host.Wheel(-WHEEL_DELTA, 50, 50);
+  EXPECT_EQ(topLine(), last);
+  // Scrolled away from the caret, a key that moves it brings its line back.
+  for (int notch = 0; notch < 40; ++notch) host.Wheel(WHEEL_DELTA, 50, 50);
+  host.Press(VK_RIGHT);
+  EXPECT_GT(topLine(), 80);
+
+  int toForm = 0;
+  form.OnMouseWheelDown = [&](TObject*, TShiftState, TPoint, bool& Handled) {
+    ++toForm;
+    Handled = true;
+  };
+  host.Wheel(-WHEEL_DELTA, 20, 130);
+  EXPECT_EQ(toForm, 1);
+  host.Wheel(-WHEEL_DELTA, 50, 50);
+  EXPECT_EQ(toForm, 1);
+}
+
 namespace {
 
 class TProbeLabel : public TLabel {

@@ -96,3 +96,65 @@ TEST_F(DesktopText, TypedUtf8StaysWholeCharacters) {
   EXPECT_TRUE(ValidUtf8(copied));
   delete main;
 }
+
+// A person types a letter before a lone accent, an emoji with a skin tone, takes the emoji
+// with Shift+Left and copies it, deletes it with one Backspace; then turns the wheel over a
+// memo of 100 lines and clicks its top row.
+TEST_F(DesktopText, CharactersAsSeenAndTheWheelOverTheMemo) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Characters test");
+  main->SetBounds(40, 40, 300, 200);
+  auto* edit = new TEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 200, 21);
+  const std::string acute = "\xCC\x81", thumb = "\xF0\x9F\x91\x8D", tone = "\xF0\x9F\x8F\xBD";
+  edit->SetText(acute);
+  auto* memo = new TMemo(main);
+  memo->SetParent(main);
+  memo->SetBounds(10, 40, 200, 100);
+  String lines;
+  for (int i = 0; i < 100; ++i) lines += (i ? "\n" : "") + ("line " + std::to_string(i));
+  memo->SetText(lines);
+
+  std::vector<std::string> failures;
+  std::string copied;
+  std::thread person([&] {
+    TPerson p;
+    auto fail = [&](const std::string& what) { failures.push_back(what); };
+    if (!p.Connected()) return fail("cannot connect to the X server");
+    const Window w = p.WaitFor("Characters test");
+    if (w == 0) return fail("the window never showed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.Click(w, 20, 20);
+    p.Key(XK_Home);
+    p.Key(XK_a);
+    p.Key(XK_b);
+    p.Key(XK_End);
+    for (KeySym s : {KeySym{0x101F44D}, KeySym{0x101F3FD}}) {
+      p.TypeSymbol(s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    p.KeyWith(XK_Shift_L, XK_Left);
+    p.KeyWith(XK_Control_L, XK_c);
+    WaitUntil([&] { return (copied = SystemClipboard()) == thumb + tone; }, 15);
+    p.Key(XK_BackSpace);
+    // Five notches down (button 5) over the memo, then a click on its top row.
+    for (int notch = 0; notch < 5; ++notch) p.Click(w, 100, 90, 5);
+    p.Click(w, 12, 43);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Characters test") == 0; }, 10)) {
+      fail("the close button did not close the window");
+      if (Window x = p.Find("Characters test")) p.Close(x);
+    }
+  });
+  Application()->Run();
+  person.join();
+
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(copied, thumb + tone);
+  EXPECT_EQ(edit->Text(), "a" + acute + "b");
+  EXPECT_EQ(memo->CaretPos(), (TPoint{0, 15}));
+  delete main;
+}

@@ -202,3 +202,126 @@ TEST(Text, BoldDrawsMoreInk) {
   bold.Canvas()->TextOut(2, 2, "Illi");
   EXPECT_GT(CountColour(bold, clBlack), CountColour(regular, clBlack));
 }
+
+namespace {
+
+// Pixels whose red, green and blue differ: ink in colour, not black, white or grey.
+Integer CountColourful(TBitmap& b) {
+  Integer n = 0;
+  for (Integer y = 0; y < b.Height(); ++y)
+    for (Integer x = 0; x < b.Width(); ++x) {
+      const TColor p = b.Canvas()->Pixels(x, y);
+      const Integer r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
+      n += r != g || g != bl;
+    }
+  return n;
+}
+
+// Text drawn in black on white, its cell at (2, 2).
+struct TDrawn {
+  TBitmap Bitmap{120, 60};
+  explicit TDrawn(const String& Text, TFontQuality Quality = fqDefault, Integer Height = -20) {
+    TCanvas* c = Bitmap.Canvas();
+    c->Font()->SetHeight(Height);
+    c->Font()->SetQuality(Quality);
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(2, 2, Text);
+  }
+  bool SamePixels(TDrawn& Other) {
+    for (Integer y = 0; y < Bitmap.Height(); ++y)
+      for (Integer x = 0; x < Bitmap.Width(); ++x)
+        if (Bitmap.Canvas()->Pixels(x, y) != Other.Bitmap.Canvas()->Pixels(x, y)) return false;
+    return true;
+  }
+};
+
+const String Zhong = "\xE4\xB8\xAD", Ding = "\xE4\xB8\x81";                   // two CJK characters
+const String Thumb = "\xF0\x9F\x91\x8D", Apple = "\xF0\x9F\x8D\x8E";          // two emoji
+const String NoFontHasIt = "\xF4\x8F\xBF\xBD";                                // U+10FFFD, private use
+
+}  // namespace
+
+// The default font has no CJK characters and no emoji: each comes from a font of
+// fontconfig's fallback list that has it, so different characters look different (not
+// all the one sign of a missing character), CJK in ink and emoji in colour.
+TEST(Text, CharactersTheFontLacksComeFromFallbackFonts) {
+  TDrawn zhong(Zhong), ding(Ding), missing(NoFontHasIt);
+  EXPECT_GT(InkBox(zhong.Bitmap).Width(), 10);
+  EXPECT_FALSE(zhong.SamePixels(ding));
+  EXPECT_FALSE(zhong.SamePixels(missing));
+  EXPECT_EQ(CountColourful(zhong.Bitmap), 0);
+  // A CJK character is about an em wide and stands in the font's cell.
+  const TRect ink = InkBox(zhong.Bitmap);
+  EXPECT_GE(ink.Top, 2);
+  EXPECT_LE(ink.Bottom, 2 + zhong.Bitmap.Canvas()->TextHeight("x"));
+  EXPECT_GE(zhong.Bitmap.Canvas()->TextWidth(Zhong), 18);
+
+  for (TFontQuality q : {fqDefault, fqAntialiased}) {
+    SCOPED_TRACE(q);
+    TDrawn thumb(Thumb, q), apple(Apple, q);
+    EXPECT_GT(CountColourful(thumb.Bitmap), 50);
+    EXPECT_GT(CountColourful(apple.Bitmap), 50);
+    EXPECT_FALSE(thumb.SamePixels(apple));
+    const TRect box = InkBox(thumb.Bitmap);
+    TCanvas* c = thumb.Bitmap.Canvas();
+    EXPECT_GE(box.Left, 2);
+    EXPECT_LE(box.Right, 2 + c->TextWidth(Thumb) + 1);
+    EXPECT_GE(box.Top, 2);
+    EXPECT_LE(box.Bottom, 2 + c->TextHeight(Thumb) + 1);
+    // Scaled to the font: about an em.
+    EXPECT_GT(box.Height(), 12);
+    EXPECT_LT(box.Height(), 26);
+  }
+  // Larger than the colour font's bitmaps, an emoji is scaled up without gaps.
+  TBitmap large(200, 200);
+  large.Canvas()->Font()->SetHeight(-160);
+  large.Canvas()->TextOut(0, 0, Apple);
+  const TRect big = InkBox(large);
+  EXPECT_GT(big.Height(), 120);
+  EXPECT_GT(CountColourful(large), big.Width() * big.Height() / 2);
+  // Turned text takes its emoji along, in colour.
+  TBitmap turned(60, 80);
+  turned.Canvas()->Font()->SetHeight(-20);
+  turned.Canvas()->Font()->SetOrientation(900);
+  turned.Canvas()->TextOut(10, 70, "a" + Thumb);
+  EXPECT_GT(CountColourful(turned), 50);
+  EXPECT_LT(InkBox(turned).Top, 70 - turned.Canvas()->TextWidth("a"));
+}
+
+// Measuring takes each character from the font that draws it: widths add up, the pen
+// moves by the width, and the ink stays inside the measured cell.
+TEST(Text, MeasurementAgreesWithTheFallbackFonts) {
+  TBitmap b(200, 40);
+  TCanvas* c = b.Canvas();
+  c->Font()->SetHeight(-20);
+  const String text = "a" + Zhong + Thumb + "b";
+  const Integer w = c->TextWidth(text);
+  EXPECT_EQ(w, c->TextWidth("a") + c->TextWidth(Zhong) + c->TextWidth(Thumb) + c->TextWidth("b"));
+  EXPECT_NE(c->TextWidth(Zhong), c->TextWidth(NoFontHasIt));
+  EXPECT_EQ(c->TextExtent(text), (TSize{w, c->TextHeight("x")}));
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(5, 5, text);
+  EXPECT_EQ(c->PenPos(), (TPoint{5 + w, 5}));
+  const TRect ink = InkBox(b);
+  EXPECT_GE(ink.Left, 5);
+  EXPECT_LE(ink.Right, 5 + w);
+  // An opaque cell is exactly the measured one, whatever fonts drew inside it.
+  TBitmap cell(200, 40);
+  cell.Canvas()->Font()->SetHeight(-20);
+  cell.Canvas()->Brush()->SetColor(clYellow);
+  cell.Canvas()->TextOut(5, 5, text);
+  EXPECT_EQ(InkBox(cell), Rect(5, 5, 5 + w, 5 + c->TextHeight("x")));
+}
+
+// Text the font covers is drawn by the font alone: the letters before a fallback
+// character are the pixels they are without it.
+TEST(Text, TextTheFontCoversIsDrawnAsWithoutFallback) {
+  for (TFontQuality q : {fqDefault, fqAntialiased}) {
+    SCOPED_TRACE(q);
+    TDrawn plain("Hello, world", q), mixed("Hello, world" + Zhong + Thumb, q);
+    const Integer w = plain.Bitmap.Canvas()->TextWidth("Hello, world");
+    for (Integer y = 0; y < plain.Bitmap.Height(); ++y)
+      for (Integer x = 0; x < 2 + w; ++x)
+        ASSERT_EQ(plain.Bitmap.Canvas()->Pixels(x, y), mixed.Bitmap.Canvas()->Pixels(x, y)) << x << "," << y;
+  }
+}

@@ -1,11 +1,13 @@
 // Internal to the controls: the text editing that the edit, the memo, the combo box's
 // edit part and the grid's in-place editor share.
 //
-// Text is UTF-8 and positions count bytes, but the caret only ever stands between whole
-// characters: a character is a code point with the combining marks that follow it, a
-// "\r\n" line end is one, and a byte that starts no valid sequence (as the canvas draws
-// it) is one of its own. Typed bytes are put together into whole characters before they
-// reach the text, so a control never holds half a character that the user typed.
+// Text is UTF-8 and positions count bytes, but the caret and both ends of the selection
+// only ever stand between whole characters as a person sees them: Unicode's extended
+// grapheme clusters (a letter with its marks, an emoji with its modifiers and joined
+// parts, a flag, a "\r\n" line end), found by libunistring. A byte that starts no valid
+// sequence (as the canvas draws it) counts as a character of its own. Typed bytes are put
+// together into whole code points before they reach the text, so a control never holds
+// half a character that the user typed.
 #pragma once
 
 #include <functional>
@@ -18,6 +20,10 @@ namespace plat::ctl {
 
 // ---- stepping through UTF-8 text ----
 
+// The caret stops of [Start, End) of S (both clamped into the text): Start, the cluster
+// boundaries inside, and End.
+std::vector<Integer> ClusterStops(const String& S, Integer Start, Integer End);
+
 // The caret stop after Pos (the end of the text stays), and the one before it (0 stays).
 Integer NextChar(const String& S, Integer Pos);
 Integer PrevChar(const String& S, Integer Pos);
@@ -25,7 +31,9 @@ Integer PrevChar(const String& S, Integer Pos);
 Integer CharStart(const String& S, Integer Pos);
 // Pos (clamped to the text) moved on to the caret stop at or after it.
 Integer CharEnd(const String& S, Integer Pos);
-// Ctrl+Right: past the word (or run of punctuation) at Pos and the blanks after it.
+// Ctrl+Right: past the word (or run of punctuation) at Pos and the blanks after it. A
+// character belongs to a word when it is a letter, digit, mark or connector (such as "_"),
+// to the blanks when it is white space or a control character.
 Integer NextWord(const String& S, Integer Pos);
 // Ctrl+Left: back over blanks, then to the start of the word (or punctuation) before.
 Integer PrevWord(const String& S, Integer Pos);
@@ -82,9 +90,10 @@ class TTextEditor {
   // As the program sets it: cut to MaxLength, the caret kept where it was (moved back to a
   // caret stop inside the text), no selection, undo and a half-typed character forgotten.
   void SetText(const String& Value);
-  // The caret at Value (kept inside the text, on a caret stop), no selection.
+  // The caret at Value (clamped into the text, moved back to a caret stop), no selection.
   void SetSelStart(Integer Value);
-  // Selects from SelStart on to the caret stop at or after SelStart + Value.
+  // Selects from SelStart on to the caret stop at or after SelStart + Value (Value clamped
+  // to what the text holds after SelStart; below 0: nothing).
   void SetSelLength(Integer Value);
   void SelectAll();
   // Selects [Start, End) (each moved to a caret stop), the caret at End.
@@ -93,9 +102,11 @@ class TTextEditor {
   // from its anchor.
   void MoveCaret(Integer Pos, bool Extend);
 
-  // Replaces [Start, Start + Length) by Value as the user does: nothing when ReadOnly,
-  // Value cut to whole characters within MaxLength, the caret after it, the former state
-  // kept for Undo (a run of typing is one step). True when the text changed.
+  // Replaces [Start, Start + Length) (clamped into the text and widened to whole
+  // characters) by Value as the user does: nothing when ReadOnly,
+  // Value cut to whole characters within MaxLength, the caret after it (after the whole
+  // character where Value joined the text around it into one), the former state kept for
+  // Undo (a run of typing is one step). True when the text changed.
   bool Replace(Integer Start, Integer Length, const String& Value, bool Typing = false);
   // The program's replacement of the selection: as Replace, within MaxLength only.
   bool ReplaceSelection(const String& Value);

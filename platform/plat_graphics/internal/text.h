@@ -34,15 +34,28 @@ struct CoveragePixel {
   uint8_t Alpha;
 };
 
+// A pixel of a colour glyph (emoji): its colour premultiplied by Alpha, in the
+// platform's byte order.
+struct ColourPixel {
+  Integer X;
+  Integer Y;
+  uint32_t Color;
+  uint8_t Alpha;
+};
+
 struct TextLayout {
   Integer Width = 0;   // sum of the advances
   Integer Height = 0;  // cell height
   Quad Cell{};         // the text's cell, rotated with the font
   Spans Glyphs;        // pixels the glyphs cover fully (only when asked for)
   std::vector<CoveragePixel> Partial;  // pixels covered in part (antialiased fonts only)
+  std::vector<ColourPixel> Colour;     // pixels of colour glyphs, drawn over the rest
   std::vector<Quad> Bands;
 };
 
+// Each character is drawn and measured with the font's face when it has it, else with the
+// first font of fontconfig's fallback list for the same family and style that has it (a
+// colour font's glyphs in colour); the cell and baseline stay the font's own.
 FontMetrics GetFontMetrics(const TFont& font);
 Integer MeasureText(const TFont& font, const String& text);
 // Lays out the text with the top-left corner of its (unrotated) cell at (x, y); glyph
