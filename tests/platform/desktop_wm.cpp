@@ -156,6 +156,68 @@ TEST_P(DesktopWindows, ModalFormIsADialogOfItsOwner) {
   delete main;
 }
 
+// When a modal window closes, its opener's window has the keyboard again, and the control
+// that had the focus before gets it back: the "z" typed next lands in it. Each kind of
+// modal window opens with F2 from the second edit and closes with Esc.
+TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Opener window");
+  main->SetBounds(100, 100, 400, 300);
+  TEdit* edits[2];
+  for (int i = 0; i < 2; ++i) {
+    edits[i] = new TEdit(main);
+    edits[i]->SetParent(main);
+    edits[i]->SetBounds(10, 10 + 40 * i, 120, 21);
+  }
+  TForm form;
+  form.SetCaption("Program form");
+  form.SetBounds(150, 150, 200, 100);
+  auto* field = new TEdit(&form);
+  field->SetParent(&form);
+  field->SetBounds(10, 10, 120, 21);
+  field->OnKeyPress = [&](TObject*, char& Key) {
+    if (Key == 27) form.Close();
+  };
+  form.SetActiveControl(field);
+  TFileSaveDialog save;
+  save.Title = "Save results";
+  save.DefaultFolder = QEL_TEST_OUT_DIR;
+  TColorDialog colour;
+  const std::vector<std::pair<std::string, std::function<void()>>> modals = {
+      {"Program form", [&] { form.ShowModal(); }},
+      {"Confirm", [] { MessageDlg("Go on?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}); }},
+      {"Save results", [&] { save.Execute(); }},
+      {"Color", [&] { colour.Execute(); }},
+  };
+  size_t next = 0;
+  edits[1]->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+    if (Key == VK_F1 + 1 && next < modals.size()) modals[next++].second();
+  };
+  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+    const Window w = p.WaitFor("Opener window");
+    if (w == 0) return fail.push_back("the opener never showed");
+    p.Click(w, 20, 60);
+    for (const auto& [title, open] : modals) {
+      p.Key(XK_F2);
+      if (p.WaitFor(title) == 0) {
+        fail.push_back(title + " never showed");
+        continue;
+      }
+      WaitUntil([&] { return p.Focus() == p.Find(title); }, 5);
+      p.Key(XK_Escape);
+      if (!WaitUntil([&] { return p.Find(title) == 0; }, 5)) fail.push_back(title + " did not close on Esc");
+      if (!WaitUntil([&] { return p.Focus() == w; }, 5)) fail.push_back("after " + title + " the opener has no keyboard");
+      p.Type("z");
+    }
+    if (!CloseWindow(p, "Opener window")) fail.push_back("the opener did not close");
+  });
+  EXPECT_EQ(next, modals.size());
+  EXPECT_EQ(edits[0]->Text(), "");
+  EXPECT_EQ(edits[1]->Text(), "zzzz");
+  delete main;
+}
+
 // The library's dialogs open centred over the window they are opened from; a form of the
 // program's opens where the program put it.
 TEST_P(DesktopWindows, DialogsOpenOverTheirOpener) {

@@ -129,6 +129,7 @@ void TFormWindows::Sync() {
       TFormWindow* owner = f->Modal() ? OpenerOf(f) : nullptr;
       if (owner != nullptr || w->Dialog) x11::SetDialog(w->Window, owner != nullptr ? owner->Window : nullptr);
       w->Dialog = owner != nullptr;
+      w->Opener = owner != nullptr ? owner->Form : nullptr;
       w->Shown = true;
       w->WholeDue = true;
       SDL_ShowWindow(w->Window);
@@ -140,8 +141,15 @@ void TFormWindows::Sync() {
       w->Router.MouseLeave();
       SDL_HideWindow(w->Window);
       if (FActive == w) FActive = nullptr;
+      HandBackKeyboard(*w);
     }
   }
+}
+
+void TFormWindows::HandBackKeyboard(TFormWindow& W) {
+  TFormWindow* opener = W.Opener != nullptr ? Find(W.Opener) : nullptr;
+  W.Opener = nullptr;
+  if (opener != nullptr && opener->Shown && TakesInput(*opener)) Activate(*opener);
 }
 
 void TFormWindows::Present() {
@@ -169,11 +177,15 @@ void TFormWindows::FormGone(TCustomForm* Form) {
     }
     // A handler of the form's own input may be freeing it: the window goes once the event
     // is handled.
-    SDL_HideWindow((*it)->Window);
-    (*it)->Form = nullptr;
-    FGoneWindows.push_back(std::move(*it));
+    std::unique_ptr<TFormWindow> gone = std::move(*it);
     it = FWindows.erase(it);
+    SDL_HideWindow(gone->Window);
+    gone->Form = nullptr;
+    if (gone->Shown) HandBackKeyboard(*gone);
+    FGoneWindows.push_back(std::move(gone));
   }
+  for (auto& w : FWindows)
+    if (w->Opener == Form) w->Opener = nullptr;
 }
 
 }  // namespace plat::ctl

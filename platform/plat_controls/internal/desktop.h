@@ -52,6 +52,7 @@ struct TFormWindow {
   bool Shown = false;
   bool WholeDue = true;  // the whole picture must go to the window
   bool Dialog = false;   // shown as a dialog of another window
+  TCustomForm* Opener = nullptr;  // the form whose window it opened over, while it shows
   String Caption;
   TRect Bounds;  // as the window last had it
   TInputRouter Router;
@@ -99,6 +100,9 @@ class TFormWindows {
   void Place(TCustomForm* Form);
   // Makes the window of a form, hidden, with the surface the host draws into.
   TFormWindow& CreateFormWindow(TCustomForm* Form);
+  // W no longer shows: the keyboard goes back to the window it opened over (without a
+  // window manager it would stay nowhere; with one, the manager may pick another window).
+  void HandBackKeyboard(TFormWindow& W);
 
   TDesktop& FDesktop;
   std::vector<std::unique_ptr<TFormWindow>> FWindows;

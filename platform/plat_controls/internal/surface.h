@@ -95,6 +95,9 @@ struct THostState {
   std::vector<TControl*> MarkedRoots;  // top-level controls with an area marked for repainting
   std::vector<TCustomForm*> Forms;       // every form, in the order made
   TWindowHost* Windows = nullptr;        // the desktop host, while it runs
+  // The focus goes back to the control that had it before a modal form: the control is
+  // not entered anew (OnEnter does not fire, an edit keeps its selection).
+  bool FocusReturning = false;
 };
 THostState& Host();
 
