@@ -156,6 +156,46 @@ TEST_P(DesktopWindows, ModalFormIsADialogOfItsOwner) {
   delete main;
 }
 
+// A message box offers only moving and closing: no minimise, maximise or resizing in its
+// motif functions; under openbox none of maximise and resizing among the allowed actions,
+// and a request to maximise it leaves its size. (Openbox draws its maximise button anyway.)
+TEST_P(DesktopWindows, MessageBoxOffersMoveAndCloseOnly) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Opener window");
+  main->SetBounds(100, 100, 500, 400);
+  TOnce open(100, [] { MessageDlg("Go on?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}); });
+  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+    const Window d = p.WaitFor("Confirm");
+    if (d == 0) return fail.push_back("the message box never showed");
+    const std::vector<unsigned long> motif = p.Property(d, "_MOTIF_WM_HINTS", AnyPropertyType);
+    // Functions given (1): move (4) and close (32) only.
+    if (motif.size() < 2 || motif[0] != 1 || motif[1] != (4 | 32)) fail.push_back("the motif functions are not move and close");
+    if (Managed()) {
+      std::vector<std::string> actions;
+      WaitUntil([&] { return !(actions = p.Atoms(d, "_NET_WM_ALLOWED_ACTIONS")).empty(); });
+      for (const char* a : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"})
+        if (!Has(actions, a)) fail.push_back(std::string("the message box does not allow ") + a);
+      for (const char* a : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        if (Has(actions, a)) fail.push_back(std::string("the message box allows ") + a);
+      const TPerson::TPlace before = p.Place(d);
+      p.Maximize(d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const TPerson::TPlace after = p.Place(d);
+      if (after.Width != before.Width || after.Height != before.Height) fail.push_back("the message box was maximised");
+    }
+    if (!CloseWindow(p, "Confirm")) fail.push_back("the message box did not close");
+    // The same request maximises a plain window.
+    if (const Window w = p.Find("Opener window"); w != 0 && Managed()) {
+      const int width = p.Place(w).Width;
+      p.Maximize(w);
+      if (!WaitUntil([&] { return p.Place(w).Width > width; }, 5)) fail.push_back("the opener was not maximised");
+    }
+    if (!CloseWindow(p, "Opener window")) fail.push_back("the opener did not close");
+  });
+  delete main;
+}
+
 // When a modal window closes, its opener's window has the keyboard again, and the control
 // that had the focus before gets it back: the "z" typed next lands in it. Each kind of
 // modal window opens with F2 from the second edit and closes with Esc.

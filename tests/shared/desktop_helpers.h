@@ -365,6 +365,20 @@ class TPerson {
     XSendEvent(FDisplay, W, False, NoEventMask, &e);
     XSync(FDisplay, False);
   }
+  // Asks the window manager to maximise the window, as a pager or a key binding does.
+  void Maximize(Window W) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = W;
+    e.xclient.message_type = XInternAtom(FDisplay, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(FDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(FDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 2;  // from a pager: the person's own request
+    XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(FDisplay, False);
+  }
   // The window's pixel (X, Y) as $00BBGGRR; $FFFFFFFF when it cannot be read.
   uint32_t Pixel(Window W, int X, int Y) {
     XImage* image = XGetImage(FDisplay, W, X, Y, 1, 1, AllPlanes, ZPixmap);
