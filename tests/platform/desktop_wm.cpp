@@ -234,19 +234,34 @@ TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
   edits[1]->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
     if (Key == VK_F1 + 1 && next < modals.size()) modals[next++].second();
   };
+  // A modal window the person cannot reach would keep Run going: the test fails instead.
+  TOnce guard(60000, [] { Application()->Terminate(); });
   RunWith([&](TPerson& p, std::vector<std::string>& fail) {
     const Window w = p.WaitFor("Opener window");
     if (w == 0) return fail.push_back("the opener never showed");
+    // Once the window has settled (a window manager frames and places it first).
+    WaitUntil([&] { return p.Focus() == w; }, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     p.Click(w, 20, 60);
     for (const auto& [title, open] : modals) {
       p.Key(XK_F2);
+      // Under openbox a key right after the window took the keyboard is now and then lost
+      // on the way: the person clicks into the edit and tries again.
+      for (int again = 0; again < 2 && !WaitUntil([&] { return p.Find(title) != 0; }, 3); ++again) {
+        p.Click(w, 20, 60);
+        p.Key(XK_F2);
+      }
       if (p.WaitFor(title) == 0) {
         fail.push_back(title + " never showed");
-        continue;
+        break;
       }
-      WaitUntil([&] { return p.Focus() == p.Find(title); }, 5);
+      if (!WaitUntil([&] { return p.Focus() == p.Find(title); }, 5))
+        fail.push_back(title + " opened without the keyboard; it is with " + std::to_string(p.Focus()) + ", the dialog is " + std::to_string(p.Find(title)) + ", the opener " + std::to_string(w));
       p.Key(XK_Escape);
-      if (!WaitUntil([&] { return p.Find(title) == 0; }, 5)) fail.push_back(title + " did not close on Esc");
+      if (!WaitUntil([&] { return p.Find(title) == 0; }, 5)) {
+        fail.push_back(title + " did not close on Esc");
+        CloseWindow(p, title);
+      }
       if (!WaitUntil([&] { return p.Focus() == w; }, 5)) fail.push_back("after " + title + " the opener has no keyboard");
       p.Type("z");
     }

@@ -149,13 +149,13 @@ class TPerson {
     // Windows come and go while the person looks at them: errors about a window that is
     // gone are the person's own to ignore; others go to the handler that was there.
     Mine() = FDisplay;
-    Previous() = XSetErrorHandler([](Display* D, XErrorEvent* E) -> int {
-      if (D == Mine()) return 0;
-      return Previous() != nullptr ? Previous()(D, E) : 0;
-    });
+    Previous() = XSetErrorHandler(IgnoreMine);
   }
   ~TPerson() {
-    XSetErrorHandler(Previous());
+    // The handler goes back only when it is still the person's: the host may have put its
+    // own in front meanwhile (which calls the person's for errors not its own).
+    const THandler current = XSetErrorHandler(Previous());
+    if (current != IgnoreMine) XSetErrorHandler(current);
     if (FDisplay != nullptr) XCloseDisplay(FDisplay);
   }
   bool Connected() const { return FDisplay != nullptr; }
@@ -445,6 +445,16 @@ class TPerson {
   static THandler& Previous() {
     static THandler handler = nullptr;
     return handler;
+  }
+  static int IgnoreMine(Display* D, XErrorEvent* E) {
+    if (D == Mine()) return 0;
+    // The host's handler may come back here for a connection that is neither's.
+    static thread_local bool passing = false;
+    if (passing || Previous() == nullptr) return 0;
+    passing = true;
+    const int result = Previous()(D, E);
+    passing = false;
+    return result;
   }
 
   Display* FDisplay;
