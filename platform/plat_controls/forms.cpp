@@ -36,16 +36,17 @@ void TCustomForm::SetVisible(bool Value) {
   if (Value && FActiveControl != nullptr && FActiveControl->CanFocus()) FActiveControl->SetFocus();
 }
 
-namespace {
-bool FormAlive(const TCustomForm* Form) {
-  const auto& forms = ctl::Host().Forms;
+bool ctl::FormExists(const TCustomForm* Form) {
+  const auto& forms = Host().Forms;
   return std::find(forms.begin(), forms.end(), Form) != forms.end();
 }
+
+namespace {
 
 // After a modal form: the form that had the focus before gets it back, on the control that
 // had it (its ActiveControl, unless that went or cannot take the focus now).
 void GiveFocusBack(TCustomForm* Form) {
-  if (Form == nullptr || !FormAlive(Form) || !Form->Showing()) return;
+  if (Form == nullptr || !ctl::FormExists(Form) || !Form->Showing()) return;
   TWinControl* control = Form->ActiveControl();
   if (control == nullptr || !control->CanFocus()) return;
   ctl::Host().FocusReturning = true;

@@ -13,13 +13,6 @@
 
 namespace plat::ctl {
 
-namespace {
-bool Alive(TCustomForm* Form) {
-  const auto& forms = Host().Forms;
-  return std::find(forms.begin(), forms.end(), Form) != forms.end();
-}
-}  // namespace
-
 void TDesktop::FormDestroyed(TCustomForm* Form) {
   // A menu or hint does not outlive a window; dropped lists go with their controls.
   if (TFormWindow* w = FWindows.Find(Form)) {
@@ -45,7 +38,7 @@ void TDesktop::RunModal(TCustomForm* Form) {
   FWindows.PushModal(Form);
   try {
     BringToFront(Form);
-    while (Form->ModalResult() == mrNone && Form->Visible() && !Application()->Terminated() && Alive(Form))
+    while (Form->ModalResult() == mrNone && Form->Visible() && !Application()->Terminated() && FormExists(Form))
       HandleEvents(true);
   } catch (...) {
     FWindows.PopModal(Form);

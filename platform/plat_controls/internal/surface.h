@@ -100,6 +100,8 @@ struct THostState {
   bool FocusReturning = false;
 };
 THostState& Host();
+// Form is one of Host().Forms (not freed).
+bool FormExists(const TCustomForm* Form);
 
 // Repaints the marked area of every top-level control.
 void PaintMarked();
