@@ -53,7 +53,7 @@ class TColorForm : public TForm {
     FPreview->SetBounds(8 + 3 * 44, y, Width() - 16 - 3 * 44, 21);
     FPreview->SetBevelOuter(bvLowered);
     auto button = [this](const char* Name, const char* Caption, Integer Left, TModalResult Result) {
-      auto* b = new TSpeedButton(this);
+      auto* b = new TButton(this);
       b->SetName(Name);
       b->SetCaption(Caption);
       b->SetParent(this);

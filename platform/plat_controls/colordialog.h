@@ -6,7 +6,8 @@
 //   "RedEdit", "GreenEdit", "BlueEdit"  the parts of the present colour, 0 to 255; typing a
 //                            number there changes the colour (other text is ignored);
 //   "Preview"                a panel in the present colour;
-//   "OKButton", "CancelButton"  speed buttons that end the dialog (Enter and Esc do too).
+//   "OKButton", "CancelButton"  push buttons that end the dialog (Enter on another control
+//                               is OK, Esc is Cancel).
 // The present colour starts as Color (resolved to RGB); confirming stores it in Color.
 #pragma once
 

@@ -1,9 +1,13 @@
-// The panel and the speed button, drawn by us.
+// The panel, the speed button and the push button, drawn by us.
 //
 // A panel is a windowed container with bevels and a caption. A speed button is a graphic
 // control (it never takes the focus): it shows itself pressed while the left button is
 // held on it and fires OnClick on a release inside it; with a GroupIndex it stays down
-// when clicked, and the other buttons of its group on the same parent come up.
+// when clicked, and the other buttons of its group on the same parent come up. A push
+// button (TButton) is a windowed control in the tab order that looks like a speed button
+// and also answers the keyboard: a press of the mouse gives it the focus, the focused
+// button wears a dark frame and a dotted one inside, Enter clicks it, and Space shows it
+// pressed and clicks it when let go.
 #pragma once
 
 #include <memory>
@@ -123,6 +127,37 @@ class TSpeedButton : public TGraphicControl {
   TButtonState FState = bsUp;
   bool FDragging = false;
   bool FMouseInControl = false;
+};
+
+class TButton : public TCustomControl {
+ public:
+  // 75 x 25, button face, a tab stop.
+  explicit TButton(TComponent* AOwner = nullptr);
+  String ClassName() const override { return "TButton"; }
+
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& Value);
+  // Drawn pressed (the mouse or Space holds it down).
+  bool Pressed() const { return FPressed; }
+  // Fires OnClick as a click of the user does (not for a disabled button).
+  void Click() override;
+
+ protected:
+  void Paint() override;
+  void WndProc(TMessage& Message) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+
+ private:
+  void SetPressed(bool Value);
+
+  String FCaption;
+  bool FPressed = false;
+  bool FDragging = false;   // the left button went down on it and is held
+  bool FSpaceDown = false;  // Space went down on it and is held
 };
 
 }  // namespace plat

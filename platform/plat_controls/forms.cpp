@@ -1,5 +1,6 @@
 #include "platform/plat_controls/forms.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "platform/plat_controls/internal/surface.h"
@@ -35,7 +36,34 @@ void TCustomForm::SetVisible(bool Value) {
   if (Value && FActiveControl != nullptr && FActiveControl->CanFocus()) FActiveControl->SetFocus();
 }
 
+bool ctl::FormExists(const TCustomForm* Form) {
+  const auto& forms = Host().Forms;
+  return std::find(forms.begin(), forms.end(), Form) != forms.end();
+}
+
+namespace {
+
+// After a modal form: the form that had the focus before gets it back, on the control that
+// had it (its ActiveControl, unless that went or cannot take the focus now).
+void GiveFocusBack(TCustomForm* Form) {
+  if (Form == nullptr || !ctl::FormExists(Form) || !Form->Showing()) return;
+  TWinControl* control = Form->ActiveControl();
+  if (control == nullptr || !control->CanFocus()) return;
+  ctl::Host().FocusReturning = true;
+  try {
+    control->SetFocus();
+  } catch (...) {
+    ctl::Host().FocusReturning = false;
+    throw;
+  }
+  ctl::Host().FocusReturning = false;
+}
+}  // namespace
+
 TModalResult TCustomForm::ShowModal() {
+  TWinControl* focused = FindFocusedControl();
+  TCustomForm* opener = focused != nullptr ? GetParentForm(focused) : nullptr;
+  if (opener == this) opener = nullptr;
   FModal = true;
   FModalResult = mrNone;
   try {
@@ -45,11 +73,13 @@ TModalResult TCustomForm::ShowModal() {
   } catch (...) {
     FModal = false;
     Hide();
+    GiveFocusBack(opener);
     throw;
   }
   if (FModalResult == mrNone) FModalResult = mrCancel;
   FModal = false;
   Hide();
+  GiveFocusBack(opener);
   return FModalResult;
 }
 

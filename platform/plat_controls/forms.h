@@ -55,7 +55,9 @@ class TCustomForm : public TWinControl {
   // Shows the form modally (see above): through the hook when there is one, else in a
   // modal window of the desktop host (the other windows take no input; the host starts
   // here when a display is present and Run has not started it yet) until ModalResult is
-  // set or the form closes. The window is a dialog of the form that opened it. Hides the form again and returns ModalResult
+  // set or the form closes. The window is a dialog of the form that opened it. Hides the
+  // form again, gives the focus back to the control that had it before (that form's
+  // ActiveControl; it is not entered anew, OnEnter does not fire) and returns ModalResult
   // (mrCancel when nothing set one).
   virtual TModalResult ShowModal();
   bool Modal() const { return FModal; }

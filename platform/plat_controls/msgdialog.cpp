@@ -60,7 +60,7 @@ class TMessageForm : public TForm {
     SetBounds(0, 0, width, buttonTop + ButtonHeight + Margin);
     Integer left = (width - row) / 2;
     for (const TButtonKind* k : kinds) {
-      auto* b = new TSpeedButton(this);
+      auto* b = new TButton(this);
       b->SetName(k->Name);
       b->SetCaption(k->Caption);
       b->SetParent(this);
@@ -68,6 +68,7 @@ class TMessageForm : public TForm {
       const TModalResult result = k->Result;
       b->OnClick = [this, result](TObject*) { SetModalResult(result); };
       left += ButtonWidth + ButtonGap;
+      if (k == kinds.front()) SetActiveControl(b);
     }
     FEnterResult = kinds.front()->Result;
     FEscResult = FEnterResult;
@@ -76,6 +77,15 @@ class TMessageForm : public TForm {
   }
 
  protected:
+  // The arrows move the focus among the buttons (all the box's windowed controls), as Tab
+  // and Shift+Tab do.
+  void KeyDown(Word& Key, TShiftState Shift) override {
+    TForm::KeyDown(Key, Shift);
+    const bool back = Key == VK_LEFT || Key == VK_UP, forth = Key == VK_RIGHT || Key == VK_DOWN;
+    if ((!back && !forth) || Shift.Contains(ssAlt) || Shift.Contains(ssCtrl)) return;
+    SelectNext(FindFocusedControl(), forth, true);
+    Key = 0;
+  }
   void KeyPress(char& Key) override {
     TForm::KeyPress(Key);
     if (Key == '\r') SetModalResult(FEnterResult);

@@ -1,11 +1,13 @@
 // Message boxes: a small modal form with a text and its buttons.
 //
 // The form, captioned after its type ("Warning", "Error", "Information", "Confirm", or
-// the application's "Message" for mtCustom), holds the label "Message" and the speed
-// buttons "YesButton", "NoButton", "OKButton", "CancelButton", "AbortButton",
+// the application's "Message" for mtCustom), holds the label "Message" and the push
+// buttons (TButton) "YesButton", "NoButton", "OKButton", "CancelButton", "AbortButton",
 // "RetryButton" and "IgnoreButton" for the buttons asked for, in this order; a click ends
-// the form with the button's reply (mrYes ...). Enter takes the first button, Esc the
-// Cancel button (else No, else OK, else the first); the window's close button cancels.
+// the form with the button's reply (mrYes ...). The first button has the focus when the
+// form opens; Tab, Shift+Tab and the arrow keys move it among the buttons, Enter or Space
+// presses the focused one. Esc takes the Cancel button (else No, else OK, else the
+// first); the window's close button cancels.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/plat_controls/extctrls.h"
+#include "platform/plat_controls/internal/surface.h"
 
 namespace plat {
 
@@ -18,6 +19,16 @@ void Frame3D(TCanvas* C, TRect& R, TColor Light, TColor Dark, Integer Width) {
     C->LineTo(R.Left - 1, R.Bottom - 1);
     R = {R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1};
   }
+}
+
+// The face of a button: filled with Color, raised, or sunk while Pressed; R becomes the
+// area inside the frame.
+void ButtonFace(TCanvas* C, TRect& R, TColor Color, bool Pressed) {
+  C->Brush()->SetStyle(bsSolid);
+  C->Brush()->SetColor(Color);
+  C->FillRect(R);
+  if (Pressed) Frame3D(C, R, clBtnShadow, clBtnHighlight, 1);
+  else Frame3D(C, R, clBtnHighlight, clBtnShadow, 1);
 }
 
 void Bevel(TCanvas* C, TRect& R, TBevelCut Cut, Integer Width) {
@@ -227,13 +238,13 @@ void TSpeedButton::Paint() {
   TCanvas* c = Canvas();
   const TRect whole = ClientRect();
   const bool pressed = FState == bsDown || FState == bsExclusive;
-  c->Brush()->SetStyle(bsSolid);
-  c->Brush()->SetColor(Color());
-  c->FillRect(whole);
   TRect r = whole;
   if (!FFlat || FMouseInControl || pressed) {
-    if (pressed) Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);
-    else Frame3D(c, r, clBtnHighlight, clBtnShadow, 1);
+    ButtonFace(c, r, Color(), pressed);
+  } else {
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(Color());
+    c->FillRect(whole);
   }
   const Integer shift = pressed ? 1 : 0;
   c->Font()->Assign(Font());
@@ -265,6 +276,129 @@ void TSpeedButton::Paint() {
   if (tw > 0) {
     c->Brush()->SetStyle(bsClear);
     c->TextRect(r, tp.X, tp.Y, FCaption);
+  }
+}
+
+// ---- TButton ----
+
+namespace {
+constexpr Integer FocusFrameInset = 3;  // the dotted frame of the focused button, inside its face
+}  // namespace
+
+TButton::TButton(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(0, 0, 75, 25);
+  SetColor(clBtnFace);
+  SetTabStop(true);
+}
+
+void TButton::SetCaption(const String& Value) {
+  if (FCaption == Value) return;
+  FCaption = Value;
+  Invalidate();
+}
+
+void TButton::SetPressed(bool Value) {
+  if (FPressed == Value) return;
+  FPressed = Value;
+  Invalidate();
+}
+
+void TButton::Click() {
+  if (!Enabled()) return;
+  TCustomControl::Click();
+}
+
+void TButton::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case CN_KEYDOWN: {
+      // Enter is the focused button's, before its form sees it.
+      const TShiftState shift = KeyboardStateToShiftState();
+      if (Message.WParam == VK_RETURN && !shift.Contains(ssAlt) && !shift.Contains(ssCtrl)) {
+        Message.Result = 1;
+        Click();
+        return;
+      }
+      break;
+    }
+    case WM_KILLFOCUS:
+      FSpaceDown = false;
+      if (!FDragging) SetPressed(false);
+      Invalidate();
+      break;
+    case WM_SETFOCUS:
+    case CM_ENABLEDCHANGED:
+      Invalidate();
+      break;
+    default:
+      break;
+  }
+  TCustomControl::WndProc(Message);
+}
+
+void TButton::KeyDown(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key != VK_SPACE || FDragging) return;
+  FSpaceDown = true;
+  SetPressed(true);
+}
+
+void TButton::KeyUp(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyUp(Key, Shift);
+  if (Key != VK_SPACE || !FSpaceDown) return;
+  FSpaceDown = false;
+  SetPressed(false);
+  Click();
+}
+
+void TButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft && Enabled()) {
+    if (CanFocus()) SetFocus();
+    FDragging = true;
+    SetPressed(true);
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  // Pressed while the mouse is on it, up when it moves off.
+  if (FDragging) SetPressed(ctl::Contains(ClientRect(), TPoint{X, Y}));
+}
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (Button != mbLeft || !FDragging) return;
+  FDragging = false;
+  SetPressed(FSpaceDown);
+}
+
+void TButton::Paint() {
+  TCanvas* c = Canvas();
+  TRect r = ClientRect();
+  const bool focused = Focused();
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  if (focused) {
+    c->Brush()->SetColor(clWindowFrame);
+    c->FrameRect(r);
+    r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+  }
+  ButtonFace(c, r, Color(), FPressed);
+  const Integer shift = FPressed ? 1 : 0;
+  c->Font()->Assign(Font());
+  if (!Enabled()) c->Font()->SetColor(clGrayText);
+  if (!FCaption.empty()) {
+    const Integer tw = c->TextWidth(FCaption), th = c->TextHeight(FCaption);
+    c->Brush()->SetStyle(bsClear);
+    c->TextRect(r, (Width() - tw) / 2 + shift, (Height() - th) / 2 + shift, FCaption);
+  }
+  if (focused) {
+    const TRect dots{FocusFrameInset, FocusFrameInset, Width() - FocusFrameInset, Height() - FocusFrameInset};
+    c->Pen()->SetColor(clWindowText);
+    c->Pen()->SetStyle(psDot);
+    c->Brush()->SetStyle(bsClear);
+    c->Rectangle(dots);
+    c->Pen()->SetStyle(psSolid);
   }
 }
 

@@ -45,7 +45,7 @@ TFileSaveForm::TFileSaveForm(TFileSaveDialog* Dialog, TComponent* AOwner) : TFor
     return l;
   };
   auto button = [this](const char* Name, const char* Caption, Integer Left, Integer Top, Integer Width) {
-    auto* b = new TSpeedButton(this);
+    auto* b = new TButton(this);
     b->SetName(Name);
     b->SetCaption(Caption);
     b->SetParent(this);

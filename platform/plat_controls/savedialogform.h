@@ -15,7 +15,9 @@
 //   "TypeCombo"     the file types (a drop-down list of their display names);
 //   "UpButton"      shows the folder above;
 //   "OKButton", "CancelButton".
-// OK (or Enter) with an empty name does nothing; a name that is an existing folder (alone
+// The buttons are push buttons (TButton): Tab and Shift+Tab move the focus over them and
+// the fields, Enter or Space presses the focused button; Enter elsewhere is OK.
+// OK with an empty name does nothing; a name that is an existing folder (alone
 // or below the folder shown) shows that folder and clears the edit; any other name ends
 // the form with mrOk, a relative name with a folder part taken below the folder shown.
 // Cancel, Esc and the window's close button end it with mrCancel. Symbolic links to

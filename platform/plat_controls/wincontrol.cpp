@@ -204,7 +204,8 @@ void TWinControl::WndProc(TMessage& Message) {
       break;
     }
     case WM_SETFOCUS:
-      DoEnter();
+      if (Host().FocusReturning) Invalidate();
+      else DoEnter();
       break;
     case WM_KILLFOCUS:
       DoExit();

@@ -83,7 +83,9 @@ void TReportListView::EdRowCancelClick(TObject*) {
 }
 
 void TReportListView::EdRowKeyPress(TObject* Sender, char& Key) {
+  // Enter is OK and Esc is Cancel, as in the other dialogs.
   if (Key == 13) EdRowOKClick(Sender);
+  else if (Key == 27) EdRowCancelClick(Sender);
 }
 
 int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm, int32_t PosLeft, int32_t PosTop,
@@ -122,6 +124,7 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm,
     for (int32_t c = 1; c <= NrOfColumns(); ++c) L = std::max(L, cv->TextWidth(GetColName(c)));
     L += 8;
     int32_t widest = 0;
+    TWinControl* first = nullptr;  // the first field that takes input: it has the focus at the start
     for (int32_t c = 1; c <= NrOfColumns(); ++c) {
       std::string F = GetColumnFormat(c);
       if (OnRequestEditFormat) OnRequestEditFormat(this, c, Row, F);
@@ -244,6 +247,7 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm,
           field->Font()->SetColor(static_cast<TColor>(0x808080));
         } else if (auto* wc = dynamic_cast<TWinControl*>(field)) {
           wc->OnKeyPress = [this](TObject* s, char& k) { EdRowKeyPress(s, k); };
+          if (first == nullptr) first = wc;
         }
       }
     }
@@ -268,6 +272,7 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm,
       if (form->Height() < H) form->SetHeight(H);
     }
     form->SetCaption(FormCaption);
+    if (first != nullptr) form->SetActiveControl(first);
     result = form->ShowModal();
 
     if (result == mrOk) {

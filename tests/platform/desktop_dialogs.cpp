@@ -58,6 +58,12 @@ class DesktopDialogs : public DesktopTest {
   // fails closes what is open, so that the modal loop ends.
   template <class TDialog>
   bool ExecuteWith(TDialog& Dialog, const std::string& Title, const std::function<void(TPerson&, Window)>& Act) {
+    return AnswerWith<bool>([&] { return Dialog.Execute(); }, Title, Act);
+  }
+  // As ExecuteWith for any call that opens a modal window titled Title and returns its answer.
+  template <class TAnswer>
+  TAnswer AnswerWith(const std::function<TAnswer()>& Ask, const std::string& Title,
+                     const std::function<void(TPerson&, Window)>& Act) {
     std::vector<std::string> failures;
     std::thread person([&] {
       TPerson p;
@@ -72,10 +78,10 @@ class DesktopDialogs : public DesktopTest {
         p.Key(XK_Escape);
       }
     });
-    const bool confirmed = Dialog.Execute();
+    const TAnswer answer = Ask();
     person.join();
     for (const std::string& f : failures) ADD_FAILURE() << f;
-    return confirmed;
+    return answer;
   }
 
   String root;
@@ -187,6 +193,92 @@ TEST_F(DesktopDialogs, ExceptionsShowInAMessageBox) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   person.join();
   for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// The keyboard answers a message box as a person expects: the first button has the focus
+// (drawn with a dark frame), Tab, Shift+Tab and the arrows move it among the buttons, Enter
+// or Space presses the focused one, Esc is Cancel.
+TEST_F(DesktopDialogs, MessageBoxButtonsByKeys) {
+  TRect yes, no;
+  {
+    auto twin = CreateMessageDialog("Save the changes?", mtConfirmation, {mbYes, mbNo, mbCancel});
+    yes = static_cast<TControl*>(twin->FindComponent("YesButton"))->BoundsRect();
+    no = static_cast<TControl*>(twin->FindComponent("NoButton"))->BoundsRect();
+  }
+  const uint32_t frame = static_cast<uint32_t>(ColorToRGB(clWindowFrame));
+  struct TCase {
+    const char* Keys;  // R right, L left, T Tab, S Shift+Tab, E Enter, _ Space, X Esc
+    TModalResult Reply;
+  };
+  for (const TCase& c : {TCase{"E", mrYes}, TCase{"TE", mrNo}, TCase{"RE", mrNo}, TCase{"RRL_", mrNo},
+                         TCase{"SE", mrCancel}, TCase{"RRE", mrCancel}, TCase{"TX", mrCancel}}) {
+    SCOPED_TRACE(c.Keys);
+    const TModalResult reply = AnswerWith<TModalResult>(
+        [] { return MessageDlg("Save the changes?", mtConfirmation, {mbYes, mbNo, mbCancel}); }, "Confirm",
+        [&](TPerson& p, Window w) {
+          if (std::string(c.Keys) == "E") {
+            // The focus frame: on Yes at the start, on No after Right.
+            const int y = (yes.Top + yes.Bottom) / 2;
+            if (p.Pixel(w, yes.Left, y) != frame) ADD_FAILURE() << "Yes is not drawn focused";
+            if (p.Pixel(w, no.Left, y) == frame) ADD_FAILURE() << "No is drawn focused";
+            p.Key(XK_Right);
+            if (!WaitUntil([&] { return p.Pixel(w, no.Left, y) == frame && p.Pixel(w, yes.Left, y) != frame; }, 5))
+              ADD_FAILURE() << "the focus frame did not move to No";
+            p.Key(XK_Left);
+            WaitUntil([&] { return p.Pixel(w, yes.Left, y) == frame; }, 5);
+          }
+          for (const char* k = c.Keys; *k != 0; ++k) {
+            switch (*k) {
+              case 'R': p.Key(XK_Right); break;
+              case 'L': p.Key(XK_Left); break;
+              case 'T': p.Key(XK_Tab); break;
+              case 'S': p.KeyWith(XK_Shift_L, XK_Tab); break;
+              case 'E': p.Key(XK_Return); break;
+              case '_': p.Key(XK_space); break;
+              case 'X': p.Key(XK_Escape); break;
+            }
+          }
+        });
+    EXPECT_EQ(reply, c.Reply);
+  }
+}
+
+// Tab and Shift+Tab walk over the fields and buttons of the save and colour dialogs; Space
+// or Enter presses the focused button.
+TEST_F(DesktopDialogs, DialogFieldsAndButtonsByKeys) {
+  dialog.FileName = root;
+  // From the name: the type, OK; Space presses it.
+  EXPECT_TRUE(ExecuteWith(dialog, "Save results", [](TPerson& p, Window) {
+    p.Type("k.txt");
+    p.Key(XK_Tab);
+    p.Key(XK_Tab);
+    p.Key(XK_space);
+  }));
+  EXPECT_EQ(dialog.FileName, root + "k.txt");
+  // ... and Cancel after it; Enter presses it although the name would do for OK.
+  dialog.FileName = root;
+  EXPECT_FALSE(ExecuteWith(dialog, "Save results", [](TPerson& p, Window) {
+    p.Type("m.txt");
+    for (int i = 0; i < 3; ++i) p.Key(XK_Tab);
+    p.Key(XK_Return);
+  }));
+  EXPECT_EQ(dialog.FileName, root);
+
+  TColorDialog colors;
+  colors.SetColor(clBlack);
+  // Shift+Tab from the first part goes round to Cancel.
+  EXPECT_FALSE(ExecuteWith(colors, "Color", [](TPerson& p, Window) {
+    p.Type("200");
+    p.KeyWith(XK_Shift_L, XK_Tab);
+    p.Key(XK_Return);
+  }));
+  // Red, green, blue, then OK.
+  EXPECT_TRUE(ExecuteWith(colors, "Color", [](TPerson& p, Window) {
+    p.Type("200");
+    for (int i = 0; i < 3; ++i) p.Key(XK_Tab);
+    p.Key(XK_space);
+  }));
+  EXPECT_EQ(colors.Color(), static_cast<TColor>(200));
 }
 
 }  // namespace

@@ -313,11 +313,16 @@ TEST_F(DesktopHost, ClipboardTextIsTheSystemClipboard) {
   delete main;
 }
 
-// An exception that no handler takes shows in a message form; Enter closes it.
+// An exception that no handler takes shows in a message form; Enter closes it, and the
+// keys go on to the edit that had the focus before.
 TEST_F(DesktopHost, ExceptionsShowInAMessageForm) {
   TForm* main = nullptr;
   Application()->CreateForm(main);
   main->SetCaption("Failing");
+  auto* edit = new TEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 120, 21);
+  main->SetActiveControl(edit);
   bool raised = false;
   const HWND timer = AllocateHWnd([&](TMessage& m) {
     if (m.Msg != WM_TIMER || raised) return;
@@ -333,13 +338,18 @@ TEST_F(DesktopHost, ExceptionsShowInAMessageForm) {
     else p.Click(box, 20, 20);
     p.Key(XK_Return);
     if (!WaitUntil([&] { return p.Find("Error") == 0; })) failures.push_back("the message form stayed");
-    if (Window w = p.WaitFor("Failing")) p.Close(w);
+    if (Window w = p.WaitFor("Failing")) {
+      if (!WaitUntil([&] { return p.Focus() == w; }, 5)) failures.push_back("the form did not get the keyboard back");
+      p.Type("ok");
+      p.Close(w);
+    }
   });
   Application()->Run();
   person.join();
   DeallocateHWnd(timer);
   for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_TRUE(raised);
+  EXPECT_EQ(edit->Text(), "ok");
   delete main;
 }
 

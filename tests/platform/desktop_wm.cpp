@@ -156,6 +156,123 @@ TEST_P(DesktopWindows, ModalFormIsADialogOfItsOwner) {
   delete main;
 }
 
+// A message box offers only moving and closing: no minimise, maximise or resizing in its
+// motif functions; under openbox none of maximise and resizing among the allowed actions,
+// and a request to maximise it leaves its size. (Openbox draws its maximise button anyway.)
+TEST_P(DesktopWindows, MessageBoxOffersMoveAndCloseOnly) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Opener window");
+  main->SetBounds(100, 100, 500, 400);
+  TOnce open(100, [] { MessageDlg("Go on?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}); });
+  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+    const Window d = p.WaitFor("Confirm");
+    if (d == 0) return fail.push_back("the message box never showed");
+    const std::vector<unsigned long> motif = p.Property(d, "_MOTIF_WM_HINTS", AnyPropertyType);
+    // Functions given (1): move (4) and close (32) only.
+    if (motif.size() < 2 || motif[0] != 1 || motif[1] != (4 | 32)) fail.push_back("the motif functions are not move and close");
+    if (Managed()) {
+      std::vector<std::string> actions;
+      WaitUntil([&] { return !(actions = p.Atoms(d, "_NET_WM_ALLOWED_ACTIONS")).empty(); });
+      for (const char* a : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"})
+        if (!Has(actions, a)) fail.push_back(std::string("the message box does not allow ") + a);
+      for (const char* a : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        if (Has(actions, a)) fail.push_back(std::string("the message box allows ") + a);
+      const TPerson::TPlace before = p.Place(d);
+      p.Maximize(d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const TPerson::TPlace after = p.Place(d);
+      if (after.Width != before.Width || after.Height != before.Height) fail.push_back("the message box was maximised");
+    }
+    if (!CloseWindow(p, "Confirm")) fail.push_back("the message box did not close");
+    // The same request maximises a plain window.
+    if (const Window w = p.Find("Opener window"); w != 0 && Managed()) {
+      const int width = p.Place(w).Width;
+      p.Maximize(w);
+      if (!WaitUntil([&] { return p.Place(w).Width > width; }, 5)) fail.push_back("the opener was not maximised");
+    }
+    if (!CloseWindow(p, "Opener window")) fail.push_back("the opener did not close");
+  });
+  delete main;
+}
+
+// When a modal window closes, its opener's window has the keyboard again, and the control
+// that had the focus before gets it back: the "z" typed next lands in it. Each kind of
+// modal window opens with F2 from the second edit and closes with Esc.
+TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Opener window");
+  main->SetBounds(100, 100, 400, 300);
+  TEdit* edits[2];
+  for (int i = 0; i < 2; ++i) {
+    edits[i] = new TEdit(main);
+    edits[i]->SetParent(main);
+    edits[i]->SetBounds(10, 10 + 40 * i, 120, 21);
+  }
+  TForm form;
+  form.SetCaption("Program form");
+  form.SetBounds(150, 150, 200, 100);
+  auto* field = new TEdit(&form);
+  field->SetParent(&form);
+  field->SetBounds(10, 10, 120, 21);
+  field->OnKeyPress = [&](TObject*, char& Key) {
+    if (Key == 27) form.Close();
+  };
+  form.SetActiveControl(field);
+  TFileSaveDialog save;
+  save.Title = "Save results";
+  save.DefaultFolder = QEL_TEST_OUT_DIR;
+  TColorDialog colour;
+  const std::vector<std::pair<std::string, std::function<void()>>> modals = {
+      {"Program form", [&] { form.ShowModal(); }},
+      {"Confirm", [] { MessageDlg("Go on?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}); }},
+      {"Save results", [&] { save.Execute(); }},
+      {"Color", [&] { colour.Execute(); }},
+  };
+  size_t next = 0;
+  edits[1]->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+    if (Key == VK_F1 + 1 && next < modals.size()) modals[next++].second();
+  };
+  // A modal window the person cannot reach would keep Run going: the test fails instead.
+  TOnce guard(60000, [] { Application()->Terminate(); });
+  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+    const Window w = p.WaitFor("Opener window");
+    if (w == 0) return fail.push_back("the opener never showed");
+    // Once the window has settled (a window manager frames and places it first).
+    WaitUntil([&] { return p.Focus() == w; }, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.Click(w, 20, 60);
+    for (const auto& [title, open] : modals) {
+      p.Key(XK_F2);
+      // Under openbox a key right after the window took the keyboard is now and then lost
+      // on the way: the person clicks into the edit and tries again.
+      for (int again = 0; again < 2 && !WaitUntil([&] { return p.Find(title) != 0; }, 3); ++again) {
+        p.Click(w, 20, 60);
+        p.Key(XK_F2);
+      }
+      if (p.WaitFor(title) == 0) {
+        fail.push_back(title + " never showed");
+        break;
+      }
+      if (!WaitUntil([&] { return p.Focus() == p.Find(title); }, 5))
+        fail.push_back(title + " opened without the keyboard; it is with " + std::to_string(p.Focus()) + ", the dialog is " + std::to_string(p.Find(title)) + ", the opener " + std::to_string(w));
+      p.Key(XK_Escape);
+      if (!WaitUntil([&] { return p.Find(title) == 0; }, 5)) {
+        fail.push_back(title + " did not close on Esc");
+        CloseWindow(p, title);
+      }
+      if (!WaitUntil([&] { return p.Focus() == w; }, 5)) fail.push_back("after " + title + " the opener has no keyboard");
+      p.Type("z");
+    }
+    if (!CloseWindow(p, "Opener window")) fail.push_back("the opener did not close");
+  });
+  EXPECT_EQ(next, modals.size());
+  EXPECT_EQ(edits[0]->Text(), "");
+  EXPECT_EQ(edits[1]->Text(), "zzzz");
+  delete main;
+}
+
 // The library's dialogs open centred over the window they are opened from; a form of the
 // program's opens where the program put it.
 TEST_P(DesktopWindows, DialogsOpenOverTheirOpener) {

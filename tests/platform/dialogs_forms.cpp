@@ -123,7 +123,7 @@ TEST_F(SaveForm, UpButtonFileClicksAndTypedFolders) {
     auto* save = static_cast<TFileSaveForm*>(form);
     auto* name = Find<TEdit>(form, "NameEdit");
     EXPECT_EQ(save->Files(), std::vector<String>{"d.txt"});
-    ClickOn(person, Find<TSpeedButton>(form, "UpButton"));
+    ClickOn(person, Find<TButton>(form, "UpButton"));
     EXPECT_EQ(dialog.Folder(), root);
     EXPECT_EQ(save->Files(), (std::vector<String>{"a.txt", "c.txt"}));
 
@@ -134,10 +134,10 @@ TEST_F(SaveForm, UpButtonFileClicksAndTypedFolders) {
     EXPECT_EQ(form->ModalResult(), mrNone);
     EXPECT_EQ(dialog.Folder(), root + "sub2/");
     EXPECT_EQ(name->Text(), "");
-    ClickOn(person, Find<TSpeedButton>(form, "OKButton"));
+    ClickOn(person, Find<TButton>(form, "OKButton"));
     EXPECT_EQ(form->ModalResult(), mrNone);
 
-    ClickOn(person, Find<TSpeedButton>(form, "UpButton"));
+    ClickOn(person, Find<TButton>(form, "UpButton"));
     // A click on a file takes its name; a double click confirms it.
     auto* list = Find<TDrawGrid>(form, "FileList");
     const TRect second = list->CellRect(0, 1);
@@ -154,7 +154,7 @@ TEST_F(SaveForm, UpButtonFileClicksAndTypedFolders) {
 TEST_F(SaveForm, CancelLeavesTheNameAsItWas) {
   const std::vector<std::function<void(THostDriver&)>> cancels = {
       [](THostDriver& p) { p.Press(VK_ESCAPE, 27); },
-      [](THostDriver& p) { ClickOn(p, Find<TSpeedButton>(p.Form(), "CancelButton")); },
+      [](THostDriver& p) { ClickOn(p, Find<TButton>(p.Form(), "CancelButton")); },
       [](THostDriver& p) { p.Form()->Close(); },
   };
   for (const auto& cancel : cancels) {
@@ -182,7 +182,7 @@ TEST_F(SaveForm, FoldersThatCannotBeReadDoNoHarm) {
     EXPECT_EQ(Find<TLabel>(form, "FolderLabel")->Caption(), root + "a.txt/ cannot be read");
     THostDriver person(form);
     person.Paint();
-    ClickOn(person, Find<TSpeedButton>(form, "UpButton"));
+    ClickOn(person, Find<TButton>(form, "UpButton"));
     EXPECT_FALSE(save->FolderUnreadable());
     EXPECT_EQ(save->Files(), (std::vector<String>{"a.txt", "c.txt"}));
 
@@ -234,7 +234,7 @@ TEST(MessageDlg, ButtonsKeysAndReplies) {
     EXPECT_EQ(Find<TLabel>(form, "Message")->Caption(), "Overwrite /tmp/a.txt?");
     EXPECT_EQ(form->FindComponent("OKButton"), nullptr);
     THostDriver person(form);
-    ClickOn(person, Find<TSpeedButton>(form, "NoButton"));
+    ClickOn(person, Find<TButton>(form, "NoButton"));
   };
   EXPECT_EQ(MessageDlg("Overwrite /tmp/a.txt?", mtConfirmation, {mbYes, mbNo, mbCancel}), mrNo);
 
@@ -278,7 +278,7 @@ TEST(ShowException, MessageBoxWithAHostStandardErrorWithout) {
       EXPECT_EQ(form->Caption(), "Error");
       seen = Find<TLabel>(form, "Message")->Caption();
       THostDriver person(form);
-      ClickOn(person, Find<TSpeedButton>(form, "OKButton"));
+      ClickOn(person, Find<TButton>(form, "OKButton"));
     };
     testing::internal::CaptureStderr();
     Application()->ShowException(error);

@@ -160,3 +160,33 @@ TEST(ReportListEditRow, AContainerFormKeepsItsOwnControls) {
   for (int i = 0; i < host.ComponentCount(); ++i)
     EXPECT_EQ(host.Components(i)->Name().find("runtime_rlre_"), std::string::npos);
 }
+
+// The dialog opens with its first field that takes input focused (a read-only first
+// column is passed over), so that typing at once lands there; Enter is OK and Esc is
+// Cancel from any field, as a person's keys reach them.
+TEST(ReportListEditRow, KeysOfAPerson) {
+  Fixture fx;
+  ModalHook hook;
+  fx.v->SetColumnFormat(1, "[#s]");
+  fx.v->SetColumnFormat(2, "[s]");
+  fx.v->SetElem(2, 1, "old");
+  struct TCase {
+    Word Key;
+    char Ch;
+    int32_t Result;
+    const char* Cell;
+  };
+  for (const TCase& c : {TCase{VK_RETURN, '\r', mrOk, "new"}, TCase{VK_ESCAPE, 27, mrCancel, "new"}}) {
+    SCOPED_TRACE(c.Result == mrOk ? "Enter" : "Esc");
+    std::string focused;
+    Application()->OnShowModal = [&](TCustomForm* f) {
+      if (TWinControl* w = FindFocusedControl()) focused = w->Name();
+      THostDriver person(f);
+      person.Type(c.Key == VK_RETURN ? "new" : "other");
+      person.Press(c.Key, c.Ch);
+    };
+    EXPECT_EQ(fx.v->EditRowEntries(1, 10, 10), c.Result);
+    EXPECT_EQ(focused, "runtime_rlre_Edit2");
+    EXPECT_EQ(fx.v->Elem(2, 1), c.Cell);
+  }
+}

@@ -149,13 +149,13 @@ class TPerson {
     // Windows come and go while the person looks at them: errors about a window that is
     // gone are the person's own to ignore; others go to the handler that was there.
     Mine() = FDisplay;
-    Previous() = XSetErrorHandler([](Display* D, XErrorEvent* E) -> int {
-      if (D == Mine()) return 0;
-      return Previous() != nullptr ? Previous()(D, E) : 0;
-    });
+    Previous() = XSetErrorHandler(IgnoreMine);
   }
   ~TPerson() {
-    XSetErrorHandler(Previous());
+    // The handler goes back only when it is still the person's: the host may have put its
+    // own in front meanwhile (which calls the person's for errors not its own).
+    const THandler current = XSetErrorHandler(Previous());
+    if (current != IgnoreMine) XSetErrorHandler(current);
     if (FDisplay != nullptr) XCloseDisplay(FDisplay);
   }
   bool Connected() const { return FDisplay != nullptr; }
@@ -365,6 +365,20 @@ class TPerson {
     XSendEvent(FDisplay, W, False, NoEventMask, &e);
     XSync(FDisplay, False);
   }
+  // Asks the window manager to maximise the window, as a pager or a key binding does.
+  void Maximize(Window W) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = W;
+    e.xclient.message_type = XInternAtom(FDisplay, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(FDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(FDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 2;  // from a pager: the person's own request
+    XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(FDisplay, False);
+  }
   // The window's pixel (X, Y) as $00BBGGRR; $FFFFFFFF when it cannot be read.
   uint32_t Pixel(Window W, int X, int Y) {
     XImage* image = XGetImage(FDisplay, W, X, Y, 1, 1, AllPlanes, ZPixmap);
@@ -431,6 +445,16 @@ class TPerson {
   static THandler& Previous() {
     static THandler handler = nullptr;
     return handler;
+  }
+  static int IgnoreMine(Display* D, XErrorEvent* E) {
+    if (D == Mine()) return 0;
+    // The host's handler may come back here for a connection that is neither's.
+    static thread_local bool passing = false;
+    if (passing || Previous() == nullptr) return 0;
+    passing = true;
+    const int result = Previous()(D, E);
+    passing = false;
+    return result;
   }
 
   Display* FDisplay;

@@ -22,6 +22,13 @@ Display* Ours = nullptr;        // SDL's connection, once a window is tracked
 std::vector<::Window> Windows;  // the host's windows that exist
 XErrorHandler PreviousErrorHandler = nullptr;
 
+// The words of the _MOTIF_WM_HINTS property: which parts are given, and the functions a
+// window offers (the window manager leaves the others out).
+constexpr long MotifHintsFunctions = 1;  // the functions word is given
+constexpr long MotifFunctionMove = 4;
+constexpr long MotifFunctionClose = 32;
+constexpr int MotifHintsWords = 5;  // flags, functions, decorations, input mode, status
+
 bool X11Of(SDL_Window* Window, Display*& D, ::Window& W) {
   if (Window == nullptr) return false;
   SDL_SysWMinfo info;
@@ -94,10 +101,11 @@ void SetDialog(SDL_Window* Window, SDL_Window* Owner) {
     SDL_SetWindowModalFor(Window, Owner);
     Atom dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(d, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
-    // The functions a dialog offers: move and close; no minimise, no maximise (which some
-    // window managers offer for every window they may resize).
-    long hints[5] = {1 /* functions */, 4 | 32, 0, 0, 0};
-    XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    // The functions a dialog offers: move and close; no resizing, no minimise, no maximise
+    // (which some window managers offer for every window they may resize).
+    long hints[MotifHintsWords] = {MotifHintsFunctions, MotifFunctionMove | MotifFunctionClose, 0, 0, 0};
+    XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
+                    MotifHintsWords);
   } else {
     XDeleteProperty(d, w, XA_WM_TRANSIENT_FOR);
     Atom normal = XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False);

@@ -95,8 +95,13 @@ struct THostState {
   std::vector<TControl*> MarkedRoots;  // top-level controls with an area marked for repainting
   std::vector<TCustomForm*> Forms;       // every form, in the order made
   TWindowHost* Windows = nullptr;        // the desktop host, while it runs
+  // The focus goes back to the control that had it before a modal form: the control is
+  // not entered anew (OnEnter does not fire, an edit keeps its selection).
+  bool FocusReturning = false;
 };
 THostState& Host();
+// Form is one of Host().Forms (not freed).
+bool FormExists(const TCustomForm* Form);
 
 // Repaints the marked area of every top-level control.
 void PaintMarked();

@@ -1,0 +1,98 @@
+// The desktop host's dropped lists: a control (a combo box's list, a grid's pick list)
+// shown in a popup window of its own below another, taking the mouse while it shows.
+#include "platform/plat_controls/internal/desktop.h"
+
+namespace plat::ctl {
+
+void TDroppedLists::Show(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss) {
+  Hide(Control);
+  auto p = std::make_unique<TControlPopup>(Control, std::move(Dismiss));
+  p->Window = std::make_unique<TPopupWindow>(Pos, Control->Width(), Control->Height(), SDL_WINDOW_POPUP_MENU);
+  if (p->Window->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+  // The window stays where it was put: the control's place is its place on the screen.
+  Control->SetBounds(p->Window->Place.Left, p->Window->Place.Top, Control->Width(), Control->Height());
+  FDesktop.Windows().ShowPopupWindow(p->Window->Window);
+  FPopups.push_back(std::move(p));
+}
+
+void TDroppedLists::Hide(TWinControl* Control) {
+  for (auto it = FPopups.begin(); it != FPopups.end();) {
+    if ((*it)->Control != Control) {
+      ++it;
+      continue;
+    }
+    // Its router may be at work below us: it goes once the event is handled.
+    SDL_HideWindow((*it)->Window->Window);
+    FGonePopups.push_back(std::move(*it));
+    it = FPopups.erase(it);
+  }
+}
+
+TControlPopup* TDroppedLists::PopupOf(Uint32 Id) {
+  for (auto& p : FPopups)
+    if (p->Window->Id == Id) return p.get();
+  return nullptr;
+}
+
+bool TDroppedLists::Exists(const TControlPopup* P) const {
+  for (const auto& p : FPopups)
+    if (p.get() == P) return true;
+  return false;
+}
+
+void TDroppedLists::DismissAll() {
+  while (!FPopups.empty()) {
+    TControlPopup* p = FPopups.back().get();
+    std::function<void()> dismiss = p->Dismiss;
+    if (dismiss) dismiss();
+    if (!FPopups.empty() && FPopups.back().get() == p) FPopups.pop_back();
+  }
+}
+
+bool TDroppedLists::Event(const SDL_Event& E) {
+  switch (E.type) {
+    case SDL_MOUSEMOTION:
+      if (TControlPopup* p = PopupOf(E.motion.windowID)) {
+        TEventDispatch::SyncModifiers();
+        p->Router.MouseMove(E.motion.x, E.motion.y);
+        return true;
+      }
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      TControlPopup* p = PopupOf(E.button.windowID);
+      if (p == nullptr) {
+        if (E.type == SDL_MOUSEBUTTONDOWN) DismissAll();
+        return false;
+      }
+      if (E.button.button != SDL_BUTTON_LEFT) return true;
+      TEventDispatch::SyncModifiers();
+      if (E.type == SDL_MOUSEBUTTONDOWN) p->Router.MouseDown(mbLeft, E.button.x, E.button.y);
+      else p->Router.MouseUp(mbLeft, E.button.x, E.button.y);
+      if (Exists(p) && E.type == SDL_MOUSEBUTTONUP) p->Router.ReleaseMouse();
+      return true;
+    }
+    case SDL_MOUSEWHEEL:
+      if (TControlPopup* p = PopupOf(E.wheel.windowID)) {
+        const Integer steps = E.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -E.wheel.y : E.wheel.y;
+        if (steps != 0) p->Router.Wheel(steps * WHEEL_DELTA, p->Router.MousePos().X, p->Router.MousePos().Y);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TDroppedLists::Present() {
+  for (auto& p : FPopups) {
+    TSurface* s = RootSurfaceOf(p->Control);
+    s->Flush();
+    if (!p->Shown || s->HasPainted)
+      ShowPicture(p->Window->Window, s->Bitmap, TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()});
+    p->Shown = true;
+    s->HasPainted = false;
+  }
+}
+
+}  // namespace plat::ctl

@@ -1,0 +1,279 @@
+// Internal to the desktop host (platform/plat_controls/desktop/): its parts, one per job.
+//
+// TDesktop is the window host the control layer talks to; it owns the four parts below and
+// runs the event loop. TFormWindows keeps one window of the screen per visible top-level
+// form; TEventDispatch hands SDL's events to the part they belong to; TDroppedLists shows
+// the controls that drop below another (combo boxes' lists, grids' pick lists); THint shows
+// the hint of the control under the pointer; TMenuWindows shows an open popup menu. SDL
+// only carries pixels and events: every window shows a picture drawn by our canvas.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/plat_controls/forms.h"
+#include "platform/plat_controls/internal/router.h"
+#include "platform/plat_controls/internal/surface.h"
+#include "platform/plat_controls/menus.h"
+
+namespace plat::ctl {
+
+class TDesktop;
+
+// Copies Rect of Picture into the window's surface and shows it there.
+void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect);
+
+// A borderless window above the others that shows a picture (menus, the hint, dropped
+// lists), kept on the screen where it fits.
+struct TPopupWindow {
+  TPopupWindow(TPoint Pos, Integer Width, Integer Height, Uint32 Kind);
+  ~TPopupWindow();
+  TPopupWindow(const TPopupWindow&) = delete;
+  TPopupWindow& operator=(const TPopupWindow&) = delete;
+
+  SDL_Window* Window;
+  Uint32 Id;
+  TRect Place;  // on the screen
+};
+
+// The window of a form.
+struct TFormWindow {
+  explicit TFormWindow(TCustomForm* AForm) : Form(AForm), Router(AForm) {}
+  ~TFormWindow();
+  TFormWindow(const TFormWindow&) = delete;
+  TFormWindow& operator=(const TFormWindow&) = delete;
+
+  TCustomForm* Form;
+  SDL_Window* Window = nullptr;
+  Uint32 Id = 0;
+  bool Shown = false;
+  bool WholeDue = true;  // the whole picture must go to the window
+  bool Dialog = false;   // shown as a dialog of another window
+  TCustomForm* Opener = nullptr;  // the form whose window it opened over, while it shows
+  String Caption;
+  TRect Bounds;  // as the window last had it
+  TInputRouter Router;
+};
+
+// The windows of the top-level forms, the modal forms among them and the one that is active.
+class TFormWindows {
+ public:
+  explicit TFormWindows(TDesktop& Desktop) : FDesktop(Desktop) {}
+
+  TFormWindow* Find(TCustomForm* Form);
+  TFormWindow* FindId(Uint32 Id);
+  // W is still one of the windows (a handler may have freed its form).
+  bool Exists(const TFormWindow* W) const;
+  TFormWindow* Active() const { return FActive; }
+  void SetActive(TFormWindow* W) { FActive = W; }
+  // Raises W and gives it the keyboard.
+  void Activate(TFormWindow& W);
+  // A window takes input unless a modal form other than its own is showing.
+  bool TakesInput(const TFormWindow& W) const;
+  // The modal form's window, when one shows.
+  TFormWindow* ModalWindow();
+  // The window keys go to: the modal form's, else Id's, else the active one.
+  TFormWindow* KeyWindow(Uint32 Id);
+  void PushModal(TCustomForm* Form) { FModal.push_back(Form); }
+  void PopModal(TCustomForm* Form) { std::erase(FModal, Form); }
+  TCustomForm* TopModal() const { return FModal.empty() ? nullptr : FModal.back(); }
+
+  // Shows a borderless window without handing it the keyboard.
+  void ShowPopupWindow(SDL_Window* Window);
+  // Brings the windows in line with the forms: made, shown, hidden, titled, placed.
+  void Sync();
+  // Sends what was painted since the last time to the windows.
+  void Present();
+  // Form is being freed: its window goes once the event under way is handled.
+  void FormGone(TCustomForm* Form);
+  // Frees the windows of forms that went (outside every handler).
+  void FreeGone() { FGoneWindows.clear(); }
+
+ private:
+  // The window a form opens over: the modal form below it, else the active window, else
+  // the main form's; null when none shows.
+  TFormWindow* OpenerOf(TCustomForm* Form);
+  // Puts a form that centres itself over its opener (or the screen) before its window opens.
+  void Place(TCustomForm* Form);
+  // Makes the window of a form, hidden, with the surface the host draws into.
+  TFormWindow& CreateFormWindow(TCustomForm* Form);
+  // W no longer shows: the keyboard goes back to the window it opened over (without a
+  // window manager it would stay nowhere; with one, the manager may pick another window).
+  void HandBackKeyboard(TFormWindow& W);
+
+  TDesktop& FDesktop;
+  std::vector<std::unique_ptr<TFormWindow>> FWindows;
+  TFormWindow* FActive = nullptr;
+  std::vector<TCustomForm*> FModal;
+  // Windows whose form went while one of their events was being handled.
+  std::vector<std::unique_ptr<TFormWindow>> FGoneWindows;
+};
+
+// A control shown in a popup window of its own (a dropped list).
+struct TControlPopup {
+  TControlPopup(TWinControl* AControl, std::function<void()> ADismiss)
+      : Control(AControl), Dismiss(std::move(ADismiss)), Router(AControl) {}
+  TWinControl* Control;
+  std::function<void()> Dismiss;
+  TInputRouter Router;
+  std::unique_ptr<TPopupWindow> Window;
+  bool Shown = false;
+};
+
+// The controls shown dropped below another one, each in a popup window.
+class TDroppedLists {
+ public:
+  explicit TDroppedLists(TDesktop& Desktop) : FDesktop(Desktop) {}
+
+  void Show(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss);
+  void Hide(TWinControl* Control);
+  bool Empty() const { return FPopups.empty(); }
+  // Every dropped list closes (its owner takes it away).
+  void DismissAll();
+  // Mouse events on a dropped list go to it; a press elsewhere closes the lists first.
+  // True when a list took the event.
+  bool Event(const SDL_Event& E);
+  void Present();
+  void FreeGone() { FGonePopups.clear(); }
+
+ private:
+  TControlPopup* PopupOf(Uint32 Id);
+  bool Exists(const TControlPopup* P) const;
+
+  TDesktop& FDesktop;
+  std::vector<std::unique_ptr<TControlPopup>> FPopups;
+  // Lists whose control went while one of their events was being handled.
+  std::vector<std::unique_ptr<TControlPopup>> FGonePopups;
+};
+
+// The hint of the control under the pointer, shown once the pointer rests.
+class THint {
+ public:
+  explicit THint(TDesktop& Desktop) : FDesktop(Desktop) {}
+
+  // The pointer moved over W (or a button went down or up there).
+  void PointerMoved(TFormWindow& W, TControl* Over);
+  // Shows the hint when it is due.
+  void Check();
+  void Hide();
+  // W is going: the hint forgets it.
+  void WindowGone(const TFormWindow* W);
+  // Milliseconds until the hint is due; -1 when none waits.
+  Int64 Wait() const;
+
+ private:
+  TDesktop& FDesktop;
+  TControl* FControl = nullptr;
+  TFormWindow* FWindow = nullptr;
+  Int64 FDue = 0;
+  std::unique_ptr<TPopupWindow> FShown;
+};
+
+// One open level of a popup menu.
+struct TMenuLevel {
+  TMenuItem* Items;
+  TBitmap Picture;
+  std::unique_ptr<TPopupWindow> Window;
+  TMenuItem* Hot = nullptr;
+};
+
+// The open popup menu, one popup window per open level.
+class TMenuWindows {
+ public:
+  explicit TMenuWindows(TDesktop& Desktop) : FDesktop(Desktop) {}
+
+  // Opens Menu at Pos; Close or a choice ends it.
+  void Open(TPopupMenu* Menu, TPoint Pos);
+  bool IsOpen() const { return FOpen; }
+  void Close();
+  // Events while the menu is open: true when the menu took the event.
+  bool Event(const SDL_Event& E);
+
+ private:
+  void OpenLevel(TMenuItem* Items, TPoint Pos);
+  // Shows the level's picture with a frame around the row under the pointer.
+  void ShowLevel(TMenuLevel& L);
+  void CloseLevels(size_t Keep);
+  TMenuLevel* LevelOf(Uint32 Id, size_t* Index = nullptr);
+  void SetHot(size_t Index, TMenuItem* Item);
+  // Shows the levels the menu has open now (after the pointer or a key moved in it).
+  void SyncLevels();
+  void Pick(TMenuItem* Item);
+
+  TDesktop& FDesktop;
+  TPopupMenu* FMenu = nullptr;
+  bool FOpen = false;
+  std::vector<std::unique_ptr<TMenuLevel>> FLevels;
+  TPoint FPointer;  // where the pointer was last seen while the menu is open (screen)
+};
+
+// Hands each of SDL's events to the part of the host it belongs to.
+class TEventDispatch {
+ public:
+  explicit TEventDispatch(TDesktop& Desktop);
+
+  void Dispatch(const SDL_Event& E);
+  // The modifiers as the event found them: SDL_GetModState is the state after every event
+  // already fetched, so Ctrl that is pressed and released with V in one batch would be
+  // gone by the time V is handled. Mouse events carry no state of their own.
+  static void SyncModifiers(Uint16 Mod = SDL_GetModState());
+
+ private:
+  void WindowEvent(const SDL_WindowEvent& E);
+  void MouseButton(const SDL_MouseButtonEvent& E);
+  void Key(const SDL_KeyboardEvent& E);
+  void Text(const SDL_TextInputEvent& E);
+  // The pointer's shape and the hint follow the control under the pointer.
+  void PointerMoved(TFormWindow& W);
+  void SetCursor(TCursor Cursor);
+
+  TDesktop& FDesktop;
+  bool FKeyConsumed = false;
+  bool FDouble = false;   // the last press is the second of a double click
+  Uint32 FLastPress = 0;  // the window of the last button press
+  SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS];
+};
+
+// The control under the pointer when it lies on W's form, else null.
+TControl* ControlUnderPointer(const TFormWindow& W);
+
+// The windows a key code of SDL stands for (0 for none).
+Word VirtualKey(SDL_Keycode K);
+
+class TDesktop final : public TWindowHost {
+ public:
+  TDesktop() : FWindows(*this), FLists(*this), FHint(*this), FMenus(*this), FEvents(*this) {}
+
+  void FormDestroyed(TCustomForm* Form) override;
+  void BringToFront(TCustomForm* Form) override;
+  void ShowPopup(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss) override;
+  void HidePopup(TWinControl* Control) override;
+  void RunModal(TCustomForm* Form) override;
+  void PopupMenu(TPopupMenu* Menu, TPoint Pos) override;
+  void HandleEvents(bool Wait) override;
+
+  TFormWindows& Windows() { return FWindows; }
+  TDroppedLists& Lists() { return FLists; }
+  THint& Hint() { return FHint; }
+  TMenuWindows& Menus() { return FMenus; }
+
+  // Dropped lists, the menu and the hint close: the application lost the keyboard, or the
+  // window they belong to moved or went.
+  void ClosePopups();
+
+ private:
+  // Milliseconds until the next timer or hint is due; -1 to wait for events only.
+  int WaitTime() const;
+
+  TFormWindows FWindows;
+  TDroppedLists FLists;
+  THint FHint;
+  TMenuWindows FMenus;
+  TEventDispatch FEvents;
+  int FDepth = 0;  // HandleEvents calls under way
+};
+
+}  // namespace plat::ctl
