@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev fontconfig libpng-dev libjpeg62-turbo-dev
-          fonts-dejavu-core fonts-liberation libsdl2-dev xvfb libxtst-dev xclip openbox libboost-dev)
+          fonts-dejavu-core fonts-liberation libsdl2-dev xvfb libxtst-dev xclip openbox libboost-dev
+          libegl1 libgl1-mesa-dri libwayland-dev xkb-data sway grim)
 if [ "${1:-}" = bench ]; then
   packages+=(libeigen3-dev libgsl-dev libopenblas-dev liblapacke-dev libfftw3-dev librdkit-dev libboost-dev
              libopenbabel-dev)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/plat_controls/internal/router.h"
+#include "platform/plat_controls/internal/wayland.h"
 #include "platform/plat_controls/internal/x11.h"
 #include "platform/plat_graphics/internal/clipboard.h"
 #include "platform/plat_controls/internal/surface.h"
@@ -121,7 +122,8 @@ struct TPopupWindow {
     Pos.Y = std::max<Integer>(screen.y, std::min<Integer>(Pos.Y, screen.y + screen.h - Height));
     Place = {Pos.X, Pos.Y, Pos.X + Width, Pos.Y + Height};
     Window = SDL_CreateWindow("", Pos.X, Pos.Y, std::max(Width, 1), std::max(Height, 1),
-                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP | Kind);
+                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP | Kind |
+                                  wayland::WindowFlags());
     Id = Window != nullptr ? SDL_GetWindowID(Window) : 0;
     if (Window != nullptr) x11::Track(Window);
   }
@@ -398,7 +400,8 @@ class TDesktop final : public TWindowHost {
         w->Bounds = f->BoundsRect();
         w->Caption = f->Caption();
         w->Window = SDL_CreateWindow(w->Caption.c_str(), f->Left(), f->Top(), std::max(f->Width(), 1),
-                                     std::max(f->Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                                     std::max(f->Height(), 1),
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | wayland::WindowFlags());
         if (w->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
         w->Id = SDL_GetWindowID(w->Window);
         x11::Track(w->Window);
@@ -953,7 +956,7 @@ TWindowHost* OpenDesktopHost() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display available");
   const String driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-  if (driver != "x11" && driver != "wayland") {
+  if ((driver != "x11" && driver != "wayland") || !wayland::PrepareWindows()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("no display available");
   }
