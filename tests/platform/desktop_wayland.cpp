@@ -29,6 +29,8 @@ namespace {
 
 // Where the compositor puts every window: floating, without border, at a known place.
 constexpr int WindowX = 10, WindowY = 20;
+// ... and every untitled one (a menu, a dropped list).
+constexpr int PopupX = 400, PopupY = 300;
 constexpr int ScreenWidth = 1024, ScreenHeight = 768;
 
 // Runs Command through the shell, 20 seconds at most; its output, and its exit code in Code.
@@ -55,8 +57,10 @@ class TSway {
                                        << "output HEADLESS-1 resolution " << ScreenWidth << "x" << ScreenHeight
                                        << " position 0 0\n"
                                        << "default_border none\ndefault_floating_border none\n"
-                                       << "for_window [title=\".*\"] floating enable, move absolute position "
-                                       << WindowX << " " << WindowY << "\n";
+                                       << "for_window [title=\".\"] floating enable, move absolute position "
+                                       << WindowX << " " << WindowY << "\n"
+                                       << "for_window [title=\"^$\"] move absolute position " << PopupX << " "
+                                       << PopupY << "\n";
     // As root, the compositor runs as the unprivileged user nobody, who owns the folder.
     const uid_t user = getuid() == 0 ? 65534 : getuid();
     const gid_t group = getuid() == 0 ? 65534 : getgid();
@@ -221,10 +225,10 @@ class TWaylandPerson {
     wl_proxy_marshal(FPointer, 4);
     wl_display_roundtrip(FDisplay);
   }
-  void Click(int X, int Y) {
+  void Click(int X, int Y, uint32_t Button = BTN_LEFT) {
     Point(X, Y);
     for (uint32_t pressed : {1u, 0u}) {
-      wl_proxy_marshal(FPointer, 2, Now(), static_cast<uint32_t>(BTN_LEFT), pressed);
+      wl_proxy_marshal(FPointer, 2, Now(), Button, pressed);
       wl_proxy_marshal(FPointer, 4);
     }
     wl_display_roundtrip(FDisplay);
@@ -269,14 +273,28 @@ struct TTestForm {
     Button->SetParent(F);
     Button->SetBounds(10, 50, 75, 25);
     Button->SetCaption("Count");
+    Modal = new TSpeedButton(F);
+    Modal->SetParent(F);
+    Modal->SetBounds(100, 50, 75, 25);
+    Modal->SetCaption("Modal");
+    Menu = new TPopupMenu(F);
+    for (const char* s : {"First", "Second"}) {
+      auto* item = new TMenuItem(F);
+      item->SetCaption(s);
+      Menu->Items()->Add(item);
+    }
+    F->SetPopupMenu(Menu);
   }
   TForm* F;
   TEdit* Edit;
   TSpeedButton* Button;
+  TSpeedButton* Modal;
+  TPopupMenu* Menu;
 };
 
 // The form shows with the headless picture, waits without using the processor, takes a
-// click and keys, and closes when the compositor asks it to.
+// click and keys, opens its popup menu and a modal form, and closes when the compositor
+// asks it to.
 TEST(DesktopWayland, PersonUsesAForm) {
   ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
   std::vector<uint32_t> expected;
@@ -295,7 +313,28 @@ TEST(DesktopWayland, PersonUsesAForm) {
   TTestForm t(main);
   int clicks = 0;
   t.Button->OnClick = [&](TObject*) { ++clicks; };
+  TModalResult modal = mrNone;
+  TForm dialog;
+  dialog.SetCaption("Modal form");
+  dialog.SetBounds(400, 300, 200, 100);
+  auto* ok = new TSpeedButton(&dialog);
+  ok->SetParent(&dialog);
+  ok->SetBounds(60, 40, 75, 25);
+  ok->SetCaption("OK");
+  ok->OnClick = [&](TObject*) { dialog.SetModalResult(mrOk); };
+  t.Modal->OnClick = [&](TObject*) { modal = dialog.ShowModal(); };
+  std::vector<std::string> picked;
+  t.Menu->Items()->Items(0)->OnClick = [&](TObject*) { picked.push_back("First"); };
+  t.Menu->Items()->Items(1)->OnClick = [&](TObject*) { picked.push_back("Second"); };
 
+  // Whatever goes wrong, nothing is left open that keeps Run going once the person gives up.
+  std::atomic<bool> givenUp = false;
+  const HWND watch = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_TIMER || !givenUp) return;
+    if (dialog.Visible()) dialog.SetModalResult(mrCancel);
+    else main->Close();
+  });
+  SetTimer(watch, 1, 200);
   size_t mismatches = expected.size();
   double idleShare = 1;
   std::vector<std::string> failures;
@@ -304,7 +343,10 @@ TEST(DesktopWayland, PersonUsesAForm) {
     auto fail = [&](const std::string& what) { failures.push_back(what); };
     const auto closeForm = [&] {
       Compositor().Command("[title=\"Wayland test\"] kill");
-      if (!WaitUntil([&] { return !Compositor().Shows("Wayland test"); }, 10)) fail("the window did not close");
+      if (!WaitUntil([&] { return !Compositor().Shows("Wayland test"); }, 10)) {
+        fail("the window did not close");
+        givenUp = true;
+      }
     };
     if (!p.Ready()) {
       fail("no virtual pointer and keyboard on the compositor");
@@ -326,6 +368,23 @@ TEST(DesktopWayland, PersonUsesAForm) {
     p.Click(WindowX + 20, WindowY + 20);
     for (uint32_t key : {KEY_H, KEY_I, KEY_Y, KEY_BACKSPACE}) p.Key(key);
     p.Click(WindowX + 40, WindowY + 60);
+    // What the screen shows now in a small square at (X, Y): a test that it shows the same.
+    const auto sameAsNow = [](int X, int Y) {
+      return [X, Y, before = Compositor().Picture(X, Y, 20, 20)] { return Compositor().Picture(X, Y, 20, 20) == before; };
+    };
+    // The popup menu, opened with the right button, shows where the compositor places
+    // untitled windows; its second row is picked.
+    const auto noMenu = sameAsNow(PopupX, PopupY);
+    p.Click(WindowX + 150, WindowY + 60, BTN_RIGHT);
+    if (!WaitUntil([&] { return !noMenu(); })) fail("the popup menu never showed");
+    else p.Click(PopupX + 40, PopupY + 2 + 20 + 10);
+    if (!WaitUntil(noMenu)) fail("the popup menu stayed");
+    // The modal form, over the main form, answered with its OK button.
+    const auto noDialog = sameAsNow(WindowX + 70, WindowY + 50);
+    p.Click(WindowX + 120, WindowY + 60);
+    if (!WaitUntil([&] { return !noDialog(); })) fail("the modal form never showed");
+    else p.Click(WindowX + 90, WindowY + 50);
+    if (!WaitUntil([&] { return !Compositor().Shows("Modal form"); })) fail("the modal form stayed");
     closeForm();
   });
   try {
@@ -340,7 +399,10 @@ TEST(DesktopWayland, PersonUsesAForm) {
   EXPECT_LT(idleShare, 0.1) << "the waiting loop keeps the processor busy";
   EXPECT_EQ(t.Edit->Text(), "hi");
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(picked, std::vector<std::string>{"Second"});
+  EXPECT_EQ(modal, mrOk);
   EXPECT_FALSE(main->Visible());
+  DeallocateHWnd(watch);
   delete main;
 }
 

@@ -121,9 +121,9 @@ struct TPopupWindow {
     Pos.X = std::max<Integer>(screen.x, std::min<Integer>(Pos.X, screen.x + screen.w - Width));
     Pos.Y = std::max<Integer>(screen.y, std::min<Integer>(Pos.Y, screen.y + screen.h - Height));
     Place = {Pos.X, Pos.Y, Pos.X + Width, Pos.Y + Height};
-    Window = SDL_CreateWindow("", Pos.X, Pos.Y, std::max(Width, 1), std::max(Height, 1),
-                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP | Kind |
-                                  wayland::WindowFlags());
+    const Uint32 flags =
+        wayland::PopupFlags(SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP | Kind);
+    Window = flags != 0 ? SDL_CreateWindow("", Pos.X, Pos.Y, std::max(Width, 1), std::max(Height, 1), flags) : nullptr;
     Id = Window != nullptr ? SDL_GetWindowID(Window) : 0;
     if (Window != nullptr) x11::Track(Window);
   }
@@ -382,6 +382,7 @@ class TDesktop final : public TWindowHost {
   void ShowPopupWindow(SDL_Window* Window) {
     SDL_ShowWindow(Window);
     TFormWindow* keys = FModal.empty() ? FActive : Find(FModal.back());
+    if (keys != nullptr && keys->Shown) wayland::SetParent(Window, keys->Window);
     if (keys != nullptr && keys->Shown) SDL_SetWindowInputFocus(keys->Window);
   }
 
@@ -426,6 +427,7 @@ class TDesktop final : public TWindowHost {
         w->Shown = true;
         w->WholeDue = true;
         SDL_ShowWindow(w->Window);
+        wayland::SetParent(w->Window, owner != nullptr ? owner->Window : nullptr);
         Activate(*w);
       } else if (!visible && w->Shown) {
         ClosePopups();
