@@ -261,7 +261,8 @@ double ProcessSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The form of the test: an edit and a button.
+// The form of the test: an edit, a button that counts, one that opens a modal form, and a
+// popup menu.
 struct TTestForm {
   explicit TTestForm(TForm* Form) : F(Form) {
     F->SetCaption("Wayland test");
