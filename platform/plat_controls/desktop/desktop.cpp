@@ -382,8 +382,10 @@ class TDesktop final : public TWindowHost {
   void ShowPopupWindow(SDL_Window* Window) {
     SDL_ShowWindow(Window);
     TFormWindow* keys = FModal.empty() ? FActive : Find(FModal.back());
-    if (keys != nullptr && keys->Shown) wayland::SetParent(Window, keys->Window);
-    if (keys != nullptr && keys->Shown) SDL_SetWindowInputFocus(keys->Window);
+    if (keys != nullptr && keys->Shown) {
+      wayland::SetParent(Window, keys->Window);
+      SDL_SetWindowInputFocus(keys->Window);
+    }
   }
 
   // Brings the windows in line with the forms: made, shown, hidden, titled, placed.
