@@ -67,7 +67,7 @@ install(FILES ${CMAKE_BINARY_DIR}/qelConfig.cmake ${CMAKE_BINARY_DIR}/qelConfigV
 file(RELATIVE_PATH QEL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" QEL_PC_TO_PREFIX "${QEL_PC_TO_PREFIX}")
 set(QEL_PC_qelplatform_REQUIRES "")
-set(QEL_PC_qelplatform_PRIVATE "freetype2 fontconfig libpng libjpeg sdl2 x11")
+set(QEL_PC_qelplatform_PRIVATE "freetype2 fontconfig libpng libjpeg sdl2 x11 wayland-client")
 set(QEL_PC_qelcore_REQUIRES "qelplatform")
 set(QEL_PC_qelnumerics_REQUIRES "qelcore")
 set(QEL_PC_qelcontrols_REQUIRES "qelcore qelnumerics")

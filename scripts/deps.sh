@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev fontconfig libpng-dev libjpeg62-turbo-dev
-          fonts-dejavu-core fonts-liberation libsdl2-dev xvfb libxtst-dev xclip openbox libboost-dev)
+          fonts-dejavu-core fonts-liberation libsdl2-dev xvfb libxtst-dev xclip openbox libboost-dev
+          libegl1 libgl1-mesa-dri libwayland-dev xkb-data sway grim)
 # Text in any script: fallback fonts for CJK and colour emoji, grapheme clusters for
 # editing, and Unicode's own segmentation test data for the tests.
 packages+=(fonts-noto-cjk fonts-noto-color-emoji libunistring-dev unicode-data)

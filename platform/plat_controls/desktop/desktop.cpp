@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/plat_controls/internal/desktop.h"
+#include "platform/plat_controls/internal/wayland.h"
 #include "platform/plat_graphics/internal/clipboard.h"
 
 namespace plat::ctl {
@@ -144,7 +145,7 @@ TWindowHost* OpenDesktopHost() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display available");
   const String driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-  if (driver != "x11" && driver != "wayland") {
+  if ((driver != "x11" && driver != "wayland") || !wayland::PrepareWindows()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("no display available");
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/plat_controls/internal/desktop.h"
+#include "platform/plat_controls/internal/wayland.h"
 #include "platform/plat_controls/internal/x11.h"
 
 namespace plat::ctl {
@@ -85,7 +86,10 @@ void TFormWindows::Place(TCustomForm* Form) {
 void TFormWindows::ShowPopupWindow(SDL_Window* Window) {
   SDL_ShowWindow(Window);
   TFormWindow* keys = FModal.empty() ? FActive : Find(FModal.back());
-  if (keys != nullptr && keys->Shown) SDL_SetWindowInputFocus(keys->Window);
+  if (keys != nullptr && keys->Shown) {
+    wayland::SetParent(Window, keys->Window);
+    SDL_SetWindowInputFocus(keys->Window);
+  }
 }
 
 TFormWindow& TFormWindows::CreateFormWindow(TCustomForm* Form) {
@@ -94,7 +98,8 @@ TFormWindow& TFormWindows::CreateFormWindow(TCustomForm* Form) {
   w.Bounds = Form->BoundsRect();
   w.Caption = Form->Caption();
   w.Window = SDL_CreateWindow(w.Caption.c_str(), Form->Left(), Form->Top(), std::max(Form->Width(), 1),
-                              std::max(Form->Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                              std::max(Form->Height(), 1),
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | wayland::WindowFlags());
   if (w.Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
   w.Id = SDL_GetWindowID(w.Window);
   x11::Track(w.Window);
@@ -133,6 +138,7 @@ void TFormWindows::Sync() {
       w->Shown = true;
       w->WholeDue = true;
       SDL_ShowWindow(w->Window);
+      wayland::SetParent(w->Window, owner != nullptr ? owner->Window : nullptr);
       Activate(*w);
     } else if (!visible && w->Shown) {
       FDesktop.ClosePopups();

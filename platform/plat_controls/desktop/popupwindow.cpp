@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/plat_controls/internal/desktop.h"
+#include "platform/plat_controls/internal/wayland.h"
 #include "platform/plat_controls/internal/x11.h"
 
 namespace plat::ctl {
@@ -35,8 +36,9 @@ TPopupWindow::TPopupWindow(TPoint Pos, Integer Width, Integer Height, Uint32 Kin
   Pos.X = std::max<Integer>(screen.x, std::min<Integer>(Pos.X, screen.x + screen.w - Width));
   Pos.Y = std::max<Integer>(screen.y, std::min<Integer>(Pos.Y, screen.y + screen.h - Height));
   Place = {Pos.X, Pos.Y, Pos.X + Width, Pos.Y + Height};
-  Window = SDL_CreateWindow("", Pos.X, Pos.Y, std::max(Width, 1), std::max(Height, 1),
-                            SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP | Kind);
+  const Uint32 flags =
+      wayland::PopupFlags(SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP | Kind);
+  Window = flags != 0 ? SDL_CreateWindow("", Pos.X, Pos.Y, std::max(Width, 1), std::max(Height, 1), flags) : nullptr;
   Id = Window != nullptr ? SDL_GetWindowID(Window) : 0;
   if (Window != nullptr) x11::Track(Window);
 }

@@ -1,0 +1,67 @@
+// The desktop host on Wayland. A compositor keeps no pixels for a window: a window shows,
+// and counts as mapped, only once the client commits a buffer to it. SDL has no surface of
+// its own there and keeps the window's pixels in a texture that a renderer (OpenGL over
+// EGL, software rendered where there is no graphics card) commits, so the host's surfaces
+// come from that renderer.
+#include "platform/plat_controls/internal/wayland.h"
+
+#include <SDL_syswm.h>
+#include <wayland-client.h>
+
+#include <cstring>
+
+namespace plat::ctl::wayland {
+
+namespace {
+
+// The request xdg_toplevel.set_parent, by its number in the protocol.
+constexpr uint32_t SetParentRequest = 1;
+
+bool OnWayland() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
+
+// The window's toplevel role, once it has shown; null before, or when SDL leaves it out.
+wl_proxy* ToplevelOf(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (Window == nullptr || SDL_GetWindowWMInfo(Window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND)
+    return nullptr;
+  return reinterpret_cast<wl_proxy*>(info.info.wl.xdg_toplevel);
+}
+
+}  // namespace
+
+bool PrepareWindows() {
+  if (!OnWayland()) return true;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  // Without a renderer a window would stay unmapped for good, and the program would run
+  // with nothing on the screen: a hidden window (which has no place on the screen yet)
+  // tells beforehand.
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | WindowFlags());
+  const bool drawable = probe != nullptr && SDL_GetWindowSurface(probe) != nullptr;
+  if (probe != nullptr) SDL_DestroyWindow(probe);
+  return drawable;
+}
+
+// Made for OpenGL from the start: the renderer would otherwise make the window anew on
+// the first picture, after it showed.
+Uint32 WindowFlags() { return OnWayland() ? SDL_WINDOW_OPENGL : 0; }
+
+// SDL's popup windows on Wayland break the connection (their place is sent incomplete): a
+// menu or a dropped list is a window of its own there, placed by the compositor, and the
+// hint, which would take the keyboard from the form each time it showed, is left out.
+Uint32 PopupFlags(Uint32 Flags) {
+  if (!OnWayland()) return Flags;
+  if ((Flags & SDL_WINDOW_TOOLTIP) != 0) return 0;
+  return (Flags & ~(SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR)) | WindowFlags();
+}
+
+void SetParent(SDL_Window* Window, SDL_Window* Parent) {
+  wl_proxy* toplevel = ToplevelOf(Window);
+  if (toplevel == nullptr) return;
+  wl_proxy_marshal(toplevel, SetParentRequest, Parent != nullptr ? ToplevelOf(Parent) : nullptr);
+}
+
+}  // namespace plat::ctl::wayland

@@ -1,0 +1,24 @@
+// Internal to the desktop host: what its windows need when SDL runs on Wayland. Every call
+// does nothing (or answers for no extra need) on another video driver.
+#pragma once
+
+#include <SDL.h>
+
+namespace plat::ctl::wayland {
+
+// Readies SDL to give the host's windows the surface it draws into; false when no window
+// could show a picture on this display.
+bool PrepareWindows();
+
+// The flags a window of the host is made with besides its own.
+Uint32 WindowFlags();
+
+// The flags of a borderless popup window (Flags has SDL_WINDOW_POPUP_MENU or
+// SDL_WINDOW_TOOLTIP), or 0 when such a window is not made here.
+Uint32 PopupFlags(Uint32 Flags);
+
+// Keeps a shown Window above Parent, as its dialog or popup; with Parent null, Window
+// stands on its own again.
+void SetParent(SDL_Window* Window, SDL_Window* Parent);
+
+}  // namespace plat::ctl::wayland
