@@ -64,9 +64,9 @@ class TTextBox : public TCustomControl {
 };
 
 // A push button that counts its clicks.
-class TButton : public TCustomControl {
+class TPushButton : public TCustomControl {
  public:
-  TButton(TComponent* AOwner, const String& Caption) : TCustomControl(AOwner), FCaption(Caption) {}
+  TPushButton(TComponent* AOwner, const String& Caption) : TCustomControl(AOwner), FCaption(Caption) {}
   int Clicks = 0;
 
  protected:
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   auto* city = new TTextBox(&form);
   city->SetParent(&form);
   city->SetBounds(70, 48, 210, 26);
-  auto* ok = new TButton(&form, "OK");
+  auto* ok = new TPushButton(&form, "OK");
   ok->SetParent(&form);
   ok->SetBounds(190, 100, 90, 30);
   auto* lamp = new TLamp(&form);
