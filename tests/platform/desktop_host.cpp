@@ -82,15 +82,7 @@ TEST_F(DesktopHost, WithoutDisplayRunRaises) {
 // the popup menu, answers a modal form and closes the window; what the window shows is the
 // headless picture.
 TEST_F(DesktopHost, PersonUsesAForm) {
-  std::vector<uint32_t> expected;
-  {
-    TForm twin;
-    TTestForm t(&twin);
-    THostDriver driver(&twin);
-    TBitmap* b = driver.Paint();
-    for (Integer y = 0; y < b->Height(); ++y)
-      for (Integer x = 0; x < b->Width(); ++x) expected.push_back(b->ScanLine(y)[x]);
-  }
+  const std::vector<uint32_t> expected = HeadlessPicture([](TForm* twin) { TTestForm t(twin); });
 
   Application()->Initialize();
   TForm* main = nullptr;

@@ -298,15 +298,7 @@ struct TTestForm {
 // asks it to.
 TEST(DesktopWayland, PersonUsesAForm) {
   ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
-  std::vector<uint32_t> expected;
-  {
-    TForm twin;
-    TTestForm t(&twin);
-    THostDriver driver(&twin);
-    TBitmap* b = driver.Paint();
-    for (Integer y = 0; y < b->Height(); ++y)
-      for (Integer x = 0; x < b->Width(); ++x) expected.push_back(b->ScanLine(y)[x]);
-  }
+  const std::vector<uint32_t> expected = HeadlessPicture([](TForm* twin) { TTestForm t(twin); });
 
   Application()->Initialize();
   TForm* main = nullptr;

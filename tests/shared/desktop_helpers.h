@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/plat_controls.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -31,6 +33,20 @@
 #include "tests/shared/dbus_leak_helpers.h"
 
 namespace desktop_helpers {
+
+// The picture the headless host paints of a form filled by Fill(Form), pixel by pixel in
+// rows: what a window of the same form must show on the screen.
+template <class TFill>
+std::vector<uint32_t> HeadlessPicture(TFill Fill) {
+  plat::TForm form;
+  Fill(&form);
+  plat::THostDriver driver(&form);
+  plat::TBitmap* b = driver.Paint();
+  std::vector<uint32_t> pixels;
+  for (plat::Integer y = 0; y < b->Height(); ++y)
+    for (plat::Integer x = 0; x < b->Width(); ++x) pixels.push_back(b->ScanLine(y)[x]);
+  return pixels;
+}
 
 using Clock = std::chrono::steady_clock;
 
