@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -371,28 +372,28 @@ class TPerson {
   }
   // As a window manager does when the close button is pressed.
   void Close(Window W) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = W;
-    e.xclient.message_type = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(FDisplay, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(FDisplay, W, False, NoEventMask, &e);
-    XSync(FDisplay, False);
+    SendClientMessage(W, W, NoEventMask, "WM_PROTOCOLS",
+                      {static_cast<long>(XInternAtom(FDisplay, "WM_DELETE_WINDOW", False)), CurrentTime});
   }
   // Asks the window manager to maximise the window, as a pager or a key binding does.
   void Maximize(Window W) {
+    SendClientMessage(DefaultRootWindow(FDisplay), W, SubstructureRedirectMask | SubstructureNotifyMask,
+                      "_NET_WM_STATE",
+                      {1,  // add
+                       static_cast<long>(XInternAtom(FDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                       static_cast<long>(XInternAtom(FDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+                       2});  // from a pager: the person's own request
+  }
+  // A client message of Type about window W, with up to five words, sent to Target.
+  void SendClientMessage(Window Target, Window W, long Mask, const char* Type, std::initializer_list<long> Words) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = W;
-    e.xclient.message_type = XInternAtom(FDisplay, "_NET_WM_STATE", False);
+    e.xclient.message_type = XInternAtom(FDisplay, Type, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // add
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(FDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    e.xclient.data.l[2] = static_cast<long>(XInternAtom(FDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    e.xclient.data.l[3] = 2;  // from a pager: the person's own request
-    XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    int i = 0;
+    for (long w : Words) e.xclient.data.l[i++] = w;
+    XSendEvent(FDisplay, Target, False, Mask, &e);
     XSync(FDisplay, False);
   }
   // The window's pixel (X, Y) as $00BBGGRR; $FFFFFFFF when it cannot be read.
