@@ -79,4 +79,12 @@ int main() {
     if (grep.MatchString(std::string(name), pos)) std::printf(" %.*s", static_cast<int>(name.size()), name.data());
   }
   std::printf("\n");
+
+  // A pattern whose search would explode by backtracking: every thread of the pattern runs
+  // through the text in step, so a megabyte of "a" is rejected in a moment.
+  grep.SetIgnoreCase(false);
+  grep.SetRegExp("a*" + std::string(62, '.') + "b");
+  const std::string text(1 << 20, 'a');
+  int pos;
+  std::printf("\"a*\", 62 \".\" and \"b\" in 1 MiB of \"a\": %s\n", grep.MatchString(text, pos) ? "found" : "no match");
 }

@@ -39,6 +39,20 @@ int main() {
   Print("covariance of height, weight and shoe size:", cov);
   Print("correlation:", corr);
 
+  // Far from the origin the covariance is still that of the stored values: 1e15 + k and
+  // 1e15 + 2k give var(x) = 9.1666..., and a correlation of exactly 1.
+  TMatrix far, farCov, farCorr;
+  far.Resize(2, 10);
+  for (int k = 0; k < 10; ++k) {
+    far.SetVal(1, k + 1, 1e15 + k);
+    far.SetVal(2, k + 1, 1e15 + 2 * k);
+  }
+  farCov.Resize(2, 2);
+  farCorr.Resize(2, 2);
+  Qel_math2::CalcCovar(&far, &farCov, 0, 0, 0, 0, 1);
+  Qel_math2::CalcCovar(&far, &farCorr, 0, 0, 0, 0, 2);
+  std::printf("about 1e15: var(x) %.15g, correlation %.17g\n", farCov.GetVal(1, 1), farCorr.GetVal(2, 1));
+
   // Principal components of the correlation matrix: how much of the variation each
   // direction carries, and the direction itself.
   if (Qel_math2::CalcPrincComp(&data, 0, 0, 0, 0, 2)) {

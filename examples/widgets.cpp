@@ -65,6 +65,12 @@ int main(int argc, char** argv) {
   }
   panel->SetPopupMenu(menu);
 
+  // Text in any script: characters the default font lacks come from fallback fonts, emoji
+  // in colour, and the caret steps over what a person sees as one character.
+  auto* memo = new TMemo(&form);
+  memo->SetParent(&form);
+  memo->SetBounds(10, 250, 400, 42);
+
   auto* button = new TSpeedButton(&form);
   button->SetParent(&form);
   button->SetBounds(250, 180, 160, 25);
@@ -100,13 +106,28 @@ int main(int argc, char** argv) {
   picker->SetFocus();
   person.Press(VK_RIGHT);
   person.Press(VK_UP);
+  memo->SetFocus();
+  person.Type("土壌 sample 👍🏽 👩‍💻 🇩🇪");
+  person.Press(VK_BACK, 8);  // the flag goes as one character, both of its letters
+  person.Type("🇯🇵");
   samples->Expand(false);
   person.Click(20, 200, mbRight);
   person.Click(300, 190);
 
-  std::printf("edit: \"%s\"; combo: %s; date: %s; tree: %d samples; menu chose %s; panel colour $%06X\n",
-              edit->Text().c_str(), combo->Text().c_str(), picker->Text().c_str(), samples->Count(), chosen.c_str(),
-              static_cast<unsigned>(ColorToRGB(panel->Color())));
+  // A message box answered from the keyboard alone: Right moves the focus to "No", Enter
+  // presses it.
+  Application()->OnShowModal = [](TCustomForm* f) {
+    THostDriver keys(f);
+    keys.Press(VK_RIGHT);
+    keys.Press(VK_RETURN);
+  };
+  const TModalResult reply = MessageDlg("Keep the sample?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+
+  std::printf("edit: \"%s\"; memo: \"%s\"; combo: %s; date: %s; tree: %d samples; menu chose %s; panel colour "
+              "$%06X; the message box answered %s\n",
+              edit->Text().c_str(), memo->Text().c_str(), combo->Text().c_str(), picker->Text().c_str(),
+              samples->Count(), chosen.c_str(), static_cast<unsigned>(ColorToRGB(panel->Color())),
+              reply == mrNo ? "No" : "not No");
   person.SaveToPng("widgets.png");
   std::printf("wrote widgets.png\n");
   Application()->OnPopupMenu = nullptr;
