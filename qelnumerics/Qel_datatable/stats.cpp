@@ -489,6 +489,32 @@ double Correlation(const qelnumerics_internal::TShiftedPairSums& Pairs) {
 
 double PerPair(double sum, int32_t n) { return n >= 2 ? sum / (n - 1) : 0; }
 
+// Sums[c] := the sum of X(r, c) over r < len in ascending order, for c < m (X(r, c) at
+// X[r + c * ldx]). Group columns go side by side, each with its own chain of additions,
+// so that the chains overlap instead of each waiting on its last addition.
+template <size_t Group>
+size_t ColumnSumsBy(const double* X, size_t ldx, size_t len, size_t c, size_t m, double* Sums) {
+  for (; c + Group <= m; c += Group) {
+    const double* x[Group];
+    double s[Group];
+    for (size_t j = 0; j < Group; ++j) {
+      x[j] = X + (c + j) * ldx;
+      s[j] = 0;
+    }
+    for (size_t r = 0; r < len; ++r)
+      for (size_t j = 0; j < Group; ++j) s[j] += x[j][r];
+    for (size_t j = 0; j < Group; ++j) Sums[c + j] = s[j];
+  }
+  return c;
+}
+
+void ColumnSums(const double* X, size_t ldx, size_t len, size_t m, double* Sums) {
+  size_t c = ColumnSumsBy<8>(X, ldx, len, 0, m, Sums);
+  c = ColumnSumsBy<4>(X, ldx, len, c, m, Sums);
+  c = ColumnSumsBy<2>(X, ldx, len, c, m, Sums);
+  ColumnSumsBy<1>(X, ldx, len, c, m, Sums);
+}
+
 // Σ (a - Da)(b - Db) over n pairs from the sums of a*b, a and b: the products about the
 // rounded means, corrected by the mean residuals Da and Db of the two columns.
 double CorrectedProducts(double Sab, double Sa, double Sb, int32_t n, double Da, double Db) {
@@ -512,11 +538,79 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
     return static_cast<size_t>(r) <= col.size() ? col[static_cast<size_t>(r - 1)] : 0.0;
   };
 
+  // Modes 0 and 1 over a window of numbers only take their cross products through the
+  // register tiles: each pair still summed over the rows in ascending order of
+  // (x - mi) * (y - mj), as the loop at the end sums it. The columns must lie evenly apart
+  // in the matrix and hold every row of the window (a foreign matrix may not).
+  namespace tiles = qelnumerics_internal::tiles;
+  const size_t um = static_cast<size_t>(m);
+  const int32_t len = HiR - LoR + 1;
+  const double* first = nullptr;
+  size_t stride = 0;
+  bool dense = (Mode == 0 || Mode == 1) && m > 0 && LoR <= HiR;
+  if (dense) {
+    first = values.ColumnData(LoC).data();
+    stride = m > 1 ? static_cast<size_t>(values.ColumnData(LoC + 1).data() - first) : 0;
+  }
+  for (int32_t c = LoC; c <= HiC && dense; ++c) {
+    const uint8_t* sc = FCState.data() + CellIndex(c, 1);
+    uint8_t bits = 0;  // a number cell has its two low state bits clear
+    for (int32_t r = LoR; r <= HiR; ++r) bits |= sc[r - 1];
+    const std::span<const double> col = values.ColumnData(c);
+    dense = (bits & 3) == 0 && col.size() >= static_cast<size_t>(HiR) &&
+            col.data() == first + static_cast<size_t>(c - LoC) * stride;
+  }
+
   // Mode 1 centres by the rounded mean and corrects the products by the mean residual
   // (residual sum / count) of each column: at a large mean the mean's rounding, squared
   // and n times, would otherwise swamp the spread.
-  std::vector<double> means(static_cast<size_t>(m), 0.0), residualSums(static_cast<size_t>(m), 0.0),
-      residuals(static_cast<size_t>(m), 0.0);
+  std::vector<double> means(um, 0.0), residualSums(um, 0.0), residuals(um, 0.0);
+  if (dense) {
+    std::vector<double> dots;
+    try {
+      dots.resize(um * um);
+    } catch (const std::bad_alloc&) {
+      dense = false;  // the loop at the end needs no copies
+    }
+    if (dense && Mode == 1) {
+      // The means and the residual sums of a window of numbers, as the loop below forms
+      // them: the plain sum of each column over its rows in order, divided by the count;
+      // the residuals are summed on the cross products' own pass.
+      ColumnSums(first + (LoR - 1), stride, static_cast<size_t>(len), um, means.data());
+      for (double& mean : means) {
+        mean /= static_cast<double>(len);
+        Qel_qelbase::AddProcStat(1);
+      }
+    }
+    if (dense) try {
+        // dots[c + j * m] (0-based, j >= c) := sum over the rows of centred c times centred j.
+        tiles::CrossProducts(first + (LoR - 1), stride, static_cast<size_t>(len), um,
+                             Mode == 1 ? means.data() : nullptr, dots.data(),
+                             Mode == 1 ? residualSums.data() : nullptr);
+      } catch (const std::bad_alloc&) {
+        dense = false;
+      }
+    if (dense) {
+      for (size_t k = 0; k < um; ++k) residuals[k] = residualSums[k] / len;
+      for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
+        Qel_qelbase::AddProcStat(1);
+        for (int32_t j = 1; j <= i; ++j) {
+          double sum = dots[static_cast<size_t>(j - 1) + static_cast<size_t>(i - 1) * um];
+          if (Mode == 1) {
+            const size_t a = static_cast<size_t>(i - 1), b = static_cast<size_t>(j - 1);
+            sum = CorrectedProducts(sum, residualSums[a], residualSums[b], len, residuals[a], residuals[b]);
+          }
+          const double value = PerPair(sum, len);
+          CovarMat->SetVal(j, i, value);
+          CovarMat->SetVal(i, j, value);
+        }
+      }
+      return !Qel_qelbase::AbortMathProc;
+    }
+    std::fill(means.begin(), means.end(), 0.0);
+    std::fill(residualSums.begin(), residualSums.end(), 0.0);
+  }
+
   if (Mode > 0)
     for (int32_t i = 1; i <= m; ++i) {
       const size_t k = static_cast<size_t>(i - 1);
@@ -533,57 +627,6 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       residualSums[k] = off;
       residuals[k] = off / count;
     }
-
-  // Cross products (modes 0 and 1) over a window of numbers only: the columns are centred
-  // into a block and the sums run through the register tiles, each pair still summed over
-  // the rows in ascending order of (x - mi) * (y - mj), as the loop below sums it.
-  if ((Mode == 0 || Mode == 1) && m > 0 && LoR <= HiR) {
-    bool allNumbers = true;
-    for (int32_t c = LoC; c <= HiC && allNumbers; ++c) {
-      const uint8_t* sc = FCState.data() + CellIndex(c, 1);
-      uint8_t bits = 0;  // a number cell has its two low state bits clear
-      for (int32_t r = LoR; r <= HiR; ++r) bits |= sc[r - 1];
-      allNumbers = (bits & 3) == 0;
-    }
-    // The columns are centred a panel of rows at a time into the packed tiles of the cross
-    // products; they must lie evenly apart in the matrix and hold every row of the window
-    // (a foreign matrix may not).
-    namespace tiles = qelnumerics_internal::tiles;
-    const int32_t len = HiR - LoR + 1;
-    const double* first = values.ColumnData(LoC).data();
-    const size_t stride = m > 1 ? static_cast<size_t>(values.ColumnData(LoC + 1).data() - first) : 0;
-    for (int32_t c = LoC; c <= HiC && allNumbers; ++c) {
-      const std::span<const double> col = values.ColumnData(c);
-      if (col.size() < static_cast<size_t>(HiR) || col.data() != first + static_cast<size_t>(c - LoC) * stride)
-        allNumbers = false;
-    }
-    const size_t um = static_cast<size_t>(m);
-    std::vector<double> dots;
-    if (allNumbers) try {
-        // dots[c + j * m] (0-based, j >= c) := sum over the rows of centred c times centred j.
-        dots.resize(um * um);
-        tiles::CrossProducts(first + (LoR - 1), stride, static_cast<size_t>(len), um,
-                             Mode == 1 ? means.data() : nullptr, dots.data());
-      } catch (const std::bad_alloc&) {
-        allNumbers = false;  // the loop below needs no copies
-      }
-    if (allNumbers) {
-      for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
-        Qel_qelbase::AddProcStat(1);
-        for (int32_t j = 1; j <= i; ++j) {
-          double sum = dots[static_cast<size_t>(j - 1) + static_cast<size_t>(i - 1) * um];
-          if (Mode == 1) {
-            const size_t a = static_cast<size_t>(i - 1), b = static_cast<size_t>(j - 1);
-            sum = CorrectedProducts(sum, residualSums[a], residualSums[b], len, residuals[a], residuals[b]);
-          }
-          const double value = PerPair(sum, len);
-          CovarMat->SetVal(j, i, value);
-          CovarMat->SetVal(i, j, value);
-        }
-      }
-      return !Qel_qelbase::AbortMathProc;
-    }
-  }
 
   for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
     Qel_qelbase::AddProcStat(1);

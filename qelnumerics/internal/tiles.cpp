@@ -150,35 +150,9 @@ size_t CrossTiles(TIsa Isa, size_t n) {
   return (n + unit - 1) / unit * unit / CrossLanes(Isa);
 }
 
-// The most columns a tile of any set holds.
-constexpr int MostTileCols = [] {
-  int cols = 0;
-  for (const TShape& s : Shapes) cols = std::max(cols, s.TileCols);
-  return cols;
-}();
-
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
-               const double* Shift) {
-  const size_t lanes = CrossLanes(Isa);
-  const double* src[MostTileCols];
-  double shift[MostTileCols];
-  for (size_t t = t0; t < t1; ++t) {
-    // Row by row across the tile's columns, so that the tile is written in one sweep.
-    double* dst = P + t * lanes * len;
-    const size_t have = t * lanes < n ? std::min(lanes, n - t * lanes) : 0;
-    for (size_t l = 0; l < have; ++l) {
-      src[l] = X + (t * lanes + l) * ldx;
-      shift[l] = Shift ? Shift[t * lanes + l] : 0.0;
-    }
-    for (size_t r = 0; r < len; ++r, dst += lanes) {
-      size_t l = 0;
-      if (Shift)
-        for (; l < have; ++l) dst[l] = src[l][r] - shift[l];
-      else
-        for (; l < have; ++l) dst[l] = src[l][r];
-      for (; l < lanes; ++l) dst[l] = 0.0;
-    }
-  }
+               const double* Shift, double* Sums) {
+  Kernels(Isa).CrossPack(X, ldx, len, n, t0, t1, P, Shift, Sums);
 }
 
 void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
@@ -186,7 +160,8 @@ void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, i
   Kernels(Isa).CrossDots(P, len, j0, j1, c0, count, k0, k1, C);
 }
 
-void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C) {
+void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C,
+                   double* ShiftedSums) {
   if (m == 0) return;
   const TIsa isa = ActiveIsa();
   const size_t tiles = CrossTiles(isa, m), lanes = CrossLanes(isa);
@@ -200,7 +175,7 @@ void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const doub
   const int32_t n = static_cast<int32_t>(m);
   for (size_t r0 = 0; r0 < len; r0 += depth) {
     const int32_t kb = static_cast<int32_t>(std::min(depth, len - r0));
-    CrossPack(isa, X + r0, ldx, static_cast<size_t>(kb), m, 0, tiles, pack.data(), Shift);
+    CrossPack(isa, X + r0, ldx, static_cast<size_t>(kb), m, 0, tiles, pack.data(), Shift, ShiftedSums);
     double* at = sums.data();
     for (size_t c0 = 0; c0 < m; c0 += group) {
       const size_t count = std::min(group, m - c0);

@@ -155,9 +155,10 @@ inline size_t CrossLanes(TIsa Isa) { return static_cast<size_t>(Shapes[Isa].Tile
 size_t CrossTiles(TIsa Isa, size_t n);
 // Packs tiles t0 .. t1 - 1 of the n columns of X (len rows, column stride ldx) at P, which
 // holds CrossTiles(Isa, n) * CrossLanes(Isa) * len doubles. With Shift, column c is packed
-// less Shift[c] (x - Shift[c], one rounding).
+// less Shift[c] (x - Shift[c], one rounding). With Sums, Sums[c] continues its sum of the
+// values packed for column c, in row order, one rounding per addition.
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
-               const double* Shift = nullptr);
+               const double* Shift = nullptr, double* Sums = nullptr);
 // C (count x (j1 - j0), column by column, leading dimension count) continues its sums over
 // the rows k0 .. k1 - 1: cell (r, j) the dot product of the columns c0 + r and j0 + j
 // (0-based), for the cells with j0 + j >= c0 + r only. c0 is a multiple of CrossGroup,
@@ -176,8 +177,11 @@ inline void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t
 // plain loop `acc += x * y` forms it, X(r, c) at X[r + c * ldx] and s_c = Shift[c] (0
 // without Shift; x - s is one rounding, as the plain loop's). The cells below the diagonal
 // are left as they are. The rows go through the register tiles a panel at a time, so that
-// the pack stays in the cache however long the columns are. Throws std::bad_alloc.
-void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C);
+// the pack stays in the cache however long the columns are. With ShiftedSums,
+// ShiftedSums[c] continues its sum over the rows in ascending order of X(r, c) - s_c, as
+// the plain loop `sum += x - s` forms it, taken on the same pass. Throws std::bad_alloc.
+void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C,
+                   double* ShiftedSums = nullptr);
 
 // C[i] := C[i] / Norm for i < count: the finished sums of CrossDots scaled for storing,
 // each by one correctly rounded division, as the scalar division rounds it.

@@ -54,20 +54,36 @@ inline void EdgeOut(const double* edge, int32_t mr, int32_t nr, double* C, size_
 // sums over kb steps of the packed slices a (MR per step) and b (NR per step).
 // The first W rows of each step come from a0, the next W from a1, both advancing by AS
 // per step (a tile packed MR rows wide has a1 = a0 + W and AS = MR).
+//
+// With Fresh the sums start from 0 instead of C's values (C need not be set). Next, when
+// given, is the tile the caller works on after this one: its cells are fetched into the
+// cache while this tile runs, so that its sums do not start by waiting for memory.
 template <int W, int NR, bool Sub, int AS>
 void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr,
-            int32_t nr) {
+            int32_t nr, bool Fresh = false, const double* Next = nullptr) {
   typedef typename TVec<W>::type vt;
   constexpr int MR = 2 * W;
   vt c0[NR], c1[NR];
   double edge[MR * NR];
   const bool full = mr == MR && nr == NR;
-  if (!full) EdgeIn<MR, NR>(C, ldc, mr, nr, edge);
+  if (Fresh) {
 #pragma GCC unroll 16
-  for (int q = 0; q < NR; ++q) {
-    const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
-    c0[q] = LoadV<W>(src);
-    c1[q] = LoadV<W>(src + W);
+    for (int q = 0; q < NR; ++q) c0[q] = c1[q] = LoadV<W>(kZeros);
+  } else {
+    if (!full) EdgeIn<MR, NR>(C, ldc, mr, nr, edge);
+#pragma GCC unroll 16
+    for (int q = 0; q < NR; ++q) {
+      const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
+      c0[q] = LoadV<W>(src);
+      c1[q] = LoadV<W>(src + W);
+    }
+  }
+  if (Next != nullptr) {
+#pragma GCC unroll 16
+    for (int q = 0; q < NR; ++q) {
+      __builtin_prefetch(Next + static_cast<size_t>(q) * ldc, 1);
+      __builtin_prefetch(Next + static_cast<size_t>(q) * ldc + (MR - 1), 1);
+    }
   }
   for (int32_t i = 0; i < kb; ++i, b += NR) {
     const vt a0 = LoadV<W>(a0p + static_cast<size_t>(i) * AS), a1 = LoadV<W>(a1p + static_cast<size_t>(i) * AS);
@@ -119,12 +135,15 @@ template <int W, int NR>
 void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
            size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
   constexpr int MR = 2 * W;
-  if (!Add)
-    for (int32_t c = 0; c < p; ++c) {
-      double* col = C + static_cast<size_t>(c) * ldc;
-      for (int32_t r = 0; r < m; ++r) col[r] = 0.0;
-    }
-  if (m == 0 || p == 0 || k == 0) return;
+  if (m == 0 || p == 0) return;
+  if (k == 0) {
+    if (!Add)
+      for (int32_t c = 0; c < p; ++c) {
+        double* col = C + static_cast<size_t>(c) * ldc;
+        for (int32_t r = 0; r < m; ++r) col[r] = 0.0;
+      }
+    return;
+  }
   const int32_t colTiles = (p + NR - 1) / NR;
   for (int32_t k0 = 0; k0 < k; k0 += KC) {
     const int32_t kb = MinI(KC, k - k0);
@@ -144,16 +163,22 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
       const int32_t mb = MinI(MC, m - r0);
       const int32_t rowTiles = (mb + MR - 1) / MR;
       PackRowsT<MR>(A, ars, acs, r0, mb, k0, kb, ap);
+      // The first panel of depths starts the sums (the plain loop starts them from 0).
+      const bool fresh = !Add && k0 == 0;
       for (int32_t t = 0; t < colTiles; ++t)
         for (int32_t u = 0; u < rowTiles; ++u) {
           const double* at = ap + static_cast<size_t>(u) * MR * kb;
           const double* bt = bp + static_cast<size_t>(t) * NR * kb;
           double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
           const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
+          const double* next = fresh ? nullptr
+                               : u + 1 < rowTiles ? ct + MR
+                               : t + 1 < colTiles ? C + static_cast<size_t>(r0) + static_cast<size_t>(NR * (t + 1)) * ldc
+                                                  : nullptr;
           if (Negate)
-            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
+            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr, fresh, next);
           else
-            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
+            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr, fresh, next);
         }
     }
   }
@@ -219,6 +244,121 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
             MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
         }
       }
+    }
+  }
+}
+
+// The W x W block v (v[l] holding W rows of column l) turned in place so that v[j] holds
+// row j across the columns: log2 W rounds of pairwise interleaving.
+template <int W>
+inline void TransposeT(typename TVec<W>::type* v) {
+  typedef typename TVec<W>::type vt;
+  if constexpr (W == 8) {
+    for (int i = 0; i < 8; i += 2) {
+      const vt lo = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+      const vt hi = __builtin_shufflevector(v[i], v[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+      v[i] = lo;
+      v[i + 1] = hi;
+    }
+    for (int b = 0; b < 8; b += 4)
+      for (int i = b; i < b + 2; ++i) {
+        const vt lo = __builtin_shufflevector(v[i], v[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        const vt hi = __builtin_shufflevector(v[i], v[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        v[i] = lo;
+        v[i + 2] = hi;
+      }
+    for (int i = 0; i < 4; ++i) {
+      const vt lo = __builtin_shufflevector(v[i], v[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+      const vt hi = __builtin_shufflevector(v[i], v[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+      v[i] = lo;
+      v[i + 4] = hi;
+    }
+  } else if constexpr (W == 4) {
+    for (int i = 0; i < 4; i += 2) {
+      const vt lo = __builtin_shufflevector(v[i], v[i + 1], 0, 4, 2, 6);
+      const vt hi = __builtin_shufflevector(v[i], v[i + 1], 1, 5, 3, 7);
+      v[i] = lo;
+      v[i + 1] = hi;
+    }
+    for (int i = 0; i < 2; ++i) {
+      const vt lo = __builtin_shufflevector(v[i], v[i + 2], 0, 1, 4, 5);
+      const vt hi = __builtin_shufflevector(v[i], v[i + 2], 2, 3, 6, 7);
+      v[i] = lo;
+      v[i + 2] = hi;
+    }
+  }
+}
+
+// One whole tile of CrossPackT: the NR columns src (less shift with Shifted) a row at a
+// time into dst (len rows); with Summed, Sums[l] continues its sum of the packed values of
+// lane l in row order. Where a tile row is one vector (NR = W, and W is 4 or 8), W rows
+// of every column are read at once and turned into W tile rows in registers.
+template <int W, int NR, bool Shifted, bool Summed>
+void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums) {
+  typedef typename TVec<W>::type vt;
+  double sums[NR];
+  for (int l = 0; l < NR; ++l) sums[l] = Summed ? Sums[l] : 0.0;
+  size_t r = 0;
+  if constexpr (NR == W && (W == 4 || W == 8)) {
+    vt acc = LoadV<W>(sums);
+    for (; r + W <= len; r += W) {
+      vt v[W];
+#pragma GCC unroll 8
+      for (int l = 0; l < W; ++l) {
+        v[l] = LoadV<W>(src[l] + r);
+        if (Shifted) v[l] = v[l] - shift[l];
+      }
+      TransposeT<W>(v);
+#pragma GCC unroll 8
+      for (int j = 0; j < W; ++j) {
+        StoreV<W>(dst + (r + j) * NR, v[j]);
+        if (Summed) acc += v[j];
+      }
+    }
+    StoreV<W>(sums, acc);
+  }
+  for (; r < len; ++r)
+    for (int l = 0; l < NR; ++l) {
+      const double d = Shifted ? src[l][r] - shift[l] : src[l][r];
+      dst[r * NR + l] = d;
+      if (Summed) sums[l] += d;
+    }
+  if (Summed)
+    for (int l = 0; l < NR; ++l) Sums[l] = sums[l];
+}
+
+// CrossPack (tiles.h): tiles t0 .. t1 - 1 of NR columns each.
+template <int W, int NR>
+void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
+                const double* Shift, double* Sums) {
+  const double* src[NR];
+  double shift[NR];
+  for (size_t t = t0; t < t1; ++t) {
+    double* dst = P + t * NR * len;
+    const size_t at = t * NR;
+    const size_t have = at < n ? (n - at < NR ? n - at : NR) : 0;
+    for (size_t l = 0; l < have; ++l) {
+      src[l] = X + (at + l) * ldx;
+      shift[l] = Shift ? Shift[at + l] : 0.0;
+    }
+    double* sums = Sums ? Sums + at : nullptr;
+    if (have == NR) {
+      if (Shift)
+        sums ? PackTileT<W, NR, true, true>(src, shift, len, dst, sums)
+             : PackTileT<W, NR, true, false>(src, shift, len, dst, sums);
+      else
+        sums ? PackTileT<W, NR, false, true>(src, shift, len, dst, sums)
+             : PackTileT<W, NR, false, false>(src, shift, len, dst, sums);
+      continue;
+    }
+    // A tile past the last column, or the last one in part: the missing lanes are 0.
+    for (size_t r = 0; r < len; ++r, dst += NR) {
+      size_t l = 0;
+      for (; l < have; ++l) {
+        dst[l] = Shift ? src[l][r] - shift[l] : src[l][r];
+        if (sums) sums[l] += dst[l];
+      }
+      for (; l < NR; ++l) dst[l] = 0.0;
     }
   }
 }
@@ -573,6 +713,7 @@ constexpr TKernels MakeKernels() {
           &RowSubT<W, S.RowVectors, true>,
           &CholDotsT<W, NR, S.CholRowVectors>,
           &CholColumnsT<W, NR>,
+          &CrossPackT<W, NR>,
           &CrossT<W, NR>,
           &CrossDivideT<W>,
           &PlaneRunAnyT<W>};

@@ -490,7 +490,8 @@ TEST_P(MatrixTiles, CovarianceOfNumbersOnlyKeepsItsBits) {
 }
 
 // The cross products of a block of columns (the covariances'): every cell summed over the
-// rows in order across the panels of rows, as the plain loop sums the shifted values.
+// rows in order across the panels of rows, as the plain loop sums the shifted values; the
+// sums of the shifted columns on the same pass likewise.
 TEST_P(MatrixTiles, CrossProductsOfABlockKeepTheirBits) {
   std::mt19937_64 rng(77);
   std::uniform_real_distribution<double> mant(-1, 1);
@@ -501,8 +502,14 @@ TEST_P(MatrixTiles, CrossProductsOfABlockKeepTheirBits) {
       for (double& v : x) v = std::ldexp(mant(rng), static_cast<int>(rng() % 41) - 20);
       for (double& s : shift) s = mant(rng);
       for (bool shifted : {false, true}) {
-        std::vector<double> c(um * um, -1.0);
-        tiles::CrossProducts(x.data(), ld, static_cast<size_t>(len), um, shifted ? shift.data() : nullptr, c.data());
+        std::vector<double> c(um * um, -1.0), sums(um, 0.0);
+        tiles::CrossProducts(x.data(), ld, static_cast<size_t>(len), um, shifted ? shift.data() : nullptr, c.data(),
+                             sums.data());
+        for (size_t j = 0; j < um; ++j) {
+          double sum = 0;
+          for (size_t r = 0; r < static_cast<size_t>(len); ++r) sum += x[r + j * ld] - (shifted ? shift[j] : 0.0);
+          ASSERT_TRUE(SameBits(sums[j], sum)) << m << " x " << len << " sum of column " << j << " " << shifted;
+        }
         for (size_t j = 0; j < um; ++j)
           for (size_t i = 0; i < um; ++i) {
             if (i > j) {
