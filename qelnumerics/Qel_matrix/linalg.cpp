@@ -318,6 +318,7 @@ void ForwardByBlocks(const double* lu, double* x, double* pack, size_t n, size_t
 // the diagonal; the running sums of a row stay in registers. False when the application
 // stops the work.
 bool BackByChunks(const double* lu, double* x, size_t n, size_t chunk) {
+  const tiles::TIsa isa = tiles::ActiveIsa();
   for (size_t q0 = 0; q0 < n; q0 += chunk) {
     const size_t q1 = std::min(q0 + chunk, n), width = q1 - q0;
     for (size_t q = q0; q < q1; ++q)
@@ -327,8 +328,7 @@ bool BackByChunks(const double* lu, double* x, size_t n, size_t chunk) {
       double* xi = xb + i * width;
       const double* ui = lu + i * n;
       tiles::RowSub(ui, xb, width, i + 1, n, xi, width);
-      const double d = ui[i];
-      for (size_t q = 0; q < width; ++q) xi[q] /= d;
+      tiles::CrossDivide(isa, xi, width, ui[i]);
     }
   }
   return true;

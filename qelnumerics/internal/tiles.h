@@ -183,8 +183,9 @@ inline void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t
 void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C,
                    double* ShiftedSums = nullptr);
 
-// C[i] := C[i] / Norm for i < count: the finished sums of CrossDots scaled for storing,
-// each by one correctly rounded division, as the scalar division rounds it.
+// C[i] := C[i] / Norm for i < count, each by one correctly rounded division, as the scalar
+// division rounds it: the finished sums of CrossDots scaled for storing, and the rows of a
+// back substitution divided by their diagonal.
 void CrossDivide(TIsa Isa, double* C, size_t count, double Norm);
 
 // Per-pixel reductions over planes of values (the layers and time slots of TMat4D). For

@@ -54,13 +54,10 @@ inline void EdgeOut(const double* edge, int32_t mr, int32_t nr, double* C, size_
 // sums over kb steps of the packed slices a (MR per step) and b (NR per step).
 // The first W rows of each step come from a0, the next W from a1, both advancing by AS
 // per step (a tile packed MR rows wide has a1 = a0 + W and AS = MR).
-//
-// With Fresh the sums start from 0 instead of C's values (C need not be set). Next, when
-// given, is the tile the caller works on after this one: its cells are fetched into the
-// cache while this tile runs, so that its sums do not start by waiting for memory.
+// With Fresh the sums start from 0 instead of C's values (C need not be set).
 template <int W, int NR, bool Sub, int AS>
 void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr,
-            int32_t nr, bool Fresh = false, const double* Next = nullptr) {
+            int32_t nr, bool Fresh = false) {
   typedef typename TVec<W>::type vt;
   constexpr int MR = 2 * W;
   vt c0[NR], c1[NR];
@@ -76,13 +73,6 @@ void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, d
       const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
       c0[q] = LoadV<W>(src);
       c1[q] = LoadV<W>(src + W);
-    }
-  }
-  if (Next != nullptr) {
-#pragma GCC unroll 16
-    for (int q = 0; q < NR; ++q) {
-      __builtin_prefetch(Next + static_cast<size_t>(q) * ldc, 1);
-      __builtin_prefetch(Next + static_cast<size_t>(q) * ldc + (MR - 1), 1);
     }
   }
   for (int32_t i = 0; i < kb; ++i, b += NR) {
@@ -171,14 +161,10 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
           const double* bt = bp + static_cast<size_t>(t) * NR * kb;
           double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
           const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
-          const double* next = fresh ? nullptr
-                               : u + 1 < rowTiles ? ct + MR
-                               : t + 1 < colTiles ? C + static_cast<size_t>(r0) + static_cast<size_t>(NR * (t + 1)) * ldc
-                                                  : nullptr;
           if (Negate)
-            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr, fresh, next);
+            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr, fresh);
           else
-            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr, fresh, next);
+            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr, fresh);
         }
     }
   }
