@@ -98,23 +98,121 @@ void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, d
   if (!full) EdgeOut<MR, NR>(edge, mr, nr, C, ldc);
 }
 
+// The W x W block v (v[l] holding W rows of column l) turned in place so that v[j] holds
+// row j across the columns: log2 W rounds of pairwise interleaving.
+template <int W>
+inline void TransposeT(typename TVec<W>::type* v) {
+  typedef typename TVec<W>::type vt;
+  if constexpr (W == 8) {
+    for (int i = 0; i < 8; i += 2) {
+      const vt lo = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+      const vt hi = __builtin_shufflevector(v[i], v[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+      v[i] = lo;
+      v[i + 1] = hi;
+    }
+    for (int b = 0; b < 8; b += 4)
+      for (int i = b; i < b + 2; ++i) {
+        const vt lo = __builtin_shufflevector(v[i], v[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        const vt hi = __builtin_shufflevector(v[i], v[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        v[i] = lo;
+        v[i + 2] = hi;
+      }
+    for (int i = 0; i < 4; ++i) {
+      const vt lo = __builtin_shufflevector(v[i], v[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+      const vt hi = __builtin_shufflevector(v[i], v[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+      v[i] = lo;
+      v[i + 4] = hi;
+    }
+  } else if constexpr (W == 4) {
+    for (int i = 0; i < 4; i += 2) {
+      const vt lo = __builtin_shufflevector(v[i], v[i + 1], 0, 4, 2, 6);
+      const vt hi = __builtin_shufflevector(v[i], v[i + 1], 1, 5, 3, 7);
+      v[i] = lo;
+      v[i + 1] = hi;
+    }
+    for (int i = 0; i < 2; ++i) {
+      const vt lo = __builtin_shufflevector(v[i], v[i + 2], 0, 1, 4, 5);
+      const vt hi = __builtin_shufflevector(v[i], v[i + 2], 2, 3, 6, 7);
+      v[i] = lo;
+      v[i + 2] = hi;
+    }
+  }
+}
+
+// One whole tile of NR lanes: the lanes src (less shift with Shifted) a depth at a time
+// into dst (len depths, depth r at dst + NR r); with Summed, Sums[l] continues its sum of
+// the packed values of lane l in depth order. Where the lanes make whole vectors (W of 4
+// or 8), W depths of W lanes are read at once and turned in registers.
+template <int W, int NR, bool Shifted, bool Summed>
+void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums) {
+  typedef typename TVec<W>::type vt;
+  double sums[NR];
+  for (int l = 0; l < NR; ++l) sums[l] = Summed ? Sums[l] : 0.0;
+  size_t r = 0;
+  if constexpr (NR % W == 0 && (W == 4 || W == 8)) {
+    constexpr int G = NR / W;  // vectors of lanes
+    vt acc[G];
+    for (int g = 0; g < G; ++g) acc[g] = LoadV<W>(sums + g * W);
+    for (; r + W <= len; r += W)
+      for (int g = 0; g < G; ++g) {
+        vt v[W];
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) {
+          v[l] = LoadV<W>(src[g * W + l] + r);
+          if (Shifted) v[l] = v[l] - shift[g * W + l];
+        }
+        TransposeT<W>(v);
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j) {
+          StoreV<W>(dst + (r + j) * NR + g * W, v[j]);
+          if (Summed) acc[g] += v[j];
+        }
+      }
+    for (int g = 0; g < G; ++g) StoreV<W>(sums + g * W, acc[g]);
+  }
+  for (; r < len; ++r)
+    for (int l = 0; l < NR; ++l) {
+      const double d = Shifted ? src[l][r] - shift[l] : src[l][r];
+      dst[r * NR + l] = d;
+      if (Summed) sums[l] += d;
+    }
+  if (Summed)
+    for (int l = 0; l < NR; ++l) Sums[l] = sums[l];
+}
+
+// One tile of Lanes lanes for the products: lane l at depth i from X[l * ld + i * step],
+// for the first have lanes (the others 0) and len depths, into dst (depth i at
+// dst + Lanes i). Lanes that run along the depths are turned in registers; lanes that lie
+// side by side are copied a depth at a time.
+template <int W, int Lanes>
+void PackLanesT(const double* X, size_t ld, size_t step, size_t len, size_t have, double* dst) {
+  if (have == Lanes && step == 1) {
+    const double* src[Lanes];
+    for (int l = 0; l < Lanes; ++l) src[l] = X + l * ld;
+    PackTileT<W, Lanes, false, false>(src, nullptr, len, dst, nullptr);
+    return;
+  }
+  for (size_t i = 0; i < len; ++i, dst += Lanes) {
+    const double* x = X + i * step;
+    if (have == Lanes && ld == 1) {
+      __builtin_memcpy(dst, x, Lanes * sizeof(double));
+      continue;
+    }
+    size_t l = 0;
+    for (; l < have; ++l) dst[l] = x[l * ld];
+    for (; l < Lanes; ++l) dst[l] = 0.0;
+  }
+}
+
 // Packs rows r0 .. r0 + mb - 1 of op(A) (cell (r, i) at A[r * ars + i * acs]) over the
 // depths k0 .. k0 + kb - 1 into tiles of MR rows at ap, row q of tile u at step i in
 // ap[u * MR * kb + MR * i + q]; rows past mb are 0.
-template <int MR>
+template <int W, int MR>
 void PackRowsT(const double* A, size_t ars, size_t acs, int32_t r0, int32_t mb, int32_t k0, int32_t kb, double* ap) {
-  const int32_t rowTiles = (mb + MR - 1) / MR;
-  for (int32_t u = 0; u < rowTiles; ++u) {
-    double* dst = ap + static_cast<size_t>(u) * MR * kb;
-    for (int q = 0; q < MR; ++q) {
-      const int32_t r = MR * u + q;
-      if (r < mb) {
-        const double* src = A + static_cast<size_t>(r0 + r) * ars + static_cast<size_t>(k0) * acs;
-        for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = src[static_cast<size_t>(i) * acs];
-      } else {
-        for (int32_t i = 0; i < kb; ++i) dst[MR * i + q] = 0.0;
-      }
-    }
+  for (int32_t u = 0; MR * u < mb; ++u) {
+    const int32_t have = MinI(MR, mb - MR * u);
+    PackLanesT<W, MR>(A + static_cast<size_t>(r0 + MR * u) * ars + static_cast<size_t>(k0) * acs, ars, acs,
+                      static_cast<size_t>(kb), static_cast<size_t>(have), ap + static_cast<size_t>(u) * MR * kb);
   }
 }
 
@@ -137,22 +235,14 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
   const int32_t colTiles = (p + NR - 1) / NR;
   for (int32_t k0 = 0; k0 < k; k0 += KC) {
     const int32_t kb = MinI(KC, k - k0);
-    for (int32_t t = 0; t < colTiles; ++t) {
-      double* dst = bp + static_cast<size_t>(t) * NR * kb;
-      for (int q = 0; q < NR; ++q) {
-        const int32_t c = NR * t + q;
-        if (c < p) {
-          const double* src = B + static_cast<size_t>(k0) * brs + static_cast<size_t>(c) * bcs;
-          for (int32_t i = 0; i < kb; ++i) dst[NR * i + q] = src[static_cast<size_t>(i) * brs];
-        } else {
-          for (int32_t i = 0; i < kb; ++i) dst[NR * i + q] = 0.0;
-        }
-      }
-    }
+    for (int32_t t = 0; t < colTiles; ++t)
+      PackLanesT<W, NR>(B + static_cast<size_t>(k0) * brs + static_cast<size_t>(NR * t) * bcs, bcs, brs,
+                        static_cast<size_t>(kb), static_cast<size_t>(MinI(NR, p - NR * t)),
+                        bp + static_cast<size_t>(t) * NR * kb);
     for (int32_t r0 = 0; r0 < m; r0 += MC) {
       const int32_t mb = MinI(MC, m - r0);
       const int32_t rowTiles = (mb + MR - 1) / MR;
-      PackRowsT<MR>(A, ars, acs, r0, mb, k0, kb, ap);
+      PackRowsT<W, MR>(A, ars, acs, r0, mb, k0, kb, ap);
       // The first panel of depths starts the sums (the plain loop starts them from 0).
       const bool fresh = !Add && k0 == 0;
       for (int32_t t = 0; t < colTiles; ++t)
@@ -216,7 +306,7 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
     for (int32_t r0 = 0; r0 < m; r0 += MC) {
       const int32_t mb = MinI(MC, m - r0);
       const int32_t rowTiles = (mb + MR - 1) / MR;
-      PackRowsT<MR>(A, ars, acs, r0, mb, s0, kb, ap);
+      PackRowsT<W, MR>(A, ars, acs, r0, mb, s0, kb, ap);
       for (int32_t t = 0; t < colTiles; ++t) {
         const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
         const int32_t nr = MinI(NR, p - NR * t);
@@ -232,85 +322,6 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
       }
     }
   }
-}
-
-// The W x W block v (v[l] holding W rows of column l) turned in place so that v[j] holds
-// row j across the columns: log2 W rounds of pairwise interleaving.
-template <int W>
-inline void TransposeT(typename TVec<W>::type* v) {
-  typedef typename TVec<W>::type vt;
-  if constexpr (W == 8) {
-    for (int i = 0; i < 8; i += 2) {
-      const vt lo = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
-      const vt hi = __builtin_shufflevector(v[i], v[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
-      v[i] = lo;
-      v[i + 1] = hi;
-    }
-    for (int b = 0; b < 8; b += 4)
-      for (int i = b; i < b + 2; ++i) {
-        const vt lo = __builtin_shufflevector(v[i], v[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        const vt hi = __builtin_shufflevector(v[i], v[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        v[i] = lo;
-        v[i + 2] = hi;
-      }
-    for (int i = 0; i < 4; ++i) {
-      const vt lo = __builtin_shufflevector(v[i], v[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-      const vt hi = __builtin_shufflevector(v[i], v[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-      v[i] = lo;
-      v[i + 4] = hi;
-    }
-  } else if constexpr (W == 4) {
-    for (int i = 0; i < 4; i += 2) {
-      const vt lo = __builtin_shufflevector(v[i], v[i + 1], 0, 4, 2, 6);
-      const vt hi = __builtin_shufflevector(v[i], v[i + 1], 1, 5, 3, 7);
-      v[i] = lo;
-      v[i + 1] = hi;
-    }
-    for (int i = 0; i < 2; ++i) {
-      const vt lo = __builtin_shufflevector(v[i], v[i + 2], 0, 1, 4, 5);
-      const vt hi = __builtin_shufflevector(v[i], v[i + 2], 2, 3, 6, 7);
-      v[i] = lo;
-      v[i + 2] = hi;
-    }
-  }
-}
-
-// One whole tile of CrossPackT: the NR columns src (less shift with Shifted) a row at a
-// time into dst (len rows); with Summed, Sums[l] continues its sum of the packed values of
-// lane l in row order. Where a tile row is one vector (NR = W, and W is 4 or 8), W rows
-// of every column are read at once and turned into W tile rows in registers.
-template <int W, int NR, bool Shifted, bool Summed>
-void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums) {
-  typedef typename TVec<W>::type vt;
-  double sums[NR];
-  for (int l = 0; l < NR; ++l) sums[l] = Summed ? Sums[l] : 0.0;
-  size_t r = 0;
-  if constexpr (NR == W && (W == 4 || W == 8)) {
-    vt acc = LoadV<W>(sums);
-    for (; r + W <= len; r += W) {
-      vt v[W];
-#pragma GCC unroll 8
-      for (int l = 0; l < W; ++l) {
-        v[l] = LoadV<W>(src[l] + r);
-        if (Shifted) v[l] = v[l] - shift[l];
-      }
-      TransposeT<W>(v);
-#pragma GCC unroll 8
-      for (int j = 0; j < W; ++j) {
-        StoreV<W>(dst + (r + j) * NR, v[j]);
-        if (Summed) acc += v[j];
-      }
-    }
-    StoreV<W>(sums, acc);
-  }
-  for (; r < len; ++r)
-    for (int l = 0; l < NR; ++l) {
-      const double d = Shifted ? src[l][r] - shift[l] : src[l][r];
-      dst[r * NR + l] = d;
-      if (Summed) sums[l] += d;
-    }
-  if (Summed)
-    for (int l = 0; l < NR; ++l) Sums[l] = sums[l];
 }
 
 // CrossPack (tiles.h): tiles t0 .. t1 - 1 of NR columns each.
