@@ -146,7 +146,7 @@ void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t 
 
 // The pack covers whole register tiles of rows as well as whole tiles of columns.
 size_t CrossTiles(TIsa Isa, size_t n) {
-  const size_t unit = static_cast<size_t>(std::max(Shapes[Isa].TileRows(), Shapes[Isa].TileCols));
+  const size_t unit = static_cast<size_t>(std::max(Shapes[Isa].CrossTileRows(), Shapes[Isa].TileCols));
   return (n + unit - 1) / unit * unit / CrossLanes(Isa);
 }
 

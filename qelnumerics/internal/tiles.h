@@ -26,27 +26,36 @@ enum TIsa : int { isaSSE2 = 0, isaAVX2 = 1, isaAVX512 = 2 };
 struct TShape {
   int Width;           // doubles per vector
   int TileCols;        // columns of the register tiles of the products; columns per tile of a pack
+  int TileRowVectors;  // vectors of rows in the register tile of the products (Gemm)
   int DotPanels;       // packed panels that PackedDots runs side by side
   int RowVectors;      // vectors of running sums that RowSub keeps in registers
   int CholRowVectors;  // vectors of rows in the register tile of CholDots
-  // Rows of the register tile of the products and cross products.
-  constexpr int TileRows() const { return 2 * Width; }
+  // Rows of the register tile of the products; of the cross products and of the products
+  // that read their rows in place (two vectors); of CholDots.
+  constexpr int TileRows() const { return TileRowVectors * Width; }
+  constexpr int CrossTileRows() const { return 2 * Width; }
   constexpr int CholTileRows() const { return CholRowVectors * Width; }
 };
 
-// By TIsa: SSE2 has 16 vector registers of 2 doubles, AVX2 16 of 4, AVX-512 32 of 8.
-constexpr TShape Shapes[3] = {{2, 4, 2, 8, 3}, {4, 4, 4, 8, 2}, {8, 8, 8, 8, 3}};
+// By TIsa: SSE2 has 16 vector registers of 2 doubles, AVX2 16 of 4, AVX-512 32 of 8. The
+// more vectors of rows a tile has, the more products each broadcast value serves.
+constexpr TShape Shapes[3] = {{2, 4, 2, 2, 8, 3}, {4, 4, 2, 4, 8, 2}, {8, 8, 3, 8, 8, 3}};
 
-// The tallest register tile of any set (CholDots): packs reach this far past their rows.
+// The tallest register tile of any set: packs reach this far past their rows.
 constexpr int TallestTile = [] {
   int rows = 0;
-  for (const TShape& s : Shapes) rows = std::max({rows, s.TileRows(), s.CholTileRows()});
+  for (const TShape& s : Shapes) rows = std::max({rows, s.TileRows(), s.CrossTileRows(), s.CholTileRows()});
   return rows;
 }();
 // The depth of a packed panel of the products, and the rows of A packed per block (a
-// multiple of every set's TileRows).
+// multiple of every set's TileRows and CrossTileRows).
 constexpr int32_t PanelDepth = 256;
-constexpr int32_t BlockRows = 128;
+constexpr int32_t BlockRows = 192;
+static_assert([] {
+  for (const TShape& s : Shapes)
+    if (BlockRows % s.TileRows() != 0 || BlockRows % s.CrossTileRows() != 0) return false;
+  return true;
+}());
 // Columns of the Cholesky factor found together, a row in each vector lane (CholColumns).
 constexpr int32_t CholGroup = 8;
 

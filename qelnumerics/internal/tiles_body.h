@@ -50,52 +50,68 @@ inline void EdgeOut(const double* edge, int32_t mr, int32_t nr, double* C, size_
     for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
 }
 
-// The tile of MR = 2W rows and NR columns at C (only mr x nr of it valid) continues its
-// sums over kb steps of the packed slices a (MR per step) and b (NR per step).
-// The first W rows of each step come from a0, the next W from a1, both advancing by AS
-// per step (a tile packed MR rows wide has a1 = a0 + W and AS = MR).
-// With Fresh the sums start from 0 instead of C's values (C need not be set).
-template <int W, int NR, bool Sub, int AS>
-void MicroT(const double* a0p, const double* a1p, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr,
-            int32_t nr, bool Fresh = false) {
+// The register tile of RV W rows by NR columns at C (only mr x nr of it valid) continues
+// its sums over kb steps: row vector v of step i from av[v] + i AS, the NR columns of
+// step i from b + i NR. Sub subtracts every term (c -= a b). With Fresh the sums start
+// from 0 instead of C's values (C need not be set).
+template <int W, int NR, int RV, bool Sub, int AS>
+void MicroT(const double* const* av, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr,
+            bool Fresh = false) {
   typedef typename TVec<W>::type vt;
-  constexpr int MR = 2 * W;
-  vt c0[NR], c1[NR];
+  constexpr int MR = RV * W;
+  vt c[RV][NR];
   double edge[MR * NR];
   const bool full = mr == MR && nr == NR;
   if (Fresh) {
 #pragma GCC unroll 16
-    for (int q = 0; q < NR; ++q) c0[q] = c1[q] = LoadV<W>(kZeros);
+    for (int q = 0; q < NR; ++q)
+#pragma GCC unroll 4
+      for (int v = 0; v < RV; ++v) c[v][q] = LoadV<W>(kZeros);
   } else {
     if (!full) EdgeIn<MR, NR>(C, ldc, mr, nr, edge);
 #pragma GCC unroll 16
     for (int q = 0; q < NR; ++q) {
       const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
-      c0[q] = LoadV<W>(src);
-      c1[q] = LoadV<W>(src + W);
+#pragma GCC unroll 4
+      for (int v = 0; v < RV; ++v) c[v][q] = LoadV<W>(src + v * W);
     }
   }
+  const double* a[RV];
+#pragma GCC unroll 4
+  for (int v = 0; v < RV; ++v) a[v] = av[v];
   for (int32_t i = 0; i < kb; ++i, b += NR) {
-    const vt a0 = LoadV<W>(a0p + static_cast<size_t>(i) * AS), a1 = LoadV<W>(a1p + static_cast<size_t>(i) * AS);
+    vt x[RV];
+#pragma GCC unroll 4
+    for (int v = 0; v < RV; ++v) x[v] = LoadV<W>(a[v] + static_cast<size_t>(i) * AS);
 #pragma GCC unroll 16
     for (int q = 0; q < NR; ++q) {
       const double bq = b[q];
-      if (Sub) {
-        c0[q] -= a0 * bq;
-        c1[q] -= a1 * bq;
-      } else {
-        c0[q] += a0 * bq;
-        c1[q] += a1 * bq;
+#pragma GCC unroll 4
+      for (int v = 0; v < RV; ++v) {
+        if (Sub)
+          c[v][q] -= x[v] * bq;
+        else
+          c[v][q] += x[v] * bq;
       }
     }
   }
 #pragma GCC unroll 16
   for (int q = 0; q < NR; ++q) {
     double* dst = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
-    StoreV<W>(dst, c0[q]);
-    StoreV<W>(dst + W, c1[q]);
+#pragma GCC unroll 4
+    for (int v = 0; v < RV; ++v) StoreV<W>(dst + v * W, c[v][q]);
   }
   if (!full) EdgeOut<MR, NR>(edge, mr, nr, C, ldc);
+}
+
+// The register tile of the rows packed MR = RV W to a step (PackRowsT): row vector v at
+// at + v W.
+template <int W, int NR, int RV, bool Sub, int AS>
+inline void PackedMicroT(const double* at, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr,
+                         bool Fresh = false) {
+  const double* av[RV];
+  for (int v = 0; v < RV; ++v) av[v] = at + v * W;
+  MicroT<W, NR, RV, Sub, AS>(av, b, kb, C, ldc, mr, nr, Fresh);
 }
 
 // The W x W block v (v[l] holding W rows of column l) turned in place so that v[j] holds
@@ -216,13 +232,13 @@ void PackRowsT(const double* A, size_t ars, size_t acs, int32_t r0, int32_t mb, 
   }
 }
 
-// C := op(A) op(B) as tiles.h describes it; ap holds MC * KC doubles, bp
-// ceil(p / NR) * NR * KC. With Add the sums continue from C; with Negate every term is
-// subtracted (c -= a b).
-template <int W, int NR>
+// C := op(A) op(B) as tiles.h describes it, through register tiles of RV W rows; ap holds
+// MC * KC doubles, bp ceil(p / NR) * NR * KC. With Add the sums continue from C; with
+// Negate every term is subtracted (c -= a b).
+template <int W, int NR, int RV>
 void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
            size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
-  constexpr int MR = 2 * W;
+  constexpr int MR = RV * W;
   if (m == 0 || p == 0) return;
   if (k == 0) {
     if (!Add)
@@ -252,16 +268,16 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
           double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
           const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
           if (Negate)
-            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr, fresh);
+            PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
           else
-            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr, fresh);
+            PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
         }
     }
   }
 }
 
-// GemmPackedT for A(r, i) at A[i * AS + r] with m = AS, a multiple of MR: the steps of A
-// serve the register tiles as they lie.
+// GemmPackedT for A(r, i) at A[i * AS + r] with m = AS, a multiple of MR = 2W: the steps
+// of A serve register tiles of two vectors of rows as they lie.
 template <int W, int NR, int AS>
 void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, const double* P, size_t tileLen,
                double* C, size_t ldc, bool Negate) {
@@ -276,9 +292,9 @@ void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, co
         const double* at = A + static_cast<size_t>(s0) * AS + static_cast<size_t>(MR * u);
         double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t) * ldc;
         if (Negate)
-          MicroT<W, NR, true, AS>(at, at + W, bt, kb, ct, ldc, MR, nr);
+          PackedMicroT<W, NR, 2, true, AS>(at, bt, kb, ct, ldc, MR, nr);
         else
-          MicroT<W, NR, false, AS>(at, at + W, bt, kb, ct, ldc, MR, nr);
+          PackedMicroT<W, NR, 2, false, AS>(at, bt, kb, ct, ldc, MR, nr);
       }
     }
   }
@@ -288,15 +304,15 @@ void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, co
 // A(r, i) B(i, c), B packed over its whole depth by CrossPack (tile t at P + t * NR * len,
 // row i at NR * i), so that one pack serves any range of depths. Negate subtracts every
 // term (c -= a b). ap holds MC * KC doubles.
-template <int W, int NR>
+template <int W, int NR, int RV>
 void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
                  const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
-  constexpr int MR = 2 * W;
+  constexpr int MR = RV * W;
   if (m <= 0 || p <= 0 || k1 <= k0) return;
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t colTiles = (p + NR - 1) / NR;
   // Rows of A that lie side by side, 16, 32 or 64 to a step, are read where they are.
-  if (ars == 1 && static_cast<size_t>(m) == acs && m % MR == 0) {
+  if (ars == 1 && static_cast<size_t>(m) == acs && m % (2 * W) == 0) {
     if (m == 16) return GemmRowsT<W, NR, 16>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
     if (m == 32) return GemmRowsT<W, NR, 32>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
     if (m == 64) return GemmRowsT<W, NR, 64>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
@@ -315,9 +331,9 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
           double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
           const int32_t mr = MinI(MR, mb - MR * u);
           if (Negate)
-            MicroT<W, NR, true, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
+            PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr);
           else
-            MicroT<W, NR, false, MR>(at, at + W, bt, kb, ct, ldc, mr, nr);
+            PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr);
         }
       }
     }
@@ -388,7 +404,8 @@ void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, in
         const double* a1 = P + static_cast<size_t>(ra / NR) * tileLen + static_cast<size_t>(ra % NR) +
                            static_cast<size_t>(NR) * static_cast<size_t>(s0);
         double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - j0) * ldc;
-        MicroT<W, NR, false, NR>(a0, a1, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
+        const double* av[2] = {a0, a1};
+        MicroT<W, NR, 2, false, NR>(av, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
       }
     }
   }
@@ -516,45 +533,6 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 // CholDepth terms.
 constexpr int32_t CholDepth = 512;
 
-// The register tile of CholDotsT: RV W rows p (row vector v from av[v], NR doubles apart
-// per term) by NR columns i (from b), only mr x nr of it valid.
-template <int W, int NR, int RV>
-void CholMicroT(const double* const* av, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr) {
-  typedef typename TVec<W>::type vt;
-  constexpr int MR = RV * W;
-  vt c[RV][NR];
-  double edge[MR * NR];
-  const bool full = mr == MR && nr == NR;
-  if (!full) EdgeIn<MR, NR>(C, ldc, mr, nr, edge);
-#pragma GCC unroll 16
-  for (int q = 0; q < NR; ++q) {
-    const double* src = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
-#pragma GCC unroll 4
-    for (int v = 0; v < RV; ++v) c[v][q] = LoadV<W>(src + v * W);
-  }
-  const double* a[RV];
-#pragma GCC unroll 4
-  for (int v = 0; v < RV; ++v) a[v] = av[v];
-  for (int32_t i = 0; i < kb; ++i, b += NR) {
-    vt x[RV];
-#pragma GCC unroll 4
-    for (int v = 0; v < RV; ++v) x[v] = LoadV<W>(a[v] + static_cast<size_t>(i) * NR);
-#pragma GCC unroll 16
-    for (int q = 0; q < NR; ++q) {
-      const double bq = b[q];
-#pragma GCC unroll 4
-      for (int v = 0; v < RV; ++v) c[v][q] += x[v] * bq;
-    }
-  }
-#pragma GCC unroll 16
-  for (int q = 0; q < NR; ++q) {
-    double* dst = full ? C + static_cast<size_t>(q) * ldc : edge + q * MR;
-#pragma GCC unroll 4
-    for (int v = 0; v < RV; ++v) StoreV<W>(dst + v * W, c[v][q]);
-  }
-  if (!full) EdgeOut<MR, NR>(edge, mr, nr, C, ldc);
-}
-
 template <int W, int NR, int RV>
 void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1, double* C,
                size_t ldc) {
@@ -572,7 +550,7 @@ void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t coun
       for (int32_t c = c0; c < c0 + count && c < r + mr; c += NR) {
         const double* b = P + CholTileAt(NR, static_cast<size_t>(c / NR)) + at;
         double* ct = C + static_cast<size_t>(r - p0) + static_cast<size_t>(c - c0) * ldc;
-        CholMicroT<W, NR, RV>(a, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
+        MicroT<W, NR, RV, false, NR>(a, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
       }
     }
   }
@@ -703,8 +681,8 @@ template <TShape S>
 constexpr TKernels MakeKernels() {
   constexpr int W = S.Width, NR = S.TileCols;
   return {S,
-          &GemmT<W, NR>,
-          &GemmPackedT<W, NR>,
+          &GemmT<W, NR, S.TileRowVectors>,
+          &GemmPackedT<W, NR, S.TileRowVectors>,
           &PackedDotsT<W, S.DotPanels>,
           &RowSubT<W, S.RowVectors, false>,
           &RowSubT<W, S.RowVectors, true>,

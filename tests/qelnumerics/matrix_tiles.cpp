@@ -61,7 +61,11 @@ class MatrixTiles : public ::testing::TestWithParam<tiles::TIsa> {
 
 TEST_P(MatrixTiles, ProductsSumEachCellInIndexOrder) {
   std::mt19937_64 rng(49);
-  for (int m : Sizes)
+  // Rows also at and around the edges of the widest set's tiles (24 rows) and of a block of
+  // rows (192).
+  std::vector<int> rows(std::begin(Sizes), std::end(Sizes));
+  rows.insert(rows.end(), {23, 24, 25, 48, 191, 192, 193});
+  for (int m : rows)
     for (int k : {1, 9, 130, 300}) {  // 300: two panels deep
       const int p = Sizes[(m + k) % NSizes];
       TMatrix a, b, bt, at, res;
