@@ -146,6 +146,7 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
                    TStep&& Step) {
   const size_t ld = static_cast<size_t>(n);
   auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
+  const tiles::TIsa isa = tiles::ActiveIsa();
   bool singular = false;
   for (int32_t j0 = 0; j0 < n; j0 += CroutBlock) {
     const int32_t j1 = std::min(j0 + CroutBlock, n);
@@ -172,8 +173,7 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
         aj[j] = 1e-100;
         singular = true;
       }
-      const double pivot = aj[j];
-      for (int32_t i = j + 1; i < n; ++i) aj[i] /= pivot;
+      if (j + 1 < n) tiles::CrossDivide(isa, aj + j + 1, static_cast<size_t>(n - j - 1), aj[j]);
     }
     UpdateTrailing(a, ld, Perm, j0, j1, n, Whole, Work);
   }
