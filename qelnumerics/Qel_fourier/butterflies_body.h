@@ -403,12 +403,12 @@ inline void SplitButterfly(typename TLanes<W>::vt& ar, typename TLanes<W>::vt& a
 // half-span h its h twiddles (wr, wi) in bit-reversed index order, from 2(h − 1) on. The
 // first pass reads interleaved points.
 template <int W, int R, bool First>
-void SplitPass(double* d, size_t n, int s, const double* twRev) {
+void SplitPass(double* d, size_t n, int s, const double* twRev, size_t first, size_t len) {
   typedef typename TLanes<W>::vt vt;
   constexpr int V = 1 << R;
   const size_t g = n >> (s + R - 1);  // distance of the last stage's pairs, in points
-  const size_t blocks = size_t{1} << (s - 1);
-  for (size_t b = 0; b < blocks; ++b) {
+  const size_t end = (first + len) / (g * V);
+  for (size_t b = first / (g * V); b < end; ++b) {
     double* base = d + 2 * b * (g * V);
     const double* t[R];
     for (int r = 0; r < R; ++r) t[r] = twRev + 2 * ((size_t{1} << (s + r - 1)) - 1) + 2 * (b << r);
@@ -539,6 +539,50 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
   }
 }
 
+// One pass of split lanes: R stages from stage s, over the points [first, first + len).
+struct TSplitPass {
+  int s, R;
+};
+
+template <int W>
+void RunSplitPass(double* d, size_t n, TSplitPass pass, const double* twRev, size_t first, size_t len) {
+  const int s = pass.s;
+  if (s == 1) {
+    if (pass.R == 3) SplitPass<W, 3, true>(d, n, s, twRev, first, len);
+    else if (pass.R == 2) SplitPass<W, 2, true>(d, n, s, twRev, first, len);
+    else SplitPass<W, 1, true>(d, n, s, twRev, first, len);
+  } else {
+    if (pass.R == 3) SplitPass<W, 3, false>(d, n, s, twRev, first, len);
+    else if (pass.R == 2) SplitPass<W, 2, false>(d, n, s, twRev, first, len);
+    else SplitPass<W, 1, false>(d, n, s, twRev, first, len);
+  }
+}
+
+// Cache levels for the passes: once the stages done leave independent blocks of at most
+// this many points, the following passes run block by block, so that only the first
+// passes stream the whole record through the cache.
+constexpr size_t kSplitLevels[] = {size_t{1} << 15, size_t{1} << 11};
+constexpr int kSplitLevelCount = sizeof kSplitLevels / sizeof kSplitLevels[0];
+
+// The passes pass[0 .. count) over the points [first, first + len), a block no stage before
+// them pairs with points outside it.
+template <int W>
+void SplitPasses(double* d, size_t n, const TSplitPass* pass, int count, const double* twRev, size_t first,
+                 size_t len, int level) {
+  for (int i = 0; i < count; ++i) {
+    const size_t block = n >> (pass[i].s - 1);  // independent blocks before this pass
+    while (level < kSplitLevelCount && block <= kSplitLevels[level]) {
+      if (block < len) {
+        for (size_t f = first; f < first + len; f += block)
+          SplitPasses<W>(d, n, pass + i, count - i, twRev, f, block, level + 1);
+        return;
+      }
+      ++level;
+    }
+    RunSplitPass<W>(d, n, pass[i], twRev, first, len);
+  }
+}
+
 template <int W>
 bool SplitTransform(double* d, size_t n, const double* twRev, const double* twSplit) {
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
@@ -547,22 +591,14 @@ bool SplitTransform(double* d, size_t n, const double* twRev, const double* twSp
   int L = 0;
   while ((size_t{1} << L) < n) ++L;
   const int last = L - lw;  // the stages before the tiles
-  int s = 1;
-  while (s <= last) {
+  TSplitPass passes[32];
+  int count = 0;
+  for (int s = 1; s <= last; s += passes[count++].R) {
     // Three stages per pass; two and two rather than three and one at the end.
     const int left = last - s + 1;
-    const int R = left == 4 ? 2 : left >= 3 ? 3 : left;
-    if (s == 1) {
-      if (R == 3) SplitPass<W, 3, true>(d, n, s, twRev);
-      else if (R == 2) SplitPass<W, 2, true>(d, n, s, twRev);
-      else SplitPass<W, 1, true>(d, n, s, twRev);
-    } else {
-      if (R == 3) SplitPass<W, 3, false>(d, n, s, twRev);
-      else if (R == 2) SplitPass<W, 2, false>(d, n, s, twRev);
-      else SplitPass<W, 1, false>(d, n, s, twRev);
-    }
-    s += R;
+    passes[count] = {s, left == 4 ? 2 : left >= 3 ? 3 : left};
   }
+  SplitPasses<W>(d, n, passes, count, twRev, 0, n, 0);
   SplitLast<W>(d, n, L, twSplit);
   return true;
 }
