@@ -444,9 +444,9 @@ void SplitPass(double* d, size_t n, int s, const double* twRev, size_t first, si
   }
 }
 
-// The last log2 W stages, the bit reversal and the return to interleaved points. twSplit
-// holds for every stage of half-span h its h twiddles in index order, the h real parts
-// from 2(h − 1) on and the h imaginary parts after them.
+// The last log2 W stages, the bit reversal and the return to interleaved points. twTile
+// holds the twiddles of every tile in the order the tiles are transformed (see
+// butterflies.h).
 //
 // With q = [A | M | C] (A and C of log2 W bits), the tile of middle M gathers the W runs
 // of A = 0 .. W − 1, the run of A = rev(i) into vector i. Transposed, vector j holds the
@@ -464,18 +464,57 @@ constexpr int VectorOf(int c) {
   return 0;
 }
 
+// The tiles go by pairs of middles M <= rev(M) on mBits bits: f(M, rev(M)) for
+// M = 0, 1, ... The tile of middle M, which has the twiddles of index x = rev(M), runs
+// first, then, if rev(M) differs, the tile of middle rev(M), whose x is M.
+template <class F>
+inline void SplitTilePairs(int mBits, F f) {
+  const size_t nM = size_t{1} << mBits;
+  for (size_t M = 0; M < nM; ++M) {
+    const size_t rM = RevBits(M, mBits);
+    if (rM >= M) f(M, rM);
+  }
+}
+
+// The twiddles of the tiles in the order they run, W − 1 groups of 2W doubles per tile:
+// for the tile's stage t = 1 .. log2 W (half-span 2^(t−1)·n/W), group 2^(t−1) − 1 + k,
+// k < 2^(t−1), holds the real parts, then the imaginary parts, of the twiddles
+// x·W + k·n/W + lane (lane = 0 .. W − 1) of that stage. tw as for AllStages.
 template <int W>
-void SplitLast(double* d, size_t n, int L, const double* twSplit) {
+void TileTwiddles(const double* tw, size_t n, double* tile) {
+  constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
+  int L = 0;
+  while ((size_t{1} << L) < n) ++L;
+  auto group = [&](size_t x) {
+    for (int t = 1; t <= lw; ++t) {
+      const size_t half = (n / W) << (t - 1);
+      const double* w = tw + 2 * (half - 1);
+      for (size_t k = 0; k < size_t{1} << (t - 1); ++k, tile += 2 * W)
+        for (int lane = 0; lane < W; ++lane) {
+          const size_t i = x * W + k * (n / W) + lane;
+          tile[lane] = w[2 * i];
+          tile[W + lane] = w[2 * i + 1];
+        }
+    }
+  };
+  SplitTilePairs(L - 2 * lw, [&](size_t M, size_t rM) {
+    group(rM);
+    if (rM != M) group(M);
+  });
+}
+
+template <int W>
+void SplitLast(double* d, size_t n, int L, const double* twTile) {
   typedef typename TLanes<W>::vt vt;
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
   const int mBits = L - 2 * lw;
-  const size_t nM = size_t{1} << mBits;
   const size_t rowStride = 2 * (n / W);  // doubles from the run of A to that of A + 1
-  // The tile of middle M, transformed; vector j of xr, xi holds C = LaneOf(j).
+  // The tile of middle M, transformed with the twiddles at tw; vector j of xr, xi holds
+  // C = LaneOf(j).
   // The empty asm statements hide how the base addresses move from tile to tile: else the
   // compiler keeps a running pointer for each of the tile's addresses, more than there
   // are registers.
-  auto tile = [=](size_t M, size_t rM, vt* xr, vt* xi) {
+  auto tile = [=](size_t M, const double* tw, vt* xr, vt* xi) {
     const double* base = d + 2 * W * M;
     size_t rs = rowStride;
     __asm__("" : "+r"(base), "+r"(rs));
@@ -490,19 +529,17 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
 #pragma GCC unroll 3
     for (int t = 1; t <= lw; ++t) {
       const int h = W >> t;
-      size_t half = size_t{1} << (L - lw + t - 1), step = size_t{1} << (L - lw);
-      const double* wr = twSplit + 2 * (half - 1) + rM * W;
-      __asm__("" : "+r"(wr), "+r"(half), "+r"(step));
-      const double* wi = wr + half;
 #pragma GCC unroll 8
       for (int c = 0; c < W; ++c) {
         if (c & h) continue;
-        const size_t k = RevBits(c >> (lw - t + 1), t - 1) * step;
+        const size_t k = RevBits(c >> (lw - t + 1), t - 1);
+        const double* w = tw + 2 * W * ((size_t{1} << (t - 1)) - 1 + k);
         const int u = VectorOf<W>(c), v = VectorOf<W>(c + h);
-        SplitButterfly<W>(xr[u], xi[u], xr[v], xi[v], Load<W>(wr + k), Load<W>(wi + k));
+        SplitButterfly<W>(xr[u], xi[u], xr[v], xi[v], Load<W>(w), Load<W>(w + W));
       }
     }
   };
+  constexpr size_t tileTw = 2 * W * (W - 1);
   // The points of C = c go to the run rev(c) of place (stride rowStride between runs).
   auto put = [](double* place, size_t stride, const vt* xr, const vt* xi) {
     __asm__("" : "+r"(place), "+r"(stride));
@@ -516,19 +553,20 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
       Store<W>(p + W, b);
     }
   };
-  for (size_t M = 0; M < nM; ++M) {
-    const size_t rM = RevBits(M, mBits);
-    if (rM < M) continue;
+  const double* tw = twTile;
+  SplitTilePairs(mBits, [&](size_t M, size_t rM) {
     vt xr[W], xi[W];
-    tile(M, rM, xr, xi);
+    tile(M, tw, xr, xi);
+    tw += tileTw;
     if (rM == M) {
       put(d + 2 * W * M, rowStride, xr, xi);
-      continue;
+      return;
     }
     // Tile M lands where tile rM is: kept aside until that one is read.
     alignas(64) double kept[2 * W * W];
     put(kept, 2 * W, xr, xi);
-    tile(rM, M, xr, xi);
+    tile(rM, tw, xr, xi);
+    tw += tileTw;
     put(d + 2 * W * M, rowStride, xr, xi);
 #pragma GCC unroll 8
     for (int a = 0; a < W; ++a) {
@@ -536,7 +574,7 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
       Store<W>(p, Load<W>(kept + 2 * W * a));
       Store<W>(p + W, Load<W>(kept + 2 * W * a + W));
     }
-  }
+  });
 }
 
 // One pass of split lanes: R stages from stage s, over the points [first, first + len).
@@ -584,7 +622,7 @@ void SplitPasses(double* d, size_t n, const TSplitPass* pass, int count, const d
 }
 
 template <int W>
-bool SplitTransform(double* d, size_t n, const double* twRev, const double* twSplit) {
+bool SplitTransform(double* d, size_t n, const double* twRev, const double* twTile) {
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
   constexpr size_t maxPoints = W >= 8 ? kSplitMaxPoints : kSplitMaxPoints / 4;
   if (n < size_t{W} * W || n > maxPoints) return false;
@@ -599,7 +637,7 @@ bool SplitTransform(double* d, size_t n, const double* twRev, const double* twSp
     passes[count] = {s, left == 4 ? 2 : left >= 3 ? 3 : left};
   }
   SplitPasses<W>(d, n, passes, count, twRev, 0, n, 0);
-  SplitLast<W>(d, n, L, twSplit);
+  SplitLast<W>(d, n, L, twTile);
   return true;
 }
 
