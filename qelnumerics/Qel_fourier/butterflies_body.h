@@ -514,7 +514,7 @@ void SplitLast(double* d, size_t n, int L, const double* twTile) {
   // The empty asm statements hide how the base addresses move from tile to tile: else the
   // compiler keeps a running pointer for each of the tile's addresses, more than there
   // are registers.
-  auto tile = [=](size_t M, const double* tw, vt* xr, vt* xi) {
+  auto load = [=](size_t M, vt* xr, vt* xi) {
     const double* base = d + 2 * W * M;
     size_t rs = rowStride;
     __asm__("" : "+r"(base), "+r"(rs));
@@ -524,6 +524,8 @@ void SplitLast(double* d, size_t n, int L, const double* twTile) {
       xr[i] = Load<W>(p);
       xi[i] = Load<W>(p + W);
     }
+  };
+  auto transform = [](const double* tw, vt* xr, vt* xi) {
     TLanes<W>::TransposeAll(xr);
     TLanes<W>::TransposeAll(xi);
 #pragma GCC unroll 3
@@ -556,24 +558,20 @@ void SplitLast(double* d, size_t n, int L, const double* twTile) {
   const double* tw = twTile;
   SplitTilePairs(mBits, [&](size_t M, size_t rM) {
     vt xr[W], xi[W];
-    tile(M, tw, xr, xi);
+    load(M, xr, xi);
+    transform(tw, xr, xi);
     tw += tileTw;
     if (rM == M) {
       put(d + 2 * W * M, rowStride, xr, xi);
       return;
     }
-    // Tile M lands where tile rM is: kept aside until that one is read.
-    alignas(64) double kept[2 * W * W];
-    put(kept, 2 * W, xr, xi);
-    tile(rM, tw, xr, xi);
+    // Tile M lands where tile rM is: that one is read first.
+    vt yr[W], yi[W];
+    load(rM, yr, yi);
+    put(d + 2 * W * rM, rowStride, xr, xi);
+    transform(tw, yr, yi);
     tw += tileTw;
-    put(d + 2 * W * M, rowStride, xr, xi);
-#pragma GCC unroll 8
-    for (int a = 0; a < W; ++a) {
-      double* p = d + 2 * W * rM + rowStride * a;
-      Store<W>(p, Load<W>(kept + 2 * W * a));
-      Store<W>(p + W, Load<W>(kept + 2 * W * a + W));
-    }
+    put(d + 2 * W * M, rowStride, yr, yi);
   });
 }
 
