@@ -7,8 +7,8 @@
 // three stages share one pass over the data (each group of 4 or 8 points goes through its
 // butterflies of the first stage, then of the second, then of the third, exactly as
 // separate passes would compute them); the stages whose half-span is below the vector's
-// points run on pairs of doubles. Records that fit the second-level cache take the
-// split-lane path at the end of this file instead.
+// points run on pairs of doubles. Records up to kSplitMaxPoints take the split-lane path
+// at the end of this file instead.
 #ifndef QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
 #define QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
 
@@ -373,8 +373,10 @@ void AllStages(double* d, size_t n, const double* tw) {
 // q + n/2^s, and its twiddle is the one of index rev(q div (n/2^(s−1))) on s − 1 bits:
 // one value for each run of n/2^(s−1) points. So every stage whose pairs lie at least W
 // points apart is a plain vector butterfly with one broadcast twiddle, up to three stages
-// per pass. The last log2 W stages run on tiles of W x W points transposed in registers;
-// the same tiles carry the bit reversal and return the points to their interleaved form.
+// per pass; once the stages done leave independent blocks that fit a cache, the next
+// passes run block by block. The last log2 W stages run on tiles of W x W points
+// transposed in registers; the same tiles carry the bit reversal and return the points to
+// their interleaved form, with twiddles stored in the order the tiles run.
 
 template <int W>
 inline typename TLanes<W>::vt Bcast(double x) {

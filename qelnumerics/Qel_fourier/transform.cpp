@@ -8,9 +8,9 @@
 // vector instruction (butterflies.h), the small stages run block by block while a block
 // sits in the cache, up to three stages share one pass over the data, and every stage
 // walks its data contiguously with twiddles read from a table filled by the same
-// recurrence (kept for the last size and direction, n − 1 factors). Records that fit the
-// second-level cache go another way (butterflies_body.h, split lanes): one lane per
-// butterfly, the bit reversal done by the last pass, and the same twiddles kept twice
+// recurrence (kept for the last size and direction, n − 1 factors). Records up to
+// butterflies::kSplitMaxPoints go another way (butterflies_body.h, split lanes): one lane
+// per butterfly, the bit reversal done by the last pass, and the same twiddles kept twice
 // more in the orders that path reads them.
 #include <algorithm>
 #include <cmath>
