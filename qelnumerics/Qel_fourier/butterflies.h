@@ -13,28 +13,28 @@
 
 namespace Qel_fourier::butterflies {
 
-// All stages of the transform of the bit-reversed record d (n points, re/im interleaved,
-// n a power of two), with the instruction set the dense kernels use now. tw holds the
-// twiddles (wr, wi) of every stage: the stage of half-span p has its p factors from index
-// 2(p − 1) on.
-void Stages(double* d, size_t n, const double* tw);
-
 // Records up to this many points are transformed on split lanes (butterflies_body.h) with
-// AVX-512, up to a quarter of it with narrower vectors: past that, the passes over the
-// whole record leave the second-level cache and the blocked stages win.
+// AVX-512, up to a quarter of it with narrower vectors; longer ones by Stages, which
+// needs one table of twiddles where the split lanes need three.
 constexpr size_t kSplitMaxPoints = size_t{1} << 18;
 
-// The whole transform (bit reversal and stages) of the record d in natural order, for
-// sizes from (vector width in doubles)^2 up to kSplitMaxPoints; false, and nothing done,
-// for other sizes. twRev holds every stage's twiddles in bit-reversed index order
-// ((wr, wi) pairs), twSplit in index order with the real parts of a stage before its
-// imaginary parts; the stage of half-span p starts at 2(p − 1) in both.
-bool Split(double* d, size_t n, const double* twRev, const double* twSplit);
-
-// Both of one instruction set, by TIsa (qelnumerics/internal/tiles.h).
+// The butterflies of one instruction set, by TIsa (qelnumerics/internal/tiles.h).
 struct TButterflies {
+  // All stages of the transform of the bit-reversed record d (n points, re/im
+  // interleaved, n a power of two). tw holds the twiddles (wr, wi) of every stage: the
+  // stage of half-span p has its p factors from index 2(p − 1) on.
   void (*Stages)(double* d, size_t n, const double* tw);
-  bool (*Split)(double* d, size_t n, const double* twRev, const double* twSplit);
+  // The whole transform (bit reversal and stages) of the record d in natural order, for
+  // sizes from SplitWidth^2 up to kSplitMaxPoints; false, and nothing done, for other
+  // sizes. twRev holds every stage's twiddles in bit-reversed index order ((wr, wi)
+  // pairs); the stage of half-span p starts at 2(p − 1). twTile holds the twiddles of the
+  // last stages tile by tile, as TileTwiddles leaves them.
+  bool (*Split)(double* d, size_t n, const double* twRev, const double* twTile);
+  // Split's twiddles of the last stages for n points (from SplitWidth^2 on), taken from
+  // tw as Stages has them: (n / W^2)·(W − 1)·2W doubles at tile, W = SplitWidth.
+  void (*TileTwiddles)(const double* tw, size_t n, double* tile);
+  // Doubles per vector of the split lanes.
+  int SplitWidth;
 };
 extern const TButterflies ButterfliesSse2, ButterfliesAvx2, ButterfliesAvx512;
 

@@ -9,6 +9,6 @@ QEL_TARGET_BEGIN("avx2")
 #include "qelnumerics/Qel_fourier/butterflies_body.h"
 
 namespace Qel_fourier::butterflies {
-constinit const TButterflies ButterfliesAvx2 = {&AllStages<4>, &SplitTransform<4>};
+constinit const TButterflies ButterfliesAvx2 = {&AllStages<4>, &SplitTransform<4>, &TileTwiddles<4>, 4};
 }  // namespace Qel_fourier::butterflies
 QEL_TARGET_END

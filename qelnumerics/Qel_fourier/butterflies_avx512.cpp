@@ -9,6 +9,6 @@ QEL_TARGET_BEGIN("avx512f")
 #include "qelnumerics/Qel_fourier/butterflies_body.h"
 
 namespace Qel_fourier::butterflies {
-constinit const TButterflies ButterfliesAvx512 = {&AllStages<8>, &SplitTransform<8>};
+constinit const TButterflies ButterfliesAvx512 = {&AllStages<8>, &SplitTransform<8>, &TileTwiddles<8>, 8};
 }  // namespace Qel_fourier::butterflies
 QEL_TARGET_END

@@ -7,8 +7,8 @@
 // three stages share one pass over the data (each group of 4 or 8 points goes through its
 // butterflies of the first stage, then of the second, then of the third, exactly as
 // separate passes would compute them); the stages whose half-span is below the vector's
-// points run on pairs of doubles. Records that fit the second-level cache take the
-// split-lane path at the end of this file instead.
+// points run on pairs of doubles. Records up to kSplitMaxPoints take the split-lane path
+// at the end of this file instead.
 #ifndef QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
 #define QEL_FOURIER_BUTTERFLIES_BODY_INCLUDED
 
@@ -373,8 +373,10 @@ void AllStages(double* d, size_t n, const double* tw) {
 // q + n/2^s, and its twiddle is the one of index rev(q div (n/2^(s−1))) on s − 1 bits:
 // one value for each run of n/2^(s−1) points. So every stage whose pairs lie at least W
 // points apart is a plain vector butterfly with one broadcast twiddle, up to three stages
-// per pass. The last log2 W stages run on tiles of W x W points transposed in registers;
-// the same tiles carry the bit reversal and return the points to their interleaved form.
+// per pass; once the stages done leave independent blocks that fit a cache, the next
+// passes run block by block. The last log2 W stages run on tiles of W x W points
+// transposed in registers; the same tiles carry the bit reversal and return the points to
+// their interleaved form, with twiddles stored in the order the tiles run.
 
 template <int W>
 inline typename TLanes<W>::vt Bcast(double x) {
@@ -403,12 +405,12 @@ inline void SplitButterfly(typename TLanes<W>::vt& ar, typename TLanes<W>::vt& a
 // half-span h its h twiddles (wr, wi) in bit-reversed index order, from 2(h − 1) on. The
 // first pass reads interleaved points.
 template <int W, int R, bool First>
-void SplitPass(double* d, size_t n, int s, const double* twRev) {
+void SplitPass(double* d, size_t n, int s, const double* twRev, size_t first, size_t len) {
   typedef typename TLanes<W>::vt vt;
   constexpr int V = 1 << R;
   const size_t g = n >> (s + R - 1);  // distance of the last stage's pairs, in points
-  const size_t blocks = size_t{1} << (s - 1);
-  for (size_t b = 0; b < blocks; ++b) {
+  const size_t end = (first + len) / (g * V);
+  for (size_t b = first / (g * V); b < end; ++b) {
     double* base = d + 2 * b * (g * V);
     const double* t[R];
     for (int r = 0; r < R; ++r) t[r] = twRev + 2 * ((size_t{1} << (s + r - 1)) - 1) + 2 * (b << r);
@@ -444,9 +446,9 @@ void SplitPass(double* d, size_t n, int s, const double* twRev) {
   }
 }
 
-// The last log2 W stages, the bit reversal and the return to interleaved points. twSplit
-// holds for every stage of half-span h its h twiddles in index order, the h real parts
-// from 2(h − 1) on and the h imaginary parts after them.
+// The last log2 W stages, the bit reversal and the return to interleaved points. twTile
+// holds the twiddles of every tile in the order the tiles are transformed (see
+// butterflies.h).
 //
 // With q = [A | M | C] (A and C of log2 W bits), the tile of middle M gathers the W runs
 // of A = 0 .. W − 1, the run of A = rev(i) into vector i. Transposed, vector j holds the
@@ -464,18 +466,57 @@ constexpr int VectorOf(int c) {
   return 0;
 }
 
+// The tiles go by pairs of middles M <= rev(M) on mBits bits: f(M, rev(M)) for
+// M = 0, 1, ... The tile of middle M, which has the twiddles of index x = rev(M), runs
+// first, then, if rev(M) differs, the tile of middle rev(M), whose x is M.
+template <class F>
+inline void SplitTilePairs(int mBits, F f) {
+  const size_t nM = size_t{1} << mBits;
+  for (size_t M = 0; M < nM; ++M) {
+    const size_t rM = RevBits(M, mBits);
+    if (rM >= M) f(M, rM);
+  }
+}
+
+// The twiddles of the tiles in the order they run, W − 1 groups of 2W doubles per tile:
+// for the tile's stage t = 1 .. log2 W (half-span 2^(t−1)·n/W), group 2^(t−1) − 1 + k,
+// k < 2^(t−1), holds the real parts, then the imaginary parts, of the twiddles
+// x·W + k·n/W + lane (lane = 0 .. W − 1) of that stage. tw as for AllStages.
 template <int W>
-void SplitLast(double* d, size_t n, int L, const double* twSplit) {
+void TileTwiddles(const double* tw, size_t n, double* tile) {
+  constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
+  int L = 0;
+  while ((size_t{1} << L) < n) ++L;
+  auto group = [&](size_t x) {
+    for (int t = 1; t <= lw; ++t) {
+      const size_t half = (n / W) << (t - 1);
+      const double* w = tw + 2 * (half - 1);
+      for (size_t k = 0; k < size_t{1} << (t - 1); ++k, tile += 2 * W)
+        for (int lane = 0; lane < W; ++lane) {
+          const size_t i = x * W + k * (n / W) + lane;
+          tile[lane] = w[2 * i];
+          tile[W + lane] = w[2 * i + 1];
+        }
+    }
+  };
+  SplitTilePairs(L - 2 * lw, [&](size_t M, size_t rM) {
+    group(rM);
+    if (rM != M) group(M);
+  });
+}
+
+template <int W>
+void SplitLast(double* d, size_t n, int L, const double* twTile) {
   typedef typename TLanes<W>::vt vt;
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
   const int mBits = L - 2 * lw;
-  const size_t nM = size_t{1} << mBits;
   const size_t rowStride = 2 * (n / W);  // doubles from the run of A to that of A + 1
-  // The tile of middle M, transformed; vector j of xr, xi holds C = LaneOf(j).
+  // The tile of middle M, transformed with the twiddles at tw; vector j of xr, xi holds
+  // C = LaneOf(j).
   // The empty asm statements hide how the base addresses move from tile to tile: else the
   // compiler keeps a running pointer for each of the tile's addresses, more than there
   // are registers.
-  auto tile = [=](size_t M, size_t rM, vt* xr, vt* xi) {
+  auto load = [=](size_t M, vt* xr, vt* xi) {
     const double* base = d + 2 * W * M;
     size_t rs = rowStride;
     __asm__("" : "+r"(base), "+r"(rs));
@@ -485,24 +526,24 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
       xr[i] = Load<W>(p);
       xi[i] = Load<W>(p + W);
     }
+  };
+  auto transform = [](const double* tw, vt* xr, vt* xi) {
     TLanes<W>::TransposeAll(xr);
     TLanes<W>::TransposeAll(xi);
 #pragma GCC unroll 3
     for (int t = 1; t <= lw; ++t) {
       const int h = W >> t;
-      size_t half = size_t{1} << (L - lw + t - 1), step = size_t{1} << (L - lw);
-      const double* wr = twSplit + 2 * (half - 1) + rM * W;
-      __asm__("" : "+r"(wr), "+r"(half), "+r"(step));
-      const double* wi = wr + half;
 #pragma GCC unroll 8
       for (int c = 0; c < W; ++c) {
         if (c & h) continue;
-        const size_t k = RevBits(c >> (lw - t + 1), t - 1) * step;
+        const size_t k = RevBits(c >> (lw - t + 1), t - 1);
+        const double* w = tw + 2 * W * ((size_t{1} << (t - 1)) - 1 + k);
         const int u = VectorOf<W>(c), v = VectorOf<W>(c + h);
-        SplitButterfly<W>(xr[u], xi[u], xr[v], xi[v], Load<W>(wr + k), Load<W>(wi + k));
+        SplitButterfly<W>(xr[u], xi[u], xr[v], xi[v], Load<W>(w), Load<W>(w + W));
       }
     }
   };
+  constexpr size_t tileTw = 2 * W * (W - 1);
   // The points of C = c go to the run rev(c) of place (stride rowStride between runs).
   auto put = [](double* place, size_t stride, const vt* xr, const vt* xi) {
     __asm__("" : "+r"(place), "+r"(stride));
@@ -516,54 +557,87 @@ void SplitLast(double* d, size_t n, int L, const double* twSplit) {
       Store<W>(p + W, b);
     }
   };
-  for (size_t M = 0; M < nM; ++M) {
-    const size_t rM = RevBits(M, mBits);
-    if (rM < M) continue;
+  const double* tw = twTile;
+  SplitTilePairs(mBits, [&](size_t M, size_t rM) {
     vt xr[W], xi[W];
-    tile(M, rM, xr, xi);
+    load(M, xr, xi);
+    transform(tw, xr, xi);
+    tw += tileTw;
     if (rM == M) {
       put(d + 2 * W * M, rowStride, xr, xi);
-      continue;
+      return;
     }
-    // Tile M lands where tile rM is: kept aside until that one is read.
-    alignas(64) double kept[2 * W * W];
-    put(kept, 2 * W, xr, xi);
-    tile(rM, M, xr, xi);
-    put(d + 2 * W * M, rowStride, xr, xi);
-#pragma GCC unroll 8
-    for (int a = 0; a < W; ++a) {
-      double* p = d + 2 * W * rM + rowStride * a;
-      Store<W>(p, Load<W>(kept + 2 * W * a));
-      Store<W>(p + W, Load<W>(kept + 2 * W * a + W));
+    // Tile M lands where tile rM is: that one is read first.
+    vt yr[W], yi[W];
+    load(rM, yr, yi);
+    put(d + 2 * W * rM, rowStride, xr, xi);
+    transform(tw, yr, yi);
+    tw += tileTw;
+    put(d + 2 * W * M, rowStride, yr, yi);
+  });
+}
+
+// One pass of split lanes: R stages from stage s, over the points [first, first + len).
+struct TSplitPass {
+  int s, R;
+};
+
+template <int W>
+void RunSplitPass(double* d, size_t n, TSplitPass pass, const double* twRev, size_t first, size_t len) {
+  const int s = pass.s;
+  if (s == 1) {
+    if (pass.R == 3) SplitPass<W, 3, true>(d, n, s, twRev, first, len);
+    else if (pass.R == 2) SplitPass<W, 2, true>(d, n, s, twRev, first, len);
+    else SplitPass<W, 1, true>(d, n, s, twRev, first, len);
+  } else {
+    if (pass.R == 3) SplitPass<W, 3, false>(d, n, s, twRev, first, len);
+    else if (pass.R == 2) SplitPass<W, 2, false>(d, n, s, twRev, first, len);
+    else SplitPass<W, 1, false>(d, n, s, twRev, first, len);
+  }
+}
+
+// Cache levels for the passes: once the stages done leave independent blocks of at most
+// this many points, the following passes run block by block, so that only the first
+// passes stream the whole record through the cache.
+constexpr size_t kSplitLevels[] = {size_t{1} << 15, size_t{1} << 11};
+constexpr int kSplitLevelCount = sizeof kSplitLevels / sizeof kSplitLevels[0];
+
+// The passes pass[0 .. count) over the points [first, first + len), a block no stage before
+// them pairs with points outside it.
+template <int W>
+void SplitPasses(double* d, size_t n, const TSplitPass* pass, int count, const double* twRev, size_t first,
+                 size_t len, int level) {
+  for (int i = 0; i < count; ++i) {
+    const size_t block = n >> (pass[i].s - 1);  // independent blocks before this pass
+    while (level < kSplitLevelCount && block <= kSplitLevels[level]) {
+      if (block < len) {
+        for (size_t f = first; f < first + len; f += block)
+          SplitPasses<W>(d, n, pass + i, count - i, twRev, f, block, level + 1);
+        return;
+      }
+      ++level;
     }
+    RunSplitPass<W>(d, n, pass[i], twRev, first, len);
   }
 }
 
 template <int W>
-bool SplitTransform(double* d, size_t n, const double* twRev, const double* twSplit) {
+bool SplitTransform(double* d, size_t n, const double* twRev, const double* twTile) {
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
   constexpr size_t maxPoints = W >= 8 ? kSplitMaxPoints : kSplitMaxPoints / 4;
   if (n < size_t{W} * W || n > maxPoints) return false;
   int L = 0;
   while ((size_t{1} << L) < n) ++L;
   const int last = L - lw;  // the stages before the tiles
-  int s = 1;
-  while (s <= last) {
+  TSplitPass passes[32];
+  int count = 0;
+  for (int s = 1; s <= last; s += passes[count++].R) {
     // Three stages per pass; two and two rather than three and one at the end.
     const int left = last - s + 1;
-    const int R = left == 4 ? 2 : left >= 3 ? 3 : left;
-    if (s == 1) {
-      if (R == 3) SplitPass<W, 3, true>(d, n, s, twRev);
-      else if (R == 2) SplitPass<W, 2, true>(d, n, s, twRev);
-      else SplitPass<W, 1, true>(d, n, s, twRev);
-    } else {
-      if (R == 3) SplitPass<W, 3, false>(d, n, s, twRev);
-      else if (R == 2) SplitPass<W, 2, false>(d, n, s, twRev);
-      else SplitPass<W, 1, false>(d, n, s, twRev);
-    }
-    s += R;
+    passes[count] = {s, left == 4 ? 2 : left >= 3 ? 3 : left};
   }
-  SplitLast<W>(d, n, L, twSplit);
+  SplitPasses<W>(d, n, passes, count, twRev, 0, n, 0);
+  SplitLast<W>(d, n, L, twTile);
   return true;
 }
 

@@ -7,5 +7,5 @@
 #include "qelnumerics/Qel_fourier/butterflies_body.h"
 
 namespace Qel_fourier::butterflies {
-constinit const TButterflies ButterfliesSse2 = {&AllStages<2>, &SplitTransform<2>};
+constinit const TButterflies ButterfliesSse2 = {&AllStages<2>, &SplitTransform<2>, &TileTwiddles<2>, 2};
 }  // namespace Qel_fourier::butterflies

@@ -8,9 +8,9 @@
 // vector instruction (butterflies.h), the small stages run block by block while a block
 // sits in the cache, up to three stages share one pass over the data, and every stage
 // walks its data contiguously with twiddles read from a table filled by the same
-// recurrence (kept for the last size and direction, n − 1 factors). Records that fit the
-// second-level cache go another way (butterflies_body.h, split lanes): one lane per
-// butterfly, the bit reversal done by the last pass, and the same twiddles kept twice
+// recurrence (kept for the last size and direction, n − 1 factors). Records up to
+// butterflies::kSplitMaxPoints go another way (butterflies_body.h, split lanes): one lane
+// per butterfly, the bit reversal done by the last pass, and the same twiddles kept twice
 // more in the orders that path reads them.
 #include <algorithm>
 #include <cmath>
@@ -74,14 +74,15 @@ void FillTwiddles(std::vector<double>& tw, size_t n, int sign) {
 }
 
 // For the split-lane path (butterflies.h) the same twiddles twice more after the n − 1 of
-// FillTwiddles: each stage's in bit-reversed index order, and each stage's with the real
-// parts before the imaginary parts.
-void AddSplitTwiddles(std::vector<double>& tw, size_t n) {
+// FillTwiddles: each stage's in bit-reversed index order, then those of the last stages
+// tile by tile for the split lanes of `set`; the width of those lanes closes the table.
+void AddSplitTwiddles(std::vector<double>& tw, size_t n, const butterflies::TButterflies& set) {
   const size_t count = 2 * (n - 1);
-  tw.resize(3 * count);
+  const size_t w = static_cast<size_t>(set.SplitWidth);
+  const size_t tiles = n >= w * w ? n / (w * w) * (w - 1) * 2 * w : 0;
+  tw.resize(2 * count + tiles + 1);
   const double* nat = tw.data();
   double* rev = tw.data() + count;
-  double* split = tw.data() + 2 * count;
   int bits = 0;
   for (size_t p = 1; p < n; p *= 2, ++bits) {
     const double* w = nat + 2 * (p - 1);
@@ -90,10 +91,10 @@ void AddSplitTwiddles(std::vector<double>& tw, size_t n) {
       for (int b = 0; b < bits; ++b, x >>= 1) r = (r << 1) | (x & 1);
       rev[2 * (p - 1) + 2 * k] = w[2 * r];
       rev[2 * (p - 1) + 2 * k + 1] = w[2 * r + 1];
-      split[2 * (p - 1) + k] = w[2 * k];
-      split[2 * (p - 1) + p + k] = w[2 * k + 1];
     }
   }
+  if (tiles > 0) set.TileTwiddles(nat, n, tw.data() + 2 * count);
+  tw.back() = static_cast<double>(set.SplitWidth);
 }
 
 // Bit reversal of a small record goes by a list of the pairs of points it exchanges
@@ -191,12 +192,6 @@ const butterflies::TButterflies& ActiveButterflies() {
 }
 }  // namespace
 
-void butterflies::Stages(double* d, size_t n, const double* tw) { ActiveButterflies().Stages(d, n, tw); }
-
-bool butterflies::Split(double* d, size_t n, const double* twRev, const double* twSplit) {
-  return ActiveButterflies().Split(d, n, twRev, twSplit);
-}
-
 void TFastFourier::ApplyWindow() {
   const int32_t n = FNumData;
   double* d = FData.data();
@@ -226,11 +221,18 @@ void TFastFourier::Radix2(int sign) {
   CheckData();
   const size_t n = static_cast<size_t>(FNumData);
   double* d = FData.data();
-  if (FTwiddleSize != FNumData || FTwiddleSign != sign) {
+  const butterflies::TButterflies& set = ActiveButterflies();
+  const bool split = n > 1 && n <= butterflies::kSplitMaxPoints;
+  const bool fresh = FTwiddleSize == FNumData && FTwiddleSign == sign;
+  // The split lanes' tiles depend on the instruction set, which can change between calls.
+  if (!fresh || (split && FTwiddles.back() != set.SplitWidth)) {
     try {
-      FillTwiddles(FTwiddles, n, sign);
-      if (n > 1 && n <= butterflies::kSplitMaxPoints) AddSplitTwiddles(FTwiddles, n);
-      FillSwaps(FSwaps, n < kSwapListPoints ? n : 0);
+      if (!fresh) {
+        FTwiddleSize = 0;
+        FillTwiddles(FTwiddles, n, sign);
+        FillSwaps(FSwaps, n < kSwapListPoints ? n : 0);
+      }
+      if (split) AddSplitTwiddles(FTwiddles, n, set);
     } catch (const std::bad_alloc&) {
       FTwiddleSize = 0;
       throw EQELFourierError(ComponentMessage(Name(), "not enough memory on heap"));
@@ -240,13 +242,12 @@ void TFastFourier::Radix2(int sign) {
   }
   const double* tw = FTwiddles.data();
   MaxValuesValid = false;
-  if (n > 1 && n <= butterflies::kSplitMaxPoints && butterflies::Split(d, n, tw + 2 * (n - 1), tw + 4 * (n - 1)))
-    return;
+  if (split && set.Split(d, n, tw + 2 * (n - 1), tw + 4 * (n - 1))) return;
   if (n < kSwapListPoints)
     SwapPoints(d, FSwaps);
   else
     BitReverseTiled(d, n);
-  butterflies::Stages(d, n, tw);
+  set.Stages(d, n, tw);
 }
 
 void TFastFourier::Transform() {
