@@ -72,25 +72,29 @@ struct TSquarePlan {
   static int32_t DepthStep(int64_t cells) {
     return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 22) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
   }
-  // buf (count x (jb - ja), column by column) := the dot products of the columns
-  // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup, count one of CrossGroup or
-  // more) with the columns ja .. jb - 1
-  // (ja a multiple of CrossGroup from c0 on), for the cells on and above the diagonal.
-  // Stopped() is asked between steps of rows; false when it answered true (buf then holds
-  // partial sums). The columns go in slices of TaskCols over the whole depth, so that the
-  // sums of a slice stay in the cache while the rows pass.
+  // buf (count x (jb - ja), column by column) := the dot products, divided by Norm, of the
+  // columns c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup, count one of
+  // CrossGroup or more) with the columns ja .. jb - 1 (ja a multiple of CrossGroup from c0
+  // on), for the cells on and above the diagonal. Stopped() is asked between steps of rows;
+  // false when it answered true (buf then holds partial sums). The columns go in slices of
+  // TaskCols over the whole depth, so that the sums of a slice stay in the cache while the
+  // rows pass; each slice is cleared just before and divided just after its sums, while it
+  // is still there.
   template <typename TStopped>
-  bool Group(int32_t c0, int32_t count, int32_t ja, int32_t jb, std::vector<double>& buf, TStopped&& Stopped) const {
-    buf.assign(static_cast<size_t>(count) * static_cast<size_t>(jb - ja), 0.0);
-    if (m == 0) return true;
+  bool Group(int32_t c0, int32_t count, int32_t ja, int32_t jb, double Norm, std::vector<double>& buf,
+             TStopped&& Stopped) const {
+    buf.resize(static_cast<size_t>(count) * static_cast<size_t>(jb - ja));
     for (int32_t sa = ja; sa < jb; sa += TaskCols) {
       const int32_t sb = std::min(jb, sa + TaskCols);
-      const int32_t step = DepthStep(int64_t{count} * (sb - sa));
+      const size_t cells = static_cast<size_t>(count) * static_cast<size_t>(sb - sa);
       double* sums = buf.data() + static_cast<size_t>(sa - ja) * static_cast<size_t>(count);
+      std::fill(sums, sums + cells, 0.0);
+      const int32_t step = DepthStep(static_cast<int64_t>(cells));
       for (int32_t k0 = 0; k0 < m; k0 += step) {
         if (Stopped()) return false;
         tiles::CrossDots(Isa, Pack->data(), m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums);
       }
+      tiles::CrossDivide(Isa, sums, cells, Norm);
     }
     return true;
   }
@@ -273,8 +277,7 @@ bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTas
   const int32_t c0 = Task.C0, ja = Task.Ja, jb = Task.Jb;
   const int32_t count = std::min(TaskRows, plan.n - c0);
   if (!Call.AwaitChunks(c0, count) || !Call.AwaitChunks(ja, jb - ja)) return false;
-  if (!plan.Group(c0, count, ja, jb, buf, [&Call] { return Call.Stop.load(); })) return false;
-  tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), Call.Norm);
+  if (!plan.Group(c0, count, ja, jb, Call.Norm, buf, [&Call] { return Call.Stop.load(); })) return false;
   Store(plan, Call.Res, c0, c0 + count, c0, count, ja, jb, buf);
   return true;
 }
@@ -347,9 +350,9 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
     const int32_t count = std::min(TaskRows, n - c0);
     bool grouped = packed;
     if (grouped) try {
-        if (!plan.Group(c0, count, c0, n, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))
+        if (!plan.Group(c0, count, c0, n, Norm, buf,
+                        [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))
           return false;
-        tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), Norm);
       } catch (const std::bad_alloc&) {
         grouped = false;  // the plain loop needs no block of sums
       }
