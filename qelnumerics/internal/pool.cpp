@@ -1,5 +1,6 @@
 #include "qelnumerics/internal/pool.h"
 
+#include <chrono>
 #include <deque>
 #include <thread>
 #include <utility>
@@ -13,6 +14,19 @@ void JobReturned(TBatch& Batch) {
 }
 
 namespace {
+
+// How long a worker that has returned from a job keeps watching the queue before it goes to
+// sleep. Waking a sleeping thread takes a system call and, on a virtual machine, tens to
+// hundreds of microseconds until it runs; a routine called again and again (each call
+// handing out its jobs anew) finds its workers still awake.
+constexpr auto AwakeAfterJob = std::chrono::microseconds(200);
+
+// A hint to the processor that the thread is waiting in a loop.
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 class TPool {
  public:
@@ -29,6 +43,7 @@ class TPool {
   void Run(TBatch& Batch, std::function<void()> Job) {
     std::lock_guard<std::mutex> guard(FLock);
     FJobs.emplace_back(&Batch, std::move(Job));
+    FQueued.store(FJobs.size(), std::memory_order_release);
     if (FIdle == 0) {
       try {
         FThreads.reserve(FThreads.size() + 1);
@@ -47,9 +62,19 @@ class TPool {
   std::mutex FLock;
   std::condition_variable FWake;
   std::deque<std::pair<TBatch*, std::function<void()>>> FJobs;
+  std::atomic<size_t> FQueued{0};  // FJobs.size(), for the workers watching without the lock
   std::vector<std::thread> FThreads;
   int FIdle = 0;  // workers without a job, queued jobs counted off
   bool FStop = false;
+
+  // Waits up to AwakeAfterJob without the lock for a job to be queued.
+  void WatchQueue() {
+    const auto until = std::chrono::steady_clock::now() + AwakeAfterJob;
+    while (FQueued.load(std::memory_order_acquire) == 0) {
+      for (int i = 0; i < 64; ++i) Relax();
+      if (std::chrono::steady_clock::now() >= until) return;
+    }
+  }
 
   void Serve() {
     std::unique_lock<std::mutex> lock(FLock);
@@ -58,6 +83,7 @@ class TPool {
       if (FJobs.empty()) return;
       auto [batch, job] = std::move(FJobs.front());
       FJobs.pop_front();
+      FQueued.store(FJobs.size(), std::memory_order_release);
       lock.unlock();
       try {
         job();
@@ -67,6 +93,11 @@ class TPool {
       lock.lock();
       ++FIdle;
       JobReturned(*batch);  // the batch may end here; nothing of it is touched after
+      if (FJobs.empty() && !FStop) {
+        lock.unlock();
+        WatchQueue();
+        lock.lock();
+      }
     }
   }
 };
