@@ -176,7 +176,7 @@ struct TSquareSteps {
                      const std::atomic<bool>* Hurry = nullptr);
   // The same for the columns c = ca .. cb - 1 and j = max(c, ja) .. jb - 1 (0-based), from
   // the quotients of a group of columns c0 .. c0 + count - 1 with the columns ja .. jb - 1 in
-  // buf (TSquarePlan::Group, then divided by Norm).
+  // buf (TSquarePlan::Group).
   static void Store(const TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0, int32_t count,
                     int32_t ja, int32_t jb, const double* buf);
   // Square on the calling thread, and on NThreads workers.
