@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -33,6 +34,14 @@ namespace detail {
 // chunks of TaskRows columns: a task reads one chunk for its rows and one for its slice.
 constexpr int32_t TaskRows = 128, TaskCols = 128;
 
+// Doubles per cache line, and the first cell of p that starts a line (p holds at least
+// LineCells - 1 cells more than are used from there).
+constexpr size_t LineCells = 64 / sizeof(double);
+inline double* AlignedToLine(double* p) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  return p + (((at + 63) & ~uintptr_t{63}) - at) / sizeof(double);
+}
+
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
 // every thread of the call. Columns are computed in groups of TaskRows: the cells
 // (c, j), j >= c, of the group's columns c come out of the register tiles (the group's
@@ -45,6 +54,7 @@ struct TSquarePlan {
   tiles::TIsa Isa = tiles::isaSSE2;
   size_t Tiles = 0;             // tiles of the pack
   std::unique_ptr<tiles::TScratch> Pack;
+  double* Packed = nullptr;     // the pack's first cell, on a cache line of its own
 
   // Sets the plan up and reserves the pack (throws std::bad_alloc; the cells are written
   // by PackTiles).
@@ -55,9 +65,13 @@ struct TSquarePlan {
     m = rows;
     Isa = tiles::ActiveIsa();
     Tiles = tiles::CrossTiles(Isa, static_cast<size_t>(n));
-    if (m > 0 && n > 0)
+    if (m > 0 && n > 0) {
+      // Every row of a tile is one vector: starting the pack on a cache line keeps each of
+      // them on one line, where a load across two lines costs the register tiles two.
       Pack = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack,
-                                               Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m));
+                                               Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m) + LineCells);
+      Packed = AlignedToLine(Pack->data());
+    }
   }
   // Tiles of the pack per chunk of TaskRows columns, and the chunks.
   size_t ChunkTiles() const { return static_cast<size_t>(TaskRows) / tiles::CrossLanes(Isa); }
@@ -65,32 +79,34 @@ struct TSquarePlan {
   void PackTiles(size_t t0, size_t t1) const {
     if (Pack)
       tiles::CrossPack(Isa, Src, Ld, static_cast<size_t>(m), static_cast<size_t>(n), t0, std::min(t1, Tiles),
-                       Pack->data());
+                       Packed);
   }
   // Rows per step of a group: about 2^22 terms (at least 256 rows), so that a step ends
   // within milliseconds.
   static int32_t DepthStep(int64_t cells) {
     return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 22) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
   }
-  // buf (count x (jb - ja), column by column) := the dot products of the columns
-  // c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup, count one of CrossGroup or
-  // more) with the columns ja .. jb - 1
-  // (ja a multiple of CrossGroup from c0 on), for the cells on and above the diagonal.
-  // Stopped() is asked between steps of rows; false when it answered true (buf then holds
-  // partial sums). The columns go in slices of TaskCols over the whole depth, so that the
-  // sums of a slice stay in the cache while the rows pass.
+  // buf (count x (jb - ja) cells, column by column) := the dot products, divided by Norm,
+  // of the columns c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup, count one of
+  // CrossGroup or more) with the columns ja .. jb - 1 (ja a multiple of CrossGroup from c0
+  // on), for the cells on and above the diagonal. Stopped() is asked between steps of rows;
+  // false when it answered true (buf then holds partial sums). The columns go in slices of
+  // TaskCols over the whole depth, so that the sums of a slice stay in the cache while the
+  // rows pass; each slice is cleared just before and divided just after its sums, while it
+  // is still there.
   template <typename TStopped>
-  bool Group(int32_t c0, int32_t count, int32_t ja, int32_t jb, std::vector<double>& buf, TStopped&& Stopped) const {
-    buf.assign(static_cast<size_t>(count) * static_cast<size_t>(jb - ja), 0.0);
-    if (m == 0) return true;
+  bool Group(int32_t c0, int32_t count, int32_t ja, int32_t jb, double Norm, double* buf, TStopped&& Stopped) const {
     for (int32_t sa = ja; sa < jb; sa += TaskCols) {
       const int32_t sb = std::min(jb, sa + TaskCols);
-      const int32_t step = DepthStep(int64_t{count} * (sb - sa));
-      double* sums = buf.data() + static_cast<size_t>(sa - ja) * static_cast<size_t>(count);
+      const size_t cells = static_cast<size_t>(count) * static_cast<size_t>(sb - sa);
+      double* sums = buf + static_cast<size_t>(sa - ja) * static_cast<size_t>(count);
+      std::fill(sums, sums + cells, 0.0);
+      const int32_t step = DepthStep(static_cast<int64_t>(cells));
       for (int32_t k0 = 0; k0 < m; k0 += step) {
         if (Stopped()) return false;
-        tiles::CrossDots(Isa, Pack->data(), m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums);
+        tiles::CrossDots(Isa, Packed, m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums);
       }
+      tiles::CrossDivide(Isa, sums, cells, Norm);
     }
     return true;
   }
@@ -160,9 +176,9 @@ struct TSquareSteps {
                      const std::atomic<bool>* Hurry = nullptr);
   // The same for the columns c = ca .. cb - 1 and j = max(c, ja) .. jb - 1 (0-based), from
   // the quotients of a group of columns c0 .. c0 + count - 1 with the columns ja .. jb - 1 in
-  // buf (TSquarePlan::Group, then divided by Norm).
+  // buf (TSquarePlan::Group).
   static void Store(const TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0, int32_t count,
-                    int32_t ja, int32_t jb, const std::vector<double>& buf);
+                    int32_t ja, int32_t jb, const double* buf);
   // Square on the calling thread, and on NThreads workers.
   static bool Serial(const TMatrix& Src, TMatrix* Res, double Norm);
   static bool Threaded(const TMatrix& Src, TMatrix* Res, double Norm, int32_t NThreads);
@@ -186,17 +202,17 @@ constexpr plat::Cardinal PollMilliseconds = 10;
 }  // namespace
 
 void detail::TSquareSteps::Store(const TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
-                                 int32_t count, int32_t ja, int32_t jb, const std::vector<double>& buf) {
+                                 int32_t count, int32_t ja, int32_t jb, const double* buf) {
   const int32_t n = Plan.n;
   if (ca < c0 || cb > c0 + count || cb > n || ja < 0 || jb > n || Res->FNCol != n || Res->FNRow != n ||
-      Res->CellCount() == 0 || buf.size() < static_cast<size_t>(count) * static_cast<size_t>(std::max(jb - ja, 0)))
+      Res->CellCount() == 0)
     throw EQELMatrixError("Square: the result matrix does not fit");
   if (ca >= cb) return;
   const size_t ld = static_cast<size_t>(count), ldr = static_cast<size_t>(Res->FStoreRows);
   double* const res = Res->FMat.data();
   // The cells (j, c): each a run of rows of column j, as buf holds them.
   for (int32_t j = std::max(ca, ja); j < jb; ++j) {
-    const double* src = buf.data() + static_cast<size_t>(j - ja) * ld + static_cast<size_t>(ca - c0);
+    const double* src = buf + static_cast<size_t>(j - ja) * ld + static_cast<size_t>(ca - c0);
     std::copy(src, src + (std::min(cb, j + 1) - ca), res + static_cast<size_t>(j) * ldr + static_cast<size_t>(ca));
   }
   // The cells (c, j): rows of buf, a few columns at a time so that the lines read stay in
@@ -205,7 +221,7 @@ void detail::TSquareSteps::Store(const TSquarePlan& Plan, TMatrix* Res, int32_t 
   for (int32_t j0 = std::max(ca, ja); j0 < jb; j0 += Block) {
     const int32_t j1 = std::min(jb, j0 + Block);
     for (int32_t c = ca; c < cb && c < j1; ++c) {
-      const double* src = buf.data() + static_cast<size_t>(c - c0);
+      const double* src = buf + static_cast<size_t>(c - c0);
       double* dst = res + static_cast<size_t>(c) * ldr;
       for (int32_t j = std::max(j0, c); j < j1; ++j) dst[j] = src[static_cast<size_t>(j - ja) * ld];
     }
@@ -273,9 +289,10 @@ bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTas
   const int32_t c0 = Task.C0, ja = Task.Ja, jb = Task.Jb;
   const int32_t count = std::min(TaskRows, plan.n - c0);
   if (!Call.AwaitChunks(c0, count) || !Call.AwaitChunks(ja, jb - ja)) return false;
-  if (!plan.Group(c0, count, ja, jb, buf, [&Call] { return Call.Stop.load(); })) return false;
-  tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), Call.Norm);
-  Store(plan, Call.Res, c0, c0 + count, c0, count, ja, jb, buf);
+  buf.resize(static_cast<size_t>(count) * static_cast<size_t>(jb - ja) + LineCells);
+  double* const sums = AlignedToLine(buf.data());
+  if (!plan.Group(c0, count, ja, jb, Call.Norm, sums, [&Call] { return Call.Stop.load(); })) return false;
+  Store(plan, Call.Res, c0, c0 + count, c0, count, ja, jb, sums);
   return true;
 }
 
@@ -335,8 +352,18 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   } catch (const std::bad_alloc&) {
     plan.Pack.reset();  // the plain loop needs no pack
   }
-  const bool packed = plan.Pack || plan.m == 0;
-  std::vector<double> buf;
+  // The quotients of one group, in a block that the thread keeps between calls, starting on
+  // a cache line like the pack.
+  std::unique_ptr<tiles::TScratch> block;
+  double* buf = nullptr;
+  if ((plan.Pack || plan.m == 0) && n > 0) try {
+      block = std::make_unique<tiles::TScratch>(
+          tiles::TScratch::slWork, static_cast<size_t>(std::min(TaskRows, n)) * static_cast<size_t>(n) + LineCells);
+      buf = AlignedToLine(block->data());
+    } catch (const std::bad_alloc&) {
+      block.reset();  // the plain loop needs no block of sums
+    }
+  const bool grouped = block != nullptr;
   // A group of columns as wide as a threaded task (each packed column that passes serves
   // that many sums) is computed ahead; its columns are stored as the progress reaches them,
   // so that a cancelled call stores nothing beyond the columns it reported: one by one after
@@ -345,14 +372,8 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   for (int32_t c0 = 0; c0 < n; c0 += TaskRows) {
     if (Qel_qelbase::AbortMathProc) return false;
     const int32_t count = std::min(TaskRows, n - c0);
-    bool grouped = packed;
-    if (grouped) try {
-        if (!plan.Group(c0, count, c0, n, buf, [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); }))
-          return false;
-        tiles::CrossDivide(plan.Isa, buf.data(), buf.size(), Norm);
-      } catch (const std::bad_alloc&) {
-        grouped = false;  // the plain loop needs no block of sums
-      }
+    auto aborted = [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); };
+    if (grouped && !plan.Group(c0, count, c0, n, Norm, buf, aborted)) return false;
     try {
       int32_t stored = c0;  // the group's columns before this one are stored
       auto storeTo = [&](int32_t cb) {

@@ -1,9 +1,13 @@
 #include "qelnumerics/internal/pool.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/plat_threads.h"
 
 namespace qelnumerics_internal::pool {
 
@@ -13,6 +17,14 @@ void JobReturned(TBatch& Batch) {
 }
 
 namespace {
+
+// How long a worker that has returned from a job keeps watching the queue before it goes to
+// sleep. Waking a sleeping thread takes a system call and, on a virtual machine, tens to
+// hundreds of microseconds until it runs; a routine called again and again (each call
+// handing out its jobs anew) finds its workers still awake. A watching worker yields its
+// processor to any other thread that wants it (the caller preparing its next call), and at
+// most one worker fewer than the processors watches at a time.
+constexpr auto AwakeAfterJob = std::chrono::microseconds(200);
 
 class TPool {
  public:
@@ -40,6 +52,7 @@ class TPool {
       ++FIdle;
     }
     --FIdle;
+    FUnclaimed.fetch_add(1, std::memory_order_release);
     FWake.notify_one();
   }
 
@@ -47,15 +60,48 @@ class TPool {
   std::mutex FLock;
   std::condition_variable FWake;
   std::deque<std::pair<TBatch*, std::function<void()>>> FJobs;
+  // Jobs queued that no worker has claimed yet. A worker claims a job (Claim) before it
+  // takes the lock to dequeue one, so that the workers watching the queue do not all crowd
+  // the lock at once.
+  std::atomic<size_t> FUnclaimed{0};
+  std::atomic<int> FWatching{0};   // workers watching the queue
+  const int FWatchLimit = std::max(plat::CPUCount() - 1, 0);
   std::vector<std::thread> FThreads;
   int FIdle = 0;  // workers without a job, queued jobs counted off
   bool FStop = false;
 
+  // True when this worker has claimed one of the queued jobs.
+  bool Claim() {
+    size_t left = FUnclaimed.load(std::memory_order_acquire);
+    while (left > 0)
+      if (FUnclaimed.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) return true;
+    return false;
+  }
+
+  // Watches the queue without the lock for up to AwakeAfterJob, unless enough workers watch
+  // already: true when a job was claimed.
+  bool WatchQueue() {
+    struct TWatcher {
+      std::atomic<int>& Count;
+      ~TWatcher() { Count.fetch_sub(1); }
+    } watcher{FWatching};
+    if (FWatching.fetch_add(1) >= FWatchLimit) return false;
+    const auto until = std::chrono::steady_clock::now() + AwakeAfterJob;
+    while (!Claim()) {
+      std::this_thread::yield();
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
+    return true;
+  }
+
   void Serve() {
     std::unique_lock<std::mutex> lock(FLock);
+    bool claimed = false;
     for (;;) {
-      FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });
-      if (FJobs.empty()) return;
+      if (!claimed) FWake.wait(lock, [&] { return (claimed = Claim()) || FStop; });
+      if (!claimed) return;
+      claimed = false;
+      // Every job claimed is still queued: the queue holds at least as many as are claimed.
       auto [batch, job] = std::move(FJobs.front());
       FJobs.pop_front();
       lock.unlock();
@@ -67,6 +113,11 @@ class TPool {
       lock.lock();
       ++FIdle;
       JobReturned(*batch);  // the batch may end here; nothing of it is touched after
+      if (!FStop) {
+        lock.unlock();
+        claimed = WatchQueue();
+        lock.lock();
+      }
     }
   }
 };

@@ -2,7 +2,8 @@
 // layer reductions of TMat4D): a call hands its jobs to idle workers instead of starting
 // threads of its own, which costs tens of microseconds a thread. Workers are started as
 // calls need them (as many as the most jobs that ever ran at once) and joined when the
-// process ends; no job outlives the batch that started it. Internal.
+// process ends; a worker that returns from a job watches for the next one for a fraction of
+// a millisecond before it sleeps. No job outlives the batch that started it. Internal.
 #pragma once
 
 #include <atomic>
