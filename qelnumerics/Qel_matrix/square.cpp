@@ -66,11 +66,9 @@ struct TSquarePlan {
     Isa = tiles::ActiveIsa();
     Tiles = tiles::CrossTiles(Isa, static_cast<size_t>(n));
     if (m > 0 && n > 0) {
-      // Every row of a tile is one vector: starting the pack on a cache line keeps each of
-      // them on one line, where a load across two lines costs the register tiles two.
       Pack = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack,
-                                               Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m) + LineCells);
-      Packed = AlignedToLine(Pack->data());
+                                               Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m));
+      Packed = Pack->data();
     }
   }
   // Tiles of the pack per chunk of TaskRows columns, and the chunks.
@@ -357,9 +355,9 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   std::unique_ptr<tiles::TScratch> block;
   double* buf = nullptr;
   if ((plan.Pack || plan.m == 0) && n > 0) try {
-      block = std::make_unique<tiles::TScratch>(
-          tiles::TScratch::slWork, static_cast<size_t>(std::min(TaskRows, n)) * static_cast<size_t>(n) + LineCells);
-      buf = AlignedToLine(block->data());
+      block = std::make_unique<tiles::TScratch>(tiles::TScratch::slWork,
+                                                static_cast<size_t>(std::min(TaskRows, n)) * static_cast<size_t>(n));
+      buf = block->data();
     } catch (const std::bad_alloc&) {
       block.reset();  // the plain loop needs no block of sums
     }

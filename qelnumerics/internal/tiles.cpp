@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "qelnumerics/internal/tiles_table.h"
@@ -47,20 +48,33 @@ void TrimKept() {
 
 }  // namespace
 
+namespace {
+// Doubles per cache line, and the first cell of p that starts a line (p holds LineCells - 1
+// cells more than are used from there).
+constexpr size_t LineCells = 64 / sizeof(double);
+double* AlignedToLine(double* p) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  return p + (((at + 63) & ~uintptr_t{63}) - at) / sizeof(double);
+}
+}  // namespace
+
+// Every block starts on a cache line: the rows of the packs are whole vectors, and a vector
+// that crosses two lines costs the register tiles two loads.
 TScratch::TScratch(TSlot Slot, size_t Count) {
+  const size_t cells = Count + LineCells - 1;
   TKeptBlock& kept = KeptBlocks[Slot];
   if (!kept.Busy) {
     // A block too small is given back before the larger one is taken, not copied into it.
-    if (kept.Cells.size() < Count) {
+    if (kept.Cells.size() < cells) {
       std::vector<double>().swap(kept.Cells);
-      kept.Cells.resize(Count);
+      kept.Cells.resize(cells);
     }
     kept.Busy = true;
     FKept = Slot;
-    FData = kept.Cells.data();
+    FData = AlignedToLine(kept.Cells.data());
   } else {
-    FOwn.resize(Count);
-    FData = FOwn.data();
+    FOwn.resize(cells);
+    FData = AlignedToLine(FOwn.data());
   }
 }
 

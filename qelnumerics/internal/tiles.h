@@ -59,7 +59,8 @@ static_assert([] {
 // Columns of the Cholesky factor found together, a row in each vector lane (CholColumns).
 constexpr int32_t CholGroup = 8;
 
-// A work block of Count doubles (contents undefined) for one call of a dense kernel. The
+// A work block of Count doubles (contents undefined), starting on a cache line, for one
+// call of a dense kernel. The
 // thread keeps its blocks between calls up to KeptScratchLimit bytes in all, so that
 // repeated calls of everyday sizes (a 1000 x 1000 inversion, the covariances of 50 columns
 // of 1e5 rows) do not fault fresh pages in, which costs more than the work on some systems
