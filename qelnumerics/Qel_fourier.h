@@ -144,6 +144,7 @@ class TFastFourier : public plat::TComponent {
   std::vector<uint32_t> FSwaps;
   int32_t FTwiddleSize = 0;
   int FTwiddleSign = 0;
+  int FTwiddleWidth = 0;  // the vector width the split lanes' twiddles were laid out for
 
   void CheckData() const;
   double Re(int32_t k) const { return FData[2 * static_cast<size_t>(k)]; }

@@ -489,32 +489,6 @@ double Correlation(const qelnumerics_internal::TShiftedPairSums& Pairs) {
 
 double PerPair(double sum, int32_t n) { return n >= 2 ? sum / (n - 1) : 0; }
 
-// Sums[c] := the sum of X(r, c) over r < len in ascending order, for c < m (X(r, c) at
-// X[r + c * ldx]). Group columns go side by side, each with its own chain of additions,
-// so that the chains overlap instead of each waiting on its last addition.
-template <size_t Group>
-size_t ColumnSumsBy(const double* X, size_t ldx, size_t len, size_t c, size_t m, double* Sums) {
-  for (; c + Group <= m; c += Group) {
-    const double* x[Group];
-    double s[Group];
-    for (size_t j = 0; j < Group; ++j) {
-      x[j] = X + (c + j) * ldx;
-      s[j] = 0;
-    }
-    for (size_t r = 0; r < len; ++r)
-      for (size_t j = 0; j < Group; ++j) s[j] += x[j][r];
-    for (size_t j = 0; j < Group; ++j) Sums[c + j] = s[j];
-  }
-  return c;
-}
-
-void ColumnSums(const double* X, size_t ldx, size_t len, size_t m, double* Sums) {
-  size_t c = ColumnSumsBy<8>(X, ldx, len, 0, m, Sums);
-  c = ColumnSumsBy<4>(X, ldx, len, c, m, Sums);
-  c = ColumnSumsBy<2>(X, ldx, len, c, m, Sums);
-  ColumnSumsBy<1>(X, ldx, len, c, m, Sums);
-}
-
 // Σ (a - Da)(b - Db) over n pairs from the sums of a*b, a and b: the products about the
 // rounded means, corrected by the mean residuals Da and Db of the two columns.
 double CorrectedProducts(double Sab, double Sa, double Sb, int32_t n, double Da, double Db) {
@@ -576,7 +550,9 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       // The means and the residual sums of a window of numbers, as the loop below forms
       // them: the plain sum of each column over its rows in order, divided by the count;
       // the residuals are summed on the cross products' own pass.
-      ColumnSums(first + (LoR - 1), stride, static_cast<size_t>(len), um, means.data());
+      std::vector<const double*> cols(um);
+      for (size_t c = 0; c < um; ++c) cols[c] = first + (LoR - 1) + c * stride;
+      qelnumerics_internal::ColumnSums(cols.data(), static_cast<size_t>(len), um, means.data());
       for (double& mean : means) {
         mean /= static_cast<double>(len);
         Qel_qelbase::AddProcStat(1);

@@ -75,12 +75,12 @@ void FillTwiddles(std::vector<double>& tw, size_t n, int sign) {
 
 // For the split-lane path (butterflies.h) the same twiddles twice more after the n − 1 of
 // FillTwiddles: each stage's in bit-reversed index order, then those of the last stages
-// tile by tile for the split lanes of `set`; the width of those lanes closes the table.
+// tile by tile for the split lanes of `set`.
 void AddSplitTwiddles(std::vector<double>& tw, size_t n, const butterflies::TButterflies& set) {
   const size_t count = 2 * (n - 1);
   const size_t w = static_cast<size_t>(set.SplitWidth);
   const size_t tiles = n >= w * w ? n / (w * w) * (w - 1) * 2 * w : 0;
-  tw.resize(2 * count + tiles + 1);
+  tw.resize(2 * count + tiles);
   const double* nat = tw.data();
   double* rev = tw.data() + count;
   int bits = 0;
@@ -94,7 +94,6 @@ void AddSplitTwiddles(std::vector<double>& tw, size_t n, const butterflies::TBut
     }
   }
   if (tiles > 0) set.TileTwiddles(nat, n, tw.data() + 2 * count);
-  tw.back() = static_cast<double>(set.SplitWidth);
 }
 
 // Bit reversal of a small record goes by a list of the pairs of points it exchanges
@@ -225,14 +224,18 @@ void TFastFourier::Radix2(int sign) {
   const bool split = n > 1 && n <= butterflies::kSplitMaxPoints;
   const bool fresh = FTwiddleSize == FNumData && FTwiddleSign == sign;
   // The split lanes' tiles depend on the instruction set, which can change between calls.
-  if (!fresh || (split && FTwiddles.back() != set.SplitWidth)) {
+  if (!fresh || (split && FTwiddleWidth != set.SplitWidth)) {
     try {
       if (!fresh) {
         FTwiddleSize = 0;
+        FTwiddleWidth = 0;
         FillTwiddles(FTwiddles, n, sign);
         FillSwaps(FSwaps, n < kSwapListPoints ? n : 0);
       }
-      if (split) AddSplitTwiddles(FTwiddles, n, set);
+      if (split) {
+        AddSplitTwiddles(FTwiddles, n, set);
+        FTwiddleWidth = set.SplitWidth;
+      }
     } catch (const std::bad_alloc&) {
       FTwiddleSize = 0;
       throw EQELFourierError(ComponentMessage(Name(), "not enough memory on heap"));

@@ -21,6 +21,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/moments.h"
 
 namespace Qel_math2 {
 
@@ -58,6 +59,18 @@ struct TWindow {
   int64_t Rows;  // n
   // Column i (0-based) of the window; empty outside the matrix.
   std::span<const double> Column(int32_t i) const { return Data->ColumnData(LowCol + i); }
+  // The first cell of the window in each column, when every column holds all the window's
+  // rows; empty otherwise.
+  std::vector<const double*> Inside() const {
+    std::vector<const double*> first;
+    if (LowRow < 1) return first;
+    for (int32_t i = 0; i < Cols; ++i) {
+      const std::span<const double> col = Column(i);
+      if (LowRow - 1 + Rows > static_cast<int64_t>(col.size())) return {};
+      first.push_back(col.data() + (LowRow - 1));
+    }
+    return first;
+  }
   // Cell (i, r) of the window (both 0-based) from its column.
   double Cell(std::span<const double> col, int64_t r) const {
     const int64_t row = LowRow + r;  // 1-based row of the matrix
@@ -158,21 +171,34 @@ bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t H
     // for the mean's rounding.
     std::vector<double> mean(static_cast<size_t>(w), 0.0), residual(static_cast<size_t>(w), 0.0);
     const bool centred = Mode >= 1 && Mode <= 3;
-    if (Mode > 0) {
+    if (Mode > 0 && n >= 2) {
       const double dn = static_cast<double>(n);
-      for (int32_t i = 0; i < w && n >= 2; ++i) {
-        const std::span<const double> col = window.Column(i);
-        double sum = 0;
-        for (int64_t r = 0; r < window.Rows; ++r) sum += window.Cell(col, r);
-        const double m = sum / dn;
-        mean[static_cast<size_t>(i)] = m;
-        if (!centred) continue;
-        double off = 0;
-        for (int64_t r = 0; r < window.Rows; ++r) off += window.Cell(col, r) - m;
-        residual[static_cast<size_t>(i)] = off / dn;
+      const size_t uw = static_cast<size_t>(w), rows = static_cast<size_t>(n);
+      const std::vector<const double*> cols = window.Inside();
+      if (!cols.empty()) {
+        // Columns that hold every row of the window go side by side.
+        qelnumerics_internal::ColumnSums(cols.data(), rows, uw, mean.data());
+        for (double& m : mean) m /= dn;
+        if (centred) {
+          qelnumerics_internal::ColumnSums(cols.data(), rows, uw, residual.data(), mean.data());
+          for (double& d : residual) d /= dn;
+        }
+      } else {
+        for (int32_t i = 0; i < w; ++i) {
+          const std::span<const double> col = window.Column(i);
+          double sum = 0;
+          for (int64_t r = 0; r < window.Rows; ++r) sum += window.Cell(col, r);
+          const double m = sum / dn;
+          mean[static_cast<size_t>(i)] = m;
+          if (!centred) continue;
+          double off = 0;
+          for (int64_t r = 0; r < window.Rows; ++r) off += window.Cell(col, r) - m;
+          residual[static_cast<size_t>(i)] = off / dn;
+        }
       }
-      for (int64_t r = 0; r < window.Rows; ++r) Qel_qelbase::AddProcStat(1);
     }
+    if (Mode > 0)
+      for (int64_t r = 0; r < window.Rows; ++r) Qel_qelbase::AddProcStat(1);
 
     std::vector<double> sums;
     if (w > 0 && n >= 2 && Mode >= 0 && Mode <= 4 && !Qel_qelbase::AbortMathProc) {

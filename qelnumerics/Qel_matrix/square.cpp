@@ -34,14 +34,6 @@ namespace detail {
 // chunks of TaskRows columns: a task reads one chunk for its rows and one for its slice.
 constexpr int32_t TaskRows = 128, TaskCols = 128;
 
-// Doubles per cache line, and the first cell of p that starts a line (p holds at least
-// LineCells - 1 cells more than are used from there).
-constexpr size_t LineCells = 64 / sizeof(double);
-inline double* AlignedToLine(double* p) {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-  return p + (((at + 63) & ~uintptr_t{63}) - at) / sizeof(double);
-}
-
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
 // every thread of the call. Columns are computed in groups of TaskRows: the cells
 // (c, j), j >= c, of the group's columns c come out of the register tiles (the group's
@@ -54,7 +46,6 @@ struct TSquarePlan {
   tiles::TIsa Isa = tiles::isaSSE2;
   size_t Tiles = 0;             // tiles of the pack
   std::unique_ptr<tiles::TScratch> Pack;
-  double* Packed = nullptr;     // the pack's first cell, on a cache line of its own
 
   // Sets the plan up and reserves the pack (throws std::bad_alloc; the cells are written
   // by PackTiles).
@@ -65,11 +56,9 @@ struct TSquarePlan {
     m = rows;
     Isa = tiles::ActiveIsa();
     Tiles = tiles::CrossTiles(Isa, static_cast<size_t>(n));
-    if (m > 0 && n > 0) {
+    if (m > 0 && n > 0)
       Pack = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack,
                                                Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m));
-      Packed = Pack->data();
-    }
   }
   // Tiles of the pack per chunk of TaskRows columns, and the chunks.
   size_t ChunkTiles() const { return static_cast<size_t>(TaskRows) / tiles::CrossLanes(Isa); }
@@ -77,7 +66,7 @@ struct TSquarePlan {
   void PackTiles(size_t t0, size_t t1) const {
     if (Pack)
       tiles::CrossPack(Isa, Src, Ld, static_cast<size_t>(m), static_cast<size_t>(n), t0, std::min(t1, Tiles),
-                       Packed);
+                       Pack->data());
   }
   // Rows per step of a group: about 2^22 terms (at least 256 rows), so that a step ends
   // within milliseconds.
@@ -102,7 +91,7 @@ struct TSquarePlan {
       const int32_t step = DepthStep(static_cast<int64_t>(cells));
       for (int32_t k0 = 0; k0 < m; k0 += step) {
         if (Stopped()) return false;
-        tiles::CrossDots(Isa, Packed, m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums);
+        tiles::CrossDots(Isa, Pack->data(), m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums);
       }
       tiles::CrossDivide(Isa, sums, cells, Norm);
     }
@@ -186,7 +175,7 @@ struct TSquareSteps {
   // Steps of Work: the first column alone (a call cancelled at its first look), and one
   // task of the packed source.
   static void FirstColumnOnly(TSquareCall& Call, const TMatrix* Src, int32_t Column);
-  static bool PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task, std::vector<double>& buf);
+  static bool PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task);
 };
 
 }  // namespace detail
@@ -282,13 +271,14 @@ void detail::TSquareSteps::FirstColumnOnly(TSquareCall& Call, const TMatrix* Src
 
 // One task of the packed source: its sums, as soon as the chunks it reads are packed, then
 // its cells; false when stopped.
-bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task, std::vector<double>& buf) {
+bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task) {
   const TSquarePlan& plan = Call.Plan;
   const int32_t c0 = Task.C0, ja = Task.Ja, jb = Task.Jb;
   const int32_t count = std::min(TaskRows, plan.n - c0);
   if (!Call.AwaitChunks(c0, count) || !Call.AwaitChunks(ja, jb - ja)) return false;
-  buf.resize(static_cast<size_t>(count) * static_cast<size_t>(jb - ja) + LineCells);
-  double* const sums = AlignedToLine(buf.data());
+  // The worker keeps this block between tasks and calls.
+  const tiles::TScratch block(tiles::TScratch::slWork, static_cast<size_t>(count) * static_cast<size_t>(jb - ja));
+  double* const sums = block.data();
   if (!plan.Group(c0, count, ja, jb, Call.Norm, sums, [&Call] { return Call.Stop.load(); })) return false;
   Store(plan, Call.Res, c0, c0 + count, c0, count, ja, jb, sums);
   return true;
@@ -298,7 +288,6 @@ void detail::TSquareSteps::Work(TSquareCall& Call, const TMatrix* Src, int32_t& 
   Call.Gate.WaitFor();
   if (Call.Stop.load() && !Call.Hurry.load()) return FirstColumnOnly(Call, Src, Column);
   const bool packed = static_cast<bool>(Call.Plan.Pack);
-  thread_local std::vector<double> buf;
   while (!Call.Stop.load()) {
     const size_t task = Call.Next.fetch_add(1);
     if (task >= Call.Tasks.size()) break;
@@ -310,7 +299,7 @@ void detail::TSquareSteps::Work(TSquareCall& Call, const TMatrix* Src, int32_t& 
     const int32_t count = std::min(TaskRows, Call.Plan.n - t.C0);
     int32_t stored = 0;
     if (packed) {
-      if (!PackedTask(Call, t, buf)) break;
+      if (!PackedTask(Call, t)) break;
       // The group's columns are complete with its last slice.
       if (Call.Left[static_cast<size_t>(t.C0 / TaskRows)].fetch_sub(1) == 1) stored = count;
     } else {
@@ -350,8 +339,7 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   } catch (const std::bad_alloc&) {
     plan.Pack.reset();  // the plain loop needs no pack
   }
-  // The quotients of one group, in a block that the thread keeps between calls, starting on
-  // a cache line like the pack.
+  // The quotients of one group, in a block that the thread keeps between calls.
   std::unique_ptr<tiles::TScratch> block;
   double* buf = nullptr;
   if ((plan.Pack || plan.m == 0) && n > 0) try {
