@@ -45,9 +45,8 @@ TEST_F(DesktopClicksKeys, FourQuickClicksOnASpeedButtonAreFourClicks) {
   std::vector<std::string> failures;
   std::thread person([&] {
     TPerson p;
-    if (!p.Connected()) return failures.push_back("cannot connect to the X server");
-    const Window w = p.WaitFor("Four clicks");
-    if (w == 0) return failures.push_back("the window never showed");
+    const Window w = p.Meet("Four clicks", failures);
+    if (w == 0) return;
     // The form shows what it painted once its picture is on the screen.
     WaitUntil([&] { return p.Pixel(w, 5, 5) == static_cast<uint32_t>(ColorToRGB(clBtnFace)); });
     for (int i = 0; i < 4; ++i) {
@@ -90,9 +89,8 @@ TEST_F(DesktopClicksKeys, MenuKeysOpenTheMenuAndItsSubmenu) {
   std::thread person([&] {
     TPerson p;
     auto fail = [&](const std::string& what) { failures.push_back(what); };
-    if (!p.Connected()) return fail("cannot connect to the X server");
-    const Window w = p.WaitFor("Menu keys");
-    if (w == 0) return fail("the window never showed");
+    const Window w = p.Meet("Menu keys", failures);
+    if (w == 0) return;
     p.Click(w, 60, 30);  // the edit takes the focus
     auto levels = [&](size_t n) { return WaitUntil([&] { return p.Popups().size() == n; }, 5); };
     // The context-menu key opens the edit's menu at the edit; Down, Down, Right open the

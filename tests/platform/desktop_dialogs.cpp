@@ -67,9 +67,8 @@ class DesktopDialogs : public DesktopTest {
     std::vector<std::string> failures;
     std::thread person([&] {
       TPerson p;
-      if (!p.Connected()) return failures.push_back("cannot connect to the X server");
-      const Window w = p.WaitFor(Title);
-      if (w == 0) return failures.push_back("the dialog never showed");
+      const Window w = p.Meet(Title, failures, "the dialog");
+      if (w == 0) return;
       // The first picture reaches the window before the person acts.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       Act(p, w);

@@ -110,9 +110,8 @@ TEST_F(DesktopHost, PersonUsesAForm) {
   std::thread person([&] {
     TPerson p;
     auto fail = [&](const std::string& what) { failures.push_back(what); };
-    if (!p.Connected()) return fail("cannot connect to the X server");
-    const Window w = p.WaitFor("Desktop host test");
-    if (w == 0) return fail("the main window never showed");
+    const Window w = p.Meet("Desktop host test", failures, "the main window");
+    if (w == 0) return;
     WaitUntil([&] {
       const std::vector<uint32_t> seen = p.Pixels(w, 320, 200);
       mismatches = 0;
@@ -211,8 +210,8 @@ TEST_F(DesktopHost, GridPickListIsAPopupWindow) {
   std::thread person([&] {
     TPerson p;
     auto fail = [&](const std::string& what) { failures.push_back(what); };
-    const Window w = p.WaitFor("Pick list");
-    if (w == 0) return fail("the window never showed");
+    const Window w = p.Meet("Pick list", failures);
+    if (w == 0) return;
     p.Click(w, cell.Left + 10, cell.Top + 5);
     p.Key(XK_F2);
     p.Click(w, cell.Right - 3, cell.Top + 5);

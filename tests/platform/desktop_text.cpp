@@ -53,9 +53,8 @@ TEST_F(DesktopText, TypedUtf8StaysWholeCharacters) {
   std::thread person([&] {
     TPerson p;
     auto fail = [&](const std::string& what) { failures.push_back(what); };
-    if (!p.Connected()) return fail("cannot connect to the X server");
-    const Window w = p.WaitFor("Text test");
-    if (w == 0) return fail("the window never showed");
+    const Window w = p.Meet("Text test", failures);
+    if (w == 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     p.Click(w, 20, 20);
     auto symbol = [&](KeySym Sym) {
@@ -122,9 +121,8 @@ TEST_F(DesktopText, CharactersAsSeenAndTheWheelOverTheMemo) {
   std::thread person([&] {
     TPerson p;
     auto fail = [&](const std::string& what) { failures.push_back(what); };
-    if (!p.Connected()) return fail("cannot connect to the X server");
-    const Window w = p.WaitFor("Characters test");
-    if (w == 0) return fail("the window never showed");
+    const Window w = p.Meet("Characters test", failures);
+    if (w == 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     p.Click(w, 20, 20);
     p.Key(XK_Home);

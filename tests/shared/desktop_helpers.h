@@ -184,6 +184,17 @@ class TPerson {
     WaitUntil([&] { return (found = Find(Title)) != 0; });
     return found;
   }
+  // The window titled Title once it shows, as the person first meets it; 0, with what went
+  // wrong added to Failures, when there is no X server or Which never shows.
+  Window Meet(const std::string& Title, std::vector<std::string>& Failures, const std::string& Which = "the window") {
+    if (!Connected()) {
+      Failures.push_back("cannot connect to the X server");
+      return 0;
+    }
+    const Window w = WaitFor(Title);
+    if (w == 0) Failures.push_back(Which + " never showed");
+    return w;
+  }
   // The viewable windows of this process that bypass the window manager (menus, hints).
   std::vector<Window> Popups() {
     std::vector<Window> out;
