@@ -49,6 +49,8 @@ void Gemm(bool TransA, bool TransB, int32_t m, int32_t p, int32_t k, const doubl
 enum TCroutResult { crDone, crSingular, crCancelled };
 
 constexpr int32_t CroutBlock = 64;
+// Columns (rows of U) below which a panel's halves stop going through the register tiles.
+constexpr int32_t CroutLeaf = 16;
 
 // Column aj receives the updates of columns k0..k1 - 1 (in that order): for each k,
 // aj[i] -= a[k][i] * aj[k] for i > k, aj[k] being final by then. The rows up to k1 take
@@ -84,6 +86,30 @@ void ExchangeRows(double* a, size_t ld, const int32_t* Perm, int32_t c0, int32_t
   }
 }
 
+// Rows r0..r1 - 1 of U (row i at urows + i * m, m columns), which have received the
+// updates of the rows before r0, each less the rows above it from r0 on: row i -= L[i][k]
+// row k for k = r0..i - 1 in turn, L[i][k] at lrows[i * w + k]. Halves go in turn
+// (recursively, down to CroutLeaf rows): the lower half takes all of the upper half's
+// rows at once through the register tiles, then the rows of a leaf take each other's
+// through tiles::RowSub in chunks of columns that stay in the first-level cache.
+void SolveRowsOfU(const double* lrows, size_t w, double* urows, size_t m, size_t r0, size_t r1) {
+  if (r1 - r0 > static_cast<size_t>(CroutLeaf)) {
+    const size_t mid = r0 + (r1 - r0) / 2 / 8 * 8;
+    SolveRowsOfU(lrows, w, urows, m, r0, mid);
+    // Column q of U as a row of C: C(q, i - mid) = U[i][q], less U[k][q] L[i][k].
+    tiles::Gemm(static_cast<int32_t>(m), static_cast<int32_t>(r1 - mid), static_cast<int32_t>(mid - r0),
+                urows + r0 * m, 1, m, lrows + mid * w + r0, 1, w, urows + mid * m, m, true, true);
+    SolveRowsOfU(lrows, w, urows, m, mid, r1);
+    return;
+  }
+  constexpr size_t chunk = 128;
+  for (size_t q0 = 0; q0 < m; q0 += chunk) {
+    const size_t width = std::min(chunk, m - q0);
+    for (size_t i = r0 + 1; i < r1; ++i)
+      tiles::RowSub(lrows + i * w, urows + q0, m, r0, i, urows + i * m + q0, width);
+  }
+}
+
 // The finished panel j0..j1 - 1 passes its row exchanges (Perm[j0..j1 - 1]) and then its
 // updates to the columns j1..n - 1. The panel's own rows of those columns (U) take them
 // from a copy laid out row by row, each row of U in turn less the rows above it through
@@ -101,18 +127,18 @@ void UpdateTrailing(double* a, size_t ld, const int32_t* Perm, int32_t j0, int32
   for (size_t i = 0; i < w; ++i)
     for (size_t k = 0; k < i; ++k) lrows[i * w + k] = a[(p0 + k) * ld + p0 + i];
   // Each column takes the panel's row exchanges, in the order they were found, and gives
-  // its rows of the panel to the copy while it is at hand.
+  // its rows of the panel to the copy while it is at hand. The rows exchanged lie anywhere
+  // below the panel: those of a later column are asked for ahead, so that their fetches
+  // overlap.
+  constexpr size_t ahead = 4;
   for (size_t c = 0; c < m; ++c) {
     double* cc = a + (static_cast<size_t>(j1) + c) * ld;
+    if (c + ahead < m)
+      for (size_t j = p0; j < p0 + w; ++j) __builtin_prefetch(cc + ahead * ld + Perm[j], 1);
     for (size_t j = p0; j < p0 + w; ++j) std::swap(cc[Perm[j]], cc[j]);
     for (size_t i = 0; i < w; ++i) urows[i * m + c] = cc[p0 + i];
   }
-  // Columns of U in chunks that stay in the first-level cache over the rows.
-  constexpr size_t chunk = 128;
-  for (size_t q0 = 0; q0 < m; q0 += chunk) {
-    const size_t width = std::min(chunk, m - q0);
-    for (size_t i = 1; i < w; ++i) tiles::RowSub(lrows + i * w, urows + q0, m, 0, i, urows + i * m + q0, width);
-  }
+  SolveRowsOfU(lrows, w, urows, m, 0, w);
   if (Whole)
     for (size_t c = 0; c < m; ++c) {
       double* dst = a + (static_cast<size_t>(j1) + c) * ld + p0;
@@ -141,19 +167,39 @@ size_t CroutWork(int32_t n) {
 // order as when each exchange is made across the whole matrix at once. Without Whole only
 // U's diagonal and the parity come out right (all the determinant needs): L keeps its
 // rows unexchanged and U's cells right of each panel stay in the work block.
-template <typename TStep>
-TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, bool Whole, double* Work,
-                   TStep&& Step) {
-  const size_t ld = static_cast<size_t>(n);
-  auto col = [&](int32_t j) { return a + static_cast<size_t>(j) * ld; };
-  const tiles::TIsa isa = tiles::ActiveIsa();
-  bool singular = false;
-  for (int32_t j0 = 0; j0 < n; j0 += CroutBlock) {
-    const int32_t j1 = std::min(j0 + CroutBlock, n);
-    for (int32_t j = j0; j < j1; ++j) {
-      if (!Step()) return crCancelled;
+// Columns c0..c1 - 1 of the panel p0..p1 - 1, which have received the updates of the
+// panel's columns before c0, are factored over their rows c0..n - 1. Halves go in turn
+// (recursively, down to CroutLeaf columns): the left half is factored, the right half's
+// rows of U take the left half's updates one cell at a time, and its rows below them all
+// of the left half's updates at once through the register tiles (tiles::Gemm, in ascending
+// order of the earlier column). A row exchange is made at once across the whole panel.
+
+struct TCroutPanel {
+  double* a;
+  int32_t n;
+  double* Scale;
+  int32_t* Perm;
+  int32_t& Parity;
+  tiles::TIsa Isa;
+  bool Singular = false;
+  double* col(int32_t j) const { return a + static_cast<size_t>(j) * static_cast<size_t>(n); }
+
+  template <typename TStep>
+  bool Factor(int32_t p0, int32_t p1, int32_t c0, int32_t c1, TStep& Step) {
+    if (c1 - c0 > CroutLeaf) {
+      const int32_t mid = c0 + (c1 - c0) / 2 / 8 * 8;
+      if (!Factor(p0, p1, c0, mid, Step)) return false;
+      const size_t ld = static_cast<size_t>(n);
+      for (int32_t j = mid; j < c1; ++j) UpdateColumn(col(j), a, ld, c0, mid, mid);
+      if (n > mid)
+        tiles::Gemm(n - mid, c1 - mid, mid - c0, col(c0) + mid, 1, ld, col(mid) + c0, 1, ld, col(mid) + mid, ld, true,
+                    true);
+      return Factor(p0, p1, mid, c1, Step);
+    }
+    for (int32_t j = c0; j < c1; ++j) {
+      if (!Step()) return false;
       double* aj = col(j);
-      UpdateColumn(aj, a, ld, j0, j, n);
+      UpdateColumn(aj, a, static_cast<size_t>(n), c0, j, n);
       double big = 0;
       int32_t imax = j;
       for (int32_t i = j; i < n; ++i) {
@@ -164,17 +210,41 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
         }
       }
       if (imax != j) {
-        for (int32_t c = j0; c < j1; ++c) std::swap(col(c)[imax], col(c)[j]);
+        for (int32_t c = p0; c < p1; ++c) std::swap(col(c)[imax], col(c)[j]);
         Parity = -Parity;
         Scale[imax] = Scale[j];
       }
       Perm[j] = imax;
       if (std::fabs(aj[j]) < 1e-100) {
         aj[j] = 1e-100;
-        singular = true;
+        Singular = true;
       }
-      if (j + 1 < n) tiles::CrossDivide(isa, aj + j + 1, static_cast<size_t>(n - j - 1), aj[j]);
+      if (j + 1 < n) tiles::CrossDivide(Isa, aj + j + 1, static_cast<size_t>(n - j - 1), aj[j]);
     }
+    return true;
+  }
+};
+
+// Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]
+// receives the row exchanged with row j; Parity flips with every exchange; Work holds
+// CroutWork(n) doubles. Step is called before each column and cancels the work by returning
+// false.
+//
+// A row exchange is made at once in the columns of the current panel; the columns right of
+// it receive the exchanges of the panel when it is done, before its updates, and the
+// columns of finished panels all later exchanges at the end. Every column sees the
+// exchanges in the order they were found, so every cell sees the same rows in the same
+// order as when each exchange is made across the whole matrix at once. Without Whole only
+// U's diagonal and the parity come out right (all the determinant needs): L keeps its
+// rows unexchanged and U's cells right of each panel stay in the work block.
+template <typename TStep>
+TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, bool Whole, double* Work,
+                   TStep&& Step) {
+  const size_t ld = static_cast<size_t>(n);
+  TCroutPanel panel{a, n, Scale, Perm, Parity, tiles::ActiveIsa()};
+  for (int32_t j0 = 0; j0 < n; j0 += CroutBlock) {
+    const int32_t j1 = std::min(j0 + CroutBlock, n);
+    if (!panel.Factor(j0, j1, j0, j1, Step)) return crCancelled;
     UpdateTrailing(a, ld, Perm, j0, j1, n, Whole, Work);
   }
   // A finished panel is never read again: its columns take the exchanges of all later
@@ -182,7 +252,7 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
   if (Whole)
     for (int32_t j0 = 0; j0 + CroutBlock < n; j0 += CroutBlock)
       ExchangeRows(a, ld, Perm, j0, j0 + CroutBlock, j0 + CroutBlock, n);
-  return singular ? crSingular : crDone;
+  return panel.Singular ? crSingular : crDone;
 }
 
 // 1 / the largest magnitude of each row of the n x n cells a; false when a row is all 0
@@ -193,12 +263,18 @@ bool RowScales(const double* a, int32_t n, std::vector<double>& Scale, double* C
   for (int32_t c = 0; c < n; ++c) {
     const double* col = a + static_cast<size_t>(c) * static_cast<size_t>(n);
     if (Copy) std::copy_n(col, n, Copy + static_cast<size_t>(c) * static_cast<size_t>(n));
-    for (int32_t r = 0; r < n; ++r) {
-      // A NaN or an infinity makes every result of the elimination meaningless: the
-      // matrix is refused as a singular one is.
-      if (!std::isfinite(col[r])) return false;
-      big[static_cast<size_t>(r)] = std::max(big[static_cast<size_t>(r)], std::fabs(col[r]));
+    // A NaN or an infinity makes every result of the elimination meaningless: the matrix
+    // is refused as a singular one is. A value is not finite when its exponent bits are
+    // all set, and only then does adding one to them carry into the sign bit; the column
+    // is checked as a whole, so that the loop runs a vector at a time.
+    uint64_t carry = 0;
+    double* b = big.data();
+    for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
+      const double x = std::fabs(col[r]);
+      carry |= (std::bit_cast<uint64_t>(x) & 0x7ff0000000000000u) + 0x0010000000000000u;
+      b[r] = x > b[r] ? x : b[r];
     }
+    if (carry >> 63) return false;
   }
   Scale.resize(static_cast<size_t>(n));
   for (int32_t r = 0; r < n; ++r) {
