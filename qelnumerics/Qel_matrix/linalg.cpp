@@ -531,8 +531,11 @@ class TCholesky {
     const int32_t i1 = std::min(i0 + Block, FN);
     const size_t w = static_cast<size_t>(FN - i0);  // C: cell (p, i) at C[(p - i0) + (i - i0) * w]
     double* C = FWork.data();
-    std::fill_n(C, static_cast<size_t>(i1 - i0) * w, 0.0);
-    if (i0 > 0) tiles::CholDots(FIsa, FPack.data(), i0, FN, i0, i1 - i0, 0, i0, C, w);
+    // The first block has no earlier columns: its sums start from 0.
+    if (i0 > 0)
+      tiles::CholDots(FIsa, FPack.data(), i0, FN, i0, i1 - i0, 0, i0, C, w, true);
+    else
+      std::fill_n(C, static_cast<size_t>(i1 - i0) * w, 0.0);
     for (int32_t s0 = i0; s0 < i1; s0 += G) {
       const int32_t s1 = std::min(s0 + G, i1);
       double* cs = C + static_cast<size_t>(s0 - i0) * (w + 1);  // cell (s0, s0)
@@ -573,9 +576,14 @@ class TCholesky {
     return FPack.data()[tiles::CholTileAt(FLanes, p / FLanes) + k * FLanes + p % FLanes];
   }
 
-  // The columns k0 .. k1 - 1 of L, from the pack into the cells above the diagonal.
+  // The columns k0 .. k1 - 1 of L, from the pack into the cells above the diagonal. Each
+  // row goes to a column of its own, whose lines are asked for a few rows ahead so that
+  // their fetches overlap.
   void StoreColumns(size_t k0, size_t k1) {
+    constexpr size_t ahead = 4, line = 8;
     for (size_t p = k0 + 1; p < static_cast<size_t>(FN); ++p) {
+      if (p + ahead < static_cast<size_t>(FN))
+        for (size_t k = k0; k < std::min(k1, p + ahead); k += line) __builtin_prefetch(FCells + (p + ahead) * FLd + k, 1);
       double* dst = FCells + p * FLd;
       const double* src = &Packed(p, 0);
       for (size_t k = k0, ke = std::min(k1, p); k < ke; ++k) dst[k] = src[k * FLanes];

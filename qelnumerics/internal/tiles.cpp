@@ -149,8 +149,8 @@ void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k
 size_t CholPackSize(TIsa Isa, size_t n) { return CholTileAt(CrossLanes(Isa), CrossTiles(Isa, n + TallestTile)); }
 
 void CholDots(TIsa Isa, const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-              double* C, size_t ldc) {
-  Kernels(Isa).CholDots(P, p0, p1, c0, count, k0, k1, C, ldc);
+              double* C, size_t ldc, bool Fresh) {
+  Kernels(Isa).CholDots(P, p0, p1, c0, count, k0, k1, C, ldc, Fresh);
 }
 
 void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,

@@ -130,9 +130,10 @@ inline size_t CholTileAt(size_t Lanes, size_t t) { return Lanes * Lanes * (t * (
 size_t CholPackSize(TIsa Isa, size_t n);
 // C (cell (p, i) at C[(p - p0) + (i - c0) * ldc]) continues its sums over k = k0 .. k1 - 1
 // of L[i][k] * L[p][k], for p0 <= p < p1 and c0 <= i < c0 + count, k1 <= p0 = c0 (a
-// multiple of CholGroup); cells with p < i may be formed or not.
+// multiple of CholGroup); cells with p < i may be formed or not. With Fresh the sums start
+// from 0 instead (C's cells need not hold anything).
 void CholDots(TIsa Isa, const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-              double* C, size_t ldc);
+              double* C, size_t ldc, bool Fresh = false);
 // Columns s0 .. s0 + g - 1 (g <= CholGroup) of L for the rows p0 .. p1 - 1 (p0 a multiple
 // of CholGroup), into the pack: for i = 0 .. g - 1 in turn, dot := C[(p - p0) + i * ldc],
 // then dot += Lik[G i + k] * L[p][s0 + k] for k = 0 .. i - 1 (G = CholGroup,

@@ -155,15 +155,19 @@ inline void TransposeT(typename TVec<W>::type* v) {
   }
 }
 
-// One whole tile of NR lanes: the lanes src (less shift with Shifted) a depth at a time
-// into dst (len depths, depth r at dst + NR r); with Summed, Sums[l] continues its sum of
-// the packed values of lane l in depth order. Where the lanes make whole vectors (W of 4
-// or 8), W depths of W lanes are read at once and turned in registers.
-template <int W, int NR, bool Shifted, bool Summed>
-void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums) {
+// One tile of NR lanes: the lanes src (less shift with Shifted) a depth at a time into dst
+// (len depths, depth r at dst + NR r); with Summed, Sums[l] continues its sum of the packed
+// values of lane l in depth order. Where the lanes make whole vectors (W of 4 or 8), W
+// depths of W lanes are read at once and turned in registers. With Partial only the first
+// have lanes are read (and summed); the others are packed as 0.
+template <int W, int NR, bool Shifted, bool Summed, bool Partial = false>
+void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums,
+               size_t have = NR) {
   typedef typename TVec<W>::type vt;
+  constexpr int PFD = 64;
+  auto read = [&](int l) { return !Partial || static_cast<size_t>(l) < have; };
   double sums[NR];
-  for (int l = 0; l < NR; ++l) sums[l] = Summed ? Sums[l] : 0.0;
+  for (int l = 0; l < NR; ++l) sums[l] = Summed && read(l) ? Sums[l] : 0.0;
   size_t r = 0;
   if constexpr (NR % W == 0 && (W == 4 || W == 8)) {
     constexpr int G = NR / W;  // vectors of lanes
@@ -174,7 +178,12 @@ void PackTileT(const double* const* src, const double* shift, size_t len, double
         vt v[W];
 #pragma GCC unroll 8
         for (int l = 0; l < W; ++l) {
+          if (!read(g * W + l)) {
+            v[l] = LoadV<W>(kZeros);
+            continue;
+          }
           v[l] = LoadV<W>(src[g * W + l] + r);
+          __builtin_prefetch(src[g * W + l] + r + PFD);
           if (Shifted) v[l] = v[l] - shift[g * W + l];
         }
         TransposeT<W>(v);
@@ -188,12 +197,13 @@ void PackTileT(const double* const* src, const double* shift, size_t len, double
   }
   for (; r < len; ++r)
     for (int l = 0; l < NR; ++l) {
-      const double d = Shifted ? src[l][r] - shift[l] : src[l][r];
+      const double d = !read(l) ? 0.0 : Shifted ? src[l][r] - shift[l] : src[l][r];
       dst[r * NR + l] = d;
       if (Summed) sums[l] += d;
     }
   if (Summed)
-    for (int l = 0; l < NR; ++l) Sums[l] = sums[l];
+    for (int l = 0; l < NR; ++l)
+      if (read(l)) Sums[l] = sums[l];
 }
 
 // One tile of Lanes lanes for the products: lane l at depth i from X[l * ld + i * step],
@@ -365,14 +375,12 @@ void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, si
       continue;
     }
     // A tile past the last column, or the last one in part: the missing lanes are 0.
-    for (size_t r = 0; r < len; ++r, dst += NR) {
-      size_t l = 0;
-      for (; l < have; ++l) {
-        dst[l] = Shift ? src[l][r] - shift[l] : src[l][r];
-        if (sums) sums[l] += dst[l];
-      }
-      for (; l < NR; ++l) dst[l] = 0.0;
-    }
+    if (Shift)
+      sums ? PackTileT<W, NR, true, true, true>(src, shift, len, dst, sums, have)
+           : PackTileT<W, NR, true, false, true>(src, shift, len, dst, sums, have);
+    else
+      sums ? PackTileT<W, NR, false, true, true>(src, shift, len, dst, sums, have)
+           : PackTileT<W, NR, false, false, true>(src, shift, len, dst, sums, have);
   }
 }
 
@@ -535,7 +543,7 @@ constexpr int32_t CholDepth = 512;
 
 template <int W, int NR, int RV>
 void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1, double* C,
-               size_t ldc) {
+               size_t ldc, bool Fresh) {
   constexpr int MR = RV * W;
   for (int32_t s0 = k0; s0 < k1; s0 += CholDepth) {
     const int32_t kb = MinI(CholDepth, k1 - s0);
@@ -550,7 +558,7 @@ void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t coun
       for (int32_t c = c0; c < c0 + count && c < r + mr; c += NR) {
         const double* b = P + CholTileAt(NR, static_cast<size_t>(c / NR)) + at;
         double* ct = C + static_cast<size_t>(r - p0) + static_cast<size_t>(c - c0) * ldc;
-        MicroT<W, NR, RV, false, NR>(a, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c));
+        MicroT<W, NR, RV, false, NR>(a, b, kb, ct, ldc, mr, MinI(NR, c0 + count - c), Fresh && s0 == k0);
       }
     }
   }

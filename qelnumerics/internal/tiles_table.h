@@ -24,7 +24,7 @@ struct TKernels {
   void (*RowSub)(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
   void (*RowAdd)(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
   void (*CholDots)(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-                   double* C, size_t ldc);
+                   double* C, size_t ldc, bool Fresh);
   void (*CholColumns)(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,
                       int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0);
   void (*CrossPack)(const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
