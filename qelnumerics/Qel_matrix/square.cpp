@@ -32,7 +32,7 @@ namespace detail {
 // sits in the first-level cache, so that eight workers do not outrun the shared cache, and
 // the tasks stay short enough for eight workers to end together. The pack is filled in
 // chunks of TaskRows columns: a task reads one chunk for its rows and one for its slice.
-constexpr int32_t TaskRows = 128, TaskCols = 128;
+constexpr int32_t TaskRows = 144, TaskCols = 144;
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
 // every thread of the call. Columns are computed in groups of TaskRows: the cells

@@ -158,11 +158,7 @@ void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t 
   Kernels(Isa).CholColumns(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
 }
 
-// The pack covers whole register tiles of rows as well as whole tiles of columns.
-size_t CrossTiles(TIsa Isa, size_t n) {
-  const size_t unit = static_cast<size_t>(std::max(Shapes[Isa].CrossTileRows(), Shapes[Isa].TileCols));
-  return (n + unit - 1) / unit * unit / CrossLanes(Isa);
-}
+size_t CrossTiles(TIsa Isa, size_t n) { return (n + CrossLanes(Isa) - 1) / CrossLanes(Isa); }
 
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
                const double* Shift, double* Sums) {

@@ -26,14 +26,14 @@ enum TIsa : int { isaSSE2 = 0, isaAVX2 = 1, isaAVX512 = 2 };
 struct TShape {
   int Width;           // doubles per vector
   int TileCols;        // columns of the register tiles of the products; columns per tile of a pack
-  int TileRowVectors;  // vectors of rows in the register tile of the products (Gemm)
+  int TileRowVectors;  // vectors of rows in the register tile of the products and cross products
   int DotPanels;       // packed panels that PackedDots runs side by side
   int RowVectors;      // vectors of running sums that RowSub keeps in registers
   int CholRowVectors;  // vectors of rows in the register tile of CholDots
-  // Rows of the register tile of the products; of the cross products and of the products
-  // that read their rows in place (two vectors); of CholDots.
+  // Rows of the register tile of the products and the cross products; of the products that
+  // read their rows in place (two vectors); of CholDots.
   constexpr int TileRows() const { return TileRowVectors * Width; }
-  constexpr int CrossTileRows() const { return 2 * Width; }
+  constexpr int InPlaceTileRows() const { return 2 * Width; }
   constexpr int CholTileRows() const { return CholRowVectors * Width; }
 };
 
@@ -44,16 +44,16 @@ constexpr TShape Shapes[3] = {{2, 4, 2, 2, 8, 3}, {4, 4, 2, 4, 8, 2}, {8, 8, 3, 
 // The tallest register tile of any set: packs reach this far past their rows.
 constexpr int TallestTile = [] {
   int rows = 0;
-  for (const TShape& s : Shapes) rows = std::max({rows, s.TileRows(), s.CrossTileRows(), s.CholTileRows()});
+  for (const TShape& s : Shapes) rows = std::max({rows, s.TileRows(), s.InPlaceTileRows(), s.CholTileRows()});
   return rows;
 }();
 // The depth of a packed panel of the products, and the rows of A packed per block (a
-// multiple of every set's TileRows and CrossTileRows).
+// multiple of every set's TileRows and InPlaceTileRows).
 constexpr int32_t PanelDepth = 256;
 constexpr int32_t BlockRows = 192;
 static_assert([] {
   for (const TShape& s : Shapes)
-    if (BlockRows % s.TileRows() != 0 || BlockRows % s.CrossTileRows() != 0) return false;
+    if (BlockRows % s.TileRows() != 0 || BlockRows % s.InPlaceTileRows() != 0) return false;
   return true;
 }());
 // Columns of the Cholesky factor found together, a row in each vector lane (CholColumns).
@@ -160,7 +160,12 @@ void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const do
 // into tiles of CrossLanes(Isa) columns, each tile over the full depth, and any group of
 // CrossGroup columns then takes its dot products from the shared pack, on any thread.
 // Isa is fixed by the caller for the whole call.
-constexpr int32_t CrossGroup = 32;
+constexpr int32_t CrossGroup = 24;
+static_assert([] {
+  for (const TShape& s : Shapes)
+    if (CrossGroup % s.TileRows() != 0 || CrossGroup % s.TileCols != 0) return false;
+  return true;
+}());
 inline size_t CrossLanes(TIsa Isa) { return static_cast<size_t>(Shapes[Isa].TileCols); }
 // Tiles of the pack for n columns (the last ones padded with zero columns).
 size_t CrossTiles(TIsa Isa, size_t n);

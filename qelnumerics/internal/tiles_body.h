@@ -390,10 +390,10 @@ void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, si
 // k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and j0 + j. Only the cells
 // of columns on or right of the diagonal are formed (register tiles wholly below it are
 // skipped). c0 is a multiple of MR and NR, j0 of NR.
-template <int W, int NR>
+template <int W, int NR, int RV>
 void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
             double* C) {
-  constexpr int MR = 2 * W;
+  constexpr int MR = RV * W;
   const size_t ldc = static_cast<size_t>(count);
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t rowTiles = (count + MR - 1) / MR;
@@ -406,14 +406,23 @@ void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, in
       for (int32_t u = 0; u < rowTiles; ++u) {
         const int32_t r = c0 + MR * u;  // first column of the row tile
         if (r > NR * t + NR - 1) break;  // this tile and the next lie below the diagonal
-        const int32_t ra = r + W;
-        const double* a0 = P + static_cast<size_t>(r / NR) * tileLen + static_cast<size_t>(r % NR) +
-                           static_cast<size_t>(NR) * static_cast<size_t>(s0);
-        const double* a1 = P + static_cast<size_t>(ra / NR) * tileLen + static_cast<size_t>(ra % NR) +
-                           static_cast<size_t>(NR) * static_cast<size_t>(s0);
+        // A vector of rows past the last one is not stored: it reads the first one's.
+        const double* av[RV];
+        for (int v = 0; v < RV; ++v) {
+          const int32_t rv = r + v * W < c0 + count ? r + v * W : r;
+          av[v] = P + static_cast<size_t>(rv / NR) * tileLen + static_cast<size_t>(rv % NR) +
+                  static_cast<size_t>(NR) * static_cast<size_t>(s0);
+        }
         double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - j0) * ldc;
-        const double* av[2] = {a0, a1};
-        MicroT<W, NR, 2, false, NR>(av, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
+        // The last tile of rows, when short, takes only the vectors of rows it needs.
+        const int32_t mr = MinI(MR, count - MR * u);
+        if constexpr (RV > 2)
+          if (mr <= 2 * W) {
+            mr <= W ? MicroT<W, NR, 1, false, NR>(av, bt, kb, ct, ldc, mr, nr)
+                    : MicroT<W, NR, 2, false, NR>(av, bt, kb, ct, ldc, mr, nr);
+            continue;
+          }
+        MicroT<W, NR, RV, false, NR>(av, bt, kb, ct, ldc, mr, nr);
       }
     }
   }
@@ -697,7 +706,7 @@ constexpr TKernels MakeKernels() {
           &CholDotsT<W, NR, S.CholRowVectors>,
           &CholColumnsT<W, NR>,
           &CrossPackT<W, NR>,
-          &CrossT<W, NR>,
+          &CrossT<W, NR, S.TileRowVectors>,
           &CrossDivideT<W>,
           &PlaneRunAnyT<W>};
 }

@@ -106,9 +106,10 @@ TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
   std::vector<std::pair<int, int>> shapes;
   for (int n : Sizes)
     for (int rows : {1, 8, 65, 300}) shapes.emplace_back(n, rows);  // 300: two slices of rows
-  // Columns past the chunks and slices of the threaded tasks (128 columns), at and off their
-  // edges.
-  for (int n : {128, 256, 257, 385, 545}) shapes.emplace_back(n, 9);
+  // Columns at and off the edges of the groups of columns (24 columns, one tall register
+  // tile) and of the chunks and slices of the threaded tasks (144 columns, 72 by the
+  // diagonal).
+  for (int n : {23, 24, 25, 47, 49, 143, 144, 145, 216, 289, 433, 545}) shapes.emplace_back(n, 9);
   for (auto [n, rows] : shapes) {
     TMatrix x, res;
     Fill(x, n, rows, rng);
