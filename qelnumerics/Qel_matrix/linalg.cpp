@@ -41,8 +41,9 @@ void Gemm(bool TransA, bool TransB, int32_t m, int32_t p, int32_t k, const doubl
 // pivot is chosen as the row with the largest scaled magnitude (a later row winning a tie),
 // rows are exchanged across all columns, a pivot below 1e-100 becomes 1e-100, and the
 // entries below the pivot are divided by it. The columns go in panels (right looking): a
-// panel's columns take each other's updates one column at a time, and once the panel is
-// done its updates go to every cell right of it at once through the register tiles. Every
+// panel's columns take each other's updates by halves, one column at a time only within
+// leaves of CroutLeaf columns, and once the panel is done its updates go to every cell right
+// of it at once through the register tiles. Every
 // cell still receives its updates one by one, in ascending order of the earlier column and
 // with the same roundings as one column at a time.
 
@@ -155,25 +156,8 @@ size_t CroutWork(int32_t n) {
   return w * (w + static_cast<size_t>(n));
 }
 
-// Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]
-// receives the row exchanged with row j; Parity flips with every exchange; Work holds
-// CroutWork(n) doubles. Step is called before each column and cancels the work by returning
-// false.
-//
-// A row exchange is made at once in the columns of the current panel; the columns right of
-// it receive the exchanges of the panel when it is done, before its updates, and the
-// columns of finished panels all later exchanges at the end. Every column sees the
-// exchanges in the order they were found, so every cell sees the same rows in the same
-// order as when each exchange is made across the whole matrix at once. Without Whole only
-// U's diagonal and the parity come out right (all the determinant needs): L keeps its
-// rows unexchanged and U's cells right of each panel stay in the work block.
-// Columns c0..c1 - 1 of the panel p0..p1 - 1, which have received the updates of the
-// panel's columns before c0, are factored over their rows c0..n - 1. Halves go in turn
-// (recursively, down to CroutLeaf columns): the left half is factored, the right half's
-// rows of U take the left half's updates one cell at a time, and its rows below them all
-// of the left half's updates at once through the register tiles (tiles::Gemm, in ascending
-// order of the earlier column). A row exchange is made at once across the whole panel.
-
+// The columns of one decomposition (Crout), with its row scales, row exchanges and parity;
+// Singular tells whether a pivot fell below 1e-100.
 struct TCroutPanel {
   double* a;
   int32_t n;
@@ -184,6 +168,13 @@ struct TCroutPanel {
   bool Singular = false;
   double* col(int32_t j) const { return a + static_cast<size_t>(j) * static_cast<size_t>(n); }
 
+  // Columns c0..c1 - 1 of the panel p0..p1 - 1, which have received the updates of the
+  // panel's columns before c0, are factored over their rows c0..n - 1. Halves go in turn
+  // (recursively, down to CroutLeaf columns): the left half is factored, the right half's
+  // rows of U take the left half's updates one cell at a time, and its rows below them all
+  // of the left half's updates at once through the register tiles (tiles::Gemm, in
+  // ascending order of the earlier column). A row exchange is made at once across the
+  // whole panel. Step is called before each column and cancels the work by returning false.
   template <typename TStep>
   bool Factor(int32_t p0, int32_t p1, int32_t c0, int32_t c1, TStep& Step) {
     if (c1 - c0 > CroutLeaf) {
