@@ -30,10 +30,9 @@ struct TShape {
   int DotPanels;       // packed panels that PackedDots runs side by side
   int RowVectors;      // vectors of running sums that RowSub keeps in registers
   int CholRowVectors;  // vectors of rows in the register tile of CholDots
-  // Rows of the register tile of the products and the cross products; of the products that
-  // read their rows in place (two vectors); of CholDots.
+  // Rows of the register tile of the products and the cross products (the products that
+  // read their rows in place take two vectors, never more); of CholDots.
   constexpr int TileRows() const { return TileRowVectors * Width; }
-  constexpr int InPlaceTileRows() const { return 2 * Width; }
   constexpr int CholTileRows() const { return CholRowVectors * Width; }
 };
 
@@ -44,16 +43,16 @@ constexpr TShape Shapes[3] = {{2, 4, 2, 2, 8, 3}, {4, 4, 2, 4, 8, 2}, {8, 8, 3, 
 // The tallest register tile of any set: packs reach this far past their rows.
 constexpr int TallestTile = [] {
   int rows = 0;
-  for (const TShape& s : Shapes) rows = std::max({rows, s.TileRows(), s.InPlaceTileRows(), s.CholTileRows()});
+  for (const TShape& s : Shapes) rows = std::max({rows, s.TileRows(), s.CholTileRows()});
   return rows;
 }();
 // The depth of a packed panel of the products, and the rows of A packed per block (a
-// multiple of every set's TileRows and InPlaceTileRows).
+// multiple of every set's TileRows).
 constexpr int32_t PanelDepth = 256;
 constexpr int32_t BlockRows = 192;
 static_assert([] {
   for (const TShape& s : Shapes)
-    if (BlockRows % s.TileRows() != 0 || BlockRows % s.InPlaceTileRows() != 0) return false;
+    if (s.TileRowVectors < 2 || BlockRows % s.TileRows() != 0) return false;
   return true;
 }());
 // Columns of the Cholesky factor found together, a row in each vector lane (CholColumns).
@@ -167,7 +166,7 @@ static_assert([] {
   return true;
 }());
 inline size_t CrossLanes(TIsa Isa) { return static_cast<size_t>(Shapes[Isa].TileCols); }
-// Tiles of the pack for n columns (the last ones padded with zero columns).
+// Tiles of the pack for n columns (the last one padded with zero columns).
 size_t CrossTiles(TIsa Isa, size_t n);
 // Packs tiles t0 .. t1 - 1 of the n columns of X (len rows, column stride ldx) at P, which
 // holds CrossTiles(Isa, n) * CrossLanes(Isa) * len doubles. With Shift, column c is packed

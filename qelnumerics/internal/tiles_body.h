@@ -53,10 +53,13 @@ inline void EdgeOut(const double* edge, int32_t mr, int32_t nr, double* C, size_
 // The register tile of RV W rows by NR columns at C (only mr x nr of it valid) continues
 // its sums over kb steps: row vector v of step i from av[v] + i AS, the NR columns of
 // step i from b + i NR. Sub subtracts every term (c -= a b). With Fresh the sums start
-// from 0 instead of C's values (C need not be set).
+// from 0 instead of C's values (C need not be set). A short tile (the last of its rows)
+// takes only the vectors of rows it needs: av[v] is not read for v W >= mr.
 template <int W, int NR, int RV, bool Sub, int AS>
 void MicroT(const double* const* av, const double* b, int32_t kb, double* C, size_t ldc, int32_t mr, int32_t nr,
             bool Fresh = false) {
+  if constexpr (RV > 1)
+    if (mr <= (RV - 1) * W) return MicroT<W, NR, RV - 1, Sub, AS>(av, b, kb, C, ldc, mr, nr, Fresh);
   typedef typename TVec<W>::type vt;
   constexpr int MR = RV * W;
   vt c[RV][NR];
@@ -164,7 +167,9 @@ template <int W, int NR, bool Shifted, bool Summed, bool Partial = false>
 void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums,
                size_t have = NR) {
   typedef typename TVec<W>::type vt;
-  constexpr int PFD = 64;
+  // Each lane's source is asked for this many depths (a few lines) ahead: the lanes are as
+  // many separate streams, more than the processor follows on its own.
+  constexpr int Ahead = 64;
   auto read = [&](int l) { return !Partial || static_cast<size_t>(l) < have; };
   double sums[NR];
   for (int l = 0; l < NR; ++l) sums[l] = Summed && read(l) ? Sums[l] : 0.0;
@@ -183,7 +188,7 @@ void PackTileT(const double* const* src, const double* shift, size_t len, double
             continue;
           }
           v[l] = LoadV<W>(src[g * W + l] + r);
-          __builtin_prefetch(src[g * W + l] + r + PFD);
+          __builtin_prefetch(src[g * W + l] + r + Ahead);
           if (Shifted) v[l] = v[l] - shift[g * W + l];
         }
         TransposeT<W>(v);
@@ -365,22 +370,16 @@ void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, si
       shift[l] = Shift ? Shift[at + l] : 0.0;
     }
     double* sums = Sums ? Sums + at : nullptr;
-    if (have == NR) {
+    // A tile past the last column, or the last one in part, packs its missing lanes as 0.
+    auto pack = [&]<bool Partial>() {
       if (Shift)
-        sums ? PackTileT<W, NR, true, true>(src, shift, len, dst, sums)
-             : PackTileT<W, NR, true, false>(src, shift, len, dst, sums);
+        sums ? PackTileT<W, NR, true, true, Partial>(src, shift, len, dst, sums, have)
+             : PackTileT<W, NR, true, false, Partial>(src, shift, len, dst, sums, have);
       else
-        sums ? PackTileT<W, NR, false, true>(src, shift, len, dst, sums)
-             : PackTileT<W, NR, false, false>(src, shift, len, dst, sums);
-      continue;
-    }
-    // A tile past the last column, or the last one in part: the missing lanes are 0.
-    if (Shift)
-      sums ? PackTileT<W, NR, true, true, true>(src, shift, len, dst, sums, have)
-           : PackTileT<W, NR, true, false, true>(src, shift, len, dst, sums, have);
-    else
-      sums ? PackTileT<W, NR, false, true, true>(src, shift, len, dst, sums, have)
-           : PackTileT<W, NR, false, false, true>(src, shift, len, dst, sums, have);
+        sums ? PackTileT<W, NR, false, true, Partial>(src, shift, len, dst, sums, have)
+             : PackTileT<W, NR, false, false, Partial>(src, shift, len, dst, sums, have);
+    };
+    have == NR ? pack.template operator()<false>() : pack.template operator()<true>();
   }
 }
 
@@ -406,23 +405,16 @@ void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, in
       for (int32_t u = 0; u < rowTiles; ++u) {
         const int32_t r = c0 + MR * u;  // first column of the row tile
         if (r > NR * t + NR - 1) break;  // this tile and the next lie below the diagonal
-        // A vector of rows past the last one is not stored: it reads the first one's.
-        const double* av[RV];
-        for (int v = 0; v < RV; ++v) {
-          const int32_t rv = r + v * W < c0 + count ? r + v * W : r;
+        // The vectors of rows past the last one are not read (MicroT narrows the tile), and
+        // may lie past the pack: they are not formed.
+        const double* av[RV] = {};
+        for (int v = 0; v < RV && r + v * W < c0 + count; ++v) {
+          const int32_t rv = r + v * W;
           av[v] = P + static_cast<size_t>(rv / NR) * tileLen + static_cast<size_t>(rv % NR) +
                   static_cast<size_t>(NR) * static_cast<size_t>(s0);
         }
         double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - j0) * ldc;
-        // The last tile of rows, when short, takes only the vectors of rows it needs.
-        const int32_t mr = MinI(MR, count - MR * u);
-        if constexpr (RV > 2)
-          if (mr <= 2 * W) {
-            mr <= W ? MicroT<W, NR, 1, false, NR>(av, bt, kb, ct, ldc, mr, nr)
-                    : MicroT<W, NR, 2, false, NR>(av, bt, kb, ct, ldc, mr, nr);
-            continue;
-          }
-        MicroT<W, NR, RV, false, NR>(av, bt, kb, ct, ldc, mr, nr);
+        MicroT<W, NR, RV, false, NR>(av, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
       }
     }
   }
