@@ -391,7 +391,7 @@ TFont FontOfHeight(Integer Height) {
   return f;
 }
 
-// Text in fonts of several kinds, fallback characters included, drawn at an angle.
+// Text in fonts of several kinds, fallback characters included, straight and turned.
 struct TSample {
   Integer Height;
   Integer Orientation;
@@ -416,9 +416,12 @@ std::vector<TColor> Draw(const TSample& s) {
 }
 
 const TSample Samples[] = {
-    {-9, 0, fqDefault, {}},         {-14, 0, fqAntialiased, {fsBold}},
-    {-22, 450, fqDefault, {fsItalic}}, {-22, 450, fqAntialiased, {}},
-    {-31, 2700, fqDefault, {fsBold, fsItalic, fsUnderline}}, {24, 1234, fqAntialiased, {fsStrikeOut}},
+    {-9, 0, fqDefault, {}},
+    {-14, 0, fqAntialiased, {fsBold}},
+    {-22, 450, fqDefault, {fsItalic}},
+    {-22, 450, fqAntialiased, {}},
+    {-31, 2700, fqDefault, {fsBold, fsItalic, fsUnderline}},
+    {24, 1234, fqAntialiased, {fsStrikeOut}},
 };
 
 }  // namespace
