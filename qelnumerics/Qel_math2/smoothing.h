@@ -136,10 +136,11 @@ void MovingKernelFilter(const Qel_vector::TVector* SourceVec, int32_t FirstElem,
 // high-pass (the Nyquist frequency), is 1 within a few units of rounding; the denominator
 // is summed exactly, since with many poles near z = 1 it is far smaller than the b_i.
 // Refused are the ends of the frequency range (poles on the circle: a cut-off of 0, and
-// 0.5 except for 2 poles low-pass; a 2-pole high-pass at 0.5 has no pass band left, every
-// a_i being 0) and many poles at a low cut-off, where the rounding of the expanded cascade
-// moves clustered poles out: a low-pass Butterworth of 12 poles below a cut-off of about
-// 0.015, of 20 poles below about 0.05; ripple and high-pass shift the limit.
+// 0.5 except for 2 poles; a 2-pole high-pass at 0.5 has no pass band left, every a_i being
+// 0, and is refused with the same message) and many poles near either end, where the
+// rounding of the expanded cascade moves clustered poles out: a Butterworth of 12 poles
+// below a cut-off of about 0.015 or above 0.48, of 20 poles below about 0.05; ripple shifts
+// the limit up, to about 0.1 for 20 poles.
 void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, double Ripple, double& a0,
                           Qel_matrix::TMatrix* Coeffs);
 

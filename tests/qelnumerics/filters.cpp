@@ -611,3 +611,28 @@ TEST(Chebyshev, DesignsJudgedExactly) {
   RecordProperty("accepted", accepted);
   RecordProperty("refused", refused);
 }
+
+// Designs at the edge of stability, judged on what is returned.
+TEST(Chebyshev, DesignsNearTheLimit) {
+  struct {
+    int32_t poles;
+    bool highPass;
+    double fc, ripple;
+    bool accepted;
+  } cases[] = {
+      {16, true, 0.03, 0.5, false},  // a pole at modulus 1.00005: growing output
+      {6, false, 0.001, 0.0, true},  // poles at modulus 0.9983: stable
+      {8, false, 0.003, 0.0, true},   {14, false, 0.02, 0.0, true},  {10, false, 0.01, 0.5, true},
+      {16, false, 0.03, 0.0, true},  // 1 - sum b = 1.3e-12 with b up to 4775: in doubles, 20 % off
+      {16, false, 0.05, 0.5, true},   {12, false, 0.01, 0.0, false}, {20, false, 0.05, 0.5, false},
+  };
+  for (const auto& c : cases) {
+    const TDesign d = Design(c.poles, c.highPass, c.fc, c.ripple);
+    const std::string what = std::to_string(c.poles) + " " + std::to_string(c.fc) + " " + std::to_string(c.ripple);
+    ASSERT_EQ(d.Accepted, c.accepted) << what;
+    EXPECT_EQ(PolesInsideUnitCircle(CascadeB(c.poles, c.highPass, c.fc, c.ripple)), c.accepted) << what;
+    if (d.Accepted) {
+      EXPECT_LT(GainError(d, c.highPass), 1e-12) << what;
+    }
+  }
+}
