@@ -130,17 +130,18 @@ void MovingKernelFilter(const Qel_vector::TVector* SourceVec, int32_t FirstElem,
 // rational, and the poles (the roots of z^NPoles - sum b_i z^(NPoles - i)) are placed by a
 // test in integer arithmetic, with no rounding. When one lies on or outside the unit
 // circle it raises "CalcChebFilterCoeffs: the filter would be unstable" with a0 and Coeffs
-// untouched; every design whose recursion is stable is accepted. The a_i are then scaled
-// so that the pass-band gain of the returned coefficients, (a0 + sum a_i s_i) /
-// (1 - sum b_i s_i) with s_i = 1 for a low-pass (zero frequency) and (-1)^i for a
-// high-pass (the Nyquist frequency), is 1 within a few units of rounding; the denominator
-// is summed exactly, since with many poles near z = 1 it is far smaller than the b_i.
-// Refused are the ends of the frequency range (poles on the circle: a cut-off of 0, and
-// 0.5 except for 2 poles; a 2-pole high-pass at 0.5 has no pass band left, every a_i being
-// 0, and is refused with the same message) and many poles near either end, where the
-// rounding of the expanded cascade moves clustered poles out: a Butterworth of 12 poles
-// below a cut-off of about 0.015 or above 0.48, of 20 poles below about 0.05; ripple shifts
-// the limit up, to about 0.1 for 20 poles.
+// untouched. The a_i are then scaled so that the pass-band gain of the returned
+// coefficients, (a0 + sum a_i s_i) / (1 - sum b_i s_i) with s_i = 1 for a low-pass (zero
+// frequency) and (-1)^i for a high-pass (the Nyquist frequency), is 1 within a few units
+// of rounding; the denominator is summed exactly, since with many poles near z = 1 it is
+// far smaller than the b_i.
+// Refused, then: cut-offs of 0 and 0.5, whose poles lie on the circle (rounding keeps
+// those of 2 poles at 0.5 inside, but a 2-pole high-pass there has no pass band left,
+// every a_i being 0, and is refused with the same message), and many poles near either
+// end, where the rounding of the expanded cascade moves clustered poles out: a
+// Butterworth of 12 poles below a cut-off of about 0.015 or at 0.49 and above, of 20 poles
+// below about 0.05; ripple moves the lower limit up, to about 0.1 for 20 poles. Every
+// other design is accepted.
 void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, double Ripple, double& a0,
                           Qel_matrix::TMatrix* Coeffs);
 
