@@ -137,7 +137,8 @@ std::vector<cpp_int> BilinearImage(const std::vector<cpp_int>& c) {
 // The array is built fraction-free: each new row is divided by the leading entry of the row
 // three above it, a division that leaves no remainder (the entries are Hurwitz minors, as
 // with Bareiss elimination), which keeps the integers to a few thousand bits for 20 poles.
-// Were a remainder ever left, the row stays undivided: slower, and just as exact.
+// Were a remainder ever left, the row would stay undivided: slower, and just as exact, for
+// every divisor is a first-column entry already found positive.
 bool RootsInLeftHalfPlane(std::vector<cpp_int> q) {
   const size_t n = q.size() - 1;
   if (q[n].is_zero()) return false;
