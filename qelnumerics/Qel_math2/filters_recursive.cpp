@@ -2,10 +2,13 @@
 // two-pole sections through the bilinear transform, and zero-phase filtering.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include <boost/multiprecision/cpp_int.hpp>
 
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -66,21 +69,112 @@ TSection ChebSection(int32_t p, int32_t np, bool highPass, double fc, double rip
   return s;
 }
 
-// Whether every root of z^n - b[1] z^(n-1) - ... - b[n] lies strictly inside the unit
-// circle, by the Schur-Cohn step-down: the polynomial is stable exactly when each
-// reflection coefficient met while lowering its degree has a magnitude below 1.
-bool RecursionIsStable(const double* b, int32_t n) {
-  std::vector<double> a(static_cast<size_t>(n) + 1), lower(a.size());
-  for (int32_t i = 1; i <= n; ++i) a[static_cast<size_t>(i)] = -b[i];
-  for (int32_t m = n; m >= 1; --m) {
-    const double k = a[static_cast<size_t>(m)];
-    if (!(std::fabs(k) < 1.0)) return false;
-    const double scale = 1.0 - k * k;
-    for (int32_t i = 1; i < m; ++i)
-      lower[static_cast<size_t>(i)] = (a[static_cast<size_t>(i)] - k * a[static_cast<size_t>(m - i)]) / scale;
-    std::copy(lower.begin() + 1, lower.begin() + m, a.begin() + 1);
+// ---- Exact stability of the returned recursion ----
+//
+// Every double is a dyadic rational, so the poles' polynomial z^n - b_1 z^(n-1) - ... - b_n
+// of the coefficients actually returned is, times a power of two, a polynomial with integer
+// coefficients, and its roots can be placed exactly. z = (1 + s)/(1 - s) maps the inside of
+// the unit circle onto the left half-plane; the Routh array of the mapped polynomial then
+// decides, in integers, whether every pole lies strictly inside. Rounding a step of that
+// test in floating point would be no good: the poles that matter cluster near z = 1, where
+// the step-down recursions lose all their digits.
+
+using boost::multiprecision::cpp_int;
+
+// 2^Scale (z^n - b_1 z^(n-1) - ... - b_n): Coeff[j] is the coefficient of z^j.
+struct TScaledPoly {
+  std::vector<cpp_int> Coeff;
+  int32_t Scale = 0;
+};
+
+TScaledPoly ScaledCharacteristic(const double* b, int32_t n) {
+  std::vector<int64_t> mant(static_cast<size_t>(n));
+  std::vector<int32_t> expo(static_cast<size_t>(n));
+  int32_t lowest = 0;  // the leading 1 is 1·2^0
+  for (int32_t i = 0; i < n; ++i) {
+    int ex = 0;
+    const double f = std::frexp(b[i], &ex);
+    int64_t m = static_cast<int64_t>(std::ldexp(f, 53));  // exact: 53 bits
+    int32_t e = ex - 53;
+    if (m != 0) {
+      const int tz = std::countr_zero(static_cast<uint64_t>(m < 0 ? -m : m));
+      m >>= tz;
+      e += tz;
+      lowest = std::min(lowest, e);
+    }
+    mant[static_cast<size_t>(i)] = m;
+    expo[static_cast<size_t>(i)] = e;
+  }
+  TScaledPoly p;
+  p.Scale = -lowest;
+  p.Coeff.resize(static_cast<size_t>(n) + 1);
+  p.Coeff[static_cast<size_t>(n)] = cpp_int(1) << p.Scale;
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (mant[k] != 0) p.Coeff[static_cast<size_t>(n - 1 - i)] = cpp_int(-mant[k]) << (expo[k] + p.Scale);
+  }
+  return p;
+}
+
+// q(s) = (1 - s)^n p((1 + s)/(1 - s)) = sum_j c_j (1 + s)^j (1 - s)^(n - j), by Horner's
+// scheme in (1 + s)/(1 - s). q(0) = p(1) and, n being even, the leading q_n = p(-1).
+std::vector<cpp_int> BilinearImage(const std::vector<cpp_int>& c) {
+  const size_t n = c.size() - 1;
+  std::vector<cpp_int> q(n + 1), power(n + 1);  // power: (1 - s)^k
+  q[0] = c[n];
+  power[0] = 1;
+  for (size_t k = 1; k <= n; ++k) {
+    for (size_t i = k; i >= 1; --i) q[i] += q[i - 1];
+    for (size_t i = k; i >= 1; --i) power[i] -= power[i - 1];
+    if (c[n - k].is_zero()) continue;
+    for (size_t i = 0; i <= k; ++i) q[i] += c[n - k] * power[i];
+  }
+  return q;
+}
+
+// Whether every root of q lies strictly left of the imaginary axis (and q keeps its degree):
+// exactly when the first column of the Routh array is positive throughout, with q_n > 0.
+// The array is built fraction-free: each new row is divided by the leading entry of the row
+// three above it, a division that leaves no remainder (the entries are Hurwitz minors, as
+// with Bareiss elimination), which keeps the integers to a few thousand bits for 20 poles.
+// Were a remainder ever left, the row would stay undivided: slower, and just as exact, for
+// every divisor is a first-column entry already found positive.
+bool RootsInLeftHalfPlane(std::vector<cpp_int> q) {
+  const size_t n = q.size() - 1;
+  if (q[n].is_zero()) return false;
+  if (q[n] < 0)
+    for (cpp_int& x : q) x = -x;
+  std::vector<cpp_int> prev, cur, next, quotients;
+  for (size_t i = 0; 2 * i <= n; ++i) prev.push_back(q[n - 2 * i]);
+  for (size_t i = 0; 2 * i + 1 <= n; ++i) cur.push_back(q[n - 1 - 2 * i]);
+  cpp_int divisor, rem;
+  for (size_t k = 1; k <= n; ++k) {
+    if (cur.empty() || cur[0].sign() <= 0) return false;
+    if (k == n) break;
+    next.assign(prev.size() - 1, cpp_int(0));
+    for (size_t i = 0; i < next.size(); ++i) {
+      if (i + 1 < prev.size()) next[i] = cur[0] * prev[i + 1];
+      if (i + 1 < cur.size()) next[i] -= prev[0] * cur[i + 1];
+    }
+    if (k >= 3) {
+      quotients.resize(next.size());
+      bool exact = true;
+      for (size_t i = 0; i < next.size() && exact; ++i) {
+        boost::multiprecision::divide_qr(next[i], divisor, quotients[i], rem);
+        exact = rem.is_zero();
+      }
+      if (exact) next.swap(quotients);
+    }
+    divisor = prev[0];
+    prev.swap(cur);
+    cur.swap(next);
   }
   return true;
+}
+
+// x·2^-scale, rounded once to long double precision.
+long double DyadicValue(const cpp_int& x, int32_t scale) {
+  return std::ldexp(x.convert_to<long double>(), -scale);
 }
 
 }  // namespace
@@ -110,18 +204,29 @@ void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, doub
     A[i] = A[i + 2];
     B[i] = -B[i + 2];
   }
-  // Unity gain at zero frequency (low-pass) or at the Nyquist frequency (high-pass).
-  double sa = 0.0, sb = 0.0;
-  for (size_t i = 0; i + 2 < kCoeffSlots; ++i) {
-    const double sign = HighPass && i % 2 ? -1.0 : 1.0;
-    sa += A[i] * sign;
-    sb += B[i] * sign;
+  // Decided on the b's as returned; they are the cascade's, expanded in double precision.
+  for (int32_t i = 1; i <= NPoles; ++i)
+    if (!std::isfinite(B[static_cast<size_t>(i)])) throw EQELMath2Error(routine + "the filter would be unstable");
+  const TScaledPoly poles = ScaledCharacteristic(&B[1], NPoles);
+  std::vector<cpp_int> image = BilinearImage(poles.Coeff);
+  // 1 - sum b_i s_i, the gain's denominator, exactly: at zero frequency (s_i = 1) for a
+  // low-pass, at the Nyquist frequency (s_i = (-1)^i) for a high-pass. With many poles near
+  // z = 1 it is far smaller than the b's, and a sum in double precision keeps none of it.
+  const long double denominator = DyadicValue(HighPass ? image.back() : image.front(), poles.Scale);
+  if (!RootsInLeftHalfPlane(std::move(image))) throw EQELMath2Error(routine + "the filter would be unstable");
+  // The numerator's terms a_i s_i share one sign, so its sum loses nothing.
+  long double numerator = 0.0L;
+  for (int32_t i = 0; i <= NPoles; ++i) {
+    const long double sign = HighPass && i % 2 ? -1.0L : 1.0L;
+    numerator += A[static_cast<size_t>(i)] * sign;
   }
-  const double gain = sa / (1.0 - sb);
-  for (size_t i = 0; i + 2 < kCoeffSlots; ++i) A[i] /= gain;
-  // Many poles at a low cut-off cluster near z = 1, where the rounding of the expanded
-  // cascade moves some of them out of the circle.
-  if (!RecursionIsStable(B.data(), NPoles)) throw EQELMath2Error(routine + "the filter would be unstable");
+  // A cut-off at the very end of the range leaves no pass band: the poles of the design lie
+  // on the circle, moved inside only by rounding, and every a_i is 0.
+  if (!(numerator != 0.0L) || !std::isfinite(numerator))
+    throw EQELMath2Error(routine + "the filter would be unstable");
+  const long double gain = numerator / denominator;
+  for (int32_t i = 0; i <= NPoles; ++i)
+    A[static_cast<size_t>(i)] = static_cast<double>(A[static_cast<size_t>(i)] / gain);
 
   a0 = A[0];
   Coeffs->Resize(2, NPoles);

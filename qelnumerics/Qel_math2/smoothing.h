@@ -124,13 +124,24 @@ void MovingKernelFilter(const Qel_vector::TVector* SourceVec, int32_t FirstElem,
 // Raises EQELMath2Error, in this order, "CalcChebFilterCoeffs: NPoles must be even",
 // "CalcChebFilterCoeffs: NPoles must not exceed 20", "CalcChebFilterCoeffs: invalid Ripple
 // value", "CalcChebFilterCoeffs: invalid cutoff frequency" and "CalcChebFilterCoeffs:
-// missing argument" (null Coeffs). The recursion must be stable: when a pole of the
-// computed coefficients (a root of z^NPoles - Σ b_i z^(NPoles - i)) lies on or outside
-// the unit circle, it raises "CalcChebFilterCoeffs: the filter would be unstable" with
-// a0 and Coeffs untouched. That happens at the ends of the frequency range (0 and 0.5
-// always) and with many poles at a low cut-off, where the rounding of the expanded
-// cascade moves clustered poles out: a low-pass Butterworth of 12 poles below a cut-off
-// of about 0.015, of 20 poles below about 0.05; ripple and high-pass shift the limit.
+// missing argument" (null Coeffs).
+// The b_i are the cascade's, expanded in double precision, so that stored designs keep
+// them. The design is judged on them exactly as returned: every double is a dyadic
+// rational, and the poles (the roots of z^NPoles - sum b_i z^(NPoles - i)) are placed by a
+// test in integer arithmetic, with no rounding. When one lies on or outside the unit
+// circle it raises "CalcChebFilterCoeffs: the filter would be unstable" with a0 and Coeffs
+// untouched. The a_i are then scaled so that the pass-band gain of the returned
+// coefficients, (a0 + sum a_i s_i) / (1 - sum b_i s_i) with s_i = 1 for a low-pass (zero
+// frequency) and (-1)^i for a high-pass (the Nyquist frequency), is 1 within a few units
+// of rounding; the denominator is summed exactly, since with many poles near z = 1 it is
+// far smaller than the b_i.
+// Refused, then: cut-offs of 0 and 0.5, whose poles lie on the circle (rounding keeps
+// those of 2 poles at 0.5 inside, but a 2-pole high-pass there has no pass band left,
+// every a_i being 0, and is refused with the same message), and many poles near either
+// end, where the rounding of the expanded cascade moves clustered poles out: a
+// Butterworth of 12 poles below a cut-off of about 0.015 or at 0.49 and above, of 20 poles
+// below about 0.05; ripple moves the lower limit up, to about 0.1 for 20 poles. Every
+// other design is accepted.
 void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, double Ripple, double& a0,
                           Qel_matrix::TMatrix* Coeffs);
 

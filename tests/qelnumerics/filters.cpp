@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <boost/multiprecision/cpp_int.hpp>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -368,7 +369,7 @@ TEST(Chebyshev, ButterworthAndChebyshevResponses) {
       // Chebyshev, 5 % ripple: from 4 poles on, the pass band stays within the ripple of
       // unity gain up to 0.8 of the cut-off (the cut-off itself lies lower on the edge).
       CalcChebFilterCoeffs(poles, false, fc, 5.0, a0, &m);
-      EXPECT_NEAR(Response(a0, m, 0), 1.0, 1e-9);
+      EXPECT_NEAR(Response(a0, m, 0), 1.0, 1e-8);  // rounded evaluation; exact gain below
       for (double f = 0; poles >= 4 && f < fc * 0.8; f += fc / 40) {
         const double r = Response(a0, m, f);
         EXPECT_GT(r, 0.95 - 1e-6) << poles << " " << fc << " " << f;
@@ -459,4 +460,179 @@ TEST(Chebyshev, ZeroPhaseToneResponse) {
             "ChebychevFilter: SourceVec, DestVec and/or coefficient matrix is undefined");
   EXPECT_EQ(MessageOf([&] { ChebychevFilter(&src, 1, n, &dst, a0, nullptr); }),
             "ChebychevFilter: SourceVec, DestVec and/or coefficient matrix is undefined");
+}
+
+namespace {
+
+using boost::multiprecision::cpp_int;
+using boost::multiprecision::cpp_rational;
+
+// A double as the dyadic rational it is.
+cpp_rational Exact(double x) {
+  int e = 0;
+  const double f = std::frexp(x, &e);
+  const cpp_int m = static_cast<int64_t>(std::ldexp(f, 53));
+  e -= 53;
+  return e >= 0 ? cpp_rational(m << e) : cpp_rational(m, cpp_int(1) << -e);
+}
+
+// Whether every root of z^n - b_1 z^(n-1) - ... - b_n lies strictly inside the unit circle,
+// decided exactly by the Schur-Cohn step-down on an integer multiple of the polynomial:
+// p -> (lead·p(z) - p(0)·z^m p(1/z)) / z keeps the roots inside while |p(0)| < lead. A row is
+// divided by the leading coefficient two rows up only where that leaves no remainder, so
+// the roots never depend on the division.
+bool PolesInsideUnitCircle(const std::vector<double>& b) {
+  const size_t n = b.size();
+  std::vector<cpp_rational> r(n + 1);
+  r[n] = 1;
+  cpp_int scale = 1;
+  for (size_t i = 0; i < n; ++i) {
+    r[n - 1 - i] = -Exact(b[i]);
+    scale = std::max(scale, boost::multiprecision::denominator(r[n - 1 - i]));  // powers of 2
+  }
+  std::vector<cpp_int> c(n + 1);
+  for (size_t j = 0; j <= n; ++j) c[j] = boost::multiprecision::numerator(cpp_rational(r[j] * scale));
+  cpp_int older = 0, q, rem;
+  for (size_t m = n; m >= 1; --m) {
+    if (abs(c[0]) >= c[m]) return false;
+    std::vector<cpp_int> next(m);
+    for (size_t i = 0; i < m; ++i) next[i] = c[m] * c[i + 1] - c[0] * c[m - 1 - i];
+    bool exact = older > 0;
+    for (size_t i = 0; i < m && exact; ++i) {
+      divide_qr(next[i], older, q, rem);
+      exact = rem == 0;
+    }
+    if (exact)
+      for (cpp_int& x : next) x /= older;
+    older = c[m];
+    c = std::move(next);
+  }
+  return true;
+}
+
+// The b's of the cascade design, written out from its steps: poles on the Butterworth circle
+// (warped onto the Chebyshev ellipse), each pair through the bilinear transform, moved to the
+// cut-off and multiplied into the polynomial in double precision.
+std::vector<double> CascadeB(int32_t np, bool highPass, double fc, double pr) {
+  std::vector<double> B(23, 0.0);
+  B[2] = 1;
+  for (int32_t p = 1; p <= np / 2; ++p) {
+    double rp = -std::cos(kPi / (2.0 * np) + (p - 1) * kPi / np);
+    double ip = std::sin(kPi / (2.0 * np) + (p - 1) * kPi / np);
+    if (pr != 0) {
+      const double es = std::sqrt((100.0 / (100.0 - pr)) * (100.0 / (100.0 - pr)) - 1.0);
+      const double vx = std::log(1.0 / es + std::sqrt(1.0 / (es * es) + 1.0)) / np;
+      double kx = std::log(1.0 / es + std::sqrt(1.0 / (es * es) - 1.0)) / np;
+      kx = (std::exp(kx) + std::exp(-kx)) / 2.0;
+      rp = rp * ((std::exp(vx) - std::exp(-vx)) / 2.0) / kx;
+      ip = ip * ((std::exp(vx) + std::exp(-vx)) / 2.0) / kx;
+    }
+    const double t = 2.0 * std::tan(0.5), w = 2.0 * kPi * fc, m = rp * rp + ip * ip;
+    double d = 4.0 - 4.0 * rp * t + m * t * t;
+    const double y1 = (8.0 - 2.0 * m * t * t) / d, y2 = (-4.0 - 4.0 * rp * t - m * t * t) / d;
+    const double k = highPass ? -std::cos(w / 2.0 + 0.5) / std::cos(w / 2.0 - 0.5)
+                              : std::sin(0.5 - w / 2.0) / std::sin(0.5 + w / 2.0);
+    d = 1.0 + y1 * k - y2 * k * k;
+    double b1 = (2.0 * k + y1 + y1 * k * k - 2.0 * y2 * k) / d;
+    const double b2 = (-k * k - y1 * k + y2) / d;
+    if (highPass) b1 = -b1;
+    const std::vector<double> TB = B;
+    for (size_t i = 2; i < 23; ++i) B[i] = TB[i] - b1 * TB[i - 1] - b2 * TB[i - 2];
+  }
+  std::vector<double> b;
+  for (int32_t i = 1; i <= np; ++i) b.push_back(-B[static_cast<size_t>(i) + 2]);
+  return b;
+}
+
+struct TDesign {
+  bool Accepted = false;
+  double a0 = 0;
+  std::vector<double> a, b;  // 1-based in the matrix, 0-based here
+};
+
+TDesign Design(int32_t poles, bool highPass, double fc, double ripple) {
+  TDesign d;
+  TMatrix m;
+  try {
+    CalcChebFilterCoeffs(poles, highPass, fc, ripple, d.a0, &m);
+  } catch (const EQELMath2Error&) {
+    return d;
+  }
+  d.Accepted = true;
+  for (int32_t i = 1; i <= poles; ++i) {
+    d.a.push_back(m.GetVal(1, i));
+    d.b.push_back(m.GetVal(2, i));
+  }
+  return d;
+}
+
+// |gain - 1| of the returned coefficients, exactly: (a0 + sum a_i s_i) / (1 - sum b_i s_i)
+// in the pass band, s_i = 1 at zero frequency (low-pass), (-1)^i at Nyquist (high-pass).
+double GainError(const TDesign& d, bool highPass) {
+  cpp_rational num = Exact(d.a0), den = 1;
+  for (size_t i = 0; i < d.b.size(); ++i) {
+    const int sign = highPass && (i + 1) % 2 ? -1 : 1;
+    num += sign * Exact(d.a[i]);
+    den -= sign * Exact(d.b[i]);
+  }
+  return std::fabs(static_cast<double>(cpp_rational((num - den) / den)));
+}
+
+}  // namespace
+
+// Every design is judged on the coefficients it returns, exactly: accepted designs are
+// stable with unit pass-band gain, and only unstable ones are refused.
+TEST(Chebyshev, DesignsJudgedExactly) {
+  const double cutoffs[] = {0.0,  0.0005, 0.001, 0.002, 0.003, 0.005, 0.0075, 0.01, 0.015, 0.02,
+                            0.025, 0.03,   0.04,  0.05,  0.075, 0.1,   0.125,  0.15, 0.2,   0.25,
+                            0.3,  0.35,   0.4,   0.45,  0.49,  0.499, 0.5};
+  int accepted = 0, refused = 0;
+  for (int32_t poles = 2; poles <= 20; poles += 2)
+    for (bool highPass : {false, true})
+      for (double fc : cutoffs)
+        for (double ripple : {0.0, 0.5, 5.0, 20.0}) {
+          const TDesign d = Design(poles, highPass, fc, ripple);
+          const std::vector<double> b = CascadeB(poles, highPass, fc, ripple);
+          const bool stable = PolesInsideUnitCircle(b);
+          const std::string what =
+              std::to_string(poles) + (highPass ? " high-pass " : " low-pass ") + std::to_string(fc) + " " +
+              std::to_string(ripple);
+          if (d.Accepted) {
+            ++accepted;
+            EXPECT_EQ(d.b, b) << what;  // bit for bit: stored designs do not move
+            EXPECT_TRUE(stable) << what;
+            EXPECT_LT(GainError(d, highPass), 1e-12) << what;
+          } else {
+            ++refused;
+            // A high-pass at Nyquist has no pass band left: every a is 0.
+            EXPECT_TRUE(!stable || (highPass && fc == 0.5)) << what;
+          }
+        }
+  RecordProperty("accepted", accepted);
+  RecordProperty("refused", refused);
+}
+
+// Designs at the edge of stability, judged on what is returned.
+TEST(Chebyshev, DesignsNearTheLimit) {
+  struct {
+    int32_t poles;
+    bool highPass;
+    double fc, ripple;
+    bool accepted;
+  } cases[] = {
+      {16, true, 0.03, 0.5, false},  // a pole at modulus 1.00005: growing output
+      {6, false, 0.001, 0.0, true},  // poles at modulus 0.9983: stable
+      {8, false, 0.003, 0.0, true},   {14, false, 0.02, 0.0, true},  {10, false, 0.01, 0.5, true},
+      {16, false, 0.03, 0.0, true},  // 1 - sum b = 1.3e-12 with b up to 4775: in doubles, 20 % off
+      {16, false, 0.05, 0.5, true},   {12, false, 0.01, 0.0, false}, {20, false, 0.05, 0.5, false},
+  };
+  for (const auto& c : cases) {
+    const TDesign d = Design(c.poles, c.highPass, c.fc, c.ripple);
+    const std::string what = std::to_string(c.poles) + " " + std::to_string(c.fc) + " " + std::to_string(c.ripple);
+    ASSERT_EQ(d.Accepted, c.accepted) << what;
+    EXPECT_EQ(PolesInsideUnitCircle(CascadeB(c.poles, c.highPass, c.fc, c.ripple)), c.accepted) << what;
+    if (d.Accepted) {
+      EXPECT_LT(GainError(d, c.highPass), 1e-12) << what;
+    }
+  }
 }
