@@ -48,13 +48,6 @@ class TGrepProgram {
     uint64_t AcceptOnTake = 0;
     uint64_t EndOnTake = 0;
     uint64_t StartStates = 0;
-
-    // The union of Table's entries for every state in Set.
-    static uint64_t Union(const std::vector<uint64_t>& Table, uint64_t Set) {
-      uint64_t out = 0;
-      for (size_t i = 0; Set != 0; i += 256, Set >>= 8) out |= Table[i + (Set & 255)];
-      return out;
-    }
   };
 
   // Builds the states of count tokens; raises std::bad_alloc when memory runs out.

@@ -28,7 +28,6 @@ int32_t TGrepThreads::NewNode(int64_t pos, int32_t parent) {
 }
 
 void TGrepThreads::RoomForNodes(TThread* list, int32_t count, size_t Reserve) {
-  if (FNodes.size() - static_cast<size_t>(FNodeTop) >= Reserve) return;
   Collect(list, count);
   // Room for as many nodes again as were kept, so that collecting stays rare.
   if (FNodes.size() - static_cast<size_t>(FNodeTop) >= Reserve + static_cast<size_t>(FNodeTop)) return;
@@ -142,7 +141,7 @@ TGrepThreads::TResult TGrepThreads::Run(std::string_view Text, int64_t start, in
       result = exLong;
       break;
     }
-    RoomForNodes(cur, curCount, reserve);
+    if (FNodes.size() - static_cast<size_t>(FNodeTop) < reserve) RoomForNodes(cur, curCount, reserve);
     // A new start tries after every thread of the earlier ones.
     if (FMatchNode < 0 && p <= stop) {
       FAddList = cur;

@@ -40,7 +40,7 @@ class TGrepThreads {
   };
 
   int32_t NewNode(int64_t pos, int32_t parent);
-  // Makes room for at least Reserve more nodes.
+  // Makes room for at least Reserve more nodes (there is less).
   void RoomForNodes(TThread* list, int32_t count, size_t Reserve);
   void Collect(TThread* list, int32_t count);
   void AddChar(int32_t s, int32_t node, int64_t pos);

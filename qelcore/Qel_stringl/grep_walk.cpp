@@ -6,35 +6,57 @@
 
 namespace Qel_stringl {
 
-uint64_t TGrepWalk::LiveAt(int64_t p, uint64_t after) const {
-  const TGrepProgram::TBitTables& bits = FProg.Bits();
-  const auto len = static_cast<int64_t>(FText.size());
-  const uint64_t next = bits.AcceptOnTake | (p == len ? bits.EndOnTake : 0) |
-                        TGrepProgram::TBitTables::Union(bits.Before, after);
-  return bits.Takes[static_cast<unsigned char>(FText[static_cast<size_t>(p - 1)])] & next;
-}
+namespace {
+
+// What the backward pass reads, copied out of the walk and its program so that the loops
+// over the text keep it in registers while they store live sets.
+struct TBackward {
+  const uint64_t* Takes;
+  const uint64_t* Before;
+  uint64_t AcceptOnTake, EndOnTake;
+  const char* Text;
+  int64_t Len;
+
+  TBackward(const TGrepProgram::TBitTables& bits, std::string_view text)
+      : Takes(bits.Takes.data()), Before(bits.Before.data()), AcceptOnTake(bits.AcceptOnTake),
+        EndOnTake(bits.EndOnTake), Text(text.data()), Len(static_cast<int64_t>(text.size())) {}
+
+  // The states at position p (1-based, up to the text's length) that lead to completion,
+  // from those at p + 1.
+  uint64_t LiveAt(int64_t p, uint64_t after) const {
+    uint64_t next = AcceptOnTake | (p == Len ? EndOnTake : 0);
+    for (size_t i = 0; after != 0; i += 256, after >>= 8) next |= Before[i + (after & 255)];
+    return Takes[static_cast<unsigned char>(Text[p - 1])] & next;
+  }
+};
+
+}  // namespace
+
+TGrepWalk::TGrepWalk(const TGrepProgram& Program)
+    : FProg(Program), FPointStates(Program.Bits().PointStates.data()), FPointAccept(Program.Bits().PointAccept.data()),
+      FPointAtEnd(Program.Bits().PointAtEnd.data()) {}
 
 bool TGrepWalk::PointLive(int32_t point, int64_t p, uint64_t live) const {
-  const TGrepProgram::TBitTables& bits = FProg.Bits();
   const auto at = static_cast<size_t>(point);
-  return bits.PointAccept[at] || (bits.PointAtEnd[at] && p == static_cast<int64_t>(FText.size()) + 1) ||
-         (bits.PointStates[at] & live) != 0;
+  return FPointAccept[at] || (FPointAtEnd[at] && p == static_cast<int64_t>(FText.size()) + 1) ||
+         (FPointStates[at] & live) != 0;
 }
 
 void TGrepWalk::FillBlock(int64_t b) {
-  const auto len = static_cast<int64_t>(FText.size());
+  const TBackward pass(FProg.Bits(), FText);
   const int64_t first = FWalkFrom + b * FBlockLen;
-  const int64_t last = std::min(first + FBlockLen - 1, len);
-  uint64_t live = last == len ? 0 : FCheckpoints[static_cast<size_t>(b + 1)];
-  for (int64_t p = last; p >= first; --p) FBlock[static_cast<size_t>(p - first)] = live = LiveAt(p, live);
-  FBlockAt = b;
+  const int64_t last = std::min(first + FBlockLen - 1, pass.Len);
+  uint64_t live = last == pass.Len ? 0 : FCheckpoints[static_cast<size_t>(b + 1)];
+  uint64_t* const block = FBlock.data();
+  for (int64_t p = last; p >= first; --p) block[p - first] = live = pass.LiveAt(p, live);
+  FBlockFirst = first;
+  FBlockLast = last;
 }
 
 uint64_t TGrepWalk::LiveSet(int64_t p) {
   if (p > static_cast<int64_t>(FText.size())) return 0;
-  const int64_t b = (p - FWalkFrom) / FBlockLen;
-  if (b != FBlockAt) FillBlock(b);
-  return FBlock[static_cast<size_t>(p - FWalkFrom - b * FBlockLen)];
+  if (p < FBlockFirst || p > FBlockLast) FillBlock((p - FWalkFrom) / FBlockLen);
+  return FBlock[static_cast<size_t>(p - FBlockFirst)];
 }
 
 bool TGrepWalk::Run(std::string_view Text, int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End) {
@@ -50,11 +72,17 @@ bool TGrepWalk::Run(std::string_view Text, int64_t start, int64_t stop, int32_t*
     FCheckpoints = std::move(checkpoints);
     FBlock = std::move(block);
   }
-  FBlockAt = -1;
-  uint64_t live = 0;
-  for (int64_t p = len; p >= start; --p) {
-    live = LiveAt(p, live);
-    if ((p - start) % FBlockLen == 0) FCheckpoints[static_cast<size_t>((p - start) / FBlockLen)] = live;
+  FBlockFirst = 0;
+  FBlockLast = -1;
+  {
+    const TBackward pass(FProg.Bits(), Text);
+    const int64_t blockLen = FBlockLen;
+    uint64_t* const checkpoints = FCheckpoints.data();
+    uint64_t live = 0;
+    for (int64_t p = len; p >= start; --p) {
+      live = pass.LiveAt(p, live);
+      if ((p - start) % blockLen == 0) checkpoints[(p - start) / blockLen] = live;
+    }
   }
 
   // The first start from which the pattern completes.

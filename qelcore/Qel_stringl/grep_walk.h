@@ -18,7 +18,7 @@ namespace Qel_stringl {
 class TGrepWalk {
  public:
   // Program must be bit-parallel and outlive the walk.
-  explicit TGrepWalk(const TGrepProgram& Program) : FProg(Program) {}
+  explicit TGrepWalk(const TGrepProgram& Program);
 
   // The leftmost match with its first character in start..stop (1-based), as backtracking
   // finds it: on success ValidFrom[k] is the position at which token k + 1 matched and End
@@ -27,9 +27,6 @@ class TGrepWalk {
   bool Run(std::string_view Text, int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End);
 
  private:
-  // The states at position p (1-based, up to the text's length) that lead to completion,
-  // from those at p + 1.
-  uint64_t LiveAt(int64_t p, uint64_t after) const;
   // Whether a thread at point (at position p) can still complete.
   bool PointLive(int32_t point, int64_t p, uint64_t live) const;
   // The live sets of block b, into FBlock.
@@ -37,10 +34,14 @@ class TGrepWalk {
   uint64_t LiveSet(int64_t p);
 
   const TGrepProgram& FProg;
+  // The program's closures of the points, which the walk asks at every branch.
+  const uint64_t* FPointStates;
+  const char* FPointAccept;
+  const char* FPointAtEnd;
   std::string_view FText;
   // The checkpoints (the live set at the first position of each block) and the live sets
-  // of the block the walk is in.
-  int64_t FWalkFrom = 0, FBlockLen = 0, FBlockAt = -1;
+  // of the block the walk is in, which holds positions FBlockFirst..FBlockLast.
+  int64_t FWalkFrom = 0, FBlockLen = 0, FBlockFirst = 0, FBlockLast = -1;
   std::vector<uint64_t> FCheckpoints, FBlock;
 };
 
