@@ -26,6 +26,9 @@ class TGrepMachine {
  public:
   // Builds the automaton of count tokens; raises std::bad_alloc when memory runs out.
   TGrepMachine(const TGrepToken* tokens, int32_t count, bool ignoreCase);
+  // The passes refer to the program they were built with.
+  TGrepMachine(const TGrepMachine&) = delete;
+  TGrepMachine& operator=(const TGrepMachine&) = delete;
 
   // The leftmost match with its first character at a position in start..stop (1-based),
   // as backtracking finds it: on success ValidFrom[k] is the position at which token k+1
