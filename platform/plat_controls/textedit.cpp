@@ -350,7 +350,8 @@ bool TTextEditor::Cut() {
 
 bool TTextEditor::Paste() {
   if (ReadOnly) return false;
-  String t = Clipboard()->AsText();
+  // The clipboard's bytes come from anywhere: only whole characters enter, as when typed.
+  String t = ValidUtf8Text(Clipboard()->AsText());
   // A one-line box takes the first line of what is pasted.
   if (!MultiLine) t = t.substr(0, t.find_first_of("\r\n"));
   return Replace(FSelStart, FSelLength, t);

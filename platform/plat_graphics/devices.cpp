@@ -5,6 +5,7 @@
 #include "platform/plat_graphics/internal/clipboard.h"
 #include "platform/plat_graphics/internal/text.h"
 #include "platform/plat_graphics/images.h"
+#include "platform/plat_sysutils.h"
 
 namespace plat {
 
@@ -85,6 +86,16 @@ void TClipboard::Open() {
 void TClipboard::Close() {
   std::lock_guard<std::mutex> guard(FLock);
   if (FOpenCount > 0) --FOpenCount;
+}
+
+String ValidUtf8Text(const String& Text) {
+  String out;
+  out.reserve(Text.size());
+  for (size_t i = 0, len = 0; i < Text.size(); i += len) {
+    const char32_t cp = DecodeUtf8At(Text, i, len);
+    if (len > 1 || cp < 0x80) out.append(Text, i, len);
+  }
+  return out;
 }
 
 TClipboard* Clipboard() {

@@ -64,6 +64,11 @@ class TClipboard : public TPersistent {
 // The process's clipboard.
 TClipboard* Clipboard();
 
+// Text from the clipboard or the host as the controls take it in: Text without the bytes
+// that start no valid UTF-8 sequence (as DecodeUtf8 reads it), which typing drops as well.
+// Whole characters, line ends and other control characters stay.
+String ValidUtf8Text(const String& Text);
+
 // The screen: its resolution, size and installed fonts.
 class TScreen : public TObject {
  public:

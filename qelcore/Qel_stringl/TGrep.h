@@ -89,9 +89,11 @@ class TGrep : public plat::TComponent {
   // and MatchStartPos hold its first character and MatchEndPos its last (one less than
   // MatchStartPos for an empty match), and every token's ValidFrom where the match took
   // it. On failure all three are 0, token 1's ValidFrom is the last start position at
-  // which it alone passed its own test (0 if none) and the others' 0. Never raises: when
-  // the memory for the search's state (bounded by the pattern: kilobytes for most, some
-  // MiB for long literals over many tokens) cannot be had, it reports no match.
+  // which it alone passed its own test (0 if none) and the others' 0. The search's state
+  // is bounded by the pattern (kilobytes for most, some MiB for long literals over many
+  // tokens); when that memory cannot be had, it raises EQELStringlError with the component
+  // message "not enough memory for the search", leaving the three positions and every
+  // token's ValidFrom 0. The next search starts afresh.
   bool MatchString(const std::string& Instring, int32_t& MatchPos);
 
   // Writes one line per token and then "no errors" or the reason of LastError to the text
@@ -102,7 +104,8 @@ class TGrep : public plat::TComponent {
   static std::string ErrorText(int32_t code);
 
  private:
-  // Builds the search state of the compiled tokens; on failure there is none.
+  // Builds the search state of the compiled tokens; when memory runs out there is none,
+  // and the next search tries again.
   void BuildMachine() noexcept;
 
   int32_t FLengRegExp = 0;

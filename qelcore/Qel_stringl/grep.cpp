@@ -1,7 +1,8 @@
 // TGrep: compiling patterns into tokens, searching with them and the token listing.
 #include <algorithm>
-#include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/plat_files.h"
@@ -337,37 +338,44 @@ void TGrep::BuildMachine() noexcept {
   if (FLengRegExp == 0) return;
   try {
     FMachine = std::make_unique<TGrepMachine>(FregExp.data(), FLengRegExp, FIgnoreCase);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     FMachine.reset();  // built again at the next search
   }
 }
 
 bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
   for (TGrepToken& t : FregExp) t.ValidFrom = 0;
+  // What a search that raises leaves: no match.
+  FMatchStartPos = 0;
+  FMatchEndPos = 0;
+  MatchPos = 0;
   const int64_t start = std::max(FSrcStartPos, 1);
   const auto len = static_cast<int64_t>(Instring.size());
   // At least the start and the position after it are tried, but no match begins
   // further than right behind the last character.
   int64_t stop = std::min(std::max(len, start + 1), len + 1);
   if (FLengRegExp > 0 && FregExp[0].Action == taBol) stop = std::min(start, len + 1);
-  if (!FMachine) BuildMachine();
+  if (FLengRegExp == 0 || start > stop) return false;
+  std::array<int32_t, MaxGrepTokens> validFrom{};
+  int32_t end = 0;
   bool found = false;
-  if (FMachine && start <= stop) {
-    std::array<int32_t, MaxGrepTokens> validFrom{};
-    int32_t end = 0;
+  const auto noMemory = [this] {
+    return EQELStringlError(Qel_qelbase::ComponentMessage(Name(), "not enough memory for the search"));
+  };
+  try {
+    if (!FMachine) FMachine = std::make_unique<TGrepMachine>(FregExp.data(), FLengRegExp, FIgnoreCase);
     found = FMachine->Search(Instring, start, stop, validFrom.data(), end);
-    if (found) {
-      for (int32_t k = 0; k < FLengRegExp; ++k) FregExp[static_cast<size_t>(k)].ValidFrom = validFrom[static_cast<size_t>(k)];
-      FMatchEndPos = end;
-    } else {
-      FregExp[0].ValidFrom = static_cast<int32_t>(FMachine->LastFirstTokenPass(Instring, start, stop));
-    }
+  } catch (const std::bad_alloc&) {
+    throw noMemory();
+  } catch (const std::length_error&) {
+    throw noMemory();  // more than the search's state can count
   }
   if (found) {
+    for (int32_t k = 0; k < FLengRegExp; ++k) FregExp[static_cast<size_t>(k)].ValidFrom = validFrom[static_cast<size_t>(k)];
     FMatchStartPos = FregExp[0].ValidFrom;
+    FMatchEndPos = end;
   } else {
-    FMatchStartPos = 0;
-    FMatchEndPos = 0;
+    FregExp[0].ValidFrom = static_cast<int32_t>(FMachine->LastFirstTokenPass(Instring, start, stop));
   }
   MatchPos = FMatchStartPos;
   return found;

@@ -402,6 +402,66 @@ TEST(TextEditing, InsertAndDeleteClipboardKeys) {
   EXPECT_EQ(f.edit->Text(), "a\xE2\x88\x91\xE2\x88\x91" "b");
 }
 
+// The clipboard may hold any bytes (another program's, on the host); a paste takes only
+// the whole characters of them into the edit and the memo, as typing does, and leaves the
+// clipboard as it was.
+TEST(TextEditing, PasteDropsBytesThatMakeNoCharacter) {
+  TEditForm f;
+  THostDriver host(&f.form);
+  struct Case {
+    const char* Name;
+    std::string Held;
+    std::string Pasted;  // into the edit; the memo keeps the line ends too
+    std::string IntoMemo;
+  };
+  const std::vector<Case> cases = {
+      {"stray bytes and a cut character", "ab\xFF\xFE\xC3" "cd", "abcd", "abcd"},
+      {"a lone continuation byte", "\xBC", "", ""},
+      {"a character cut at the end", "x\xE2\x88", "x", "x"},
+      {"an overlong form", "\xC0\xAF" "a", "a", "a"},
+      {"an encoded surrogate", "\xED\xA0\x80" "a", "a", "a"},
+      {"beyond the code space", "\xF4\x90\x80\x80", "", ""},
+      {"whole characters", "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80",
+       "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80"},
+      {"line ends between stray bytes", "a\xC3\nb\r\n\xFF" "c", "a", "a\nb\r\nc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Clipboard()->SetAsText(c.Held);
+    f.edit->SetFocus();
+    f.edit->SetText("[]");
+    f.edit->SetSelStart(1);
+    With(host, VK_CONTROL, 'V');
+    EXPECT_EQ(f.edit->Text(), "[" + c.Pasted + "]");
+    f.memo->SetText("");
+    f.memo->PasteFromClipboard();
+    EXPECT_EQ(f.memo->Text(), c.IntoMemo);
+    EXPECT_EQ(Clipboard()->AsText(), c.Held);
+  }
+
+  // Random bytes without control characters: a paste gives what typing them gives.
+  std::mt19937 random(83);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+      const unsigned pick = random() % 4;
+      const unsigned b = pick == 0 ? 0x20 + random() % 0x5F : pick == 1 ? 0x80 + random() % 0x40 : 0xC0 + random() % 0x40;
+      bytes += static_cast<char>(b);
+    }
+    // Moving the focus drops what the round before left half typed.
+    f.memo->SetFocus();
+    f.edit->SetFocus();
+    f.edit->SetText("");
+    host.Type(bytes);
+    const std::string typed = f.edit->Text();
+    f.edit->SetText("");
+    Clipboard()->SetAsText(bytes);
+    f.edit->PasteFromClipboard();
+    ASSERT_EQ(f.edit->Text(), typed) << "round " << round;
+    EXPECT_TRUE(ValidUtf8(f.edit->Text()));
+  }
+}
+
 // A text longer than the edit scrolls to keep the caret in view, and clicks hit what is
 // shown; the memo scrolls by lines and sideways.
 TEST(TextEditing, EditAndMemoKeepTheCaretInView) {
