@@ -4,8 +4,9 @@
 //
 // A character is one byte; positions count from 1 and 0 means "not found". Case
 // conversion and case-blind comparison touch only A-Z and a-z, and "blank" is the
-// character 32 only. No routine here raises an exception of its own or reads outside
-// its text.
+// character 32 only. No routine here reads outside its text, and none raises an
+// exception of its own but the regular-expression search (TGrep), when it cannot get the
+// memory a search needs.
 #pragma once
 
 #include <cstdint>
