@@ -10,6 +10,7 @@
 #include "platform/plat_files.h"
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_dstruct.h"
+#include "tests/shared/cut_file_helpers.h"
 
 using namespace Qel_dstruct;
 using Qel_qelbase::tsFalse;
@@ -508,4 +509,37 @@ TEST(TFeatureMatrix, AssignCopiesDescriptionsAndValues) {
   EXPECT_EQ(a.GetFeatProps(3)->FeatName(), "s");
   b.SetFeatValStr(3, 1, "x");  // a's handler now
   EXPECT_EQ(events, 1);
+}
+
+// A file cut inside a line is refused; one cut at a line end reads as far as it goes, as
+// the format lets its sections end with the file. Nothing after the "#" that ends the
+// values is read.
+TEST(TFeatureMatrix, CutFilesAreRefused) {
+  TFeatureMatrix m;
+  ASSERT_TRUE(m.Resize(2, 3));
+  m.SetFeatType(1, 1, fkString);
+  m.SetFeatType(2, 2, fkInteger);
+  m.GetFeatProps(1)->SetFeatName("Colour");
+  m.GetFeatProps(1)->SetSorted(true);
+  m.GetFeatProps(2)->SetFeatNum(1234);
+  for (int32_t o = 1; o <= 3; ++o) {
+    m.SetFeatValStr(1, o, o == 2 ? "dark\nred" : "red");
+    m.SetFeatValStr(2, o, std::to_string(o * 1111));
+  }
+  const std::string path = OutPath("cut.txt");
+  const std::string again = OutPath("cut_again.txt");
+  cut_files::ExpectCutFilesRefused({"feature matrix",
+                                    [&] {
+                                      m.Save(path);
+                                      return ReadFile(path);
+                                    },
+                                    [&](const std::string& Bytes) {
+                                      WriteFile(path, Bytes);
+                                      TFeatureMatrix back;
+                                      const bool ok = back.Load(path) == 0;
+                                      back.Save(again);
+                                      m.Save(path);
+                                      return cut_files::TReadBack{ok, ReadFile(again) == ReadFile(path)};
+                                    },
+                                    "\r\n#", cut_files::EndsAtLineEnd});
 }
