@@ -528,18 +528,15 @@ TEST(TFeatureMatrix, CutFilesAreRefused) {
   }
   const std::string path = OutPath("cut.txt");
   const std::string again = OutPath("cut_again.txt");
-  cut_files::ExpectCutFilesRefused({"feature matrix",
-                                    [&] {
-                                      m.Save(path);
-                                      return ReadFile(path);
-                                    },
+  m.Save(path);
+  const std::string whole = ReadFile(path);
+  cut_files::ExpectCutFilesRefused({"feature matrix", [&] { return whole; },
                                     [&](const std::string& Bytes) {
                                       WriteFile(path, Bytes);
                                       TFeatureMatrix back;
                                       const bool ok = back.Load(path) == 0;
                                       back.Save(again);
-                                      m.Save(path);
-                                      return cut_files::TReadBack{ok, ReadFile(again) == ReadFile(path)};
+                                      return cut_files::TReadBack{ok, ReadFile(again) == whole};
                                     },
                                     "\r\n#", cut_files::EndsAtLineEnd});
 }

@@ -386,17 +386,14 @@ TEST(TextLabelXml, CutFilesAreRefused) {
   a.Font()->SetSize(11);
   a.SetTxtLblCaption("Peak <a & b>");
   const std::string path = Dir + "/textlabel_cut.xml", again = Dir + "/textlabel_cut_again.xml";
-  cut_files::ExpectCutFilesRefused({"text label",
-                                    [&] {
-                                      WriteLabel(a, path, "L", true, 2);
-                                      return cut_files::ReadBytes(path);
-                                    },
+  WriteLabel(a, path, "L", true, 2);
+  const std::string whole = cut_files::ReadBytes(path);
+  cut_files::ExpectCutFilesRefused({"text label", [&] { return whole; },
                                     [&](const std::string& Bytes) {
                                       cut_files::WriteBytes(path, Bytes);
                                       TCustomTextLabel b;
                                       const bool ok = ReadLabel(b, path, "L");
                                       WriteLabel(b, again, "L", true, 2);
-                                      WriteLabel(a, path, "L", true, 2);
-                                      return cut_files::TReadBack{ok, FileText(again) == FileText(path)};
+                                      return cut_files::TReadBack{ok, cut_files::ReadBytes(again) == whole};
                                     }});
 }

@@ -372,11 +372,9 @@ TEST(CurveFitASC, CutFilesAreRefused) {
   TCurveFit f;
   Enter(f, {{1, 2}, {2.5, -4}, {3, 7.75}});
   const std::string path = OutPath("cut.asc"), again = OutPath("cut_again.asc");
-  cut_files::ExpectCutFilesRefused({"pairs",
-                                    [&] {
-                                      EXPECT_EQ(f.ExportAsASC(path, "cut", 2), "");
-                                      return ReadFile(path);
-                                    },
+  ASSERT_EQ(f.ExportAsASC(path, "cut", 2), "");
+  const std::string whole = ReadFile(path);
+  cut_files::ExpectCutFilesRefused({"pairs", [&] { return whole; },
                                     [&](const std::string& Bytes) {
                                       WriteFile(path, Bytes);
                                       TCurveFit g;
@@ -386,7 +384,6 @@ TEST(CurveFitASC, CutFilesAreRefused) {
                                       } catch (const Qel_math2::EQELMath2Error&) {  // a cut column count
                                       }
                                       EXPECT_EQ(g.ExportAsASC(again, "cut", 2), "");
-                                      EXPECT_EQ(f.ExportAsASC(path, "cut", 2), "");
-                                      return cut_files::TReadBack{ok, ReadFile(again) == ReadFile(path)};
+                                      return cut_files::TReadBack{ok, ReadFile(again) == whole};
                                     }});
 }

@@ -54,13 +54,24 @@ inline void ExpectCutFilesRefused(const TFormat& Format) {
     ASSERT_NE(at, std::string::npos);
     needed = at + Format.ReadsUpTo.size();
   }
+  // Lengths of the prefixes taken for sound, and of those read as another object.
+  std::vector<size_t> taken, changed;
   for (size_t n = 0; n < whole.size(); ++n) {
     const std::string prefix = whole.substr(0, n);
     const TReadBack r = Format.Read(prefix);
     if (!r.Accepted || (Format.PartialAllowed && Format.PartialAllowed(prefix))) continue;
-    EXPECT_GE(n, needed) << "a file cut after " << n << " of " << whole.size() << " bytes is reported sound";
-    EXPECT_TRUE(r.Same) << "a file cut after " << n << " bytes reads as another object";
+    if (n < needed) taken.push_back(n);
+    if (!r.Same) changed.push_back(n);
   }
+  const auto some = [](const std::vector<size_t>& v) {
+    std::string s;
+    for (size_t i = 0; i < v.size() && i < 8; ++i) s += " " + std::to_string(v[i]);
+    return s + (v.size() > 8 ? " ..." : "");
+  };
+  EXPECT_TRUE(taken.empty()) << taken.size() << " files cut short (of " << whole.size()
+                             << " bytes) reported sound, cut after" << some(taken);
+  EXPECT_TRUE(changed.empty()) << changed.size() << " files cut short read as another object, cut after"
+                               << some(changed);
 }
 
 // Scratch files of a test program.
