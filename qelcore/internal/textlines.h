@@ -2,6 +2,7 @@
 // that a file cut short left behind.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "platform/plat_files.h"
@@ -14,6 +15,16 @@ namespace qelcore_textlines {
 // have been cut anywhere ("$0000FF" of "$0000FFAA").
 inline bool ReadEndedLine(plat::TextFile& F, std::string& Line) {
   Line.clear();
+  // Mostly the line end is among the bytes read ahead already (plat::Eof fills them):
+  // then ReadLn ends there. Otherwise the line goes on past them, byte by byte.
+  if (!plat::Eof(F)) {
+    const char* begin = F.Buffer.data() + F.BufPos;
+    const char* end = F.Buffer.data() + F.BufEnd;
+    if (std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; }) != end) {
+      plat::ReadLn(F, Line);
+      return true;
+    }
+  }
   while (!plat::Eof(F)) {
     char c;
     plat::Read(F, c);

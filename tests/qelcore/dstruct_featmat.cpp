@@ -540,3 +540,34 @@ TEST(TFeatureMatrix, CutFilesAreRefused) {
                                     },
                                     "\r\n#", cut_files::EndsAtLineEnd});
 }
+
+// Lines that cross the file's read-ahead blocks (64 KiB) read as whole lines: the block
+// boundary falls between the CR and LF of a line end, just before its CR, or inside a
+// value.
+TEST(TFeatureMatrix, LinesAcrossReadAheadBlocks) {
+  const int32_t objects = 4000;
+  const size_t block = 64 * 1024;
+  std::string head = "#featdef 1 1\n" + DescLines(1, "v") + "#featvals 1 " + std::to_string(objects) + "\n";
+  for (size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 2)) head.insert(at, "\r");
+  const auto line = [](int32_t o) { return "1 " + std::to_string(o) + " value " + std::to_string(o * 7) + "\r\n"; };
+  for (const size_t beforeEnd : {size_t{1}, size_t{2}, size_t{5}}) {
+    // Line o is the last whose end, less beforeEnd bytes, lies before the boundary; the
+    // first value is padded to move that point onto it.
+    size_t start = head.size();
+    int32_t o = 1;
+    while (start + line(o).size() + line(o + 1).size() - beforeEnd <= block) start += line(o++).size();
+    const size_t pad = block - (start + line(o).size() - beforeEnd);
+    std::string text = head;
+    for (int32_t k = 1; k <= objects; ++k) text += line(k);
+    text.insert(head.size() + 7, std::string(pad, 'x'));  // "1 1 val|ue 7"
+    text += "#featend\r\n";
+    ASSERT_EQ(text.substr(block + beforeEnd - 2, 2), "\r\n");  // the line end beforeEnd bytes after the boundary
+    const std::string path = OutPath("blocks.txt");
+    WriteFile(path, text);
+    TFeatureMatrix m;
+    ASSERT_EQ(m.Load(path), 0) << beforeEnd;
+    ASSERT_EQ(m.NObjects(), objects);
+    EXPECT_EQ(m.GetFeatValStr(1, 1), "val" + std::string(pad, 'x') + "ue 7");
+    for (int32_t k = 2; k <= objects; ++k) ASSERT_EQ(m.GetFeatValStr(1, k), "value " + std::to_string(k * 7)) << k;
+  }
+}
