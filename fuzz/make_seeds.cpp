@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "platform/plat_files.h"
@@ -279,6 +280,38 @@ void Mat4DSeeds() {
   w.Close();
 }
 
+// Datatable elements: a mixed table behind the XML declaration, and a table of one cell
+// with values that are no numbers.
+void DataTableSeeds() {
+  Qel_datatable::TDataTable t;
+  t.Resize(3, 2);
+  t.SetComment("mixed <table> & \"names\"");
+  t.SetMScaleType(1, Qel_datatable::stNominal);
+  t.SetNominalID(1, 1, "red");
+  t.SetNominalID(1, 3, "<b&w>");
+  t.SetMScaleType(3, Qel_datatable::stRatio);
+  t.SetColName(2, " width ");
+  t.SetRowName(2, "obj 2");
+  t.SetColAttrib(3, -7);
+  t.SetRowAttrib(1, 65536);
+  for (int32_t c = 1; c <= 3; ++c)
+    for (int32_t r = 1; r <= 2; ++r) {
+      t.SetElem(c, r, c * 1.25 - r * 1e-3);
+      t.SetCellState(c, r, static_cast<uint8_t>(c * 16 + r));
+    }
+  const auto write = [](const Qel_datatable::TDataTable& Table, const std::string& Path, bool Header) {
+    plat::TextFile f;
+    plat::AssignFile(f, Path);
+    plat::Rewrite(f);
+    Qel_membl::DataTableXML::WriteDataTableXML(&Table, f, Header, "T", 10);
+    plat::CloseFile(f);
+  };
+  write(t, Seed("datatable_xml", "mixed.xml"), true);
+  t.Resize(1, 1);
+  t.SetElem(1, 1, std::numeric_limits<double>::quiet_NaN());
+  write(t, Seed("datatable_xml", "one.xml"), false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,5 +327,6 @@ int main(int argc, char** argv) {
   HandWrittenSeeds();
   TextReaderSeeds();
   Mat4DSeeds();
+  DataTableSeeds();
   return 0;
 }

@@ -24,8 +24,8 @@
 //   </membasedlearner>
 // The reader skips the first line, looks for the root element, takes DataId from its id
 // attribute, and applies the root's child elements in any order until modeldata, which
-// ends the reading; the mode names are matched without regard to case (an unknown name
-// leaves the mode as it was).
+// ends the reading (it needs its end tag; what follows it is not read); the mode names
+// are matched without regard to case (an unknown name leaves the mode as it was).
 //
 // The datatable element (Qel_membl::DataTableXML; tag names of TDTxmlTags), one element a
 // line, the children of colnames, rownames, colattrib, rowattrib, vardef and datacells

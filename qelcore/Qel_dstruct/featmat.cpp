@@ -9,6 +9,7 @@
 #include "qelcore/Qel_dstruct/TFeatureMatrix.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelcore/internal/numtext.h"
+#include "qelcore/internal/textlines.h"
 
 namespace Qel_dstruct {
 
@@ -594,7 +595,7 @@ bool TFeatureMatrix::ReadFeatDef(TextFile& F, const std::string& rest) {
     Integer ix = 0;
     Read(F, ix);  // skips blanks and line ends; raises on a line that is no description
     std::string text;
-    ReadLn(F, text);
+    if (!qelcore_textlines::ReadEndedLine(F, text)) return false;  // cut short
     text = Qel_stringl::StripLTBlanks(text);
     const size_t blank = text.find(' ');
     if (blank == std::string::npos) continue;  // a key without value
@@ -635,8 +636,11 @@ bool TFeatureMatrix::ReadFeatVals(TextFile& F, const std::string& rest) {
   ResizeStore(nFeats, nObjs);
   std::string line;
   while (!Eof(F)) {
-    ReadLn(F, line);
+    const bool ended = qelcore_textlines::ReadEndedLine(F, line);
     if (line.empty() || line[0] == '#') break;
+    // The values may end with the file, but a value line without its line end may have
+    // been cut short.
+    if (!ended) return false;
     int32_t p = 1;
     const int32_t f = Qel_stringl::ScanDecimal(line, p);
     const int32_t o = Qel_stringl::ScanDecimal(line, p);
@@ -652,12 +656,15 @@ int32_t TFeatureMatrix::LoadFromOpenFile(TextFile& F) {
   try {
     std::string line;
     while (!Eof(F)) {
-      ReadLn(F, line);
+      const bool ended = qelcore_textlines::ReadEndedLine(F, line);
       if (line.empty() || line[0] != '#') continue;
       const size_t blank = line.find(' ', 1);
       const std::string keyword = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
       const std::string rest =
           blank == std::string::npos ? std::string() : Qel_stringl::StripLTBlanks(line.substr(blank + 1));
+      // A keyword line without its line end may have been cut short ("#featvals 2 3" of
+      // "#featvals 2 31", "#feat" of "#featvals").
+      if (!ended) throw TMalformedFile{};
       const int32_t which = Qel_stringl::StringIx(keyword, false, {"featdef", "featvals", "featend"});
       if (which == 1) {
         result = 0;

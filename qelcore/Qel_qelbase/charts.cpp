@@ -257,7 +257,7 @@ namespace {
 
 // The label's own tag reader: like the library's, but comments are not skipped, the
 // contents of an opening tag run to the next ">" and stop before the first "</", and an
-// end tag has none. False at the end of the file before any "<".
+// end tag has none. False at the end of the file before any "<" or inside the tag.
 bool ReadLabelTag(TextFile& f, std::string& name, std::string& attributes, std::string& contents) {
   name.clear();
   attributes.clear();
@@ -273,6 +273,9 @@ bool ReadLabelTag(TextFile& f, std::string& name, std::string& attributes, std::
     tag += c;
     if (c == '>') break;
   }
+  // A tag that the end of the file cuts off is no tag: "</custtextlbl" of a file cut
+  // short must not end the element.
+  if (tag.empty() || tag.back() != '>') return false;
   const size_t close = tag.find("/>");
   const size_t end = close != std::string::npos ? close : (tag.empty() || tag.back() != '>' ? tag.size() : tag.size() - 1);
   const size_t blank = tag.find(' ');

@@ -93,9 +93,10 @@ class TColorArray : public plat::TComponent {
 
   // Reads a palette from the current line of an open text file; with AdjustSize the
   // palette first takes the file's last element number as Size. False when the header is
-  // bad, the palette is too small for it, a colour line is missing or is no hexadecimal
-  // colour (blanks or a "$" in the first column, at most 8 significant digits, blanks
-  // after), or reading fails; the palette is then unchanged.
+  // bad, the palette is too small for it, a colour line is missing, has no line end (a
+  // file cut short) or is no hexadecimal colour (blanks or a "$" in the first column, at
+  // most 8 significant digits, blanks after), or reading fails; the palette is then
+  // unchanged.
   bool ReadFromOpenTextFile(plat::TextFile& f, bool AdjustSize);
   bool LoadFromFile(const std::string& FileName, bool AdjustSize);
   // Writes elements FirstElem..LastElem (exchanged when reversed, limited to 1..Size).

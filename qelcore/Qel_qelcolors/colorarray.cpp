@@ -11,6 +11,7 @@
 #include "platform/plat_files.h"
 #include "platform/plat_math.h"
 #include "qelcore/Qel_qelcolors.h"
+#include "qelcore/internal/textlines.h"
 #include "qelcore/Qel_stringl.h"
 
 namespace Qel_qelcolors {
@@ -246,8 +247,8 @@ bool TColorArray::ReadFromOpenTextFile(TextFile& f, bool AdjustSize) {
     // is a failure and leaves the palette as it was.
     std::vector<TColor> colors;
     for (int64_t ix = first; ix <= last; ++ix) {
-      if (Eof(f)) return false;
-      ReadLn(f, line);
+      // A colour line without its line end may have been cut short.
+      if (!qelcore_textlines::ReadEndedLine(f, line)) return false;
       TColor color = 0;
       if (!ParseColorLine(line, color)) return false;
       colors.push_back(color);

@@ -189,7 +189,8 @@ class TCurveFit : public plat::TComponent {
   std::string ExportAsASC(const std::string& FName, const std::string& Comment, int32_t Precision) const;
   // Reads an ASC file of two columns; the store then holds exactly its pairs. 0 success;
   // -1..-4 the header's status (Qel_filesys::ReadHeaderOfASC); -5 a row attribute could
-  // not be read; -6 a value could not be read (or the file ends early); -7 the header
+  // not be read; -6 a value could not be read (or the file ends early, inside the last
+  // value too: one without a blank or line end after it may have been cut); -7 the header
   // announces nominal variables. On any failure the store is left as it was. Raises
   // EQELMath2Error "TCurveFit.ImportASC: number of columns must be 2 (is actually <n>)."
   // for another column count, plat::EInOutError when the file cannot be opened. Names may

@@ -10,6 +10,7 @@
 #include "qelcore/Qel_stringl.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/ascword.h"
 
 namespace Qel_math2 {
 
@@ -32,9 +33,12 @@ String ASCValueText(double x, int32_t Precision) {
 }
 
 // The next number of the file, in any form the export writes (NaN and infinities too).
-bool ReadASCNumber(TextFile& F, double& Value) {
-  const String word = Qel_filesys::ReadNextWordInTextFile(F);
-  if (word.empty()) return false;
+// A value of a row; with Last, one that the end of the file ends (a file cut short) is
+// refused.
+bool ReadASCNumber(TextFile& F, double& Value, bool Last = false) {
+  bool cut = false;
+  const String word = qelnumerics_asc::ReadASCWord(F, cut);
+  if (word.empty() || (Last && cut)) return false;
   if (word == "NAN") {
     Value = std::numeric_limits<double>::quiet_NaN();
     return true;
@@ -150,7 +154,7 @@ int32_t TCurveFit::ImportASC(const std::string& FName) {
         break;
       }
       if (rowNames) skipName();
-      if (!ReadASCNumber(F, x) || !ReadASCNumber(F, y)) {
+      if (!ReadASCNumber(F, x) || !ReadASCNumber(F, y, r == rows)) {
         status = -6;
         break;
       }

@@ -165,8 +165,8 @@ class TMemBasedLearner : public plat::TComponent {
   // Raises the platform's EInOutError when the file cannot be written.
   void StoreModelXML(const std::string& FName, const std::string& DataID) const;
   // 0 when the model was loaded; -1 when the file has no root element, no readable
-  // modeldata element, or another element before it (the learner is then left as it
-  // was). DataId receives the root's id attribute. A missing or unreadable file raises
+  // modeldata element (one without its end tag, as in a file cut short, included), or
+  // another element before it (the learner is then left as it was). DataId receives the root's id attribute. A missing or unreadable file raises
   // the platform's EInOutError, a numnnb element that is not a decimal integer
   // EConvertError; the learner is left as it was.
   int32_t LoadModelXML(const std::string& FName, std::string& DataId);

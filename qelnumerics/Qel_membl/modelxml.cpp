@@ -1,4 +1,6 @@
 // TMemBasedLearner: the XML model file.
+#include <algorithm>
+
 #include "platform/plat_files.h"
 #include "platform/plat_streams.h"
 #include "platform/plat_sysutils.h"
@@ -30,6 +32,15 @@ int32_t ScanNeighbourCount(const std::string& Content) {
   if (!Qel_stringl::IsValidDecInt(t) || !plat::TryStrToInt(t, value))
     throw plat::EConvertError("'" + Content + "' is not a valid integer value");
   return value;
+}
+
+// True when the first Length bytes of Text end with the end tag of Name (case-blind). The
+// tag reader stops right after the end tag it matched and runs to the end of its text when
+// there is none, so this tells a whole element from one that a cut file left open.
+bool EndsWithEndTag(const std::string& Text, plat::Int64 Length, const std::string& Name) {
+  const std::string tag = "</" + Name + ">";
+  const auto n = static_cast<size_t>(std::clamp<plat::Int64>(Length, 0, static_cast<plat::Int64>(Text.size())));
+  return n >= tag.size() && LowerCase(Text.substr(n - tag.size(), tag.size())) == tag;
 }
 
 }  // namespace
@@ -116,7 +127,7 @@ int32_t TMemBasedLearner::LoadModelXML(const std::string& FName, std::string& Da
     const int32_t tag = Qel_streams::ReadNextTagInStream(&elements, MBLxmlTagNames, elemAttrs, elemContent);
     status = loaded.ProcessXmlTag(static_cast<TMBLxmlTags>(tag), elemAttrs, elemContent);
   }
-  if (status != 1) return -1;
+  if (status != 1 || !EndsWithEndTag(content, elements.Position(), "modeldata")) return -1;
   AdoptLoaded(loaded);
   return 0;
 }

@@ -105,11 +105,14 @@ std::string ScaleName(TMScaleType Scale) {
 
 // One element of the text: its name and attribute text as written and, unless it closes
 // itself, its contents up to its end tag (to the end of the text when there is none),
-// entities not yet decoded.
+// entities not yet decoded. Closed tells whether the element ends as XML says: its start
+// tag ends with ">" and it closes itself or its end tag follows. A text cut short leaves
+// the element it cuts open.
 struct TXmlElement {
   std::string_view Name;
   std::string_view Attributes;
   std::string_view Content;
+  bool Closed = false;
 };
 
 // The elements of a text one after the other, at one level: an element's contents are
@@ -133,13 +136,14 @@ class TXmlCursor {
       std::string_view tag = FText.substr(FPos, end - FPos);
       FPos = close == std::string_view::npos ? FText.size() : close + 1;
       if (tag.empty() || tag.front() == '/') continue;
-      const bool selfClosing = tag.back() == '/';
+      const bool selfClosing = tag.back() == '/' && close != std::string_view::npos;
       if (selfClosing) tag.remove_suffix(1);
       size_t nameEnd = 0;
       while (nameEnd < tag.size() && !IsXmlSpace(tag[nameEnd])) ++nameEnd;
       E.Name = tag.substr(0, nameEnd);
       E.Attributes = tag.substr(nameEnd);
-      E.Content = selfClosing ? std::string_view() : ContentUpToEndTag(E.Name);
+      E.Closed = selfClosing;
+      E.Content = selfClosing ? std::string_view() : ContentUpToEndTag(E.Name, E.Closed);
       return true;
     }
   }
@@ -159,16 +163,19 @@ class TXmlCursor {
     return true;
   }
   // The text from FPos up to the first end tag of Name (case-blind); FPos moves past it.
-  std::string_view ContentUpToEndTag(std::string_view Name) {
+  // Found tells whether there was one.
+  std::string_view ContentUpToEndTag(std::string_view Name, bool& Found) {
     const size_t start = FPos;
     for (size_t at = FText.find("</", start); at != std::string_view::npos; at = FText.find("</", at + 2)) {
       const size_t nameAt = at + 2, closeAt = nameAt + Name.size();
       if (closeAt < FText.size() && FText[closeAt] == '>' && EqualsNoCase(FText.substr(nameAt, Name.size()), Name)) {
         FPos = closeAt + 1;
+        Found = true;
         return FText.substr(start, at - start);
       }
     }
     FPos = FText.size();
+    Found = false;
     return FText.substr(start);
   }
   std::string_view FText;
@@ -405,7 +412,9 @@ bool ReadDataTableXML(TDataTable* Table, const std::string& Text, const std::str
     if (TagOf(e.Name) != xmlDataTableId) continue;
     const std::string id = plat::LowerCase(std::string(TrimXmlSpace(XmlText(RawAttr(e.Attributes, "id")))));
     if (!wanted.empty() && id != wanted) continue;
-    if (!ReadTableContents(Table, e.Content)) return false;
+    // A text that ends inside the element (a file cut short) holds no whole table, whatever
+    // its contents would give.
+    if (!e.Closed || !ReadTableContents(Table, e.Content)) return false;
     StartPos += static_cast<int32_t>(src.Position());
     return true;
   }

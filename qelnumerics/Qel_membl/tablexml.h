@@ -44,12 +44,13 @@ void WriteDataTableXML(const Qel_datatable::TDataTable* Table, plat::TextFile& F
 // Finds the first datatable element at or after the 1-based position StartPos of Text
 // whose id equals DataID (case-blind, blanks around it ignored; an empty DataID takes
 // any), passing over XML declarations, comments, blank space and other elements with
-// their contents, and rebuilds Table from it, reading the text in place; StartPos then points past its end tag. False when
-// there is no such element or its contents are not a sound table (no size, or a size
-// that its text cannot hold; a column, row, slot or state outside its range; a scale
-// that is not one of the table's; a number or integer that cannot be read; a size whose
-// table would take more than 64 bytes of memory per byte of the element), with
-// StartPos unchanged and Table possibly rebuilt in part.
+// their contents, and rebuilds Table from it, reading the text in place; StartPos then
+// points past its end tag. False when there is no such element, when the text ends before
+// the element's end tag (a text cut short; Table is left as it was), or when its contents
+// are not a sound table (no size, or a size that its text cannot hold; a column, row,
+// slot or state outside its range; a scale that is not one of the table's; a number or
+// integer that cannot be read; a size whose table would take more than 64 bytes of memory
+// per byte of the element), with StartPos unchanged and Table possibly rebuilt in part.
 bool ReadDataTableXML(Qel_datatable::TDataTable* Table, const std::string& Text, const std::string& DataID,
                       int32_t& StartPos);
 

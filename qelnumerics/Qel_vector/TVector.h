@@ -104,8 +104,9 @@ class TVector : public TVectorOf<double> {
   // input/output errors raise the platform's EInOutError.
   int32_t ExportAsASC(const std::string& FName, int32_t Precision, const std::string& Comment) const;
   // Reads a one-column ASC file: 0; -8 no such file; -7 more than one column; -1 to -4 the
-  // header reader's status; -6 a value that is not a number ("NAN" and "###" read as 0);
-  // -5 an unreadable row attribute. After a failure in row k the vector has k elements
+  // header reader's status; -6 a value that is not a number ("NAN" and "###" read as 0),
+  // or a last value that runs into the end of the file without a blank or line end after
+  // it (a file cut short); -5 an unreadable row attribute. After a failure in row k the vector has k elements
   // (rows before it read). Comment gets line 1. A file that exists but cannot be read
   // raises the platform's EInOutError.
   int32_t ImportASC(const std::string& FName, std::string& Comment);
@@ -120,8 +121,9 @@ class TVector : public TVectorOf<double> {
   // lies beyond the current size and the file is too short for the values it announces or
   // more than 2^20 added elements would get no value. With AdjustVectorSize the vector is
   // resized to the last index. False when the vector is shorter than the last index
-  // (nothing read) or a value cannot be read (its position is skipped). Fires once when
-  // the index line was read.
+  // (nothing read) or a value cannot be read (its position is skipped); the last value
+  // counts as unreadable when it runs into the end of the file without a blank or line end
+  // after it, as in a file cut short. Fires once when the index line was read.
   bool LoadFromFile(const std::string& FileName, bool AdjustVectorSize);
   // AutoDetect true reads a file of values without index line: the vector is sized (with
   // AdjustVectorSize) to the number of non-empty lines holding a digit, then filled from

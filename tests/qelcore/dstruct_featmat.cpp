@@ -10,6 +10,7 @@
 #include "platform/plat_files.h"
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_dstruct.h"
+#include "tests/shared/cut_file_helpers.h"
 
 using namespace Qel_dstruct;
 using Qel_qelbase::tsFalse;
@@ -508,4 +509,65 @@ TEST(TFeatureMatrix, AssignCopiesDescriptionsAndValues) {
   EXPECT_EQ(a.GetFeatProps(3)->FeatName(), "s");
   b.SetFeatValStr(3, 1, "x");  // a's handler now
   EXPECT_EQ(events, 1);
+}
+
+// A file cut inside a line is refused; one cut at a line end reads as far as it goes, as
+// the format lets its sections end with the file. Nothing after the "#" that ends the
+// values is read.
+TEST(TFeatureMatrix, CutFilesAreRefused) {
+  TFeatureMatrix m;
+  ASSERT_TRUE(m.Resize(2, 3));
+  m.SetFeatType(1, 1, fkString);
+  m.SetFeatType(2, 2, fkInteger);
+  m.GetFeatProps(1)->SetFeatName("Colour");
+  m.GetFeatProps(1)->SetSorted(true);
+  m.GetFeatProps(2)->SetFeatNum(1234);
+  for (int32_t o = 1; o <= 3; ++o) {
+    m.SetFeatValStr(1, o, o == 2 ? "dark\nred" : "red");
+    m.SetFeatValStr(2, o, std::to_string(o * 1111));
+  }
+  const std::string path = OutPath("cut.txt");
+  const std::string again = OutPath("cut_again.txt");
+  m.Save(path);
+  const std::string whole = ReadFile(path);
+  cut_files::ExpectCutFilesRefused({"feature matrix", [&] { return whole; },
+                                    [&](const std::string& Bytes) {
+                                      WriteFile(path, Bytes);
+                                      TFeatureMatrix back;
+                                      const bool ok = back.Load(path) == 0;
+                                      back.Save(again);
+                                      return cut_files::TReadBack{ok, ReadFile(again) == whole};
+                                    },
+                                    "\r\n#", cut_files::EndsAtLineEnd});
+}
+
+// Lines that cross the file's read-ahead blocks (64 KiB) read as whole lines: the block
+// boundary falls between the CR and LF of a line end, just before its CR, or inside a
+// value.
+TEST(TFeatureMatrix, LinesAcrossReadAheadBlocks) {
+  const int32_t objects = 4000;
+  const size_t block = 64 * 1024;
+  std::string head = "#featdef 1 1\n" + DescLines(1, "v") + "#featvals 1 " + std::to_string(objects) + "\n";
+  for (size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 2)) head.insert(at, "\r");
+  const auto line = [](int32_t o) { return "1 " + std::to_string(o) + " value " + std::to_string(o * 7) + "\r\n"; };
+  for (const size_t beforeEnd : {size_t{1}, size_t{2}, size_t{5}}) {
+    // Line o is the last whose end, less beforeEnd bytes, lies before the boundary; the
+    // first value is padded to move that point onto it.
+    size_t start = head.size();
+    int32_t o = 1;
+    while (start + line(o).size() + line(o + 1).size() - beforeEnd <= block) start += line(o++).size();
+    const size_t pad = block - (start + line(o).size() - beforeEnd);
+    std::string text = head;
+    for (int32_t k = 1; k <= objects; ++k) text += line(k);
+    text.insert(head.size() + 7, std::string(pad, 'x'));  // "1 1 val|ue 7"
+    text += "#featend\r\n";
+    ASSERT_EQ(text.substr(block + beforeEnd - 2, 2), "\r\n");  // the line end beforeEnd bytes after the boundary
+    const std::string path = OutPath("blocks.txt");
+    WriteFile(path, text);
+    TFeatureMatrix m;
+    ASSERT_EQ(m.Load(path), 0) << beforeEnd;
+    ASSERT_EQ(m.NObjects(), objects);
+    EXPECT_EQ(m.GetFeatValStr(1, 1), "val" + std::string(pad, 'x') + "ue 7");
+    for (int32_t k = 2; k <= objects; ++k) ASSERT_EQ(m.GetFeatValStr(1, k), "value " + std::to_string(k * 7)) << k;
+  }
 }

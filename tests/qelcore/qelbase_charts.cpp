@@ -6,6 +6,7 @@
 
 #include "platform/plat_files.h"
 #include "qelcore/Qel_qelbase.h"
+#include "tests/shared/cut_file_helpers.h"
 
 using namespace plat;
 using namespace Qel_qelbase;
@@ -372,4 +373,27 @@ TEST(TextLabelXml, ToleratesForeignTagsBadValuesAndATruncatedFile) {
   WriteText(path, "nothing here\n");
   EXPECT_FALSE(ReadLabel(t, path, ""));
   std::remove(path.c_str());
+}
+
+// A label element cut anywhere before its end tag is refused: the fields read so far
+// would pass for the label.
+TEST(TextLabelXml, CutFilesAreRefused) {
+  TCustomTextLabel a;
+  a.SetTxtLblPosX(12.5);
+  a.SetTxtLblLayer(3);
+  a.SetTxtLblColorBkg(0x123456);
+  a.Font()->SetName("Arial");
+  a.Font()->SetSize(11);
+  a.SetTxtLblCaption("Peak <a & b>");
+  const std::string path = Dir + "/textlabel_cut.xml", again = Dir + "/textlabel_cut_again.xml";
+  WriteLabel(a, path, "L", true, 2);
+  const std::string whole = cut_files::ReadBytes(path);
+  cut_files::ExpectCutFilesRefused({"text label", [&] { return whole; },
+                                    [&](const std::string& Bytes) {
+                                      cut_files::WriteBytes(path, Bytes);
+                                      TCustomTextLabel b;
+                                      const bool ok = ReadLabel(b, path, "L");
+                                      WriteLabel(b, again, "L", true, 2);
+                                      return cut_files::TReadBack{ok, cut_files::ReadBytes(again) == whole};
+                                    }});
 }

@@ -7,6 +7,7 @@
 
 #include "platform/plat_files.h"
 #include "qelcore/Qel_qelcolors.h"
+#include "tests/shared/cut_file_helpers.h"
 
 using namespace Qel_qelcolors;
 using plat::TColor;
@@ -340,4 +341,27 @@ TEST(TColorArray, ReadsFromAnOpenFile) {
   EXPECT_EQ(ReadText(OutFile("out.txt")), "1 3\n000000FF\n0000FF00\n000000AB\n");
   // A file not open for output: false, no exception.
   EXPECT_FALSE(a.WriteToOpenTextFile(f, 1, 3));
+}
+
+TEST(TColorArray, CutFilesAreRefused) {
+  TColorArray a;
+  a.Resize(4);
+  const TColor colours[] = {0x00FF8040, 0x12345678, 0, static_cast<TColor>(0xFFFFFFFF)};
+  for (int i = 1; i <= 4; ++i) a.SetColorElem(i, colours[i - 1]);
+  const std::string path = cut_files::ScratchPath("palette.txt");
+  for (const bool adjust : {true, false}) {
+    cut_files::ExpectCutFilesRefused(
+        {adjust ? "resizing" : "in place",
+         [&] {
+           EXPECT_TRUE(a.StoreOnFile(1, 4, path));
+           return cut_files::ReadBytes(path);
+         },
+         [&](const std::string& Bytes) {
+           cut_files::WriteBytes(path, Bytes);
+           TColorArray back;
+           back.Resize(adjust ? 1 : 4);
+           const bool ok = back.LoadFromFile(path, adjust);
+           return cut_files::TReadBack{ok, back.Size() == 4 && back.IsEqual(&a)};
+         }});
+  }
 }

@@ -12,6 +12,7 @@
 #include "platform/plat_exceptions.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/shared/cut_file_helpers.h"
 
 using namespace Qel_math2;
 
@@ -363,4 +364,26 @@ TEST(CurveFitASC, FailedImportsLeaveTheStoreAsItWas) {
     EXPECT_EQ(std::string(e.what()), "TCurveFit.ImportASC: number of columns must be 2 (is actually 3).");
   }
   EXPECT_THROW(f.ImportASC(OutPath("no_such_file.asc")), plat::EInOutError);
+}
+
+// A file cut anywhere before its last value's line end is refused, the store left as it
+// was: a last value cut short ("7.7" of "7.75") would read as another pair.
+TEST(CurveFitASC, CutFilesAreRefused) {
+  TCurveFit f;
+  Enter(f, {{1, 2}, {2.5, -4}, {3, 7.75}});
+  const std::string path = OutPath("cut.asc"), again = OutPath("cut_again.asc");
+  ASSERT_EQ(f.ExportAsASC(path, "cut", 2), "");
+  const std::string whole = ReadFile(path);
+  cut_files::ExpectCutFilesRefused({"pairs", [&] { return whole; },
+                                    [&](const std::string& Bytes) {
+                                      WriteFile(path, Bytes);
+                                      TCurveFit g;
+                                      bool ok = false;
+                                      try {
+                                        ok = g.ImportASC(path) == 0;
+                                      } catch (const Qel_math2::EQELMath2Error&) {  // a cut column count
+                                      }
+                                      EXPECT_EQ(g.ExportAsASC(again, "cut", 2), "");
+                                      return cut_files::TReadBack{ok, ReadFile(again) == whole};
+                                    }});
 }

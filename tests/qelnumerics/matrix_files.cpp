@@ -8,12 +8,15 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "platform/plat_exceptions.h"
 #include "platform/plat_files.h"
 #include "platform/plat_streams.h"
 #include "qelcore/Qel_streams.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/shared/cut_file_helpers.h"
 
 using namespace Qel_matrix;
 using Qel_qelbase::TDouble2DArray;
@@ -437,4 +440,81 @@ TEST(MatrixFiles, IntegerMatrixHeadersAndTags) {
   EXPECT_EQ(r.NrOfColumns(), 3);
   EXPECT_EQ(r.GetVal(3, 2), -17);
   EXPECT_EQ(r.ProcessXmlTag(Qel_matrix::xmlMatEnd, "", ""), 1);
+}
+
+// Every proper prefix of a written file is refused by each reader: the header readers say
+// the file does not hold its data (or raise when not even the header is there), the block
+// and layer readers raise or give their failure codes. Files are whole records, so a cut
+// inside the padding of the last record counts too.
+TEST(MatrixFiles, CutFilesAreRefused) {
+  const std::string path = OutFile("cut.bin");
+  const auto value = [](int64_t e) { return e * 1.5 - 4; };
+  // Writes a file of the counts, Format 1 or 2, cell e holding value(e).
+  const auto writer = [&](int32_t nx, int32_t ny, int32_t nz, int32_t nt, int32_t format) {
+    return [=] {
+      TMatFileHeader h;
+      h.NumX = nx;
+      h.NumY = ny;
+      h.NumZ = nz;
+      h.NumT = nt;
+      h.DataID = "cut";
+      h.Format = format;
+      TMatFileWriter w(path, h);
+      for (int64_t e = 0; e < MatFileCellCount(h); ++e)
+        format == MatFileFormatDouble ? w.PutDouble(value(e)) : w.PutInteger(static_cast<int32_t>(e) - 3);
+      w.Close();
+      return cut_files::ReadBytes(path);
+    };
+  };
+  // Runs Read on the bytes written to the file; an input/output error is a refusal.
+  const auto reading = [&](std::function<cut_files::TReadBack()> Read) {
+    return [=](const std::string& Bytes) {
+      cut_files::WriteBytes(path, Bytes);
+      try {
+        return Read();
+      } catch (const plat::EInOutError&) {
+        return cut_files::TReadBack{};
+      }
+    };
+  };
+  const auto header = [&]<typename M>(std::type_identity<M>, int Dims) {
+    return reading([=] {
+      M m;
+      int32_t n[4] = {-1, -1, -1, -1}, format = 0;
+      std::string id;
+      bool ok;
+      if constexpr (requires { m.NrOfLayers(); })
+        ok = m.ReadBinaryHeader(path, n[0], n[1], n[2], n[3], id, format);
+      else
+        ok = m.ReadBinaryHeader(path, n[0], n[1], id, format);
+      return cut_files::TReadBack{ok, id == "cut" && n[0] == 3 && n[1] == 2 && (Dims < 3 || n[2] == 2)};
+    });
+  };
+  const int64_t blockCells = 3 * 2 * 2 * 2;
+  const cut_files::TFormat formats[] = {
+      {"matrix header", writer(3, 2, 0, 0, MatFileFormatDouble), header(std::type_identity<TMatrix>(), 2)},
+      {"Integer matrix header", writer(3, 2, 0, 0, MatFileFormatInteger), header(std::type_identity<TIntMatrix>(), 2)},
+      {"box header", writer(3, 2, 2, 0, MatFileFormatDouble), header(std::type_identity<TMat3D>(), 3)},
+      {"block", writer(3, 2, 2, 2, MatFileFormatDouble), reading([&] {
+         TMat4D m;
+         std::vector<double> seen;
+         m.OnReadElement = [&](plat::TObject*, int32_t, int32_t, int32_t, int32_t, double v) { seen.push_back(v); };
+         const bool ok = m.ReadBinary(path, 0, 0) == 0;
+         bool same = static_cast<int64_t>(seen.size()) == blockCells;
+         for (size_t e = 0; same && e < seen.size(); ++e) same = seen[e] == value(static_cast<int64_t>(e));
+         return cut_files::TReadBack{ok, same};
+       })},
+      {"last layer of a block", writer(3, 2, 2, 2, MatFileFormatDouble), reading([&] {
+         TMat4D m;
+         m.Resize(3, 2, 2, 2);
+         const bool ok = m.ReadLayer(path, 2, 2) == 0;
+         return cut_files::TReadBack{ok, m.GetVal(3, 2, 2, 2) == value(blockCells - 1)};
+       })},
+      {"last layer as an array", writer(3, 2, 2, 2, MatFileFormatDouble), reading([&] {
+         TDouble2DArray data;
+         const bool ok = Read4DLayer(path, 2, 2, data) == 0;
+         return cut_files::TReadBack{ok, data.size() == 3 && data[2].size() == 2 && data[2][1] == value(blockCells - 1)};
+       })},
+  };
+  for (const auto& f : formats) cut_files::ExpectCutFilesRefused(f);
 }

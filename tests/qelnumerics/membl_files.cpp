@@ -13,6 +13,7 @@
 
 #include "platform/plat_exceptions.h"
 #include "qelnumerics/Qel_membl.h"
+#include "tests/shared/cut_file_helpers.h"
 
 using namespace Qel_membl;
 using Qel_datatable::TDataTable;
@@ -390,4 +391,90 @@ TEST(MemBasedLearnerFiles, FailedBinaryLoadLeavesTheLearner) {
     EXPECT_TRUE(r == -1 || r == -2) << n;
   }
   ExpectSameModel(L, before);
+}
+
+namespace {
+
+bool SameTable(const TDataTable& a, const TDataTable& b) {
+  if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows() || a.Comment() != b.Comment()) return false;
+  for (int32_t c = 1; c <= a.NrOfColumns(); ++c) {
+    if (a.GetColName(c) != b.GetColName(c) || a.GetColAttrib(c) != b.GetColAttrib(c) ||
+        a.GetMScaleType(c) != b.GetMScaleType(c))
+      return false;
+    for (int32_t k = 1; k <= Qel_datatable::MaxNominalIDs; ++k)
+      if (a.GetNominalID(c, k) != b.GetNominalID(c, k)) return false;
+    for (int32_t r = 1; r <= a.NrOfRows(); ++r)
+      if (a.GetElem(c, r) != b.GetElem(c, r) || a.GetCellState(c, r) != b.GetCellState(c, r)) return false;
+  }
+  for (int32_t r = 1; r <= a.NrOfRows(); ++r)
+    if (a.GetRowName(r) != b.GetRowName(r) || a.GetRowAttrib(r) != b.GetRowAttrib(r)) return false;
+  return true;
+}
+
+bool SameLearner(const TMemBasedLearner& a, const TMemBasedLearner& b) {
+  return a.Comment() == b.Comment() && a.ModelName() == b.ModelName() && a.NumNearestNb() == b.NumNearestNb() &&
+         a.DistMode() == b.DistMode() && a.ScalingMode() == b.ScalingMode() && a.LocalModel() == b.LocalModel() &&
+         SameTable(*a.ModelData, *b.ModelData);
+}
+
+}  // namespace
+
+// Every piece of a written file that stops short of its end is refused: the datatable
+// element up to its end tag, the XML model file up to the end of its model data (nothing
+// after it is read), the binary model file up to its last byte.
+TEST(MemBasedLearnerFiles, CutFilesAreRefused) {
+  TMemBasedLearner sample, unpadded;
+  MakeSample(sample);
+  MakeSample(unpadded);
+  unpadded.ModelData->SetColName(2, "petal & width");  // the binary form strips names
+  const std::string path = OutFile("cut");
+  const auto learnerFormat = [&](const std::string& Name, const TMemBasedLearner& Sample, auto Store, auto Load,
+                                 std::string ReadsUpTo = {}) {
+    const TMemBasedLearner* sample = &Sample;
+    return cut_files::TFormat{Name,
+                              [=] {
+                                Store(*sample, path);
+                                return ReadAll(path);
+                              },
+                              [=](const std::string& Bytes) {
+                                WriteAll(path, Bytes);
+                                TMemBasedLearner back;
+                                std::string id;
+                                bool ok = false;
+                                try {
+                                  ok = Load(back, path, id) == 0;
+                                } catch (const plat::EConvertError&) {  // a neighbour count cut short
+                                }
+                                return cut_files::TReadBack{ok, id == "cut id" && SameLearner(back, *sample)};
+                              },
+                              ReadsUpTo};
+  };
+  const cut_files::TFormat formats[] = {
+      {"datatable element",
+       [&] {
+         plat::TextFile f;
+         plat::AssignFile(f, path);
+         plat::Rewrite(f);
+         DataTableXML::WriteDataTableXML(sample.ModelData, f, true, "T", 10);
+         plat::CloseFile(f);
+         return ReadAll(path);
+       },
+       [&](const std::string& Text) {
+         TDataTable back;
+         int32_t pos = 1;
+         const bool ok = DataTableXML::ReadDataTableXML(&back, Text, "T", pos);
+         if (!ok) {
+           EXPECT_EQ(pos, 1);
+         }
+         return cut_files::TReadBack{ok, SameTable(back, *sample.ModelData)};
+       }},
+      learnerFormat(
+          "XML model", sample, [](const TMemBasedLearner& L, const std::string& p) { L.StoreModelXML(p, "cut id"); },
+          [](TMemBasedLearner& L, const std::string& p, std::string& id) { return L.LoadModelXML(p, id); },
+          "</modeldata>"),
+      learnerFormat(
+          "binary model", unpadded, [](const TMemBasedLearner& L, const std::string& p) { L.StoreModelBin(p, "cut id"); },
+          [](TMemBasedLearner& L, const std::string& p, std::string& id) { return L.LoadModelBin(p, id); }),
+  };
+  for (const auto& f : formats) cut_files::ExpectCutFilesRefused(f);
 }

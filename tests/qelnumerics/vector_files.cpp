@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_exceptions.h"
 #include "platform/plat_streams.h"
 #include "qelcore/Qel_streams.h"
 #include "qelnumerics/Qel_vector.h"
 #include "tests/qelnumerics/vector_helpers.h"
+#include "tests/shared/cut_file_helpers.h"
 
 using namespace Qel_vector;
 using namespace vector_test;
@@ -379,4 +381,98 @@ TEST(VectorASC, IntegerImportRounds) {
   EXPECT_EQ(Elems(v), (std::vector<int32_t>{0, 2, -2}));
   EXPECT_EQ(v.ImportASC(MakeFile("int_big.asc", head + "1\n3e9\n2\n"), comment), -6);
   EXPECT_EQ(Elems(v), (std::vector<int32_t>{1, 2}));
+}
+
+// ---- Files cut short ----
+
+namespace {
+
+template <typename V>
+bool SameVector(const V& a, const V& b) {
+  return Elems(a) == Elems(b);
+}
+
+// A format of the vector V: Save writes Sample to a path, Load reads a path into a fresh
+// vector and tells whether it succeeded.
+template <typename V>
+cut_files::TFormat VectorFileFormat(const std::string& Name, const V& Sample,
+                                    std::function<void(const V&, const std::string&)> Save,
+                                    std::function<bool(V&, const std::string&)> Load) {
+  const std::string path = TempPath("cut_" + Name);
+  const V* sample = &Sample;
+  return {Name,
+          [=] {
+            Save(*sample, path);
+            return cut_files::ReadBytes(path);
+          },
+          [=](const std::string& Bytes) {
+            cut_files::WriteBytes(path, Bytes);
+            V back;
+            const bool ok = Load(back, path);
+            return cut_files::TReadBack{ok, SameVector(back, *sample)};
+          }};
+}
+
+template <typename V>
+cut_files::TFormat VectorStreamFormat(const std::string& Name, const V& Sample) {
+  const V* sample = &Sample;
+  return {Name,
+          [=] {
+            plat::TMemoryStream* s = nullptr;
+            sample->SaveToStream(s, 0, 0);
+            const std::string bytes(static_cast<const char*>(s->Memory()), static_cast<size_t>(s->Size()));
+            delete s;
+            return bytes;
+          },
+          [=](const std::string& Bytes) {
+            plat::TMemoryStream s;
+            if (!Bytes.empty()) s.WriteBuffer(Bytes.data(), static_cast<plat::Int64>(Bytes.size()));
+            s.SetPosition(0);
+            V back;
+            const bool ok = back.LoadFromStream(&s, true);
+            return cut_files::TReadBack{ok, SameVector(back, *sample)};
+          }};
+}
+
+}  // namespace
+
+TEST(VectorFiles, CutFilesAreRefused) {
+  // Values that the forms below write exactly.
+  TVector v, sci;
+  Load(v, std::vector<double>{1.5, -2.25, 7, 1234.5, 0.125});
+  Load(sci, std::vector<double>{1.5, -2.25, 2.5e-120, 1e100, 7});
+  TIntVector iv;
+  Load(iv, std::vector<int32_t>{12, -345, 6789, 0, 2147483647});
+  const auto storeReal = [](int32_t Precision) {
+    return [Precision](const TVector& x, const std::string& p) { ASSERT_TRUE(x.StoreOnFile(0, 0, Precision, p)); };
+  };
+  const auto loadText = [](auto& x, const std::string& p) { return x.LoadFromFile(p, true); };
+  const auto importASC = [](auto& x, const std::string& p) {
+    std::string comment;
+    try {
+      return x.ImportASC(p, comment) == 0;
+    } catch (const plat::EInOutError&) {  // the header's lines cut off
+      return false;
+    }
+  };
+  const cut_files::TFormat formats[] = {
+      VectorFileFormat<TVector>("text_fixed", v, storeReal(3), loadText),
+      VectorFileFormat<TVector>("text_scientific", sci, storeReal(-2), loadText),
+      VectorFileFormat<TVector>("text_short_scientific", sci, storeReal(-1), loadText),
+      VectorFileFormat<TIntVector>(
+          "int_text", iv, [](const TIntVector& x, const std::string& p) { ASSERT_TRUE(x.StoreOnFile(1, x.NrOfElem(), p)); },
+          loadText),
+      VectorFileFormat<TVector>(
+          "asc", v, [](const TVector& x, const std::string& p) { ASSERT_EQ(x.ExportAsASC(p, 4, "values"), 0); },
+          importASC),
+      VectorFileFormat<TVector>(
+          "asc_scientific", sci, [](const TVector& x, const std::string& p) { ASSERT_EQ(x.ExportAsASC(p, -2, ""), 0); },
+          importASC),
+      VectorFileFormat<TIntVector>(
+          "int_asc", iv, [](const TIntVector& x, const std::string& p) { ASSERT_EQ(x.ExportAsASC(p, "ints"), 0); },
+          importASC),
+      VectorStreamFormat<TVector>("stream", sci),
+      VectorStreamFormat<TIntVector>("int_stream", iv),
+  };
+  for (const auto& f : formats) cut_files::ExpectCutFilesRefused(f);
 }
