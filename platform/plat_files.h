@@ -34,8 +34,9 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 // Writes a file anew without putting the old one at risk. The new bytes go to a temporary
 // file in the target's folder, which takes the target's place (by a rename) only when
 // Commit finds that every write, the sync and the close succeeded. Until then, and after
-// any failure, the target stays byte for byte as it was and the temporary file is removed.
-// Once renamed, the folder is synced too, so that the new file is there after a power cut.
+// any failure before the rename, the target stays byte for byte as it was and the
+// temporary file is removed. Once renamed, the folder is synced too, so that the new file
+// is there after a power cut (a failure there fails the save, see Commit).
 // - Through a symbolic link the file it leads to is replaced; the link stays a link. A
 //   loop of links is refused (ELOOP) and stays as it is.
 // - The new file gets the old one's permission bits, its extended attributes (ACLs,
@@ -160,7 +161,8 @@ void Rewrite(TextFile& F);
 void Append(TextFile& F);
 // Flushes (for output) and closes; a file opened by Rewrite then replaces the old one.
 // Raises 103 when not open, 101 when the flush, an earlier write, the sync or the close
-// failed (the file is closed all the same, and after Rewrite the old file is kept). While
+// failed (the file is closed all the same, and after Rewrite the old file is kept), and
+// when the sync of the folder after the rename failed (the new file is in place). While
 // an exception raised since Rewrite unwinds, the new file is dropped without raising.
 void CloseFile(TextFile& F);
 // Writes what is buffered. Raises 103, 105, 101.
