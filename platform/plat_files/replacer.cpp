@@ -82,7 +82,8 @@ constexpr uint64_t kTempSlots = 16;
 
 String TempName(const String& prefix, uint64_t varying) {
   char tag[24];
-  std::snprintf(tag, sizeof tag, "%012llx~", static_cast<unsigned long long>((varying << 16) | TagCheck(prefix, varying)));
+  const uint64_t digits = (varying << 16) | TagCheck(prefix, varying);
+  std::snprintf(tag, sizeof tag, "%012llx~", static_cast<unsigned long long>(digits));
   return prefix + tag;
 }
 

@@ -846,7 +846,8 @@ TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
   EXPECT_EQ(Slurp(name), "saved");
   entries = save_test::FolderEntries(dir.string());
   // The killed save's file is known by what it holds: a later save may take its name back.
-  for (const std::string& entry : entries) EXPECT_NE(Slurp(Path(entry)), "half") << entry << " is the killed save's file";
+  for (const std::string& entry : entries)
+    EXPECT_NE(Slurp(Path(entry)), "half") << entry << " is the killed save's file";
   for (const std::string& other : others) EXPECT_EQ(std::count(entries.begin(), entries.end(), other), 1) << other;
   EXPECT_EQ(entries.size(), others.size() + 2) << "the running save's file stays";
   EXPECT_TRUE(running.Commit());
