@@ -34,13 +34,17 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 // Writes a file anew without putting the old one at risk. The new bytes go to a temporary
 // file in the target's folder, which takes the target's place (by a rename) only when
 // Commit finds that every write, the sync and the close succeeded. Until then, and after
-// any failure, the target stays byte for byte as it was and the temporary file is removed.
+// any failure before the rename, the target stays byte for byte as it was and the
+// temporary file is removed. Once renamed, the folder is synced too, so that the new file
+// is there after a power cut (a failure there fails the save, see Commit).
 // - Through a symbolic link the file it leads to is replaced; the link stays a link. A
 //   loop of links is refused (ELOOP) and stays as it is.
 // - The new file gets the old one's permission bits, its extended attributes (ACLs,
-//   security labels) and its owner and group, each where the system allows it: where the
-//   owner may not be kept (a save by another user) the group still is, when the saver
-//   belongs to it. A file that did not exist gets 0666 less the umask, as a plain create.
+//   security labels, capabilities) and its owner and group, each where the system allows
+//   it: where the owner may not be kept (a save by another user) the group still is, when
+//   the saver belongs to it. Capabilities, which the system drops at every write, are set
+//   by Commit after the last one. A file that did not exist gets 0666 less the umask, as a
+//   plain create.
 // - A target that is no regular file (a device, a pipe), a writable file whose folder
 //   cannot take a new file, and a file whose folder takes no neighbour of it (such as
 //   /proc/self/comm), are emptied and written in place, as there is no other way: a
@@ -49,14 +53,20 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 // - A writable file that the rename may not replace (someone else's file in a sticky
 //   folder, a bind-mounted file) is written in place by Commit, from the complete temporary
 //   file, after room for it was taken where the file system can: a full disk then keeps the
-//   old file, a failure while writing leaves it cut.
-// - Temporary files are named "." + the target's name + "." + 12 hex digits + "~" (8 that
-//   vary and 4 that check them against the name), are marked as the save's own by the
-//   extended attribute "user.qel.savetemp" (taken off again before the file takes the
-//   target's place), and locked while in use; a successful Commit removes those of its
-//   target that carry the mark and that no save holds, left by a save that was killed. A
-//   file merely named so stays. On a file system that takes no user extended attributes
-//   the check digits stand for the mark: a name chosen at will fits them once in 65536.
+//   old file, a failure while writing it there leaves it cut.
+// - Temporary files are named "." + the target's name + "." + 12 hex digits + "~": 8 that
+//   count a slot (0 for the one save of the name that runs, 1 for a second at the same
+//   time, and so on to 15; beyond that they vary at random) and 4 that check them against
+//   the name. They are marked as the save's own by the extended attribute
+//   "user.qel.savetemp" and locked before they get their name, where the file system makes
+//   unnamed files (otherwise just after), and keep the mark until they have taken the
+//   target's place: a save killed at any step leaves a file that later saves know as a
+//   save's own. Such files, marked and held by no save, are removed without reading the
+//   folder on every save: a save that finds its slot taken by one takes it back, a
+//   successful Commit removes those of its target under the slots' names, and a process's
+//   first save in a folder removes every one in that folder. A file merely named so stays.
+//   On a file system that takes no user extended attributes the check digits stand for
+//   the mark: a name chosen at will fits them once in 65536.
 // - The temporary file is made, renamed and removed through a handle of the folder it was
 //   made in, so that a folder renamed or swapped for a link meanwhile is never written
 //   through (see OpenAt).
@@ -86,11 +96,14 @@ class TFileReplacer {
   // True while an exception raised after Open is unwinding the stack, as when the
   // destructor of an object that owns the file runs because its save failed.
   bool Unwinding() const { return std::uncaught_exceptions() > FUncaught; }
-  // Syncs and closes the new file and renames it over the target. The writing counts as
-  // failed when it was marked so or when Unwinding; then, and when a step fails, the new
-  // file is removed, the target left untouched and the result is false with errno set
-  // (EIO for a failed writing). Written in place, the file is just closed. The replacer is
-  // closed afterwards either way.
+  // Syncs and closes the new file, renames it over the target and syncs the folder. The
+  // writing counts as failed when it was marked so or when Unwinding; then, and when a
+  // step before the rename fails, the new file is removed, the target left untouched and
+  // the result is false with errno set (EIO for a failed writing). A failed sync of the
+  // folder fails the save too, with the new file in place (it may not survive a power
+  // cut). A folder that the saver may write but not read is synced with its whole file
+  // system. Written in place, the file is just closed. The replacer is closed afterwards
+  // either way.
   bool Commit();
   // Closes and removes the new file; the target stays as it was.
   void Abandon();
@@ -101,6 +114,7 @@ class TFileReplacer {
   int FDir = -1;   // the target's folder while a temporary file is open
   String FTarget;  // the target's name in FDir
   String FTemp;    // the temporary file's name in FDir; empty when written in place
+  String FCapability;  // the old file's capabilities, set on the new file by Commit
   bool FFollow = true;  // Commit may follow a link at FTarget when it writes in place
   int FHandle = -1;
   bool FFailed = false;
@@ -147,7 +161,8 @@ void Rewrite(TextFile& F);
 void Append(TextFile& F);
 // Flushes (for output) and closes; a file opened by Rewrite then replaces the old one.
 // Raises 103 when not open, 101 when the flush, an earlier write, the sync or the close
-// failed (the file is closed all the same, and after Rewrite the old file is kept). While
+// failed (the file is closed all the same, and after Rewrite the old file is kept), and
+// when the sync of the folder after the rename failed (the new file is in place). While
 // an exception raised since Rewrite unwinds, the new file is dropped without raising.
 void CloseFile(TextFile& F);
 // Writes what is buffered. Raises 103, 105, 101.

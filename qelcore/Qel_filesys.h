@@ -249,17 +249,20 @@ void AbortAnyFileCopying();
 // Copies the tree of folder Source into folder Dest (created as needed). Links are
 // recreated as links, devices, pipes and sockets left out. Nothing happens when both name
 // the same folder (the same canonical path, or the same folder through links; names that
-// differ in case only are two folders) or Dest lies inside Source. Copied again over an
-// earlier copy, the tree replaces it: files and links are replaced, a link in Dest where
-// Source now holds a file or folder is removed first (never written through), and what
-// Dest holds beyond Source stays. Both trees are walked through open folder handles, each
-// name looked up once, relative to its folder and without following it, so that a folder
-// swapped for a link while the copy runs is never followed: in Dest the walk then stops
-// with EQELFileSysError naming it. The feedback gets each file's progress with its
-// destination name and the number of files begun so far.
-// AbortAnyFileCopying stops the walk. A folder that cannot be created, a link that cannot
-// be made and a file that cannot be read or copied stop the walk with EQELFileSysError
-// naming it (the files copied before stay; the failed one leaves no partial file).
+// differ in case only are two folders) or Dest lies inside Source, by its name or as the
+// system reaches it: Dest's nearest existing folder and every one above it are compared
+// with Source by device and inode, so that a bind mount of Source (or of a folder above it)
+// on Dest's way counts as Source. Copied again over an earlier copy, the tree replaces it:
+// files and links are replaced, a link in Dest where Source now holds a file or folder is
+// removed first (never written through), and what Dest holds beyond Source stays. Both
+// trees are walked through open folder handles, each name looked up once, relative to its
+// folder and without following it, so that a folder swapped for a link while the copy runs
+// is never followed: in Dest the walk then stops with EQELFileSysError naming it. The
+// feedback gets each file's progress with its destination name and the number of files
+// begun so far. AbortAnyFileCopying stops the walk. A folder that cannot be created, a link
+// that cannot be made and a file that cannot be read or copied stop the walk with
+// EQELFileSysError naming it (the files copied before stay; the failed one leaves no
+// partial file).
 void CopyFileTree(const plat::String& Source, const plat::String& Dest, bool CopyAttributes,
                   const TTreeCopyFeedBack& FeedBack);
 // Deletes the folder with everything below it (links are removed, not followed). Empty

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -73,18 +74,33 @@ bool TempTagOf(const String& entry, const String& prefix, uint64_t& tag) {
   return true;
 }
 
-// A name for the temporary file beside the entry Target, not yet taken with good odds.
-String TempNameBeside(const String& target) {
+// The first names a save tries for its temporary file: the varying digits count slots
+// 0, 1, 2... and the first free one is taken. A killed save's file can then only be under
+// one of these few names (or, with every slot busy, under a name at random), so that the
+// saves after it find it by name, without reading the folder.
+constexpr uint64_t kTempSlots = 16;
+
+String TempName(const String& prefix, uint64_t varying) {
+  char tag[24];
+  const uint64_t digits = (varying << 16) | TagCheck(prefix, varying);
+  std::snprintf(tag, sizeof tag, "%012llx~", static_cast<unsigned long long>(digits));
+  return prefix + tag;
+}
+
+// The varying digits of a name beyond the slots, not yet taken with good odds.
+uint64_t RandomVarying() {
   static std::atomic<uint64_t> counter{0};
   struct timespec ts {};
   ::clock_gettime(CLOCK_REALTIME, &ts);
   uint64_t mix = (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(ts.tv_nsec) ^
                  (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
-  const String prefix = TempPrefix(target);
-  const uint64_t varying = (mix ^ (mix >> 32)) & 0xFFFFFFFFull;
-  char tag[24];
-  std::snprintf(tag, sizeof tag, "%012llx~", static_cast<unsigned long long>((varying << 16) | TagCheck(prefix, varying)));
-  return prefix + tag;
+  return (mix ^ (mix >> 32)) & 0xFFFFFFFFull;
+}
+
+// The name that a save's attempt Attempt gives its temporary file beside the entry whose
+// names begin with Prefix: the slots first, then names at random.
+String TempNameOfAttempt(const String& prefix, uint64_t attempt) {
+  return TempName(prefix, attempt < kTempSlots ? attempt : RandomVarying());
 }
 
 // The mark of a temporary file made by a save. A name alone proves little: a user's own
@@ -103,8 +119,10 @@ bool IsMarkedTemp(int fd, const String& prefix, uint64_t tag) {
   return errno == ENOTSUP && TagCheck(prefix, tag >> 16) == (tag & 0xFFFF);
 }
 
-// Takes the mark off before the file takes the target's place; a file the owner may not
-// write (a read-only target saved by root) is opened to its owner for the moment.
+// Takes the mark off the new file once it has taken the target's place (until then a
+// save killed at any step leaves a file that later saves know as a save's own). A file
+// the owner may not write (a read-only target saved by root) is opened to its owner for
+// the moment.
 void UnmarkTemp(int fd) {
   if (::fremovexattr(fd, kTempMark) == 0 || errno != EACCES) return;
   struct stat st;
@@ -112,6 +130,10 @@ void UnmarkTemp(int fd) {
   (void)::fremovexattr(fd, kTempMark);
   (void)::fchmod(fd, st.st_mode & 07777);
 }
+
+// A file's capabilities: the system drops them at every write to the file, so the new
+// file gets them after its last write.
+constexpr char kCapability[] = "security.capability";
 
 int OpenRetrying(int dir, const String& name, int flags) {
   int fd;
@@ -166,11 +188,13 @@ class TLiveTemps {
     std::lock_guard<std::mutex> hold(FLock);
     FIds.insert(Id);
   }
+  void Remove(const TId& Id) {
+    std::lock_guard<std::mutex> hold(FLock);
+    FIds.erase(Id);
+  }
   void Remove(int fd) {
     TId id;
-    if (!IdOf(fd, id)) return;
-    std::lock_guard<std::mutex> hold(FLock);
-    FIds.erase(id);
+    if (IdOf(fd, id)) Remove(id);
   }
   bool Holds(const TId& Id) {
     std::lock_guard<std::mutex> hold(FLock);
@@ -183,24 +207,106 @@ class TLiveTemps {
 };
 
 // Marks a new temporary file as in use, so that no other save takes it for one left by a
-// killed save (RemoveStaleTemps), then as a save's own. False when the file went before
-// the lock was taken.
-bool LockTemp(int fd) {
+// killed save (RemoveStaleTemps), then as a save's own. False when a file made under its
+// name (Named) went before the lock was taken.
+bool LockTemp(int fd, bool named) {
   TLiveTemps::TId id;
   if (TLiveTemps::IdOf(fd, id)) TLiveTemps::Get().Add(id);
   int rc;
   do rc = ::flock(fd, LOCK_EX);
   while (rc != 0 && errno == EINTR);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_nlink == 0) return false;
+  if (named && ::fstat(fd, &st) == 0 && st.st_nlink == 0) return false;
   MarkTemp(fd);
   return true;
 }
 
+// Gives the unnamed file Fd the entry Name of the folder Dir; false with errno set (EEXIST
+// when the name is taken). A process without the right to link a handle itself links it
+// through /proc.
+bool LinkTemp(int fd, int dir, const String& name) {
+  if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const String proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Removes the entry Name of the folder Dir when it is a temporary file whose names begin
+// with Prefix, marked as a save's own and held by no save: one left by a save that was
+// killed. It is locked first, which fails while its save runs. True when it went; errno
+// stays as it was.
+bool RemoveIfStale(int dir, const String& name, const String& prefix) {
+  struct TKeepErrno {
+    int Saved = errno;
+    ~TKeepErrno() { errno = Saved; }
+  } keep;
+  uint64_t tag = 0;
+  struct stat held, named;
+  // Only a plain file is opened: opening a device can do something.
+  if (!TempTagOf(name, prefix, tag) || ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(named.st_mode) || TLiveTemps::Get().Holds({named.st_dev, named.st_ino}))
+    return false;
+  int fd = OpenRetrying(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && IsMarkedTemp(fd, prefix, tag) &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !TLiveTemps::Get().Holds({held.st_dev, held.st_ino}) &&
+                       ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+                       named.st_ino == held.st_ino && ::unlinkat(dir, name.c_str(), 0) == 0;
+  ::close(fd);
+  return removed;
+}
+
+// Makes the temporary file beside the entry Target of the folder Dir, locked and marked,
+// and returns its handle (-1 with errno set); Temp gets its name. Where the file system
+// makes unnamed files, the file is locked and marked before it gets its name, so that a
+// save killed at any moment leaves no file that a later save would not know as a save's
+// own. A slot held by a killed save's file is taken back.
+int MakeTemp(int dir, const String& target, String& temp) {
+  const String prefix = TempPrefix(target);
+  constexpr uint64_t kAttempts = kTempSlots + 100;
+  // Read and write, whatever the caller asked: Commit may have to copy it over the target.
+  int fd = OpenRetrying(dir, ".", O_TMPFILE | O_RDWR);
+  if (fd >= 0) {
+    LockTemp(fd, false);
+    for (uint64_t attempt = 0; attempt < kAttempts; ++attempt) {
+      temp = TempNameOfAttempt(prefix, attempt);
+      bool linked = LinkTemp(fd, dir, temp);
+      if (!linked && errno == EEXIST && attempt < kTempSlots && RemoveIfStale(dir, temp, prefix))
+        linked = LinkTemp(fd, dir, temp);
+      if (linked) return fd;
+      if (errno != EEXIST) break;
+    }
+    TLiveTemps::Get().Remove(fd);
+    ::close(fd);
+    // A named file instead, which also reports why none can be made.
+  }
+  fd = -1;
+  for (uint64_t attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+    temp = TempNameOfAttempt(prefix, attempt);
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+    fd = OpenRetrying(dir, temp, flags);
+    if (fd < 0 && errno == EEXIST && attempt < kTempSlots && RemoveIfStale(dir, temp, prefix))
+      fd = OpenRetrying(dir, temp, flags);
+    int err = errno;
+    if (fd >= 0 && !LockTemp(fd, true)) {
+      TLiveTemps::Get().Remove(fd);
+      ::close(fd);
+      fd = -1;
+      err = EEXIST;
+    }
+    errno = err;
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
 // Gives the new file the old one's extended attributes (ACLs, security labels and the
-// user's own), as far as the system lets this process set them. From names the old file
-// itself: a link there is not followed.
-void CopyExtendedAttributes(const String& from, int to) {
+// user's own), as far as the system lets this process set them, except its capabilities,
+// which Capability receives (see kCapability). From names the old file itself: a link
+// there is not followed. A mark of a save's own that the old file kept, from a save killed
+// once it was in place, is not passed on.
+void CopyExtendedAttributes(const String& from, int to, String& capability) {
+  capability.clear();
   ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
   if (size <= 0) return;
   std::vector<char> names(static_cast<size_t>(size));
@@ -208,13 +314,18 @@ void CopyExtendedAttributes(const String& from, int to) {
   if (size <= 0) return;
   std::vector<char> value;
   for (size_t at = 0; at < static_cast<size_t>(size);) {
-    const char* name = names.data() + at;
-    at += std::char_traits<char>::length(name) + 1;
-    ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
+    const String name = names.data() + at;
+    at += name.size() + 1;
+    if (name == kTempMark) continue;
+    ssize_t length = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
     if (length < 0) continue;
     value.resize(static_cast<size_t>(length));
-    length = ::lgetxattr(from.c_str(), name, value.data(), value.size());
-    if (length >= 0) (void)::fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0);
+    length = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
+    if (length < 0) continue;
+    if (name == kCapability)
+      capability.assign(value.data(), static_cast<size_t>(length));
+    else
+      (void)::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(length), 0);
   }
 }
 
@@ -229,35 +340,17 @@ void KeepOwnerAndGroup(int fd, const struct stat& old) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
-// Makes the temporary file beside the entry Target of the folder Dir, locked and marked,
-// and returns its handle (-1 with errno set); Temp gets its name.
-int MakeTemp(int dir, const String& target, String& temp) {
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TempNameBeside(target);
-    // Read and write, whatever the caller asked: Commit may have to copy it over the target.
-    fd = OpenRetrying(dir, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    int err = errno;
-    if (fd >= 0 && !LockTemp(fd)) {
-      TLiveTemps::Get().Remove(fd);
-      ::close(fd);
-      fd = -1;
-      err = EEXIST;
-    }
-    errno = err;
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  return fd;
-}
-
 // Makes the temporary file for the entry Target of Dir and gives it the old file's owner,
 // group, extended attributes and permission bits (Old: null when there is no old file;
-// AttrSource names it for the attribute calls).
-int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, String& temp) {
+// AttrSource names it for the attribute calls); Capability receives the old file's
+// capabilities, for Commit.
+int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, String& temp,
+                    String& capability) {
+  capability.clear();
   int fd = MakeTemp(dir, target, temp);
   if (fd >= 0 && old != nullptr) {
     KeepOwnerAndGroup(fd, *old);
-    CopyExtendedAttributes(attrSource, fd);
+    CopyExtendedAttributes(attrSource, fd, capability);
     (void)::fchmod(fd, old->st_mode & 07777);
   }
   return fd;
@@ -270,33 +363,62 @@ bool WritesInPlaceInstead(int err, bool exists) {
   return err == EACCES || err == EPERM || err == EROFS || (err == ENOENT && exists);
 }
 
-// Removes the temporary files of the entry Target that a save marked as its own and that
-// no save holds: those left by a save that was killed. Each is locked first, which fails
-// while its save runs.
+// True the first time this process asks about the folder Dir, known by its device, inode
+// and time of birth (where the file system keeps one: a folder made anew may get the inode
+// of one removed). The list forgets all it knows when it grows long, so that a process
+// that saves into ever new folders does not grow with them.
+bool FirstVisit(int dir) {
+  struct statx st;
+  if (::statx(dir, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) return false;
+  if ((st.stx_mask & STATX_BTIME) == 0) st.stx_btime = {};
+  using TKey = std::tuple<uint32_t, uint32_t, uint64_t, int64_t, uint32_t>;
+  static std::mutex lock;
+  static std::set<TKey> seen;
+  std::lock_guard<std::mutex> hold(lock);
+  if (seen.size() >= 65536) seen.clear();
+  return seen.insert({st.stx_dev_major, st.stx_dev_minor, st.stx_ino, st.stx_btime.tv_sec, st.stx_btime.tv_nsec})
+      .second;
+}
+
+// The part of a temporary file's name before its 12 digits; false for a name of another form.
+bool TempPrefixOf(const String& entry, String& prefix) {
+  constexpr size_t kTail = kTempTagDigits + 1;
+  if (entry.size() < 3 + kTail || entry[0] != '.' || entry[entry.size() - kTail - 1] != '.') return false;
+  prefix = entry.substr(0, entry.size() - kTail);
+  uint64_t tag = 0;
+  return TempTagOf(entry, prefix, tag);
+}
+
+// Removes what killed saves left in the folder Dir (see RemoveIfStale), without reading
+// the folder on every save: the temporary files of the entry Target under the slots'
+// names, where a save of it puts its file while fewer than kTempSlots run at once; and, at
+// this process's first save in the folder, every save's temporary file in it (also those
+// under names at random, and those of other files).
 void RemoveStaleTemps(int dir, const String& target) {
   const String prefix = TempPrefix(target);
-  std::vector<std::pair<String, uint64_t>> stale;
+  for (uint64_t slot = 0; slot < kTempSlots; ++slot) RemoveIfStale(dir, TempName(prefix, slot), prefix);
+  if (!FirstVisit(dir)) return;
+  std::vector<std::pair<String, String>> found;  // names and their prefixes
   if (DIR* d = ::fdopendir(OpenRetrying(dir, ".", O_RDONLY | O_DIRECTORY))) {
-    uint64_t tag = 0;
+    String entryPrefix;
     while (struct dirent* ent = ::readdir(d))
-      if (TempTagOf(ent->d_name, prefix, tag)) stale.emplace_back(ent->d_name, tag);
+      if (TempPrefixOf(ent->d_name, entryPrefix)) found.emplace_back(ent->d_name, entryPrefix);
     ::closedir(d);
   }
-  for (const auto& [name, tag] : stale) {
-    struct stat held, named;
-    // Only a plain file is opened: opening a device can do something.
-    if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-        TLiveTemps::Get().Holds({named.st_dev, named.st_ino}))
-      continue;
-    int fd = OpenRetrying(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && IsMarkedTemp(fd, prefix, tag) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        !TLiveTemps::Get().Holds({held.st_dev, held.st_ino}) &&
-        ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-      (void)::unlinkat(dir, name.c_str(), 0);
-    ::close(fd);
-  }
+  for (const auto& [name, entryPrefix] : found) RemoveIfStale(dir, name, entryPrefix);
+}
+
+// Syncs the folder Dir, so that a rename in it survives a power cut. A folder that this
+// process may not read (only write and search) cannot be opened for that: the whole file
+// system is synced instead, through the file File that lives in it.
+bool SyncFolder(int dir, int file) {
+  int fd = OpenRetrying(dir, ".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return errno == EACCES && ::syncfs(file) == 0;
+  const bool ok = ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return ok;
 }
 
 // Copies the complete new file (From) over Target in place, for a target that the rename
@@ -361,6 +483,7 @@ TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
   FDir = std::exchange(Other.FDir, -1);
   FTarget = std::move(Other.FTarget);
   FTemp = std::move(Other.FTemp);
+  FCapability = std::move(Other.FCapability);
   FFollow = Other.FFollow;
   FHandle = std::exchange(Other.FHandle, -1);
   FFailed = std::exchange(Other.FFailed, false);
@@ -378,6 +501,7 @@ void TFileReplacer::CloseFolder() {
   FDir = -1;
   FTemp.clear();
   FTarget.clear();
+  FCapability.clear();
 }
 
 int TFileReplacer::Open(const String& FileName, bool ReadToo) {
@@ -405,7 +529,7 @@ int TFileReplacer::Open(const String& FileName, bool ReadToo) {
   if (FDir < 0) return -1;
   FTarget = name;
   FFollow = true;
-  FHandle = MakeReplacement(FDir, FTarget, exists ? &st : nullptr, target, FTemp);
+  FHandle = MakeReplacement(FDir, FTarget, exists ? &st : nullptr, target, FTemp, FCapability);
   if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
@@ -439,7 +563,7 @@ int TFileReplacer::OpenAt(int DirFd, const String& Name, bool ReadToo) {
   FTarget = Name;
   FFollow = false;
   FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr,
-                            "/proc/self/fd/" + std::to_string(FDir) + "/" + Name, FTemp);
+                            "/proc/self/fd/" + std::to_string(FDir) + "/" + Name, FTemp, FCapability);
   if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
@@ -461,13 +585,14 @@ bool TFileReplacer::Commit() {
   }
   int fd = std::exchange(FHandle, -1);
   if (FTemp.empty()) return ::close(fd) == 0 || errno == EINTR;
-  UnmarkTemp(fd);
-  bool ok = ::fsync(fd) == 0;
-  int err = errno;
-  // A second handle keeps the temporary file locked (marked as in use) until it has taken
+  if (!FCapability.empty()) (void)::fsetxattr(fd, kCapability, FCapability.data(), FCapability.size(), 0);
+  TLiveTemps::TId id{};
+  const bool live = TLiveTemps::IdOf(fd, id);
+  // A second handle keeps the temporary file locked (in use) and marked until it has taken
   // the target's place, and serves a copy written over the target.
-  int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (held < 0) TLiveTemps::Get().Remove(fd);
+  const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  bool ok = held >= 0 && ::fsync(fd) == 0;
+  int err = errno;
   if (::close(fd) != 0 && errno != EINTR && ok) {
     ok = false;
     err = errno;
@@ -475,15 +600,20 @@ bool TFileReplacer::Commit() {
   bool renamed = false;
   if (ok) {
     renamed = ::renameat(FDir, FTemp.c_str(), FDir, FTarget.c_str()) == 0;
-    if (!renamed) {
+    if (renamed) {
+      UnmarkTemp(held);
+      // Without the folder synced too, a power cut can bring the old file back.
+      if (!SyncFolder(FDir, held)) {
+        ok = false;
+        err = errno;
+      }
+    } else {
       err = errno;
       // Someone else's file in a sticky folder (EPERM) or a bind-mounted file (EBUSY) cannot
       // be replaced, but may be writable: then the new bytes, complete by now, are copied
       // over it.
       bool opened = false;
-      int over = (err == EPERM || err == EBUSY || err == EXDEV) && held >= 0
-                     ? WriteOver(held, FDir, FTarget, FFollow, opened)
-                     : -1;
+      int over = err == EPERM || err == EBUSY || err == EXDEV ? WriteOver(held, FDir, FTarget, FFollow, opened) : -1;
       if (over == 0)
         err = 0;
       else if (opened)
@@ -492,11 +622,9 @@ bool TFileReplacer::Commit() {
     }
   }
   if (!renamed) ::unlinkat(FDir, FTemp.c_str(), 0);
-  if (held >= 0) {
-    TLiveTemps::Get().Remove(held);
-    ::close(held);
-  }
-  if (ok) RemoveStaleTemps(FDir, FTarget);
+  if (live) TLiveTemps::Get().Remove(id);
+  if (held >= 0) ::close(held);
+  if (ok || renamed) RemoveStaleTemps(FDir, FTarget);
   CloseFolder();
   errno = err;
   return ok;

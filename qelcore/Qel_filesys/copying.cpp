@@ -127,6 +127,33 @@ bool IsSameOrInside(const String& Inner, const String& Outer) {
   return in.compare(0, out.size(), out) == 0 && (in.size() == out.size() || in[out.size()] == '/');
 }
 
+// True when the folder Dest, or the nearest folder above it that exists, is the folder
+// Source (St) or lies below it, as the system reaches them: that folder and each one above
+// it, up to the root, are compared with Source by device and inode, so that Source seen
+// through a bind mount or a link on Dest's way is found as well as by its own name.
+bool LandsInside(const String& Dest, const struct stat& Source) {
+  String path = ExcludeTrailingPathDelimiter(Dest);
+  TFdGuard at{-1};
+  while ((at.Fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0) {
+    // A name with no folder behind it: on to the one above it, by the text.
+    if (path.empty() || path == "/") return false;
+    const size_t slash = path.find_last_of(PathDelim);
+    path = slash == String::npos ? String() : slash == 0 ? String("/") : path.substr(0, slash);
+  }
+  for (int level = 0; level < 4096; ++level) {
+    struct stat st;
+    if (::fstat(at.Fd, &st) != 0) return false;
+    if (st.st_dev == Source.st_dev && st.st_ino == Source.st_ino) return true;
+    TFdGuard up{::openat(at.Fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    struct stat above;
+    if (up.Fd < 0 || ::fstat(up.Fd, &above) != 0 || (above.st_dev == st.st_dev && above.st_ino == st.st_ino))
+      return false;  // the root, or a folder that may not be searched
+    ::close(at.Release());
+    at.Fd = up.Release();
+  }
+  return false;
+}
+
 [[noreturn]] void CopyFailed(const String& What, const String& Name) {
   throw EQELFileSysError(What + " \"" + Name + "\"");
 }
@@ -379,9 +406,13 @@ void CopyFileTree(const String& Source, const String& Dest, bool CopyAttributes,
   String source = IncludeTrailingPathDelimiter(Source);
   String dest = IncludeTrailingPathDelimiter(Dest);
   if (source.empty() || dest.empty()) return;
-  // One folder under two names, or a copy into itself, which would never end. Names that
-  // differ in case only are two folders here.
-  if (SameFile(source, dest) || IsSameOrInside(dest, source)) return;
+  // One folder under two names, or a copy into itself, which would never end, by the names
+  // and by the folders the system reaches. Names that differ in case only are two folders
+  // here.
+  struct stat folder;
+  if (SameFile(source, dest) || IsSameOrInside(dest, source) ||
+      (::stat(source.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && LandsInside(dest, folder)))
+    return;
   struct TForget {
     ~TForget() { TreeCopy.FeedBack = nullptr; }
   } forget;

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -843,11 +845,146 @@ TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
   EXPECT_EQ(TrySaveText(name, "saved"), "");
   EXPECT_EQ(Slurp(name), "saved");
   entries = save_test::FolderEntries(dir.string());
-  EXPECT_EQ(std::count(entries.begin(), entries.end(), stale), 0) << "the killed save's file is gone";
+  // The killed save's file is known by what it holds: a later save may take its name back.
+  for (const std::string& entry : entries)
+    EXPECT_NE(Slurp(Path(entry)), "half") << entry << " is the killed save's file";
   for (const std::string& other : others) EXPECT_EQ(std::count(entries.begin(), entries.end(), other), 1) << other;
   EXPECT_EQ(entries.size(), others.size() + 2) << "the running save's file stays";
   EXPECT_TRUE(running.Commit());
   EXPECT_EQ(Slurp(name), "last");
+}
+
+namespace {
+
+// Saves Bytes through a TFileReplacer; false when the save failed.
+bool Replace(const String& Name, const std::string& Bytes) {
+  TFileReplacer out;
+  if (out.Open(Name, false) < 0) return false;
+  for (size_t at = 0; at < Bytes.size();) {
+    const ssize_t n = ::write(out.Handle(), Bytes.data() + at, std::min<size_t>(Bytes.size() - at, 1 << 20));
+    if (n <= 0) {
+      out.SetFailed();
+      break;
+    }
+    at += static_cast<size_t>(n);
+  }
+  return out.Commit();
+}
+
+}  // namespace
+
+// Saves of a large file killed at random moments, in the writing, the sync, the close or
+// the rename: each leaves at most a temporary file that later saves know as a save's own and
+// remove. The folder was saved into before the kills, so only the saves' own names lead
+// the later saves to those files.
+TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
+  const String name = Path("big.bin");
+  const std::string bytes(8 << 20, 'b');
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Replace(name, bytes));
+  const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::mt19937 random(83);
+  std::uniform_int_distribution<long> moment(0, 2 * oneSave.count());
+  int caughtHalfWay = 0;
+  for (int kill = 0; kill < 60; ++kill) {
+    int running[2];
+    ASSERT_EQ(::pipe(running), 0);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(running[0]);
+      (void)!::write(running[1], "r", 1);
+      for (;;) Replace(name, bytes);
+    }
+    ::close(running[1]);
+    char c;
+    EXPECT_EQ(::read(running[0], &c, 1), 1) << "the saving child did not start";
+    ::close(running[0]);
+    ::usleep(static_cast<useconds_t>(moment(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (save_test::FolderEntries(dir.string()).size() > 1) ++caughtHalfWay;
+  }
+  EXPECT_GT(caughtHalfWay, 0) << "no kill caught a save half-way";
+  EXPECT_TRUE(Replace(name, bytes));
+  EXPECT_TRUE(Replace(name, bytes));
+  EXPECT_EQ(Slurp(name), bytes);
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"big.bin"});
+}
+
+// A process's first save in a folder removes what killed saves left there under any
+// name and of any file (names at random, beyond the slots, are not looked up one by one).
+TEST_F(FilesTest, AProcesssFirstSaveInAFolderRemovesEveryKilledSavesFile) {
+  const String a = Make("a.txt", "a");
+  if (::setxattr(a.c_str(), "user.qel.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
+  Make("b.txt", "b");
+  KillASaveHalfWay(a);
+  const String random = Make(".b.txt.7f3e21c4a0b1~", "half");
+  ASSERT_EQ(::setxattr(random.c_str(), "user.qel.savetemp", "1", 1, 0), 0);
+  Make(".b.txt.7f3e21c5a0b1~", "the user's own");
+  ASSERT_EQ(save_test::FolderEntries(dir.string()).size(), 5u);
+
+  EXPECT_TRUE(Replace(Path("c.txt"), "c"));
+  EXPECT_EQ(save_test::FolderEntries(dir.string()),
+            (std::vector<std::string>{".b.txt.7f3e21c5a0b1~", "a.txt", "b.txt", "c.txt"}));
+}
+
+// The system drops a file's capabilities at every write to it: a save sets them again on
+// the new file after its last write.
+TEST_F(FilesTest, ASaveKeepsTheFilesCapabilities) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file capabilities";
+  // Version 2 of the value: effective, and CAP_NET_BIND_SERVICE permitted.
+  const uint32_t value[5] = {0x02000001u, 1u << 10, 0, 0, 0};
+  const String name = Make("tool", "old program");
+  ASSERT_EQ(::setxattr(name.c_str(), "user.qel.tag", "kept", 4, 0), 0);
+  if (::setxattr(name.c_str(), "security.capability", value, sizeof value, 0) != 0) {
+    // Nothing to keep here: a save must still work and keep the other attributes.
+    const int err = errno;
+    for (const TSaver& s : kSavers) EXPECT_EQ(s.save(name, s.what), "") << s.what;
+    char got[8] = {};
+    EXPECT_EQ(::getxattr(name.c_str(), "user.qel.tag", got, sizeof got), 4);
+    GTEST_SKIP() << "the file system of " << dir << " takes no capabilities: " << std::strerror(err);
+  }
+  for (const TSaver& s : kSavers) {
+    ASSERT_EQ(s.save(name, std::string(100000, 'p')), "") << s.what;
+    uint32_t got[8] = {};
+    EXPECT_EQ(::getxattr(name.c_str(), "security.capability", got, sizeof got), static_cast<ssize_t>(sizeof value))
+        << s.what << ": " << std::strerror(errno);
+    EXPECT_EQ(std::memcmp(got, value, sizeof value), 0) << s.what;
+    char tag[8] = {};
+    EXPECT_EQ(::getxattr(name.c_str(), "user.qel.tag", tag, sizeof tag), 4) << s.what;
+    EXPECT_EQ(Slurp(name), std::string(100000, 'p')) << s.what;
+  }
+  // A save that fails leaves the old file with its capabilities.
+  {
+    save_test::FileSizeLimit limit(1000);
+    EXPECT_FALSE(SaveText(name, std::string(5000, 'n')));
+  }
+  EXPECT_EQ(::getxattr(name.c_str(), "security.capability", nullptr, 0), static_cast<ssize_t>(sizeof value));
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"tool"});
+}
+
+// A folder its user may write into but not read: the folder cannot be opened for its sync
+// after the rename, so its whole file system is synced, and the save succeeds.
+TEST(SaveDurability, InAFolderThatMayNotBeRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to save as another user";
+  save_test::OpenScratch scratch;
+  const String folder = scratch / "dropbox";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+  std::string outcome = save_test::RunInChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
+    for (const TSaver& s : kSavers) EXPECT_EQ(s.save(folder + "/note.txt", s.what), "") << s.what;
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses to drop to user 65534";
+  EXPECT_EQ(outcome, "");
+  std::ifstream in(folder + "/note.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "stream");
+  EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"note.txt"});
 }
 
 // A file whose folder takes no neighbour of it (a file of /proc): written in place, as

@@ -1,11 +1,14 @@
 // Copying, deleting, renaming and scanning many files.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -208,6 +211,44 @@ TEST(CopyTree, RefusesItselfAndItsOwnSubfolders) {
   EXPECT_FALSE(Exists(dir / "Src/inner"));
   CopyFileTree(dir / "Src", dir / "Src/../Src/x/..", false, nullptr);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Src"), {}), 1);
+}
+
+// Source seen through a bind mount of itself, or of a folder above it, on Dest's way: the
+// copy would run into itself, so nothing is copied. A bind mount of another folder is no
+// such case. The mounts live in a private mount namespace of a child.
+TEST(CopyTree, RefusesItselfReachedThroughABindMount) {
+  ScratchDir dir("tree_bind");
+  WriteFile(dir / "top/src/a.txt", "a");
+  WriteFile(dir / "other/o.txt", "o");
+  for (const char* view : {"view", "topview", "otherview"}) std::filesystem::create_directory(dir / view);
+  const String src = dir / "top/src";
+  const auto expectNothingCopied = [&](const String& Dest) {
+    CopyFileTree(src, Dest, false, nullptr);
+    EXPECT_EQ(save_test::FolderEntries(src), std::vector<std::string>{"a.txt"}) << Dest;
+  };
+  std::string outcome = "skip";
+  if (RunningAsRoot())
+    outcome = save_test::RunInChild([&] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(src.c_str(), (dir / "view").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount((dir / "top").c_str(), (dir / "topview").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount((dir / "other").c_str(), (dir / "otherview").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        std::fprintf(stderr, "bind mount refused: %s\n", std::strerror(errno));
+        return false;
+      }
+      for (const char* dest : {"view", "view/inner", "view/inner/deeper/", "topview/src/inner", "topview/src/a.txt/x"})
+        expectNothingCopied(dir / dest);
+      EXPECT_FALSE(Exists(dir / "view/inner"));
+      CopyFileTree(src, dir / "otherview/inner", false, nullptr);
+      EXPECT_EQ(ReadFile(dir / "other/inner/a.txt"), "a") << "a bind mount of another folder takes the copy";
+      return true;
+    });
+  EXPECT_TRUE(outcome.empty() || outcome == "skip") << outcome;
+  if (outcome != "skip") return;
+  // Where no bind mount can be made, a link to the folder above Source stands in for one.
+  std::filesystem::create_directory_symlink(dir / "top", dir / "toplink");
+  expectNothingCopied(dir / "toplink/src/inner");
+  GTEST_SKIP() << "bind mounts are refused here: only a link on Dest's way was tried";
 }
 
 TEST(CopyTree, NamesDifferingInCaseAreTwoFolders) {
