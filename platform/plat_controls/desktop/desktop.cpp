@@ -79,6 +79,9 @@ void TDesktop::HandleEvents(bool Wait) {
       Application()->HandleException(Application());
     }
   }
+  // SDL only posts one SDL_QUIT when the compositor goes, and then keeps polling a socket
+  // that is closed.
+  wayland::CheckConnection();
   // Outside every handler (a modal loop runs inside one), nothing of them is at work.
   if (FDepth == 1) {
     FWindows.FreeGone();

@@ -17,6 +17,10 @@ Uint32 WindowFlags();
 // SDL_WINDOW_TOOLTIP), or 0 when such a window is not made here.
 Uint32 PopupFlags(Uint32 Flags);
 
+// Ends the process at once with the message the X11 host gives when the connection to the
+// compositor is broken (the compositor went, or it refused the program).
+void CheckConnection();
+
 // Keeps a shown Window above Parent, as its dialog or popup; with Parent null, Window
 // stands on its own again.
 void SetParent(SDL_Window* Window, SDL_Window* Parent);
