@@ -16,11 +16,8 @@
 #include "platform/plat_controls.h"
 #include "tests/shared/wayland_helpers.h"
 
-#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
-
 using namespace plat;
 using namespace wayland_helpers;
-using desktop_helpers::HeadlessPicture;
 
 namespace {
 
@@ -107,7 +104,119 @@ std::vector<uint32_t> WithPicture(std::vector<uint32_t> Picture, int Width, TBit
   return Picture;
 }
 
-// The form of the first test: an edit, a button that counts, one that opens a modal form,
+// A form with two menu captions (as a menu bar has) and a combo box, in a window smaller
+// than its menus' reach.
+struct TPopupForm {
+  static constexpr int Width = 240, Height = 160;
+  explicit TPopupForm(TForm* Form) : F(Form) {
+    F->SetCaption("Popup test");
+    F->SetBounds(300, 200, Width, Height);
+    for (auto [caption, menu, text, x] : {std::tuple{&File, &FileMenu, "File", 4}, {&View, &ViewMenu, "View", 180}}) {
+      *caption = new TLabel(F);
+      (*caption)->SetParent(F);
+      (*caption)->SetBounds(x, 4, 56, 22);
+      (*caption)->SetCaption(text);
+      *menu = new TPopupMenu(F);
+      for (const char* s : {"Open a file", "Save", "Close"}) {
+        auto* item = new TMenuItem(F);
+        item->SetCaption(s);
+        (*menu)->Items()->Add(item);
+      }
+    }
+    Combo = new TComboBox(F);
+    Combo->SetParent(F);
+    Combo->SetStyle(csDropDownList);
+    Combo->SetBounds(10, 60, 120, 21);
+    for (const char* s : {"one", "two", "three"}) Combo->Items()->Add(s);
+    Combo->SetItemIndex(0);
+  }
+  // The menu of a caption opens at its lower left corner (the caption's size is its text's).
+  void Wire() {
+    for (auto [caption, menu] : {std::pair{File, FileMenu}, {View, ViewMenu}})
+      caption->OnClick = [caption, menu](TObject*) {
+        const TPoint at = caption->ClientToScreen({0, caption->Height()});
+        menu->Popup(at.X, at.Y);
+      };
+  }
+  TForm* F;
+  TLabel* File = nullptr;
+  TLabel* View = nullptr;
+  TPopupMenu* FileMenu = nullptr;
+  TPopupMenu* ViewMenu = nullptr;
+  TComboBox* Combo;
+};
+
+// Menus and a dropped list show inside the window of the form that opens them, where they
+// would stand beside the form on X11: at their opener, moved inside the window where they
+// would cross its edge. The picture is the headless one of the form with the popup open.
+// First of the tests: once the desktop host is open in the process, a combo box drops its
+// list on the desktop, also the headless twin's.
+TEST(DesktopWayland, PopupsShowAtTheirOpener) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  constexpr int W = TPopupForm::Width, H = TPopupForm::Height;
+  const std::vector<uint32_t> plain = HeadlessPicture([](TForm* twin) { TPopupForm t(twin); });
+  // The combo box's arrow, pressed: the list drops below the box, over the form.
+  constexpr int ArrowX = 10 + 120 - 8, ArrowY = 70;
+  const std::vector<uint32_t> dropped = [] {
+    TForm twin;
+    TPopupForm t(&twin);
+    THostDriver driver(&twin);
+    driver.Click(ArrowX, ArrowY);
+    driver.MouseLeaveForm();
+    TBitmap* b = driver.Paint();
+    std::vector<uint32_t> pixels;
+    for (Integer y = 0; y < b->Height(); ++y)
+      for (Integer x = 0; x < b->Width(); ++x) pixels.push_back(b->ScanLine(y)[x]);
+    return pixels;
+  }();
+
+  Application()->Initialize();
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  TPopupForm t(main);
+  t.Wire();
+  TReports reports;
+  t.Combo->OnChange = [&](TObject*) { reports.SetText(t.Combo->Text()); };
+  TBitmap menu;
+  MenuPicture(t.FileMenu, menu);
+  ASSERT_GT(180 + menu.Width(), W) << "the View menu must cross the window's edge";
+  const auto mid = [](TControl* c) { return TPoint{c->Left() + c->Width() / 2, c->Top() + c->Height() / 2}; };
+  const auto below = [](TControl* c) { return c->Top() + c->Height(); };
+  struct TCase {
+    const char* Which;
+    int ClickX, ClickY;
+    std::vector<uint32_t> Expected;
+    bool Close;  // with Esc, to go on with the next case
+  };
+  const std::vector<TCase> cases = {
+      {"the File menu", mid(t.File).X, mid(t.File).Y, WithPicture(plain, W, menu, 4, below(t.File)), true},
+      {"the View menu", mid(t.View).X, mid(t.View).Y, WithPicture(plain, W, menu, W - menu.Width(), below(t.View)),
+       true},
+      {"the combo box's list", ArrowX, ArrowY, dropped, false},
+  };
+  RunWithPerson(main, "Popup test", [&](TWaylandPerson& p, auto fail) {
+    const auto window = [&] { return Compositor().Picture(WindowX, WindowY, W, H); };
+    p.Point(ScreenWidth - 1, ScreenHeight - 1);
+    if (!WaitFor([&] { return Mismatches(window(), plain) == 0; }, 60)) return fail("the form never showed");
+    for (const TCase& c : cases) {
+      p.Click(WindowX + c.ClickX, WindowY + c.ClickY);
+      p.Point(ScreenWidth - 1, ScreenHeight - 1);
+      if (!WaitFor([&] { return Mismatches(window(), c.Expected) == 0; }))
+        fail(std::string(c.Which) + " did not show at its opener (" +
+             std::to_string(Mismatches(window(), c.Expected)) + " pixels differ)");
+      if (!c.Close) continue;
+      p.Key(KEY_ESC);
+      if (!WaitFor([&] { return Mismatches(window(), plain) == 0; })) fail(std::string(c.Which) + " stayed");
+    }
+    // The list takes the pointer where it shows: its second row is chosen.
+    p.Click(WindowX + 30, WindowY + 81 + 1 + 16 + 8);
+    if (!WaitFor([&] { return reports.Text() == "two"; })) fail("the list's row was not chosen: " + reports.Text());
+  });
+  EXPECT_EQ(t.Combo->Text(), "two");
+  delete main;
+}
+
+// The form of the next test: an edit, a button that counts, one that opens a modal form,
 // and a popup menu.
 struct TTestForm {
   explicit TTestForm(TForm* Form) : F(Form) {
@@ -174,10 +283,15 @@ TEST(DesktopWayland, PersonUsesAForm) {
   t.Menu->Items()->Items(1)->OnClick = [&](TObject*) { reports.Add("Second"); };
   TBitmap menu;
   MenuPicture(t.Menu, menu);
-  // Opened at the pointer, the menu would cross the window's right edge: it moves inside.
-  const int menuX = std::min(150, Width - menu.Width()), menuY = 60;
-  ASSERT_LE(menuY + menu.Height(), Height);
-  const std::vector<uint32_t> withMenu = WithPicture(expected, Width, menu, menuX, menuY);
+  // Opened at the pointer near the lower right corner, the menu would cross the window's
+  // edges: it moves inside.
+  constexpr int PressX = 200, PressY = 100;
+  ASSERT_GT(PressX + menu.Width(), Width);
+  ASSERT_GT(PressY + menu.Height(), Height);
+  const int menuX = Width - menu.Width(), menuY = Height - menu.Height();
+  // The window shows the menu's picture there (the edit, which will hold text, aside).
+  std::vector<uint32_t> menuPixels;
+  for (Integer y = 0; y < menu.Height(); ++y) menuPixels.insert(menuPixels.end(), menu.ScanLine(y), menu.ScanLine(y) + menu.Width());
 
   size_t mismatches = expected.size();
   double idleShare = 1;
@@ -210,11 +324,13 @@ TEST(DesktopWayland, PersonUsesAForm) {
     if (!reported("click")) fail("the click never came");
     // The popup menu, opened with the right button, shows in the window at the pointer;
     // its second row is picked.
-    p.Click(WindowX + 150, WindowY + 60, BTN_RIGHT);
+    p.Click(WindowX + PressX, WindowY + PressY, BTN_RIGHT);
     p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    if (!WaitFor([&] { return Mismatches(window(), withMenu) == 0; }))
-      fail("the popup menu never showed at the pointer (" + std::to_string(Mismatches(window(), withMenu)) +
-           " pixels differ)");
+    const auto menuShown = [&] {
+      return Mismatches(Compositor().Picture(WindowX + menuX, WindowY + menuY, menu.Width(), menu.Height()), menuPixels);
+    };
+    if (!WaitFor([&] { return menuShown() == 0; }))
+      fail("the popup menu never showed at the pointer (" + std::to_string(menuShown()) + " pixels differ)");
     p.Click(WindowX + menuX + 20, WindowY + menuY + 2 + 20 + 10);
     if (!reported("Second")) fail("the menu's second row was not picked");
     // The modal form, over the main form where the compositor puts it, answered with its
@@ -233,112 +349,6 @@ TEST(DesktopWayland, PersonUsesAForm) {
   EXPECT_EQ(t.Edit->Text(), "hi");
   EXPECT_EQ(reports.Items(), (std::vector<std::string>{"click", "Second", "modal ok"}));
   EXPECT_FALSE(main->Visible());
-  delete main;
-}
-
-// A form with two menu buttons and a combo box, in a window smaller than its menus' reach.
-struct TPopupForm {
-  static constexpr int Width = 240, Height = 160;
-  explicit TPopupForm(TForm* Form) : F(Form) {
-    F->SetCaption("Popup test");
-    F->SetBounds(300, 200, Width, Height);
-    for (auto [button, menu, caption, x] : {std::tuple{&File, &FileMenu, "File", 4}, {&View, &ViewMenu, "View", 180}}) {
-      *button = new TSpeedButton(F);
-      (*button)->SetParent(F);
-      (*button)->SetBounds(x, 4, 56, 22);
-      (*button)->SetCaption(caption);
-      *menu = new TPopupMenu(F);
-      for (const char* s : {"Open a file", "Save", "Close"}) {
-        auto* item = new TMenuItem(F);
-        item->SetCaption(s);
-        (*menu)->Items()->Add(item);
-      }
-    }
-    Combo = new TComboBox(F);
-    Combo->SetParent(F);
-    Combo->SetStyle(csDropDownList);
-    Combo->SetBounds(10, 60, 120, 21);
-    for (const char* s : {"one", "two", "three"}) Combo->Items()->Add(s);
-    Combo->SetItemIndex(0);
-  }
-  // The menu of Button opens at its lower left corner.
-  void Wire() {
-    for (auto [button, menu] : {std::pair{File, FileMenu}, {View, ViewMenu}})
-      button->OnClick = [button, menu](TObject*) {
-        const TPoint at = button->ClientToScreen({0, button->Height()});
-        menu->Popup(at.X, at.Y);
-      };
-  }
-  TForm* F;
-  TSpeedButton* File = nullptr;
-  TSpeedButton* View = nullptr;
-  TPopupMenu* FileMenu = nullptr;
-  TPopupMenu* ViewMenu = nullptr;
-  TComboBox* Combo;
-};
-
-// Menus and a dropped list show inside the window of the form that opens them, where they
-// would stand beside the form on X11: at their opener, moved inside the window where they
-// would cross its edge. The picture is the headless one of the form with the popup open.
-TEST(DesktopWayland, PopupsShowAtTheirOpener) {
-  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
-  constexpr int W = TPopupForm::Width, H = TPopupForm::Height;
-  const std::vector<uint32_t> plain = HeadlessPicture([](TForm* twin) { TPopupForm t(twin); });
-  // The combo box's arrow, pressed: the list drops below the box, over the form.
-  constexpr int ArrowX = 10 + 120 - 8, ArrowY = 70;
-  const std::vector<uint32_t> dropped = [] {
-    TForm twin;
-    TPopupForm t(&twin);
-    THostDriver driver(&twin);
-    driver.Click(ArrowX, ArrowY);
-    driver.MouseLeaveForm();
-    TBitmap* b = driver.Paint();
-    std::vector<uint32_t> pixels;
-    for (Integer y = 0; y < b->Height(); ++y)
-      for (Integer x = 0; x < b->Width(); ++x) pixels.push_back(b->ScanLine(y)[x]);
-    return pixels;
-  }();
-
-  Application()->Initialize();
-  TForm* main = nullptr;
-  Application()->CreateForm(main);
-  TPopupForm t(main);
-  t.Wire();
-  TReports reports;
-  t.Combo->OnChange = [&](TObject*) { reports.SetText(t.Combo->Text()); };
-  TBitmap menu;
-  MenuPicture(t.FileMenu, menu);
-  ASSERT_GT(180 + menu.Width(), W) << "the View menu must cross the window's edge";
-  struct TCase {
-    const char* Which;
-    int ClickX, ClickY;
-    std::vector<uint32_t> Expected;
-    bool Close;  // with Esc, to go on with the next case
-  };
-  const std::vector<TCase> cases = {
-      {"the File menu", 30, 15, WithPicture(plain, W, menu, 4, 26), true},
-      {"the View menu", 200, 15, WithPicture(plain, W, menu, W - menu.Width(), 26), true},
-      {"the combo box's list", ArrowX, ArrowY, dropped, false},
-  };
-  RunWithPerson(main, "Popup test", [&](TWaylandPerson& p, auto fail) {
-    const auto window = [&] { return Compositor().Picture(WindowX, WindowY, W, H); };
-    p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    if (!WaitFor([&] { return Mismatches(window(), plain) == 0; }, 60)) return fail("the form never showed");
-    for (const TCase& c : cases) {
-      p.Click(WindowX + c.ClickX, WindowY + c.ClickY);
-      p.Point(ScreenWidth - 1, ScreenHeight - 1);
-      if (!WaitFor([&] { return Mismatches(window(), c.Expected) == 0; }))
-        fail(std::string(c.Which) + " did not show at its opener (" +
-             std::to_string(Mismatches(window(), c.Expected)) + " pixels differ)");
-      if (!c.Close) continue;
-      p.Key(KEY_ESC);
-      if (!WaitFor([&] { return Mismatches(window(), plain) == 0; })) fail(std::string(c.Which) + " stayed");
-    }
-    // The list takes the pointer where it shows: its second row is chosen.
-    p.Click(WindowX + 30, WindowY + 81 + 1 + 16 + 8);
-    if (!WaitFor([&] { return reports.Text() == "two"; })) fail("the list's row was not chosen: " + reports.Text());
-  });
-  EXPECT_EQ(t.Combo->Text(), "two");
   delete main;
 }
 

@@ -1,7 +1,7 @@
 // The Wayland side of the desktop host's tests: sway on its headless backend (it will not
 // run as root, so it runs as an unprivileged user in a runtime folder of its own), grim for
 // the pictures of the screen, and a person who acts through the compositor's virtual
-// pointer and keyboards. Include before desktop_helpers.h (whose X headers define macros).
+// pointer and keyboards.
 #pragma once
 
 #include <fcntl.h>
@@ -27,7 +27,30 @@
 #include <thread>
 #include <vector>
 
+#include "platform/plat_controls.h"
+
+// Leaks of the libraries below the desktop host, not of ours: D-Bus and Mesa keep what they
+// made at exit, and SDL 2.26 drops the keymap, state and compose table it had each time the
+// compositor sends another keymap (a second keyboard that takes over).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libglapi.so\nleak:libEGL_mesa.so\nleak:libxkbcommon.so\n";
+}
+
 namespace wayland_helpers {
+
+// The picture the headless host paints of a form filled by Fill(Form), pixel by pixel in
+// rows: what a window of the same form must show on the screen.
+template <class TFill>
+std::vector<uint32_t> HeadlessPicture(TFill Fill) {
+  plat::TForm form;
+  Fill(&form);
+  plat::THostDriver driver(&form);
+  plat::TBitmap* b = driver.Paint();
+  std::vector<uint32_t> pixels;
+  for (plat::Integer y = 0; y < b->Height(); ++y)
+    for (plat::Integer x = 0; x < b->Width(); ++x) pixels.push_back(b->ScanLine(y)[x]);
+  return pixels;
+}
 
 // Where the compositor puts every titled window: floating, without border, at a known place.
 constexpr int WindowX = 10, WindowY = 20;

@@ -59,9 +59,12 @@ bool PrepareWindows() {
 // the first picture, after it showed.
 Uint32 WindowFlags() { return OnWayland() ? SDL_WINDOW_OPENGL : 0; }
 
-// SDL's popup windows on Wayland break the connection (their place is sent incomplete): a
-// menu or a dropped list is a window of its own there, placed by the compositor, and the
-// hint, which would take the keyboard from the form each time it showed, is left out.
+bool PopupsInWindows() { return OnWayland(); }
+
+// SDL's popup windows on Wayland break the connection (their place is sent incomplete). A
+// popup is drawn in its form's window there; only a menu that no form's window shows to
+// hold is a window of its own, placed by the compositor, and a hint without one (which would
+// take the keyboard from the form each time it showed) is left out.
 Uint32 PopupFlags(Uint32 Flags) {
   if (!OnWayland()) return Flags;
   if ((Flags & SDL_WINDOW_TOOLTIP) != 0) return 0;
