@@ -406,24 +406,30 @@ TEST(DesktopWayland, KeyboardsWithKeymapsOfTheirOwn) {
 
 // The compositor killed under a running program, one of a window and one with a modal
 // dialog open: the program says so and ends, soon, without being asked to.
-TEST(DesktopWayland, ProgramEndsWhenTheCompositorGoes) {
-  for (const auto& [mode, title] : {std::pair{"run", "Program window"}, {"message", "Information"}}) {
-    TSway sway;
-    ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
-    TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " " + mode);
-    EXPECT_TRUE(WaitFor([&] { return sway.Shows(title); }, 60)) << mode << ": the window never showed";
-    sway.Kill(SIGKILL);
-    const auto killed = std::chrono::steady_clock::now();
-    const bool ended = WaitFor([&] { return program.Ended(); }, 10);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-    EXPECT_TRUE(ended) << mode << ": the program still ran " << seconds << " s after the compositor went";
-    const int status = program.ExitStatus();
-    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1) << mode << ": status " << status << "\n"
-                                                                       << program.Said();
-    EXPECT_NE(program.Said().find("The connection to the display was lost: the program ends."), std::string::npos)
-        << mode << ":\n" << program.Said();
-  }
+class DesktopWaylandEnd : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(DesktopWaylandEnd, ProgramEndsWhenTheCompositorGoes) {
+  const auto [mode, title] = GetParam();
+  TSway sway;
+  ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
+  TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " " + mode);
+  ASSERT_TRUE(WaitFor([&] { return sway.Shows(title); }, 60)) << "the window never showed:\n" << program.Said();
+  sway.Kill(SIGKILL);
+  const auto killed = std::chrono::steady_clock::now();
+  const bool ended = WaitFor([&] { return program.Ended(); }, 10);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  RecordProperty("SecondsToEnd", std::to_string(seconds));
+  ASSERT_TRUE(ended) << "the program still ran " << seconds << " s after the compositor went";
+  const int status = program.ExitStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << program.Said();
+  EXPECT_NE(program.Said().find("The connection to the display was lost: the program ends."), std::string::npos)
+      << program.Said();
 }
+
+// The program's mode (desktop_program) and the title of the window it shows.
+INSTANTIATE_TEST_SUITE_P(Modes, DesktopWaylandEnd,
+                         ::testing::Values(std::pair{"run", "Program window"}, std::pair{"message", "Information"}),
+                         [](const auto& Info) { return std::string(Info.param.first); });
 
 // The program's window first takes the keyboard while a key of a keyboard with a one-layout
 // keymap of its own is held (a tool typing as the window opens): the program goes on, and

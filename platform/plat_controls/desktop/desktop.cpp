@@ -2,8 +2,9 @@
 //
 // SDL only carries pixels and events here. A window shows its form's picture as the
 // control layer paints it (the same picture the headless host gives), and SDL's events go
-// through the input router the test driver uses. Popup menus and the hint are borderless
-// windows that show pictures drawn by our canvas too. The host's parts, one per job, are
+// through the input router the test driver uses. Popup menus, dropped lists and the hint
+// are borderless windows that show pictures drawn by our canvas too (on Wayland, drawn
+// inside the window of the form that opens them). The host's parts, one per job, are
 // described in internal/desktop.h.
 #include <algorithm>
 #include <cstdlib>

@@ -32,7 +32,8 @@ struct TFormWindow;
 // host's window where it would cross its edge; the host's window then shows its picture
 // over the form's and hands it the pointer's events that land on it.
 struct TPopupWindow {
-  // Host: the form's window it belongs to (null: the one with the keyboard, if any).
+  // Host: the window of the form that opens it, which it is drawn in where popups go inside
+  // windows (with none there, or elsewhere, it is a window of its own).
   TPopupWindow(TFormWindow* Host, TPoint Pos, Integer Width, Integer Height, Uint32 Kind);
   ~TPopupWindow();
   TPopupWindow(const TPopupWindow&) = delete;
