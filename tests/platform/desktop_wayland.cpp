@@ -89,6 +89,7 @@ void RunWithPerson(TForm* Main, const std::string& Title, TPersonActs Person, TF
   } catch (const Exception& e) {
     ADD_FAILURE() << "Run raised: " << e.what();
   }
+  KeepGraphicsLibrariesLoaded();
   person.join();
   DeallocateHWnd(watch);
   for (const std::string& f : failures) ADD_FAILURE() << f;
@@ -169,6 +170,7 @@ TEST(DesktopWayland, PopupsShowAtTheirOpener) {
       for (Integer x = 0; x < b->Width(); ++x) pixels.push_back(b->ScanLine(y)[x]);
     return pixels;
   }();
+  ASSERT_NE(dropped, plain) << "the headless twin's list did not drop inside its form";
 
   Application()->Initialize();
   TForm* main = nullptr;

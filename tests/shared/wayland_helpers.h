@@ -4,6 +4,7 @@
 // pointer and keyboards.
 #pragma once
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/input-event-codes.h>
@@ -37,6 +38,13 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace wayland_helpers {
+
+// The graphics libraries the desktop host loaded stay loaded to the end of the process. The
+// GL loader unloads them at exit before the leak check runs, which then can no longer tell
+// whose their leftovers are and misses the suppressions above.
+inline void KeepGraphicsLibrariesLoaded() {
+  for (const char* name : {"libEGL_mesa.so.0", "libglapi.so.0"}) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 // The picture the headless host paints of a form filled by Fill(Form), pixel by pixel in
 // rows: what a window of the same form must show on the screen.
