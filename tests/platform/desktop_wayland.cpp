@@ -26,6 +26,7 @@ TSway& Compositor() {
   static TSway sway;
   [[maybe_unused]] static const bool used = [] {
     if (sway.Started()) sway.Use();
+    KeepGraphicsLibrariesLoaded();
     return true;
   }();
   return sway;
@@ -89,7 +90,6 @@ void RunWithPerson(TForm* Main, const std::string& Title, TPersonActs Person, TF
   } catch (const Exception& e) {
     ADD_FAILURE() << "Run raised: " << e.what();
   }
-  KeepGraphicsLibrariesLoaded();
   person.join();
   DeallocateHWnd(watch);
   for (const std::string& f : failures) ADD_FAILURE() << f;

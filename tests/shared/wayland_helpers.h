@@ -39,11 +39,12 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace wayland_helpers {
 
-// The graphics libraries the desktop host loaded stay loaded to the end of the process. The
-// GL loader unloads them at exit before the leak check runs, which then can no longer tell
-// whose their leftovers are and misses the suppressions above.
+// The GL libraries stay loaded from the start to the end of the process. SDL unloads them
+// with the last of its GL windows (the desktop host's first, a probe) and loads them again
+// elsewhere; the leak check then can no longer tell whose the leftovers of the first load
+// are and misses the suppressions above.
 inline void KeepGraphicsLibrariesLoaded() {
-  for (const char* name : {"libEGL_mesa.so.0", "libglapi.so.0"}) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  for (const char* name : {"libEGL.so.1", "libEGL_mesa.so.0", "libglapi.so.0"}) dlopen(name, RTLD_NOW | RTLD_NODELETE);
 }
 
 // The picture the headless host paints of a form filled by Fill(Form), pixel by pixel in
