@@ -1,268 +1,225 @@
-// The desktop host on a Wayland compositor without X: sway on its headless backend (it will
-// not run as root, so it runs as an unprivileged user in a runtime folder of its own), grim
-// for the pictures of the screen, and a person who acts through the compositor's virtual
-// pointer and keyboard. The forms live on the main thread, which runs the message loop.
+// The desktop host on a Wayland compositor without X: sway on its headless backend, grim for
+// the pictures of the screen, and a person who acts through the compositor's virtual
+// pointer and keyboards (tests/shared/wayland_helpers.h). The forms live on the main
+// thread, which runs the message loop; the person acts on a thread of its own and waits,
+// up to a generous deadline, for what the program shows or reports before going on.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <linux/input-event-codes.h>
-#include <sys/mman.h>
-#include <time.h>
-#include <wayland-client.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/plat_controls.h"
-
-#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
+#include "tests/shared/wayland_helpers.h"
 
 using namespace plat;
-using namespace desktop_helpers;
+using namespace wayland_helpers;
 
 namespace {
 
-// Where the compositor puts every window: floating, without border, at a known place.
-constexpr int WindowX = 10, WindowY = 20;
-// ... and every untitled one (a menu, a dropped list).
-constexpr int PopupX = 400, PopupY = 300;
-constexpr int ScreenWidth = 1024, ScreenHeight = 768;
-
-// Runs Command through the shell, 20 seconds at most; its output, and its exit code in Code.
-std::string Output(const std::string& Command, int* Code = nullptr) {
-  std::string out;
-  if (FILE* f = popen(("timeout 20 " + Command).c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
-    const int status = pclose(f);
-    if (Code != nullptr) *Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return out;
-}
-
-// Sway on the headless backend in a runtime folder of its own, for the tests of one program;
-// the environment points the program's Wayland clients (SDL, grim, swaymsg) at it.
-class TSway {
- public:
-  TSway() {
-    char folder[] = "/tmp/qel-sway-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return;
-    FFolder = folder;
-    std::ofstream(FFolder + "/config") << "xwayland disable\n"
-                                       << "output HEADLESS-1 resolution " << ScreenWidth << "x" << ScreenHeight
-                                       << " position 0 0\n"
-                                       << "default_border none\ndefault_floating_border none\n"
-                                       << "for_window [title=\".\"] floating enable, move absolute position "
-                                       << WindowX << " " << WindowY << "\n"
-                                       << "for_window [title=\"^$\"] move absolute position " << PopupX << " "
-                                       << PopupY << "\n";
-    // As root, the compositor runs as the unprivileged user nobody, who owns the folder.
-    const uid_t user = getuid() == 0 ? 65534 : getuid();
-    const gid_t group = getuid() == 0 ? 65534 : getgid();
-    if (chown(folder, user, group) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      const int log = open((FFolder + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(log, 1);
-      dup2(log, 2);
-      if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)) _exit(126);
-      // After the change of user, which clears it: the compositor ends with the test.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      clearenv();
-      setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
-      setenv("HOME", FFolder.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", FFolder.c_str(), 1);
-      setenv("WLR_BACKENDS", "headless", 1);
-      setenv("WLR_RENDERER", "pixman", 1);
-      setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-      execlp("sway", "sway", "-c", (FFolder + "/config").c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Ready once it listens on both its sockets.
-    WaitUntil([&] {
-      for (const auto& entry : std::filesystem::directory_iterator(FFolder)) {
-        const std::string name = entry.path().filename();
-        if (entry.is_socket() && name.starts_with("wayland-")) FSocket = name;
-        if (entry.is_socket() && name.starts_with("sway-ipc.")) FIpc = entry.path();
-      }
-      return !FSocket.empty() && !FIpc.empty();
-    });
-    if (FSocket.empty() || FIpc.empty()) return;
-    setenv("XDG_RUNTIME_DIR", FFolder.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", FSocket.c_str(), 1);
-    setenv("SWAYSOCK", FIpc.c_str(), 1);
-    unsetenv("DISPLAY");
-    FStarted = true;
-  }
-  ~TSway() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-    if (!FFolder.empty()) std::filesystem::remove_all(FFolder);
-  }
-  TSway(const TSway&) = delete;
-  TSway& operator=(const TSway&) = delete;
-
-  bool Started() const { return FStarted; }
-  const std::string& Socket() const { return FSocket; }
-  // What the compositor said while it started.
-  std::string Log() const {
-    std::ifstream f(FFolder + "/log");
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-
-  // Runs a command of the compositor's (swaymsg); its reply.
-  std::string Command(const std::string& Text) { return Output("swaymsg -- '" + Text + "' 2>&1"); }
-  // A window titled Title is on the screen.
-  bool Shows(const std::string& Title) {
-    return Output("swaymsg -t get_tree").find("\"name\": \"" + Title + "\"") != std::string::npos;
-  }
-  // The screen's pixels in the rectangle, row by row, as $00BBGGRR (empty when grim failed).
-  std::vector<uint32_t> Picture(int X, int Y, int Width, int Height) {
-    const std::string file = FFolder + "/picture.ppm";
-    std::vector<uint32_t> out;
-    const std::string area = std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" +
-                             std::to_string(Height);
-    if (std::system(("grim -t ppm -g '" + area + "' " + file + " 2>/dev/null").c_str()) != 0) return out;
-    std::ifstream f(file, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, depth = 0;
-    f >> magic >> w >> h >> depth;
-    f.get();
-    if (magic != "P6" || w != Width || h != Height || depth != 255) return out;
-    for (int i = 0; i < w * h; ++i) {
-      unsigned char rgb[3];
-      if (!f.read(reinterpret_cast<char*>(rgb), 3)) return {};
-      out.push_back(rgb[0] | rgb[1] << 8 | static_cast<uint32_t>(rgb[2]) << 16);
-    }
-    return out;
-  }
-
- private:
-  pid_t FPid = -1;
-  bool FStarted = false;
-  std::string FFolder, FSocket, FIpc;
-};
-
+// The compositor of the tests that share one; the program's Wayland clients use it.
 TSway& Compositor() {
   static TSway sway;
+  [[maybe_unused]] static const bool used = [] {
+    if (sway.Started()) sway.Use();
+    KeepGraphicsLibrariesLoaded();
+    return true;
+  }();
   return sway;
 }
 
-// The compositor's protocols for virtual input devices, as their XML files define them (the
-// requests up to the last one used; neither has events).
-const wl_interface* NoTypes[6] = {};
-const wl_message PointerRequests[] = {
-    {"motion", "uff", NoTypes},      {"motion_absolute", "uuuuu", NoTypes}, {"button", "uuu", NoTypes},
-    {"axis", "uuf", NoTypes},        {"frame", "", NoTypes},                {"axis_source", "u", NoTypes},
-    {"axis_stop", "uu", NoTypes},    {"axis_discrete", "uufi", NoTypes},    {"destroy", "", NoTypes}};
-const wl_interface PointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, PointerRequests, 0, nullptr};
-const wl_interface* PointerMaking[] = {&wl_seat_interface, &PointerInterface};
-const wl_message PointerManagerRequests[] = {{"create_virtual_pointer", "?on", PointerMaking}, {"destroy", "", NoTypes}};
-const wl_interface PointerManagerInterface = {"zwlr_virtual_pointer_manager_v1", 1, 2, PointerManagerRequests,
-                                              0, nullptr};
-const wl_message KeyboardRequests[] = {
-    {"keymap", "uhu", NoTypes}, {"key", "uuu", NoTypes}, {"modifiers", "uuuu", NoTypes}, {"destroy", "", NoTypes}};
-const wl_interface KeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4, KeyboardRequests, 0, nullptr};
-const wl_interface* KeyboardMaking[] = {&wl_seat_interface, &KeyboardInterface};
-const wl_message KeyboardManagerRequests[] = {{"create_virtual_keyboard", "on", KeyboardMaking}};
-const wl_interface KeyboardManagerInterface = {"zwp_virtual_keyboard_manager_v1", 1, 1, KeyboardManagerRequests,
-                                               0, nullptr};
-
-// The person at the compositor: a client of its own with a virtual pointer and a virtual
-// keyboard (a US layout, keys by their Linux codes). Positions are on the screen.
-class TWaylandPerson {
+// What the program reported, kept for the person's thread: the handlers run on the main
+// thread, the person reads while they run.
+class TReports {
  public:
-  TWaylandPerson() : FDisplay(wl_display_connect(nullptr)) {
-    if (FDisplay == nullptr) return;
-    FRegistry = wl_display_get_registry(FDisplay);
-    static const wl_registry_listener listener = {
-        [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
-          auto* self = static_cast<TWaylandPerson*>(data);
-          const auto bind = [&](const wl_interface* i) { return wl_registry_bind(r, name, i, 1); };
-          if (std::strcmp(interface, "wl_seat") == 0 && self->FSeat == nullptr)
-            self->FSeat = static_cast<wl_seat*>(bind(&wl_seat_interface));
-          else if (std::strcmp(interface, PointerManagerInterface.name) == 0)
-            self->FPointerManager = static_cast<wl_proxy*>(bind(&PointerManagerInterface));
-          else if (std::strcmp(interface, KeyboardManagerInterface.name) == 0)
-            self->FKeyboardManager = static_cast<wl_proxy*>(bind(&KeyboardManagerInterface));
-        },
-        [](void*, wl_registry*, uint32_t) {}};
-    wl_registry_add_listener(FRegistry, &listener, this);
-    wl_display_roundtrip(FDisplay);
-    if (FSeat == nullptr || FPointerManager == nullptr || FKeyboardManager == nullptr) return;
-    FPointer = wl_proxy_marshal_constructor(FPointerManager, 0, &PointerInterface, FSeat, nullptr);
-    FKeyboard = wl_proxy_marshal_constructor(FKeyboardManager, 0, &KeyboardInterface, FSeat, nullptr);
-    const std::string keymap =
-        "xkb_keymap { xkb_keycodes { include \"evdev\" }; xkb_types { include \"complete\" };"
-        " xkb_compat { include \"complete\" }; xkb_symbols { include \"pc+us\" }; };";
-    const int fd = memfd_create("keymap", MFD_CLOEXEC);
-    if (fd < 0 || write(fd, keymap.c_str(), keymap.size() + 1) != static_cast<ssize_t>(keymap.size() + 1)) return;
-    wl_proxy_marshal(FKeyboard, 0, 1u /* xkb v1 */, fd, static_cast<uint32_t>(keymap.size() + 1));
-    close(fd);
-    FReady = wl_display_roundtrip(FDisplay) >= 0;
+  void Add(const std::string& What) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FItems.push_back(What);
   }
-  ~TWaylandPerson() {
-    for (wl_proxy* p : {FKeyboard, FPointer, FKeyboardManager, FPointerManager, reinterpret_cast<wl_proxy*>(FSeat),
-                        reinterpret_cast<wl_proxy*>(FRegistry)})
-      if (p != nullptr) wl_proxy_destroy(p);
-    if (FDisplay != nullptr) wl_display_disconnect(FDisplay);
+  void SetText(const std::string& Text) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FText = Text;
   }
-  TWaylandPerson(const TWaylandPerson&) = delete;
-  TWaylandPerson& operator=(const TWaylandPerson&) = delete;
-
-  bool Ready() const { return FReady; }
-
-  void Point(int X, int Y) {
-    wl_proxy_marshal(FPointer, 1, Now(), static_cast<uint32_t>(X), static_cast<uint32_t>(Y),
-                     static_cast<uint32_t>(ScreenWidth), static_cast<uint32_t>(ScreenHeight));
-    wl_proxy_marshal(FPointer, 4);
-    wl_display_roundtrip(FDisplay);
+  std::vector<std::string> Items() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FItems;
   }
-  void Click(int X, int Y, uint32_t Button = BTN_LEFT) {
-    Point(X, Y);
-    for (uint32_t pressed : {1u, 0u}) {
-      wl_proxy_marshal(FPointer, 2, Now(), Button, pressed);
-      wl_proxy_marshal(FPointer, 4);
-    }
-    wl_display_roundtrip(FDisplay);
-  }
-  void Key(uint32_t Code) {
-    for (uint32_t pressed : {1u, 0u}) wl_proxy_marshal(FKeyboard, 1, Now(), Code, pressed);
-    wl_display_roundtrip(FDisplay);
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FText;
   }
 
  private:
-  static uint32_t Now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
-  }
-
-  wl_display* FDisplay;
-  wl_registry* FRegistry = nullptr;
-  wl_seat* FSeat = nullptr;
-  wl_proxy* FPointerManager = nullptr;
-  wl_proxy* FKeyboardManager = nullptr;
-  wl_proxy* FPointer = nullptr;
-  wl_proxy* FKeyboard = nullptr;
-  bool FReady = false;
+  std::mutex FMutex;
+  std::vector<std::string> FItems;
+  std::string FText;
 };
 
-double ProcessSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+// Runs the application's loop while Person acts on a thread of its own; whatever goes wrong,
+// the person's closing of Title ends the loop (a timer closes Dialog and the main form once
+// the person gave up). Failures of the person are added to the test.
+template <class TPersonActs>
+void RunWithPerson(TForm* Main, const std::string& Title, TPersonActs Person, TForm* Dialog = nullptr) {
+  std::atomic<bool> givenUp = false;
+  const HWND watch = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_TIMER || !givenUp) return;
+    if (Dialog != nullptr && Dialog->Visible()) Dialog->SetModalResult(mrCancel);
+    else Main->Close();
+  });
+  SetTimer(watch, 1, 200);
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    const auto fail = [&](const std::string& what) { failures.push_back(what); };
+    {
+      TWaylandPerson p;
+      if (!p.Ready()) fail("no virtual pointer and keyboard on the compositor");
+      else Person(p, fail);
+    }
+    Compositor().Command("[title=\"" + Title + "\"] kill");
+    if (!WaitFor([&] { return !Compositor().Shows(Title); })) {
+      fail("the window did not close");
+      givenUp = true;
+    }
+  });
+  try {
+    Application()->Run();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << "Run raised: " << e.what();
+  }
+  person.join();
+  DeallocateHWnd(watch);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
-// The form of the test: an edit, a button that counts, one that opens a modal form, and a
-// popup menu.
+// The picture of Menu's items as the host shows an open menu with no row hot.
+void MenuPicture(TPopupMenu* Menu, TBitmap& Picture) { Menu->Items()->PaintItems(&Picture); }
+
+// Picture (rows of Width pixels) with Over's pixels put at (X, Y).
+std::vector<uint32_t> WithPicture(std::vector<uint32_t> Picture, int Width, TBitmap& Over, int X, int Y) {
+  for (Integer y = 0; y < Over.Height(); ++y)
+    for (Integer x = 0; x < Over.Width(); ++x) Picture[static_cast<size_t>((Y + y) * Width + X + x)] = Over.ScanLine(y)[x];
+  return Picture;
+}
+
+// A form with two menu captions (as a menu bar has) and a combo box, in a window smaller
+// than its menus' reach.
+struct TPopupForm {
+  static constexpr int Width = 240, Height = 160;
+  explicit TPopupForm(TForm* Form) : F(Form) {
+    F->SetCaption("Popup test");
+    F->SetBounds(300, 200, Width, Height);
+    for (auto [caption, menu, text, x] : {std::tuple{&File, &FileMenu, "File", 4}, {&View, &ViewMenu, "View", 180}}) {
+      *caption = new TLabel(F);
+      (*caption)->SetParent(F);
+      (*caption)->SetBounds(x, 4, 56, 22);
+      (*caption)->SetCaption(text);
+      *menu = new TPopupMenu(F);
+      for (const char* s : {"Open a file", "Save", "Close"}) {
+        auto* item = new TMenuItem(F);
+        item->SetCaption(s);
+        (*menu)->Items()->Add(item);
+      }
+    }
+    Combo = new TComboBox(F);
+    Combo->SetParent(F);
+    Combo->SetStyle(csDropDownList);
+    Combo->SetBounds(10, 60, 120, 21);
+    for (const char* s : {"one", "two", "three"}) Combo->Items()->Add(s);
+    Combo->SetItemIndex(0);
+  }
+  // The menu of a caption opens at its lower left corner (the caption's size is its text's).
+  void Wire() {
+    for (auto [caption, menu] : {std::pair{File, FileMenu}, {View, ViewMenu}})
+      caption->OnClick = [caption, menu](TObject*) {
+        const TPoint at = caption->ClientToScreen({0, caption->Height()});
+        menu->Popup(at.X, at.Y);
+      };
+  }
+  TForm* F;
+  TLabel* File = nullptr;
+  TLabel* View = nullptr;
+  TPopupMenu* FileMenu = nullptr;
+  TPopupMenu* ViewMenu = nullptr;
+  TComboBox* Combo;
+};
+
+// Menus and a dropped list show inside the window of the form that opens them, where they
+// would stand beside the form on X11: at their opener, moved inside the window where they
+// would cross its edge. The picture is the headless one of the form with the popup open.
+// First of the tests: once the desktop host is open in the process, a combo box drops its
+// list on the desktop, also the headless twin's.
+TEST(DesktopWayland, PopupsShowAtTheirOpener) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  constexpr int W = TPopupForm::Width, H = TPopupForm::Height;
+  const std::vector<uint32_t> plain = HeadlessPicture([](TForm* twin) { TPopupForm t(twin); });
+  // The combo box's arrow, pressed: the list drops below the box, over the form.
+  constexpr int ArrowX = 10 + 120 - 8, ArrowY = 70;
+  const std::vector<uint32_t> dropped = [] {
+    TForm twin;
+    TPopupForm t(&twin);
+    THostDriver driver(&twin);
+    driver.Click(ArrowX, ArrowY);
+    driver.MouseLeaveForm();
+    TBitmap* b = driver.Paint();
+    std::vector<uint32_t> pixels;
+    for (Integer y = 0; y < b->Height(); ++y)
+      for (Integer x = 0; x < b->Width(); ++x) pixels.push_back(b->ScanLine(y)[x]);
+    return pixels;
+  }();
+  ASSERT_NE(dropped, plain) << "the headless twin's list did not drop inside its form";
+
+  Application()->Initialize();
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  TPopupForm t(main);
+  t.Wire();
+  TReports reports;
+  t.Combo->OnChange = [&](TObject*) { reports.SetText(t.Combo->Text()); };
+  TBitmap menu;
+  MenuPicture(t.FileMenu, menu);
+  ASSERT_GT(180 + menu.Width(), W) << "the View menu must cross the window's edge";
+  const auto mid = [](TControl* c) { return TPoint{c->Left() + c->Width() / 2, c->Top() + c->Height() / 2}; };
+  const auto below = [](TControl* c) { return c->Top() + c->Height(); };
+  struct TCase {
+    const char* Which;
+    int ClickX, ClickY;
+    std::vector<uint32_t> Expected;
+    bool Close;  // with Esc, to go on with the next case
+  };
+  const std::vector<TCase> cases = {
+      {"the File menu", mid(t.File).X, mid(t.File).Y, WithPicture(plain, W, menu, 4, below(t.File)), true},
+      {"the View menu", mid(t.View).X, mid(t.View).Y, WithPicture(plain, W, menu, W - menu.Width(), below(t.View)),
+       true},
+      {"the combo box's list", ArrowX, ArrowY, dropped, false},
+  };
+  RunWithPerson(main, "Popup test", [&](TWaylandPerson& p, auto fail) {
+    const auto window = [&] { return Compositor().Picture(WindowX, WindowY, W, H); };
+    p.Point(ScreenWidth - 1, ScreenHeight - 1);
+    if (!WaitFor([&] { return Mismatches(window(), plain) == 0; }, 60)) return fail("the form never showed");
+    for (const TCase& c : cases) {
+      p.Click(WindowX + c.ClickX, WindowY + c.ClickY);
+      p.Point(ScreenWidth - 1, ScreenHeight - 1);
+      if (!WaitFor([&] { return Mismatches(window(), c.Expected) == 0; }))
+        fail(std::string(c.Which) + " did not show at its opener (" +
+             std::to_string(Mismatches(window(), c.Expected)) + " pixels differ)");
+      if (!c.Close) continue;
+      p.Key(KEY_ESC);
+      if (!WaitFor([&] { return Mismatches(window(), plain) == 0; })) fail(std::string(c.Which) + " stayed");
+    }
+    // The list takes the pointer where it shows: its second row is chosen.
+    p.Click(WindowX + 30, WindowY + 81 + 1 + 16 + 8);
+    if (!WaitFor([&] { return reports.Text() == "two"; })) fail("the list's row was not chosen: " + reports.Text());
+  });
+  EXPECT_EQ(t.Combo->Text(), "two");
+  delete main;
+}
+
+// The form of the next test: an edit, a button that counts, one that opens a modal form,
+// and a popup menu.
 struct TTestForm {
   explicit TTestForm(TForm* Form) : F(Form) {
     F->SetCaption("Wayland test");
@@ -294,19 +251,27 @@ struct TTestForm {
 };
 
 // The form shows with the headless picture, waits without using the processor, takes a
-// click and keys, opens its popup menu and a modal form, and closes when the compositor
-// asks it to.
+// click and keys, opens its popup menu (inside its window, at the pointer) and a modal
+// form, and closes when the compositor asks it to.
 TEST(DesktopWayland, PersonUsesAForm) {
   ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  constexpr int Width = 240, Height = 120;
   const std::vector<uint32_t> expected = HeadlessPicture([](TForm* twin) { TTestForm t(twin); });
+  const std::vector<uint32_t> dialogPicture = HeadlessPicture([](TForm* twin) {
+    twin->SetBounds(400, 300, 200, 100);
+    auto* button = new TSpeedButton(twin);
+    button->SetParent(twin);
+    button->SetBounds(60, 40, 75, 25);
+    button->SetCaption("OK");
+  });
 
   Application()->Initialize();
   TForm* main = nullptr;
   Application()->CreateForm(main);
   TTestForm t(main);
-  int clicks = 0;
-  t.Button->OnClick = [&](TObject*) { ++clicks; };
-  TModalResult modal = mrNone;
+  TReports reports;
+  t.Edit->OnChange = [&](TObject*) { reports.SetText(t.Edit->Text()); };
+  t.Button->OnClick = [&](TObject*) { reports.Add("click"); };
   TForm dialog;
   dialog.SetCaption("Modal form");
   dialog.SetBounds(400, 300, 200, 100);
@@ -315,88 +280,177 @@ TEST(DesktopWayland, PersonUsesAForm) {
   ok->SetBounds(60, 40, 75, 25);
   ok->SetCaption("OK");
   ok->OnClick = [&](TObject*) { dialog.SetModalResult(mrOk); };
-  t.Modal->OnClick = [&](TObject*) { modal = dialog.ShowModal(); };
-  std::vector<std::string> picked;
-  t.Menu->Items()->Items(0)->OnClick = [&](TObject*) { picked.push_back("First"); };
-  t.Menu->Items()->Items(1)->OnClick = [&](TObject*) { picked.push_back("Second"); };
+  t.Modal->OnClick = [&](TObject*) { reports.Add(dialog.ShowModal() == mrOk ? "modal ok" : "modal other"); };
+  t.Menu->Items()->Items(0)->OnClick = [&](TObject*) { reports.Add("First"); };
+  t.Menu->Items()->Items(1)->OnClick = [&](TObject*) { reports.Add("Second"); };
+  TBitmap menu;
+  MenuPicture(t.Menu, menu);
+  // Opened at the pointer near the lower right corner, the menu would cross the window's
+  // edges: it moves inside.
+  constexpr int PressX = 200, PressY = 100;
+  ASSERT_GT(PressX + menu.Width(), Width);
+  ASSERT_GT(PressY + menu.Height(), Height);
+  const int menuX = Width - menu.Width(), menuY = Height - menu.Height();
+  // The window shows the menu's picture there (the edit, which will hold text, aside).
+  std::vector<uint32_t> menuPixels;
+  for (Integer y = 0; y < menu.Height(); ++y) menuPixels.insert(menuPixels.end(), menu.ScanLine(y), menu.ScanLine(y) + menu.Width());
 
-  // Whatever goes wrong, nothing is left open that keeps Run going once the person gives up.
-  std::atomic<bool> givenUp = false;
-  const HWND watch = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_TIMER || !givenUp) return;
-    if (dialog.Visible()) dialog.SetModalResult(mrCancel);
-    else main->Close();
-  });
-  SetTimer(watch, 1, 200);
   size_t mismatches = expected.size();
   double idleShare = 1;
-  std::vector<std::string> failures;
-  std::thread person([&] {
-    TWaylandPerson p;
-    auto fail = [&](const std::string& what) { failures.push_back(what); };
-    const auto closeForm = [&] {
-      Compositor().Command("[title=\"Wayland test\"] kill");
-      if (!WaitUntil([&] { return !Compositor().Shows("Wayland test"); }, 10)) {
-        fail("the window did not close");
-        givenUp = true;
-      }
+  RunWithPerson(main, "Wayland test", [&](TWaylandPerson& p, auto fail) {
+    const auto window = [&] { return Compositor().Picture(WindowX, WindowY, Width, Height); };
+    const auto reported = [&](const std::string& what) {
+      return WaitFor([&] {
+        const std::vector<std::string> items = reports.Items();
+        return std::find(items.begin(), items.end(), what) != items.end();
+      });
     };
-    if (!p.Ready()) {
-      fail("no virtual pointer and keyboard on the compositor");
-      return closeForm();
-    }
     // The pointer, which the compositor draws into the screen's pictures, rests elsewhere.
     p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    WaitUntil([&] {
-      const std::vector<uint32_t> seen = Compositor().Picture(WindowX, WindowY, 240, 120);
-      mismatches = 0;
-      for (size_t i = 0; i < expected.size(); ++i) mismatches += i >= seen.size() || seen[i] != expected[i];
-      return mismatches == 0;
-    });
-    // Nothing happens for a while: the loop waits without using the processor.
-    const auto start = Clock::now();
-    const double used = ProcessSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    idleShare = (ProcessSeconds() - used) / std::chrono::duration<double>(Clock::now() - start).count();
+    // Mapped and drawn: a busy machine may take a while.
+    WaitFor([&] { return (mismatches = Mismatches(window(), expected)) == 0; }, 60);
+    // Once it has settled, the loop waits without using the processor: the least share of
+    // a core over one of several windows of a second.
+    for (int i = 0; i < 15 && idleShare >= 0.1; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      const double used = ProcessSeconds();
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const double share =
+          (ProcessSeconds() - used) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      idleShare = std::min(idleShare, share);
+    }
     p.Click(WindowX + 20, WindowY + 20);
     for (uint32_t key : {KEY_H, KEY_I, KEY_Y, KEY_BACKSPACE}) p.Key(key);
+    if (!WaitFor([&] { return reports.Text() == "hi"; })) fail("the keys typed \"" + reports.Text() + "\"");
     p.Click(WindowX + 40, WindowY + 60);
-    // What the screen shows now in a small square at (X, Y): a test that it shows the same.
-    const auto sameAsNow = [](int X, int Y) {
-      return [X, Y, before = Compositor().Picture(X, Y, 20, 20)] { return Compositor().Picture(X, Y, 20, 20) == before; };
+    if (!reported("click")) fail("the click never came");
+    // The popup menu, opened with the right button, shows in the window at the pointer;
+    // its second row is picked.
+    p.Click(WindowX + PressX, WindowY + PressY, BTN_RIGHT);
+    p.Point(ScreenWidth - 1, ScreenHeight - 1);
+    const auto menuShown = [&] {
+      return Mismatches(Compositor().Picture(WindowX + menuX, WindowY + menuY, menu.Width(), menu.Height()), menuPixels);
     };
-    // The popup menu, opened with the right button, shows where the compositor places
-    // untitled windows; its second row is picked.
-    const auto noMenu = sameAsNow(PopupX, PopupY);
-    p.Click(WindowX + 150, WindowY + 60, BTN_RIGHT);
-    if (!WaitUntil([&] { return !noMenu(); })) fail("the popup menu never showed");
-    else p.Click(PopupX + 40, PopupY + 2 + 20 + 10);
-    if (!WaitUntil(noMenu)) fail("the popup menu stayed");
-    // The modal form, over the main form, answered with its OK button.
-    const auto noDialog = sameAsNow(WindowX + 70, WindowY + 50);
+    if (!WaitFor([&] { return menuShown() == 0; }))
+      fail("the popup menu never showed at the pointer (" + std::to_string(menuShown()) + " pixels differ)");
+    p.Click(WindowX + menuX + 20, WindowY + menuY + 2 + 20 + 10);
+    if (!reported("Second")) fail("the menu's second row was not picked");
+    // The modal form, over the main form where the compositor puts it, answered with its
+    // OK button once drawn.
     p.Click(WindowX + 120, WindowY + 60);
-    if (!WaitUntil([&] { return !noDialog(); })) fail("the modal form never showed");
-    else p.Click(WindowX + 90, WindowY + 50);
-    if (!WaitUntil([&] { return !Compositor().Shows("Modal form"); })) fail("the modal form stayed");
-    closeForm();
-  });
-  try {
-    Application()->Run();
-  } catch (const Exception& e) {
-    ADD_FAILURE() << "Run raised: " << e.what();
-  }
-  person.join();
+    p.Point(ScreenWidth - 1, ScreenHeight - 1);
+    if (!WaitFor([&] { return Mismatches(Compositor().Picture(WindowX, WindowY, 200, 100), dialogPicture) == 0; }))
+      fail("the modal form never showed");
+    p.Click(WindowX + 90, WindowY + 50);
+    if (!reported("modal ok")) fail("the modal form's OK was not taken");
+    if (!WaitFor([&] { return !Compositor().Shows("Modal form"); })) fail("the modal form stayed");
+  }, &dialog);
 
-  for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(mismatches, 0u) << "pixels of the window differ from the headless picture";
   EXPECT_LT(idleShare, 0.1) << "the waiting loop keeps the processor busy";
   EXPECT_EQ(t.Edit->Text(), "hi");
-  EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(picked, std::vector<std::string>{"Second"});
-  EXPECT_EQ(modal, mrOk);
+  EXPECT_EQ(reports.Items(), (std::vector<std::string>{"click", "Second", "modal ok"}));
   EXPECT_FALSE(main->Visible());
-  DeallocateHWnd(watch);
   delete main;
+}
+
+// Keyboards that send keymaps of their own (as tools that type text and on-screen keyboards
+// do: a few keys, a layout without a name) type among the keys of the person's keyboard,
+// one after another and each soon after the other's keys, on a machine that may be busy.
+TEST(DesktopWayland, KeyboardsWithKeymapsOfTheirOwn) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  const auto fill = [](TForm* F) {
+    F->SetCaption("Keymap test");
+    F->SetBounds(30, 40, 240, 80);
+    auto* edit = new TEdit(F);
+    edit->SetParent(F);
+    edit->SetBounds(10, 10, 200, 21);
+    return edit;
+  };
+  const std::vector<uint32_t> shown = HeadlessPicture(fill);
+  Application()->Initialize();
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  TEdit* edit = fill(main);
+  TReports reports;
+  edit->OnChange = [&](TObject*) { reports.SetText(edit->Text()); };
+  std::string typed;
+  RunWithPerson(main, "Keymap test", [&](TWaylandPerson& p, auto fail) {
+    p.Point(ScreenWidth - 1, ScreenHeight - 1);
+    if (!WaitFor([&] { return Mismatches(Compositor().Picture(WindowX, WindowY, 240, 80), shown) == 0; }, 60))
+      return fail("the form never showed");
+    p.Click(WindowX + 30, WindowY + 20);
+    p.Key(KEY_A);
+    if (!WaitFor([&] { return reports.Text() == "a"; })) return fail("the first key typed \"" + reports.Text() + "\"");
+    typed = "a";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> keymaps = {
+        {{"h", "i", "exclam"}, "hi!"}, {{"o", "k", "question", "space"}, "ok? "}, {{"Z", "period"}, "Z."}};
+    for (int round = 0; round < 6; ++round) {
+      const auto& [keysyms, text] = keymaps[static_cast<size_t>(round) % keymaps.size()];
+      {
+        TWaylandPerson tool(SmallKeymap(keysyms), false);
+        if (!tool.Ready()) return fail("no second virtual keyboard");
+        std::vector<uint32_t> codes;
+        for (uint32_t c = 1; c <= keysyms.size(); ++c) codes.push_back(c);
+        tool.Keys(codes);
+      }
+      // At once the person's own keyboard again.
+      p.Keys({KEY_B, KEY_C});
+      typed += text + "bc";
+      if (!WaitFor([&] { return reports.Text() == typed; }))
+        return fail("round " + std::to_string(round) + " typed \"" + reports.Text() + "\", not \"" + typed + "\"");
+    }
+  });
+  EXPECT_EQ(edit->Text(), typed);
+  EXPECT_GT(typed.size(), 20u);
+  delete main;
+}
+
+// The compositor killed under a running program, one of a window and one with a modal
+// dialog open: the program says so and ends, soon, without being asked to.
+class DesktopWaylandEnd : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(DesktopWaylandEnd, ProgramEndsWhenTheCompositorGoes) {
+  const auto [mode, title] = GetParam();
+  TSway sway;
+  ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
+  TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " " + mode);
+  ASSERT_TRUE(WaitFor([&] { return sway.Shows(title); }, 60)) << "the window never showed:\n" << program.Said();
+  sway.Kill(SIGKILL);
+  const auto killed = std::chrono::steady_clock::now();
+  const bool ended = WaitFor([&] { return program.Ended(); }, 10);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  RecordProperty("SecondsToEnd", std::to_string(seconds));
+  ASSERT_TRUE(ended) << "the program still ran " << seconds << " s after the compositor went";
+  const int status = program.ExitStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << program.Said();
+  EXPECT_NE(program.Said().find("The connection to the display was lost: the program ends."), std::string::npos)
+      << program.Said();
+}
+
+// The program's mode (desktop_program) and the title of the window it shows.
+INSTANTIATE_TEST_SUITE_P(Modes, DesktopWaylandEnd,
+                         ::testing::Values(std::pair{"run", "Program window"}, std::pair{"message", "Information"}),
+                         [](const auto& Info) { return std::string(Info.param.first); });
+
+// The program's window first takes the keyboard while a key of a keyboard with a one-layout
+// keymap of its own is held (a tool typing as the window opens): the program goes on, and
+// ends when its window is closed.
+TEST(DesktopWayland, KeyHeldAsTheWindowFirstTakesTheKeyboard) {
+  TSway sway;
+  ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
+  TWaylandPerson tool(SmallKeymap({"h", "i"}), false, sway.SocketPath());
+  ASSERT_TRUE(tool.Ready());
+  tool.Hold(1);
+  TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " run");
+  EXPECT_TRUE(WaitFor([&] { return sway.Shows("Program window") || program.Ended(); }, 60));
+  tool.Hold(1, false);
+  tool.Keys({2, 1});
+  sway.Command("[title=\"Program window\"] kill");
+  EXPECT_TRUE(WaitFor([&] { return program.Ended(); }, 30)) << "the program did not end";
+  const int status = program.ExitStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << program.Said();
+  EXPECT_NE(program.Said().find("closed"), std::string::npos) << program.Said();
 }
 
 // Where no display can show a window, Run raises instead of running with nothing on the

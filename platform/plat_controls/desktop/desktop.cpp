@@ -2,8 +2,9 @@
 //
 // SDL only carries pixels and events here. A window shows its form's picture as the
 // control layer paints it (the same picture the headless host gives), and SDL's events go
-// through the input router the test driver uses. Popup menus and the hint are borderless
-// windows that show pictures drawn by our canvas too. The host's parts, one per job, are
+// through the input router the test driver uses. Popup menus, dropped lists and the hint
+// are borderless windows that show pictures drawn by our canvas too (on Wayland, drawn
+// inside the window of the form that opens them). The host's parts, one per job, are
 // described in internal/desktop.h.
 #include <algorithm>
 #include <cstdlib>
@@ -79,6 +80,9 @@ void TDesktop::HandleEvents(bool Wait) {
       Application()->HandleException(Application());
     }
   }
+  // SDL only posts one SDL_QUIT when the compositor goes, and then keeps polling a socket
+  // that is closed.
+  wayland::CheckConnection();
   // Outside every handler (a modal loop runs inside one), nothing of them is at work.
   if (FDepth == 1) {
     FWindows.FreeGone();

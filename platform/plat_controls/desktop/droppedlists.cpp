@@ -1,5 +1,6 @@
 // The desktop host's dropped lists: a control (a combo box's list, a grid's pick list)
-// shown in a popup window of its own below another, taking the mouse while it shows.
+// shown in a popup window of its own below another (on Wayland, drawn in the window of the
+// form it drops from), taking the mouse while it shows.
 #include "platform/plat_controls/internal/desktop.h"
 
 namespace plat::ctl {
@@ -7,11 +8,12 @@ namespace plat::ctl {
 void TDroppedLists::Show(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss) {
   Hide(Control);
   auto p = std::make_unique<TControlPopup>(Control, std::move(Dismiss));
-  p->Window = std::make_unique<TPopupWindow>(Pos, Control->Width(), Control->Height(), SDL_WINDOW_POPUP_MENU);
-  if (p->Window->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+  p->Window = std::make_unique<TPopupWindow>(FDesktop.Windows().PopupHostOf(Control), Pos, Control->Width(),
+                                             Control->Height(), SDL_WINDOW_POPUP_MENU);
+  if (!p->Window->Exists()) throw Exception(String("Cannot open a window: ") + SDL_GetError());
   // The window stays where it was put: the control's place is its place on the screen.
   Control->SetBounds(p->Window->Place.Left, p->Window->Place.Top, Control->Width(), Control->Height());
-  FDesktop.Windows().ShowPopupWindow(p->Window->Window);
+  if (p->Window->Window != nullptr) FDesktop.Windows().ShowPopupWindow(p->Window->Window);
   FPopups.push_back(std::move(p));
 }
 
@@ -22,15 +24,18 @@ void TDroppedLists::Hide(TWinControl* Control) {
       continue;
     }
     // Its router may be at work below us: it goes once the event is handled.
-    SDL_HideWindow((*it)->Window->Window);
+    if ((*it)->Window->Window != nullptr) SDL_HideWindow((*it)->Window->Window);
+    else (*it)->Window.reset();  // drawn in its host's window: it leaves it now
     FGonePopups.push_back(std::move(*it));
     it = FPopups.erase(it);
   }
 }
 
-TControlPopup* TDroppedLists::PopupOf(Uint32 Id) {
+TControlPopup* TDroppedLists::PopupAt(Uint32 Id, Integer X, Integer Y, TPoint& Local) {
   for (auto& p : FPopups)
-    if (p->Window->Id == Id) return p.get();
+    if (p->Router.ButtonDown(mbLeft) && p->Window->Translate(Id, X, Y, Local)) return p.get();
+  for (auto it = FPopups.rbegin(); it != FPopups.rend(); ++it)
+    if ((*it)->Window->Hit(Id, X, Y, Local)) return it->get();
   return nullptr;
 }
 
@@ -50,30 +55,31 @@ void TDroppedLists::DismissAll() {
 }
 
 bool TDroppedLists::Event(const SDL_Event& E) {
+  TPoint local;
   switch (E.type) {
     case SDL_MOUSEMOTION:
-      if (TControlPopup* p = PopupOf(E.motion.windowID)) {
+      if (TControlPopup* p = PopupAt(E.motion.windowID, E.motion.x, E.motion.y, local)) {
         TEventDispatch::SyncModifiers();
-        p->Router.MouseMove(E.motion.x, E.motion.y);
+        p->Router.MouseMove(local.X, local.Y);
         return true;
       }
       return false;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      TControlPopup* p = PopupOf(E.button.windowID);
+      TControlPopup* p = PopupAt(E.button.windowID, E.button.x, E.button.y, local);
       if (p == nullptr) {
         if (E.type == SDL_MOUSEBUTTONDOWN) DismissAll();
         return false;
       }
       if (E.button.button != SDL_BUTTON_LEFT) return true;
       TEventDispatch::SyncModifiers();
-      if (E.type == SDL_MOUSEBUTTONDOWN) p->Router.MouseDown(mbLeft, E.button.x, E.button.y);
-      else p->Router.MouseUp(mbLeft, E.button.x, E.button.y);
+      if (E.type == SDL_MOUSEBUTTONDOWN) p->Router.MouseDown(mbLeft, local.X, local.Y);
+      else p->Router.MouseUp(mbLeft, local.X, local.Y);
       if (Exists(p) && E.type == SDL_MOUSEBUTTONUP) p->Router.ReleaseMouse();
       return true;
     }
     case SDL_MOUSEWHEEL:
-      if (TControlPopup* p = PopupOf(E.wheel.windowID)) {
+      if (TControlPopup* p = PopupAt(E.wheel.windowID, E.wheel.mouseX, E.wheel.mouseY, local)) {
         const Integer steps = E.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -E.wheel.y : E.wheel.y;
         if (steps != 0) p->Router.Wheel(steps * WHEEL_DELTA, p->Router.MousePos().X, p->Router.MousePos().Y);
         return true;
@@ -88,8 +94,7 @@ void TDroppedLists::Present() {
   for (auto& p : FPopups) {
     TSurface* s = RootSurfaceOf(p->Control);
     s->Flush();
-    if (!p->Shown || s->HasPainted)
-      ShowPicture(p->Window->Window, s->Bitmap, TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()});
+    if (!p->Shown || s->HasPainted) p->Window->Show(s->Bitmap, TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()});
     p->Shown = true;
     s->HasPainted = false;
   }

@@ -14,6 +14,8 @@ constexpr SDL_Rect FallbackScreen{0, 0, 1024, 768};
 }  // namespace
 
 TFormWindow::~TFormWindow() {
+  // Popups still drawn in it show nowhere from now on.
+  for (TPopupWindow* p : Popups) p->Host = nullptr;
   if (Window == nullptr) return;
   x11::Forget(Window);
   SDL_DestroyWindow(Window);
@@ -92,6 +94,21 @@ void TFormWindows::ShowPopupWindow(SDL_Window* Window) {
   }
 }
 
+TFormWindow* TFormWindows::PopupHost() {
+  if (TFormWindow* m = ModalWindow()) return m;
+  if (FActive != nullptr && FActive->Shown) return FActive;
+  if (TFormWindow* w = Find(Application()->MainForm()); w != nullptr && w->Shown) return w;
+  return nullptr;
+}
+
+TFormWindow* TFormWindows::PopupHostOf(TComponent* Control) {
+  for (TComponent* c = Control != nullptr ? Control->Owner() : nullptr; c != nullptr; c = c->Owner())
+    if (auto* owner = dynamic_cast<TControl*>(c))
+      if (auto* form = dynamic_cast<TCustomForm*>(owner->Root()))
+        if (TFormWindow* w = Find(form); w != nullptr && w->Shown) return w;
+  return PopupHost();
+}
+
 TFormWindow& TFormWindows::CreateFormWindow(TCustomForm* Form) {
   FWindows.push_back(std::make_unique<TFormWindow>(Form));
   TFormWindow& w = *FWindows.back();
@@ -166,10 +183,12 @@ void TFormWindows::Present() {
     TRect area;
     if (w->WholeDue) area = TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()};
     else if (s->HasPainted) area = s->PaintedRect;
-    else continue;
+    area = Union(area, w->PopupsDue);
+    if (IsEmpty(area)) continue;
     w->WholeDue = false;
     s->HasPainted = false;
-    ShowPicture(w->Window, s->Bitmap, area);
+    w->PopupsDue = {};
+    ShowPicture(w->Window, s->Bitmap, area, w->Popups);
   }
 }
 

@@ -66,13 +66,13 @@ void THint::Check() {
   cv->Brush()->SetStyle(bsClear);
   cv->TextOut(HintPaddingX, HintPaddingY, c->Hint());
   const TPoint at = FWindow->Form->ClientToScreen(FWindow->Router.MousePos());
-  FShown = std::make_unique<TPopupWindow>(TPoint{at.X, at.Y + HintBelowPointer}, w, h, SDL_WINDOW_TOOLTIP);
-  if (FShown->Window == nullptr) {
+  FShown = std::make_unique<TPopupWindow>(FWindow, TPoint{at.X, at.Y + HintBelowPointer}, w, h, SDL_WINDOW_TOOLTIP);
+  if (!FShown->Exists()) {
     FShown.reset();
     return;
   }
-  FDesktop.Windows().ShowPopupWindow(FShown->Window);
-  ShowPicture(FShown->Window, picture, TRect{0, 0, w, h});
+  if (FShown->Window != nullptr) FDesktop.Windows().ShowPopupWindow(FShown->Window);
+  FShown->Show(picture, TRect{0, 0, w, h});
   FControl = c;
 }
 

@@ -1,7 +1,9 @@
 // The desktop host's popup menus: each open level of the menu in a popup window of its
-// own, drawn by the menu's items; the menu itself (TPopupMenu) keeps which levels are open
+// own (on Wayland, drawn in the window of the form that opens the menu), drawn by the
+// menu's items; the menu itself (TPopupMenu) keeps which levels are open
 // and which rows are hot, from the pointer and the keys.
 #include "platform/plat_controls/internal/desktop.h"
+#include "platform/plat_controls/internal/wayland.h"
 
 namespace plat::ctl {
 
@@ -26,20 +28,27 @@ void TMenuWindows::Open(TPopupMenu* Menu, TPoint Pos) {
   Close();
   FMenu = Menu;
   FOpen = true;
+  TFormWindow* host = FDesktop.Windows().PopupHost();
   int px = 0, py = 0;
-  SDL_GetGlobalMouseState(&px, &py);
-  FPointer = {px, py};
-  OpenLevel(Menu->Items(), Pos);
+  if (wayland::PopupsInWindows() && host != nullptr) {
+    // Where the menu is drawn in the window, the pointer counts from the window's form.
+    SDL_GetMouseState(&px, &py);
+    FPointer = {host->Form->Left() + px, host->Form->Top() + py};
+  } else {
+    SDL_GetGlobalMouseState(&px, &py);
+    FPointer = {px, py};
+  }
+  OpenLevel(Menu->Items(), Pos, host);
 }
 
-void TMenuWindows::OpenLevel(TMenuItem* Items, TPoint Pos) {
+void TMenuWindows::OpenLevel(TMenuItem* Items, TPoint Pos, TFormWindow* Host) {
   auto level = std::make_unique<TMenuLevel>();
   level->Items = Items;
   Items->PaintItems(&level->Picture);
-  level->Window = std::make_unique<TPopupWindow>(Pos, level->Picture.Width(), level->Picture.Height(),
+  level->Window = std::make_unique<TPopupWindow>(Host, Pos, level->Picture.Width(), level->Picture.Height(),
                                                  SDL_WINDOW_POPUP_MENU);
-  if (level->Window->Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
-  FDesktop.Windows().ShowPopupWindow(level->Window->Window);
+  if (!level->Window->Exists()) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+  if (level->Window->Window != nullptr) FDesktop.Windows().ShowPopupWindow(level->Window->Window);
   FLevels.push_back(std::move(level));
   ShowLevel(*FLevels.back());
 }
@@ -53,7 +62,7 @@ void TMenuWindows::ShowLevel(TMenuLevel& L) {
     shown.Canvas()->Brush()->SetColor(clHighlight);
     shown.Canvas()->FrameRect(row);
   }
-  ShowPicture(L.Window->Window, shown, TRect{0, 0, shown.Width(), shown.Height()});
+  L.Window->Show(shown, TRect{0, 0, shown.Width(), shown.Height()});
 }
 
 void TMenuWindows::CloseLevels(size_t Keep) {
@@ -65,10 +74,10 @@ void TMenuWindows::Close() {
   FOpen = false;
 }
 
-TMenuLevel* TMenuWindows::LevelOf(Uint32 Id, size_t* Index) {
-  for (size_t i = 0; i < FLevels.size(); ++i)
-    if (FLevels[i]->Window->Id == Id) {
-      if (Index != nullptr) *Index = i;
+TMenuLevel* TMenuWindows::LevelAt(Uint32 Id, Integer X, Integer Y, size_t& Index, TPoint& Local) {
+  for (size_t i = FLevels.size(); i-- > 0;)
+    if (FLevels[i]->Window->Hit(Id, X, Y, Local)) {
+      Index = i;
       return FLevels[i].get();
     }
   return nullptr;
@@ -98,7 +107,8 @@ void TMenuWindows::SyncLevels() {
       const TRect row = RowOf(parent.Items, FMenu->LevelItems(static_cast<Integer>(i)), parent.Picture.Width(),
                               parent.Picture.Height());
       OpenLevel(FMenu->LevelItems(static_cast<Integer>(i)),
-                {parent.Window->Place.Right - SubmenuOverlap, parent.Window->Place.Top + row.Top - SubmenuRise});
+                {parent.Window->Place.Right - SubmenuOverlap, parent.Window->Place.Top + row.Top - SubmenuRise},
+                parent.Window->Host);
     } else if (FLevels[i]->Hot == hot) {
       continue;
     }
@@ -114,25 +124,26 @@ void TMenuWindows::Pick(TMenuItem* Item) {
 
 bool TMenuWindows::Event(const SDL_Event& E) {
   size_t index = 0;
+  TPoint local;
   switch (E.type) {
     case SDL_MOUSEMOTION:
-      if (TMenuLevel* l = LevelOf(E.motion.windowID, &index)) {
+      if (TMenuLevel* l = LevelAt(E.motion.windowID, E.motion.x, E.motion.y, index, local)) {
         // A menu opened under a pointer that stays put (from the keyboard, or a submenu
         // coming up below it) is the keyboard's until the pointer really moves.
-        const TPoint at{l->Window->Place.Left + E.motion.x, l->Window->Place.Top + E.motion.y};
-        if (at != FPointer) SetHot(index, l->Items->ItemAtY(E.motion.y));
+        const TPoint at{l->Window->Place.Left + local.X, l->Window->Place.Top + local.Y};
+        if (at != FPointer) SetHot(index, l->Items->ItemAtY(local.Y));
         FPointer = at;
         return true;
       }
       return false;
     case SDL_MOUSEBUTTONDOWN:
-      if (LevelOf(E.button.windowID) != nullptr) return true;
+      if (LevelAt(E.button.windowID, E.button.x, E.button.y, index, local) != nullptr) return true;
       // A press outside the menu closes it and does nothing else.
       Close();
       return true;
     case SDL_MOUSEBUTTONUP:
-      if (TMenuLevel* l = LevelOf(E.button.windowID, &index)) {
-        TMenuItem* item = l->Items->ItemAtY(E.button.y);
+      if (TMenuLevel* l = LevelAt(E.button.windowID, E.button.x, E.button.y, index, local)) {
+        TMenuItem* item = l->Items->ItemAtY(local.Y);
         SetHot(index, item);
         Pick(item);
         return true;

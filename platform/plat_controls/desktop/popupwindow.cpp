@@ -10,27 +10,52 @@ namespace plat::ctl {
 namespace {
 // The screen assumed when SDL cannot tell its size: large enough to keep any place.
 constexpr int UnknownScreenSize = 1 << 15;
+
+// Copies From of Picture into the surface at To (clipped to the surface).
+void CopyPixels(SDL_Surface* Surface, TBitmap& Picture, TRect From, TPoint To) {
+  const TRect to = Intersect(Offset(From, {To.X - From.Left, To.Y - From.Top}), TRect{0, 0, Surface->w, Surface->h});
+  if (IsEmpty(to)) return;
+  const Integer dx = From.Left - To.X, dy = From.Top - To.Y;
+  const int bpp = Surface->format->BytesPerPixel;
+  for (Integer y = to.Top; y < to.Bottom; ++y) {
+    const uint32_t* src = Picture.ScanLine(y + dy) + to.Left + dx;
+    auto* dst = static_cast<Uint8*>(Surface->pixels) + static_cast<ptrdiff_t>(y) * Surface->pitch + to.Left * bpp;
+    SDL_ConvertPixels(to.Width(), 1, SDL_PIXELFORMAT_XBGR8888, src, to.Width() * 4, Surface->format->format, dst,
+                      Surface->pitch);
+  }
+}
 }  // namespace
 
-void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect) {
+void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect, const std::vector<TPopupWindow*>& Popups) {
   SDL_Surface* ws = SDL_GetWindowSurface(Window);
   if (ws == nullptr) return;
-  Rect = Intersect(Rect, TRect{0, 0, std::min(Picture.Width(), ws->w), std::min(Picture.Height(), ws->h)});
+  Rect = Intersect(Rect, TRect{0, 0, ws->w, ws->h});
   if (IsEmpty(Rect)) return;
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
-  const int bpp = ws->format->BytesPerPixel;
-  for (Integer y = Rect.Top; y < Rect.Bottom; ++y) {
-    const uint32_t* src = Picture.ScanLine(y) + Rect.Left;
-    auto* dst = static_cast<Uint8*>(ws->pixels) + static_cast<ptrdiff_t>(y) * ws->pitch + Rect.Left * bpp;
-    SDL_ConvertPixels(Rect.Width(), 1, SDL_PIXELFORMAT_XBGR8888, src, Rect.Width() * 4, ws->format->format, dst,
-                      ws->pitch);
+  CopyPixels(ws, Picture, Intersect(Rect, TRect{0, 0, Picture.Width(), Picture.Height()}), {Rect.Left, Rect.Top});
+  for (TPopupWindow* p : Popups) {
+    const TRect over = Intersect(Intersect(Rect, p->InHost),
+                                 Offset(TRect{0, 0, p->Picture.Width(), p->Picture.Height()}, {p->InHost.Left, p->InHost.Top}));
+    if (!IsEmpty(over))
+      CopyPixels(ws, p->Picture, Offset(over, {-p->InHost.Left, -p->InHost.Top}), {over.Left, over.Top});
   }
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
   const SDL_Rect r{Rect.Left, Rect.Top, Rect.Width(), Rect.Height()};
   SDL_UpdateWindowSurfaceRects(Window, &r, 1);
 }
 
-TPopupWindow::TPopupWindow(TPoint Pos, Integer Width, Integer Height, Uint32 Kind) {
+TPopupWindow::TPopupWindow(TFormWindow* AHost, TPoint Pos, Integer Width, Integer Height, Uint32 Kind) {
+  if (wayland::PopupsInWindows() && AHost != nullptr && AHost->Shown && AHost->Form != nullptr) {
+    // Beside the form as on a screen the program places, moved inside the host's window.
+    Host = AHost;
+    const TPoint origin{Host->Form->Left(), Host->Form->Top()};
+    const Integer x = std::max<Integer>(0, std::min<Integer>(Pos.X - origin.X, Host->Bounds.Width() - Width));
+    const Integer y = std::max<Integer>(0, std::min<Integer>(Pos.Y - origin.Y, Host->Bounds.Height() - Height));
+    InHost = {x, y, x + Width, y + Height};
+    Place = Offset(InHost, origin);
+    Host->Popups.push_back(this);
+    return;
+  }
   SDL_Rect screen{0, 0, UnknownScreenSize, UnknownScreenSize};
   SDL_GetDisplayBounds(0, &screen);
   Pos.X = std::max<Integer>(screen.x, std::min<Integer>(Pos.X, screen.x + screen.w - Width));
@@ -44,9 +69,43 @@ TPopupWindow::TPopupWindow(TPoint Pos, Integer Width, Integer Height, Uint32 Kin
 }
 
 TPopupWindow::~TPopupWindow() {
+  if (Host != nullptr) {
+    std::erase(Host->Popups, this);
+    Host->PopupsDue = Union(Host->PopupsDue, InHost);
+  }
   if (Window == nullptr) return;
   x11::Forget(Window);
   SDL_DestroyWindow(Window);
+}
+
+void TPopupWindow::Show(TBitmap& APicture, TRect Rect) {
+  if (Window != nullptr) {
+    ShowPicture(Window, APicture, Rect);
+    return;
+  }
+  if (Host == nullptr) return;
+  if (Picture.Width() != InHost.Width() || Picture.Height() != InHost.Height())
+    Picture.SetSize(InHost.Width(), InHost.Height());
+  Rect = Intersect(Rect, Intersect(TRect{0, 0, APicture.Width(), APicture.Height()},
+                                   TRect{0, 0, Picture.Width(), Picture.Height()}));
+  for (Integer y = Rect.Top; y < Rect.Bottom; ++y)
+    std::copy(APicture.ScanLine(y) + Rect.Left, APicture.ScanLine(y) + Rect.Right, Picture.ScanLine(y) + Rect.Left);
+  Host->PopupsDue = Union(Host->PopupsDue, Offset(Rect, {InHost.Left, InHost.Top}));
+}
+
+bool TPopupWindow::Translate(Uint32 AId, Integer X, Integer Y, TPoint& Local) const {
+  if (Window != nullptr && AId == Id) {
+    Local = {X, Y};
+    return true;
+  }
+  if (Host == nullptr || Host->Window == nullptr || AId != Host->Id) return false;
+  Local = {X - InHost.Left, Y - InHost.Top};
+  return true;
+}
+
+bool TPopupWindow::Hit(Uint32 AId, Integer X, Integer Y, TPoint& Local) const {
+  if (!Translate(AId, X, Y, Local)) return false;
+  return Window != nullptr || Contains(InHost, {X, Y});
 }
 
 }  // namespace plat::ctl

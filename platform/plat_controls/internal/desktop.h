@@ -23,21 +23,43 @@ namespace plat::ctl {
 
 class TDesktop;
 
-// Copies Rect of Picture into the window's surface and shows it there.
-void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect);
+struct TFormWindow;
 
 // A borderless window above the others that shows a picture (menus, the hint, dropped
-// lists), kept on the screen where it fits.
+// lists), kept on the screen where it fits. Where the program cannot place windows of its
+// own (Wayland: the compositor places them), it is drawn inside the window of the form that
+// opens it instead (its host), at the place it would have beside the form, moved inside the
+// host's window where it would cross its edge; the host's window then shows its picture
+// over the form's and hands it the pointer's events that land on it.
 struct TPopupWindow {
-  TPopupWindow(TPoint Pos, Integer Width, Integer Height, Uint32 Kind);
+  // Host: the window of the form that opens it, which it is drawn in where popups go inside
+  // windows (with none there, or elsewhere, it is a window of its own).
+  TPopupWindow(TFormWindow* Host, TPoint Pos, Integer Width, Integer Height, Uint32 Kind);
   ~TPopupWindow();
   TPopupWindow(const TPopupWindow&) = delete;
   TPopupWindow& operator=(const TPopupWindow&) = delete;
 
-  SDL_Window* Window;
-  Uint32 Id;
-  TRect Place;  // on the screen
+  // It shows somewhere: in a window of its own or in its host's.
+  bool Exists() const { return Window != nullptr || Host != nullptr; }
+  // Shows Rect of Picture (its own coordinates) from now on.
+  void Show(TBitmap& Picture, TRect Rect);
+  // The point (X, Y) of the window of Id lies on it: Local is the point in its coordinates.
+  bool Hit(Uint32 Id, Integer X, Integer Y, TPoint& Local) const;
+  // The point of the window of Id in its coordinates, wherever it lies (a drag that went
+  // on beyond it); false for a window of neither its own nor its host's.
+  bool Translate(Uint32 Id, Integer X, Integer Y, TPoint& Local) const;
+
+  SDL_Window* Window = nullptr;  // its own, or null when drawn in its host
+  Uint32 Id = 0;
+  TRect Place;                   // on the screen
+  TFormWindow* Host = nullptr;   // the window it is drawn in, while that exists
+  TRect InHost;                  // its place in the host's window
+  TBitmap Picture;               // what it shows in the host's window
 };
+
+// Copies Rect of Picture into the window's surface, with the pictures of the popups drawn
+// inside the window over it, and shows it there.
+void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect, const std::vector<TPopupWindow*>& Popups = {});
 
 // The window of a form.
 struct TFormWindow {
@@ -56,6 +78,8 @@ struct TFormWindow {
   String Caption;
   TRect Bounds;  // as the window last had it
   TInputRouter Router;
+  std::vector<TPopupWindow*> Popups;  // drawn inside it, the last one on top
+  TRect PopupsDue;                    // where popups came, changed or went since it last showed
 };
 
 // The windows of the top-level forms, the modal forms among them and the one that is active.
@@ -83,6 +107,11 @@ class TFormWindows {
 
   // Shows a borderless window without handing it the keyboard.
   void ShowPopupWindow(SDL_Window* Window);
+  // The window a menu opens in or over: the modal form's, else the active one, else the
+  // main form's; null when none shows.
+  TFormWindow* PopupHost();
+  // The window of the form that holds Control's owner (a dropped list's box), else PopupHost().
+  TFormWindow* PopupHostOf(TComponent* Control);
   // Brings the windows in line with the forms: made, shown, hidden, titled, placed.
   void Sync();
   // Sends what was painted since the last time to the windows.
@@ -140,7 +169,9 @@ class TDroppedLists {
   void FreeGone() { FGonePopups.clear(); }
 
  private:
-  TControlPopup* PopupOf(Uint32 Id);
+  // The list under the point (X, Y) of the window of Id, or the one that holds the pointer
+  // (a button went down on it): Local is the point in its coordinates.
+  TControlPopup* PopupAt(Uint32 Id, Integer X, Integer Y, TPoint& Local);
   bool Exists(const TControlPopup* P) const;
 
   TDesktop& FDesktop;
@@ -193,11 +224,13 @@ class TMenuWindows {
   bool Event(const SDL_Event& E);
 
  private:
-  void OpenLevel(TMenuItem* Items, TPoint Pos);
+  void OpenLevel(TMenuItem* Items, TPoint Pos, TFormWindow* Host);
   // Shows the level's picture with a frame around the row under the pointer.
   void ShowLevel(TMenuLevel& L);
   void CloseLevels(size_t Keep);
-  TMenuLevel* LevelOf(Uint32 Id, size_t* Index = nullptr);
+  // The level under the point (X, Y) of the window of Id, the deepest first: Index and Local
+  // (the point in its coordinates) tell where.
+  TMenuLevel* LevelAt(Uint32 Id, Integer X, Integer Y, size_t& Index, TPoint& Local);
   void SetHot(size_t Index, TMenuItem* Item);
   // Shows the levels the menu has open now (after the pointer or a key moved in it).
   void SyncLevels();

@@ -13,9 +13,17 @@ bool PrepareWindows();
 // The flags a window of the host is made with besides its own.
 Uint32 WindowFlags();
 
+// Popups (menus, dropped lists, hints) are drawn inside the window of the form that opens
+// them: the compositor, not the program, places windows here, and SDL makes no popups.
+bool PopupsInWindows();
+
 // The flags of a borderless popup window (Flags has SDL_WINDOW_POPUP_MENU or
 // SDL_WINDOW_TOOLTIP), or 0 when such a window is not made here.
 Uint32 PopupFlags(Uint32 Flags);
+
+// Ends the process at once with the message the X11 host gives when the connection to the
+// compositor is broken (the compositor went, or it refused the program).
+void CheckConnection();
 
 // Keeps a shown Window above Parent, as its dialog or popup; with Parent null, Window
 // stands on its own again.
