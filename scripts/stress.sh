@@ -4,13 +4,14 @@
 # prints how many rounds and tests passed and which tests failed. Not part of ./test.sh.
 #
 # Usage: scripts/stress.sh [-n ROUNDS] [-l] [-t] [-s all|threads|desktop] [-R REGEX]
-#                          [-j JOBS] [-c COPIES] [-J BUILD_JOBS] [-k]
+#                          [-E REGEX] [-j JOBS] [-c COPIES] [-J BUILD_JOBS] [-k]
 #   -n ROUNDS   rounds to run (3)
 #   -l          one busy loop per core runs beside the tests (while :; do :; done)
 #   -t          the ThreadSanitizer build (QEL_TSAN): only the threaded tests, as test.sh runs
 #               them; the desktop programs are not built for it
 #   -s SET      which tests: all (threaded and desktop), threads or desktop (all)
 #   -R REGEX    only the tests whose names match, within the set
+#   -E REGEX    not the tests whose names match
 #   -j JOBS     tests run side by side within a round, as ctest -j (1)
 #   -c COPIES   copies of each round run side by side (1). The tests of one program share
 #               their scratch files, so copies suit tests that write none (-R MatrixSquare).
@@ -21,19 +22,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=3 load=0 tsan=0 set=all regex="" jobs=1 copies=1 build_jobs=$(nproc) reuse=0
-while getopts "n:lts:R:j:c:J:k" opt; do
+rounds=3 load=0 tsan=0 set=all regex="" exclude="" jobs=1 copies=1 build_jobs=$(nproc) reuse=0
+while getopts "n:lts:R:E:j:c:J:k" opt; do
   case $opt in
     n) rounds=$OPTARG ;;
     l) load=1 ;;
     t) tsan=1 ;;
     s) set=$OPTARG ;;
     R) regex=$OPTARG ;;
+    E) exclude=$OPTARG ;;
     j) jobs=$OPTARG ;;
     c) copies=$OPTARG ;;
     J) build_jobs=$OPTARG ;;
     k) reuse=1 ;;
-    *) sed -n '2,21p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,22p' "$0" >&2; exit 2 ;;
   esac
 done
 case $set in all | threads | desktop) ;; *) echo "unknown set '$set'" >&2; exit 2 ;; esac
@@ -104,6 +106,7 @@ pick() {
       fi
       ;;
   esac
+  if [ -n "$exclude" ]; then picked+=(-E "$exclude"); fi
 }
 sets=()
 case $set in
