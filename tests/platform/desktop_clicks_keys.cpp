@@ -3,7 +3,7 @@
 // Shift+F10 open a control's menu, whose submenu Right and Enter open and Left closes.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -18,12 +18,20 @@ using namespace desktop_helpers;
 
 namespace {
 
-class DesktopClicksKeys : public DesktopTest {};
+class DesktopClicksKeys : public DesktopTest {
+ protected:
+  // Two clicks make a double click when the loop reads them within this many milliseconds;
+  // a busy machine may hold the loop back far longer than a person's half second.
+  static void SetUpTestSuite() {
+    DesktopTest::SetUpTestSuite();
+    setenv("SDL_MOUSE_DOUBLE_CLICK_TIME", "20000", 1);
+  }
+};
 
 // Closes the window as its close button does, and makes sure it went.
 void CloseWindow(TPerson& P, Window W, const std::string& Title, std::vector<std::string>& Failures) {
   P.Close(W);
-  if (!WaitUntil([&] { return P.Find(Title) == 0; }, 10)) {
+  if (!WaitUntil([&] { return P.Find(Title) == 0; })) {
     Failures.push_back("the close button did not close the window");
     P.Key(XK_Escape);
     if (Window x = P.Find(Title)) P.Close(x);
@@ -40,7 +48,11 @@ TEST_F(DesktopClicksKeys, FourQuickClicksOnASpeedButtonAreFourClicks) {
   button->SetBounds(20, 20, 80, 30);
   button->SetCaption("Press");
   std::vector<std::string> log;
-  button->OnClick = [&](TObject*) { log.push_back("click"); };
+  std::atomic<int> clicks{0};
+  button->OnClick = [&](TObject*) {
+    log.push_back("click");
+    ++clicks;
+  };
   button->OnDblClick = [&](TObject*) { log.push_back("dblclick"); };
   std::vector<std::string> failures;
   std::thread person([&] {
@@ -49,11 +61,11 @@ TEST_F(DesktopClicksKeys, FourQuickClicksOnASpeedButtonAreFourClicks) {
     if (w == 0) return;
     // The form shows what it painted once its picture is on the screen.
     WaitUntil([&] { return p.Pixel(w, 5, 5) == static_cast<uint32_t>(ColorToRGB(clBtnFace)); });
-    for (int i = 0; i < 4; ++i) {
-      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Each click reaches the button before the next.
+    for (int i = 1; i <= 4; ++i) {
       p.Click(w, 60, 35);
+      if (!WaitUntil([&] { return clicks >= i; })) failures.push_back("click " + std::to_string(i) + " never arrived");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CloseWindow(p, w, "Four clicks", failures);
   });
   Application()->Run();
@@ -91,8 +103,9 @@ TEST_F(DesktopClicksKeys, MenuKeysOpenTheMenuAndItsSubmenu) {
     auto fail = [&](const std::string& what) { failures.push_back(what); };
     const Window w = p.Meet("Menu keys", failures);
     if (w == 0) return;
+    if (!p.WaitForKeyboard(w)) fail("the window never got the keyboard");
     p.Click(w, 60, 30);  // the edit takes the focus
-    auto levels = [&](size_t n) { return WaitUntil([&] { return p.Popups().size() == n; }, 5); };
+    auto levels = [&](size_t n) { return WaitUntil([&] { return p.Popups().size() == n; }); };
     // The context-menu key opens the edit's menu at the edit; Down, Down, Right open the
     // submenu, Left closes it, Esc closes the menu.
     p.Key(XK_Menu);

@@ -33,6 +33,11 @@ TSpot SpotOf(const TControl* Control, TRect Rect = {}) {
   return {offset.X + (Rect.Left + Rect.Right) / 2, offset.Y + (Rect.Top + Rect.Bottom) / 2};
 }
 
+// The dialog's window shows the form's picture (the form's face in its top left corner).
+bool ShowsPicture(TPerson& P, Window W) {
+  return WaitUntil([&] { return P.Pixel(W, 2, 2) == static_cast<uint32_t>(ColorToRGB(clBtnFace)); });
+}
+
 class DesktopDialogs : public DesktopTest {
  protected:
   void SetUp() override {
@@ -69,10 +74,11 @@ class DesktopDialogs : public DesktopTest {
       TPerson p;
       const Window w = p.Meet(Title, failures, "the dialog");
       if (w == 0) return;
-      // The first picture reaches the window before the person acts.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      // The person acts on what the dialog shows, with the keyboard at the dialog.
+      if (!ShowsPicture(p, w)) failures.push_back("the dialog never showed its picture");
+      if (!p.WaitForKeyboard(w)) failures.push_back("the dialog never got the keyboard");
       Act(p, w);
-      if (!WaitUntil([&] { return p.Find(Title) == 0; }, 10)) {
+      if (!WaitUntil([&] { return p.Find(Title) == 0; })) {
         failures.push_back("the dialog stayed open");
         p.Key(XK_Escape);
       }
@@ -180,9 +186,9 @@ TEST_F(DesktopDialogs, ExceptionsShowInAMessageBox) {
     TPerson p;
     const Window w = p.WaitFor("Error");
     if (w == 0) return failures.push_back("the message box never showed");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!ShowsPicture(p, w)) failures.push_back("the message box never showed its picture");
     p.Click(w, ok.X, ok.Y);
-    if (!WaitUntil([&] { return p.Find("Error") == 0; }, 10)) {
+    if (!WaitUntil([&] { return p.Find("Error") == 0; })) {
       failures.push_back("the message box stayed open");
       p.Key(XK_Escape);
     }
@@ -218,13 +224,13 @@ TEST_F(DesktopDialogs, MessageBoxButtonsByKeys) {
           if (std::string(c.Keys) == "E") {
             // The focus frame: on Yes at the start, on No after Right.
             const int y = (yes.Top + yes.Bottom) / 2;
-            if (p.Pixel(w, yes.Left, y) != frame) ADD_FAILURE() << "Yes is not drawn focused";
+            if (!WaitUntil([&] { return p.Pixel(w, yes.Left, y) == frame; })) ADD_FAILURE() << "Yes is not drawn focused";
             if (p.Pixel(w, no.Left, y) == frame) ADD_FAILURE() << "No is drawn focused";
             p.Key(XK_Right);
-            if (!WaitUntil([&] { return p.Pixel(w, no.Left, y) == frame && p.Pixel(w, yes.Left, y) != frame; }, 5))
+            if (!WaitUntil([&] { return p.Pixel(w, no.Left, y) == frame && p.Pixel(w, yes.Left, y) != frame; }))
               ADD_FAILURE() << "the focus frame did not move to No";
             p.Key(XK_Left);
-            WaitUntil([&] { return p.Pixel(w, yes.Left, y) == frame; }, 5);
+            WaitUntil([&] { return p.Pixel(w, yes.Left, y) == frame; });
           }
           for (const char* k = c.Keys; *k != 0; ++k) {
             switch (*k) {

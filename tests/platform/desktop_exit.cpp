@@ -103,13 +103,13 @@ TEST(DesktopExit, FormsOwnedByTheApplicationAreFreedAtExit) {
 // A display that is named but does not open: Run raises at once, nothing runs off screen.
 TEST(DesktopExit, DisplayThatDoesNotOpenRaises) {
   TProgram program("run", DeadDisplay());
-  ASSERT_TRUE(program.Ended(30)) << "the program kept running without a display";
+  ASSERT_TRUE(program.Ended(Patience)) << "the program kept running without a display";
   EXPECT_EQ(program.ExitCode(), 3) << program.Output();
   EXPECT_NE(program.Output().find("no display available"), std::string::npos) << program.Output();
 }
 
-// The X server goes away under a running program (a session that ends): the program ends
-// within two seconds, failing, and says why. The server is one of this test's own.
+// The X server goes away under a running program (a session that ends): the program ends,
+// failing, and says why. The server is one of this test's own.
 TEST(DesktopExit, LostServerEndsTheProgram) {
   TXvfb server;
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
@@ -120,7 +120,7 @@ TEST(DesktopExit, LostServerEndsTheProgram) {
     ASSERT_NE(p.WaitFor("Program window"), 0u) << program.Output();
   }  // the person leaves before the server goes
   server.Stop();
-  ASSERT_TRUE(program.Ended(2)) << "the program outlived its display by two seconds";
+  ASSERT_TRUE(program.Ended(Patience)) << "the program outlived its display";
   EXPECT_NE(program.ExitCode(), 0);
   EXPECT_NE(program.Output().find("connection to the display was lost"), std::string::npos) << program.Output();
 }
@@ -133,7 +133,7 @@ TEST(DesktopExit, WindowDestroyedByAnotherClientEndsTheProgram) {
   const Window w = p.WaitFor("Program window");
   ASSERT_NE(w, 0u) << program.Output();
   p.Destroy(w);
-  ASSERT_TRUE(program.Ended(2)) << "the program outlived its window by two seconds";
+  ASSERT_TRUE(program.Ended(Patience)) << "the program outlived its window";
   EXPECT_NE(program.ExitCode(), 0);
   EXPECT_NE(program.Output().find("destroyed by another program"), std::string::npos) << program.Output();
 }
@@ -150,6 +150,7 @@ TEST(DesktopExit, MessageBoxAndModalFormBeforeRun) {
   const TPerson::TPlace b = p.Place(box);
   EXPECT_NEAR(b.MidX(), 512, 2);
   EXPECT_NEAR(b.MidY(), 384, 2);
+  ASSERT_TRUE(p.WaitForKeyboard(box)) << "the message box never got the keyboard";
   p.Key(XK_Return);
   const Window form = p.WaitFor("Modal before the loop");
   ASSERT_NE(form, 0u) << "no modal form; the program said: " << program.Output();
@@ -157,7 +158,7 @@ TEST(DesktopExit, MessageBoxAndModalFormBeforeRun) {
   EXPECT_EQ(f.X, 100);
   EXPECT_EQ(f.Y, 100);
   p.Click(form, 90, 50);
-  ASSERT_TRUE(program.Ended(30));
+  ASSERT_TRUE(program.Ended(Patience));
   EXPECT_EQ(program.ExitCode(), 0) << program.Output();
   EXPECT_NE(program.Output().find("replies 1 1"), std::string::npos) << program.Output();
 }

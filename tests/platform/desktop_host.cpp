@@ -2,7 +2,7 @@
 // X test extension from a second thread that only talks to the X server; the forms live
 // on the main thread, which runs the message loop.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -118,6 +118,7 @@ TEST_F(DesktopHost, PersonUsesAForm) {
       for (size_t i = 0; i < expected.size(); ++i) mismatches += i >= seen.size() || seen[i] != expected[i];
       return mismatches == 0;
     });
+    if (!p.WaitForKeyboard(w)) fail("the main window never got the keyboard");
     p.Click(w, 20, 20);
     p.Type("hello");
     p.TypeSymbol(XK_eacute);
@@ -152,7 +153,7 @@ TEST_F(DesktopHost, PersonUsesAForm) {
     p.Resize(w, 360, 230);
     p.Close(w);
     // Whatever went wrong, nothing is left open that keeps Run going.
-    if (!WaitUntil([&] { return p.Find("Desktop host test") == 0; }, 10)) {
+    if (!WaitUntil([&] { return p.Find("Desktop host test") == 0; })) {
       fail("the close button did not close the window");
       p.Key(XK_Escape);
       for (const char* title : {"Modal form", "Desktop host test"})
@@ -212,6 +213,7 @@ TEST_F(DesktopHost, GridPickListIsAPopupWindow) {
     auto fail = [&](const std::string& what) { failures.push_back(what); };
     const Window w = p.Meet("Pick list", failures);
     if (w == 0) return;
+    if (!p.WaitForKeyboard(w)) fail("the window never got the keyboard");
     p.Click(w, cell.Left + 10, cell.Top + 5);
     p.Key(XK_F2);
     p.Click(w, cell.Right - 3, cell.Top + 5);
@@ -227,7 +229,7 @@ TEST_F(DesktopHost, GridPickListIsAPopupWindow) {
     if (!WaitUntil([&] { return p.Popups().empty(); })) fail("the pick list stayed");
     p.Key(XK_Return);
     p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Pick list") == 0; }, 10)) {
+    if (!WaitUntil([&] { return p.Find("Pick list") == 0; })) {
       fail("the close button did not close the window");
       p.Key(XK_Escape);
       if (Window x = p.Find("Pick list")) p.Close(x);
@@ -326,11 +328,12 @@ TEST_F(DesktopHost, ExceptionsShowInAMessageForm) {
     TPerson p;
     const Window box = p.WaitFor("Error");
     if (box == 0) failures.push_back("the message form never showed");
+    else if (!p.WaitForKeyboard(box)) failures.push_back("the message form never got the keyboard");
     else p.Click(box, 20, 20);
     p.Key(XK_Return);
     if (!WaitUntil([&] { return p.Find("Error") == 0; })) failures.push_back("the message form stayed");
     if (Window w = p.WaitFor("Failing")) {
-      if (!WaitUntil([&] { return p.Focus() == w; }, 5)) failures.push_back("the form did not get the keyboard back");
+      if (!p.WaitForKeyboard(w)) failures.push_back("the form did not get the keyboard back");
       p.Type("ok");
       p.Close(w);
     }
@@ -344,34 +347,50 @@ TEST_F(DesktopHost, ExceptionsShowInAMessageForm) {
   delete main;
 }
 
-// An idle loop sleeps: two seconds of it take under 5 % of one core.
+// The processor time of the whole program so far, in seconds.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// An idle loop sleeps: once the window shows its picture and has the keyboard, two seconds
+// of the program take under 5 % of one core, counted in the program's own processor time
+// (which a busy machine does not inflate).
 TEST_F(DesktopHost, IdleLoopTakesNoProcessorTime) {
   TForm* main = nullptr;
   Application()->CreateForm(main);
   main->SetCaption("Idle");
-  double cpu = 0, wall = 0;
-  rusage start{};
-  Clock::time_point started;
-  int step = 0;
-  // The first tick comes once the window is up and painted; the loop then idles to the second.
-  const HWND timer = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_TIMER) return;
-    rusage now{};
-    getrusage(RUSAGE_SELF, &now);
-    if (step++ == 0) {
-      start = now;
-      started = Clock::now();
-      return;
-    }
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    cpu = seconds(now.ru_utime) + seconds(now.ru_stime) - seconds(start.ru_utime) - seconds(start.ru_stime);
-    wall = std::chrono::duration<double>(Clock::now() - started).count();
-    Application()->Terminate();
+  main->SetBounds(40, 40, 200, 100);
+  // Should the person fail to close the window, the loop still ends.
+  const HWND guard = AllocateHWnd([](TMessage& m) {
+    if (m.Msg == WM_TIMER) Application()->Terminate();
   });
-  SetTimer(timer, 1, 2000);
+  SetTimer(guard, 1, 120000);
+  double cpu = -1, wall = 0;
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window w = p.Meet("Idle", failures);
+    if (w == 0) return;
+    if (!WaitUntil([&] { return p.Pixel(w, 5, 5) == static_cast<uint32_t>(ColorToRGB(clBtnFace)); }))
+      failures.push_back("the window never showed its picture");
+    if (!p.WaitForKeyboard(w)) failures.push_back("the window never got the keyboard");
+    // The person only watches: the measured window holds the loop's work alone.
+    const double cpu0 = ProcessSeconds();
+    const auto started = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    cpu = ProcessSeconds() - cpu0;
+    wall = std::chrono::duration<double>(Clock::now() - started).count();
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Idle") == 0; })) failures.push_back("the close button did not close the window");
+  });
   Application()->Run();
-  DeallocateHWnd(timer);
-  EXPECT_GE(wall, 1.9);
+  person.join();
+  DeallocateHWnd(guard);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_GE(wall, 2.0);
+  EXPECT_GE(cpu, 0.0) << "nothing was measured";
   EXPECT_LT(cpu, 0.05 * wall) << cpu << " s of processor time in " << wall << " s";
   delete main;
 }

@@ -3,6 +3,7 @@
 // on the main thread, which runs the message loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -46,7 +47,11 @@ TEST_F(DesktopText, TypedUtf8StaysWholeCharacters) {
   edit->SetParent(main);
   edit->SetBounds(10, 10, 200, 21);
   std::vector<std::string> changes;
-  edit->OnChange = [&](TObject*) { changes.push_back(edit->Text()); };
+  std::atomic<int> changed{0};
+  edit->OnChange = [&](TObject*) {
+    changes.push_back(edit->Text());
+    ++changed;
+  };
 
   std::vector<std::string> failures;
   std::string copied;
@@ -55,29 +60,30 @@ TEST_F(DesktopText, TypedUtf8StaysWholeCharacters) {
     auto fail = [&](const std::string& what) { failures.push_back(what); };
     const Window w = p.Meet("Text test", failures);
     if (w == 0) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!p.WaitForKeyboard(w)) fail("the window never got the keyboard");
     p.Click(w, 20, 20);
-    auto symbol = [&](KeySym Sym) {
+    // The key is read before its key code gets the next symbol: a symbol is the text's
+    // Change-th change.
+    auto symbol = [&](KeySym Sym, int Change) {
       p.TypeSymbol(Sym);
-      // The key is read before its key code gets the next symbol.
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      if (!WaitUntil([&] { return changed >= Change; })) fail("a typed symbol never arrived");
     };
     p.KeyWith(XK_Shift_L, XK_g);
     p.Key(XK_r);
-    symbol(XK_udiaeresis);
-    symbol(XK_ssharp);
+    symbol(XK_udiaeresis, 3);
+    symbol(XK_ssharp, 4);
     p.Key(XK_e);
     p.Key(XK_space);
-    symbol(0x1002211);  // U+2211, the n-ary sum
+    symbol(0x1002211, 7);  // U+2211, the n-ary sum
     p.Key(XK_BackSpace);
     p.Key(XK_Left);
     p.Key(XK_Left);
     p.KeyWith(XK_Shift_L, XK_Left);
     p.KeyWith(XK_Control_L, XK_c);
     // The copy is offered once the loop has read the keys.
-    WaitUntil([&] { return (copied = SystemClipboard()) == "\xC3\x9F"; }, 15);
+    WaitUntil([&] { return (copied = SystemClipboard()) == "\xC3\x9F"; });
     p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Text test") == 0; }, 10)) {
+    if (!WaitUntil([&] { return p.Find("Text test") == 0; })) {
       fail("the close button did not close the window");
       if (Window x = p.Find("Text test")) p.Close(x);
     }
@@ -109,6 +115,8 @@ TEST_F(DesktopText, CharactersAsSeenAndTheWheelOverTheMemo) {
   edit->SetBounds(10, 10, 200, 21);
   const std::string acute = "\xCC\x81", thumb = "\xF0\x9F\x91\x8D", tone = "\xF0\x9F\x8F\xBD";
   edit->SetText(acute);
+  std::atomic<int> changed{0};
+  edit->OnChange = [&](TObject*) { ++changed; };
   auto* memo = new TMemo(main);
   memo->SetParent(main);
   memo->SetBounds(10, 40, 200, 100);
@@ -123,26 +131,31 @@ TEST_F(DesktopText, CharactersAsSeenAndTheWheelOverTheMemo) {
     auto fail = [&](const std::string& what) { failures.push_back(what); };
     const Window w = p.Meet("Characters test", failures);
     if (w == 0) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.Click(w, 20, 20);
+    if (!p.WaitForKeyboard(w)) fail("the window never got the keyboard");
+    // Far from the memo's top row, clicked later: however soon, the two are no double click.
+    p.Click(w, 150, 20);
     p.Key(XK_Home);
     p.Key(XK_a);
     p.Key(XK_b);
     p.Key(XK_End);
+    // The key is read before its key code gets the next symbol: after "a" and "b", the
+    // symbols are the text's third and fourth changes.
+    int change = 2;
     for (KeySym s : {KeySym{0x101F44D}, KeySym{0x101F3FD}}) {
       p.TypeSymbol(s);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      ++change;
+      if (!WaitUntil([&] { return changed >= change; })) fail("a typed symbol never arrived");
     }
     p.KeyWith(XK_Shift_L, XK_Left);
     p.KeyWith(XK_Control_L, XK_c);
-    WaitUntil([&] { return (copied = SystemClipboard()) == thumb + tone; }, 15);
+    WaitUntil([&] { return (copied = SystemClipboard()) == thumb + tone; });
     p.Key(XK_BackSpace);
     // Five notches down (button 5) over the memo, then a click on its top row.
     for (int notch = 0; notch < 5; ++notch) p.Click(w, 100, 90, 5);
     p.Click(w, 12, 43);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The window closes after the loop has read the wheel and the click, which came first.
     p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Characters test") == 0; }, 10)) {
+    if (!WaitUntil([&] { return p.Find("Characters test") == 0; })) {
       fail("the close button did not close the window");
       if (Window x = p.Find("Characters test")) p.Close(x);
     }

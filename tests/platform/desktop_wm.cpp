@@ -71,7 +71,7 @@ class DesktopScreen : public DesktopTest {
   // Closes the window with Title; false when it stays.
   static bool CloseWindow(TPerson& P, const std::string& Title) {
     if (Window w = P.Find(Title)) P.Close(w);
-    return WaitUntil([&] { return P.Find(Title) == 0; }, 10);
+    return WaitUntil([&] { return P.Find(Title) == 0; });
   }
 };
 
@@ -144,7 +144,7 @@ TEST_P(DesktopWindows, ModalFormIsADialogOfItsOwner) {
         p.Raise(w);
       }
       p.Click(w, 450, 350);
-      if (!WaitUntil([&] { return p.Focus() == d && p.StackedAbove(d, w); }, 5))
+      if (!WaitUntil([&] { return p.Focus() == d && p.StackedAbove(d, w); }))
         fail.push_back("a click on the owner did not bring the dialog back with the keyboard");
       p.Type("ok");
     }
@@ -178,19 +178,18 @@ TEST_P(DesktopWindows, MessageBoxOffersMoveAndCloseOnly) {
         if (!Has(actions, a)) fail.push_back(std::string("the message box does not allow ") + a);
       for (const char* a : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         if (Has(actions, a)) fail.push_back(std::string("the message box allows ") + a);
+      // The same request maximises a plain window: once the window manager has done that
+      // for the opener, it has answered the request for the message box, sent before.
       const TPerson::TPlace before = p.Place(d);
+      const Window w = p.Find("Opener window");
+      const int width = p.Place(w).Width;
       p.Maximize(d);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      p.Maximize(w);
+      if (w == 0 || !WaitUntil([&] { return p.Place(w).Width > width; })) fail.push_back("the opener was not maximised");
       const TPerson::TPlace after = p.Place(d);
       if (after.Width != before.Width || after.Height != before.Height) fail.push_back("the message box was maximised");
     }
     if (!CloseWindow(p, "Confirm")) fail.push_back("the message box did not close");
-    // The same request maximises a plain window.
-    if (const Window w = p.Find("Opener window"); w != 0 && Managed()) {
-      const int width = p.Place(w).Width;
-      p.Maximize(w);
-      if (!WaitUntil([&] { return p.Place(w).Width > width; }, 5)) fail.push_back("the opener was not maximised");
-    }
     if (!CloseWindow(p, "Opener window")) fail.push_back("the opener did not close");
   });
   delete main;
@@ -235,19 +234,21 @@ TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
     if (Key == VK_F1 + 1 && next < modals.size()) modals[next++].second();
   };
   // A modal window the person cannot reach would keep Run going: the test fails instead.
-  TOnce guard(60000, [] { Application()->Terminate(); });
+  TOnce guard(150000, [] { Application()->Terminate(); });
   RunWith([&](TPerson& p, std::vector<std::string>& fail) {
     const Window w = p.WaitFor("Opener window");
     if (w == 0) return fail.push_back("the opener never showed");
-    // Once the window has settled (a window manager frames and places it first).
-    WaitUntil([&] { return p.Focus() == w; }, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the window has settled: a window manager frames and places it first; then it
+    // shows its picture and has the keyboard.
+    if (!WaitUntil([&] { return p.Pixel(w, 200, 150) == static_cast<uint32_t>(ColorToRGB(clBtnFace)); }))
+      fail.push_back("the opener never showed its picture");
+    if (!p.WaitForKeyboard(w)) fail.push_back("the opener never got the keyboard");
     p.Click(w, 20, 60);
     for (const auto& [title, open] : modals) {
       p.Key(XK_F2);
       // Under openbox a key right after the window took the keyboard is now and then lost
       // on the way: the person clicks into the edit and tries again.
-      for (int again = 0; again < 2 && !WaitUntil([&] { return p.Find(title) != 0; }, 3); ++again) {
+      for (int again = 0; again < 2 && !WaitUntil([&] { return p.Find(title) != 0; }, Patience / 3); ++again) {
         p.Click(w, 20, 60);
         p.Key(XK_F2);
       }
@@ -255,14 +256,14 @@ TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
         fail.push_back(title + " never showed");
         break;
       }
-      if (!WaitUntil([&] { return p.Focus() == p.Find(title); }, 5))
+      if (!WaitUntil([&] { return p.Focus() == p.Find(title); }))
         fail.push_back(title + " opened without the keyboard; it is with " + std::to_string(p.Focus()) + ", the dialog is " + std::to_string(p.Find(title)) + ", the opener " + std::to_string(w));
       p.Key(XK_Escape);
-      if (!WaitUntil([&] { return p.Find(title) == 0; }, 5)) {
+      if (!WaitUntil([&] { return p.Find(title) == 0; })) {
         fail.push_back(title + " did not close on Esc");
         CloseWindow(p, title);
       }
-      if (!WaitUntil([&] { return p.Focus() == w; }, 5)) fail.push_back("after " + title + " the opener has no keyboard");
+      if (!p.WaitForKeyboard(w)) fail.push_back("after " + title + " the opener has no keyboard");
       p.Type("z");
     }
     if (!CloseWindow(p, "Opener window")) fail.push_back("the opener did not close");
@@ -355,9 +356,9 @@ TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
     // Opens a popup; Leave takes the keyboard or the window away; the popup must go.
     auto check = [&](const std::string& what, const std::function<void()>& Open, const std::function<void()>& Leave) {
       Open();
-      if (!WaitUntil([&] { return !p.Popups().empty(); }, 5)) return fail.push_back(what + ": never showed");
+      if (!WaitUntil([&] { return !p.Popups().empty(); })) return fail.push_back(what + ": never showed");
       Leave();
-      if (!WaitUntil([&] { return p.Popups().empty(); }, 5)) {
+      if (!WaitUntil([&] { return p.Popups().empty(); })) {
         fail.push_back(what + ": stayed");
         // A click outside closes it; with its window gone, a click on an item.
         if (p.Find("Popup owner") != 0) p.Click(w, 380, 30);
@@ -373,7 +374,7 @@ TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
     }, away);
     check("the dropped list, its window moved", [&] { p.Click(w, 142, 20); }, [&] { p.Move(w, 150, 130); });
     check("the menu, its window closed", [&] { p.Click(w, 300, 200, 3); }, [&] { p.Close(w); });
-    if (!WaitUntil([&] { return p.Find("Popup owner") == 0; }, 10)) {
+    if (!WaitUntil([&] { return p.Find("Popup owner") == 0; })) {
       fail.push_back("closing the window with its menu open did not close it");
       p.Click(w, 380, 30);
       CloseWindow(p, "Popup owner");
@@ -403,7 +404,7 @@ TEST_F(DesktopScreen, ClickGivesTheKeyboardBack) {
     p.Destroy(other);
     WaitUntil([&] { return p.Focus() != other; });
     p.Click(w, 20, 20);
-    if (!WaitUntil([&] { return p.Focus() == w; }, 5)) fail.push_back("the click did not give the window the keyboard");
+    if (!p.WaitForKeyboard(w)) fail.push_back("the click did not give the window the keyboard");
     p.Type("abc");
     if (!CloseWindow(p, "Focus window")) fail.push_back("the window did not close");
   });

@@ -194,6 +194,10 @@ TEST(Clock, ProcessorsAndTicks) {
   Sleep(20);
   Int64 after = GetTickCount64();
   EXPECT_GE(after - before, 20) << "a sleep lasts at least as long as asked";
-  Cardinal wrapped = GetTickCount();
-  EXPECT_LT(static_cast<Cardinal>(GetTickCount64()) - wrapped, 1000u) << "the same clock, wrapped at 2^32";
+  // The same clock, wrapped at 2^32: read between two readings of the long one, however
+  // long the thread waits between them.
+  const Int64 first = GetTickCount64();
+  const Cardinal wrapped = GetTickCount();
+  const Int64 last = GetTickCount64();
+  EXPECT_LE(static_cast<Cardinal>(wrapped - static_cast<Cardinal>(first)), static_cast<Cardinal>(last - first));
 }

@@ -92,13 +92,15 @@ TEST_F(DesktopClipboard, TableCopiedInTheEditorPastesIntoAnotherForm) {
     // Another X client asks the window system for the clipboard while the loop serves it.
     seen = Output("xclip -o -selection clipboard");
     if (paste_window != 0) {
+      // The click gives the memo's window the keyboard; the keys go wherever it is then.
       p.Click(paste_window, 20, 20);
+      if (!p.WaitForKeyboard(paste_window)) fail("the click did not give the memo's window the keyboard");
       p.KeyWith(XK_Control_L, XK_v);
       if (!WaitUntil([&] { return stage == 3; })) fail("Ctrl+V pasted nothing");
     }
     for (const char* title : {"Paste", "Table"})
       if (Window w = p.Find(title)) p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Table") == 0; }, 10)) {
+    if (!WaitUntil([&] { return p.Find("Table") == 0; })) {
       fail("the close button did not close the window");
       p.Key(XK_Escape);
       if (Window w = p.Find("Table")) p.Close(w);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <bitset>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <map>
 #include <numeric>
@@ -179,11 +179,18 @@ std::vector<std::vector<int>> WalkedRings(const Adjacency& n, int start) {
   return rings;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// The processor time of this thread, in seconds: a busy machine delays a call but does not
+// add to it.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Generous: the calls take milliseconds; the bound catches a search whose paths explode.
+double SecondsSince(double t0) { return ThreadSeconds() - t0; }
+
+// Generous: the calls take milliseconds of processor time; the bound catches a search
+// whose paths explode.
 constexpr double Quick = 2.0;
 
 }  // namespace
@@ -205,7 +212,7 @@ TEST(RingsBounded, DenseRingSystemOf59Atoms) {
   Carbons(t, 59, bonds);
   ASSERT_EQ(t.RingsInMolecule(), 35);  // atom 50 has no bond: two parts
 
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = ThreadSeconds();
   RingListType rings;
   const int n = t.FindSSSR(rings);
   EXPECT_LT(SecondsSince(t0), Quick);
@@ -213,7 +220,7 @@ TEST(RingsBounded, DenseRingSystemOf59Atoms) {
   EXPECT_GE(n, 35);
   ExpectSoundRingSet(t, rings, "59 atoms");
 
-  t0 = std::chrono::steady_clock::now();
+  t0 = ThreadSeconds();
   EXPECT_EQ(t.CalcAttributes(), n);
   EXPECT_LT(SecondsSince(t0), Quick);
   const std::vector<int> smallestRing = SmallestRings(Neighbours(t));
@@ -221,7 +228,7 @@ TEST(RingsBounded, DenseRingSystemOf59Atoms) {
     const int smallest = smallestRing[a];
     const int size = smallest == 0 ? 0x01 : smallest == 5 ? 0x24 : smallest == 6 ? 0x28 : 0x22;
     EXPECT_EQ(t.GetAttrib(a) & size, size) << a;
-    t0 = std::chrono::steady_clock::now();
+    t0 = ThreadSeconds();
     EXPECT_EQ(t.FindShortestRings(static_cast<uint16_t>(a), rings), rings.NrOfRings);
     EXPECT_LT(SecondsSince(t0), Quick) << a;
     for (int r = 0; r < rings.NrOfRings; ++r) {
@@ -240,7 +247,7 @@ TEST(RingsBounded, AtomWithAMillionShortestRings) {
   }
   TCTab t;
   Carbons(t, 62, bonds);
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = ThreadSeconds();
   RingListType rings;
   ASSERT_EQ(t.FindShortestRings(1, rings), MaxRings);
   EXPECT_LT(SecondsSince(t0), Quick);
@@ -250,7 +257,7 @@ TEST(RingsBounded, AtomWithAMillionShortestRings) {
     distinct.insert(AtomsOf(rings.RList[r]));
   }
   EXPECT_EQ(distinct.size(), static_cast<size_t>(MaxRings));
-  t0 = std::chrono::steady_clock::now();
+  t0 = ThreadSeconds();
   EXPECT_EQ(t.CalcAttributes(), MaxRings);
   EXPECT_LT(SecondsSince(t0), Quick);
 }
@@ -305,7 +312,7 @@ TEST(RingsBounded, RandomGraphsUpTo63Atoms) {
       Carbons(t, atoms, bonds);
       const std::string what = "seed " + std::to_string(seed) + " graph " + std::to_string(g);
 
-      auto t0 = std::chrono::steady_clock::now();
+      auto t0 = ThreadSeconds();
       RingListType rings;
       t.FindSSSR(rings);
       EXPECT_LT(SecondsSince(t0), Quick) << what;
@@ -317,7 +324,7 @@ TEST(RingsBounded, RandomGraphsUpTo63Atoms) {
       const Adjacency n = Neighbours(t);
       const std::vector<int> smallestRing = SmallestRings(n);
       for (int a = 1; a <= atoms; ++a) {
-        t0 = std::chrono::steady_clock::now();
+        t0 = ThreadSeconds();
         const int found = t.FindShortestRings(static_cast<uint16_t>(a), rings);
         EXPECT_LT(SecondsSince(t0), Quick) << what << " atom " << a;
         const int smallest = smallestRing[a];

@@ -6,7 +6,7 @@
 
 #include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/gamma.hpp>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -396,13 +396,18 @@ TEST(StatisReferences, ProbabilitiesStayWithinZeroAndOneAtTheEdges) {
 
 TEST(StatisReferences, NoCallAtTheEdgesTakesLong) {
   // Each of these took half a second or more. The bound is generous (sanitizers, a slow
-  // machine); the calls take well under a millisecond each in an optimised build.
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
+  // machine); the calls take well under a millisecond each in an optimised build. Counted
+  // in this thread's processor time, which a busy machine does not inflate.
+  auto threadSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  const double start = threadSeconds();
   for (double a : {3.0, 30.0, 300.0, 3000.0, 10000.0}) IncompleteBeta(1e-10, a, 1e15);
   for (double a : {1e13, 1e14, 1e16}) IncompleteBeta(0.5, a, a);
   KSQuantile(500, Dot01);
   KSQuantile(500, Dot20);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = threadSeconds() - start;
   EXPECT_LT(seconds, 3.0);
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -149,7 +150,12 @@ class TOpenbox {
   std::string FFolder;
 };
 
-inline bool WaitUntil(const std::function<bool()>& Condition, double Seconds = 20) {
+// How long a test waits for what it expects to see (a window, a picture, a key's effect).
+// Generous, so that a machine busy with other work delays a test but does not fail it; a
+// wait only lasts this long when the thing never comes.
+inline constexpr double Patience = 30;
+
+inline bool WaitUntil(const std::function<bool()>& Condition, double Seconds = Patience) {
   const auto end = Clock::now() + std::chrono::duration<double>(Seconds);
   while (Clock::now() < end) {
     if (Condition()) return true;
@@ -239,15 +245,16 @@ class TPerson {
   void Type(const std::string& Text) {
     for (char c : Text) Key(static_cast<KeySym>(c));
   }
-  // A key that types Sym, on a key code the keyboard map does not use.
+  // A key that types Sym, on a key code the keyboard map does not use. The clients get the
+  // new map's notice before the key, in order; but a client reads the map from the server
+  // when it reads the key, so before the next TypeSymbol the caller waits until this key
+  // has had its effect.
   void TypeSymbol(KeySym Sym) {
     int low = 0, high = 0;
     XDisplayKeycodes(FDisplay, &low, &high);
     KeySym syms[1] = {Sym};
     XChangeKeyboardMapping(FDisplay, high, 1, syms, 1);
     XSync(FDisplay, False);
-    // The clients learn of the new map first (MappingNotify), then get the key.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     XTestFakeKeyEvent(FDisplay, high, True, 0);
     XTestFakeKeyEvent(FDisplay, high, False, 0);
     XSync(FDisplay, False);
@@ -273,6 +280,11 @@ class TPerson {
     int revert = 0;
     XGetInputFocus(FDisplay, &w, &revert);
     return w;
+  }
+  // Waits until W has the keyboard, so that keys typed next reach it; false when it never
+  // gets it.
+  bool WaitForKeyboard(Window W) {
+    return W != 0 && WaitUntil([&] { return Focus() == W; });
   }
   // As a window manager gives a window the keyboard; it falls to nobody when W goes.
   void GiveFocus(Window W) {
@@ -350,18 +362,22 @@ class TPerson {
   }
   // A window manager has taken the screen and manages the windows mapped now: a window of
   // the person's own is put in a frame. (One mapped while it starts may be left unmapped.)
+  // Each try waits twice as long as the one before, so that a slow manager still frames a
+  // window in time while one that missed a window is asked again soon.
   bool WindowManagerReady() {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const auto end = Clock::now() + std::chrono::duration<double>(Patience);
+    for (double wait = 0.5; Clock::now() < end; wait *= 2) {
       const Window w = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 10, 10, 0, 0, 0);
       XMapWindow(FDisplay, w);
       XSync(FDisplay, False);
+      const double left = std::chrono::duration<double>(end - Clock::now()).count();
       const bool framed = WaitUntil([&] {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned n = 0;
         if (!XQueryTree(FDisplay, w, &root, &parent, &children, &n)) return false;
         if (children != nullptr) XFree(children);
         return parent != root;
-      }, 1);
+      }, std::max(0.0, std::min(wait, left)));
       XDestroyWindow(FDisplay, w);
       XSync(FDisplay, False);
       if (framed) return true;

@@ -3,7 +3,7 @@
 // argument:
 //   run      shows the window "Program window" until it closes; prints "closed", or the
 //            text of an exception and returns 3
-//   exit     as run, but a timer ends the loop once the window shows (at once without a
+//   exit     as run, but a timer ends the loop once the window has painted (at once without a
 //            display); a second form and a form of many controls stay owned by the application
 //   message  before Run, asks through MessageDlg and then ShowModal of a form of its own,
 //            and prints both replies
@@ -70,11 +70,14 @@ int main(int argc, char** argv) {
     TForm* other = nullptr;
     Application()->CreateForm(other);
     FillForm(other);
-    // A message window of the program's own, left to the end of the process as well.
+    // A message window of the program's own, left to the end of the process as well; its
+    // timer ends the loop once the window has painted, however long that takes.
+    static bool painted = false;
+    main->OnPaint = [](TObject*) { painted = true; };
     const HWND timer = AllocateHWnd([](TMessage& m) {
-      if (m.Msg == WM_TIMER) Application()->Terminate();
+      if (m.Msg == WM_TIMER && painted) Application()->Terminate();
     });
-    SetTimer(timer, 1, 300);
+    SetTimer(timer, 1, 50);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == 0) return 0;
   }
