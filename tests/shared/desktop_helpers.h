@@ -32,23 +32,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/shared/picture_helpers.h"
 #include "tests/shared/dbus_leak_helpers.h"
 
 namespace desktop_helpers {
 
-// The picture the headless host paints of a form filled by Fill(Form), pixel by pixel in
-// rows: what a window of the same form must show on the screen.
-template <class TFill>
-std::vector<uint32_t> HeadlessPicture(TFill Fill) {
-  plat::TForm form;
-  Fill(&form);
-  plat::THostDriver driver(&form);
-  plat::TBitmap* b = driver.Paint();
-  std::vector<uint32_t> pixels;
-  for (plat::Integer y = 0; y < b->Height(); ++y)
-    for (plat::Integer x = 0; x < b->Width(); ++x) pixels.push_back(b->ScanLine(y)[x]);
-  return pixels;
-}
+using picture_helpers::HeadlessPicture;
 
 using Clock = std::chrono::steady_clock;
 

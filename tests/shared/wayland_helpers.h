@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
+#include "tests/shared/picture_helpers.h"
 
 // Leaks of the libraries below the desktop host, not of ours: D-Bus and Mesa keep what they
 // made at exit, and SDL 2.26 drops the keymap, state and compose table it had each time the
@@ -47,19 +48,7 @@ inline void KeepGraphicsLibrariesLoaded() {
   for (const char* name : {"libEGL.so.1", "libEGL_mesa.so.0", "libglapi.so.0"}) dlopen(name, RTLD_NOW | RTLD_NODELETE);
 }
 
-// The picture the headless host paints of a form filled by Fill(Form), pixel by pixel in
-// rows: what a window of the same form must show on the screen.
-template <class TFill>
-std::vector<uint32_t> HeadlessPicture(TFill Fill) {
-  plat::TForm form;
-  Fill(&form);
-  plat::THostDriver driver(&form);
-  plat::TBitmap* b = driver.Paint();
-  std::vector<uint32_t> pixels;
-  for (plat::Integer y = 0; y < b->Height(); ++y)
-    for (plat::Integer x = 0; x < b->Width(); ++x) pixels.push_back(b->ScanLine(y)[x]);
-  return pixels;
-}
+using picture_helpers::HeadlessPicture;
 
 // Where the compositor puts every titled window: floating, without border, at a known place.
 constexpr int WindowX = 10, WindowY = 20;

@@ -5,6 +5,8 @@
 // come from that renderer.
 #include "platform/plat_controls/internal/wayland.h"
 
+#include "platform/plat_controls/internal/ending.h"
+
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -72,15 +74,7 @@ Uint32 PopupFlags(Uint32 Flags) {
 }
 
 void CheckConnection() {
-  if (Display == nullptr || wl_display_get_error(Display) == 0) return;
-  // As on X11: at once, not through exit, whose static destructors would call SDL on a
-  // connection that is gone.
-  static const char Message[] = "The connection to the display was lost: the program ends.\n";
-  std::fflush(stdout);
-  if (write(STDERR_FILENO, Message, sizeof Message - 1) < 0) {
-    // Nothing more can be said.
-  }
-  _exit(1);
+  if (Display != nullptr && wl_display_get_error(Display) != 0) EndProgram(DisplayLostMessage);
 }
 
 void SetParent(SDL_Window* Window, SDL_Window* Parent) {

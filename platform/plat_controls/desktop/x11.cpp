@@ -2,6 +2,8 @@
 // would clash with the library's names.
 #include "platform/plat_controls/internal/x11.h"
 
+#include "platform/plat_controls/internal/ending.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -41,21 +43,11 @@ bool X11Of(SDL_Window* Window, Display*& D, ::Window& W) {
 
 bool Known(::Window W) { return std::find(Windows.begin(), Windows.end(), W) != Windows.end(); }
 
-// Ends the process at once with Message and status 1.
-[[noreturn]] void Abandon(const char* Message) {
-  std::fflush(stdout);
-  const size_t n = std::strlen(Message);
-  if (write(STDERR_FILENO, Message, n) < 0 || write(STDERR_FILENO, "\n", 1) < 0) {
-    // Nothing more can be said.
-  }
-  _exit(1);
-}
-
 [[noreturn]] void WindowDestroyed() {
-  Abandon("A window of the program was destroyed by another program: the program ends.");
+  EndProgram("A window of the program was destroyed by another program: the program ends.");
 }
 
-int OnIOError(Display*) { Abandon("The connection to the display was lost: the program ends."); }
+int OnIOError(Display*) { EndProgram(DisplayLostMessage); }
 
 int OnError(Display* D, XErrorEvent* E) {
   // SDL also talks to the server through a second connection of its own.
@@ -69,7 +61,7 @@ int OnError(Display* D, XErrorEvent* E) {
   XGetErrorText(D, E->error_code, text, sizeof text);
   const std::string message = std::string("Error of the display (") + text + ", request " +
                               std::to_string(E->request_code) + "): the program ends.";
-  Abandon(message.c_str());
+  EndProgram(message.c_str());
 }
 
 }  // namespace
