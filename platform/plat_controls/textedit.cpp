@@ -281,6 +281,7 @@ void TTextEditor::MoveCaret(Integer Pos, bool Extend) {
     FSelLength = std::abs(Pos - FAnchor);
   }
   FTypingRun = false;
+  CheckSelection();
 }
 
 void TTextEditor::Remember() {
@@ -308,6 +309,7 @@ bool TTextEditor::Replace(Integer Start, Integer Length, const String& Value, bo
   FAnchor = FSelStart;
   FTypingRun = Typing;
   FRunEnd = FSelStart;
+  CheckSelection();
   return true;
 }
 
@@ -323,6 +325,7 @@ bool TTextEditor::ReplaceSelection(const String& Value) {
   FAnchor = FSelStart;
   FCanUndo = false;
   FTypingRun = false;
+  CheckSelection();
   return changed;
 }
 

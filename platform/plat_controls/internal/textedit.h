@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/plat_assert.h"
 #include "platform/plat_controls/controls.h"
 
 namespace plat::ctl {
@@ -83,7 +84,10 @@ class TTextEditor {
   const String& Text() const { return FText; }
   Integer SelStart() const { return FSelStart; }
   Integer SelLength() const { return FSelLength; }
-  String SelText() const { return FText.substr(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength)); }
+  String SelText() const {
+    CheckSelection();
+    return FText.substr(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength));
+  }
   // Where the caret stands: the end of the selection away from its anchor.
   Integer Caret() const { return FSelLength > 0 && FSelStart != FAnchor ? FSelStart : FSelStart + FSelLength; }
 
@@ -141,6 +145,11 @@ class TTextEditor {
  private:
   void Remember();
   void Clamp();
+  // The selection and its anchor lie inside the text: every editing step keeps them so.
+  void CheckSelection() const {
+    QEL_ASSERT(FSelStart >= 0 && FSelLength >= 0 && FSelStart + FSelLength <= static_cast<Integer>(FText.size()));
+    QEL_ASSERT(FAnchor >= 0 && FAnchor <= static_cast<Integer>(FText.size()));
+  }
 
   String FText;
   Integer FSelStart = 0;
