@@ -185,7 +185,8 @@ TRefLU RefCrout(const TMatrix& m) {
 }
 
 // The inverse from the decomposition, one unit vector at a time: forward substitution from
-// the unit's row, back substitution subtracting in ascending order, then the division.
+// the unit's row, back substitution subtracting from the far end (the last row's term
+// first), then the division.
 std::vector<std::vector<double>> RefInverse(TRefLU& lu) {
   const int n = lu.n;
   std::vector<int> at(n), pos(n);
@@ -202,7 +203,7 @@ std::vector<std::vector<double>> RefInverse(TRefLU& lu) {
     }
     for (int i = n - 1; i >= 0; --i) {
       double v = y[i];
-      for (int k = i + 1; k < n; ++k) v -= lu.at(i, k) * y[k];
+      for (int k = n - 1; k > i; --k) v -= lu.at(i, k) * y[k];
       y[i] = v / lu.at(i, i);
     }
   }
