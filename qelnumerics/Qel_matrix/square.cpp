@@ -143,6 +143,11 @@ struct TSquareCall {
   void Look() { LastLook.store(Now()); }
   bool LookDue() const { return Now() - LastLook.load() >= int64_t{1000000}; }  // 1 ms
   plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
+  // Cancelled at the first look: each worker computes only the first column it was handed,
+  // on its own. Set before any worker starts and never after, so that the workers of one
+  // call either all take that path or none does: a worker that meets Stop later (a failed
+  // job, a feedback that throws) must not write a column that packed tasks may have stored.
+  bool FirstColumnsOnly = false;
 
   // The tasks of the call, in the order they are handed out (throws std::bad_alloc).
   void PlanTasks();
@@ -286,7 +291,7 @@ bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTas
 
 void detail::TSquareSteps::Work(TSquareCall& Call, const TMatrix* Src, int32_t& Column) {
   Call.Gate.WaitFor();
-  if (Call.Stop.load() && !Call.Hurry.load()) return FirstColumnOnly(Call, Src, Column);
+  if (Call.FirstColumnsOnly) return FirstColumnOnly(Call, Src, Column);
   const bool packed = static_cast<bool>(Call.Plan.Pack);
   while (!Call.Stop.load()) {
     const size_t task = Call.Next.fetch_add(1);
@@ -458,7 +463,10 @@ class TSquareRun {
   // lets each job take tasks as soon as it runs. False when a job cannot be started.
   bool FirstLookAndStart() {
     if (Qel_qelbase::MathFeedBackProc) Qel_qelbase::MathFeedBackProc(Qel_qelbase::ProcStat);
-    if (Qel_qelbase::AbortMathProc) FCall.Stop.store(true);
+    if (Qel_qelbase::AbortMathProc) {
+      FCall.FirstColumnsOnly = true;
+      FCall.Stop.store(true);
+    }
     FCall.Gate.SetEvent();
     FFirstLook = false;
     for (size_t i = 0; i < FJobs.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr auto AwakeAfterJob = std::chrono::microseconds(200);
 
 class TPool {
  public:
+  TPool* FPrevious = nullptr;  // see TProcessPool
+
   ~TPool() {
     {
       std::lock_guard<std::mutex> guard(FLock);
@@ -122,10 +125,45 @@ class TPool {
   }
 };
 
-TPool& Pool() {
-  static TPool pool;
+// The pool of the process. A child forked from a process with workers has none of them
+// (fork copies only the thread that called it), so the child leaves its copy of the pool
+// alone, threads, locks and all, and makes a pool of its own when a call first needs one.
+// The copies left behind stay reachable and are never destroyed: their threads do not exist.
+class TProcessPool {
+ public:
+  TProcessPool() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+  ~TProcessPool() { delete FCurrent; }
+  static TProcessPool& Instance();
+  TPool& Get() {
+    std::lock_guard<std::mutex> guard(FCreate);
+    if (FCurrent == nullptr) FCurrent = new TPool;
+    return *FCurrent;
+  }
+
+ private:
+  std::mutex FCreate;  // held across a fork, so that the child finds it free
+  TPool* FCurrent = nullptr;
+  TPool* FForsaken = nullptr;  // the copies left behind by forks, chained through FPrevious
+
+  static void BeforeFork() { Instance().FCreate.lock(); }
+  static void AfterForkInParent() { Instance().FCreate.unlock(); }
+  static void AfterForkInChild() {
+    TProcessPool& p = Instance();
+    if (p.FCurrent != nullptr) {
+      p.FCurrent->FPrevious = p.FForsaken;
+      p.FForsaken = p.FCurrent;
+      p.FCurrent = nullptr;
+    }
+    p.FCreate.unlock();
+  }
+};
+
+TProcessPool& TProcessPool::Instance() {
+  static TProcessPool pool;
   return pool;
 }
+
+TPool& Pool() { return TProcessPool::Instance().Get(); }
 
 }  // namespace
 

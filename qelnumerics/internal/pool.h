@@ -3,7 +3,8 @@
 // threads of its own, which costs tens of microseconds a thread. Workers are started as
 // calls need them (as many as the most jobs that ever ran at once) and joined when the
 // process ends; a worker that returns from a job watches for the next one for a fraction of
-// a millisecond before it sleeps. No job outlives the batch that started it. Internal.
+// a millisecond before it sleeps. No job outlives the batch that started it. A child forked
+// from the process starts workers of its own. Internal.
 #pragma once
 
 #include <atomic>

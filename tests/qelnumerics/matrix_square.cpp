@@ -1,6 +1,9 @@
 // TMatrix::Square: the cross-product matrix on the calling thread and on worker threads,
 // progress, cancellation and failing workers. Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -156,8 +159,10 @@ TEST_F(MatrixSquare, SerialCancelOrThrowKeepsExactlyTheReportedColumns) {
 
 TEST_F(MatrixSquare, CancelledWhileRunning) {
   TMatrix x, res;
-  // Enough groups of columns that three looks cannot see them all done.
-  Random(x, 640, 400, 4);
+  // Work enough that three looks see it far from done even when the calling thread waits
+  // long for a processor on a busy machine: tens of gigaflops, each look comes within
+  // milliseconds of the last.
+  Random(x, 3000, 1500, 4);
   int calls = 0;
   const auto caller = std::this_thread::get_id();
   Qel_qelbase::MathFeedBackProc = [&](double) {
@@ -165,19 +170,71 @@ TEST_F(MatrixSquare, CancelledWhileRunning) {
     if (++calls == 3) Qel_qelbase::AbortMathProc = true;
   };
   EXPECT_FALSE(x.Square(&res, 1, 3));
-  EXPECT_LT(Qel_qelbase::ProcStat, 640);
+  EXPECT_LT(Qel_qelbase::ProcStat, 3000);  // stopped early
   EXPECT_EQ(calls, 3);  // no feedback after the cancellation was seen
 }
 
-TEST_F(MatrixSquare, AFeedbackThatThrowsLeavesNoWorkerBehind) {
-  TMatrix x, res;
-  Random(x, 50, 200, 7);
-  int calls = 0;
-  Qel_qelbase::MathFeedBackProc = [&](double) {
-    if (++calls == 2) throw std::runtime_error("stop");
-  };
-  EXPECT_THROW(x.Square(&res, 1, 4), std::runtime_error);
+TEST_F(MatrixSquare, AFeedbackThatThrowsLeavesEveryCellToOneWorker) {
+  // The feedback throws at its first, second or third look, while the workers start, run
+  // their first tasks or are well into the call: a worker that starts after the throw must
+  // not compute its first column beside the packed tasks that store it (ThreadSanitizer
+  // watches the cells), and whatever was stored is the cross product.
+  TMatrix x, full, res;
+  Random(x, 300, 200, 7);
+  ASSERT_TRUE(x.Square(&full, 1, 1));
+  for (int throwAt : {1, 2, 3})
+    for (int round = 0; round < 20; ++round) {
+      progress_helpers::ResetProgressHooks();
+      res.Resize(300, 300);
+      res.Fill(-1);
+      int calls = 0;
+      Qel_qelbase::MathFeedBackProc = [&](double) {
+        if (++calls == throwAt) throw std::runtime_error("stop");
+      };
+      EXPECT_THROW(x.Square(&res, 1, 8), std::runtime_error);
+      for (int c = 1; c <= 300; ++c)
+        for (int r = c; r <= 300; ++r) {
+          const double v = res.GetVal(c, r);
+          if (v != -1) {
+            ASSERT_EQ(v, full.GetVal(c, r)) << c << "," << r << " at look " << throwAt;
+          }
+        }
+    }
 }
+
+#if !defined(__SANITIZE_THREAD__)  // ThreadSanitizer stops a child that starts threads after a fork
+TEST_F(MatrixSquare, AForkedChildStartsWorkersOfItsOwn) {
+  // The parent's workers are idle when it forks; the child has none of them and must not
+  // wait for them.
+  TMatrix x, parent;
+  Random(x, 200, 100, 8);
+  ASSERT_TRUE(x.Square(&parent, 1, 4));
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    TMatrix res;
+    const bool ok = x.Square(&res, 1, 4) && SameCells(res, parent) && x.Square(&res, 1, 3) && SameCells(res, parent);
+    _exit(ok ? 0 : 1);
+  }
+  // A child that hangs is ended after a generous wait and fails the test.
+  int status = 0;
+  pid_t done = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the forked child hung in Square";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // And the parent's own pool still serves it.
+  TMatrix again;
+  ASSERT_TRUE(x.Square(&again, 1, 4));
+  EXPECT_TRUE(SameCells(again, parent));
+}
+#endif
 
 TEST_F(MatrixSquare, WaitingThreadSleepsInsteadOfSpinning) {
   // Each wake-up calls the feedback once; the calling thread wakes when a worker ends or
