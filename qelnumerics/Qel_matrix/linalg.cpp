@@ -340,12 +340,12 @@ bool LowerFactorsFinite(const double* lu, size_t n) {
   return true;
 }
 
-// Unit vectors solved together. A chunk's block of solutions stays within half a core's
-// second-level cache where it can: every row of the back substitution runs through all
-// the rows below it. Yet a chunk keeps at least 32 running sums, four vectors of them on
-// the widest instruction set: with fewer, each row waits on the latency of its
-// subtractions.
-size_t ChunkWidth(size_t n) { return std::clamp<size_t>(std::bit_floor(std::max<size_t>(65536 / n, 1)), 32, 64); }
+// Unit vectors solved together: the rows of the register tiles of both substitutions,
+// read where they lie (tiles::GemmPacked), so a multiple of every set's tile rows. A chunk
+// of 96 makes four 24-row tiles on the widest set and measured fastest at n = 500 and 1000;
+// its block of solutions stays within a core's second-level cache up to n of about 1300,
+// past which a chunk of 48 keeps it half as large.
+size_t ChunkWidth(size_t n) { return n * 96 * sizeof(double) <= (size_t{1} << 20) ? 96 : 48; }
 
 // The solutions for the unit vectors through the register tiles. X holds them by chunks,
 // each chunk in a contiguous block of its own (row i of the chunk from q0 at
