@@ -15,7 +15,7 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_matrix/kernels.h"
 #include "qelnumerics/Qel_vector.h"
-#include "qelnumerics/internal/svd.h"
+#include "qelnumerics/Qel_matrix/svd.h"
 #include "qelnumerics/internal/tiles.h"
 
 namespace Qel_matrix {

@@ -15,7 +15,6 @@
 #include <type_traits>
 
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
-#include "qelnumerics/Qel_math1.h"
 
 namespace qelnumerics {
 
@@ -42,7 +41,9 @@ class TDataCRC {
   std::string Text() const {
     std::string result;
     result.reserve(8 * sizeof(T));
-    for (uint32_t lane : FLanes) result += Qel_math1::Hex(static_cast<int32_t>(~lane), 8);
+    constexpr char Digits[] = "0123456789ABCDEF";
+    for (uint32_t lane : FLanes)
+      for (int shift = 28; shift >= 0; shift -= 4) result += Digits[(~lane >> shift) & 0xFu];
     return result;
   }
 

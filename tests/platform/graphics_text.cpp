@@ -1,9 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/plat_graphics.h"
+#include "platform/plat_graphics/internal/realized_fonts.h"
+#include "platform/plat_graphics/internal/text.h"
 #include "platform/plat_sysutils.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QEL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QEL_SANITIZED 1
+#endif
+#endif
+#ifdef QEL_SANITIZED
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace plat;
 
@@ -324,4 +344,238 @@ TEST(Text, TextTheFontCoversIsDrawnAsWithoutFallback) {
       for (Integer x = 0; x < 2 + w; ++x)
         ASSERT_EQ(plain.Bitmap.Canvas()->Pixels(x, y), mixed.Bitmap.Canvas()->Pixels(x, y)) << x << "," << y;
   }
+}
+
+namespace {
+
+using gfx::RealizedFonts;
+
+// Bytes allocated and not yet freed: the sanitizer's count where one runs (its own
+// bookkeeping and quarantine left out), else malloc's.
+int64_t HeapInUse() {
+#ifdef QEL_SANITIZED
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<int64_t>(m.uordblks + m.hblkhd);
+#endif
+}
+
+// The process's resident memory in bytes, from /proc/self/status.
+int64_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  ADD_FAILURE() << "no VmRSS in /proc/self/status";
+  return 0;
+}
+
+constexpr int64_t MB = 1 << 20;
+
+// The font cache's limit for one test; the old one comes back after it.
+struct TCacheLimit {
+  std::size_t Old;
+  explicit TCacheLimit(std::size_t Bytes) : Old(gfx::FontCache().Limit) { gfx::SetFontCacheLimit(Bytes); }
+  ~TCacheLimit() { gfx::SetFontCacheLimit(Old); }
+  TCacheLimit(const TCacheLimit&) = delete;
+  TCacheLimit& operator=(const TCacheLimit&) = delete;
+};
+
+uint64_t Realizations() { return gfx::FontCache().Realizations; }
+
+// A font of the default family at a pixel height that no other test uses.
+TFont FontOfHeight(Integer Height) {
+  TFont f;
+  f.SetHeight(Height);
+  return f;
+}
+
+// Text in fonts of several kinds, fallback characters included, straight and turned.
+struct TSample {
+  Integer Height;
+  Integer Orientation;
+  TFontQuality Quality;
+  TFontStyles Style;
+};
+const String SampleText = "Abg" + Zhong + Thumb;
+
+std::vector<TColor> Draw(const TSample& s) {
+  TBitmap b(120, 120);
+  TCanvas* c = b.Canvas();
+  c->Font()->SetHeight(s.Height);
+  c->Font()->SetOrientation(s.Orientation);
+  c->Font()->SetQuality(s.Quality);
+  c->Font()->SetStyle(s.Style);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(s.Orientation == 0 ? 2 : 40, s.Orientation == 0 ? 2 : 80, SampleText);
+  std::vector<TColor> pixels;
+  for (Integer y = 0; y < b.Height(); ++y)
+    for (Integer x = 0; x < b.Width(); ++x) pixels.push_back(c->Pixels(x, y));
+  return pixels;
+}
+
+const TSample Samples[] = {
+    {-9, 0, fqDefault, {}},
+    {-14, 0, fqAntialiased, {fsBold}},
+    {-22, 450, fqDefault, {fsItalic}},
+    {-22, 450, fqAntialiased, {}},
+    {-31, 2700, fqDefault, {fsBold, fsItalic, fsUnderline}},
+    {24, 1234, fqAntialiased, {fsStrikeOut}},
+};
+
+}  // namespace
+
+// Text at 32 sizes and at every whole degree: the fonts realized for it stay within the
+// cache's limit, so that memory grows by little, and none of it for the angles.
+TEST(FontCache, TextAtManySizesAndAnglesKeepsMemoryBounded) {
+  TBitmap b(100, 100);
+  TCanvas* c = b.Canvas();
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(50, 50, "Abc");  // fontconfig's and FreeType's own start-up is not the fonts' cost
+  const int64_t heap = HeapInUse(), resident = ResidentBytes();
+  const uint64_t realized = Realizations();
+  for (Integer size = 8; size < 40; ++size)
+    for (Integer angle = 0; angle < 3600; angle += 10) {
+      c->Font()->SetHeight(-size);
+      c->Font()->SetOrientation(angle);
+      c->TextOut(50, 50, "Abc");
+    }
+  EXPECT_LT(HeapInUse() - heap, 48 * MB);
+#ifndef QEL_SANITIZED
+  // A sanitizer's shadow memory and quarantine would swamp the fonts' share.
+  EXPECT_LT(ResidentBytes() - resident, 48 * MB);
+#else
+  (void)resident;
+#endif
+  const gfx::FontCacheState state = gfx::FontCache();
+  EXPECT_LE(state.Cost, state.Limit);
+  EXPECT_LE(Realizations() - realized, 32u);
+}
+
+// Far more fonts than the limit holds: the least recently used go, and the memory they
+// held with them, as the cache counts it and as malloc sees it.
+TEST(FontCache, FontsBeyondTheLimitAreDropped) {
+  constexpr std::size_t Limit = 1 << 20;
+  TCacheLimit limit(Limit);
+  TBitmap b(40, 40);
+  TCanvas* c = b.Canvas();
+  c->TextOut(0, 0, "Abc");
+  const int64_t heap = HeapInUse();
+  for (Integer size = 60; size < 460; ++size) {
+    c->Font()->SetHeight(-size);
+    c->TextOut(0, 0, "Abc");
+    const gfx::FontCacheState state = gfx::FontCache();
+    ASSERT_LE(state.Cost, Limit) << size;
+  }
+  // 400 fonts of at least RealizedFonts::FontCost each would hold 10 MB.
+  EXPECT_LT(gfx::FontCache().Fonts, Limit / RealizedFonts::FontCost + 1);
+  EXPECT_LT(HeapInUse() - heap, 3 * MB);
+}
+
+// A font is realized once while it is in the cache, whatever is drawn or measured with
+// it and at whatever angle; each thing that changes its glyphs makes another.
+TEST(FontCache, DrawingAFontAgainReusesIt) {
+  TBitmap b(100, 100);
+  TCanvas* c = b.Canvas();
+  c->Font()->SetHeight(-43);
+  ASSERT_FALSE(gfx::FontCached(*c->Font()));
+  const uint64_t before = Realizations();
+  for (Integer angle : {0, 900, 450, 0}) {
+    c->Font()->SetOrientation(angle);
+    c->TextOut(10, 60, "Abc" + Zhong);
+    c->TextWidth("xyz");
+    TTextMetric m;
+    c->GetTextMetrics(m);
+  }
+  // Underline and strike-out are drawn as bands: the glyphs stay the same.
+  c->Font()->SetStyle({fsUnderline, fsStrikeOut});
+  c->TextOut(10, 60, "Abc");
+  EXPECT_EQ(Realizations() - before, 1u);
+  EXPECT_TRUE(gfx::FontCached(*c->Font()));
+
+  struct {
+    const char* What;
+    void (*Change)(TFont&);
+  } const changes[] = {
+      {"height", [](TFont& f) { f.SetHeight(-44); }},
+      {"bold", [](TFont& f) { f.SetStyle({fsBold}); }},
+      {"italic", [](TFont& f) { f.SetStyle({fsItalic}); }},
+      {"antialiased", [](TFont& f) { f.SetQuality(fqAntialiased); }},
+      {"family", [](TFont& f) { f.SetName("DejaVu Serif"); }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.What);
+    TFont f = FontOfHeight(-43);
+    change.Change(f);
+    const uint64_t n = Realizations();
+    gfx::GetFontMetrics(f);
+    gfx::GetFontMetrics(f);
+    EXPECT_EQ(Realizations() - n, 1u);
+  }
+}
+
+// The cache drops the font used longest ago, however long ago it was realized.
+TEST(FontCache, LeastRecentlyUsedFontGoesFirst) {
+  TFont a = FontOfHeight(-51), b = FontOfHeight(-52), c = FontOfHeight(-53), d = FontOfHeight(-54),
+        e = FontOfHeight(-55);
+  // Metrics alone bring no glyphs: each font costs its own share and no more.
+  TCacheLimit limit(3 * RealizedFonts::FontCost);
+  for (const TFont* f : {&a, &b, &c}) gfx::GetFontMetrics(*f);
+  gfx::GetFontMetrics(a);
+  gfx::GetFontMetrics(d);  // b is the least recently used
+  EXPECT_TRUE(gfx::FontCached(a));
+  EXPECT_FALSE(gfx::FontCached(b));
+  EXPECT_TRUE(gfx::FontCached(c));
+  EXPECT_TRUE(gfx::FontCached(d));
+  gfx::MeasureText(c, "");  // measuring uses it too
+  gfx::GetFontMetrics(e);   // now a is
+  EXPECT_FALSE(gfx::FontCached(a));
+  EXPECT_TRUE(gfx::FontCached(c));
+  EXPECT_TRUE(gfx::FontCached(d));
+  EXPECT_TRUE(gfx::FontCached(e));
+  EXPECT_EQ(gfx::FontCache().Fonts, 3u);
+  // Looking does not count as using: d is still the next to go.
+  const uint64_t n = Realizations();
+  gfx::GetFontMetrics(b);
+  EXPECT_EQ(Realizations() - n, 1u);
+  EXPECT_FALSE(gfx::FontCached(d));
+}
+
+// A font and glyphs that were dropped come back as they were: the same pixels with the
+// cache keeping everything, with it keeping one font and its glyphs over a limit that
+// cannot hold them, and with it dropping the glyphs at every call.
+TEST(FontCache, DroppedFontsAndGlyphsDrawTheSamePixels) {
+  std::vector<std::vector<TColor>> kept;
+  for (const TSample& s : Samples) kept.push_back(Draw(s));
+  for (std::size_t limitBytes : {RealizedFonts::FontCost + 1000, std::size_t{0}}) {
+    TCacheLimit limit(limitBytes);
+    for (std::size_t i = 0; i < std::size(Samples); ++i) {
+      SCOPED_TRACE(testing::Message() << "limit " << limitBytes << ", sample " << i);
+      EXPECT_TRUE(Draw(Samples[i]) == kept[i]);
+      EXPECT_TRUE(Draw(Samples[i]) == kept[i]);  // drawn with a font that stayed, without its glyphs
+      EXPECT_EQ(gfx::FontCache().Fonts, 1u);
+    }
+  }
+}
+
+// Threads drawing on canvases of their own share the cache while it drops fonts all the
+// time: each draws what one thread alone would.
+TEST(FontCache, ThreadsDrawingAtOnceShareTheCache) {
+  std::vector<std::vector<TColor>> expected;
+  for (const TSample& s : Samples) expected.push_back(Draw(s));
+  TCacheLimit limit(2 * RealizedFonts::FontCost);
+  constexpr int Threads = 4, Rounds = 3;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < Rounds; ++round)
+        for (std::size_t k = 0; k < std::size(Samples); ++k) {
+          const std::size_t i = (k + static_cast<std::size_t>(t)) % std::size(Samples);
+          if (Draw(Samples[i]) != expected[i]) ++wrong;
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
+#include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/crc.h"
 #include "tests/qelnumerics/vector_helpers.h"

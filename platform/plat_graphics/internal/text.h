@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "platform/plat_graphics/gdiobjects.h"
 
 namespace plat::gfx {
+
+// The weights a font reports, as the platform numbers them.
+inline constexpr Integer WeightNormal = 400;
+inline constexpr Integer WeightBold = 700;
 
 struct FontMetrics {
   Integer Ascent = 0;
@@ -18,7 +23,7 @@ struct FontMetrics {
   Integer ExternalLeading = 0;
   Integer AveCharWidth = 0;
   Integer MaxCharWidth = 0;
-  Integer Weight = 400;
+  Integer Weight = WeightNormal;
   bool Italic = false;
   bool FixedPitch = false;
   bool TrueType = false;
@@ -66,5 +71,19 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
 String ResolveFamily(const String& name, TFontPitch pitch);
 // Installed families plus the table's names whose families are installed.
 std::vector<String> FontNames();
+
+// The cache of realized fonts (a font at one pixel size and style, with its glyphs): the
+// least recently used go while the cost is over the limit. For tests and diagnostics.
+struct FontCacheState {
+  std::size_t Cost = 0;   // bytes, as the cache counts them
+  std::size_t Limit = 0;
+  std::size_t Fonts = 0;  // fonts in the cache
+  uint64_t Realizations = 0;  // fonts realized since the process started
+};
+FontCacheState FontCache();
+// Sets the limit and drops what goes beyond it at once.
+void SetFontCacheLimit(std::size_t bytes);
+// Whether the font is in the cache (its place there stays).
+bool FontCached(const TFont& font);
 
 }  // namespace plat::gfx

@@ -1,6 +1,6 @@
-// The library's singular value decomposition, one implementation for every module of
-// qelnumerics: Qel_matrix::SingValDecomp publishes it, and the multivariate routines of
-// Qel_math2 reach it through that routine.
+// The singular value decomposition behind Qel_matrix::SingValDecomp, the one routine that
+// calls it; the multivariate routines of Qel_math2 reach it through that routine. Private
+// to Qel_matrix.
 #pragma once
 
 namespace Qel_matrix {

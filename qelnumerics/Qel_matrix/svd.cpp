@@ -1,7 +1,7 @@
 // The singular value decomposition of qelnumerics (see svd.h). The algorithm is written
 // once over an accessor of cells, so that the storage and the element access of a matrix
 // take the same steps and give the same results.
-#include "qelnumerics/internal/svd.h"
+#include "qelnumerics/Qel_matrix/svd.h"
 
 #include <algorithm>
 #include <cmath>
