@@ -352,26 +352,29 @@ size_t ChunkWidth(size_t n) { return n * 96 * sizeof(double) <= (size_t{1} << 20
 // x + q0 n + i width). Every cell of a row goes through the terms of the whole chunk: a term
 // the plain loop skips meets a cell that is still +0 and a solution entry that is +0, and
 // +0 - l * (+0) is +0 again for every finite l, so the bits are the plain loop's.
-void PlaceUnitVectors(double* x, size_t n, size_t chunk) {
-  std::fill_n(x, n * n, 0.0);
-  for (size_t q = 0; q < n; ++q) {
-    const size_t q0 = q / chunk * chunk, width = std::min(q0 + chunk, n) - q0;
-    x[q0 * n + q * width + (q - q0)] = 1;
-  }
+
+// Rows i0 .. i1 - 1 of the chunk from q0 (width unit vectors, block xb) := those of the
+// unit vectors e_q.
+void PlaceUnitRows(double* xb, size_t q0, size_t width, size_t i0, size_t i1) {
+  std::fill(xb + i0 * width, xb + i1 * width, 0.0);
+  for (size_t i = std::max(i0, q0); i < std::min(i1, q0 + width); ++i) xb[i * width + (i - q0)] = 1;
 }
 
 // Forward substitution by blocks of rows, for all chunks at once: a block first takes the
 // terms of all rows above it through the register tiles (the rows of the chunk as the left
 // operand, the block's rows of L packed once for every chunk), then its own rows' terms one
-// row at a time. The leading zeros of e_q (rows above q) are skipped.
+// row at a time. The leading zeros of e_q (rows above q) are skipped. Each block's rows of
+// the unit vectors are put in just before it is solved, while they stay in the cache.
 void ForwardByBlocks(const double* lu, double* x, double* pack, size_t n, size_t chunk) {
   const tiles::TIsa isa = tiles::ActiveIsa();
   for (size_t i0 = 0; i0 < n; i0 += SolveRows) {
     const size_t i1 = std::min(i0 + SolveRows, n), rows = i1 - i0;
     if (i0 > 0) tiles::CrossPack(isa, lu + i0 * n, n, i0, rows, 0, tiles::CrossTiles(isa, rows), pack);
-    for (size_t q0 = 0; q0 < i1; q0 += chunk) {
+    for (size_t q0 = 0; q0 < n; q0 += chunk) {
       const size_t width = std::min(q0 + chunk, n) - q0;
       double* xb = x + q0 * n;
+      PlaceUnitRows(xb, q0, width, i0, i1);
+      if (q0 >= i1) continue;  // rows above the chunk's unit vectors stay 0
       if (q0 < i0)
         tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), static_cast<int32_t>(q0),
                           static_cast<int32_t>(i0), xb, 1, width, pack, static_cast<int32_t>(i0), xb + i0 * width,
@@ -514,7 +517,6 @@ bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld) {
     StorePlain(x, n, units, cells, ld);
     return true;
   }
-  PlaceUnitVectors(x, n, chunk);
   ForwardByBlocks(lu, x, Work.Pack.data(), n, chunk);
   TurnUpperFactor(lu, n);
   TurnChunkRows(x, n, chunk);
