@@ -4,8 +4,8 @@
 // interface of TMatrix (columns of contiguous cells) and its element access.
 #include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -460,7 +460,8 @@ void StoreChunks(const double* x, size_t n, size_t chunk, const TUnitColumns& Un
 // The plain loops, for factors that are not all finite: X (row by row) := the solutions
 // for the unit vectors e_q, a chunk of them at a time. Forward substitution skips the
 // leading zeros of e_q (rows above q); back substitution subtracts from the far end (the
-// last row's term first), then divides by the diagonal. False when the application stops the work.
+// last row's term first), then divides by the diagonal. False when the application stops
+// the work.
 bool SolvePlain(const double* lu, double* x, size_t n, size_t chunk) {
   std::fill_n(x, n * n, 0.0);
   for (size_t q0 = 0; q0 < n; q0 += chunk) {
