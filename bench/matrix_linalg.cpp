@@ -509,11 +509,12 @@ void SvdSizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-// 1000 x 1000, 500 columns of 10000 rows (ten times the work per worker), and 100
-// columns of 200 rows, where handing the work to the workers weighs most.
+// 1000 x 1000 and 2000 x 2000, 500 columns of 10000 rows (ten times the work per worker),
+// and 100 columns of 200 rows, where handing the work to the workers weighs most.
 void Threads(benchmark::internal::Benchmark* b) {
   const int cpus = plat::CPUCount();
-  for (auto [cols, rows] : {std::pair{1000, 1000}, std::pair{500, 10000}, std::pair{100, 200}}) {
+  for (auto [cols, rows] :
+       {std::pair{1000, 1000}, std::pair{2000, 2000}, std::pair{500, 10000}, std::pair{100, 200}}) {
     for (int t = 1; t <= cpus; t *= 2) b->Args({cols, rows, t});
     if ((cpus & (cpus - 1)) != 0) b->Args({cols, rows, cpus});
   }

@@ -3,7 +3,12 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <barrier>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace qel_bench {
 namespace {
@@ -55,23 +60,33 @@ double Rate(double (*loop)(), int lanes) {
   return 2.0 * lanes * Chains * Steps / s / 1e9;
 }
 
+// The loops at the widest vectors the core has (fma is nullptr without fused
+// multiply-add).
+struct TLoops {
+  int Lanes = 2;
+  double (*Fma)() = nullptr;
+  double (*MulAdd)() = Loop___m128d_0;
+};
+
+TLoops WidestLoops() {
+  TLoops l;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) {
+    l = {8, Loop___m512d_1, Loop___m512d_0};
+  } else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    l = {4, Loop___m256d_1, Loop___m256d_0};
+  }
+  return l;
+}
+
 // The best of many short runs (a few milliseconds each), the two loops taking turns, so
 // that a core shared with other work still shows both limits in some of them.
 TCoreLimits Measure() {
   TCoreLimits l;
-  double (*fma)() = nullptr;
-  double (*mulAdd)() = Loop___m128d_0;
-  l.Lanes = 2;
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) {
-    l.Lanes = 8;
-    fma = Loop___m512d_1;
-    mulAdd = Loop___m512d_0;
-  } else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-    l.Lanes = 4;
-    fma = Loop___m256d_1;
-    mulAdd = Loop___m256d_0;
-  }
+  const TLoops loops = WidestLoops();
+  double (*fma)() = loops.Fma;
+  double (*mulAdd)() = loops.MulAdd;
+  l.Lanes = loops.Lanes;
   for (int run = 0; run < 40; ++run) {
     if (fma) l.FmaGflops = std::max(l.FmaGflops, Rate(fma, l.Lanes));
     l.MulAddGflops = std::max(l.MulAddGflops, Rate(mulAdd, l.Lanes));
@@ -84,6 +99,36 @@ TCoreLimits Measure() {
 const TCoreLimits& CoreLimits() {
   static const TCoreLimits limits = Measure();
   return limits;
+}
+
+double MulAddGflopsOn(int Threads) {
+  if (Threads <= 1) return CoreLimits().MulAddGflops;
+  static std::mutex lock;
+  static std::map<int, double> measured;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (const auto found = measured.find(Threads); found != measured.end()) return found->second;
+  const TLoops loops = WidestLoops();
+  // Every round starts all loops together and adds up their rates; the best round counts.
+  constexpr int rounds = 40;
+  std::vector<double> rate(static_cast<size_t>(rounds) * static_cast<size_t>(Threads));
+  std::barrier start(Threads);
+  std::vector<std::thread> team;
+  for (int t = 0; t < Threads; ++t)
+    team.emplace_back([&, t] {
+      for (int r = 0; r < rounds; ++r) {
+        start.arrive_and_wait();
+        rate[static_cast<size_t>(r) * static_cast<size_t>(Threads) + static_cast<size_t>(t)] =
+            Rate(loops.MulAdd, loops.Lanes);
+      }
+    });
+  for (std::thread& th : team) th.join();
+  double best = 0;
+  for (int r = 0; r < rounds; ++r) {
+    double sum = 0;
+    for (int t = 0; t < Threads; ++t) sum += rate[static_cast<size_t>(r) * static_cast<size_t>(Threads) + static_cast<size_t>(t)];
+    best = std::max(best, sum);
+  }
+  return measured[Threads] = best;
 }
 
 }  // namespace qel_bench

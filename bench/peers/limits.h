@@ -15,4 +15,9 @@ struct TCoreLimits {
 // Measured once, on the calling thread (the best of a few short runs).
 const TCoreLimits& CoreLimits();
 
+// The multiply-then-add limit of Threads cores together: as many copies of the loop
+// running at once, each on a thread of its own, their rates added up (the best of a few
+// rounds). Measured once per count; one thread gives CoreLimits().MulAddGflops.
+double MulAddGflopsOn(int Threads);
+
 }  // namespace qel_bench

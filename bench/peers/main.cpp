@@ -67,15 +67,32 @@ std::string Join(const std::vector<int64_t>& v, const char* sep) {
   return s;
 }
 
-void PrintShare(double flops, double seconds, int threads, double limit) {
+// limit: the Gflop/s of as many cores as the kernel had threads, running the loop at once.
+void PrintShare(double flops, double seconds, double limit) {
   if (flops > 0 && limit > 0)
-    std::printf(" %6.1f %% |", 100.0 * flops / seconds / 1e9 / (threads * limit));
+    std::printf(" %6.1f %% |", 100.0 * flops / seconds / 1e9 / limit);
   else
     std::printf("        - |");
 }
 
 void PrintTable(const TRecorder& rec) {
-  const TCoreLimits& lim = CoreLimits();
+  // The limit of t threads is that of t cores running the loop at once, measured now,
+  // after the runs, for every thread count the table holds.
+  std::map<int, double> limits;
+  for (const TComparison& row : Rows()) {
+    const auto ours = rec.Times.find(row.Ours);
+    if (ours == rec.Times.end() || row.ThreadsArg < 0) continue;
+    for (const auto& [args, t] : ours->second)
+      if (static_cast<size_t>(row.ThreadsArg) < t.Args.size())
+        limits[static_cast<int>(t.Args[static_cast<size_t>(row.ThreadsArg)])] = 0;
+  }
+  limits[1] = 0;
+  std::printf("\nMultiply-then-add limit of t cores running the loop at once:");
+  for (auto& [threads, gflops] : limits) {
+    gflops = MulAddGflopsOn(threads);
+    std::printf(" %d: %.1f Gflop/s (%.2fx one core);", threads, gflops, gflops / limits[1]);
+  }
+  std::printf("\n");
   std::printf("\n| kernel | size | threads | ours ms | peer ms | ours/peer | ours, share of limit | peer, share of limit |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const TComparison& row : Rows()) {
@@ -100,9 +117,10 @@ void PrintTable(const TRecorder& rec) {
         std::printf(" %.3f | %.2f |", 1e3 * p->Seconds, t.Seconds / p->Seconds);
       else
         std::printf(" - | - |");
-      PrintShare(flops, t.Seconds, threads, lim.MulAddGflops);
+      const double limit = limits.count(threads) ? limits[threads] : threads * limits[1];
+      PrintShare(flops, t.Seconds, limit);
       if (p)
-        PrintShare(flops, p->Seconds, threads, lim.MulAddGflops);
+        PrintShare(flops, p->Seconds, limit);
       else
         std::printf(" - |");
       std::printf("\n");

@@ -1,7 +1,8 @@
 // The closing table of the benchmarks that set our kernels beside a peer: for every size a
 // kernel ran at, its time beside the peer's, the ratio of the two, and the share of the
-// core's multiply-then-add limit (limits.h) each side reaches, flops / time / (threads x
-// limit). The benchmark main (main.cpp) measures the limits and prints the table.
+// multiply-then-add limit (limits.h) each side reaches, flops / time / the limit of as many
+// cores as it had threads, measured with that many loops running at once. The benchmark
+// main (main.cpp) measures the limits and prints the table.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -339,38 +340,41 @@ bool LowerFactorsFinite(const double* lu, size_t n) {
   return true;
 }
 
-// Unit vectors solved together. A chunk's block of solutions stays within half a core's
-// second-level cache where it can: every row of the back substitution runs through all
-// the rows below it. Yet a chunk keeps at least 32 running sums, four vectors of them on
-// the widest instruction set: with fewer, each row waits on the latency of its
-// subtractions.
-size_t ChunkWidth(size_t n) { return std::clamp<size_t>(std::bit_floor(std::max<size_t>(65536 / n, 1)), 32, 64); }
+// Unit vectors solved together: the rows of the register tiles of both substitutions,
+// read where they lie (tiles::GemmPacked), so a multiple of every set's tile rows. A chunk
+// of 96 makes four 24-row tiles on the widest set and measured fastest at n = 500 and 1000;
+// its block of solutions stays within a core's second-level cache up to n of about 1300,
+// past which a chunk of 48 keeps it half as large.
+size_t ChunkWidth(size_t n) { return n * 96 * sizeof(double) <= (size_t{1} << 20) ? 96 : 48; }
 
 // The solutions for the unit vectors through the register tiles. X holds them by chunks,
 // each chunk in a contiguous block of its own (row i of the chunk from q0 at
 // x + q0 n + i width). Every cell of a row goes through the terms of the whole chunk: a term
 // the plain loop skips meets a cell that is still +0 and a solution entry that is +0, and
 // +0 - l * (+0) is +0 again for every finite l, so the bits are the plain loop's.
-void PlaceUnitVectors(double* x, size_t n, size_t chunk) {
-  std::fill_n(x, n * n, 0.0);
-  for (size_t q = 0; q < n; ++q) {
-    const size_t q0 = q / chunk * chunk, width = std::min(q0 + chunk, n) - q0;
-    x[q0 * n + q * width + (q - q0)] = 1;
-  }
+
+// Rows i0 .. i1 - 1 of the chunk from q0 (width unit vectors, block xb) := those of the
+// unit vectors e_q.
+void PlaceUnitRows(double* xb, size_t q0, size_t width, size_t i0, size_t i1) {
+  std::fill(xb + i0 * width, xb + i1 * width, 0.0);
+  for (size_t i = std::max(i0, q0); i < std::min(i1, q0 + width); ++i) xb[i * width + (i - q0)] = 1;
 }
 
 // Forward substitution by blocks of rows, for all chunks at once: a block first takes the
 // terms of all rows above it through the register tiles (the rows of the chunk as the left
 // operand, the block's rows of L packed once for every chunk), then its own rows' terms one
-// row at a time. The leading zeros of e_q (rows above q) are skipped.
+// row at a time. The leading zeros of e_q (rows above q) are skipped. Each block's rows of
+// the unit vectors are put in just before it is solved, while they stay in the cache.
 void ForwardByBlocks(const double* lu, double* x, double* pack, size_t n, size_t chunk) {
   const tiles::TIsa isa = tiles::ActiveIsa();
   for (size_t i0 = 0; i0 < n; i0 += SolveRows) {
     const size_t i1 = std::min(i0 + SolveRows, n), rows = i1 - i0;
     if (i0 > 0) tiles::CrossPack(isa, lu + i0 * n, n, i0, rows, 0, tiles::CrossTiles(isa, rows), pack);
-    for (size_t q0 = 0; q0 < i1; q0 += chunk) {
+    for (size_t q0 = 0; q0 < n; q0 += chunk) {
       const size_t width = std::min(q0 + chunk, n) - q0;
       double* xb = x + q0 * n;
+      PlaceUnitRows(xb, q0, width, i0, i1);
+      if (q0 >= i1) continue;  // rows above the chunk's unit vectors stay 0
       if (q0 < i0)
         tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), static_cast<int32_t>(q0),
                           static_cast<int32_t>(i0), xb, 1, width, pack, static_cast<int32_t>(i0), xb + i0 * width,
@@ -381,29 +385,63 @@ void ForwardByBlocks(const double* lu, double* x, double* pack, size_t n, size_t
   }
 }
 
-// Back substitution, chunk by chunk: each row subtracts in ascending order, then divides by
-// the diagonal; the running sums of a row stay in registers. False when the application
-// stops the work.
-bool BackByChunks(const double* lu, double* x, size_t n, size_t chunk) {
-  const tiles::TIsa isa = tiles::ActiveIsa();
+// The back substitution subtracts a row's terms from the far end (the last row's term
+// first). Turned end for end, U becomes lower triangular and the solutions' rows run the
+// other way, so that this order is ascending again and the back substitution goes by
+// blocks of rows as the forward one does.
+
+// U'[a][b] := U[n - 1 - a][n - 1 - b] for b <= a, into the lower triangle and the diagonal
+// of the rows lu (L, which is there, is no longer needed; U's own cells above the
+// diagonal are read before anything is written over them).
+void TurnUpperFactor(double* lu, size_t n) {
+  for (size_t a = 1; a < n; ++a) {
+    double* dst = lu + a * n;
+    const double* src = lu + (n - 1 - a) * n + (n - 1);  // U[n - 1 - a][n - 1 - b] at src[-b]
+    for (size_t b = 0; b < a; ++b) dst[b] = src[-static_cast<ptrdiff_t>(b)];
+  }
+  for (size_t a = 0; a < n / 2; ++a) std::swap(lu[a * n + a], lu[(n - 1 - a) * n + (n - 1 - a)]);
+}
+
+// Each chunk's rows of solutions end for end (row i of a chunk to row n - 1 - i).
+void TurnChunkRows(double* x, size_t n, size_t chunk) {
   for (size_t q0 = 0; q0 < n; q0 += chunk) {
-    const size_t q1 = std::min(q0 + chunk, n), width = q1 - q0;
-    for (size_t q = q0; q < q1; ++q)
-      if (!ProgressStep()) return false;
+    const size_t width = std::min(q0 + chunk, n) - q0;
     double* xb = x + q0 * n;
-    for (size_t i = n; i-- > 0;) {
-      double* xi = xb + i * width;
-      const double* ui = lu + i * n;
-      tiles::RowSub(ui, xb, width, i + 1, n, xi, width);
-      tiles::CrossDivide(isa, xi, width, ui[i]);
+    for (size_t i = 0; i < n / 2; ++i) std::swap_ranges(xb + i * width, xb + (i + 1) * width, xb + (n - 1 - i) * width);
+  }
+}
+
+// Back substitution on the turned factor ut and solutions x, by blocks of rows for all
+// chunks at once: a block first takes the terms of all rows solved before it through the
+// register tiles (the block's rows of ut packed once for every chunk), then its own rows
+// one at a time, each divided by its diagonal as soon as its terms are in. One progress
+// step per row; false when the application stops the work.
+bool BackByBlocks(const double* ut, double* x, double* pack, size_t n, size_t chunk) {
+  const tiles::TIsa isa = tiles::ActiveIsa();
+  for (size_t a0 = 0; a0 < n; a0 += SolveRows) {
+    const size_t a1 = std::min(a0 + SolveRows, n), rows = a1 - a0;
+    for (size_t a = a0; a < a1; ++a)
+      if (!ProgressStep()) return false;
+    if (a0 > 0) tiles::CrossPack(isa, ut + a0 * n, n, a0, rows, 0, tiles::CrossTiles(isa, rows), pack);
+    for (size_t q0 = 0; q0 < n; q0 += chunk) {
+      const size_t width = std::min(q0 + chunk, n) - q0;
+      double* xb = x + q0 * n;
+      if (a0 > 0)
+        tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), 0, static_cast<int32_t>(a0),
+                          xb, 1, width, pack, static_cast<int32_t>(a0), xb + a0 * width, width, true);
+      for (size_t a = a0; a < a1; ++a) {
+        double* xa = xb + a * width;
+        tiles::RowSub(ut + a * n, xb, width, a0, a, xa, width);
+        tiles::CrossDivide(isa, xa, width, ut[a * n + a]);
+      }
     }
   }
   return true;
 }
 
-// The columns of the inverse (column at[q] the solution for e_q) from the chunks' blocks
-// into cells (columns ld apart), in blocks of rows that stay in the first-level cache
-// while their lanes go out.
+// The columns of the inverse (column at[q] the solution for e_q) from the chunks' blocks,
+// whose rows run end for end, into cells (columns ld apart), in blocks of rows that stay in
+// the first-level cache while their lanes go out.
 void StoreChunks(const double* x, size_t n, size_t chunk, const TUnitColumns& Units, double* cells, size_t ld) {
   for (size_t q0 = 0; q0 < n; q0 += chunk) {
     const size_t width = std::min(q0 + chunk, n) - q0;
@@ -412,7 +450,8 @@ void StoreChunks(const double* x, size_t n, size_t chunk, const TUnitColumns& Un
       const size_t r1 = std::min(r0 + 64, n);
       for (size_t q = q0; q < q0 + width; ++q) {
         double* col = cells + static_cast<size_t>(Units.At[q]) * ld;
-        for (size_t r = r0; r < r1; ++r) col[r] = xb[r * width + (q - q0)];
+        const double* lane = xb + (n - 1) * width + (q - q0);  // row r at lane[-r width]
+        for (size_t r = r0; r < r1; ++r) col[r] = lane[-static_cast<ptrdiff_t>(r * width)];
       }
     }
   }
@@ -420,8 +459,9 @@ void StoreChunks(const double* x, size_t n, size_t chunk, const TUnitColumns& Un
 
 // The plain loops, for factors that are not all finite: X (row by row) := the solutions
 // for the unit vectors e_q, a chunk of them at a time. Forward substitution skips the
-// leading zeros of e_q (rows above q); back substitution subtracts in ascending order,
-// then divides by the diagonal. False when the application stops the work.
+// leading zeros of e_q (rows above q); back substitution subtracts from the far end (the
+// last row's term first), then divides by the diagonal. False when the application stops
+// the work.
 bool SolvePlain(const double* lu, double* x, size_t n, size_t chunk) {
   std::fill_n(x, n * n, 0.0);
   for (size_t q0 = 0; q0 < n; q0 += chunk) {
@@ -442,7 +482,7 @@ bool SolvePlain(const double* lu, double* x, size_t n, size_t chunk) {
     for (size_t i = n; i-- > 0;) {
       double* xi = x + i * n;
       const double* ui = lu + i * n;
-      for (size_t k = i + 1; k < n; ++k) {
+      for (size_t k = n - 1; k > i; --k) {
         const double uik = ui[k];
         const double* xk = x + k * n;
         for (size_t q = q0; q < q1; ++q) xi[q] -= uik * xk[q];
@@ -478,9 +518,10 @@ bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld) {
     StorePlain(x, n, units, cells, ld);
     return true;
   }
-  PlaceUnitVectors(x, n, chunk);
   ForwardByBlocks(lu, x, Work.Pack.data(), n, chunk);
-  if (!BackByChunks(lu, x, n, chunk)) return false;
+  TurnUpperFactor(lu, n);
+  TurnChunkRows(x, n, chunk);
+  if (!BackByBlocks(lu, x, Work.Pack.data(), n, chunk)) return false;
   StoreChunks(x, n, chunk, units, cells, ld);
   return true;
 }

@@ -31,7 +31,8 @@ struct TShape {
   int RowVectors;      // vectors of running sums that RowSub keeps in registers
   int CholRowVectors;  // vectors of rows in the register tile of CholDots
   // Rows of the register tile of the products and the cross products (the products that
-  // read their rows in place take two vectors, never more); of CholDots.
+  // read their rows in place take as many vectors as divide those rows, two at least); of
+  // CholDots.
   constexpr int TileRows() const { return TileRowVectors * Width; }
   constexpr int CholTileRows() const { return CholRowVectors * Width; }
 };
@@ -151,6 +152,8 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
 // C (m x p, column by column, leading dimension ldc) continues its sums over
 // i = k0 .. k1 - 1 of A(r, i) B(i, c), A(r, i) at A[r * ars + i * acs] and B's p columns
 // packed by CrossPack (same Isa, len >= k1 rows): one pack serves every range of depths.
+// Rows of A that lie side by side (ars 1), 16, 32, 48, 64 or 96 of them (acs = m), are read
+// where they are; others are packed a block at a time.
 // With Negate every term is subtracted (c -= a b), in the same order.
 void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
                 const double* P, int32_t len, double* C, size_t ldc, bool Negate);

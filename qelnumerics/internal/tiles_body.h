@@ -291,12 +291,13 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
   }
 }
 
-// GemmPackedT for A(r, i) at A[i * AS + r] with m = AS, a multiple of MR = 2W: the steps
-// of A serve register tiles of two vectors of rows as they lie.
-template <int W, int NR, int AS>
+// GemmPackedT for A(r, i) at A[i * AS + r] with m = AS, a multiple of MR = RV W: the steps
+// of A serve register tiles of RV vectors of rows as they lie.
+template <int W, int NR, int RV, int AS>
 void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, const double* P, size_t tileLen,
                double* C, size_t ldc, bool Negate) {
-  constexpr int MR = 2 * W;
+  constexpr int MR = RV * W;
+  static_assert(AS % MR == 0);
   const int32_t colTiles = (p + NR - 1) / NR, rowTiles = m / MR;
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
@@ -307,11 +308,26 @@ void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, co
         const double* at = A + static_cast<size_t>(s0) * AS + static_cast<size_t>(MR * u);
         double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t) * ldc;
         if (Negate)
-          PackedMicroT<W, NR, 2, true, AS>(at, bt, kb, ct, ldc, MR, nr);
+          PackedMicroT<W, NR, RV, true, AS>(at, bt, kb, ct, ldc, MR, nr);
         else
-          PackedMicroT<W, NR, 2, false, AS>(at, bt, kb, ct, ldc, MR, nr);
+          PackedMicroT<W, NR, RV, false, AS>(at, bt, kb, ct, ldc, MR, nr);
       }
     }
+  }
+}
+
+// The in-place rows of AS to a step on the tallest tile of at most RV vectors of rows that
+// divides them (two vectors at least; false when none does).
+template <int W, int NR, int RV, int AS>
+bool GemmRowsAnyT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, const double* P, size_t tileLen,
+                  double* C, size_t ldc, bool Negate) {
+  if constexpr (AS % (RV * W) == 0) {
+    GemmRowsT<W, NR, RV, AS>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+    return true;
+  } else if constexpr (RV > 2) {
+    return GemmRowsAnyT<W, NR, RV - 1, AS>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+  } else {
+    return false;
   }
 }
 
@@ -326,11 +342,14 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
   if (m <= 0 || p <= 0 || k1 <= k0) return;
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t colTiles = (p + NR - 1) / NR;
-  // Rows of A that lie side by side, 16, 32 or 64 to a step, are read where they are.
-  if (ars == 1 && static_cast<size_t>(m) == acs && m % (2 * W) == 0) {
-    if (m == 16) return GemmRowsT<W, NR, 16>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
-    if (m == 32) return GemmRowsT<W, NR, 32>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
-    if (m == 64) return GemmRowsT<W, NR, 64>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+  // Rows of A that lie side by side, 16, 32, 48, 64 or 96 to a step, are read where they are.
+  if (ars == 1 && static_cast<size_t>(m) == acs) {
+    const auto inPlace = [&]<int AS>() { return GemmRowsAnyT<W, NR, RV, AS>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate); };
+    if (m == 16 && inPlace.template operator()<16>()) return;
+    if (m == 32 && inPlace.template operator()<32>()) return;
+    if (m == 48 && inPlace.template operator()<48>()) return;
+    if (m == 64 && inPlace.template operator()<64>()) return;
+    if (m == 96 && inPlace.template operator()<96>()) return;
   }
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);

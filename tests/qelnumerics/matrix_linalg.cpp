@@ -113,7 +113,8 @@ TReferenceCrout ReferenceCrout(const TMatrix& src) {
 }
 
 // The inverse by one forward and back substitution per column of the identity (leading
-// zeros skipped), one cell at a time. False when the decomposition fails.
+// zeros skipped), one cell at a time, the back substitution taking the last row's term
+// first. False when the decomposition fails.
 bool ReferenceInverse(const TMatrix& src, TMatrix& inv) {
   TReferenceCrout f = ReferenceCrout(src);
   if (!f.ok) return false;
@@ -135,7 +136,7 @@ bool ReferenceInverse(const TMatrix& src, TMatrix& inv) {
     }
     for (int i = n - 1; i >= 0; --i) {
       double sum = b[i];
-      for (int k = i + 1; k < n; ++k) sum -= f.A(i, k) * b[k];
+      for (int k = n - 1; k > i; --k) sum -= f.A(i, k) * b[k];
       b[i] = sum / f.A(i, i);
     }
     for (int r = 0; r < n; ++r) inv.SetVal(j + 1, r + 1, b[r]);

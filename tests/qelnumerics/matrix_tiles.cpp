@@ -185,7 +185,8 @@ TRefLU RefCrout(const TMatrix& m) {
 }
 
 // The inverse from the decomposition, one unit vector at a time: forward substitution from
-// the unit's row, back substitution subtracting in ascending order, then the division.
+// the unit's row, back substitution subtracting from the far end (the last row's term
+// first), then the division.
 std::vector<std::vector<double>> RefInverse(TRefLU& lu) {
   const int n = lu.n;
   std::vector<int> at(n), pos(n);
@@ -202,7 +203,7 @@ std::vector<std::vector<double>> RefInverse(TRefLU& lu) {
     }
     for (int i = n - 1; i >= 0; --i) {
       double v = y[i];
-      for (int k = i + 1; k < n; ++k) v -= lu.at(i, k) * y[k];
+      for (int k = n - 1; k > i; --k) v -= lu.at(i, k) * y[k];
       y[i] = v / lu.at(i, i);
     }
   }
@@ -257,10 +258,11 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
   struct Shape {
     int m, p, k0, k1, len;
   };
-  // Left operands of 16, 32 and 64 rows are read in place, the others packed.
+  // Left operands of 16, 32, 48, 64 and 96 rows are read in place (48 and 96 on three
+  // vectors of rows where the set's tile has them), the others packed.
   for (const Shape& s : {Shape{1, 1, 0, 1, 1}, Shape{17, 9, 3, 40, 41}, Shape{16, 8, 5, 77, 80},
                          Shape{32, 64, 64, 300, 320}, Shape{64, 21, 0, 600, 600}, Shape{130, 13, 0, 257, 257},
-                         Shape{33, 65, 250, 520, 600}}) {
+                         Shape{33, 65, 250, 520, 600}, Shape{48, 19, 7, 300, 310}, Shape{96, 9, 0, 520, 520}}) {
     const size_t len = static_cast<size_t>(s.len), ldc = static_cast<size_t>(s.m) + 3;
     std::vector<double> a(static_cast<size_t>(s.m) * len), b(static_cast<size_t>(s.p) * len);
     std::vector<double> c(ldc * static_cast<size_t>(s.p));
