@@ -55,7 +55,8 @@ struct SDFile {
     for (int r = 0; r < kRecords; ++r) {
       const int n = std::uniform_int_distribution<int>(6, 40)(gen);
       std::vector<std::pair<int, int>> bonds;
-      for (int i = 2; i <= n; ++i) bonds.push_back({std::uniform_int_distribution<int>(std::max(1, i - 3), i - 1)(gen), i});
+      for (int i = 2; i <= n; ++i)
+        bonds.push_back({std::uniform_int_distribution<int>(std::max(1, i - 3), i - 1)(gen), i});
       if (n >= 6) bonds.push_back({1, 6});  // one ring closure
       out << "mol" << r << "\n  bench\n\n";
       std::snprintf(line, sizeof line, "%3d%3zu  0  0  0  0  0  0  0  0999 V2000\n", n, bonds.size());

@@ -42,7 +42,8 @@ TMatrix* MakeData(int rows) {
   for (double& x : centres) x = 100.0 * plat::Random();
   for (int r = 1; r <= rows; ++r) {
     const int j = plat::Random(Clusters);
-    for (int c = 1; c <= Cols; ++c) d->SetVal(c, r, centres[static_cast<size_t>(j) * Cols + c - 1] + 20.0 * plat::Random());
+    for (int c = 1; c <= Cols; ++c)
+      d->SetVal(c, r, centres[static_cast<size_t>(j) * Cols + c - 1] + 20.0 * plat::Random());
   }
   return d;
 }
@@ -58,7 +59,8 @@ TMatrix& AggData() {
 std::vector<double> RowMajor(const TMatrix& m) {
   std::vector<double> v(static_cast<size_t>(m.NrOfRows()) * m.NrOfColumns());
   for (int r = 1; r <= m.NrOfRows(); ++r)
-    for (int c = 1; c <= m.NrOfColumns(); ++c) v[(r - 1) * static_cast<size_t>(m.NrOfColumns()) + c - 1] = m.GetVal(c, r);
+    for (int c = 1; c <= m.NrOfColumns(); ++c)
+      v[(r - 1) * static_cast<size_t>(m.NrOfColumns()) + c - 1] = m.GetVal(c, r);
   return v;
 }
 
@@ -89,7 +91,8 @@ double RefKMeans(const std::vector<double>& x, int n, int p, int k, std::vector<
   }
   double sse = 0;
   for (int i = 0; i < n; ++i)
-    for (int c = 0; c < p; ++c) sse += (x[i * p + c] - cen[assign[i] * p + c]) * (x[i * p + c] - cen[assign[i] * p + c]);
+    for (int c = 0; c < p; ++c)
+      sse += (x[i * p + c] - cen[assign[i] * p + c]) * (x[i * p + c] - cen[assign[i] * p + c]);
   return sse;
 }
 
@@ -112,7 +115,8 @@ void BM_Qel_kMeans(benchmark::State& state) {
     state.SkipWithError("k-means disagrees with the reference");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(Qel_math2::kMeansClustering(&Data(), 0, 0, Clusters, 0, &cen, &ix, &sz));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Qel_math2::kMeansClustering(&Data(), 0, 0, Clusters, 0, &cen, &ix, &sz));
 }
 
 void BM_Ref_kMeans(benchmark::State& state) {
@@ -126,7 +130,8 @@ void QueryVec(int q, TVector& v) {
   for (int c = 1; c <= Cols; ++c) v.SetVal(c, Data().GetVal(c, q * 997 % Rows + 1) + 0.25);
 }
 
-void RefNeighbours(const std::vector<double>& x, const std::vector<double>& q, std::vector<std::pair<double, int>>& out) {
+void RefNeighbours(const std::vector<double>& x, const std::vector<double>& q,
+                   std::vector<std::pair<double, int>>& out) {
   out.clear();
   for (int r = 0; r < Rows; ++r) {
     double s = 0;
@@ -134,8 +139,9 @@ void RefNeighbours(const std::vector<double>& x, const std::vector<double>& q, s
     out.emplace_back(std::sqrt(s), r + 1);
   }
   // Among equal distances the later row first, as ours.
-  std::partial_sort(out.begin(), out.begin() + K, out.end(),
-                    [](const auto& a, const auto& b) { return a.first < b.first || (a.first == b.first && a.second > b.second); });
+  std::partial_sort(out.begin(), out.begin() + K, out.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second > b.second);
+  });
 }
 
 void BM_Qel_Neighbours(benchmark::State& state) {
@@ -187,7 +193,8 @@ std::vector<double> RefAgglom(const TMatrix& m) {
   const int n = m.NrOfRows();
   std::vector<double> D(static_cast<size_t>(n) * n);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) D[i * static_cast<size_t>(n) + j] = m.DistanceOfObjects(Qel_qelbase::dmEuclid, i + 1, j + 1);
+    for (int j = 0; j < n; ++j)
+      D[i * static_cast<size_t>(n) + j] = m.DistanceOfObjects(Qel_qelbase::dmEuclid, i + 1, j + 1);
   std::vector<char> live(n, 1);
   std::vector<double> heights;
   for (int s = 1; s < n; ++s) {
@@ -196,7 +203,8 @@ std::vector<double> RefAgglom(const TMatrix& m) {
     for (int i = 0; i < n; ++i)
       if (live[i])
         for (int j = i + 1; j < n; ++j)
-          if (live[j] && D[i * static_cast<size_t>(n) + j] < best) best = D[i * static_cast<size_t>(n) + j], a = i, b = j;
+          if (live[j] && D[i * static_cast<size_t>(n) + j] < best)
+            best = D[i * static_cast<size_t>(n) + j], a = i, b = j;
     for (int i = 0; i < n; ++i)
       if (live[i] && i != a && i != b)
         D[i * static_cast<size_t>(n) + b] = D[b * static_cast<size_t>(n) + i] =

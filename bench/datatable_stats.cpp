@@ -352,7 +352,8 @@ void BM_Covariance_CentredSyrk(benchmark::State& st) {
   run();
   for (int32_t i = 0; i < kCols; ++i)
     for (int32_t j = i; j < kCols; ++j)
-      if (!Close(cov[static_cast<size_t>(j) * kCols + static_cast<size_t>(i)], plain[static_cast<size_t>(i) * kCols + static_cast<size_t>(j)]))
+      if (!Close(cov[static_cast<size_t>(j) * kCols + static_cast<size_t>(i)],
+                 plain[static_cast<size_t>(i) * kCols + static_cast<size_t>(j)]))
         return st.SkipWithError("rank-k update and plain loop disagree");
   for (auto _ : st) {
     run();
@@ -366,9 +367,8 @@ BENCHMARK(BM_Covariance_CentredSyrk)->Unit(benchmark::kMillisecond);
 // The closing table: CalcCovar beside the centred rank-k update, and against the core's
 // limit (rows x m (m + 1) flops for m columns).
 double CovarFlops(const std::vector<int64_t>&) { return 1.0 * kRows * kCols * (kCols + 1); }
-const bool tabled =
-    qel_bench::Compare({"CalcCovar", "BM_Covariance_Table", "BM_Covariance_CentredSyrk", CovarFlops}) &&
-    qel_bench::Compare({"covariance kernel (means given)", "BM_Covariance_CrossProductsKernel", "BM_Covariance_CentredSyrk",
-                        CovarFlops});
+const bool tabled = qel_bench::Compare({"CalcCovar", "BM_Covariance_Table", "BM_Covariance_CentredSyrk", CovarFlops}) &&
+                    qel_bench::Compare({"covariance kernel (means given)", "BM_Covariance_CrossProductsKernel",
+                                        "BM_Covariance_CentredSyrk", CovarFlops});
 
 }  // namespace

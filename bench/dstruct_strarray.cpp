@@ -135,7 +135,8 @@ void BM_StdSortIndexByLoweredKeys(benchmark::State& state) {
     std::vector<std::string> keys;
     for (const auto& t : texts) keys.push_back(Lowered(t));
     for (size_t i = 0; i < ix.size(); ++i) ix[i] = static_cast<int32_t>(i);
-    std::sort(ix.begin(), ix.end(), [&](int32_t a, int32_t b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    std::sort(ix.begin(), ix.end(),
+              [&](int32_t a, int32_t b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
     const std::vector<std::string> want = LoweredOrder(texts);
     for (size_t i = 0; i < ix.size(); ++i)
       if (keys[static_cast<size_t>(ix[i])] != want[i]) {
@@ -148,7 +149,8 @@ void BM_StdSortIndexByLoweredKeys(benchmark::State& state) {
     keys.reserve(texts.size());
     for (const auto& t : texts) keys.push_back(Lowered(t));
     for (size_t i = 0; i < ix.size(); ++i) ix[i] = static_cast<int32_t>(i);
-    std::sort(ix.begin(), ix.end(), [&](int32_t a, int32_t b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    std::sort(ix.begin(), ix.end(),
+              [&](int32_t a, int32_t b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
     benchmark::DoNotOptimize(ix.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -27,8 +27,8 @@ namespace {
 using Qel_matrix::TIntMatrix;
 using Qel_matrix::TSpMatElemInt;
 
-constexpr int kFillSize = 2000;     // fills and reads: 2000 x 2000
-constexpr int kProductSize = 500;   // products: 500 x 500
+constexpr int kFillSize = 2000;    // fills and reads: 2000 x 2000
+constexpr int kProductSize = 500;  // products: 500 x 500
 constexpr int kReads = 100000;
 
 // The stored cells of an n x n matrix of the given density: distinct positions with values

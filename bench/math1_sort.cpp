@@ -100,8 +100,7 @@ void BM_QuickSelect(benchmark::State& state) {
   for (auto _ : state) {
     const auto& src = Data<double>(n, turn++ % Variants(n));
     std::copy(src.begin(), src.end(), work.begin());
-    benchmark::DoNotOptimize(
-        Qel_math1::QuickSelect(work, static_cast<int32_t>(n / 2), 0, static_cast<int32_t>(n - 1)));
+    benchmark::DoNotOptimize(Qel_math1::QuickSelect(work, static_cast<int32_t>(n / 2), 0, static_cast<int32_t>(n - 1)));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }

@@ -221,7 +221,8 @@ void BM_TMatrix_Square(benchmark::State& state) {
   x.Square(&res, 1, threads);
   Check(state, ColumnMajor(res) == ColumnMajor(serial), "threaded and serial cross-products differ");
   for (auto _ : state) benchmark::DoNotOptimize(x.Square(&res, 1, threads));
-  state.counters["GFlop/s"] = benchmark::Counter(SquareFlops(cols, rows) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["GFlop/s"] =
+      benchmark::Counter(SquareFlops(cols, rows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // The delay between a cancellation and the return of a threaded Square: the feedback
@@ -338,7 +339,8 @@ void BM_Eigen_Square(benchmark::State& state) {
     c.noalias() = x.transpose() * x;
     benchmark::DoNotOptimize(c.data());
   }
-  state.counters["GFlop/s"] = benchmark::Counter(SquareFlops(cols, rows) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["GFlop/s"] =
+      benchmark::Counter(SquareFlops(cols, rows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 #endif
 
@@ -401,7 +403,9 @@ void BM_LAPACK_Determinant(benchmark::State& state) {
     int info = 0;
     dgetrf_(&n, &n, a.data(), &n, ipiv.data(), &info);
     double det = 1;
-    for (int i = 0; i < n; ++i) det *= ipiv[static_cast<size_t>(i)] != i + 1 ? -a[static_cast<size_t>(i) * n + i] : a[static_cast<size_t>(i) * n + i];
+    for (int i = 0; i < n; ++i)
+      det *= ipiv[static_cast<size_t>(i)] != i + 1 ? -a[static_cast<size_t>(i) * n + i]
+                                                   : a[static_cast<size_t>(i) * n + i];
     return det;
   };
   const double ours = ForDeterminant(n).Determinant(), theirs = run();
@@ -513,8 +517,7 @@ void SvdSizes(benchmark::internal::Benchmark* b) {
 // and 100 columns of 200 rows, where handing the work to the workers weighs most.
 void Threads(benchmark::internal::Benchmark* b) {
   const int cpus = plat::CPUCount();
-  for (auto [cols, rows] :
-       {std::pair{1000, 1000}, std::pair{2000, 2000}, std::pair{500, 10000}, std::pair{100, 200}}) {
+  for (auto [cols, rows] : {std::pair{1000, 1000}, std::pair{2000, 2000}, std::pair{500, 10000}, std::pair{100, 200}}) {
     for (int t = 1; t <= cpus; t *= 2) b->Args({cols, rows, t});
     if ((cpus & (cpus - 1)) != 0) b->Args({cols, rows, cpus});
   }
@@ -540,20 +543,19 @@ BENCHMARK(BM_TMatrix_SquareCancel)
     ->Iterations(3);
 // The closing table: each kernel beside OpenBLAS, and against the core's limit.
 double Cube(const std::vector<int64_t>& a) { return static_cast<double>(a[0]) * a[0] * a[0]; }
-const bool tabled = qel_bench::Compare({"product", "BM_TMatrix_Multiply", "BM_BLAS_Multiply",
-                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a); }}) &&
-                    qel_bench::Compare({"inversion", "BM_TMatrix_Invert", "BM_LAPACK_Invert",
-                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a); }}) &&
-                    qel_bench::Compare({"determinant (LU)", "BM_TMatrix_Determinant", "BM_LAPACK_Determinant",
-                                        [](const std::vector<int64_t>& a) { return 2 * Cube(a) / 3; }}) &&
-                    qel_bench::Compare({"Cholesky", "BM_TMatrix_Cholesky", "BM_LAPACK_Cholesky",
-                                        [](const std::vector<int64_t>& a) { return Cube(a) / 3; }}) &&
-                    qel_bench::Compare({"SVD", "BM_TMatrix_SVD", "BM_LAPACK_SVD"}) &&
-                    qel_bench::Compare({"Square", "BM_TMatrix_Square", "BM_BLAS_SquareThreads",
-                                        [](const std::vector<int64_t>& a) {
-                                          return SquareFlops(static_cast<int>(a[0]), static_cast<int>(a[1]));
-                                        },
-                                        2});
+const bool tabled =
+    qel_bench::Compare({"product", "BM_TMatrix_Multiply", "BM_BLAS_Multiply",
+                        [](const std::vector<int64_t>& a) { return 2 * Cube(a); }}) &&
+    qel_bench::Compare({"inversion", "BM_TMatrix_Invert", "BM_LAPACK_Invert",
+                        [](const std::vector<int64_t>& a) { return 2 * Cube(a); }}) &&
+    qel_bench::Compare({"determinant (LU)", "BM_TMatrix_Determinant", "BM_LAPACK_Determinant",
+                        [](const std::vector<int64_t>& a) { return 2 * Cube(a) / 3; }}) &&
+    qel_bench::Compare({"Cholesky", "BM_TMatrix_Cholesky", "BM_LAPACK_Cholesky",
+                        [](const std::vector<int64_t>& a) { return Cube(a) / 3; }}) &&
+    qel_bench::Compare({"SVD", "BM_TMatrix_SVD", "BM_LAPACK_SVD"}) &&
+    qel_bench::Compare(
+        {"Square", "BM_TMatrix_Square", "BM_BLAS_SquareThreads",
+         [](const std::vector<int64_t>& a) { return SquareFlops(static_cast<int>(a[0]), static_cast<int>(a[1])); }, 2});
 
 #ifdef QEL_HAVE_EIGEN
 BENCHMARK(BM_Eigen_Multiply)->Apply(Sizes);

@@ -50,7 +50,8 @@ double PlainEstimate(const std::vector<double>& v, int32_t Rows, const std::vect
   }
   std::partial_sort(d.begin(), d.begin() + kNeighbours, d.end());
   double sum = 0;
-  for (int32_t k = 0; k < kNeighbours; ++k) sum += v[static_cast<size_t>(-d[static_cast<size_t>(k)].second * kCols + kCols - 1)];
+  for (int32_t k = 0; k < kNeighbours; ++k)
+    sum += v[static_cast<size_t>(-d[static_cast<size_t>(k)].second * kCols + kCols - 1)];
   return sum / kNeighbours;
 }
 

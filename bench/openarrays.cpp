@@ -16,8 +16,8 @@ using namespace Qel_openarrays;
 
 namespace {
 
-constexpr size_t kLen = 1 << 20;                  // one-dimensional length
-constexpr size_t kCols = 1000, kRows = 1000;      // two-dimensional shape
+constexpr size_t kLen = 1 << 20;              // one-dimensional length
+constexpr size_t kCols = 1000, kRows = 1000;  // two-dimensional shape
 
 struct Data {
   TDoubleArray a1, b1;

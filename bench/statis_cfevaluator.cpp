@@ -72,8 +72,7 @@ Reference StdEvaluate(const std::vector<double>& truth, const std::vector<double
     const double t = lo - 5 * step + s * step;
     // Pairs at or above t form a prefix of the descending order.
     const size_t k = static_cast<size_t>(
-        std::partition_point(pairs.begin(), pairs.end(), [t](const auto& p) { return p.first >= t; }) -
-        pairs.begin());
+        std::partition_point(pairs.begin(), pairs.end(), [t](const auto& p) { return p.first >= t; }) - pairs.begin());
     const int64_t tp = positivesAhead[k], fp = static_cast<int64_t>(k) - tp, tn = N - fp;
     r.bestAccuracy = std::max(r.bestAccuracy, static_cast<double>(tp + tn) / static_cast<double>(n));
   }

@@ -74,24 +74,16 @@ void BM_Issue64TokensMatchAtEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_Issue64TokensMatchAtEnd)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
-void BM_WordNearTheEnd(benchmark::State& state) {
-  Search(state, "needle", Words(size_t{16} << 20), true);
-}
+void BM_WordNearTheEnd(benchmark::State& state) { Search(state, "needle", Words(size_t{16} << 20), true); }
 BENCHMARK(BM_WordNearTheEnd)->Unit(benchmark::kMillisecond);
 
-void BM_NumberAndUnit(benchmark::State& state) {
-  Search(state, "[0-9]+ ?kg", Words(size_t{16} << 20), true);
-}
+void BM_NumberAndUnit(benchmark::State& state) { Search(state, "[0-9]+ ?kg", Words(size_t{16} << 20), true); }
 BENCHMARK(BM_NumberAndUnit)->Unit(benchmark::kMillisecond);
 
-void BM_WordThenRestOfLine(benchmark::State& state) {
-  Search(state, "ne+dle.*g$", Words(size_t{16} << 20), false);
-}
+void BM_WordThenRestOfLine(benchmark::State& state) { Search(state, "ne+dle.*g$", Words(size_t{16} << 20), false); }
 BENCHMARK(BM_WordThenRestOfLine)->Unit(benchmark::kMillisecond);
 
-void BM_AnchoredRun(benchmark::State& state) {
-  Search(state, "^[a-z \n]*needle", Words(size_t{16} << 20), true);
-}
+void BM_AnchoredRun(benchmark::State& state) { Search(state, "^[a-z \n]*needle", Words(size_t{16} << 20), true); }
 BENCHMARK(BM_AnchoredRun)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,8 +47,7 @@ const char* const Caffeine =
     " 13 14  1  0\n"
     "  6  2  1  0\n"
     " 13  5  1  0\n"
-    "M  END\n"
-    ;
+    "M  END\n";
 
 // Glycine as a zwitterion, +H3N-CH2-COO-: as current molfile writers put it, the atom
 // block says 0 and the "M  CHG" line gives the charges.
@@ -114,7 +113,9 @@ int main() {
   for (int32_t r = 0; r < rings.NrOfRings; ++r) {
     std::printf("  ring %d:", r + 1);
     for (int32_t k = 0; k < rings.RList[static_cast<size_t>(r)].RingSize; ++k)
-      std::printf(" %s%d", Qel_cdata::CElemSymb(mol.GetAtNum(rings.RList[static_cast<size_t>(r)].AtList[static_cast<size_t>(k)])).c_str(),
+      std::printf(" %s%d",
+                  Qel_cdata::CElemSymb(mol.GetAtNum(rings.RList[static_cast<size_t>(r)].AtList[static_cast<size_t>(k)]))
+                      .c_str(),
                   rings.RList[static_cast<size_t>(r)].AtList[static_cast<size_t>(k)]);
     std::printf("\n");
   }
@@ -130,7 +131,8 @@ int main() {
   TCTab amide, fiveRing;
   BuildPattern(amide, {"N", "C", "O"}, {{1, 2, 1}, {2, 3, 2}});
   BuildPattern(fiveRing, {"C", "N", "C", "N", "C"}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 1, 2}});
-  for (const auto& [name, pattern] : {std::pair<const char*, TCTab*>{"amide N-C=O", &amide}, {"imidazole ring", &fiveRing}}) {
+  for (const auto& [name, pattern] :
+       {std::pair<const char*, TCTab*>{"amide N-C=O", &amide}, {"imidazole ring", &fiveRing}}) {
     AtFlagType matched{};
     const bool found = mol.SearchSubStruc(pattern, matched, true);
     std::printf("Substructure %s: %s", name, found ? "found at atoms" : "not found");

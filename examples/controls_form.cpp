@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
   host.Advance(2000);
 
   host.SaveToPng("controls_form.png");
-  std::printf("name \"%s\", city \"%s\", %d click(s), lamp flashed %d times\n", name->Text.c_str(),
-              city->Text.c_str(), ok->Clicks, lamp->Flashes);
+  std::printf("name \"%s\", city \"%s\", %d click(s), lamp flashed %d times\n", name->Text.c_str(), city->Text.c_str(),
+              ok->Clicks, lamp->Flashes);
   std::printf("wrote controls_form.png (%d x %d)\n", form.Width(), form.Height());
   return ShowMainForm(argc, argv, "Controls form");
 }

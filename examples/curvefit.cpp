@@ -21,8 +21,8 @@ int main() {
   using Qel_math2::TCurveFit;
 
   // Braking distance (m) of a car against its speed (km/h), measured with some scatter.
-  const std::vector<std::pair<double, double>> braking = {
-      {20, 5.1}, {30, 10.4}, {40, 16.9}, {50, 26.3}, {60, 36.2}, {70, 49.8}, {80, 63.1}, {90, 81.4}, {100, 99.0}};
+  const std::vector<std::pair<double, double>> braking = {{20, 5.1},  {30, 10.4}, {40, 16.9}, {50, 26.3}, {60, 36.2},
+                                                          {70, 49.8}, {80, 63.1}, {90, 81.4}, {100, 99.0}};
   TCurveFit fit;
   for (const auto& [speed, distance] : braking) fit.EnterStatValue(speed, distance);
 
@@ -46,8 +46,8 @@ int main() {
     std::printf("centred quadratic about %s: %s + %s u + %s u^2\n", Num(shift).c_str(), Num(coef[0]).c_str(),
                 Num(coef[1]).c_str(), Num(coef[2]).c_str());
 
-  std::printf("\nmean speed %s (sd %s), mean distance %s (sd %s)\n", Num(fit.MeanX()).c_str(), Num(fit.StdDevX()).c_str(),
-              Num(fit.MeanY()).c_str(), Num(fit.StdDevY()).c_str());
+  std::printf("\nmean speed %s (sd %s), mean distance %s (sd %s)\n", Num(fit.MeanX()).c_str(),
+              Num(fit.StdDevX()).c_str(), Num(fit.MeanY()).c_str(), Num(fit.StdDevY()).c_str());
   double p;
   const double tau = fit.KendallsTau(p);
   std::printf("Pearson r %s, Spearman %s, Kendall tau %s (p = %s), gamma %s\n", Num(fit.CorrCoeff()).c_str(),

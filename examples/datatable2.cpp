@@ -18,10 +18,9 @@ void Print(const char* Title, const TDataTable& t) {
   for (int r = 1; r <= t.NrOfRows(); ++r) {
     std::printf("%-10s", t.RowName(r).c_str());
     for (int c = 1; c <= t.NrOfColumns(); ++c) {
-      std::string cell = t.IsEmpty(c, r) ? "(empty)"
-                         : !t.ElemNominal(c, r).empty()
-                             ? t.ElemNominal(c, r)
-                             : Qel_stringl::FormatData(t.Elem(c, r), 8, 2);
+      std::string cell = t.IsEmpty(c, r)                ? "(empty)"
+                         : !t.ElemNominal(c, r).empty() ? t.ElemNominal(c, r)
+                                                        : Qel_stringl::FormatData(t.Elem(c, r), 8, 2);
       if (t.IsImputed(c, r)) cell += "*";
       std::printf("%14s", cell.c_str());
     }
@@ -63,8 +62,7 @@ int main() {
   survey.SortRows(1, false, 0, 0, 0, 0, true);
   std::printf("%d exchanges\n", exchanges);
   Print("Sorted by height, descending", survey);
-  std::printf("headers changed: %s, states changed: %s\n\n",
-              survey.CRCofNamesAndAttributes() != headers ? "yes" : "no",
+  std::printf("headers changed: %s, states changed: %s\n\n", survey.CRCofNamesAndAttributes() != headers ? "yes" : "no",
               survey.CRCofCellStates() != states ? "yes" : "no");
 
   survey.SortRowNames(true, 0, 0, 0, 0);

@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
   seg->SetParent(&form);
   seg->SetBounds(10, 50, 216, 76);
   seg->SetNumDigits(6);
-  seg->SetCaption("-21.5\xC2\xB0" "C");
+  seg->SetCaption(
+      "-21.5\xC2\xB0"
+      "C");
 
   auto* rot = new Qel_rotlab::TRotLab(&form);
   rot->SetParent(&form);
@@ -56,7 +58,9 @@ int main(int argc, char** argv) {
   button->SetCaption("+1");
   button->SetOnRepeatClick([&](TObject*) {
     ++repeats;
-    seg->SetCaption("-2" + std::to_string(repeats) + ".5\xC2\xB0" "C");
+    seg->SetCaption("-2" + std::to_string(repeats) +
+                    ".5\xC2\xB0"
+                    "C");
   });
 
   THostDriver driver(&form);

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     button->SetCaption("Save results...");
     button->OnClick = [&](TObject*) {
       TUnivSaveDialog dialog;
-      dialog.SetParameters("filter=\"Text files|*.txt|All files|*.*\" ext=\"txt\" caption=\"Save results\" initialdir=\"" +
-                           root + "\"");
+      dialog.SetParameters(
+          "filter=\"Text files|*.txt|All files|*.*\" ext=\"txt\" caption=\"Save results\" initialdir=\"" + root + "\"");
       dialog.OnOverwrite = [](TObject*, const String& Name, TModalResult& Reply) {
         Reply = MessageDlg(Name + " exists. Replace it?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
       };

@@ -26,10 +26,11 @@ int main() {
   road1.InterSection(&road2, x, y);
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   road1.ClipBox(-4, -4, 4, 4, x1, y1, x2, y2);
-  std::printf("Roads cross at (%s, %s) at an angle of %s degrees; the well at (3, 7) is %s from road 1;\n"
-              "road 1 crosses the 8 x 8 map square from (%s, %s) to (%s, %s)\n",
-              Num(x).c_str(), Num(y).c_str(), Num(road1.AngleBetweenLines(&road2) * 180 / std::acos(-1.0), 1).c_str(),
-              Num(road1.Distance(3, 7)).c_str(), Num(x1).c_str(), Num(y1).c_str(), Num(x2).c_str(), Num(y2).c_str());
+  std::printf(
+      "Roads cross at (%s, %s) at an angle of %s degrees; the well at (3, 7) is %s from road 1;\n"
+      "road 1 crosses the 8 x 8 map square from (%s, %s) to (%s, %s)\n",
+      Num(x).c_str(), Num(y).c_str(), Num(road1.AngleBetweenLines(&road2) * 180 / std::acos(-1.0), 1).c_str(),
+      Num(road1.Distance(3, 7)).c_str(), Num(x1).c_str(), Num(y1).c_str(), Num(x2).c_str(), Num(y2).c_str());
 
   // A field boundary walked with a GPS (metres), with a few points on straight edges.
   TPDblArray field = {{0, 0}, {50, 0}, {100, 0}, {100, 40}, {100, 80}, {60, 120}, {0, 80}, {0, 40}};

@@ -47,8 +47,7 @@ int main() {
 
   // The remaining operations work on dense storage.
   counts->SparseToArray();
-  std::printf("%d of %d pairs of pages were used\n", counts->CountValues(0, 0, 0, 0, 1, 2147483647),
-              NPages * NPages);
+  std::printf("%d of %d pairs of pages were used\n", counts->CountValues(0, 0, 0, 0, 1, 2147483647), NPages * NPages);
   Print("Clicks, from row to column", *counts);
 
   // Paths of two clicks: row -> any page -> column, the matrix squared.

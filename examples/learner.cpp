@@ -16,10 +16,10 @@ int main() {
   struct {
     double Weight, Diameter, Sugar;
     const char* Kind;
-  } fruits[] = {{120, 6.5, 10.1, "apple"},  {135, 7.0, 10.8, "apple"},  {150, 7.4, 11.5, "apple"},
-                {118, 6.2, 9.9, "apple"},   {180, 8.1, 8.2, "orange"},  {200, 8.6, 8.8, "orange"},
-                {210, 9.0, 9.1, "orange"},  {190, 8.4, 8.5, "orange"},  {15, 2.4, 16.0, "plum"},
-                {22, 2.9, 15.2, "plum"},    {18, 2.6, 15.8, "plum"}};
+  } fruits[] = {{120, 6.5, 10.1, "apple"}, {135, 7.0, 10.8, "apple"}, {150, 7.4, 11.5, "apple"},
+                {118, 6.2, 9.9, "apple"},  {180, 8.1, 8.2, "orange"}, {200, 8.6, 8.8, "orange"},
+                {210, 9.0, 9.1, "orange"}, {190, 8.4, 8.5, "orange"}, {15, 2.4, 16.0, "plum"},
+                {22, 2.9, 15.2, "plum"},   {18, 2.6, 15.8, "plum"}};
   const int32_t n = static_cast<int32_t>(std::size(fruits));
   t->Resize(4, n);
   t->SetColName(1, "weight");

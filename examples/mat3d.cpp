@@ -70,8 +70,7 @@ int main() {
   std::string id;
   const bool fits = box.ReadBinaryHeader(fname, nc, nr, nl, nt, id, format);
   std::printf("%s: %lld bytes, header %d x %d x %d, %d slots, format %d, \"%s\", a TMat3D file: %s\n", fname.c_str(),
-              static_cast<long long>(plat::FileSize(fname)), nc, nr, nl, nt, format, id.c_str(),
-              fits ? "yes" : "no");
+              static_cast<long long>(plat::FileSize(fname)), nc, nr, nl, nt, format, id.c_str(), fits ? "yes" : "no");
   TMatFileReader reader(fname);
   reader.Seek(2 * nc * nr + 1);  // cell (2, 1, 3)
   std::printf("cell (2, 1, 3) read back: %s\n", Num(reader.NextDouble(), 7, 3).c_str());

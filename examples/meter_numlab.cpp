@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
 
   THostDriver host(&form);
   volts->OnMouseMoveInMeter = [](TObject*, bool within, TShiftState, double v) {
-    if (within) std::printf("pointer over %.1f V\n", v);
-    else std::printf("pointer outside the scale\n");
+    if (within)
+      std::printf("pointer over %.1f V\n", v);
+    else
+      std::printf("pointer outside the scale\n");
   };
   host.MouseMove(10 + 148, 60);
   host.MouseMove(10 + 148, 205);

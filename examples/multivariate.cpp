@@ -59,7 +59,8 @@ int main() {
     std::printf("principal components (share of the variance, loadings):\n");
     for (int i = 1; i <= Qel_math2::GetEigenSize(); ++i) {
       std::printf("  %d: %5.1f %%  ", i, 100 * Qel_math2::GetEigenResult(i, 0));
-      for (int k = 1; k <= 3; ++k) std::printf(" %s", Qel_stringl::strff(Qel_math2::GetEigenResult(i, k), 8, 4).c_str());
+      for (int k = 1; k <= 3; ++k)
+        std::printf(" %s", Qel_stringl::strff(Qel_math2::GetEigenResult(i, k), 8, 4).c_str());
       std::printf("\n");
     }
   }

@@ -83,13 +83,13 @@ int main(int argc, char** argv) {
   };
 
   THostDriver person(&form);
-  person.Paint();  // the controls lay out what they show when they are painted
+  person.Paint();                        // the controls lay out what they show when they are painted
   person.Click(10 + 110 + 50, 10 + 50);  // the second button of the group
   person.Click(10 + 80, 250 + 60);       // a mark
   int x = 0, y = 0;
   thumbs->CalcSlidePos(5, x, y);
   person.Click(350 + x + 30, 10 + y + 30);  // slide 5
-  person.MouseMove(350 + 200, 10 + 200);   // hover another slide
+  person.MouseMove(350 + 200, 10 + 200);    // hover another slide
   person.SaveToPng(out);
 
   std::printf("radio group: %d %d %d\n", buttons[0]->OnOff(), buttons[1]->OnOff(), buttons[2]->OnOff());

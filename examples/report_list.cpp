@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
   list->SetColumnCheckMode(1, cmBox);
   list->SetColumnIsPwd(4, true);
   list->SetColAlignment(3, taRightJustify);
-  const char* names[] = {"Quartz", "Feldspar", "Mica", "Olivine with a rather long description", "Calcite",
-                         "Gypsum"};
+  const char* names[] = {"Quartz", "Feldspar", "Mica", "Olivine with a rather long description", "Calcite", "Gypsum"};
   const char* mass[] = {"12.5", "3.25", "7.0", "18.75", "0.5", "2.0"};
   for (int r = 1; r <= 6; ++r) {
     list->SetElem(1, r, "");

@@ -70,8 +70,8 @@ void Filters() {
   for (int i = 1; i <= n; ++i) {
     s = s * 1664525u + 1013904223u;
     clean[static_cast<size_t>(i - 1)] = i > 100 ? 1.0 : 0.0;
-    noisy.SetVal(i, clean[static_cast<size_t>(i - 1)] + 0.2 * std::sin(2 * kPi * 0.2 * i) +
-                        0.1 * ((s >> 8) / 16777216.0 - 0.5));
+    noisy.SetVal(
+        i, clean[static_cast<size_t>(i - 1)] + 0.2 * std::sin(2 * kPi * 0.2 * i) + 0.1 * ((s >> 8) / 16777216.0 - 0.5));
   }
   std::printf("Noisy step, RMS deviation from the clean step over samples 20..180:\n");
   std::printf("  unfiltered                   %.4f\n", RmsDiff(noisy, clean, 20, 180));

@@ -77,8 +77,8 @@ int main() {
   double ssB = 0, ssW = 0, ssT = 0, f = 0;
   int32_t dfB = 0, dfW = 0, dfT = 0;
   const double pAnova = Anova1F(y.get(), &groups, ssB, ssW, ssT, dfB, dfW, dfT, f);
-  std::printf("ANOVA: SS between %s (df %d), within %s (df %d), F %s, p %s\n", Num(ssB).c_str(), dfB,
-              Num(ssW).c_str(), dfW, Num(f).c_str(), Num(pAnova, 6).c_str());
+  std::printf("ANOVA: SS between %s (df %d), within %s (df %d), F %s, p %s\n", Num(ssB).c_str(), dfB, Num(ssW).c_str(),
+              dfW, Num(f).c_str(), Num(pAnova, 6).c_str());
 
   // Random numbers of a tabulated normal distribution.
   TRandGen gen;
@@ -97,8 +97,9 @@ int main() {
               Num(std::sqrt(sum2 / draws - mean * mean), 2).c_str());
 
   // A classifier's scores for 12 cases, 1 = positive.
-  const std::vector<std::pair<double, double>> cases = {{1, 0.92}, {1, 0.81}, {0, 0.77}, {1, 0.70}, {1, 0.66}, {0, 0.52},
-                                                        {1, 0.49}, {0, 0.41}, {0, 0.33}, {0, 0.28}, {1, 0.21}, {0, 0.10}};
+  const std::vector<std::pair<double, double>> cases = {{1, 0.92}, {1, 0.81}, {0, 0.77}, {1, 0.70},
+                                                        {1, 0.66}, {0, 0.52}, {1, 0.49}, {0, 0.41},
+                                                        {0, 0.33}, {0, 0.28}, {1, 0.21}, {0, 0.10}};
   TCFEvaluator eval;
   eval.SetNData(static_cast<int32_t>(cases.size()));
   for (size_t i = 0; i < cases.size(); ++i) {

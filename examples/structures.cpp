@@ -75,8 +75,7 @@ const char* const Records =
     "  6  2  1  0\n"
     " 13  5  1  0\n"
     "M  END\n"
-    "$$$$\n"
-    ;
+    "$$$$\n";
 
 }  // namespace
 

@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
   ed->GetClipMatrixSize(cols, rows);
   host.SaveToPng("table_editor.png");
 
-  std::printf("kind of tree 1: %s, height of tree 3: %.2f, tree 4 height state %d\n",
-              t->ElemNominal(1, 1).c_str(), ed->Elem(2, 3), ed->CellState(2, 4));
+  std::printf("kind of tree 1: %s, height of tree 3: %.2f, tree 4 height state %d\n", t->ElemNominal(1, 1).c_str(),
+              ed->Elem(2, 3), ed->CellState(2, 4));
   std::printf("copied %d x %d cells:\n%s", cols, rows, Clipboard()->AsText().c_str());
   std::printf("wrote table_editor.png (%d x %d)\n", form.Width(), form.Height());
   return ShowMainForm(argc, argv, "Table editor");

@@ -123,11 +123,11 @@ int main(int argc, char** argv) {
   };
   const TModalResult reply = MessageDlg("Keep the sample?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
 
-  std::printf("edit: \"%s\"; memo: \"%s\"; combo: %s; date: %s; tree: %d samples; menu chose %s; panel colour "
-              "$%06X; the message box answered %s\n",
-              edit->Text().c_str(), memo->Text().c_str(), combo->Text().c_str(), picker->Text().c_str(),
-              samples->Count(), chosen.c_str(), static_cast<unsigned>(ColorToRGB(panel->Color())),
-              reply == mrNo ? "No" : "not No");
+  std::printf(
+      "edit: \"%s\"; memo: \"%s\"; combo: %s; date: %s; tree: %d samples; menu chose %s; panel colour "
+      "$%06X; the message box answered %s\n",
+      edit->Text().c_str(), memo->Text().c_str(), combo->Text().c_str(), picker->Text().c_str(), samples->Count(),
+      chosen.c_str(), static_cast<unsigned>(ColorToRGB(panel->Color())), reply == mrNo ? "No" : "not No");
   person.SaveToPng("widgets.png");
   std::printf("wrote widgets.png\n");
   Application()->OnPopupMenu = nullptr;

@@ -21,16 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (bool base64 : {true, false}) {
       std::unique_ptr<plat::TMemoryStream> in(qelfuzz::StreamOf(Data, Size));
       plat::TMemoryStream out;
-      const int32_t status = base64 ? Qel_dstruct::DecodeBase64(in.get(), &out) : Qel_dstruct::DecodeASCII85(in.get(), &out);
+      const int32_t status =
+          base64 ? Qel_dstruct::DecodeBase64(in.get(), &out) : Qel_dstruct::DecodeASCII85(in.get(), &out);
       qelfuzz::Require(status <= 0, "decoder status");
 
       // Encoding the raw bytes and decoding them again gives the bytes.
       std::unique_ptr<plat::TMemoryStream> raw(qelfuzz::StreamOf(Data, Size));
       plat::TMemoryStream coded, back;
-      if (base64) Qel_dstruct::EncodeBase64(raw.get(), &coded, true);
-      else Qel_dstruct::EncodeASCII85(raw.get(), &coded, true);
+      if (base64)
+        Qel_dstruct::EncodeBase64(raw.get(), &coded, true);
+      else
+        Qel_dstruct::EncodeASCII85(raw.get(), &coded, true);
       coded.SetPosition(0);
-      const int32_t again = base64 ? Qel_dstruct::DecodeBase64(&coded, &back) : Qel_dstruct::DecodeASCII85(&coded, &back);
+      const int32_t again =
+          base64 ? Qel_dstruct::DecodeBase64(&coded, &back) : Qel_dstruct::DecodeASCII85(&coded, &back);
       qelfuzz::Require(again == 0, "decoding what was encoded succeeds");
       qelfuzz::Require(Contents(back) == input, "encode and decode round trip");
     }

@@ -14,7 +14,9 @@
 
 namespace qelfuzz {
 
-inline std::string Text(const uint8_t* Data, size_t Size) { return std::string(reinterpret_cast<const char*>(Data), Size); }
+inline std::string Text(const uint8_t* Data, size_t Size) {
+  return std::string(reinterpret_cast<const char*>(Data), Size);
+}
 
 // A memory stream holding the bytes, positioned at the start.
 inline plat::TMemoryStream* StreamOf(const uint8_t* Data, size_t Size) {

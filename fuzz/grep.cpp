@@ -36,9 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // largest position there is.
   int32_t start = 1;
   switch ((mode >> 1) & 3) {
-    case 1: start = 1 + (mode >> 3) % std::max(length, 1); break;
-    case 2: start = length + 1 + (mode >> 3); break;
-    case 3: start = INT32_MAX; break;
+    case 1:
+      start = 1 + (mode >> 3) % std::max(length, 1);
+      break;
+    case 2:
+      start = length + 1 + (mode >> 3);
+      break;
+    case 3:
+      start = INT32_MAX;
+      break;
   }
   grep.SetSearchStartPos(start);
   // A pattern ending in "^" ends its match at position 1.
@@ -49,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (text.size() <= 4096) {
     qeltest::TGrepReference reference(grep, text, true);
     const std::pair<int, int> expected = reference.Find(start);
-    qelfuzz::Require(expected == (matched ? std::make_pair(grep.MatchStartPos(), grep.MatchEndPos()) : std::make_pair(0, 0)),
-                     "same match as backtracking");
+    qelfuzz::Require(
+        expected == (matched ? std::make_pair(grep.MatchStartPos(), grep.MatchEndPos()) : std::make_pair(0, 0)),
+        "same match as backtracking");
     qelfuzz::Require(tokens == 0 || grep.RegExpToken(1).ValidFrom == reference.tokens[0].ValidFrom,
                      "same position of token 1 as backtracking");
     for (int32_t k = 1; matched && k <= tokens; ++k) {
@@ -60,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   if (matched) {
     const int32_t first = grep.MatchStartPos(), last = grep.MatchEndPos();
-    qelfuzz::Require(at == first && first >= std::max(start, 1) && first <= length + 1,
-                     "match start");
+    qelfuzz::Require(at == first && first >= std::max(start, 1) && first <= length + 1, "match start");
     qelfuzz::Require(endsAtBol ? last == 1 : last >= first - 1 && last <= length, "match end");
     // The leftmost match from its own first character is itself.
     grep.SetSearchStartPos(first);

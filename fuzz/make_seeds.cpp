@@ -29,16 +29,16 @@ std::string Seed(const std::string& Harness, const std::string& Name) {
   return (Root / Harness / Name).string();
 }
 
-void WriteBytes(const std::string& Path, const std::string& Bytes) {
-  std::ofstream(Path, std::ios::binary) << Bytes;
-}
+void WriteBytes(const std::string& Path, const std::string& Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
 
 std::string ReadBytes(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Contents(plat::TMemoryStream& s) { return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())); }
+std::string Contents(plat::TMemoryStream& s) {
+  return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+}
 
 Qel_vector::TVector* SampleVector() {
   auto* v = new Qel_vector::TVector();
@@ -58,8 +58,9 @@ void TextSeeds() {
   v->SaveToStream(s, 0, 0);
   WriteBytes(Seed("vector_files", "vector.stream"), Contents(*s));
   delete s;
-  WriteBytes(Seed("asc_header", "names.asc"), "table\r\n2\t;nr. of columns\r\n3\t;nr. of rows\r\n"
-                                              "FALSE TRUE FALSE TRUE\t;attributes\r\n\"x\" y\r\n1 2\r\n3 4\r\n5 6\r\n");
+  WriteBytes(Seed("asc_header", "names.asc"),
+             "table\r\n2\t;nr. of columns\r\n3\t;nr. of rows\r\n"
+             "FALSE TRUE FALSE TRUE\t;attributes\r\n\"x\" y\r\n1 2\r\n3 4\r\n5 6\r\n");
 
   // The curve fit's pairs.
   Qel_math2::TCurveFit fit;
@@ -68,8 +69,9 @@ void TextSeeds() {
   fit.EnterStatValue(4, 0);
   fit.ExportAsASC(Seed("curvefit_asc", "pairs.asc"), "", 6);
   fit.ExportAsASC(Seed("curvefit_asc", "comment.asc"), "two\nlines", 0);
-  WriteBytes(Seed("curvefit_asc", "names.asc"), "fit\r\n2\t;nr. of columns\r\n2\t;nr. of rows\r\n"
-                                               "FALSE TRUE FALSE FALSE\t;attributes\r\n\"x\" y\r\n1 2\r\n3 4\r\n");
+  WriteBytes(Seed("curvefit_asc", "names.asc"),
+             "fit\r\n2\t;nr. of columns\r\n2\t;nr. of rows\r\n"
+             "FALSE TRUE FALSE FALSE\t;attributes\r\n\"x\" y\r\n1 2\r\n3 4\r\n");
 
   // XML: a text label, and a matrix element.
   Qel_qelbase::TCustomTextLabel label;
@@ -107,8 +109,10 @@ void TextSeeds() {
     plat::TMemoryStream in, out;
     in.WriteBuffer(sample.data(), static_cast<plat::Int64>(sample.size()));
     in.SetPosition(0);
-    if (base64) Qel_dstruct::EncodeBase64(&in, &out, true);
-    else Qel_dstruct::EncodeASCII85(&in, &out, true);
+    if (base64)
+      Qel_dstruct::EncodeBase64(&in, &out, true);
+    else
+      Qel_dstruct::EncodeASCII85(&in, &out, true);
     WriteBytes(Seed("decoders", base64 ? "base64.txt" : "ascii85.txt"), Contents(out));
   }
   WriteBytes(Seed("text_scanners", "numbers.txt"), "  -12345 $1aF 3,25E-7 1.5e+308x 0.0001;2");
@@ -189,8 +193,8 @@ void HandWrittenSeeds() {
       "   -0.2400    0.9266    0.0000 H   0  0  0  0  0  0\n"
       "  1  2  1  0\n  1  3  1  0\nM  END\n";
   WriteBytes(Seed("structure_files", "water.mol"), molfile);
-  WriteBytes(Seed("structure_files", "water.sdf"), molfile + "> <CAS_RN>\n7732-18-5\n\n> <MP>\n0\n\n$$$$\n" + molfile +
-                                                       "$$$$\n");
+  WriteBytes(Seed("structure_files", "water.sdf"),
+             molfile + "> <CAS_RN>\n7732-18-5\n\n> <MP>\n0\n\n$$$$\n" + molfile + "$$$$\n");
   WriteBytes(Seed("structure_files", "methanol.contab"),
              "/CONTAB 6 2\n Metha\nXnol\n1 6 12 0 0 10.5 20 0.5 1\n 2 1\n2 8 16 3 -1 11 21 1.5 1\n 1 1\n");
   WriteBytes(Seed("structure_files", "ethene.ctabg"),
@@ -208,13 +212,19 @@ void TextReaderSeeds() {
   WriteBytes(Seed("grep", "star.txt"), "a*a*b\0\0aaaaaaaaaaaaaaaab"s);
   WriteBytes(Seed("grep", "sets.txt"), "^[a-z]+(ab)?c$\0\1xyzabc"s);
   WriteBytes(Seed("grep", "any.txt"), ".*x.?y+\0\2 hello x yy"s);
-  WriteBytes(Seed("grep", "escapes.txt"), "\\#41[^0-9]*\\.\0\x19" "AB12.xy"s);
+  WriteBytes(Seed("grep", "escapes.txt"),
+             "\\#41[^0-9]*\\.\0\x19"
+             "AB12.xy"s);
   WriteBytes(Seed("grep", "error.txt"), "a[b-\0\0ab"s);
 
   WriteBytes(Seed("date_time", "numeric.txt"), "d.M.yyyy H:m\0\1 5.12.2024 7:05"s);
   WriteBytes(Seed("date_time", "names.txt"), "dddd, d. MMMM yyyy HH:mm:ss\0\2Montag, 3. Juni 2025 12:00:00"s);
-  WriteBytes(Seed("date_time", "clock.txt"), "hh:mm tt 'o''clock'\0\1" "07:30 pm o'clock"s);
-  WriteBytes(Seed("date_time", "short.txt"), "yy MMM dd\0\3" "24 jan 09"s);
+  WriteBytes(Seed("date_time", "clock.txt"),
+             "hh:mm tt 'o''clock'\0\1"
+             "07:30 pm o'clock"s);
+  WriteBytes(Seed("date_time", "short.txt"),
+             "yy MMM dd\0\3"
+             "24 jan 09"s);
 
   WriteBytes(Seed("chem_text", "glucose.txt"), "C6 H12 O6");
   WriteBytes(Seed("chem_text", "group.txt"), "Ca(O H)2 13C 2 D 16 O 2");
@@ -231,9 +241,12 @@ void TextReaderSeeds() {
              "<html><head><title><#Title lang=en></title></head>\r\n"
              "<body><p>Words and 2 numbers <#body  a=\"b\" ></p><#last");
 
-  WriteBytes(Seed("stream_readers", "lines.txt"), "line 1\r\nline 2\n\r-12 3.5e3 ,7\rX\x01\x02\x03\x04\x05\x06\x07\x08");
+  WriteBytes(Seed("stream_readers", "lines.txt"),
+             "line 1\r\nline 2\n\r-12 3.5e3 ,7\rX\x01\x02\x03\x04\x05\x06\x07\x08");
 
-  WriteBytes(Seed("text_files", "lines.txt"), "\x03" "First line\r\nsecond\nthird\rfourth line");
+  WriteBytes(Seed("text_files", "lines.txt"),
+             "\x03"
+             "First line\r\nsecond\nthird\rfourth line");
   WriteBytes(Seed("text_files", "marked.txt"), "\x01\xef\xbb\xbfone\r\n\r\ntwo");
 
   // Integer vectors: a stream and a vector text file.

@@ -2,8 +2,8 @@
 // and handed to the tag handlers of the matrix, the Integer matrix, the 3-D box and the
 // 4-D block, as their element readers do.
 // Checks: sizes stay those of the count tags and within the cell limit (set low, so that
-// elements are refused too) or as far as the element's cells bear them out; a cell inside the shape holds the value of its tag's content
-// afterwards, unless the element was refused at it; the handlers answer 1, 0 or -1.
+// elements are refused too) or as far as the element's cells bear them out; a cell inside the shape holds the value of
+// its tag's content afterwards, unless the element was refused at it; the handlers answer 1, 0 or -1.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -78,16 +78,16 @@ struct TReaders {
     };
     const int32_t results[] = {pass(0, m), pass(1, im), pass(2, box), pass(3, block)};
     for (int32_t r : results) qelfuzz::Require(r >= -1 && r <= 1 && r == results[0], "handler result");
-    for (int32_t n : {m.NrOfColumns(), m.NrOfRows(), im.NrOfColumns(), im.NrOfRows(), box.NrOfColumns(),
-                      box.NrOfRows(), box.NrOfLayers(), block.NrOfColumns(), block.NrOfRows(), block.NrOfLayers(),
-                      block.NrOfTimeSlots()})
+    for (int32_t n :
+         {m.NrOfColumns(), m.NrOfRows(), im.NrOfColumns(), im.NrOfRows(), box.NrOfColumns(), box.NrOfRows(),
+          box.NrOfLayers(), block.NrOfColumns(), block.NrOfRows(), block.NrOfLayers(), block.NrOfTimeSlots()})
       qelfuzz::Require(n >= 0 && n <= MaxCount, "sizes from the count tags");
     const int64_t bound = std::max(CellLimit, MatXmlCellsPerGivenCell * cellsGiven);
-    qelfuzz::Require(int64_t{m.NrOfColumns()} * m.NrOfRows() <= bound &&
-                         int64_t{box.NrOfColumns()} * box.NrOfRows() * box.NrOfLayers() <= bound &&
-                         int64_t{block.NrOfColumns()} * block.NrOfRows() * block.NrOfLayers() * block.NrOfTimeSlots() <=
-                             bound,
-                     "sizes within the limit or borne out by the cells given");
+    qelfuzz::Require(
+        int64_t{m.NrOfColumns()} * m.NrOfRows() <= bound &&
+            int64_t{box.NrOfColumns()} * box.NrOfRows() * box.NrOfLayers() <= bound &&
+            int64_t{block.NrOfColumns()} * block.NrOfRows() * block.NrOfLayers() * block.NrOfTimeSlots() <= bound,
+        "sizes within the limit or borne out by the cells given");
     if (tag == xmlMatCell) {
       const int32_t ix = ScanMatXmlIndex(attr, "ix=\""), iy = ScanMatXmlIndex(attr, "iy=\"");
       const double value = ScanMatXmlDouble(cont);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       if (adjust && huge) break;
       Qel_qelcolors::TColorArray palette;
       const int32_t before = palette.Size();
-      if (!palette.LoadFromFile(file.Name(), adjust)) qelfuzz::Require(palette.Size() == before, "unchanged on failure");
+      if (!palette.LoadFromFile(file.Name(), adjust))
+        qelfuzz::Require(palette.Size() == before, "unchanged on failure");
     }
   } catch (const plat::Exception&) {
   }

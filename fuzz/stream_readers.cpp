@@ -50,10 +50,18 @@ void Numbers(const uint8_t* Data, size_t Size) {
   bool error = false;
   for (int kind = 0; s->Position() < s->Size(); kind = (kind + 1) % 4) {
     switch (kind) {
-      case 0: Qel_streams::ReadLongintFromStream(s.get(), error); break;
-      case 1: Qel_streams::ReadSingleFromStream(s.get(), error); break;
-      case 2: Qel_streams::ReadDoubleFromStream(s.get(), error); break;
-      default: Qel_streams::ReadExtendedFromStream(s.get(), error); break;
+      case 0:
+        Qel_streams::ReadLongintFromStream(s.get(), error);
+        break;
+      case 1:
+        Qel_streams::ReadSingleFromStream(s.get(), error);
+        break;
+      case 2:
+        Qel_streams::ReadDoubleFromStream(s.get(), error);
+        break;
+      default:
+        Qel_streams::ReadExtendedFromStream(s.get(), error);
+        break;
     }
     Inside(s.get(), "binary readers inside the stream");
   }
@@ -61,9 +69,9 @@ void Numbers(const uint8_t* Data, size_t Size) {
 
 void Searches(const uint8_t* Data, size_t Size) {
   std::unique_ptr<plat::TMemoryStream> s(qelfuzz::StreamOf(Data, Size));
-  qelfuzz::Require(Qel_streams::CountLinesInStream(s.get()) ==
-                       static_cast<plat::Integer>(std::count(Data, Data + Size, '\n')),
-                   "line count");
+  qelfuzz::Require(
+      Qel_streams::CountLinesInStream(s.get()) == static_cast<plat::Integer>(std::count(Data, Data + Size, '\n')),
+      "line count");
   s->SetPosition(0);
   qelfuzz::Require(Qel_streams::StreamAsByteString(s.get()) == qelfuzz::Text(Data, Size), "bytes as text");
   s->SetPosition(0);

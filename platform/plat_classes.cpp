@@ -80,8 +80,10 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 }
 
 void TComponent::SetDesigning(bool Value) {
-  if (Value) FComponentState.Include(csDesigning);
-  else FComponentState.Exclude(csDesigning);
+  if (Value)
+    FComponentState.Include(csDesigning);
+  else
+    FComponentState.Exclude(csDesigning);
   for (TComponent* c : FComponents) c->SetDesigning(Value);
 }
 
@@ -136,8 +138,7 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::Unlink(TComponent* AComponent) {
-  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent),
-                      FFreeNotifies.end());
+  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
@@ -385,18 +386,16 @@ Integer TStringList::IndexOf(const String& S) const {
 }
 
 bool TStringList::Find(const String& S, Integer& Index) const {
-  auto it = std::lower_bound(FList.begin(), FList.end(), S, [](const TStringItem& item, const String& s) {
-    return CompareText(item.FString, s) < 0;
-  });
+  auto it = std::lower_bound(FList.begin(), FList.end(), S,
+                             [](const TStringItem& item, const String& s) { return CompareText(item.FString, s) < 0; });
   Index = static_cast<Integer>(it - FList.begin());
   return it != FList.end() && CompareText(it->FString, S) == 0;
 }
 
 void TStringList::Sort() {
   if (FSorted) return;
-  std::stable_sort(FList.begin(), FList.end(), [](const TStringItem& a, const TStringItem& b) {
-    return CompareText(a.FString, b.FString) < 0;
-  });
+  std::stable_sort(FList.begin(), FList.end(),
+                   [](const TStringItem& a, const TStringItem& b) { return CompareText(a.FString, b.FString) < 0; });
   Changed();
 }
 

@@ -62,8 +62,7 @@ Word DaysInMonth(TDateTime date) {
 }
 
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
-    return false;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month)) return false;
   date = static_cast<TDateTime>(DaysFromCivil(year, month, day) - kEpochFromUnix);
   return true;
 }
@@ -210,19 +209,29 @@ void AppendFormatted(String& out, const String& fmt, const TParts& p, int depth)
     } else if (lc == 'd') {
       const size_t len = runOf('d');
       i += len;
-      if (len == 1) out += IntToStr(p.day);
-      else if (len == 2) out += TwoDigits(p.day);
-      else if (len == 3) out += fs.ShortDayNames[p.dow - 1];
-      else if (len == 4) out += fs.LongDayNames[p.dow - 1];
-      else if (depth < 2) AppendFormatted(out, len == 5 ? fs.ShortDateFormat : fs.LongDateFormat, p, depth + 1);
+      if (len == 1)
+        out += IntToStr(p.day);
+      else if (len == 2)
+        out += TwoDigits(p.day);
+      else if (len == 3)
+        out += fs.ShortDayNames[p.dow - 1];
+      else if (len == 4)
+        out += fs.LongDayNames[p.dow - 1];
+      else if (depth < 2)
+        AppendFormatted(out, len == 5 ? fs.ShortDateFormat : fs.LongDateFormat, p, depth + 1);
     } else if (lc == 'm') {
       const size_t len = runOf('m');
       i += len;
-      if (lastWasHour && len <= 2) out += len == 1 ? IntToStr(p.min) : TwoDigits(p.min);
-      else if (len == 1) out += IntToStr(p.month);
-      else if (len == 2) out += TwoDigits(p.month);
-      else if (len == 3) out += fs.ShortMonthNames[p.month - 1];
-      else out += fs.LongMonthNames[p.month - 1];
+      if (lastWasHour && len <= 2)
+        out += len == 1 ? IntToStr(p.min) : TwoDigits(p.min);
+      else if (len == 1)
+        out += IntToStr(p.month);
+      else if (len == 2)
+        out += TwoDigits(p.month);
+      else if (len == 3)
+        out += fs.ShortMonthNames[p.month - 1];
+      else
+        out += fs.LongMonthNames[p.month - 1];
     } else if (lc == 'y') {
       const size_t len = runOf('y');
       i += len;
@@ -267,7 +276,8 @@ void AppendFormatted(String& out, const String& fmt, const TParts& p, int depth)
       ++i;
     }
     // Literals and separators between h and m keep m a minute ("hh:mm").
-    if (hourToken) lastWasHour = true;
+    if (hourToken)
+      lastWasHour = true;
     else if (lc == 'd' || lc == 'm' || lc == 'y' || lc == 'n' || lc == 's' || lc == 'z' || lc == 't' || lc == 'c')
       lastWasHour = false;
   }

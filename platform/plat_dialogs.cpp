@@ -16,8 +16,7 @@ bool TFileSaveDialog::Execute(uintptr_t ParentWnd) {
   FParentWnd = ParentWnd;
   FEditText = ExtractFileName(FileName);
   // The dialog opens in the folder of the proposed name, else in the default folder.
-  FFolder = ExtractFilePath(FileName).empty() ? IncludeTrailingPathDelimiter(DefaultFolder)
-                                               : ExtractFilePath(FileName);
+  FFolder = ExtractFilePath(FileName).empty() ? IncludeTrailingPathDelimiter(DefaultFolder) : ExtractFilePath(FileName);
   FChosenFileExists = false;
   Cardinal error = 0;
   bool confirmed = false;

@@ -17,10 +17,10 @@ class Exception : public std::exception {
   String FMessage;
 };
 
-#define QEL_PLAT_EXCEPTION(Name, Base)  \
-  class Name : public Base {            \
-   public:                              \
-    using Base::Base;                   \
+#define QEL_PLAT_EXCEPTION(Name, Base) \
+  class Name : public Base {           \
+   public:                             \
+    using Base::Base;                  \
   }
 
 QEL_PLAT_EXCEPTION(EConvertError, Exception);

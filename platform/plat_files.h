@@ -111,10 +111,10 @@ class TFileReplacer {
  private:
   void CloseFolder();
 
-  int FDir = -1;   // the target's folder while a temporary file is open
-  String FTarget;  // the target's name in FDir
-  String FTemp;    // the temporary file's name in FDir; empty when written in place
-  String FCapability;  // the old file's capabilities, set on the new file by Commit
+  int FDir = -1;        // the target's folder while a temporary file is open
+  String FTarget;       // the target's name in FDir
+  String FTemp;         // the temporary file's name in FDir; empty when written in place
+  String FCapability;   // the old file's capabilities, set on the new file by Commit
   bool FFollow = true;  // Commit may follow a link at FTarget when it writes in place
   int FHandle = -1;
   bool FFailed = false;
@@ -249,40 +249,60 @@ struct TypedFile {
 };
 
 template <typename T>
-void AssignFile(TypedFile<T>& F, const String& FileName) { AssignFile(F.F, FileName); }
+void AssignFile(TypedFile<T>& F, const String& FileName) {
+  AssignFile(F.F, FileName);
+}
 // Opens an existing file with the access of FileMode. Raises as Reset of File.
 template <typename T>
-void Reset(TypedFile<T>& F) { Reset(F.F, static_cast<Integer>(sizeof(T))); }
+void Reset(TypedFile<T>& F) {
+  Reset(F.F, static_cast<Integer>(sizeof(T)));
+}
 // Opens the file anew, as Rewrite of File. Raises as Rewrite of File.
 template <typename T>
-void Rewrite(TypedFile<T>& F) { Rewrite(F.F, static_cast<Integer>(sizeof(T))); }
+void Rewrite(TypedFile<T>& F) {
+  Rewrite(F.F, static_cast<Integer>(sizeof(T)));
+}
 template <typename T>
-void CloseFile(TypedFile<T>& F) { CloseFile(F.F); }
+void CloseFile(TypedFile<T>& F) {
+  CloseFile(F.F);
+}
 // Reads the next record; raises 100 at the end of the file.
 template <typename T>
-void Read(TypedFile<T>& F, T& Rec) { BlockRead(F.F, &Rec, 1); }
+void Read(TypedFile<T>& F, T& Rec) {
+  BlockRead(F.F, &Rec, 1);
+}
 // Writes a record at the current one; raises 101 when it was not written whole.
 template <typename T>
-void Write(TypedFile<T>& F, const T& Rec) { BlockWrite(F.F, &Rec, 1); }
+void Write(TypedFile<T>& F, const T& Rec) {
+  BlockWrite(F.F, &Rec, 1);
+}
 template <typename T>
-void Seek(TypedFile<T>& F, Int64 N) { Seek(F.F, N); }
+void Seek(TypedFile<T>& F, Int64 N) {
+  Seek(F.F, N);
+}
 template <typename T>
-Int64 FilePos(TypedFile<T>& F) { return FilePos(F.F); }
+Int64 FilePos(TypedFile<T>& F) {
+  return FilePos(F.F);
+}
 template <typename T>
-Int64 FileSize(TypedFile<T>& F) { return FileSize(F.F); }
+Int64 FileSize(TypedFile<T>& F) {
+  return FileSize(F.F);
+}
 template <typename T>
-bool Eof(TypedFile<T>& F) { return Eof(F.F); }
+bool Eof(TypedFile<T>& F) {
+  return Eof(F.F);
+}
 
 // ---- file system ----
 
 // Attribute bits of FileGetAttr and of the file search.
-inline constexpr Integer faReadOnly = 0x01;   // no write permission bits at all
-inline constexpr Integer faHidden = 0x02;     // the name begins with "."
-inline constexpr Integer faSysFile = 0x04;    // devices, pipes and sockets
-inline constexpr Integer faVolumeID = 0x08;   // never set here
+inline constexpr Integer faReadOnly = 0x01;  // no write permission bits at all
+inline constexpr Integer faHidden = 0x02;    // the name begins with "."
+inline constexpr Integer faSysFile = 0x04;   // devices, pipes and sockets
+inline constexpr Integer faVolumeID = 0x08;  // never set here
 inline constexpr Integer faDirectory = 0x10;
-inline constexpr Integer faArchive = 0x20;    // every regular file
-inline constexpr Integer faSymLink = 0x400;   // a symbolic link, never reported as a directory
+inline constexpr Integer faArchive = 0x20;   // every regular file
+inline constexpr Integer faSymLink = 0x400;  // a symbolic link, never reported as a directory
 inline constexpr Integer faAnyFile = 0x3F;
 
 // True for an existing entry that is not a folder (links are followed).
@@ -318,10 +338,10 @@ Integer FileGetAttr(const String& FileName);
 Integer FileSetAttr(const String& FileName, Integer Attr);
 
 // File names. Only "/" separates folders.
-String ExtractFilePath(const String& FileName);   // up to and including the last "/"
-String ExtractFileDir(const String& FileName);    // the same without that "/" (except for "/")
-String ExtractFileName(const String& FileName);   // after the last "/"
-String ExtractFileExt(const String& FileName);    // from the last "." of the name part, "" when none
+String ExtractFilePath(const String& FileName);  // up to and including the last "/"
+String ExtractFileDir(const String& FileName);   // the same without that "/" (except for "/")
+String ExtractFileName(const String& FileName);  // after the last "/"
+String ExtractFileExt(const String& FileName);   // from the last "." of the name part, "" when none
 String ChangeFileExt(const String& FileName, const String& Extension);
 // Appends "/" when missing; "" stays "" (so that an empty folder never turns into the root).
 String IncludeTrailingPathDelimiter(const String& S);

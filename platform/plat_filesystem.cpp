@@ -34,8 +34,8 @@ bool IsOneOf(const String& s, std::initializer_list<const char*> list) {
 String DecodeMountField(const String& field) {
   String out;
   for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' &&
+        field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
       out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
       i += 3;
     } else {
@@ -47,10 +47,10 @@ String DecodeMountField(const String& field) {
 
 // File systems of the kernel's own, which hold no user data.
 bool IsPseudoFS(const String& type) {
-  return IsOneOf(type, {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "pstore",
-                        "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "bpf", "autofs",
-                        "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "squashfs",
-                        "fuse.gvfsd-fuse", "fuse.portal"});
+  return IsOneOf(type, {"proc",       "sysfs",     "devtmpfs",  "devpts",   "cgroup",          "cgroup2",
+                        "securityfs", "pstore",    "debugfs",   "tracefs",  "configfs",        "fusectl",
+                        "mqueue",     "hugetlbfs", "bpf",       "autofs",   "binfmt_misc",     "efivarfs",
+                        "rpc_pipefs", "nsfs",      "selinuxfs", "squashfs", "fuse.gvfsd-fuse", "fuse.portal"});
 }
 
 bool IsSystemMount(const String& dir) {
@@ -80,8 +80,8 @@ bool IsRemovableDevice(const String& source) {
 
 TDriveType ClassifyMount(const String& source, const String& type) {
   if (IsOneOf(type, {"tmpfs", "ramfs"})) return dtRamDisk;
-  if (IsOneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "ceph", "glusterfs",
-                     "afs", "davfs", "fuse.davfs2"}))
+  if (IsOneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "ceph", "glusterfs", "afs", "davfs",
+                     "fuse.davfs2"}))
     return dtRemote;
   if (IsOneOf(type, {"iso9660", "udf"})) return dtCDRom;
   if (IsRemovableDevice(source)) return dtRemovable;
@@ -156,8 +156,8 @@ String PercentEncodePath(const String& path) {
   static const char* hex = "0123456789ABCDEF";
   String out;
   for (unsigned char c : path) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-        c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
       out += static_cast<char>(c);
     } else {
       out += '%';

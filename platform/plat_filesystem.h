@@ -34,9 +34,9 @@ enum TDriveType : Integer {
 };
 
 struct TMountPoint {
-  String Dir;         // the mount point, "/" or a path without trailing "/"
-  String Source;      // the device or remote share mounted there
-  String FSType;      // the file system's type as the kernel names it
+  String Dir;     // the mount point, "/" or a path without trailing "/"
+  String Source;  // the device or remote share mounted there
+  String FSType;  // the file system's type as the kernel names it
   TDriveType Type = dtUnknown;
 };
 

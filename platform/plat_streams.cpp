@@ -53,9 +53,15 @@ TFileStream::TFileStream(const String& AFileName, Word Mode) : FFileName(AFileNa
   bool create = (Mode & 0xFF00) == fmCreate;
   int flags = O_CLOEXEC;
   switch (Mode & 3) {
-    case fmOpenWrite: flags |= O_WRONLY; break;
-    case fmOpenReadWrite: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
+    case fmOpenWrite:
+      flags |= O_WRONLY;
+      break;
+    case fmOpenReadWrite:
+      flags |= O_RDWR;
+      break;
+    default:
+      flags |= O_RDONLY;
+      break;
   }
   FHandle = create ? FReplacement.Open(AFileName, true) : ::open(AFileName.c_str(), flags, 0666);
   int err = errno;
@@ -84,8 +90,7 @@ TFileStream::~TFileStream() {
 void TFileStream::Commit() {
   if (!FReplacement.IsOpen()) return;
   FHandle = -1;
-  if (!FReplacement.Commit())
-    throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(errno));
+  if (!FReplacement.Commit()) throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(errno));
 }
 
 Int64 TFileStream::Read(void* Buffer, Int64 Count) {
@@ -189,8 +194,7 @@ Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) {
 Int64 TMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
   Int64 base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : Size();
   Int64 target;
-  if (__builtin_add_overflow(base, Offset, &target) || target < 0)
-    throw EStreamError("Invalid stream position");
+  if (__builtin_add_overflow(base, Offset, &target) || target < 0) throw EStreamError("Invalid stream position");
   FPosition = target;
   return FPosition;
 }
@@ -232,9 +236,7 @@ void TMemoryStream::SaveToFile(const String& FileName) {
 
 // ---- TStringStream ----
 
-TStringStream::TStringStream(const String& AString) {
-  FData.assign(AString.begin(), AString.end());
-}
+TStringStream::TStringStream(const String& AString) { FData.assign(AString.begin(), AString.end()); }
 
 String TStringStream::DataString() const { return String(FData.begin(), FData.end()); }
 

@@ -111,9 +111,16 @@ char32_t DecodeUtf8At(const String& text, size_t i, size_t& length) {
   if (c < 0x80) return c;
   size_t len = 0;
   uint32_t cp = 0;
-  if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+  if ((c & 0xE0) == 0xC0) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4;
+    cp = c & 0x07;
+  }
   if (len == 0 || i + len > n) return c;
   for (size_t k = 1; k < len; ++k) {
     const uint8_t cc = static_cast<uint8_t>(text[i + k]);
@@ -473,8 +480,10 @@ String DropNegativeZero(String r) {
 
 String FormatExponent(int exponent, bool plusSign) {
   String r;
-  if (exponent < 0) r = "-";
-  else if (plusSign) r = "+";
+  if (exponent < 0)
+    r = "-";
+  else if (plusSign)
+    r = "+";
   String d = std::to_string(exponent < 0 ? -exponent : exponent);
   if (d.size() < 3) d.insert(0, 3 - d.size(), '0');
   return r + d;
@@ -510,7 +519,8 @@ String FormatInteger(Int64 v, int precision) {
   // The magnitude through unsigned arithmetic, so that the lowest Int64 has one too.
   uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   String d = std::to_string(m);
-  if (precision > 0 && d.size() < static_cast<size_t>(precision)) d.insert(0, static_cast<size_t>(precision) - d.size(), '0');
+  if (precision > 0 && d.size() < static_cast<size_t>(precision))
+    d.insert(0, static_cast<size_t>(precision) - d.size(), '0');
   return v < 0 ? "-" + d : d;
 }
 

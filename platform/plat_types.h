@@ -44,11 +44,21 @@ class Set {
     for (E m : members) Include(m);
   }
   constexpr bool Contains(E m) const { return (FBits >> Bit(m)) & 1u; }
-  constexpr Set& Include(E m) { FBits |= uint64_t{1} << Bit(m); return *this; }
-  constexpr Set& Exclude(E m) { FBits &= ~(uint64_t{1} << Bit(m)); return *this; }
+  constexpr Set& Include(E m) {
+    FBits |= uint64_t{1} << Bit(m);
+    return *this;
+  }
+  constexpr Set& Exclude(E m) {
+    FBits &= ~(uint64_t{1} << Bit(m));
+    return *this;
+  }
   constexpr bool Empty() const { return FBits == 0; }
   constexpr uint64_t Bits() const { return FBits; }
-  static constexpr Set FromBits(uint64_t bits) { Set s; s.FBits = bits; return s; }
+  static constexpr Set FromBits(uint64_t bits) {
+    Set s;
+    s.FBits = bits;
+    return s;
+  }
 
   friend constexpr Set operator+(Set a, Set b) { return FromBits(a.FBits | b.FBits); }
   friend constexpr Set operator-(Set a, Set b) { return FromBits(a.FBits & ~b.FBits); }
@@ -85,8 +95,6 @@ struct TRect {
 };
 
 constexpr TPoint Point(Integer x, Integer y) { return {x, y}; }
-constexpr TRect Rect(Integer left, Integer top, Integer right, Integer bottom) {
-  return {left, top, right, bottom};
-}
+constexpr TRect Rect(Integer left, Integer top, Integer right, Integer bottom) { return {left, top, right, bottom}; }
 
 }  // namespace plat

@@ -23,26 +23,46 @@ namespace {
 String TypeName(TVarType t) {
   if (t & varArray) return "Array " + TypeName(static_cast<TVarType>(t & varTypeMask));
   switch (t) {
-    case varEmpty: return "Empty";
-    case varNull: return "Null";
-    case varSmallint: return "Smallint";
-    case varInteger: return "Integer";
-    case varSingle: return "Single";
-    case varDouble: return "Double";
-    case varCurrency: return "Currency";
-    case varDate: return "Date";
-    case varOleStr: return "OleStr";
-    case varBoolean: return "Boolean";
-    case varVariant: return "Variant";
-    case varShortInt: return "ShortInt";
-    case varByte: return "Byte";
-    case varWord: return "Word";
-    case varLongWord: return "LongWord";
-    case varInt64: return "Int64";
-    case varUInt64: return "UInt64";
-    case varString: return "String";
-    case varUString: return "UnicodeString";
-    default: return "Unknown";
+    case varEmpty:
+      return "Empty";
+    case varNull:
+      return "Null";
+    case varSmallint:
+      return "Smallint";
+    case varInteger:
+      return "Integer";
+    case varSingle:
+      return "Single";
+    case varDouble:
+      return "Double";
+    case varCurrency:
+      return "Currency";
+    case varDate:
+      return "Date";
+    case varOleStr:
+      return "OleStr";
+    case varBoolean:
+      return "Boolean";
+    case varVariant:
+      return "Variant";
+    case varShortInt:
+      return "ShortInt";
+    case varByte:
+      return "Byte";
+    case varWord:
+      return "Word";
+    case varLongWord:
+      return "LongWord";
+    case varInt64:
+      return "Int64";
+    case varUInt64:
+      return "UInt64";
+    case varString:
+      return "String";
+    case varUString:
+      return "UnicodeString";
+    default:
+      return "Unknown";
   }
 }
 
@@ -51,14 +71,20 @@ String TypeName(TVarType t) {
 }
 
 [[noreturn]] void RaiseOverflow(TVarType from, TVarType to) {
-  throw EVariantError("Overflow while converting variant of type (" + TypeName(from) + ") into type (" +
-                      TypeName(to) + ")");
+  throw EVariantError("Overflow while converting variant of type (" + TypeName(from) + ") into type (" + TypeName(to) +
+                      ")");
 }
 
 bool IsIntegral(TVarType t) {
   switch (t) {
-    case varSmallint: case varInteger: case varShortInt: case varByte:
-    case varWord: case varLongWord: case varInt64: case varUInt64:
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64:
       return true;
     default:
       return false;
@@ -70,13 +96,34 @@ bool IsText(TVarType t) { return t == varString || t == varUString || t == varOl
 // Range of each integral type, as Int64 bounds (UInt64 is held in the Int64 bits).
 void IntegralRange(TVarType t, Int64& lo, Int64& hi) {
   switch (t) {
-    case varSmallint: lo = INT16_MIN; hi = INT16_MAX; break;
-    case varInteger: lo = INT32_MIN; hi = INT32_MAX; break;
-    case varShortInt: lo = INT8_MIN; hi = INT8_MAX; break;
-    case varByte: lo = 0; hi = UINT8_MAX; break;
-    case varWord: lo = 0; hi = UINT16_MAX; break;
-    case varLongWord: lo = 0; hi = UINT32_MAX; break;
-    default: lo = INT64_MIN; hi = INT64_MAX; break;
+    case varSmallint:
+      lo = INT16_MIN;
+      hi = INT16_MAX;
+      break;
+    case varInteger:
+      lo = INT32_MIN;
+      hi = INT32_MAX;
+      break;
+    case varShortInt:
+      lo = INT8_MIN;
+      hi = INT8_MAX;
+      break;
+    case varByte:
+      lo = 0;
+      hi = UINT8_MAX;
+      break;
+    case varWord:
+      lo = 0;
+      hi = UINT16_MAX;
+      break;
+    case varLongWord:
+      lo = 0;
+      hi = UINT32_MAX;
+      break;
+    default:
+      lo = INT64_MIN;
+      hi = INT64_MAX;
+      break;
   }
 }
 
@@ -112,7 +159,8 @@ size_t FlatIndex(const TVarArrayData& a, std::span<const Integer> indices) {
   if (indices.size() != a.Low.size()) throw EVariantError("Variant array index count does not match its dimensions");
   size_t flat = 0, stride = 1;
   for (size_t d = 0; d < indices.size(); ++d) {
-    if (indices[d] < a.Low[d] || indices[d] > a.High[d]) throw EVariantError("Variant or safe array index out of bounds");
+    if (indices[d] < a.Low[d] || indices[d] > a.High[d])
+      throw EVariantError("Variant or safe array index out of bounds");
     flat += static_cast<size_t>(indices[d] - a.Low[d]) * stride;
     stride *= static_cast<size_t>(a.High[d] - a.Low[d] + 1);
   }
@@ -152,14 +200,21 @@ Variant Null() {
 Int64 Variant::IntegralValue(TVarType target) const {
   if (FType & varArray) RaiseCast(FType, target);
   switch (FType) {
-    case varEmpty: return 0;
-    case varBoolean: return FInt ? -1 : 0;
-    case varSingle: case varDouble: case varDate: return RoundReal(FReal, FType, target);
+    case varEmpty:
+      return 0;
+    case varBoolean:
+      return FInt ? -1 : 0;
+    case varSingle:
+    case varDouble:
+    case varDate:
+      return RoundReal(FReal, FType, target);
     case varCurrency: {
       // value / 10000 rounded half to even, in integers so that no digit is lost
       Int64 q = FInt / 10000, r = FInt % 10000;
-      if (r > 5000 || (r == 5000 && (q & 1))) ++q;
-      else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+      if (r > 5000 || (r == 5000 && (q & 1)))
+        ++q;
+      else if (r < -5000 || (r == -5000 && (q & 1)))
+        --q;
       return q;
     }
     case varUInt64:
@@ -180,11 +235,18 @@ Int64 Variant::IntegralValue(TVarType target) const {
 Double Variant::RealValue(TVarType target) const {
   if (FType & varArray) RaiseCast(FType, target);
   switch (FType) {
-    case varEmpty: return 0;
-    case varBoolean: return FInt ? -1 : 0;
-    case varSingle: case varDouble: case varDate: return FReal;
-    case varCurrency: return static_cast<Double>(FInt) / 10000.0;
-    case varUInt64: return static_cast<Double>(static_cast<uint64_t>(FInt));
+    case varEmpty:
+      return 0;
+    case varBoolean:
+      return FInt ? -1 : 0;
+    case varSingle:
+    case varDouble:
+    case varDate:
+      return FReal;
+    case varCurrency:
+      return static_cast<Double>(FInt) / 10000.0;
+    case varUInt64:
+      return static_cast<Double>(static_cast<uint64_t>(FInt));
     default:
       if (IsIntegral(FType)) return static_cast<Double>(FInt);
       if (IsText(FType)) {
@@ -207,13 +269,20 @@ Double Variant::AsDouble() const { return RealValue(varDouble); }
 String Variant::AsString() const {
   if (FType & varArray) RaiseCast(FType, varUString);
   switch (FType) {
-    case varEmpty: return String();
-    case varBoolean: return FInt ? "True" : "False";
-    case varSingle: return SingleToStr(FReal);
-    case varDouble: return FloatToStr(FReal);
-    case varDate: return DateTimeToStr(FReal);
-    case varCurrency: return CurrencyToStr(FInt);
-    case varUInt64: return std::to_string(static_cast<uint64_t>(FInt));
+    case varEmpty:
+      return String();
+    case varBoolean:
+      return FInt ? "True" : "False";
+    case varSingle:
+      return SingleToStr(FReal);
+    case varDouble:
+      return FloatToStr(FReal);
+    case varDate:
+      return DateTimeToStr(FReal);
+    case varCurrency:
+      return CurrencyToStr(FInt);
+    case varUInt64:
+      return std::to_string(static_cast<uint64_t>(FInt));
     default:
       if (IsIntegral(FType)) return IntToStr(FInt);
       if (IsText(FType)) return FStr;
@@ -244,17 +313,30 @@ Variant VarAsType(const Variant& v, TVarType type) {
   Variant r;
   r.FType = type;
   switch (type) {
-    case varEmpty: return Variant();
-    case varNull: return Null();
-    case varBoolean: r.FInt = v.AsBoolean() ? 1 : 0; return r;
-    case varSingle: r.FReal = static_cast<float>(v.RealValue(type)); return r;
-    case varDouble: case varDate: r.FReal = v.RealValue(type); return r;
+    case varEmpty:
+      return Variant();
+    case varNull:
+      return Null();
+    case varBoolean:
+      r.FInt = v.AsBoolean() ? 1 : 0;
+      return r;
+    case varSingle:
+      r.FReal = static_cast<float>(v.RealValue(type));
+      return r;
+    case varDouble:
+    case varDate:
+      r.FReal = v.RealValue(type);
+      return r;
     case varCurrency: {
       const Double scaled = v.RealValue(type) * 10000.0;
       r.FInt = RoundReal(scaled, v.FType, type);
       return r;
     }
-    case varString: case varUString: case varOleStr: r.FStr = v.AsString(); return r;
+    case varString:
+    case varUString:
+    case varOleStr:
+      r.FStr = v.AsString();
+      return r;
     default:
       if (IsIntegral(type)) {
         const Int64 x = v.IntegralValue(type);
@@ -306,9 +388,7 @@ Variant VarArrayOf(std::span<const Variant> values) {
   return r;
 }
 
-Integer VarArrayDimCount(const Variant& v) {
-  return v.FArray ? static_cast<Integer>(v.FArray->Low.size()) : 0;
-}
+Integer VarArrayDimCount(const Variant& v) { return v.FArray ? static_cast<Integer>(v.FArray->Low.size()) : 0; }
 
 Integer VarArrayLowBound(const Variant& v, Integer dim) {
   if (!v.FArray) RaiseNotArray();

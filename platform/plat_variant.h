@@ -94,9 +94,9 @@ class Variant {
   Double RealValue(TVarType target) const;
 
   TVarType FType = varEmpty;
-  Int64 FInt = 0;      // every integer type, Boolean (0/1) and currency (value * 10000)
-  Double FReal = 0;    // single, double and date
-  String FStr;         // the string types
+  Int64 FInt = 0;    // every integer type, Boolean (0/1) and currency (value * 10000)
+  Double FReal = 0;  // single, double and date
+  String FStr;       // the string types
   std::shared_ptr<TVarArrayData> FArray;
 };
 

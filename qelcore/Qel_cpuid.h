@@ -22,10 +22,38 @@ class EQELCpuIdError : public Qel_qelbase::EQELError {
 
 // Member n stands for bit n of a feature word.
 enum TCPUFeatures {
-  cpuft_fpu, cpuft_vme, cpuft_de, cpuft_pse, cpuft_tsc, cpuft_msr, cpuft_pae, cpuft_mce,
-  cpuft_cx8, cpuft_apic, cpuft_sepamd, cpuft_sep, cpuft_mtrr, cpuft_pge, cpuft_mca, cpuft_cmov,
-  cpuft_pat, cpuft_pse36, cpuft_serial, cpuft_clflush, cpuft_reserved1, cpuft_dts, cpuft_acpi, cpuft_mmx,
-  cpuft_xsr, cpuft_simd, cpuft_simd2, cpuft_ss, cpuft_reserved2, cpuft_tm, cpuft_ia64, cpuft_3dnow
+  cpuft_fpu,
+  cpuft_vme,
+  cpuft_de,
+  cpuft_pse,
+  cpuft_tsc,
+  cpuft_msr,
+  cpuft_pae,
+  cpuft_mce,
+  cpuft_cx8,
+  cpuft_apic,
+  cpuft_sepamd,
+  cpuft_sep,
+  cpuft_mtrr,
+  cpuft_pge,
+  cpuft_mca,
+  cpuft_cmov,
+  cpuft_pat,
+  cpuft_pse36,
+  cpuft_serial,
+  cpuft_clflush,
+  cpuft_reserved1,
+  cpuft_dts,
+  cpuft_acpi,
+  cpuft_mmx,
+  cpuft_xsr,
+  cpuft_simd,
+  cpuft_simd2,
+  cpuft_ss,
+  cpuft_reserved2,
+  cpuft_tm,
+  cpuft_ia64,
+  cpuft_3dnow
 };
 
 // Description of each feature bit, indexed by TCPUFeatures.
@@ -86,13 +114,13 @@ uint32_t CPU_ExtendedFeatureSet();
 int32_t CPU_BrandID();
 
 // Fields of the signature; all 0 (CPU_OverDrive false) for a signature of 0.
-int32_t CPU_Type();        // (signature shr 12) and 3
-bool CPU_OverDrive();      // type field 1
-int32_t CPU_Family();      // (signature shr 8) and 15
-int32_t CPU_ExFamily();    // (signature shr 20) and 255
-int32_t CPU_Model();       // (signature shr 4) and 15
-int32_t CPU_ExModel();     // (signature shr 16) and 15
-int32_t CPU_Stepping();    // signature and 15
+int32_t CPU_Type();      // (signature shr 12) and 3
+bool CPU_OverDrive();    // type field 1
+int32_t CPU_Family();    // (signature shr 8) and 15
+int32_t CPU_ExFamily();  // (signature shr 20) and 255
+int32_t CPU_Model();     // (signature shr 4) and 15
+int32_t CPU_ExModel();   // (signature shr 16) and 15
+int32_t CPU_Stepping();  // signature and 15
 
 // Leaf 1 executed twice: EAX of the first, EDX and ECX of the second, each as eight
 // upper-case hexadecimal digits (24 characters).

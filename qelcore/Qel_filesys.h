@@ -53,8 +53,7 @@ void AppendToTextFile(const plat::String& FName, const plat::TStrings* List);
 // raises EQELFileSysError.
 Qel_qelbase::TStrArray ReadLastNLinesOfTextFile(plat::TextFile& F, plat::Integer n, plat::Integer& NumLines);
 // The same on a named file, which is opened and closed again.
-Qel_qelbase::TStrArray ReadLastNLinesOfTextFile(const plat::String& FName, plat::Integer n,
-                                                plat::Integer& NumLines);
+Qel_qelbase::TStrArray ReadLastNLinesOfTextFile(const plat::String& FName, plat::Integer n, plat::Integer& NumLines);
 
 // The number of lines of an assigned text file. After every 1000th line FeedBack, when
 // assigned, is called with (nullptr, lines so far, 0). The file is reset before and after.
@@ -104,13 +103,11 @@ TTextfileType CheckTextFileType(const plat::String& FName);
 
 // From a file, opened and closed here. A file that cannot be opened raises EInOutError.
 plat::Integer ReadHeaderOfASC(const plat::String& FName, plat::String& Comment, plat::Integer& NrCols,
-                              plat::Integer& NrRows, bool& RowAttrib, bool& ColNames, bool& RowNames,
-                              bool& NomVars);
+                              plat::Integer& NrRows, bool& RowAttrib, bool& ColNames, bool& RowNames, bool& NomVars);
 // From the stream's position; the stream is left after line 4, or after the line where
 // reading stopped. On this form the words of line 4 must be separated by blanks.
 plat::Integer ReadHeaderOfASC(plat::TStream* Stream, plat::String& Comment, plat::Integer& NrCols,
-                              plat::Integer& NrRows, bool& RowAttrib, bool& ColNames, bool& RowNames,
-                              bool& NomVars);
+                              plat::Integer& NrRows, bool& RowAttrib, bool& ColNames, bool& RowNames, bool& NomVars);
 
 // =========================================================================================
 // File names and paths.
@@ -210,9 +207,9 @@ plat::String InventPassword(plat::Integer Length, bool UpperCase, bool Special);
 // Progress of one file copy.
 using TFileCopyFeedBack = std::function<void(int64_t BytesCopied, int64_t SizeOfFile)>;
 // Progress of a tree copy.
-using TTreeCopyFeedBack = std::function<void(int64_t BytesCopied, int64_t SizeOfCurrentFile,
-                                             const plat::String& NameOfCurrentFile,
-                                             plat::Integer NrOfFilesCopiedSoFar)>;
+using TTreeCopyFeedBack =
+    std::function<void(int64_t BytesCopied, int64_t SizeOfCurrentFile, const plat::String& NameOfCurrentFile,
+                       plat::Integer NrOfFilesCopiedSoFar)>;
 // Called once for each folder a scan enters.
 using TScanFilesFeedback = std::function<void(const plat::String& CurrentDir, plat::Integer Count)>;
 

@@ -68,8 +68,14 @@ struct TRectDouble {
   double Bottom = 0;
   constexpr TPointDouble TopLeft() const { return {Left, Top}; }
   constexpr TPointDouble BottomRight() const { return {Right, Bottom}; }
-  constexpr void SetTopLeft(TPointDouble p) { Left = p.X; Top = p.Y; }
-  constexpr void SetBottomRight(TPointDouble p) { Right = p.X; Bottom = p.Y; }
+  constexpr void SetTopLeft(TPointDouble p) {
+    Left = p.X;
+    Top = p.Y;
+  }
+  constexpr void SetBottomRight(TPointDouble p) {
+    Right = p.X;
+    Bottom = p.Y;
+  }
   friend constexpr bool operator==(TRectDouble, TRectDouble) = default;
 };
 
@@ -130,9 +136,25 @@ enum TLanguage { lgUnknown, lgEnglish, lgGerman, lgFrench, lgSpanish };
 enum TVarKind { rnum, dnum, snum, inum, lnum, Bool, strg };
 enum TMouseBoxState { msNormal, msFirstCorner, msRectDraw, msFinished };
 enum TMouseActMode {
-  maNone, maPan, maPanHoriz, maPanVert, maPanGrid, maRubberBand, maZoom, maZoomWind,
-  maZoomWindPos, maZoomDrag, maDragCrossH, maDragLabel, maRotate, maRotAndZoom, maRotXOnly,
-  maRotZOnly, maSelectRect, maDrawMTrace, maZoomPanColors
+  maNone,
+  maPan,
+  maPanHoriz,
+  maPanVert,
+  maPanGrid,
+  maRubberBand,
+  maZoom,
+  maZoomWind,
+  maZoomWindPos,
+  maZoomDrag,
+  maDragCrossH,
+  maDragLabel,
+  maRotate,
+  maRotAndZoom,
+  maRotXOnly,
+  maRotZOnly,
+  maSelectRect,
+  maDrawMTrace,
+  maZoomPanColors
 };
 enum TZoomState { zsNormal, zsDrawWin };
 
@@ -141,12 +163,12 @@ enum TZoomState { zsNormal, zsDrawWin };
 
 using TOnPercentDoneEvent = std::function<void(plat::TObject* Sender, int32_t PercentDone)>;
 // Fired once per exchange while a container sorts; each container gives its ExchgWhat codes.
-using TSortExchgEvent = std::function<void(plat::TObject* Sender, uint8_t ExchgWhat, int32_t index1,
-                                           int32_t index2, int32_t first, int32_t last)>;
+using TSortExchgEvent = std::function<void(plat::TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2,
+                                           int32_t first, int32_t last)>;
 // The handler sets Abort to stop the work.
 using TOnCheckAbortEvent = std::function<void(plat::TObject* Sender, bool& Abort)>;
-using TSelectRectEvent = std::function<void(plat::TObject* Sender, int32_t Layer, double LoX, double LoY,
-                                            double HiX, double HiY)>;
+using TSelectRectEvent =
+    std::function<void(plat::TObject* Sender, int32_t Layer, double LoX, double LoY, double HiX, double HiY)>;
 using TZoomPanEvent = std::function<void(plat::TObject* Sender)>;
 using TOnRubberBandActionEvent = std::function<void(plat::TObject* Sender, plat::TPoint& APoint)>;
 
@@ -205,8 +227,7 @@ inline constexpr std::array<std::string_view, 5> ISO639_3Char = {"???", "eng", "
 // Name tables: the member names of each enumeration, in the order of the type.
 
 inline constexpr std::array<std::string_view, 3> xmlVerticalAlignment = {"vaTop", "vaCenter", "vaBottom"};
-inline constexpr std::array<std::string_view, 3> xmlAlignment = {"taLeftJustify", "taRightJustify",
-                                                                 "taCenter"};
+inline constexpr std::array<std::string_view, 3> xmlAlignment = {"taLeftJustify", "taRightJustify", "taCenter"};
 inline constexpr std::array<std::string_view, 3> xmlBkgFill = {"bfSimple", "bfStretch", "bfTile"};
 inline constexpr std::array<std::string_view, 3> xmlBoundingBox = {"bbNone", "bbFrame", "bbFaces"};
 inline constexpr std::array<std::string_view, 2> xmlColorScheme = {"csBWG", "csSystem"};
@@ -223,34 +244,30 @@ inline constexpr std::array<std::string_view, 6> xmlFrameStyle = {"fsNone",   "f
 inline constexpr std::array<std::string_view, 3> xmlTimeFormat = {"tfHHMMSS", "tfHHhMM", "tfAMPM"};
 inline constexpr std::array<std::string_view, 4> xmlDirection = {"dirUpward", "dirDownward", "dirLeftward",
                                                                  "dirRightward"};
-inline constexpr std::array<std::string_view, 5> xmlLanguage = {"lgUnknown", "lgEnglish", "lgGerman",
-                                                                "lgFrench", "lgSpanish"};
-inline constexpr std::array<std::string_view, 7> xmlVarKind = {"rnum", "dnum", "snum", "inum",
-                                                               "lnum", "bool", "strg"};
-inline constexpr std::array<std::string_view, 4> xmlMouseBoxState = {"msNormal", "msFirstCorner",
-                                                                     "msRectDraw", "msFinished"};
+inline constexpr std::array<std::string_view, 5> xmlLanguage = {"lgUnknown", "lgEnglish", "lgGerman", "lgFrench",
+                                                                "lgSpanish"};
+inline constexpr std::array<std::string_view, 7> xmlVarKind = {"rnum", "dnum", "snum", "inum", "lnum", "bool", "strg"};
+inline constexpr std::array<std::string_view, 4> xmlMouseBoxState = {"msNormal", "msFirstCorner", "msRectDraw",
+                                                                     "msFinished"};
 inline constexpr std::array<std::string_view, 19> xmlMouseActMode = {
-    "maNone",       "maPan",        "maPanHoriz",    "maPanVert",  "maPanGrid",
-    "maRubberBand", "maZoom",       "maZoomWind",    "maZoomWindPos", "maZoomDrag",
-    "maDragCrossH", "maDragLabel",  "maRotate",      "maRotAndZoom",  "maRotXOnly",
-    "maRotZOnly",   "maSelectRect", "maDrawMTrace",  "maZoomPanColors"};
+    "maNone",     "maPan",         "maPanHoriz",   "maPanVert",    "maPanGrid",      "maRubberBand", "maZoom",
+    "maZoomWind", "maZoomWindPos", "maZoomDrag",   "maDragCrossH", "maDragLabel",    "maRotate",     "maRotAndZoom",
+    "maRotXOnly", "maRotZOnly",    "maSelectRect", "maDrawMTrace", "maZoomPanColors"};
 inline constexpr std::array<std::string_view, 2> xmlZoomState = {"zsNormal", "zsDrawWin"};
 inline constexpr std::array<std::string_view, 6> xmlCrossHMode = {"chOff",  "chHoriz",    "chVert",
                                                                   "chBoth", "chCrossBox", "chBox"};
-inline constexpr std::array<std::string_view, 5> xmlTxtLblMode = {"tlOff", "tlsimple", "tlBox",
-                                                                  "tlUnderline", "tlShadow"};
-inline constexpr std::array<std::string_view, 4> xmlTxtLblAttachMode = {"tlamNone", "tlamXOnly",
-                                                                        "tlamYOnly", "tlamBoth"};
-inline constexpr std::array<std::string_view, 4> xmlFontStyle = {"fsBold", "fsItalic", "fsUnderline",
-                                                                 "fsStrikeOut"};
+inline constexpr std::array<std::string_view, 5> xmlTxtLblMode = {"tlOff", "tlsimple", "tlBox", "tlUnderline",
+                                                                  "tlShadow"};
+inline constexpr std::array<std::string_view, 4> xmlTxtLblAttachMode = {"tlamNone", "tlamXOnly", "tlamYOnly",
+                                                                        "tlamBoth"};
+inline constexpr std::array<std::string_view, 4> xmlFontStyle = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 
 // One delimiter character per TCSVDelimiters member (character 0 for csvUnknown).
 inline constexpr std::array<char, 6> CSVDELIMITERS = {'\0', ' ', ';', ',', ':', '\t'};
 inline constexpr std::array<std::string_view, 6> CSVDELIMITERIDS = {"undefined", "blank", "semicolon",
                                                                     "comma",     "colon", "tab"};
 inline constexpr std::array<std::string_view, 6> DistModeId = {
-    "Jaccard coefficient", "Manhattan", "Euclidean", "squared Euclidean", "Dice coefficient",
-    "user defined"};
+    "Jaccard coefficient", "Manhattan", "Euclidean", "squared Euclidean", "Dice coefficient", "user defined"};
 // HTML entity references of the Latin-1 characters 160 to 255, in code order.
 extern const std::array<std::string_view, 96> HTMLLat1Entities;
 

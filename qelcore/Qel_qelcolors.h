@@ -47,8 +47,7 @@ extern const std::array<plat::TColor, 47> PredefinedColors;
 // Each channel trunc(c1 + (c2 - c1) * Fraction), Fraction clamped to 0..1 (NaN counts as 1).
 plat::TColor InterpolateColor(plat::TColor Color1, plat::TColor Color2, double Fraction);
 // Color1 to Color2 over Fraction 0..0.5, Color2 to Color3 over 0.5..1.
-plat::TColor Interpolate3Colors(plat::TColor Color1, plat::TColor Color2, plat::TColor Color3,
-                                double Fraction);
+plat::TColor Interpolate3Colors(plat::TColor Color1, plat::TColor Color2, plat::TColor Color3, double Fraction);
 // InterpolateColor with 0.5.
 plat::TColor MeanColor(plat::TColor Color1, plat::TColor Color2);
 // Red and blue exchanged.
@@ -110,8 +109,7 @@ double RGBColorDistance(plat::TColor Color1, plat::TColor Color2);
 // Drawn from the platform's generator, blue first, then green, then red. With bounds,
 // each channel lies between its minimum and maximum; a reversed pair is exchanged.
 plat::TColor RandomColor();
-plat::TColor RandomColor(uint8_t RMin, uint8_t RMax, uint8_t GMin, uint8_t GMax, uint8_t BMin,
-                         uint8_t BMax);
+plat::TColor RandomColor(uint8_t RMin, uint8_t RMax, uint8_t GMin, uint8_t GMax, uint8_t BMin, uint8_t BMax);
 
 // The colour of light of that wavelength (380 to below 780 nanometres; black outside),
 // each channel's intensity raised to the power Gamma.

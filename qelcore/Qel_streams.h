@@ -131,8 +131,8 @@ plat::String ScanForXMLAttrib(const plat::String& AttribText, const plat::String
 // including the file's last ">" (an unfinished last piece is dropped). When that text
 // holds no further tag its entities are decoded, otherwise it is left as it is, to be
 // read tag by tag. Read errors raise the platform's EInOutError.
-plat::Integer ReadNextTagInTextFile(plat::TextFile& F, std::span<const plat::String> TagList,
-                                    plat::String& Attributes, plat::String& Contents);
+plat::Integer ReadNextTagInTextFile(plat::TextFile& F, std::span<const plat::String> TagList, plat::String& Attributes,
+                                    plat::String& Contents);
 // The same on a stream of 8-bit text, except that without a matching end tag Contents
 // runs to the very end of the stream; the stream is left right after the tag or after the
 // end tag's ">".

@@ -114,16 +114,13 @@ std::string TriStateToStr(Qel_qelbase::TTriState value, int32_t style);
 // A list text such as "[1,2,...]": at most MaxItems items when MaxItems > 0 (then "..."
 // for the rest), in brackets or not, with a "," appended when TrailingComma. Doubles are
 // written by AutoFormatData with SigDigits, Booleans as "TRUE"/"FALSE".
-std::string CreateParList(const Qel_qelbase::TIntArray& values, bool TrailingComma, int32_t MaxItems,
-                          bool brackets);
-std::string CreateParList(std::span<const int32_t> values, bool TrailingComma, int32_t MaxItems,
-                          bool brackets);
-std::string CreateParList(std::span<const plat::Boolean> values, bool TrailingComma, int32_t MaxItems,
-                          bool brackets);
+std::string CreateParList(const Qel_qelbase::TIntArray& values, bool TrailingComma, int32_t MaxItems, bool brackets);
+std::string CreateParList(std::span<const int32_t> values, bool TrailingComma, int32_t MaxItems, bool brackets);
+std::string CreateParList(std::span<const plat::Boolean> values, bool TrailingComma, int32_t MaxItems, bool brackets);
 std::string CreateParList(const Qel_qelbase::TDoubleArray& values, bool TrailingComma, int32_t MaxItems,
                           int32_t SigDigits, bool brackets);
-std::string CreateParList(std::span<const double> values, bool TrailingComma, int32_t MaxItems,
-                          int32_t SigDigits, bool brackets);
+std::string CreateParList(std::span<const double> values, bool TrailingComma, int32_t MaxItems, int32_t SigDigits,
+                          bool brackets);
 
 // Readable text of a variant: its element text, or for an array "Array[lo,hi]...:" CR LF
 // and up to 12 columns, 10 rows and 3 layers of it; "undefined array" for an array whose
@@ -175,13 +172,11 @@ int32_t StringIx(const std::string& text, bool exact, std::initializer_list<std:
 
 // Position of the n-th non-overlapping occurrence of sub at or after start (below 1 counts
 // as 1); 0 when there are fewer, when n < 1 or when sub is empty.
-int32_t NumberedPos(const std::string& sub, const std::string& text, int32_t start, int32_t n,
-                    bool IgnoreCase);
+int32_t NumberedPos(const std::string& sub, const std::string& text, int32_t start, int32_t n, bool IgnoreCase);
 
 // Position of the n-th non-overlapping occurrence of sub counted backwards from start
 // (clamped to 1..length); only occurrences ending at or before start count. 0 when none.
-int32_t NumberedPosBw(const std::string& sub, const std::string& text, int32_t start, int32_t n,
-                      bool IgnoreCase);
+int32_t NumberedPosBw(const std::string& sub, const std::string& text, int32_t start, int32_t n, bool IgnoreCase);
 
 // Position of the last of the non-overlapping occurrences found from the left; 0 when none.
 int32_t PosLast(const std::string& sub, const std::string& text);
@@ -194,8 +189,8 @@ int32_t CountCharInString(char ch, const std::string& text, bool CaseSensitive);
 
 // Every occurrence of OldStr replaced by NewStr, left to right; inserted text is not searched
 // again. An empty OldStr leaves the text unchanged.
-std::string ReplaceStringInString(const std::string& text, const std::string& OldStr,
-                                  const std::string& NewStr, bool IgnoreCase);
+std::string ReplaceStringInString(const std::string& text, const std::string& OldStr, const std::string& NewStr,
+                                  bool IgnoreCase);
 
 // The parts after and before the first occurrence of trigger (case-sensitive); empty when
 // the trigger is absent. With strip, surrounding blanks are removed.
@@ -211,16 +206,14 @@ std::string ExtractSubString(const std::string& text, int32_t index, const std::
 // The run of non-separator characters (WordSeps) around position; a separator at position
 // gives itself. Outside 1..length: the empty text with first = last = 0.
 std::string ExtractWordFromString(const std::string& text, int32_t position);
-std::string ExtractWordFromString(const std::string& text, int32_t position, int32_t& first,
-                                  int32_t& last);
+std::string ExtractWordFromString(const std::string& text, int32_t position, int32_t& first, int32_t& last);
 
 // Splits the text at each occurrence of delimiter and returns the number of parts (at
 // least 1: an empty text gives one empty part; an empty delimiter gives the whole text).
 // With an escape character, a delimiter right after it does not split, and in each part a
 // doubled escape becomes one and an escape before the delimiter is removed.
 int32_t Tokenize(const std::string& text, const std::string& delimiter, TOpenStringArray& parts);
-int32_t Tokenize(const std::string& text, const std::string& delimiter, char escape,
-                 TOpenStringArray& parts);
+int32_t Tokenize(const std::string& text, const std::string& delimiter, char escape, TOpenStringArray& parts);
 
 // Whether the text holds a character of the list (StringContains) or one outside it
 // (StringContainsOtherThan). The list may name classes: "//dig" 0-9, "//lc" a-z, "//uc"

@@ -2,5 +2,9 @@
 // order by qelcore::Initialize(). Not part of the public interface.
 #pragma once
 
-namespace Qel_qelbase { void StartUp(); }
-namespace Qel_stringl { void StartUp(); }
+namespace Qel_qelbase {
+void StartUp();
+}
+namespace Qel_stringl {
+void StartUp();
+}

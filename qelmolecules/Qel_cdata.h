@@ -41,8 +41,7 @@ void PerSysCoord(int32_t Z, int32_t& X, int32_t& Y);
 int32_t GetEDXLines(int32_t Z, double& KAlpha, double& LAlpha, double& MAlpha);
 // Every X-ray line with LowE <= energy <= HighE, ascending by energy, with its element in
 // AtNums; returns their number. A window reaching down to 0 also matches the empty cells.
-int32_t GetEDXLines(double LowE, double HighE, Qel_qelbase::TDoubleArray& Energies,
-                    Qel_qelbase::TIntArray& AtNums);
+int32_t GetEDXLines(double LowE, double HighE, Qel_qelbase::TDoubleArray& Energies, Qel_qelbase::TIntArray& AtNums);
 
 // CAS registry numbers are held as their digits without dashes (7732-18-5 is 7732185).
 // True when the last digit is the weighted check digit of the others (negative: false).

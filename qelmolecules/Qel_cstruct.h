@@ -59,10 +59,9 @@ struct TPropRec {
 using TProps = std::array<TPropRec, 20>;
 
 // The data-item tags that the SD reader knows, in the order it tries them.
-inline constexpr const char* SDPropTags[20] = {
-    "MELTP", "BOILP", "DENSI", "REFRX", "LGKOC", "ACCOF", "WAALA", "WAALB", "WSOLU", "DHF0",
-    "DFF0",  "LOGKF", "ENTR0", "LOGHY", "DIPOL", "HEATV", "MOLVL", "RETIX", "CRITT", "POLAR"};
-
+inline constexpr const char* SDPropTags[20] = {"MELTP", "BOILP", "DENSI", "REFRX", "LGKOC", "ACCOF", "WAALA",
+                                               "WAALB", "WSOLU", "DHF0",  "DFF0",  "LOGKF", "ENTR0", "LOGHY",
+                                               "DIPOL", "HEATV", "MOLVL", "RETIX", "CRITT", "POLAR"};
 
 // ---- rings, fragment codes and functional groups ----
 
@@ -85,8 +84,35 @@ bool RingInRingList(const RingType& Ring, const RingListType& RingList);
 
 // Functional groups and bond kinds counted by TCTab::FragmentCount.
 enum FrgType {
-  NSglBnd, NCCSgl, NDblBnd, NCCDbl, NTrplBnd, NCCTrpl, NAroBnd, NBranch, XCnt, COOH, COO, NO2, AnyCO, AroCl,
-  AroBr, AnyOH, PhOH, NH2, NHR, NR2, NCON, CN, CONR2, CHO, COX, AnySO, OCH3, NO, NNH2
+  NSglBnd,
+  NCCSgl,
+  NDblBnd,
+  NCCDbl,
+  NTrplBnd,
+  NCCTrpl,
+  NAroBnd,
+  NBranch,
+  XCnt,
+  COOH,
+  COO,
+  NO2,
+  AnyCO,
+  AroCl,
+  AroBr,
+  AnyOH,
+  PhOH,
+  NH2,
+  NHR,
+  NR2,
+  NCON,
+  CN,
+  CONR2,
+  CHO,
+  COX,
+  AnySO,
+  OCH3,
+  NO,
+  NNH2
 };
 
 // The text form of a fragment code of TCTab::FragmentCode: the atom's symbol, then for each

@@ -130,10 +130,10 @@ void RemoveEigenMatrix();
 // change, when CalcCovar or CalcEigVec fails.
 // The coordinate of a point on component i is Σ_k (its value in the k-th column of the
 // window) x GetEigenResult(i, k).
-bool CalcPrincComp(const Qel_matrix::TMatrix* Data, int32_t LowCol, int32_t HighCol, int32_t LowRow,
-                   int32_t HighRow, int32_t Mode, bool Normalise);
-bool CalcPrincComp(const Qel_matrix::TMatrix* Data, int32_t LowCol, int32_t HighCol, int32_t LowRow,
-                   int32_t HighRow, int32_t Mode);
+bool CalcPrincComp(const Qel_matrix::TMatrix* Data, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+                   int32_t Mode, bool Normalise);
+bool CalcPrincComp(const Qel_matrix::TMatrix* Data, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+                   int32_t Mode);
 
 }  // namespace Qel_math2
 

@@ -110,8 +110,7 @@ enum TSignifLevelEx { Dot001, Dot002, Dot005, Dot010, Dot020, Dot050, Dot100, Do
 enum TSignifLevel { Dot20, Dot15, Dot10, Dot05, Dot01 };
 
 // The levels of TSignifLevelEx as numbers, indexed by the enumeration.
-inline constexpr std::array<double, 9> NumericSigLevel = {0.001, 0.002, 0.005, 0.01, 0.02,
-                                                          0.05,  0.1,   0.2,   0.5};
+inline constexpr std::array<double, 9> NumericSigLevel = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5};
 
 // Dixon's critical value of the ratio for n values (r10 for n = 3..7, r11 for 8..10, r21
 // for 11..13, r22 for 14..100), one-sided at level; -1 for n outside 3..100 or a level
@@ -250,8 +249,8 @@ int32_t Chi2OfContTabYates(const Qel_qelbase::TInt2DArray& Table, double& Chi2, 
 // when Fisher's test fails, as for more than 1000 values). Outputs := 0 and PFisher := -1
 // first. Result 0; -1 an empty sample; -3 a value that is NaN or infinite; -2 Yates'
 // chi-square not computable (no value above the median; Chi2Yates and PYates 0).
-int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::TDoubleArray& Sample2,
-                   double& Chi2, double& p, double& Chi2Yates, double& PYates, double& PFisher);
+int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::TDoubleArray& Sample2, double& Chi2,
+                   double& p, double& Chi2Yates, double& PYates, double& PFisher);
 // Chi-square comparison of two histograms over the same bins. Bins are pooled from the
 // left until the pool holds more than 5 counts of Hist2 and the next bin has a count in
 // Hist2; each pool adds (c1 f1 - c2 f2)^2 / c2 with f1 = sqrt(Total2/Total1) and
@@ -260,8 +259,8 @@ int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::
 // Total1, Total2 := the sums over the common length (formed in 64 bits). Result 0; -3 when
 // a total is 0 (only the totals are set); else -1 when the lengths differ (the same); -1
 // also, with both totals 0, when a total does not fit an Integer.
-int32_t PerformChi2DistComp(const Qel_qelbase::TIntArray& Hist1, const Qel_qelbase::TIntArray& Hist2,
-                            double& Chi2, double& p, int32_t& DegFree, int32_t& Total1, int32_t& Total2);
+int32_t PerformChi2DistComp(const Qel_qelbase::TIntArray& Hist1, const Qel_qelbase::TIntArray& Hist2, double& Chi2,
+                            double& p, int32_t& DegFree, int32_t& Total1, int32_t& Total2);
 // Friedman's rank test of Data, rows the blocks and columns the treatments; each row is
 // ranked (ties get their mean rank, corrected for). Returns the p-value from the
 // chi-square distribution with k - 1 degrees of freedom; Q is the statistic (0 when every
@@ -281,8 +280,7 @@ double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector*
 // a large mean; the group means are centred on a grand mean formed as exactly. Outputs := 0
 // first.
 double Anova1F(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& SSBetween,
-               double& SSWithin, double& SSTotal, int32_t& DfBetween, int32_t& DfWithin, int32_t& DfTotal,
-               double& F);
+               double& SSWithin, double& SSTotal, int32_t& DfBetween, int32_t& DfWithin, int32_t& DfTotal, double& F);
 // The element of rank round(n Percentile/100) (halves to even, at most n - 1; rank 0 the
 // smallest) among Data[LowIx..HighIx] (0-based), found by Qel_math1::QuickSelect, which
 // reorders that window in place. Value := 0 first. Result 0; the last failing of these

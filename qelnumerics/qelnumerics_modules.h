@@ -2,6 +2,12 @@
 // order by qelnumerics::Initialize(). Not part of the public interface.
 #pragma once
 
-namespace Qel_math1 { void StartUp(); }
-namespace Qel_math2 { void StartUp(); }  // clears AbortMathProc
-namespace Qel_membl { void StartUp(); }  // clears AbortMathProc
+namespace Qel_math1 {
+void StartUp();
+}
+namespace Qel_math2 {
+void StartUp();
+}  // namespace Qel_math2
+namespace Qel_membl {
+void StartUp();
+}  // namespace Qel_membl

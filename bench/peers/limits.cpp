@@ -21,25 +21,24 @@ constexpr long Steps = 1 << 22;
 // The running sums take the form of a kernel's, acc += x * y with x fixed per sum; y is
 // hidden from the compiler at every step, so that the products stay in the loop. The sums
 // grow slowly and stay in the normal range.
-#define QEL_LIMIT_LOOP(vec, set1, mul, add, fma, fused, isa)                      \
-  __attribute__((target(isa))) double Loop_##vec##_##fused() {                   \
-    vec acc[Chains], x[Chains];                                                  \
-    _Pragma("GCC unroll 16")                                                     \
-    for (int i = 0; i < Chains; ++i) {                                           \
-      acc[i] = set1(1.0 + i);                                                    \
-      x[i] = set1(1e-9 * (i + 1));                                               \
-    }                                                                            \
-    vec y = set1(0.999999);                                                      \
-    for (long s = 0; s < Steps; ++s) {                                           \
-      asm volatile("" : "+v"(y));                                                \
-      _Pragma("GCC unroll 16")                                                   \
-      for (int i = 0; i < Chains; ++i) acc[i] = fused ? fma(x[i], y, acc[i]) : add(acc[i], mul(x[i], y)); \
-    }                                                                            \
-    vec t = acc[0];                                                              \
-    for (int i = 1; i < Chains; ++i) t = add(t, acc[i]);                         \
-    double out[sizeof(vec) / sizeof(double)];                                    \
-    __builtin_memcpy(out, &t, sizeof t);                                         \
-    return out[0];                                                               \
+#define QEL_LIMIT_LOOP(vec, set1, mul, add, fma, fused, isa)             \
+  __attribute__((target(isa))) double Loop_##vec##_##fused() {           \
+    vec acc[Chains], x[Chains];                                          \
+    _Pragma("GCC unroll 16") for (int i = 0; i < Chains; ++i) {          \
+      acc[i] = set1(1.0 + i);                                            \
+      x[i] = set1(1e-9 * (i + 1));                                       \
+    }                                                                    \
+    vec y = set1(0.999999);                                              \
+    for (long s = 0; s < Steps; ++s) {                                   \
+      asm volatile("" : "+v"(y));                                        \
+      _Pragma("GCC unroll 16") for (int i = 0; i < Chains; ++i) acc[i] = \
+          fused ? fma(x[i], y, acc[i]) : add(acc[i], mul(x[i], y));      \
+    }                                                                    \
+    vec t = acc[0];                                                      \
+    for (int i = 1; i < Chains; ++i) t = add(t, acc[i]);                 \
+    double out[sizeof(vec) / sizeof(double)];                            \
+    __builtin_memcpy(out, &t, sizeof t);                                 \
+    return out[0];                                                       \
   }
 
 QEL_LIMIT_LOOP(__m512d, _mm512_set1_pd, _mm512_mul_pd, _mm512_add_pd, _mm512_fmadd_pd, 1, "avx512f")
@@ -125,7 +124,8 @@ double MulAddGflopsOn(int Threads) {
   double best = 0;
   for (int r = 0; r < rounds; ++r) {
     double sum = 0;
-    for (int t = 0; t < Threads; ++t) sum += rate[static_cast<size_t>(r) * static_cast<size_t>(Threads) + static_cast<size_t>(t)];
+    for (int t = 0; t < Threads; ++t)
+      sum += rate[static_cast<size_t>(r) * static_cast<size_t>(Threads) + static_cast<size_t>(t)];
     best = std::max(best, sum);
   }
   return measured[Threads] = best;

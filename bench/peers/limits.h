@@ -7,8 +7,8 @@
 namespace qel_bench {
 
 struct TCoreLimits {
-  int Lanes = 1;             // doubles per vector of the loops
-  double FmaGflops = 0;      // 0 when the core has no fused multiply-add
+  int Lanes = 1;         // doubles per vector of the loops
+  double FmaGflops = 0;  // 0 when the core has no fused multiply-add
   double MulAddGflops = 0;
 };
 

@@ -93,7 +93,8 @@ void PrintTable(const TRecorder& rec) {
     std::printf(" %d: %.1f Gflop/s (%.2fx one core);", threads, gflops, gflops / limits[1]);
   }
   std::printf("\n");
-  std::printf("\n| kernel | size | threads | ours ms | peer ms | ours/peer | ours, share of limit | peer, share of limit |\n");
+  std::printf(
+      "\n| kernel | size | threads | ours ms | peer ms | ours/peer | ours, share of limit | peer, share of limit |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const TComparison& row : Rows()) {
     const auto ours = rec.Times.find(row.Ours);
@@ -144,9 +145,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const qel_bench::TCoreLimits& lim = qel_bench::CoreLimits();
-  std::printf("Core limits (one core, %d doubles per vector): fused multiply-add loop %.1f Gflop/s, "
-              "multiply-then-add loop %.1f Gflop/s\n",
-              lim.Lanes, lim.FmaGflops, lim.MulAddGflops);
+  std::printf(
+      "Core limits (one core, %d doubles per vector): fused multiply-add loop %.1f Gflop/s, "
+      "multiply-then-add loop %.1f Gflop/s\n",
+      lim.Lanes, lim.FmaGflops, lim.MulAddGflops);
   std::fflush(stdout);
   qel_bench::TRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);

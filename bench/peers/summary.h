@@ -14,11 +14,11 @@ namespace qel_bench {
 using TFlops = double (*)(const std::vector<int64_t>& Args);
 
 struct TComparison {
-  const char* Kernel;      // the row's name
-  const char* Ours;        // benchmark names, without arguments
+  const char* Kernel;  // the row's name
+  const char* Ours;    // benchmark names, without arguments
   const char* Peer;
   TFlops Flops = nullptr;
-  int ThreadsArg = -1;     // index of the argument that gives the threads, -1 for one
+  int ThreadsArg = -1;  // index of the argument that gives the threads, -1 for one
 };
 
 // Registers a row of the table (at static initialisation: `const bool x = Compare(...)`).

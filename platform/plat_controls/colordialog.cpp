@@ -71,9 +71,12 @@ class TColorForm : public TForm {
  protected:
   void KeyPress(char& Key) override {
     TForm::KeyPress(Key);
-    if (Key == '\r') SetModalResult(mrOk);
-    else if (Key == 27) SetModalResult(mrCancel);
-    else return;
+    if (Key == '\r')
+      SetModalResult(mrOk);
+    else if (Key == 27)
+      SetModalResult(mrCancel);
+    else
+      return;
     Key = 0;
   }
 

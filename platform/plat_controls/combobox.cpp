@@ -22,7 +22,8 @@ char Lower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + '
 // The caret stops of the edit part's text, measured with the control's font.
 ctl::TLineStops Stops(TCanvas* C, TFont* Font, const String& S) {
   C->Font()->Assign(Font);
-  return ctl::MeasureLine(S, 0, static_cast<Integer>(S.size()), [&](const String& Piece) { return C->TextWidth(Piece); });
+  return ctl::MeasureLine(S, 0, static_cast<Integer>(S.size()),
+                          [&](const String& Piece) { return C->TextWidth(Piece); });
 }
 }  // namespace
 
@@ -48,8 +49,10 @@ class TCustomComboBox::TComboList : public TCustomControl {
   }
   void ScrollInView(Integer Index) {
     if (Index < 0) return;
-    if (Index < TopIndex) TopIndex = Index;
-    else if (Index >= TopIndex + Rows()) TopIndex = Index - Rows() + 1;
+    if (Index < TopIndex)
+      TopIndex = Index;
+    else if (Index >= TopIndex + Rows())
+      TopIndex = Index - Rows() + 1;
     Invalidate();
   }
 
@@ -308,8 +311,10 @@ void TCustomComboBox::Paint() {
     if (focused) state = state.Include(odSelected).Include(odFocused);
     if (!Enabled()) state = state.Include(odDisabled);
     PrepareItem(state);
-    if (FItemIndex >= 0) DrawItem(FItemIndex, face, state);
-    else c->FillRect(face);
+    if (FItemIndex >= 0)
+      DrawItem(FItemIndex, face, state);
+    else
+      c->FillRect(face);
     return;
   }
   ShowCaret();
@@ -414,8 +419,10 @@ void TCustomComboBox::KeyDown(Word& Key, TShiftState Shift) {
       // The edit part's keys, as an edit's.
       const Integer start = FEdit->SelStart(), length = FEdit->SelLength(), caret = FEdit->Caret();
       const ctl::TTextEditor::TResult r = FEdit->KeyDown(Key, Shift);
-      if (r.Changed) Typed();
-      else if (start != FEdit->SelStart() || length != FEdit->SelLength() || caret != FEdit->Caret()) Invalidate();
+      if (r.Changed)
+        Typed();
+      else if (start != FEdit->SelStart() || length != FEdit->SelLength() || caret != FEdit->Caret())
+        Invalidate();
       if (!r.Handled) return;
       break;
     }

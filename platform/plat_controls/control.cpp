@@ -52,8 +52,8 @@ void RowIntervals(Integer Y, Integer X0, Integer X1, const std::vector<TRect>& E
 }
 }  // namespace
 
-void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit,
-              const std::vector<TRect>& Excluded, bool ToSource) {
+void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit, const std::vector<TRect>& Excluded,
+              bool ToSource) {
   TRect r = Intersect(Intersect(Rect, Limit), TRect{0, 0, Dest.Width(), Dest.Height()});
   r = Intersect(r, Offset(TRect{0, 0, Source.Width(), Source.Height()}, Rect.TopLeft()));
   if (IsEmpty(r)) return;
@@ -63,8 +63,10 @@ void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Li
     uint32_t* d = Dest.ScanLine(y);
     uint32_t* s = Source.ScanLine(y - Rect.Top) - Rect.Left;
     for (auto [a, b] : spans) {
-      if (ToSource) std::copy(d + a, d + b, s + a);
-      else std::copy(s + a, s + b, d + a);
+      if (ToSource)
+        std::copy(d + a, d + b, s + a);
+      else
+        std::copy(s + a, s + b, d + a);
     }
   }
 }
@@ -216,7 +218,8 @@ void TControl::SetParent(TWinControl* AParent) {
   if (FParentColor) ParentColorChanged();
   if (FParentFont) ParentFontChanged();
   if (FParentShowHint) FShowHint = FParent->FShowHint;
-  if (auto* self = dynamic_cast<TWinControl*>(this); self != nullptr && FParent->HandleAllocated()) self->HandleNeeded();
+  if (auto* self = dynamic_cast<TWinControl*>(this); self != nullptr && FParent->HandleAllocated())
+    self->HandleNeeded();
   Invalidate();
   AlignChanged();
 }
@@ -486,8 +489,7 @@ void TControl::PaintTo(TCanvas* Canvas, Integer X, Integer Y) {
   // What the canvas holds there, so that transparent parts of the control show it.
   TBitmap* target = Canvas->Bitmap();
   const TRect there = ctl::Intersect(ctl::Offset(whole, {X, Y}), TRect{0, 0, target->Width(), target->Height()});
-  if (!ctl::IsEmpty(there))
-    surface.Bitmap.Canvas()->CopyRect(ctl::Offset(there, {-X, -Y}), Canvas, there);
+  if (!ctl::IsEmpty(there)) surface.Bitmap.Canvas()->CopyRect(ctl::Offset(there, {-X, -Y}), Canvas, there);
   ctl::TSurface* previous = FPaintTo;
   FPaintTo = &surface;
   try {
@@ -513,8 +515,10 @@ LRESULT TControl::Perform(Cardinal Msg, WPARAM WParam, LPARAM LParam) {
 bool TControl::MouseCapture() const { return Host().Capture == this; }
 
 void TControl::SetMouseCapture(bool Value) {
-  if (Value) Host().Capture = this;
-  else if (Host().Capture == this) Host().Capture = nullptr;
+  if (Value)
+    Host().Capture = this;
+  else if (Host().Capture == this)
+    Host().Capture = nullptr;
 }
 
 void TControl::MouseMessage(TMessage& Message) {
@@ -583,7 +587,8 @@ void TControl::WndProc(TMessage& Message) {
       const bool handled = DoMouseWheel(KeysToShiftState(Message.WParam & 0xFFFFu), GetWheelDelta(Message.WParam),
                                         LParamToPoint(Message.LParam));
       Message.Result = handled ? 1 : 0;
-      if (!handled && FParent != nullptr) Message.Result = FParent->Perform(Message.Msg, Message.WParam, Message.LParam);
+      if (!handled && FParent != nullptr)
+        Message.Result = FParent->Perform(Message.Msg, Message.WParam, Message.LParam);
       break;
     }
     case WM_CONTEXTMENU: {
@@ -599,7 +604,8 @@ void TControl::WndProc(TMessage& Message) {
         handled = true;
       }
       Message.Result = handled ? 1 : 0;
-      if (!handled && FParent != nullptr) Message.Result = FParent->Perform(Message.Msg, Message.WParam, Message.LParam);
+      if (!handled && FParent != nullptr)
+        Message.Result = FParent->Perform(Message.Msg, Message.WParam, Message.LParam);
       break;
     }
     case CM_MOUSEENTER:

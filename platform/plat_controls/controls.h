@@ -48,7 +48,7 @@ namespace ctl {
 struct TSurface;
 // The surface a top-level control's window shows (made on first use).
 TSurface* RootSurfaceOf(TControl* Control);
-}
+}  // namespace ctl
 
 // Mouse pointer shapes; the desktop host shows the matching pointer of the system.
 using TCursor = SmallInt;
@@ -262,7 +262,10 @@ class TControl : public TComponent {
   const String& Hint() const { return FHint; }
   void SetHint(const String& Value) { FHint = Value; }
   bool ShowHint() const { return FShowHint; }
-  void SetShowHint(bool Value) { FShowHint = Value; FParentShowHint = false; }
+  void SetShowHint(bool Value) {
+    FShowHint = Value;
+    FParentShowHint = false;
+  }
   bool ParentShowHint() const { return FParentShowHint; }
   void SetParentShowHint(bool Value);
 
@@ -379,7 +382,7 @@ class TControl : public TComponent {
   TPopupMenu* FPopupMenu = nullptr;
   TAlign FAlign = alNone;
   TControlCanvas* FControlCanvas = nullptr;  // the control's canvas, when it has one
-  bool FClicked = false;  // a left press started on this control and may end in a click
+  bool FClicked = false;                     // a left press started on this control and may end in a click
 
   std::unique_ptr<ctl::TSurface> FSurface;  // the top-level surface (top-level controls only)
   ctl::TSurface* FPaintTo = nullptr;        // the surface of a PaintTo under way on this control

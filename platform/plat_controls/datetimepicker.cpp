@@ -16,11 +16,20 @@ bool IsCode(char C) { return C != 0 && std::string_view(CodeLetters).find(C) != 
 // The runs that are fields, with the widest value they show.
 bool IsField(char Code, Integer Width) {
   switch (Code) {
-    case 'y': return Width == 2 || Width == 4;
-    case 'M': return Width >= 1 && Width <= 4;
-    case 'd': return Width >= 1 && Width <= 4;
-    case 'H': case 'h': case 'm': case 's': case 't': return Width >= 1 && Width <= 2;
-    default: return false;
+    case 'y':
+      return Width == 2 || Width == 4;
+    case 'M':
+      return Width >= 1 && Width <= 4;
+    case 'd':
+      return Width >= 1 && Width <= 4;
+    case 'H':
+    case 'h':
+    case 'm':
+    case 's':
+    case 't':
+      return Width >= 1 && Width <= 2;
+    default:
+      return false;
   }
 }
 
@@ -43,7 +52,8 @@ TParts Split(TDateTime D) {
 
 TDateTime Join(const TParts& P) {
   const TDateTime date = EncodeDate(static_cast<Word>(P.Year), static_cast<Word>(P.Month), static_cast<Word>(P.Day));
-  const TDateTime time = EncodeTime(static_cast<Word>(P.Hour), static_cast<Word>(P.Minute), static_cast<Word>(P.Second), 0);
+  const TDateTime time =
+      EncodeTime(static_cast<Word>(P.Hour), static_cast<Word>(P.Minute), static_cast<Word>(P.Second), 0);
   // Before the epoch the fraction still counts forward into the day.
   return date >= 0 ? date + time : date - time;
 }
@@ -58,12 +68,18 @@ Integer Wrap(Integer V, Integer Low, Integer High) {
 String ToPicture(const String& Format, bool Time) {
   String out;
   for (char c : Format) {
-    if (c == 'm' && !Time) out += 'M';
-    else if (c == 'n') out += 'm';
-    else if (c == 'h' && Time) out += 'H';
-    else if (c == '/') out += FormatSettings().DateSeparator;
-    else if (c == ':') out += FormatSettings().TimeSeparator;
-    else out += c;
+    if (c == 'm' && !Time)
+      out += 'M';
+    else if (c == 'n')
+      out += 'm';
+    else if (c == 'h' && Time)
+      out += 'H';
+    else if (c == '/')
+      out += FormatSettings().DateSeparator;
+    else if (c == ':')
+      out += FormatSettings().TimeSeparator;
+    else
+      out += c;
   }
   return out;
 }
@@ -73,8 +89,10 @@ std::vector<TDateTimePicker::TPiece> TDateTimePicker::ParseFormat(const String& 
   std::vector<TPiece> pieces;
   auto literal = [&](const String& S) {
     if (S.empty()) return;
-    if (!pieces.empty() && pieces.back().Code == 0) pieces.back().Literal += S;
-    else pieces.push_back({0, 0, S});
+    if (!pieces.empty() && pieces.back().Code == 0)
+      pieces.back().Literal += S;
+    else
+      pieces.push_back({0, 0, S});
   };
   size_t i = 0;
   while (i < Format.size()) {
@@ -100,8 +118,10 @@ std::vector<TDateTimePicker::TPiece> TDateTimePicker::ParseFormat(const String& 
       size_t j = i;
       while (j < Format.size() && Format[j] == c) ++j;
       const Integer width = static_cast<Integer>(j - i);
-      if (IsField(c, width)) pieces.push_back({c, width, {}});
-      else literal(Format.substr(i, j - i));
+      if (IsField(c, width))
+        pieces.push_back({c, width, {}});
+      else
+        literal(Format.substr(i, j - i));
       i = j;
     } else {
       size_t j = i;
@@ -121,22 +141,40 @@ String TDateTimePicker::FormatPicture(const String& Format, TDateTime DateTime) 
     const Integer w = piece.Width;
     const Integer h12 = p.Hour % 12 == 0 ? 12 : p.Hour % 12;
     switch (piece.Code) {
-      case 0: out += piece.Literal; break;
-      case 'y': out += w == 4 ? Pad(p.Year, 4) : Pad(p.Year % 100, 2); break;
+      case 0:
+        out += piece.Literal;
+        break;
+      case 'y':
+        out += w == 4 ? Pad(p.Year, 4) : Pad(p.Year % 100, 2);
+        break;
       case 'M':
-        if (w == 4) out += fs.LongMonthNames[p.Month - 1];
-        else if (w == 3) out += fs.ShortMonthNames[p.Month - 1];
-        else out += Pad(p.Month, w);
+        if (w == 4)
+          out += fs.LongMonthNames[p.Month - 1];
+        else if (w == 3)
+          out += fs.ShortMonthNames[p.Month - 1];
+        else
+          out += Pad(p.Month, w);
         break;
       case 'd':
-        if (w == 4) out += fs.LongDayNames[DayOfWeek(DateTime) - 1];
-        else if (w == 3) out += fs.ShortDayNames[DayOfWeek(DateTime) - 1];
-        else out += Pad(p.Day, w);
+        if (w == 4)
+          out += fs.LongDayNames[DayOfWeek(DateTime) - 1];
+        else if (w == 3)
+          out += fs.ShortDayNames[DayOfWeek(DateTime) - 1];
+        else
+          out += Pad(p.Day, w);
         break;
-      case 'H': out += Pad(p.Hour, w); break;
-      case 'h': out += Pad(h12, w); break;
-      case 'm': out += Pad(p.Minute, w); break;
-      case 's': out += Pad(p.Second, w); break;
+      case 'H':
+        out += Pad(p.Hour, w);
+        break;
+      case 'h':
+        out += Pad(h12, w);
+        break;
+      case 'm':
+        out += Pad(p.Minute, w);
+        break;
+      case 's':
+        out += Pad(p.Second, w);
+        break;
       case 't': {
         const String& s = p.Hour < 12 ? fs.TimeAMString : fs.TimePMString;
         out += w == 1 ? s.substr(0, 1) : s;
@@ -222,22 +260,39 @@ void TDateTimePicker::ChangeField(Integer Delta, bool Set) {
   };
   switch (piece.Code) {
     case 'y':
-      if (Set) p.Year = piece.Width == 2 ? (p.Year / 100) * 100 + Delta % 100 : Delta;
-      else p.Year += Delta;
+      if (Set)
+        p.Year = piece.Width == 2 ? (p.Year / 100) * 100 + Delta % 100 : Delta;
+      else
+        p.Year += Delta;
       p.Year = std::clamp(p.Year, 1, 9999);
       break;
-    case 'M': p.Month = next(p.Month, 1, 12); break;
-    // Weekday names step the day as well.
-    case 'd': p.Day = next(p.Day, 1, DaysInAMonth(static_cast<Word>(p.Year), static_cast<Word>(p.Month))); break;
-    case 'H': p.Hour = next(p.Hour, 0, 23); break;
-    case 'h':
-      if (Set) p.Hour = std::clamp(Delta, 1, 12) % 12 + (p.Hour >= 12 ? 12 : 0);
-      else p.Hour = Wrap(p.Hour + Delta, 0, 23);
+    case 'M':
+      p.Month = next(p.Month, 1, 12);
       break;
-    case 'm': p.Minute = next(p.Minute, 0, 59); break;
-    case 's': p.Second = next(p.Second, 0, 59); break;
-    case 't': p.Hour = (p.Hour + 12) % 24; break;
-    default: return;
+    // Weekday names step the day as well.
+    case 'd':
+      p.Day = next(p.Day, 1, DaysInAMonth(static_cast<Word>(p.Year), static_cast<Word>(p.Month)));
+      break;
+    case 'H':
+      p.Hour = next(p.Hour, 0, 23);
+      break;
+    case 'h':
+      if (Set)
+        p.Hour = std::clamp(Delta, 1, 12) % 12 + (p.Hour >= 12 ? 12 : 0);
+      else
+        p.Hour = Wrap(p.Hour + Delta, 0, 23);
+      break;
+    case 'm':
+      p.Minute = next(p.Minute, 0, 59);
+      break;
+    case 's':
+      p.Second = next(p.Second, 0, 59);
+      break;
+    case 't':
+      p.Hour = (p.Hour + 12) % 24;
+      break;
+    default:
+      return;
   }
   // A month or year change keeps the day inside the month.
   p.Day = std::min<Integer>(p.Day, DaysInAMonth(static_cast<Word>(p.Year), static_cast<Word>(p.Month)));
@@ -268,8 +323,10 @@ void TDateTimePicker::Paint() {
   Integer field = 0;
   for (const TPiece& piece : ParseFormat(format)) {
     String text;
-    if (piece.Code == 0) text = piece.Literal;
-    else text = FormatPicture(String(static_cast<size_t>(piece.Width), piece.Code), value);
+    if (piece.Code == 0)
+      text = piece.Literal;
+    else
+      text = FormatPicture(String(static_cast<size_t>(piece.Width), piece.Code), value);
     const bool current = piece.Code != 0 && field == FField && Focused();
     if (piece.Code != 0) ++field;
     const Integer w = c->TextWidth(text);
@@ -355,8 +412,9 @@ void TDateTimePicker::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     c->Font()->Assign(Font());
     Integer x = 3, field = 0;
     for (const TPiece& piece : ParseFormat(EffectiveFormat())) {
-      const String text = piece.Code == 0 ? piece.Literal
-                                          : FormatPicture(String(static_cast<size_t>(piece.Width), piece.Code), FDateTime);
+      const String text = piece.Code == 0
+                              ? piece.Literal
+                              : FormatPicture(String(static_cast<size_t>(piece.Width), piece.Code), FDateTime);
       const Integer w = c->TextWidth(text);
       if (piece.Code != 0) {
         if (X < x + w) {

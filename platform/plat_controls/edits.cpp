@@ -48,7 +48,9 @@ Integer LineOf(const std::vector<std::pair<Integer, Integer>>& Lines, Integer Po
 class TCustomEdit::TView {
  public:
   explicit TView(TCustomEdit& Edit)
-      : E(Edit), Lines(LineRanges(Edit.Text(), Edit.MultiLine())), H(Edit.LineHeight()),
+      : E(Edit),
+        Lines(LineRanges(Edit.Text(), Edit.MultiLine())),
+        H(Edit.LineHeight()),
         Top(Edit.MultiLine() ? 2 : std::max((Edit.Height() - H) / 2, 0)) {}
 
   TCustomEdit& E;
@@ -70,7 +72,8 @@ class TCustomEdit::TView {
     c->Font()->Assign(E.Font());
     const char pw = E.FPasswordChar;
     const Integer pwWidth = pw != 0 ? c->TextWidth(String(1, pw)) : 0;
-    return ctl::MeasureLine(E.Text(), a, b, [&](const String& Piece) { return pw != 0 ? pwWidth : c->TextWidth(Piece); });
+    return ctl::MeasureLine(E.Text(), a, b,
+                            [&](const String& Piece) { return pw != 0 ? pwWidth : c->TextWidth(Piece); });
   }
   // The bytes [A, B) of the text as shown: a password shows one character for each.
   String Shown(Integer A, Integer B) const {
@@ -199,8 +202,10 @@ void TCustomEdit::ShowCaret() {
   if (MultiLine()) {
     const Integer rows = v.Rows();
     if (!FWheeled) {
-      if (line < FTopLine) FTopLine = line;
-      else if (line >= FTopLine + rows) FTopLine = line - rows + 1;
+      if (line < FTopLine)
+        FTopLine = line;
+      else if (line >= FTopLine + rows)
+        FTopLine = line - rows + 1;
     }
     FTopLine = std::clamp(FTopLine, 0, std::max(static_cast<Integer>(v.Lines.size()) - rows, 0));
   }
@@ -283,7 +288,8 @@ void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
   const Integer start = SelStart(), length = SelLength(), caret = CaretIndex();
   FEdit->MultiLine = MultiLine();
   const ctl::TTextEditor::TResult r = FEdit->KeyDown(Key, Shift);
-  if (r.Changed) Edited();
+  if (r.Changed)
+    Edited();
   else if (start != SelStart() || length != SelLength() || caret != CaretIndex()) {
     FShowDue = true;
     Invalidate();
@@ -323,8 +329,10 @@ void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
 }
 
 void TCustomEdit::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  if (FDragging && Shift.Contains(ssLeft)) MoveCaret(PosAtPoint(X, Y), true);
-  else FDragging = false;
+  if (FDragging && Shift.Contains(ssLeft))
+    MoveCaret(PosAtPoint(X, Y), true);
+  else
+    FDragging = false;
   TCustomControl::MouseMove(Shift, X, Y);
 }
 
@@ -403,8 +411,10 @@ void TMemo::KeyDown(Word& Key, TShiftState Shift) {
 void TMemo::KeyPress(char& Key) {
   if (Key == '\r' || (Key == '\t' && FWantTabs)) {
     TWinControl::KeyPress(Key);
-    if (Key == '\r' && FWantReturns) UserReplace(SelStart(), SelLength(), "\n");
-    else if (Key == '\t') UserReplace(SelStart(), SelLength(), "\t");
+    if (Key == '\r' && FWantReturns)
+      UserReplace(SelStart(), SelLength(), "\n");
+    else if (Key == '\t')
+      UserReplace(SelStart(), SelLength(), "\t");
     return;
   }
   TCustomEdit::KeyPress(Key);

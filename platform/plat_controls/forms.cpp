@@ -8,8 +8,7 @@
 
 namespace plat {
 
-TCustomForm::TCustomForm(TComponent* AOwner)
-    : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {
   SetVisible(false);
   SetColor(clBtnFace);
   SetBounds(0, 0, 320, 240);
@@ -68,8 +67,10 @@ TModalResult TCustomForm::ShowModal() {
   FModalResult = mrNone;
   try {
     Show();
-    if (Application()->OnShowModal) Application()->OnShowModal(this);
-    else if (ctl::TWindowHost* host = ctl::DesktopHostOnNeed()) host->RunModal(this);
+    if (Application()->OnShowModal)
+      Application()->OnShowModal(this);
+    else if (ctl::TWindowHost* host = ctl::DesktopHostOnNeed())
+      host->RunModal(this);
   } catch (...) {
     FModal = false;
     Hide();
@@ -84,8 +85,10 @@ TModalResult TCustomForm::ShowModal() {
 }
 
 void TCustomForm::Close() {
-  if (FModal) FModalResult = mrCancel;
-  else Hide();
+  if (FModal)
+    FModalResult = mrCancel;
+  else
+    Hide();
 }
 
 void TCustomForm::BringToFront() {
@@ -133,8 +136,10 @@ void TApplication::Run() {
 }
 
 void TApplication::ProcessMessages() {
-  if (ctl::Host().Windows != nullptr) ctl::Host().Windows->HandleEvents(false);
-  else ctl::DeliverTimersAndPaint();
+  if (ctl::Host().Windows != nullptr)
+    ctl::Host().Windows->HandleEvents(false);
+  else
+    ctl::DeliverTimersAndPaint();
 }
 
 void ctl::DeliverTimersAndPaint() {
@@ -156,12 +161,16 @@ void TApplication::HandleException(TObject* Sender) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& error) {
-    if (OnException) OnException(Sender, error);
-    else ShowException(error);
+    if (OnException)
+      OnException(Sender, error);
+    else
+      ShowException(error);
   } catch (...) {
     const Exception error("Unknown exception");
-    if (OnException) OnException(Sender, error);
-    else ShowException(error);
+    if (OnException)
+      OnException(Sender, error);
+    else
+      ShowException(error);
   }
 }
 

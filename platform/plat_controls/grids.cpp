@@ -110,8 +110,10 @@ void TCustomGrid::SetGridLineWidth(Integer Value) {
 void TCustomGrid::SetOptions(TGridOptions Value) {
   if (Value == FOptions) return;
   FOptions = Value;
-  if (!FOptions.Contains(goEditing)) HideEditor();
-  else if (FOptions.Contains(goAlwaysShowEditor)) ShowEditor();
+  if (!FOptions.Contains(goEditing))
+    HideEditor();
+  else if (FOptions.Contains(goAlwaysShowEditor))
+    ShowEditor();
   Invalidate();
 }
 
@@ -295,7 +297,8 @@ void TCustomGrid::MoveTopLeft(Integer ALeft, Integer ATop) {
 void TCustomGrid::ClampInView(Integer ACol, Integer ARow) {
   Integer left = FTopLeft.X, top = FTopLeft.Y;
   if (ACol >= FFixedCols) {
-    if (ACol < left) left = ACol;
+    if (ACol < left)
+      left = ACol;
     else {
       const TGridCoord keep = FTopLeft;
       FTopLeft.X = left;
@@ -304,7 +307,8 @@ void TCustomGrid::ClampInView(Integer ACol, Integer ARow) {
     }
   }
   if (ARow >= FFixedRows) {
-    if (ARow < top) top = ARow;
+    if (ARow < top)
+      top = ARow;
     else {
       const TGridCoord keep = FTopLeft;
       FTopLeft.Y = top;
@@ -354,7 +358,8 @@ void TCustomGrid::Paint() {
       const TRect rc = CellRect(c, r);
       TGridDrawState state;
       const bool fixed = c < FFixedCols || r < FFixedRows;
-      if (fixed) state.Include(gdFixed);
+      if (fixed)
+        state.Include(gdFixed);
       else {
         const bool current = c == FCurrent.X && r == FCurrent.Y;
         if (current && focused) state.Include(gdFocused);
@@ -462,12 +467,24 @@ void TCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
   const bool ctrl = Shift.Contains(ssCtrl);
   Integer c = FCurrent.X, r = FCurrent.Y;
   switch (Key) {
-    case VK_UP: --r; break;
-    case VK_DOWN: ++r; break;
-    case VK_LEFT: --c; break;
-    case VK_RIGHT: ++c; break;
-    case VK_PRIOR: r -= VisibleRowCount(); break;
-    case VK_NEXT: r += VisibleRowCount(); break;
+    case VK_UP:
+      --r;
+      break;
+    case VK_DOWN:
+      ++r;
+      break;
+    case VK_LEFT:
+      --c;
+      break;
+    case VK_RIGHT:
+      ++c;
+      break;
+    case VK_PRIOR:
+      r -= VisibleRowCount();
+      break;
+    case VK_NEXT:
+      r += VisibleRowCount();
+      break;
     case VK_HOME:
       c = FFixedCols;
       if (ctrl) r = FFixedRows;
@@ -505,8 +522,10 @@ void TCustomGrid::KeyPress(char& Key) {
   TCustomControl::KeyPress(Key);
   if (Key == 0) return;
   if (Key == '\r') {
-    if (EditorMode()) HideEditor();
-    else if (!FOptions.Contains(goAlwaysShowEditor)) ShowEditor();
+    if (EditorMode())
+      HideEditor();
+    else if (!FOptions.Contains(goAlwaysShowEditor))
+      ShowEditor();
     Key = 0;
   } else if (Key == 27) {
     if (EditorMode()) {
@@ -527,7 +546,8 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
       HideEditor();
       FSizingRows = col < 0;
       FSizingIndex = FSizingRows ? row : col;
-      FSizingOffset = FSizingRows ? Y - FRowHeights[static_cast<size_t>(row)] : X - FColWidths[static_cast<size_t>(col)];
+      FSizingOffset =
+          FSizingRows ? Y - FRowHeights[static_cast<size_t>(row)] : X - FColWidths[static_cast<size_t>(col)];
       TCustomControl::MouseDown(Button, Shift, X, Y);
       return;
     }
@@ -551,8 +571,10 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
 void TCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   if (FSizingIndex >= 0) {
     const Integer size = std::max<Integer>((FSizingRows ? Y : X) - FSizingOffset, 1);
-    if (FSizingRows) SetRowHeights(FSizingIndex, size);
-    else SetColWidths(FSizingIndex, size);
+    if (FSizingRows)
+      SetRowHeights(FSizingIndex, size);
+    else
+      SetColWidths(FSizingIndex, size);
     TCustomControl::MouseMove(Shift, X, Y);
     return;
   }
@@ -614,8 +636,10 @@ bool TCustomGrid::CanEditShow() { return FOptions.Contains(goEditing) && !FOptio
 TInplaceEdit* TCustomGrid::CreateEditor() { return new TInplaceEdit(this); }
 
 void TCustomGrid::SetEditorMode(bool Value) {
-  if (Value) ShowEditor();
-  else HideEditor();
+  if (Value)
+    ShowEditor();
+  else
+    HideEditor();
 }
 
 void TCustomGrid::ShowEditor() {

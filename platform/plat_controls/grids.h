@@ -336,13 +336,14 @@ class TCustomGrid : public TCustomControl {
   TGridCoord FCurrent{1, 1};
   TGridCoord FAnchor{1, 1};
   TGridCoord FTopLeft{1, 1};
-  bool FSelecting = false;  // a mouse drag spreads the selection
+  bool FSelecting = false;          // a mouse drag spreads the selection
   TInplaceEdit* FEditor = nullptr;  // owned by the grid as its child
   TGridCoord FEditCell{-1, -1};
   bool FCommitting = false;
 };
 
-using TDrawCellEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, TRect Rect, TGridDrawState State)>;
+using TDrawCellEvent =
+    std::function<void(TObject* Sender, Integer ACol, Integer ARow, TRect Rect, TGridDrawState State)>;
 using TSelectCellEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, bool& CanSelect)>;
 using TGetEditEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, String& Value)>;
 using TSetEditEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, const String& Value)>;

@@ -10,7 +10,8 @@ namespace plat {
 namespace {
 // The caret stops of the editor's text, measured with the canvas's font.
 ctl::TLineStops Stops(TCanvas* C, const String& S) {
-  return ctl::MeasureLine(S, 0, static_cast<Integer>(S.size()), [&](const String& Piece) { return C->TextWidth(Piece); });
+  return ctl::MeasureLine(S, 0, static_cast<Integer>(S.size()),
+                          [&](const String& Piece) { return C->TextWidth(Piece); });
 }
 }  // namespace
 
@@ -170,9 +171,7 @@ void TInplaceEdit::WndProc(TMessage& Message) {
 // the editor keeps the keys and chooses through it.
 class TInplaceEditList::TPickListBox : public TCustomControl {
  public:
-  explicit TPickListBox(TInplaceEditList* AEditor) : TCustomControl(nullptr), FEditor(AEditor) {
-    SetColor(clWindow);
-  }
+  explicit TPickListBox(TInplaceEditList* AEditor) : TCustomControl(nullptr), FEditor(AEditor) { SetColor(clWindow); }
   ~TPickListBox() override {
     if (FEditor != nullptr) FEditor->FListBox = nullptr;
     if (ctl::Host().Windows != nullptr) ctl::Host().Windows->HidePopup(this);
@@ -229,7 +228,9 @@ void TInplaceEditList::SetEditStyle(TEditStyle Value) {
   Invalidate();
 }
 
-Integer TInplaceEditList::ButtonWidth() const { return FEditStyle == esSimple ? 0 : std::min<Integer>(16, Width() / 2); }
+Integer TInplaceEditList::ButtonWidth() const {
+  return FEditStyle == esSimple ? 0 : std::min<Integer>(16, Width() / 2);
+}
 
 void TInplaceEditList::PaintButton() {
   const Integer bw = ButtonWidth();
@@ -294,8 +295,10 @@ void TInplaceEditList::CloseUp(bool Accept) {
 
 void TInplaceEditList::KeyDown(Word& Key, TShiftState Shift) {
   if (FEditStyle == esPickList && (Key == VK_F1 + 3 || (Key == VK_DOWN && Shift.Contains(ssAlt)))) {
-    if (FListVisible) CloseUp(true);
-    else DropDown();
+    if (FListVisible)
+      CloseUp(true);
+    else
+      DropDown();
     Key = 0;
     return;
   }
@@ -326,8 +329,10 @@ void TInplaceEditList::KeyPress(char& Key) {
 void TInplaceEditList::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TInplaceEdit::MouseDown(Button, Shift, X, Y);
   if (Button == mbLeft && ButtonWidth() > 0 && X >= Width() - ButtonWidth()) {
-    if (FListVisible) CloseUp(false);
-    else DropDown();
+    if (FListVisible)
+      CloseUp(false);
+    else
+      DropDown();
   }
 }
 

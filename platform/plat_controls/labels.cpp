@@ -83,10 +83,14 @@ void TCustomLabel::FontChanged() {
 
 Integer TCustomLabel::DrawTextFlags() const {
   Integer flags = DT_EXPANDTABS;
-  if (FAlignment == taCenter) flags |= DT_CENTER;
-  else if (FAlignment == taRightJustify) flags |= DT_RIGHT;
-  if (FLayout == tlCenter) flags |= DT_VCENTER;
-  else if (FLayout == tlBottom) flags |= DT_BOTTOM;
+  if (FAlignment == taCenter)
+    flags |= DT_CENTER;
+  else if (FAlignment == taRightJustify)
+    flags |= DT_RIGHT;
+  if (FLayout == tlCenter)
+    flags |= DT_VCENTER;
+  else if (FLayout == tlBottom)
+    flags |= DT_BOTTOM;
   if (FWordWrap) flags |= DT_WORDBREAK;
   return flags;
 }
@@ -118,14 +122,18 @@ void TCustomLabel::DoDrawText(TRect& Rect, Integer Flags) {
   }
   const Integer total = h * static_cast<Integer>(lines.size());
   Integer y = Rect.Top;
-  if ((Flags & DT_VCENTER) != 0) y = Rect.Top + (Rect.Height() - total) / 2;
-  else if ((Flags & DT_BOTTOM) != 0) y = Rect.Bottom - total;
+  if ((Flags & DT_VCENTER) != 0)
+    y = Rect.Top + (Rect.Height() - total) / 2;
+  else if ((Flags & DT_BOTTOM) != 0)
+    y = Rect.Bottom - total;
   const bool enabled = Enabled();
   for (const String& line : lines) {
     const Integer w = c->TextWidth(line);
     Integer x = Rect.Left;
-    if ((Flags & DT_CENTER) != 0) x = Rect.Left + (Rect.Width() - w) / 2;
-    else if ((Flags & DT_RIGHT) != 0) x = Rect.Right - w;
+    if ((Flags & DT_CENTER) != 0)
+      x = Rect.Left + (Rect.Width() - w) / 2;
+    else if ((Flags & DT_RIGHT) != 0)
+      x = Rect.Right - w;
     if (enabled) {
       c->TextRect(Rect, x, y, line);
     } else {
@@ -146,8 +154,10 @@ void TCustomLabel::AdjustBounds() {
   DoDrawText(r, DrawTextFlags() | DT_CALCRECT);
   const Integer w = r.Width(), h = r.Height();
   Integer left = Left();
-  if (FAlignment == taRightJustify) left += Width() - w;
-  else if (FAlignment == taCenter) left += (Width() - w) / 2;
+  if (FAlignment == taRightJustify)
+    left += Width() - w;
+  else if (FAlignment == taCenter)
+    left += (Width() - w) / 2;
   SetBounds(left, Top(), FWordWrap ? Width() : w, h);
 }
 

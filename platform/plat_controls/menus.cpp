@@ -172,9 +172,7 @@ TMenuItem* TMenuItem::ItemAtY(Integer Y) const {
 
 // ---- TPopupMenu ----
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(this)) {
-  FItems->FMenu = this;
-}
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(this)) { FItems->FMenu = this; }
 
 TPopupMenu::~TPopupMenu() = default;  // the root item is an owned component
 
@@ -188,8 +186,10 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
   FChosen = nullptr;
   FLevels.assign(FItems != nullptr ? 1 : 0, TLevel{FItems, nullptr});
   try {
-    if (Application()->OnPopupMenu) Application()->OnPopupMenu(this, FPopupPoint);
-    else if (ctl::Host().Windows != nullptr) ctl::Host().Windows->PopupMenu(this, FPopupPoint);
+    if (Application()->OnPopupMenu)
+      Application()->OnPopupMenu(this, FPopupPoint);
+    else if (ctl::Host().Windows != nullptr)
+      ctl::Host().Windows->PopupMenu(this, FPopupPoint);
   } catch (...) {
     --FOpen;
     FChosen = outer;

@@ -25,18 +25,18 @@ struct TMessage {
 };
 
 inline constexpr Cardinal WM_NULL = 0x0000;
-inline constexpr Cardinal WM_SIZE = 0x0005;          // LParam: client width | height << 16
-inline constexpr Cardinal WM_SETFOCUS = 0x0007;      // WParam: the control that lost the focus
-inline constexpr Cardinal WM_KILLFOCUS = 0x0008;     // WParam: the control that gets it
+inline constexpr Cardinal WM_SIZE = 0x0005;       // LParam: client width | height << 16
+inline constexpr Cardinal WM_SETFOCUS = 0x0007;   // WParam: the control that lost the focus
+inline constexpr Cardinal WM_KILLFOCUS = 0x0008;  // WParam: the control that gets it
 inline constexpr Cardinal WM_PAINT = 0x000F;
-inline constexpr Cardinal WM_NEXTDLGCTL = 0x0028;    // WParam 0: next control, else previous
-inline constexpr Cardinal WM_CONTEXTMENU = 0x007B;   // LParam: screen position
-inline constexpr Cardinal WM_GETDLGCODE = 0x0087;    // Result: DLGC_ flags
-inline constexpr Cardinal WM_KEYDOWN = 0x0100;       // WParam: virtual-key code
+inline constexpr Cardinal WM_NEXTDLGCTL = 0x0028;   // WParam 0: next control, else previous
+inline constexpr Cardinal WM_CONTEXTMENU = 0x007B;  // LParam: screen position
+inline constexpr Cardinal WM_GETDLGCODE = 0x0087;   // Result: DLGC_ flags
+inline constexpr Cardinal WM_KEYDOWN = 0x0100;      // WParam: virtual-key code
 inline constexpr Cardinal WM_KEYUP = 0x0101;
-inline constexpr Cardinal WM_CHAR = 0x0102;          // WParam: the character
-inline constexpr Cardinal WM_TIMER = 0x0113;         // WParam: timer identifier
-inline constexpr Cardinal WM_MOUSEMOVE = 0x0200;     // WParam: MK_ flags; LParam: x | y << 16
+inline constexpr Cardinal WM_CHAR = 0x0102;       // WParam: the character
+inline constexpr Cardinal WM_TIMER = 0x0113;      // WParam: timer identifier
+inline constexpr Cardinal WM_MOUSEMOVE = 0x0200;  // WParam: MK_ flags; LParam: x | y << 16
 inline constexpr Cardinal WM_LBUTTONDOWN = 0x0201;
 inline constexpr Cardinal WM_LBUTTONUP = 0x0202;
 inline constexpr Cardinal WM_LBUTTONDBLCLK = 0x0203;
@@ -46,7 +46,7 @@ inline constexpr Cardinal WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr Cardinal WM_MBUTTONDOWN = 0x0207;
 inline constexpr Cardinal WM_MBUTTONUP = 0x0208;
 inline constexpr Cardinal WM_MBUTTONDBLCLK = 0x0209;
-inline constexpr Cardinal WM_MOUSEWHEEL = 0x020A;    // WParam: MK_ flags | delta << 16
+inline constexpr Cardinal WM_MOUSEWHEEL = 0x020A;  // WParam: MK_ flags | delta << 16
 inline constexpr Cardinal WM_USER = 0x0400;
 
 inline constexpr Cardinal CM_BASE = 0xB000;
@@ -118,8 +118,8 @@ inline constexpr Word VK_OEM_PERIOD = 0xBE;
 
 // Mouse positions travel as two signed 16-bit halves of LParam.
 constexpr LPARAM MakeLParam(Integer Lo, Integer Hi) {
-  return static_cast<LPARAM>(static_cast<int32_t>((static_cast<uint32_t>(Lo) & 0xFFFFu) |
-                                                  (static_cast<uint32_t>(Hi) << 16)));
+  return static_cast<LPARAM>(
+      static_cast<int32_t>((static_cast<uint32_t>(Lo) & 0xFFFFu) | (static_cast<uint32_t>(Hi) << 16)));
 }
 constexpr LPARAM PointToLParam(TPoint P) { return MakeLParam(P.X, P.Y); }
 constexpr Integer GetXLParam(LPARAM L) { return static_cast<int16_t>(static_cast<uint32_t>(L) & 0xFFFFu); }

@@ -24,9 +24,12 @@ struct TButtonKind {
   TModalResult Result;
 };
 constexpr TButtonKind ButtonKinds[] = {
-    {mbYes, "YesButton", "Yes", mrYes},          {mbNo, "NoButton", "No", mrNo},
-    {mbOK, "OKButton", "OK", mrOk},              {mbCancel, "CancelButton", "Cancel", mrCancel},
-    {mbAbort, "AbortButton", "Abort", mrAbort},  {mbRetry, "RetryButton", "Retry", mrRetry},
+    {mbYes, "YesButton", "Yes", mrYes},
+    {mbNo, "NoButton", "No", mrNo},
+    {mbOK, "OKButton", "OK", mrOk},
+    {mbCancel, "CancelButton", "Cancel", mrCancel},
+    {mbAbort, "AbortButton", "Abort", mrAbort},
+    {mbRetry, "RetryButton", "Retry", mrRetry},
     {mbIgnore, "IgnoreButton", "Ignore", mrIgnore},
 };
 
@@ -88,9 +91,12 @@ class TMessageForm : public TForm {
   }
   void KeyPress(char& Key) override {
     TForm::KeyPress(Key);
-    if (Key == '\r') SetModalResult(FEnterResult);
-    else if (Key == 27) SetModalResult(FEscResult);
-    else return;
+    if (Key == '\r')
+      SetModalResult(FEnterResult);
+    else if (Key == 27)
+      SetModalResult(FEscResult);
+    else
+      return;
     Key = 0;
   }
 

@@ -27,16 +27,25 @@ void ButtonFace(TCanvas* C, TRect& R, TColor Color, bool Pressed) {
   C->Brush()->SetStyle(bsSolid);
   C->Brush()->SetColor(Color);
   C->FillRect(R);
-  if (Pressed) Frame3D(C, R, clBtnShadow, clBtnHighlight, 1);
-  else Frame3D(C, R, clBtnHighlight, clBtnShadow, 1);
+  if (Pressed)
+    Frame3D(C, R, clBtnShadow, clBtnHighlight, 1);
+  else
+    Frame3D(C, R, clBtnHighlight, clBtnShadow, 1);
 }
 
 void Bevel(TCanvas* C, TRect& R, TBevelCut Cut, Integer Width) {
   switch (Cut) {
-    case bvLowered: Frame3D(C, R, clBtnShadow, clBtnHighlight, Width); break;
-    case bvRaised: Frame3D(C, R, clBtnHighlight, clBtnShadow, Width); break;
-    case bvSpace: R = {R.Left + Width, R.Top + Width, R.Right - Width, R.Bottom - Width}; break;
-    case bvNone: break;
+    case bvLowered:
+      Frame3D(C, R, clBtnShadow, clBtnHighlight, Width);
+      break;
+    case bvRaised:
+      Frame3D(C, R, clBtnHighlight, clBtnShadow, Width);
+      break;
+    case bvSpace:
+      R = {R.Left + Width, R.Top + Width, R.Right - Width, R.Bottom - Width};
+      break;
+    case bvNone:
+      break;
   }
 }
 }  // namespace
@@ -108,8 +117,10 @@ void TCustomPanel::Paint() {
   c->Brush()->SetStyle(bsClear);
   const Integer w = c->TextWidth(FCaption), h = c->TextHeight(FCaption);
   Integer x = r.Left + (r.Width() - w) / 2;
-  if (FAlignment == taLeftJustify) x = r.Left + 1;
-  else if (FAlignment == taRightJustify) x = r.Right - 1 - w;
+  if (FAlignment == taLeftJustify)
+    x = r.Left + 1;
+  else if (FAlignment == taRightJustify)
+    x = r.Right - 1 - w;
   c->TextRect(r, x, r.Top + (r.Height() - h) / 2, FCaption);
 }
 
@@ -174,8 +185,8 @@ void TSpeedButton::UpdateExclusive() {
 void TSpeedButton::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case CM_BUTTONPRESSED:
-      if (Message.WParam == static_cast<WPARAM>(FGroupIndex) && reinterpret_cast<TSpeedButton*>(Message.LParam) != this &&
-          FGroupIndex != 0 && FDown) {
+      if (Message.WParam == static_cast<WPARAM>(FGroupIndex) &&
+          reinterpret_cast<TSpeedButton*>(Message.LParam) != this && FGroupIndex != 0 && FDown) {
         FDown = false;
         FState = bsUp;
         Invalidate();
@@ -258,10 +269,20 @@ void TSpeedButton::Paint() {
   const Integer x0 = (Width() - totalW) / 2 + shift, y0 = (Height() - totalH) / 2 + shift;
   TPoint gp{x0, y0 + (totalH - gh) / 2}, tp{x0 + gw + gap, y0 + (totalH - th) / 2};
   switch (FLayout) {
-    case blGlyphLeft: break;
-    case blGlyphRight: tp.X = x0; gp.X = x0 + tw + gap; break;
-    case blGlyphTop: gp = {x0 + (totalW - gw) / 2, y0}; tp = {x0 + (totalW - tw) / 2, y0 + gh + gap}; break;
-    case blGlyphBottom: tp = {x0 + (totalW - tw) / 2, y0}; gp = {x0 + (totalW - gw) / 2, y0 + th + gap}; break;
+    case blGlyphLeft:
+      break;
+    case blGlyphRight:
+      tp.X = x0;
+      gp.X = x0 + tw + gap;
+      break;
+    case blGlyphTop:
+      gp = {x0 + (totalW - gw) / 2, y0};
+      tp = {x0 + (totalW - tw) / 2, y0 + gh + gap};
+      break;
+    case blGlyphBottom:
+      tp = {x0 + (totalW - tw) / 2, y0};
+      gp = {x0 + (totalW - gw) / 2, y0 + th + gap};
+      break;
   }
   if (gw > 0 && gh > 0) {
     // The bottom-left pixel's colour is the glyph's transparent colour.

@@ -71,8 +71,7 @@ void TInputRouter::MouseUp(TMouseButton Button, Integer X, Integer Y) {
   FButtons[Button] = false;
   SetKeyState(ButtonKey[Button], false);
   Deliver(UpMsg[Button], FMousePos);
-  if (!FButtons[mbLeft] && !FButtons[mbRight] && !FButtons[mbMiddle] && Owns(Host().Capture))
-    Host().Capture = nullptr;
+  if (!FButtons[mbLeft] && !FButtons[mbRight] && !FButtons[mbMiddle] && Owns(Host().Capture)) Host().Capture = nullptr;
 }
 
 void TInputRouter::Wheel(Integer Delta, Integer X, Integer Y) {

@@ -199,8 +199,10 @@ void TFileSaveForm::ShowFolder(const String& Path) {
     node = child;
     start = end + 1;
   }
-  if (FTree->Selected() == node) FolderSelected(node);
-  else FTree->SetSelected(node);
+  if (FTree->Selected() == node)
+    FolderSelected(node);
+  else
+    FTree->SetSelected(node);
 }
 
 void TFileSaveForm::FolderSelected(TTreeNode* Node) {
@@ -265,9 +267,12 @@ void TFileSaveForm::Confirm() {
 
 void TFileSaveForm::KeyPress(char& Key) {
   TForm::KeyPress(Key);
-  if (Key == '\r') Confirm();
-  else if (Key == 27) SetModalResult(mrCancel);
-  else return;
+  if (Key == '\r')
+    Confirm();
+  else if (Key == 27)
+    SetModalResult(mrCancel);
+  else
+    return;
   Key = 0;
 }
 

@@ -18,9 +18,9 @@
 // the process clipboard, or the system's on the desktop), Ctrl+Z (undoes the last change,
 // a run of typing as one; again redoes it). A double click selects the word under the
 // mouse. The edit scrolls its text sideways, the memo also by lines, to keep the caret in
-// view; the wheel scrolls the memo by lines. The edit leaves Enter, Esc and Tab to its handlers and its form, so that a control
-// that hosts it as a child editor (a grid's heading editor) commits on Enter or on OnExit
-// and cancels on Esc from OnKeyPress.
+// view; the wheel scrolls the memo by lines. The edit leaves Enter, Esc and Tab to its handlers and its form, so that a
+// control that hosts it as a child editor (a grid's heading editor) commits on Enter or on OnExit and cancels on Esc
+// from OnKeyPress.
 //
 // Labels draw their caption on their parent's pixels: Paint fills the background with
 // Color unless Transparent, then calls DoDrawText; with AutoSize the label takes the size

@@ -82,14 +82,22 @@ void THostDriver::Type(const String& Text) {
   for (char c : Text) {
     const unsigned char u = static_cast<unsigned char>(c);
     Word key = 0;
-    if (std::isalnum(u) && u < 128) key = static_cast<Word>(std::toupper(u));
-    else if (c == ' ') key = VK_SPACE;
-    else if (c == '.') key = VK_OEM_PERIOD;
-    else if (c == ',') key = VK_OEM_COMMA;
-    else if (c == '-') key = VK_OEM_MINUS;
-    else if (c == '+') key = VK_OEM_PLUS;
-    if (key != 0) Press(key, c);
-    else FRouter->Char(u);
+    if (std::isalnum(u) && u < 128)
+      key = static_cast<Word>(std::toupper(u));
+    else if (c == ' ')
+      key = VK_SPACE;
+    else if (c == '.')
+      key = VK_OEM_PERIOD;
+    else if (c == ',')
+      key = VK_OEM_COMMA;
+    else if (c == '-')
+      key = VK_OEM_MINUS;
+    else if (c == '+')
+      key = VK_OEM_PLUS;
+    if (key != 0)
+      Press(key, c);
+    else
+      FRouter->Char(u);
   }
 }
 

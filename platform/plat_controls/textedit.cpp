@@ -204,7 +204,8 @@ Integer TLineStops::CharAt(Integer AtX) const {
   return Pos.size() >= 2 ? Pos[Pos.size() - 2] : Pos.front();
 }
 
-TLineStops MeasureLine(const String& S, Integer Start, Integer End, const std::function<Integer(const String&)>& Width) {
+TLineStops MeasureLine(const String& S, Integer Start, Integer End,
+                       const std::function<Integer(const String&)>& Width) {
   TLineStops stops;
   stops.Pos = ClusterStops(S, Start, End);
   stops.X.push_back(0);
@@ -380,12 +381,16 @@ TTextEditor::TResult TTextEditor::KeyDown(Word Key, TShiftState Shift) {
   };
   switch (Key) {
     case VK_LEFT:
-      if (FSelLength > 0 && !extend && !ctrl) MoveCaret(FSelStart, false);
-      else MoveCaret(ctrl ? PrevWord(FText, caret) : PrevChar(FText, caret), extend);
+      if (FSelLength > 0 && !extend && !ctrl)
+        MoveCaret(FSelStart, false);
+      else
+        MoveCaret(ctrl ? PrevWord(FText, caret) : PrevChar(FText, caret), extend);
       break;
     case VK_RIGHT:
-      if (FSelLength > 0 && !extend && !ctrl) MoveCaret(FSelStart + FSelLength, false);
-      else MoveCaret(ctrl ? NextWord(FText, caret) : NextChar(FText, caret), extend);
+      if (FSelLength > 0 && !extend && !ctrl)
+        MoveCaret(FSelStart + FSelLength, false);
+      else
+        MoveCaret(ctrl ? NextWord(FText, caret) : NextChar(FText, caret), extend);
       break;
     case VK_HOME:
       MoveCaret(ctrl ? 0 : lineStart(), extend);
@@ -394,14 +399,20 @@ TTextEditor::TResult TTextEditor::KeyDown(Word Key, TShiftState Shift) {
       MoveCaret(ctrl ? n : lineEnd(), extend);
       break;
     case VK_DELETE:
-      if (extend && !ctrl) r.Changed = Cut();
-      else if (FSelLength > 0) r.Changed = Replace(FSelStart, FSelLength, "");
-      else if (FSelStart < n) r.Changed = Replace(FSelStart, NextChar(FText, FSelStart) - FSelStart, "");
+      if (extend && !ctrl)
+        r.Changed = Cut();
+      else if (FSelLength > 0)
+        r.Changed = Replace(FSelStart, FSelLength, "");
+      else if (FSelStart < n)
+        r.Changed = Replace(FSelStart, NextChar(FText, FSelStart) - FSelStart, "");
       break;
     case VK_INSERT:
-      if (extend && !ctrl) r.Changed = Paste();
-      else if (ctrl && !extend) Copy();
-      else r.Handled = false;
+      if (extend && !ctrl)
+        r.Changed = Paste();
+      else if (ctrl && !extend)
+        Copy();
+      else
+        r.Handled = false;
       break;
     case 'A':
     case 'C':
@@ -410,11 +421,16 @@ TTextEditor::TResult TTextEditor::KeyDown(Word Key, TShiftState Shift) {
     case 'Z':
       r.Handled = false;
       if (!ctrl || Shift.Contains(ssAlt)) break;
-      if (Key == 'A') SelectAll();
-      else if (Key == 'C') Copy();
-      else if (Key == 'X') r.Changed = Cut();
-      else if (Key == 'V') r.Changed = Paste();
-      else r.Changed = Undo();
+      if (Key == 'A')
+        SelectAll();
+      else if (Key == 'C')
+        Copy();
+      else if (Key == 'X')
+        r.Changed = Cut();
+      else if (Key == 'V')
+        r.Changed = Paste();
+      else
+        r.Changed = Undo();
       break;
     default:
       r.Handled = false;
@@ -428,7 +444,8 @@ TTextEditor::TResult TTextEditor::Char(unsigned char Byte) {
   if (Byte == 8) {
     FPending.clear();
     r.Handled = true;
-    if (FSelLength > 0) r.Changed = Replace(FSelStart, FSelLength, "");
+    if (FSelLength > 0)
+      r.Changed = Replace(FSelStart, FSelLength, "");
     else if (FSelStart > 0) {
       const Integer p = PrevChar(FText, FSelStart);
       r.Changed = Replace(p, FSelStart - p, "");

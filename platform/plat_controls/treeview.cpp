@@ -86,8 +86,10 @@ void TTreeNode::SetHasChildren(bool Value) {
 }
 
 void TTreeNode::SetExpanded(bool Value) {
-  if (Value) Expand(false);
-  else Collapse(false);
+  if (Value)
+    Expand(false);
+  else
+    Collapse(false);
 }
 
 void TTreeNode::Expand(bool Recurse) {
@@ -144,8 +146,10 @@ bool TTreeNode::Selected() const { return TreeView() != nullptr && TreeView()->S
 void TTreeNode::SetSelected(bool Value) {
   TCustomTreeView* view = TreeView();
   if (view == nullptr) return;
-  if (Value) view->SetSelected(this);
-  else if (view->Selected() == this) view->SetSelected(nullptr);
+  if (Value)
+    view->SetSelected(this);
+  else if (view->Selected() == this)
+    view->SetSelected(nullptr);
 }
 
 void TTreeNode::Delete() { FOwner->Delete(this); }
@@ -365,8 +369,10 @@ void TCustomTreeView::ScrollInView(const TTreeNode* Node) {
   if (it == nodes.end()) return;
   const Integer row = static_cast<Integer>(it - nodes.begin());
   const Integer rows = std::max(1, Height() / ItemHeight());
-  if (row < FTopRow) FTopRow = row;
-  else if (row >= FTopRow + rows) FTopRow = row - rows + 1;
+  if (row < FTopRow)
+    FTopRow = row;
+  else if (row >= FTopRow + rows)
+    FTopRow = row - rows + 1;
   Invalidate();
 }
 
@@ -453,12 +459,16 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
   const auto nodes = VisibleNodes();
   switch (Key) {
     case VK_UP:
-      if (s == nullptr) SetSelected(FNodes->GetFirstNode());
-      else if (TTreeNode* p = s->GetPrevVisible()) SetSelected(p);
+      if (s == nullptr)
+        SetSelected(FNodes->GetFirstNode());
+      else if (TTreeNode* p = s->GetPrevVisible())
+        SetSelected(p);
       break;
     case VK_DOWN:
-      if (s == nullptr) SetSelected(FNodes->GetFirstNode());
-      else if (TTreeNode* n = s->GetNextVisible()) SetSelected(n);
+      if (s == nullptr)
+        SetSelected(FNodes->GetFirstNode());
+      else if (TTreeNode* n = s->GetNextVisible())
+        SetSelected(n);
       break;
     case VK_HOME:
       if (!nodes.empty()) SetSelected(nodes.front());
@@ -468,13 +478,17 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
       break;
     case VK_RIGHT:
       if (s == nullptr) break;
-      if (!s->Expanded() && s->HasChildren()) s->Expand(false);
-      else if (s->Expanded() && s->getFirstChild() != nullptr) SetSelected(s->getFirstChild());
+      if (!s->Expanded() && s->HasChildren())
+        s->Expand(false);
+      else if (s->Expanded() && s->getFirstChild() != nullptr)
+        SetSelected(s->getFirstChild());
       break;
     case VK_LEFT:
       if (s == nullptr) break;
-      if (s->Expanded()) s->Collapse(false);
-      else if (s->Parent() != nullptr) SetSelected(s->Parent());
+      if (s->Expanded())
+        s->Collapse(false);
+      else if (s->Parent() != nullptr)
+        SetSelected(s->Parent());
       break;
     case VK_ADD:
       if (s != nullptr) s->Expand(false);
@@ -493,11 +507,13 @@ void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     if (!Focused() && CanFocus()) SetFocus();
     if (TTreeNode* n = GetNodeAt(X, Y)) {
       const Integer x = NodeIndent(n);
-      const bool onButton = FShowButtons && n->HasChildren() && (FShowRoot || n->Parent() != nullptr) &&
-                            X >= x && X < x + FIndent;
+      const bool onButton =
+          FShowButtons && n->HasChildren() && (FShowRoot || n->Parent() != nullptr) && X >= x && X < x + FIndent;
       if (onButton || Shift.Contains(ssDouble)) {
-        if (n->Expanded()) n->Collapse(false);
-        else n->Expand(false);
+        if (n->Expanded())
+          n->Collapse(false);
+        else
+          n->Expand(false);
       } else {
         SetSelected(n);
       }

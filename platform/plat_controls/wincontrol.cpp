@@ -152,8 +152,10 @@ bool TWinControl::PreviewKey(Cardinal Msg, Word& Key, TShiftState Shift) {
   TCustomForm* form = GetParentForm(this);
   if (form == nullptr || form == this || !form->KeyPreview()) return false;
   TWinControl* f = form;
-  if (Msg == WM_KEYDOWN) f->KeyDown(Key, Shift);
-  else f->KeyUp(Key, Shift);
+  if (Msg == WM_KEYDOWN)
+    f->KeyDown(Key, Shift);
+  else
+    f->KeyUp(Key, Shift);
   return Key == 0;
 }
 
@@ -204,8 +206,10 @@ void TWinControl::WndProc(TMessage& Message) {
       break;
     }
     case WM_SETFOCUS:
-      if (Host().FocusReturning) Invalidate();
-      else DoEnter();
+      if (Host().FocusReturning)
+        Invalidate();
+      else
+        DoEnter();
       break;
     case WM_KILLFOCUS:
       DoExit();

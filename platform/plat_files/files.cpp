@@ -22,21 +22,36 @@ constexpr size_t kTextBufferSize = 64 * 1024;
 
 const char* CodeText(Integer code) {
   switch (code) {
-    case 2: return "File not found";
-    case 3: return "Path not found";
-    case 4: return "Too many open files";
-    case 5: return "Access denied";
-    case 87: return "Invalid parameter";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk write error";
-    case 102: return "File not assigned";
-    case 103: return "File not open";
-    case 104: return "File not open for input";
-    case 105: return "File not open for output";
-    case 106: return "Invalid numeric input";
-    case 109: return "No process reads the pipe";
-    case 131: return "Negative seek";
-    default: return "I/O error";
+    case 2:
+      return "File not found";
+    case 3:
+      return "Path not found";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "Access denied";
+    case 87:
+      return "Invalid parameter";
+    case 100:
+      return "Read beyond end of file";
+    case 101:
+      return "Disk write error";
+    case 102:
+      return "File not assigned";
+    case 103:
+      return "File not open";
+    case 104:
+      return "File not open for input";
+    case 105:
+      return "File not open for output";
+    case 106:
+      return "Invalid numeric input";
+    case 109:
+      return "No process reads the pipe";
+    case 131:
+      return "Negative seek";
+    default:
+      return "I/O error";
   }
 }
 
@@ -211,7 +226,7 @@ String ReadToken(TextFile& F) {
   String token;
   while (Fill(F)) {
     size_t start = F.BufPos;
-    while (F.BufPos < F.BufEnd && static_cast<unsigned char>(F.Buffer[F.BufPos]) > ' ') ++F.BufPos;
+    while (F.BufPos<F.BufEnd&& static_cast<unsigned char>(F.Buffer[F.BufPos])> ' ') ++F.BufPos;
     token.append(F.Buffer.data() + start, F.BufPos - start);
     if (F.BufPos < F.BufEnd) break;
   }
@@ -528,9 +543,15 @@ void AssignFile(File& F, const String& FileName) {
 
 void Reset(File& F, Integer RecSize) {
   switch (FileMode & 3) {
-    case 0: OpenUntyped(F, RecSize, O_RDONLY, fsInput, false); break;
-    case 1: OpenUntyped(F, RecSize, O_WRONLY, fsOutput, false); break;
-    default: OpenUntyped(F, RecSize, O_RDWR, fsInOut, false); break;
+    case 0:
+      OpenUntyped(F, RecSize, O_RDONLY, fsInput, false);
+      break;
+    case 1:
+      OpenUntyped(F, RecSize, O_WRONLY, fsOutput, false);
+      break;
+    default:
+      OpenUntyped(F, RecSize, O_RDWR, fsInOut, false);
+      break;
   }
 }
 

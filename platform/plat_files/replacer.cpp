@@ -67,9 +67,12 @@ bool TempTagOf(const String& entry, const String& prefix, uint64_t& tag) {
   tag = 0;
   for (size_t i = prefix.size(); i < prefix.size() + kTempTagDigits; ++i) {
     const char c = entry[i];
-    if (c >= '0' && c <= '9') tag = tag * 16 + static_cast<uint64_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') tag = tag * 16 + static_cast<uint64_t>(c - 'a' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+      tag = tag * 16 + static_cast<uint64_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      tag = tag * 16 + static_cast<uint64_t>(c - 'a' + 10);
+    else
+      return false;
   }
   return true;
 }
@@ -422,9 +425,9 @@ bool SyncFolder(int dir, int file) {
 }
 
 // Copies the complete new file (From) over Target in place, for a target that the rename
-// may not replace (Target: an entry of the folder Dir). Room for the new bytes is taken first where the file system can, so
-// that a full disk fails before the old bytes go. 0 on success, otherwise the error;
-// Opened tells whether the target could be opened for writing at all.
+// may not replace (Target: an entry of the folder Dir). Room for the new bytes is taken first where the file system
+// can, so that a full disk fails before the old bytes go. 0 on success, otherwise the error; Opened tells whether the
+// target could be opened for writing at all.
 int WriteOver(int from, int dir, const String& target, bool follow, bool& opened) {
   opened = false;
   struct stat st;

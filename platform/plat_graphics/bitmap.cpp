@@ -22,9 +22,9 @@ const char* const InvalidBitmap = "Bitmap image is not valid";
 
 std::atomic<Int64> ReadPixelLimit{Int64{1} << 27};
 
-constexpr std::array<uint32_t, 16> Vga16 = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080,
-    0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+constexpr std::array<uint32_t, 16> Vga16 = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                            0x808000, 0x808080, 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                            0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 int Dist2(uint32_t a, uint32_t b) {
   const int dr = int(a & 0xFF) - int(b & 0xFF);
@@ -204,16 +204,20 @@ void TBitmap::SetSize(Integer AWidth, Integer AHeight) {
 uint32_t TBitmap::Quantize(uint32_t Color) const {
   Color &= RGBMask;
   switch (FPixelFormat) {
-    case pf1bit: return Color == RGBMask ? RGBMask : 0;
-    case pf4bit: return NearestVga(Color);
-    case pf8bit: return Nearest256(Color);
+    case pf1bit:
+      return Color == RGBMask ? RGBMask : 0;
+    case pf4bit:
+      return NearestVga(Color);
+    case pf8bit:
+      return Nearest256(Color);
     case pf15bit:
       return Expand((Color & 0xFF) >> 3, 5) | Expand(((Color >> 8) & 0xFF) >> 3, 5) << 8 |
              Expand(((Color >> 16) & 0xFF) >> 3, 5) << 16;
     case pf16bit:
       return Expand((Color & 0xFF) >> 3, 5) | Expand(((Color >> 8) & 0xFF) >> 2, 6) << 8 |
              Expand(((Color >> 16) & 0xFF) >> 3, 5) << 16;
-    default: return Color;
+    default:
+      return Color;
   }
 }
 
@@ -239,9 +243,7 @@ uint32_t* TBitmap::ScanLine(Integer Y) {
   return FPixels.data() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);
 }
 
-const uint32_t* TBitmap::ScanLine(Integer Y) const {
-  return const_cast<TBitmap*>(this)->ScanLine(Y);
-}
+const uint32_t* TBitmap::ScanLine(Integer Y) const { return const_cast<TBitmap*>(this)->ScanLine(Y); }
 
 void TBitmap::Assign(TPersistent* Source) {
   if (Source == nullptr) {
@@ -268,13 +270,25 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) const {
 void TBitmap::SaveToStream(TStream* Stream) const {
   int bpp = 24;
   switch (FPixelFormat) {
-    case pf1bit: bpp = 1; break;
-    case pf4bit: bpp = 4; break;
-    case pf8bit: bpp = 8; break;
+    case pf1bit:
+      bpp = 1;
+      break;
+    case pf4bit:
+      bpp = 4;
+      break;
+    case pf8bit:
+      bpp = 8;
+      break;
     case pf15bit:
-    case pf16bit: bpp = 16; break;
-    case pf32bit: bpp = 32; break;
-    default: bpp = 24; break;
+    case pf16bit:
+      bpp = 16;
+      break;
+    case pf32bit:
+      bpp = 32;
+      break;
+    default:
+      bpp = 24;
+      break;
   }
   std::vector<uint32_t> palette;
   std::unordered_map<uint32_t, uint32_t> index;
@@ -363,12 +377,18 @@ void TBitmap::SaveToStream(TStream* Stream) const {
       const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
       const size_t ux = static_cast<size_t>(x);
       switch (bpp) {
-        case 1: row[ux / 8] |= uint8_t(paletteIndex(c) << (7 - ux % 8)); break;
-        case 4: row[ux / 2] |= uint8_t(paletteIndex(c) << (ux % 2 ? 0 : 4)); break;
-        case 8: row[ux] = uint8_t(paletteIndex(c)); break;
+        case 1:
+          row[ux / 8] |= uint8_t(paletteIndex(c) << (7 - ux % 8));
+          break;
+        case 4:
+          row[ux / 2] |= uint8_t(paletteIndex(c) << (ux % 2 ? 0 : 4));
+          break;
+        case 8:
+          row[ux] = uint8_t(paletteIndex(c));
+          break;
         case 16: {
-          const uint32_t v = fields ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
-                                    : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+          const uint32_t v =
+              fields ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3) : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
           row[ux * 2] = uint8_t(v);
           row[ux * 2 + 1] = uint8_t(v >> 8);
           break;
@@ -466,14 +486,16 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   // Run-length coded rows, bottom-up, are walked once to check them before the picture is
   // allocated, then again to paint.
   size_t end = offBits;
-  if (rle && !DecodeRle(rd, offBits, compression, w, h, [](size_t, uint32_t) {}, end))
+  if (rle && !DecodeRle(
+                 rd, offBits, compression, w, h, [](size_t, uint32_t) {}, end))
     throw EInvalidGraphic(InvalidBitmap);
   // Black, without a pixel written: a run-length file that leaves most of its picture
   // untouched costs no more time than its codes.
   detail::TPixelBuffer pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
   auto fromPalette = [&](uint32_t i) { return i < palette.size() ? palette[i] : 0u; };
   if (rle) {
-    DecodeRle(rd, offBits, compression, w, h, [&](size_t at, uint32_t idx) { pixels[at] = fromPalette(idx); }, end);
+    DecodeRle(
+        rd, offBits, compression, w, h, [&](size_t at, uint32_t idx) { pixels[at] = fromPalette(idx); }, end);
   } else {
     const Field fr(rMask), fg(gMask), fb(bMask);
     for (Integer row = 0; row < h; ++row) {
@@ -484,21 +506,30 @@ void TBitmap::LoadFromStream(TStream* Stream) {
         const size_t ux = size_t(x);
         uint32_t c = 0;
         switch (bpp) {
-          case 1: c = fromPalette((data[base + ux / 8] >> (7 - ux % 8)) & 1); break;
-          case 4: c = fromPalette((data[base + ux / 2] >> (ux % 2 ? 0 : 4)) & 0x0F); break;
-          case 8: c = fromPalette(data[base + ux]); break;
+          case 1:
+            c = fromPalette((data[base + ux / 8] >> (7 - ux % 8)) & 1);
+            break;
+          case 4:
+            c = fromPalette((data[base + ux / 2] >> (ux % 2 ? 0 : 4)) & 0x0F);
+            break;
+          case 8:
+            c = fromPalette(data[base + ux]);
+            break;
           case 16: {
             const uint32_t px = rd.U16(base + ux * 2);
             c = fr.Get(px) | fg.Get(px) << 8 | fb.Get(px) << 16;
             break;
           }
-          case 24: c = data[base + ux * 3 + 2] | uint32_t(data[base + ux * 3 + 1]) << 8 | uint32_t(data[base + ux * 3]) << 16; break;
+          case 24:
+            c = data[base + ux * 3 + 2] | uint32_t(data[base + ux * 3 + 1]) << 8 | uint32_t(data[base + ux * 3]) << 16;
+            break;
           default:
             if (fields) {
               const uint32_t px = rd.U32(base + ux * 4);
               c = fr.Get(px) | fg.Get(px) << 8 | fb.Get(px) << 16;
             } else {
-              c = data[base + ux * 4 + 2] | uint32_t(data[base + ux * 4 + 1]) << 8 | uint32_t(data[base + ux * 4]) << 16;
+              c = data[base + ux * 4 + 2] | uint32_t(data[base + ux * 4 + 1]) << 8 |
+                  uint32_t(data[base + ux * 4]) << 16;
             }
             break;
         }
@@ -511,12 +542,24 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   FWidth = w;
   FHeight = h;
   switch (bpp) {
-    case 1: FPixelFormat = pf1bit; break;
-    case 4: FPixelFormat = pf4bit; break;
-    case 8: FPixelFormat = pf8bit; break;
-    case 16: FPixelFormat = gMask == 0x07E0 ? pf16bit : pf15bit; break;
-    case 24: FPixelFormat = pf24bit; break;
-    default: FPixelFormat = pf32bit; break;
+    case 1:
+      FPixelFormat = pf1bit;
+      break;
+    case 4:
+      FPixelFormat = pf4bit;
+      break;
+    case 8:
+      FPixelFormat = pf8bit;
+      break;
+    case 16:
+      FPixelFormat = gMask == 0x07E0 ? pf16bit : pf15bit;
+      break;
+    case 24:
+      FPixelFormat = pf24bit;
+      break;
+    default:
+      FPixelFormat = pf32bit;
+      break;
   }
   FQuantizes = bpp <= 16;
   // Colour masks other than the standard ones give colours the 15- and 16-bit formats do

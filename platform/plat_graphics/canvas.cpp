@@ -23,23 +23,57 @@ constexpr double TwoPi = 2 * std::numbers::pi;
 uint32_t Rop2(TPenMode mode, uint32_t p, uint32_t d) {
   uint32_t r;
   switch (mode) {
-    case pmBlack: r = 0; break;
-    case pmWhite: r = RGBMask; break;
-    case pmNop: r = d; break;
-    case pmNot: r = ~d; break;
-    case pmCopy: r = p; break;
-    case pmNotCopy: r = ~p; break;
-    case pmMergePenNot: r = p | ~d; break;
-    case pmMaskPenNot: r = p & ~d; break;
-    case pmMergeNotPen: r = ~p | d; break;
-    case pmMaskNotPen: r = ~p & d; break;
-    case pmMerge: r = p | d; break;
-    case pmNotMerge: r = ~(p | d); break;
-    case pmMask: r = p & d; break;
-    case pmNotMask: r = ~(p & d); break;
-    case pmXor: r = p ^ d; break;
-    case pmNotXor: r = ~(p ^ d); break;
-    default: r = p; break;
+    case pmBlack:
+      r = 0;
+      break;
+    case pmWhite:
+      r = RGBMask;
+      break;
+    case pmNop:
+      r = d;
+      break;
+    case pmNot:
+      r = ~d;
+      break;
+    case pmCopy:
+      r = p;
+      break;
+    case pmNotCopy:
+      r = ~p;
+      break;
+    case pmMergePenNot:
+      r = p | ~d;
+      break;
+    case pmMaskPenNot:
+      r = p & ~d;
+      break;
+    case pmMergeNotPen:
+      r = ~p | d;
+      break;
+    case pmMaskNotPen:
+      r = ~p & d;
+      break;
+    case pmMerge:
+      r = p | d;
+      break;
+    case pmNotMerge:
+      r = ~(p | d);
+      break;
+    case pmMask:
+      r = p & d;
+      break;
+    case pmNotMask:
+      r = ~(p & d);
+      break;
+    case pmXor:
+      r = p ^ d;
+      break;
+    case pmNotXor:
+      r = ~(p ^ d);
+      break;
+    default:
+      r = p;
+      break;
   }
   return r & RGBMask;
 }
@@ -48,16 +82,26 @@ uint32_t Rop2(TPenMode mode, uint32_t p, uint32_t d) {
 // of the 24 colour bits at once.
 uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   switch (code) {
-    case 0x00: return 0;
-    case 0xFF: return RGBMask;
-    case 0xCC: return s;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0x33: return ~s & RGBMask;
-    case 0x55: return ~d & RGBMask;
-    case 0xF0: return p;
-    default: break;
+    case 0x00:
+      return 0;
+    case 0xFF:
+      return RGBMask;
+    case 0xCC:
+      return s;
+    case 0x88:
+      return s & d;
+    case 0xEE:
+      return s | d;
+    case 0x66:
+      return s ^ d;
+    case 0x33:
+      return ~s & RGBMask;
+    case 0x55:
+      return ~d & RGBMask;
+    case 0xF0:
+      return p;
+    default:
+      break;
   }
   uint32_t r = 0;
   for (int i = 0; i < 8; ++i) {
@@ -71,13 +115,20 @@ uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
 bool HatchBit(TBrushStyle style, Integer x, Integer y) {
   const Integer hx = x & 7, hy = y & 7;
   switch (style) {
-    case bsHorizontal: return hy == 0;
-    case bsVertical: return hx == 0;
-    case bsFDiagonal: return ((hx - hy) & 7) == 0;
-    case bsBDiagonal: return ((hx + hy) & 7) == 7;
-    case bsCross: return hx == 0 || hy == 0;
-    case bsDiagCross: return ((hx - hy) & 7) == 0 || ((hx + hy) & 7) == 7;
-    default: return true;
+    case bsHorizontal:
+      return hy == 0;
+    case bsVertical:
+      return hx == 0;
+    case bsFDiagonal:
+      return ((hx - hy) & 7) == 0;
+    case bsBDiagonal:
+      return ((hx + hy) & 7) == 7;
+    case bsCross:
+      return hx == 0 || hy == 0;
+    case bsDiagCross:
+      return ((hx - hy) & 7) == 0 || ((hx + hy) & 7) == 7;
+    default:
+      return true;
   }
 }
 
@@ -88,11 +139,16 @@ std::span<const Integer> DashPattern(TPenStyle style) {
   static constexpr Integer DashDot[] = {9, 6, 3, 6};
   static constexpr Integer DashDotDot[] = {9, 3, 3, 3, 3, 3};
   switch (style) {
-    case psDash: return Dash;
-    case psDot: return Dot;
-    case psDashDot: return DashDot;
-    case psDashDotDot: return DashDotDot;
-    default: return {};
+    case psDash:
+      return Dash;
+    case psDot:
+      return Dot;
+    case psDashDot:
+      return DashDot;
+    case psDashDotDot:
+      return DashDotDot;
+    default:
+      return {};
   }
 }
 
@@ -210,9 +266,7 @@ std::vector<AreaWeights> AreaAxis(Integer from, Integer to, int64_t dstStart, in
 }
 
 // a + b, held within the Integer range.
-Integer SatAdd(Integer a, int64_t b) {
-  return static_cast<Integer>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
-}
+Integer SatAdd(Integer a, int64_t b) { return static_cast<Integer>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
 
 Target MakeTarget(TBitmap* bmp, const TRect& clip) {
   uint32_t* pixels = bmp->Width() > 0 && bmp->Height() > 0 ? bmp->ScanLine(0) : nullptr;
@@ -328,9 +382,12 @@ enum class BoxKind { Rect, Ellipse, RoundRect };
 
 RowShape MakeBox(BoxKind kind, double l, double t, double r, double b, double cw, double ch, RowRange rows) {
   switch (kind) {
-    case BoxKind::Rect: return RectShape(l, t, r, b, rows);
-    case BoxKind::Ellipse: return EllipseShape(l, t, r, b, rows);
-    case BoxKind::RoundRect: return RoundRectShape(l, t, r, b, cw, ch, rows);
+    case BoxKind::Rect:
+      return RectShape(l, t, r, b, rows);
+    case BoxKind::Ellipse:
+      return EllipseShape(l, t, r, b, rows);
+    case BoxKind::RoundRect:
+      return RoundRectShape(l, t, r, b, cw, ch, rows);
   }
   return {};
 }
@@ -367,7 +424,8 @@ BoxParts MakeBoxParts(BoxKind kind, TRect box, double cw, double ch, const PenUs
   // the pen would make a huge pen cost as many rows. (A styled pen is one pixel wide.)
   const RowRange rows = wholeRing ? RowRange{box.Top - 3, box.Bottom + 2} : RowRange{clip.Top - 3, clip.Bottom + 2};
   if (!pen.Visible) {
-    parts.Inside = ClipSpans(ToSpans(MakeBox(kind, box.Left, box.Top, box.Right - 1.0, box.Bottom - 1.0, cw, ch, rows)), clip);
+    parts.Inside =
+        ClipSpans(ToSpans(MakeBox(kind, box.Left, box.Top, box.Right - 1.0, box.Bottom - 1.0, cw, ch, rows)), clip);
     return parts;
   }
   const Integer w = pen.Width;
@@ -400,8 +458,10 @@ Spans Filter(const Spans& spans, const std::function<bool(Integer, Integer)>& ke
   for (const Span& s : spans)
     for (Integer x = s.X0; x <= s.X1; ++x)
       if (keep(x, s.Y)) {
-        if (!out.empty() && out.back().Y == s.Y && out.back().X1 == x - 1) out.back().X1 = x;
-        else out.push_back({s.Y, x, x});
+        if (!out.empty() && out.back().Y == s.Y && out.back().X1 == x - 1)
+          out.back().X1 = x;
+        else
+          out.push_back({s.Y, x, x});
       }
   return out;
 }
@@ -411,7 +471,9 @@ Spans Filter(const Spans& spans, const std::function<bool(Integer, Integer)>& ke
 // ---- the canvas ----
 
 TCanvas::TCanvas(TBitmap* Bitmap)
-    : FBitmap(Bitmap), FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()),
+    : FBitmap(Bitmap),
+      FPen(std::make_unique<TPen>()),
+      FBrush(std::make_unique<TBrush>()),
       FFont(std::make_unique<TFont>()) {}
 
 TCanvas::~TCanvas() = default;
@@ -575,8 +637,8 @@ void DrawArcShape(const Target& t, ArcKind kind, TRect box, TPoint p3, TPoint p4
   }
   if (pen.Visible && !full) {
     // The straight edges, end points included.
-    const std::vector<TPoint> edge = kind == ArcKind::Pie ? std::vector<TPoint>{pe, centre, ps}
-                                                          : std::vector<TPoint>{pe, ps};
+    const std::vector<TPoint> edge =
+        kind == ArcKind::Pie ? std::vector<TPoint>{pe, centre, ps} : std::vector<TPoint>{pe, ps};
     int64_t phase = 0;
     Stroke lines = StrokePath(t, edge, false, pen, phase);
     if (pen.Width == 1 && t.In(ps.X, ps.Y)) lines.On.push_back({ps.Y, ps.X, ps.X});
@@ -609,21 +671,24 @@ void DrawArcShape(const Target& t, ArcKind kind, TRect box, TPoint p3, TPoint p4
 void TCanvas::Arc(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3, Integer X4, Integer Y4) {
   RequireBitmap();
   Changing();
-  DrawArcShape(MakeTarget(FBitmap, ClipRect()), ArcKind::Arc, Normalized(X1, Y1, X2, Y2), {X3, Y3}, {X4, Y4}, *FPen, *FBrush);
+  DrawArcShape(MakeTarget(FBitmap, ClipRect()), ArcKind::Arc, Normalized(X1, Y1, X2, Y2), {X3, Y3}, {X4, Y4}, *FPen,
+               *FBrush);
   Changed();
 }
 
 void TCanvas::Pie(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3, Integer X4, Integer Y4) {
   RequireBitmap();
   Changing();
-  DrawArcShape(MakeTarget(FBitmap, ClipRect()), ArcKind::Pie, Normalized(X1, Y1, X2, Y2), {X3, Y3}, {X4, Y4}, *FPen, *FBrush);
+  DrawArcShape(MakeTarget(FBitmap, ClipRect()), ArcKind::Pie, Normalized(X1, Y1, X2, Y2), {X3, Y3}, {X4, Y4}, *FPen,
+               *FBrush);
   Changed();
 }
 
 void TCanvas::Chord(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3, Integer X4, Integer Y4) {
   RequireBitmap();
   Changing();
-  DrawArcShape(MakeTarget(FBitmap, ClipRect()), ArcKind::Chord, Normalized(X1, Y1, X2, Y2), {X3, Y3}, {X4, Y4}, *FPen, *FBrush);
+  DrawArcShape(MakeTarget(FBitmap, ClipRect()), ArcKind::Chord, Normalized(X1, Y1, X2, Y2), {X3, Y3}, {X4, Y4}, *FPen,
+               *FBrush);
   Changed();
 }
 
@@ -647,7 +712,8 @@ void TCanvas::FrameRect(const TRect& Rect) {
   // A frame one or two pixels across is all edge: nothing is left inside to cut out.
   const RowShape outer = RectShape(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, t.Rows(2));
   const bool hollow = int64_t(Rect.Right) - Rect.Left > 2 && int64_t(Rect.Bottom) - Rect.Top > 2;
-  Spans s = hollow ? Difference(outer, RectShape(Rect.Left + 1.0, Rect.Top + 1.0, Rect.Right - 1.0, Rect.Bottom - 1.0, t.Rows(2)))
+  Spans s = hollow ? Difference(outer, RectShape(Rect.Left + 1.0, Rect.Top + 1.0, Rect.Right - 1.0, Rect.Bottom - 1.0,
+                                                 t.Rows(2)))
                    : ToSpans(outer);
   t.PaintBrush(s, *FBrush, pmCopy);
   Changed();
@@ -771,7 +837,8 @@ bool TCanvas::GetTextMetrics(TTextMetric& Metrics) {
   Metrics.tmItalic = m.Italic ? 1 : 0;
   Metrics.tmUnderlined = FFont->Style().Contains(fsUnderline) ? 1 : 0;
   Metrics.tmStruckOut = FFont->Style().Contains(fsStrikeOut) ? 1 : 0;
-  Metrics.tmPitchAndFamily = static_cast<Byte>((m.FixedPitch ? 0 : TMPF_FIXED_PITCH) | (m.TrueType ? TMPF_TRUETYPE | TMPF_VECTOR : 0));
+  Metrics.tmPitchAndFamily =
+      static_cast<Byte>((m.FixedPitch ? 0 : TMPF_FIXED_PITCH) | (m.TrueType ? TMPF_TRUETYPE | TMPF_VECTOR : 0));
   return true;
 }
 
@@ -819,7 +886,8 @@ void TCanvas::StretchPixels(const TRect& Dest, const uint32_t* Src, Integer SrcW
     map.reserve(static_cast<size_t>(std::max(0, to - from)));
     for (Integer p = from; p < to; ++p) {
       const double u = (p + 0.5 - static_cast<double>(dstStart)) / static_cast<double>(dstLen);
-      const int64_t s = static_cast<int64_t>(std::floor(static_cast<double>(srcStart) + u * static_cast<double>(srcLen)));
+      const int64_t s =
+          static_cast<int64_t>(std::floor(static_cast<double>(srcStart) + u * static_cast<double>(srcLen)));
       map.push_back(s >= 0 && s < srcSize ? static_cast<Integer>(s) : -1);
     }
     return map;
@@ -843,7 +911,8 @@ void TCanvas::StretchPixels(const TRect& Dest, const uint32_t* Src, Integer SrcW
       if (ay.Total <= 0) continue;
       std::fill(acc.begin(), acc.end(), 0.0);
       for (size_t k = 0; k < ay.Weight.size(); ++k) {
-        const uint32_t* srow = Src + static_cast<size_t>(ay.First + static_cast<Integer>(k)) * static_cast<size_t>(SrcWidth);
+        const uint32_t* srow =
+            Src + static_cast<size_t>(ay.First + static_cast<Integer>(k)) * static_cast<size_t>(SrcWidth);
         const double wrow = ay.Weight[k];
         for (Integer x = d.Left; x < d.Right; ++x) {
           const AreaWeights& ax = wx[static_cast<size_t>(x - d.Left)];

@@ -82,14 +82,14 @@ inline constexpr Byte TMPF_DEVICE = 0x08;
 
 // Measures of the canvas's font in pixels.
 struct TTextMetric {
-  Integer tmHeight = 0;           // ascent + descent
+  Integer tmHeight = 0;  // ascent + descent
   Integer tmAscent = 0;
   Integer tmDescent = 0;
   Integer tmInternalLeading = 0;  // height - em
   Integer tmExternalLeading = 0;
   Integer tmAveCharWidth = 0;
   Integer tmMaxCharWidth = 0;
-  Integer tmWeight = 0;           // 400 regular, 700 bold
+  Integer tmWeight = 0;  // 400 regular, 700 bold
   Byte tmItalic = 0;
   Byte tmUnderlined = 0;
   Byte tmStruckOut = 0;
@@ -185,8 +185,7 @@ class TCanvas : public TPersistent {
 
   // Copies the pixels of Src (a block of SrcWidth x SrcHeight values) from its rectangle
   // Source into Dest of this canvas with the copy mode; the pictures use it to draw.
-  void StretchPixels(const TRect& Dest, const uint32_t* Src, Integer SrcWidth, Integer SrcHeight,
-                     const TRect& Source);
+  void StretchPixels(const TRect& Dest, const uint32_t* Src, Integer SrcWidth, Integer SrcHeight, const TRect& Source);
 
   // Fired before and after each drawing operation.
   TNotifyEvent OnChanging;

@@ -98,9 +98,7 @@ inline constexpr TColor clMenuHighlight = clSystemColor | COLOR_MENUHILIGHT;
 inline constexpr TColor clMenuBar = clSystemColor | COLOR_MENUBAR;
 
 // The colour of the three channels.
-constexpr TColor RGB(Byte r, Byte g, Byte b) {
-  return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
+constexpr TColor RGB(Byte r, Byte g, Byte b) { return static_cast<TColor>(r | (g << 8) | (b << 16)); }
 constexpr Byte GetRValue(TColor c) { return static_cast<Byte>(c & 0xFF); }
 constexpr Byte GetGValue(TColor c) { return static_cast<Byte>((c >> 8) & 0xFF); }
 constexpr Byte GetBValue(TColor c) { return static_cast<Byte>((c >> 16) & 0xFF); }

@@ -133,9 +133,7 @@ TScreen* Screen() {
 
 // ---- TPrinter ----
 
-TPrinter::TPrinter() : FCanvas(std::make_unique<TCanvas>()) {
-  FCanvas->Font()->SetPixelsPerInch(FPixelsPerInch);
-}
+TPrinter::TPrinter() : FCanvas(std::make_unique<TCanvas>()) { FCanvas->Font()->SetPixelsPerInch(FPixelsPerInch); }
 
 TPrinter::~TPrinter() = default;
 

@@ -23,10 +23,22 @@ void TGraphicsObject::Changed() {
 
 // ---- TPen ----
 
-void TPen::SetColor(TColor Value) { FColor = Value; Changed(); }
-void TPen::SetWidth(Integer Value) { FWidth = Value; Changed(); }
-void TPen::SetStyle(TPenStyle Value) { FStyle = Value; Changed(); }
-void TPen::SetMode(TPenMode Value) { FMode = Value; Changed(); }
+void TPen::SetColor(TColor Value) {
+  FColor = Value;
+  Changed();
+}
+void TPen::SetWidth(Integer Value) {
+  FWidth = Value;
+  Changed();
+}
+void TPen::SetStyle(TPenStyle Value) {
+  FStyle = Value;
+  Changed();
+}
+void TPen::SetMode(TPenMode Value) {
+  FMode = Value;
+  Changed();
+}
 
 void TPen::Assign(TPersistent* Source) {
   if (auto* pen = dynamic_cast<TPen*>(Source)) {
@@ -48,7 +60,10 @@ void TBrush::SetColor(TColor Value) {
   Changed();
 }
 
-void TBrush::SetStyle(TBrushStyle Value) { FStyle = Value; Changed(); }
+void TBrush::SetStyle(TBrushStyle Value) {
+  FStyle = Value;
+  Changed();
+}
 
 void TBrush::Assign(TPersistent* Source) {
   if (auto* brush = dynamic_cast<TBrush*>(Source)) {
@@ -67,23 +82,44 @@ TFont::TFont() {
   FHeight = -MulDiv(8, FPixelsPerInch, 72);
 }
 
-void TFont::SetName(const String& Value) { FName = Value; Changed(); }
+void TFont::SetName(const String& Value) {
+  FName = Value;
+  Changed();
+}
 
 Integer TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
 
 void TFont::SetSize(Integer Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }
 
-void TFont::SetHeight(Integer Value) { FHeight = Value; Changed(); }
+void TFont::SetHeight(Integer Value) {
+  FHeight = Value;
+  Changed();
+}
 
 void TFont::SetPixelsPerInch(Integer Value) {
   if (Value > 0) FPixelsPerInch = Value;
 }
 
-void TFont::SetColor(TColor Value) { FColor = Value; Changed(); }
-void TFont::SetStyle(TFontStyles Value) { FStyle = Value; Changed(); }
-void TFont::SetPitch(TFontPitch Value) { FPitch = Value; Changed(); }
-void TFont::SetOrientation(Integer Value) { FOrientation = Value; Changed(); }
-void TFont::SetQuality(TFontQuality Value) { FQuality = Value; Changed(); }
+void TFont::SetColor(TColor Value) {
+  FColor = Value;
+  Changed();
+}
+void TFont::SetStyle(TFontStyles Value) {
+  FStyle = Value;
+  Changed();
+}
+void TFont::SetPitch(TFontPitch Value) {
+  FPitch = Value;
+  Changed();
+}
+void TFont::SetOrientation(Integer Value) {
+  FOrientation = Value;
+  Changed();
+}
+void TFont::SetQuality(TFontQuality Value) {
+  FQuality = Value;
+  Changed();
+}
 
 void TFont::Assign(TPersistent* Source) {
   if (auto* font = dynamic_cast<TFont*>(Source)) {

@@ -349,8 +349,8 @@ void TJPEGImage::SaveToStream(TStream* Stream) const {
   JpegError err;
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
-  const bool ok = EncodeJpeg(err, rgb, static_cast<uint32_t>(Width()), static_cast<uint32_t>(Height()), FQuality,
-                             out, outSize);
+  const bool ok =
+      EncodeJpeg(err, rgb, static_cast<uint32_t>(Width()), static_cast<uint32_t>(Height()), FQuality, out, outSize);
   if (!ok) {
     std::free(out);
     throw EInvalidGraphic(String("JPEG: ") + err.Message);

@@ -25,14 +25,14 @@ void EmptyRow(RowShape& s) {
 }  // namespace
 
 void Normalize(Spans& spans) {
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-    return a.Y != b.Y ? a.Y < b.Y : a.X0 < b.X0;
-  });
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.Y != b.Y ? a.Y < b.Y : a.X0 < b.X0; });
   size_t out = 0;
   for (size_t i = 0; i < spans.size(); ++i) {
     const Span& s = spans[i];
     if (s.X0 > s.X1) continue;
-    if (out > 0 && spans[out - 1].Y == s.Y && static_cast<int64_t>(s.X0) <= static_cast<int64_t>(spans[out - 1].X1) + 1) {
+    if (out > 0 && spans[out - 1].Y == s.Y &&
+        static_cast<int64_t>(s.X0) <= static_cast<int64_t>(spans[out - 1].X1) + 1) {
       spans[out - 1].X1 = std::max(spans[out - 1].X1, s.X1);
     } else {
       spans[out++] = s;
@@ -177,8 +177,10 @@ RowShape RoundRectShape(double x1, double y1, double x2, double y2, double cw, d
     const double yc = y + 0.5;
     double inset = 0;
     double dy = 0;
-    if (yc < y1 + ry) dy = (y1 + ry - yc);
-    else if (yc > y2 - ry) dy = (yc - (y2 - ry));
+    if (yc < y1 + ry)
+      dy = (y1 + ry - yc);
+    else if (yc > y2 - ry)
+      dy = (yc - (y2 - ry));
     if (dy > 0 && ry > 0 && rx > 0) {
       const double d = dy / ry;
       const double q = 1 - d * d;

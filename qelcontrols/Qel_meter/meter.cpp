@@ -102,7 +102,8 @@ void TMeter::CalcMeterLayoutParams() {
     FMeterCenterY = Rnd(FTRim + 8 + FMeterRadius);
   };
   switch (FMeterLayout) {
-    case mlCirc90: break;
+    case mlCirc90:
+      break;
     case mlCirc120: {
       FMeterAngle = 120;
       double r = (W / 2.0 - FSRim - 8) * 1.1547;
@@ -391,8 +392,10 @@ void TMeter::SetNeedleLayoutSec(TNeedleLayout* V) {
 // ---- mouse ----------------------------------------------------------------------------------
 
 void TMeter::WndProc(TMessage& Message) {
-  if (Message.Msg == WM_MOUSEMOVE) WMMouseMoveInMeter(Message);
-  else TGraphicControl::WndProc(Message);
+  if (Message.Msg == WM_MOUSEMOVE)
+    WMMouseMoveInMeter(Message);
+  else
+    TGraphicControl::WndProc(Message);
 }
 
 void TMeter::WMMouseMoveInMeter(TMessage& Message) {
@@ -452,8 +455,10 @@ void TMeter::SetAnchorImage(const std::string& V) {
 
 void TMeter::Loaded() {
   TGraphicControl::Loaded();
-  if (FValue > FMaxValue) FValue = FMaxValue;
-  else if (FValue < FMinValue) FValue = FMinValue;
+  if (FValue > FMaxValue)
+    FValue = FMaxValue;
+  else if (FValue < FMinValue)
+    FValue = FMinValue;
   if (!FBackGroundImg.empty()) {
     try {
       auto bmp = std::make_unique<TBitmap>();

@@ -102,7 +102,9 @@ void TMeter::Paint() {
         C->Rectangle(0, 0, W, H);
         C->Draw(0, 0, pic);
         break;
-      case bfStretch: C->StretchDraw({0, 0, W, H}, pic); break;
+      case bfStretch:
+        C->StretchDraw({0, 0, W, H}, pic);
+        break;
       case bfTile:
         if (pw > 0 && ph > 0)
           for (int32_t i = 1; i <= (W - 1) / pw + 1; ++i)
@@ -186,7 +188,8 @@ void TMeter::Paint() {
           major(v, logScale, true);
         }
     } else {
-      const int32_t e0 = Qel_math1::IntNeg(std::log(kLogSlack * FMinValue) / static_cast<double>(Qel_univconst::uc_ln10));
+      const int32_t e0 =
+          Qel_math1::IntNeg(std::log(kLogSlack * FMinValue) / static_cast<double>(Qel_univconst::uc_ln10));
       const double base = std::exp(static_cast<double>(Qel_univconst::uc_ln10) * e0);
       double m = 1;
       int decades = 0;
@@ -294,12 +297,23 @@ void TMeter::Paint() {
     Line(C, inner, {{1, H - 1}, {W - 1, H - 1}, {W - 1, 0}});
   };
   switch (FFrameStyle) {
-    case fsNone: break;
-    case fsSimple: Line(C, FColBlackLine, {{0, H - 1}, {0, 0}, {W - 1, 0}, {W - 1, H - 1}, {0, H - 1}}); break;
-    case fsLowered: bevel(G, Wh); break;
-    case fsRaised: bevel(Wh, G); break;
-    case fsEmbossed: emboss(Wh, G); break;
-    case fsEngraved: emboss(G, Wh); break;
+    case fsNone:
+      break;
+    case fsSimple:
+      Line(C, FColBlackLine, {{0, H - 1}, {0, 0}, {W - 1, 0}, {W - 1, H - 1}, {0, H - 1}});
+      break;
+    case fsLowered:
+      bevel(G, Wh);
+      break;
+    case fsRaised:
+      bevel(Wh, G);
+      break;
+    case fsEmbossed:
+      emboss(Wh, G);
+      break;
+    case fsEngraved:
+      emboss(G, Wh);
+      break;
   }
 
   // 13.

@@ -45,8 +45,8 @@ inline constexpr std::array<std::array<std::string_view, 8>, 4> FixedHolidayName
      "Immaculate Conception", "Labor Day"},
     {"Weihnachten", "Stephanitag", "Neujahrstag", "Hl. Drei Könige", "Maria Himmelfahrt", "Allerheiligen",
      "Maria Empfängnis", "Tag der Arbeit"},
-    {"Noël", "Jour de boxe", "Nouvel An Jour", "Épiphanie", "Assomption", "La Toussaint",
-     "Immaculée Conception", "Fête du Travail"},
+    {"Noël", "Jour de boxe", "Nouvel An Jour", "Épiphanie", "Assomption", "La Toussaint", "Immaculée Conception",
+     "Fête du Travail"},
     {"Navidad", "Día de San Esteban", "Día de Año Nuevo", "Epifanía", "Asunción", "Día de Todos los Santos",
      "Inmaculada Concepción", "Día del Trabajo"},
 }};
@@ -55,8 +55,8 @@ inline constexpr std::array<int32_t, 6> MovableHolidayOffsets = {0, 1, 39, 49, 5
 inline constexpr std::array<std::array<std::string_view, 6>, 4> MovableHolidayNames = {{
     {"Easter Day", "Easter Monday", "Ascension Day", "Pentecost", "Whit Monday", "Corpus Christi"},
     {"Ostersonntag", "Ostermontag", "Christi Himmelfahrt", "Pfingstsonntag", "Pfingstmontag", "Fronleichnam"},
-    {"Le jour de Pâques", "Lundi de Pâques", "Ascension du Christ", "Dimanche de Pentecôte",
-     "Lundi de Pentecôte", "Corpus Christi"},
+    {"Le jour de Pâques", "Lundi de Pâques", "Ascension du Christ", "Dimanche de Pentecôte", "Lundi de Pentecôte",
+     "Corpus Christi"},
     {"Domingo de Resurrección", "Lunes de Pascua", "Ascensión de Cristo", "Domingo de Pentecostés",
      "Lunes de Pentecostés", "Corpus Cristi"},
 }};

@@ -16,7 +16,9 @@ void CentredText(TCanvas* Canvas, const TRect& R, const String& Text) {
   Canvas->TextRect(R, x, y, Text);
 }
 
-int32_t MonthDays(int32_t Year, int32_t Month) { return DaysInAMonth(static_cast<Word>(Year), static_cast<Word>(Month)); }
+int32_t MonthDays(int32_t Year, int32_t Month) {
+  return DaysInAMonth(static_cast<Word>(Year), static_cast<Word>(Month));
+}
 
 int32_t IsoWeek(TDateTime Date) {
   const double day = std::floor(Date);
@@ -61,10 +63,18 @@ void TMiniCal::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState)
     String text;
     if (ARow == 0) {
       switch (ACol) {
-        case 1: text = "<<"; break;
-        case 2: text = "<"; break;
-        case 6: text = ">"; break;
-        case 7: text = ">>"; break;
+        case 1:
+          text = "<<";
+          break;
+        case 2:
+          text = "<";
+          break;
+        case 6:
+          text = ">";
+          break;
+        case 7:
+          text = ">>";
+          break;
         case 5: {
           const std::string_view name =
               FMonthShort ? Qel_qelbase::MonthShort(lang, Month()) : Qel_qelbase::MonthLong(lang, Month());
@@ -72,7 +82,8 @@ void TMiniCal::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState)
           r.Left = ARect.Left - 2 * (ARect.Right - ARect.Left) - 2;
           break;
         }
-        default: return;
+        default:
+          return;
       }
     } else {
       text = "#";

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace Qel_minical {
 
 using namespace plat;
@@ -292,8 +291,10 @@ void TMiniCal::UpdateCal() {
   MoveTopLeft(left, top);
   if (FShowHDayHint) {
     String caption;
-    if (FIndicateHolid && CheckHoliday(Year(), Month(), d, caption)) SetHint(caption);
-    else SetHint("");
+    if (FIndicateHolid && CheckHoliday(Year(), Month(), d, caption))
+      SetHint(caption);
+    else
+      SetHint("");
   }
   FUpdating = false;
   Invalidate();
@@ -356,12 +357,23 @@ void TMiniCal::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int3
     UpdateCal();
   } else if (cell.Y == 0 || (cell.Y == 1 && cell.X == 0)) {
     switch (cell.X) {
-      case 0: SetDate(Now()); break;
-      case 1: PrevYear(); break;
-      case 2: PrevMonth(); break;
-      case 6: NextMonth(); break;
-      case 7: NextYear(); break;
-      default: break;
+      case 0:
+        SetDate(Now());
+        break;
+      case 1:
+        PrevYear();
+        break;
+      case 2:
+        PrevMonth();
+        break;
+      case 6:
+        NextMonth();
+        break;
+      case 7:
+        NextYear();
+        break;
+      default:
+        break;
     }
   }
 }

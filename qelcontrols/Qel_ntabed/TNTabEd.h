@@ -48,9 +48,9 @@ class EQELNTabedError : public Qel_qelbase::EQELError {
 
 using TBeforePopupEvent = std::function<void(plat::TObject* Sender, plat::TPopupMenu* PMenu)>;
 
-using TBeforeRenderCellEvent = std::function<void(plat::TObject* Sender, int32_t colix, int32_t rowix,
-                                                  std::string& Text, plat::TColor& ColorText,
-                                                  plat::TColor& ColorBakg, plat::TFontStyles& FontStyles)>;
+using TBeforeRenderCellEvent =
+    std::function<void(plat::TObject* Sender, int32_t colix, int32_t rowix, std::string& Text, plat::TColor& ColorText,
+                       plat::TColor& ColorBakg, plat::TFontStyles& FontStyles)>;
 
 // The state bit the editor uses to lock a cell against editing.
 inline constexpr uint8_t csLocked = 0x10;

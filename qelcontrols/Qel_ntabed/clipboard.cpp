@@ -79,9 +79,12 @@ void TNTabEd::PopupMenuClickCopy(TObject*) {
       FDataCopy->SetElem(c + 1, r + 1, v);
       FDataCopy->SetCellState(c + 1, r + 1, st);
       text += c == 0 ? ' ' : '\t';
-      if (st & 0x03) text += "####";
-      else if (FClipUseFullPrec) text += Qel_stringl::strff(v, 22, -1);
-      else text += Qel_stringl::strff(v, 1, Precision(dc));
+      if (st & 0x03)
+        text += "####";
+      else if (FClipUseFullPrec)
+        text += Qel_stringl::strff(v, 22, -1);
+      else
+        text += Qel_stringl::strff(v, 1, Precision(dc));
     }
     text += "\r\n";
   }

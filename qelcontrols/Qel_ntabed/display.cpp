@@ -66,10 +66,18 @@ void TNTabEd::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState A
     const bool selected = AState.Contains(gdSelected) || inRange;
     TColor fg = FColorNormal;
     switch (s & 0xC0) {
-      case 0x40: fg = FColorMarked1; break;
-      case 0x80: fg = FColorMarked2; break;
-      case 0xC0: fg = FColorMarkedBoth; break;
-      default: fg = selected ? FColorRngSelFG : FColorNormal; break;
+      case 0x40:
+        fg = FColorMarked1;
+        break;
+      case 0x80:
+        fg = FColorMarked2;
+        break;
+      case 0xC0:
+        fg = FColorMarkedBoth;
+        break;
+      default:
+        fg = selected ? FColorRngSelFG : FColorNormal;
+        break;
     }
     TFontStyles style = normalStyle;
     if ((s & 0xC0) != 0 && FBoldMarks) style.Include(fsBold);
@@ -174,8 +182,10 @@ void TNTabEd::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t
   const int32_t c = LastClickedCell.X - FColOffset, r = LastClickedCell.Y - FRowOffset;
   const bool locked = (Data->GetCellState(c, r) & csLocked) != 0;
   TGridOptions o = Options();
-  if (locked || FReadOnly) o.Exclude(goEditing);
-  else o.Include(goEditing);
+  if (locked || FReadOnly)
+    o.Exclude(goEditing);
+  else
+    o.Include(goEditing);
   SetOptions(o);
 }
 
@@ -275,8 +285,10 @@ void TNTabEd::SetEditText(int32_t ACol, int32_t ARow, const String& Value) {
   } else {
     const std::string text = Qel_stringl::StripLTBlanks(Qel_stringl::ReplaceCharInString(Value, ',', '.'));
     double v = 0;
-    if (TryStrToFloat(text, v)) accept(v);
-    else refuse();
+    if (TryStrToFloat(text, v))
+      accept(v);
+    else
+      refuse();
   }
   Invalidate();
   TCustomGrid::SetEditText(ACol, ARow, Value);

@@ -36,8 +36,7 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
   } catch (const std::bad_alloc&) {
     delete Data;
     Data = nullptr;
-    throw EQELNTabedError(
-        Qel_qelbase::ComponentMessage(Name(), "failed to initialize table editor (out of memory)"));
+    throw EQELNTabedError(Qel_qelbase::ComponentMessage(Name(), "failed to initialize table editor (out of memory)"));
   }
   Data->OnResize = [this](TObject* S, int32_t oc, int32_t orr, int32_t nc, int32_t nr) {
     DataHasBeenResized(S, oc, orr, nc, nr);

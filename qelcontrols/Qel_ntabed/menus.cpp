@@ -38,23 +38,23 @@ void TNTabEd::BuildPopupMenus() {
   FPopupD->SetName("PopupDTAction");
   FPopupD->SetAlignment(paLeft);
   FPopupD->OnPopup = [this](TObject* S) { UpdateDataMenu(S); };
-  static const char* const dCaptions[12] = {"Mark as type A", "Mark as type B", "Unmark type A",
-                                            "Unmark type B",  "Unmark All",     "Clear",
-                                            "Copy",           "Paste",          "Data Read-Only",
-                                            "Extract from Clipboard", "Select All", "Toggle Empty State"};
-  for (int k = 0; k < 12; ++k)
-    FDItems[k] = AddItem(FPopupD->Items(), "DIt" + std::to_string(k + 1), dCaptions[k]);
+  static const char* const dCaptions[12] = {"Mark as type A", "Mark as type B",
+                                            "Unmark type A",  "Unmark type B",
+                                            "Unmark All",     "Clear",
+                                            "Copy",           "Paste",
+                                            "Data Read-Only", "Extract from Clipboard",
+                                            "Select All",     "Toggle Empty State"};
+  for (int k = 0; k < 12; ++k) FDItems[k] = AddItem(FPopupD->Items(), "DIt" + std::to_string(k + 1), dCaptions[k]);
   static const char* const subNames[4] = {"M1It", "M2It", "U1It", "U2It"};
   static const char* const subCaptions[4] = {"Range", "Column", "Row", "All"};
-  static const Cmd subCmds[4][4] = {
-      {&TNTabEd::PopupMenuClickMarkARange, &TNTabEd::PopupMenuClickMarkAColumn, &TNTabEd::PopupMenuClickMarkARow,
-       &TNTabEd::PopupMenuClickMarkAAll},
-      {&TNTabEd::PopupMenuClickMarkBRange, &TNTabEd::PopupMenuClickMarkBColumn, &TNTabEd::PopupMenuClickMarkBRow,
-       &TNTabEd::PopupMenuClickMarkBAll},
-      {&TNTabEd::PopupMenuClickUnMarkARange, &TNTabEd::PopupMenuClickUnMarkAColumn,
-       &TNTabEd::PopupMenuClickUnMarkARow, &TNTabEd::PopupMenuClickUnMarkAAll},
-      {&TNTabEd::PopupMenuClickUnMarkBRange, &TNTabEd::PopupMenuClickUnMarkBColumn,
-       &TNTabEd::PopupMenuClickUnMarkBRow, &TNTabEd::PopupMenuClickUnMarkBAll}};
+  static const Cmd subCmds[4][4] = {{&TNTabEd::PopupMenuClickMarkARange, &TNTabEd::PopupMenuClickMarkAColumn,
+                                     &TNTabEd::PopupMenuClickMarkARow, &TNTabEd::PopupMenuClickMarkAAll},
+                                    {&TNTabEd::PopupMenuClickMarkBRange, &TNTabEd::PopupMenuClickMarkBColumn,
+                                     &TNTabEd::PopupMenuClickMarkBRow, &TNTabEd::PopupMenuClickMarkBAll},
+                                    {&TNTabEd::PopupMenuClickUnMarkARange, &TNTabEd::PopupMenuClickUnMarkAColumn,
+                                     &TNTabEd::PopupMenuClickUnMarkARow, &TNTabEd::PopupMenuClickUnMarkAAll},
+                                    {&TNTabEd::PopupMenuClickUnMarkBRange, &TNTabEd::PopupMenuClickUnMarkBColumn,
+                                     &TNTabEd::PopupMenuClickUnMarkBRow, &TNTabEd::PopupMenuClickUnMarkBAll}};
   for (int m = 0; m < 4; ++m)
     for (int i = 0; i < 4; ++i) {
       FSubItems[m][i] = AddItem(FDItems[m], subNames[m] + std::to_string(i + 1), subCaptions[i]);
@@ -257,15 +257,19 @@ void TNTabEd::NameEdKeyPress(TObject*, char& Key) {
   const int32_t ix = colHead ? cell.X - FColOffset : cell.Y - FRowOffset;
   if (!attrib) {
     // The name setters report ChangedHeading themselves.
-    if (colHead) SetColName(ix, text);
-    else SetRowName(ix, text);
+    if (colHead)
+      SetColName(ix, text);
+    else
+      SetRowName(ix, text);
     return;
   }
   double v = 0;
   if (!TryStrToFloat(Qel_stringl::StripLTBlanks(text), v) || std::isnan(v)) return;
   const auto a = static_cast<uint8_t>(plat::Round(std::clamp(v, 0.0, 255.0)));
-  if (colHead) SetColAttrib(ix, a);
-  else SetRowAttrib(ix, a);
+  if (colHead)
+    SetColAttrib(ix, a);
+  else
+    SetRowAttrib(ix, a);
   ChangedHeading();
 }
 

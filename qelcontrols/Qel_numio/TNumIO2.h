@@ -198,8 +198,8 @@ class TNumIO2 : public plat::TCustomControl {
   int32_t XCoordsToCharPos(int32_t X) const;
   double GaugeValueAt(int32_t X) const;
   double SpinValue(bool Up) const;
-  void DrawBoxFrame(plat::TCanvas* C, Qel_qelbase::TFrameStyle Style, plat::TColor SimpleColor, int32_t L,
-                    int32_t T, int32_t R, int32_t B) const;
+  void DrawBoxFrame(plat::TCanvas* C, Qel_qelbase::TFrameStyle Style, plat::TColor SimpleColor, int32_t L, int32_t T,
+                    int32_t R, int32_t B) const;
   void PaintLabel(plat::TCanvas* C, int32_t X, int32_t Y, const std::string& S) const;
 
   int32_t FLeftSpace = 35;

@@ -97,13 +97,23 @@ void TNumIO::SetLabValue(double Value) {
   std::string s;
   switch (FInFormat) {
     case itExp:
-    case itDynamic: s = SciText(Value, 12); break;
-    case itFloat: s = Qel_stringl::strff(Value, 1, 8); break;
-    case itFixPoint: s = Qel_stringl::strff(Value, 1, FFixPDecPl); break;
-    case itInt: s = Qel_stringl::strff(Value, 1, 0); break;
+    case itDynamic:
+      s = SciText(Value, 12);
+      break;
+    case itFloat:
+      s = Qel_stringl::strff(Value, 1, 8);
+      break;
+    case itFixPoint:
+      s = Qel_stringl::strff(Value, 1, FFixPDecPl);
+      break;
+    case itInt:
+      s = Qel_stringl::strff(Value, 1, 0);
+      break;
     case itHex:
     case itOct:
-    case itBin: s = PatternText(bits, FInFormat); break;
+    case itBin:
+      s = PatternText(bits, FInFormat);
+      break;
   }
   SetEditText(s);
   // A refused edit restores the value set here, not an older text.
@@ -112,10 +122,14 @@ void TNumIO::SetLabValue(double Value) {
 
 int32_t TNumIO::ScannerSepMode() const {
   switch (FDecPSep) {
-    case dsDot: return 1;
-    case dsComma: return 2;
-    case dsBoth: return 3;
-    case dsSystem: break;
+    case dsDot:
+      return 1;
+    case dsComma:
+      return 2;
+    case dsBoth:
+      return 3;
+    case dsSystem:
+      break;
   }
   return plat::FormatSettings().DecimalSeparator == ',' ? 2 : 1;
 }
@@ -146,8 +160,7 @@ bool TNumIO::ConvertNumString(const std::string& Text, double& Value, int32_t Se
     case itExp: {
       // An exponent still being typed ('1e', '2.5e-') counts as none.
       const size_t e = s.find('e');
-      if (e != std::string::npos &&
-          (e + 1 == s.size() || (e + 2 == s.size() && (s[e + 1] == '+' || s[e + 1] == '-'))))
+      if (e != std::string::npos && (e + 1 == s.size() || (e + 2 == s.size() && (s[e + 1] == '+' || s[e + 1] == '-'))))
         s.erase(e);
       Value = Qel_math1::ScanFPNum(s, true, SepMode, pos);
       return pos == static_cast<int32_t>(s.size()) + 1;
@@ -165,7 +178,7 @@ bool TNumIO::ConvertNumString(const std::string& Text, double& Value, int32_t Se
     case itBin: {
       // A lone prefix is a number being typed and reads as 0.
       if (digits.empty()) return Text.size() > 0 && FInFormat == itDynamic;
-      const bool valid = format == itHex ? Qel_math1::IsValidHex(digits)
+      const bool valid = format == itHex   ? Qel_math1::IsValidHex(digits)
                          : format == itOct ? Qel_math1::IsValidOct(digits)
                                            : Qel_math1::IsValidBin(digits);
       if (!valid || !detail::BaseDigitsFit32(digits, format == itHex ? 4 : format == itOct ? 3 : 1)) return false;
@@ -174,7 +187,8 @@ bool TNumIO::ConvertNumString(const std::string& Text, double& Value, int32_t Se
                                 : Qel_math1::ScanBin(digits, pos);
       return true;
     }
-    case itDynamic: break;
+    case itDynamic:
+      break;
   }
   return false;
 }

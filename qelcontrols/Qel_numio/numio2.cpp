@@ -135,15 +135,19 @@ double TNumIO2::GetNioValue() const {
   switch (FInputFormat) {
     case itExp:
     case itFloat:
-    case itFixPoint: return Qel_math1::ScanFPNum(s, true, 3, pos);
+    case itFixPoint:
+      return Qel_math1::ScanFPNum(s, true, 3, pos);
     case itInt: {
       if (s.empty() || !Qel_math1::IsValidDecInt(s)) return 0;
       plat::Integer v = 0;
       return plat::TryStrToInt(s, v) ? v : 2147483647.0;
     }
-    case itHex: return Qel_math1::ScanHex(s, pos);
-    case itOct: return Qel_math1::ScanOctal(s, pos);
-    case itBin: return Qel_math1::ScanBin(s, pos);
+    case itHex:
+      return Qel_math1::ScanHex(s, pos);
+    case itOct:
+      return Qel_math1::ScanOctal(s, pos);
+    case itBin:
+      return Qel_math1::ScanBin(s, pos);
     case itDynamic: {
       if (s.empty()) return 0;
       const std::string rest = s.substr(1);
@@ -160,9 +164,13 @@ void TNumIO2::SetNioValue(double X) {
   using namespace detail;
   const int32_t bits = RoundToBits32(X);
   switch (FInputFormat) {
-    case itExp: FInBuffer = SciText(X, FSigDig + 6); break;
+    case itExp:
+      FInBuffer = SciText(X, FSigDig + 6);
+      break;
     case itFloat:
-    case itFixPoint: FInBuffer = Qel_stringl::strff(X, 1, FDecP); break;
+    case itFixPoint:
+      FInBuffer = Qel_stringl::strff(X, 1, FDecP);
+      break;
     case itInt:
     case itDynamic: {
       const double r = std::isnan(X) ? 0 : std::clamp(X, -9.2e18, 9.2e18);
@@ -171,7 +179,9 @@ void TNumIO2::SetNioValue(double X) {
     }
     case itHex:
     case itOct:
-    case itBin: FInBuffer = PatternText(bits, FInputFormat); break;
+    case itBin:
+      FInBuffer = PatternText(bits, FInputFormat);
+      break;
   }
   // The caret and the selection stay, but inside the text.
   const auto len = static_cast<int32_t>(FInBuffer.size());
@@ -183,23 +193,27 @@ void TNumIO2::SetNioValue(double X) {
 
 int32_t TNumIO2::GetNioIntValue() const {
   const double v = GetNioValue();
-  if (v > 2147483647.0 || v < -2147483648.0)
-    throw EQELNumIO2Error(ComponentMessage(Name(), "integer overflow"));
+  if (v > 2147483647.0 || v < -2147483648.0) throw EQELNumIO2Error(ComponentMessage(Name(), "integer overflow"));
   return static_cast<int32_t>(plat::Round(v));
 }
 
 bool TNumIO2::CheckValidity(const std::string& Instring) const {
   const std::string& s = Instring;
   switch (FInputFormat) {
-    case itExp: return Qel_math1::IsValidDouble(s, true, FDecPSep);
-    case itFloat: return Qel_math1::IsValidFPNum(s, FDecPSep);
+    case itExp:
+      return Qel_math1::IsValidDouble(s, true, FDecPSep);
+    case itFloat:
+      return Qel_math1::IsValidFPNum(s, FDecPSep);
     case itFixPoint:
-      return Qel_math1::IsValidFPNum(s, FDecPSep) &&
-             plat::Pos(".", s) == static_cast<int32_t>(s.size()) - FDecP;
-    case itInt: return Qel_math1::IsValidDecInt(s);
-    case itHex: return Qel_math1::IsValidHex(s);
-    case itOct: return Qel_math1::IsValidOct(s);
-    case itBin: return Qel_math1::IsValidBin(s);
+      return Qel_math1::IsValidFPNum(s, FDecPSep) && plat::Pos(".", s) == static_cast<int32_t>(s.size()) - FDecP;
+    case itInt:
+      return Qel_math1::IsValidDecInt(s);
+    case itHex:
+      return Qel_math1::IsValidHex(s);
+    case itOct:
+      return Qel_math1::IsValidOct(s);
+    case itBin:
+      return Qel_math1::IsValidBin(s);
     case itDynamic:
       if (s.empty()) return false;
       if (s[0] == '$') return Qel_math1::IsValidHex(s.substr(1));
@@ -455,9 +469,12 @@ int32_t TNumIO2::CharPosToXCoords(int32_t N) const {
   const int32_t w = TextW(FInBuffer);
   const int32_t cw = TextW(FInBuffer.substr(0, static_cast<size_t>(std::max(N, 0))));
   switch (FAlignment) {
-    case plat::taLeftJustify: return cw + FLeftSpace + 4;
-    case plat::taRightJustify: return cw + FLeftSpace + FTextBoxWidth - w - 2;
-    case plat::taCenter: break;
+    case plat::taLeftJustify:
+      return cw + FLeftSpace + 4;
+    case plat::taRightJustify:
+      return cw + FLeftSpace + FTextBoxWidth - w - 2;
+    case plat::taCenter:
+      break;
   }
   return cw + FLeftSpace + (FTextBoxWidth - w) / 2 + 2;
 }
@@ -470,9 +487,15 @@ int32_t TNumIO2::XCoordsToCharPos(int32_t X) const {
   const int32_t a = std::max(w / len, 1);
   int32_t c = 0;
   switch (FAlignment) {
-    case plat::taLeftJustify: c = X - FLeftSpace - 3; break;
-    case plat::taRightJustify: c = X + w - FLeftSpace - FTextBoxWidth + 3; break;
-    case plat::taCenter: c = X - FLeftSpace - (FTextBoxWidth - w) / 2 - 1; break;
+    case plat::taLeftJustify:
+      c = X - FLeftSpace - 3;
+      break;
+    case plat::taRightJustify:
+      c = X + w - FLeftSpace - FTextBoxWidth + 3;
+      break;
+    case plat::taCenter:
+      c = X - FLeftSpace - (FTextBoxWidth - w) / 2 - 1;
+      break;
   }
   c = std::max(c, 0);
   return std::min((std::min(w, c) + a / 2) / a, len);
@@ -480,8 +503,9 @@ int32_t TNumIO2::XCoordsToCharPos(int32_t X) const {
 
 double TNumIO2::GaugeValueAt(int32_t X) const {
   // A control narrower than its gauge margin leaves no strip to divide by.
-  double v = FGaugeWidth <= 0 ? FMinimum
-                              : FMinimum + static_cast<double>(X - FGaugeLeftMarg) / FGaugeWidth * (FMaximum - FMinimum);
+  double v = FGaugeWidth <= 0
+                 ? FMinimum
+                 : FMinimum + static_cast<double>(X - FGaugeLeftMarg) / FGaugeWidth * (FMaximum - FMinimum);
   if (ButtonPivots.size() == 1) {
     v = ButtonPivots[0];
   } else if (!ButtonPivots.empty()) {
@@ -532,7 +556,8 @@ void TNumIO2::WndProc(plat::TMessage& Message) {
       plat::TCustomControl::WndProc(Message);
       if (!FReadOnly) UpdateTimer();
       return;
-    default: break;
+    default:
+      break;
   }
   plat::TCustomControl::WndProc(Message);
 }
@@ -562,9 +587,12 @@ void TNumIO2::KeyDownNio(plat::Word Key) {
   const bool hasSel = FSelBegin < FSelEnd;
   const auto len = [this] { return static_cast<int32_t>(FInBuffer.size()); };
   if (FKeyCntrl) {
-    const std::string selected = FInBuffer.substr(static_cast<size_t>(FSelBegin), static_cast<size_t>(FSelEnd - FSelBegin));
+    const std::string selected =
+        FInBuffer.substr(static_cast<size_t>(FSelBegin), static_cast<size_t>(FSelEnd - FSelBegin));
     switch (Key) {
-      case 'C': plat::Clipboard()->SetAsText(selected); break;
+      case 'C':
+        plat::Clipboard()->SetAsText(selected);
+        break;
       case 'X':
         plat::Clipboard()->SetAsText(selected);
         DeleteSelection(true);
@@ -597,8 +625,12 @@ void TNumIO2::KeyDownNio(plat::Word Key) {
       case plat::VK_TAB:
         if (Parent()) Parent()->Perform(plat::WM_NEXTDLGCTL, 0, 0);
         break;
-      case plat::VK_END: FCaretPos = len(); break;
-      case plat::VK_HOME: FCaretPos = 0; break;
+      case plat::VK_END:
+        FCaretPos = len();
+        break;
+      case plat::VK_HOME:
+        FCaretPos = 0;
+        break;
       case plat::VK_LEFT:
       case plat::VK_UP:
         if (FCaretPos > 0) --FCaretPos;
@@ -616,16 +648,27 @@ void TNumIO2::KeyDownNio(plat::Word Key) {
         changed = true;
         break;
       case plat::VK_ADD:
-      case plat::VK_OEM_PLUS: ch = '+'; break;
+      case plat::VK_OEM_PLUS:
+        ch = '+';
+        break;
       case plat::VK_SUBTRACT:
-      case plat::VK_OEM_MINUS: ch = '-'; break;
+      case plat::VK_OEM_MINUS:
+        ch = '-';
+        break;
       case plat::VK_DECIMAL:
-      case plat::VK_OEM_COMMA: ch = ','; break;
-      case plat::VK_OEM_PERIOD: ch = '.'; break;
+      case plat::VK_OEM_COMMA:
+        ch = ',';
+        break;
+      case plat::VK_OEM_PERIOD:
+        ch = '.';
+        break;
       default:
-        if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'F')) ch = static_cast<char>(Key);
-        else if (Key >= plat::VK_NUMPAD0 && Key <= plat::VK_NUMPAD9) ch = static_cast<char>('0' + Key - plat::VK_NUMPAD0);
-        else if (FBeep) plat::MessageBeep(0xFFFF);
+        if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'F'))
+          ch = static_cast<char>(Key);
+        else if (Key >= plat::VK_NUMPAD0 && Key <= plat::VK_NUMPAD9)
+          ch = static_cast<char>('0' + Key - plat::VK_NUMPAD0);
+        else if (FBeep)
+          plat::MessageBeep(0xFFFF);
         break;
     }
     if (ch != 0) {
@@ -684,10 +727,11 @@ void TNumIO2::MouseMove(plat::TShiftState Shift, int32_t X, int32_t Y) {
     const int32_t gs = GaugeStrip();
     if (Y > 0 && Y < Height() - gs) {
       const int32_t p = XCoordsToCharPos(X);
-      if (p > FSelBegin) SetSelEnd(p);
-      else SetSelBegin(p);
-    } else if (FGaugeVisib && Y > Height() - gs && X >= FGaugeLeftMarg - 1 &&
-               X <= FGaugeLeftMarg + FGaugeWidth + 1) {
+      if (p > FSelBegin)
+        SetSelEnd(p);
+      else
+        SetSelBegin(p);
+    } else if (FGaugeVisib && Y > Height() - gs && X >= FGaugeLeftMarg - 1 && X <= FGaugeLeftMarg + FGaugeWidth + 1) {
       const double v = GaugeValueAt(X);
       SetNioValue(v);
       FValueChanged = true;

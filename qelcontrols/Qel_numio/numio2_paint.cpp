@@ -33,8 +33,8 @@ void Run(plat::TCanvas* C, TColor Color, int32_t X1, int32_t X2, int32_t Y) { Li
 
 // The frame of a box covering columns L..R-1 and rows T..B-1: the outline, then the inner
 // top-left and the outer bottom-right lines of the style.
-void TNumIO2::DrawBoxFrame(plat::TCanvas* C, TFrameStyle Style, TColor SimpleColor, int32_t L, int32_t T,
-                           int32_t R, int32_t B) const {
+void TNumIO2::DrawBoxFrame(plat::TCanvas* C, TFrameStyle Style, TColor SimpleColor, int32_t L, int32_t T, int32_t R,
+                           int32_t B) const {
   if (Style == fsNone) return;
   TColor outline = FColGrayLine, inner = 0, outer = 0;
   bool bevel = true;
@@ -43,11 +43,23 @@ void TNumIO2::DrawBoxFrame(plat::TCanvas* C, TFrameStyle Style, TColor SimpleCol
       outline = SimpleColor;
       bevel = false;
       break;
-    case fsLowered: inner = FColBlackLine; outer = FColWhiteLine; break;
-    case fsRaised: inner = FColWhiteLine; outer = FColBlackLine; break;
-    case fsEmbossed: outline = FColWhiteLine; inner = outer = FColGrayLine; break;
-    case fsEngraved: inner = outer = FColWhiteLine; break;
-    case fsNone: break;
+    case fsLowered:
+      inner = FColBlackLine;
+      outer = FColWhiteLine;
+      break;
+    case fsRaised:
+      inner = FColWhiteLine;
+      outer = FColBlackLine;
+      break;
+    case fsEmbossed:
+      outline = FColWhiteLine;
+      inner = outer = FColGrayLine;
+      break;
+    case fsEngraved:
+      inner = outer = FColWhiteLine;
+      break;
+    case fsNone:
+      break;
   }
   Line(C, outline, L, B - 1, L, T);
   C->LineTo(R - 1, T);

@@ -41,8 +41,21 @@
 namespace Qel_numlab {
 
 enum TDisplay {
-  dtFloat, dtFixP, dtExp, dtHex, dtZeroInt, dtInt, dtDateTime, dtState, dtBin, dtOct,
-  dtDeg, dtDegMin, dtDegMinSec, dtEEng, dtEEngNoDP
+  dtFloat,
+  dtFixP,
+  dtExp,
+  dtHex,
+  dtZeroInt,
+  dtInt,
+  dtDateTime,
+  dtState,
+  dtBin,
+  dtOct,
+  dtDeg,
+  dtDegMin,
+  dtDegMinSec,
+  dtEEng,
+  dtEEngNoDP
 };
 
 using TBeforeDisplayEvent = std::function<void(plat::TObject* Sender, std::string& Text)>;

@@ -110,8 +110,10 @@ void TNumLab::Assign(TPersistent* Source) {
 }
 
 void TNumLab::AssignTo(TPersistent* Dest) {
-  if (dynamic_cast<TNumLab*>(Dest)) Dest->Assign(this);
-  else TGraphicControl::AssignTo(Dest);
+  if (dynamic_cast<TNumLab*>(Dest))
+    Dest->Assign(this);
+  else
+    TGraphicControl::AssignTo(Dest);
 }
 
 void TNumLab::SetValue(double V) {
@@ -161,8 +163,10 @@ void TNumLab::SetColorScheme(TColorScheme V) {
 void TNumLab::SetTransparent(bool V) {
   if (V == FTransParent) return;
   FTransParent = V;
-  if (V) Invalidate();
-  else Paint();
+  if (V)
+    Invalidate();
+  else
+    Paint();
 }
 
 void TNumLab::SetEnabled(bool V) {
@@ -183,9 +187,12 @@ std::string TNumLab::FormatValue(bool& Overflow) const {
   const double v = FLabValue;
   Int64 n = 0;
   switch (FDisplayType) {
-    case dtFloat: return Format("%*.*g", {1, FDecP, v});
-    case dtFixP: return Format("%*.*f", {1, FDecP, v});
-    case dtExp: return Format("%*.*e", {1, FDecP, v});
+    case dtFloat:
+      return Format("%*.*g", {1, FDecP, v});
+    case dtFixP:
+      return Format("%*.*f", {1, FDecP, v});
+    case dtExp:
+      return Format("%*.*e", {1, FDecP, v});
     case dtInt:
     case dtZeroInt:
     case dtHex:
@@ -198,13 +205,18 @@ std::string TNumLab::FormatValue(bool& Overflow) const {
       if (FDisplayType == dtInt) return Format("%*.*d", {1, 0, static_cast<long long>(n)});
       if (FDisplayType == dtZeroInt) return Format("%*.*d", {1, FDecP, static_cast<long long>(n)});
       return Digits(n, FDisplayType == dtHex ? 16 : FDisplayType == dtBin ? 2 : 8, FDecP);
-    case dtDateTime: return FormatDateTime(FDtFormat, v);
-    case dtState: return FStateText;
+    case dtDateTime:
+      return FormatDateTime(FDtFormat, v);
+    case dtState:
+      return FStateText;
     case dtDeg:
     case dtDegMin:
-    case dtDegMinSec: return Degrees(v, FDisplayType, FDecP);
-    case dtEEng: return Engineering(v, FDecP);
-    case dtEEngNoDP: return Engineering(v, 0);
+    case dtDegMinSec:
+      return Degrees(v, FDisplayType, FDecP);
+    case dtEEng:
+      return Engineering(v, FDecP);
+    case dtEEngNoDP:
+      return Engineering(v, 0);
   }
   return std::string();
 }
@@ -212,8 +224,8 @@ std::string TNumLab::FormatValue(bool& Overflow) const {
 std::string TNumLab::DisplayText() {
   bool overflow;
   std::string text = FormatValue(overflow);
-  const bool plain = FDisplayType == dtHex || FDisplayType == dtDateTime || FDisplayType == dtState ||
-                     FDisplayType == dtBin;
+  const bool plain =
+      FDisplayType == dtHex || FDisplayType == dtDateTime || FDisplayType == dtState || FDisplayType == dtBin;
   if (!plain && !overflow) {
     for (char& c : text)
       if (FComma ? c == '.' : c == ',') c = FComma ? ',' : '.';
@@ -275,7 +287,9 @@ void TNumLab::Paint() {
     if (bc->TextWidth(text) > LW - 6 && FDisplayType != dtState) text = FOverFlowIndi;
     const Integer TW = bc->TextWidth(text);
     bc->Font()->SetColor(FEnabled ? FColorLabText : clBtnShadow);
-    Integer x = FAlignment == taLeftJustify ? LS + 4 : FAlignment == taRightJustify ? LS + LW - TW - 2 : LS + 2 + (LW - TW) / 2;
+    Integer x = FAlignment == taLeftJustify    ? LS + 4
+                : FAlignment == taRightJustify ? LS + LW - TW - 2
+                                               : LS + 2 + (LW - TW) / 2;
     bc->TextRect({LS + 3, 2, LS + LW - 1, H - 3}, x, ty, text);
   }
 

@@ -33,10 +33,30 @@
 namespace Qel_onoffbut {
 
 enum TOnOffButStyle {
-  oobsUser, oobsCheckbox, oobsRadioBut, oobsSlideTB, oobsSlideLR, oobsColSlideTB, oobsColSlideLR,
-  oobsLedRedGreen, oobsArrowTopRgt, oobsArrowUpDown, oobsArrowLeftRight, oobsTrafficLPed, oobsBeveledLed,
-  oobsSmileyYellow, oobsSmileyRedGrn, oobsBulb, oobsButLamp, oobsHDLeft, oobsHDRight, oobsUser1, oobsUser2,
-  oobsUser3, oobsUser4, oobsUser5
+  oobsUser,
+  oobsCheckbox,
+  oobsRadioBut,
+  oobsSlideTB,
+  oobsSlideLR,
+  oobsColSlideTB,
+  oobsColSlideLR,
+  oobsLedRedGreen,
+  oobsArrowTopRgt,
+  oobsArrowUpDown,
+  oobsArrowLeftRight,
+  oobsTrafficLPed,
+  oobsBeveledLed,
+  oobsSmileyYellow,
+  oobsSmileyRedGrn,
+  oobsBulb,
+  oobsButLamp,
+  oobsHDLeft,
+  oobsHDRight,
+  oobsUser1,
+  oobsUser2,
+  oobsUser3,
+  oobsUser4,
+  oobsUser5
 };
 enum TOOButMouseAction { oomaNone, oomaFocused, oomaPlain };
 enum TOOButMode { oobmNormalBut, oobmSpeedBut };

@@ -13,9 +13,9 @@ namespace {
 
 // The glyph sheet of each style, by ordinal (oobsUser has none).
 constexpr const char* SheetNames[] = {
-    nullptr,      "CHECKBOX",   "RADIOBUT", "SLIDETOPBOT", "SLIDELFTRGT", "COLSLIDETB", "COLSLIDELR", "LEDREDGREEN",
-    "ARROWTR",    "ARROWUD",    "ARROWLR",  "TRAFFICLGT",  "BEVELEDLED",  "SMILEYS",    "SMILEYRG",   "BULB",
-    "BUTLAMP",    "HDLEFT",     "HDRIGHT",  "USER1",       "USER2",       "USER3",      "USER4",      "USER5"};
+    nullptr,   "CHECKBOX", "RADIOBUT", "SLIDETOPBOT", "SLIDELFTRGT", "COLSLIDETB", "COLSLIDELR", "LEDREDGREEN",
+    "ARROWTR", "ARROWUD",  "ARROWLR",  "TRAFFICLGT",  "BEVELEDLED",  "SMILEYS",    "SMILEYRG",   "BULB",
+    "BUTLAMP", "HDLEFT",   "HDRIGHT",  "USER1",       "USER2",       "USER3",      "USER4",      "USER5"};
 
 constexpr const char* TextSample = "(8g]}\xC3\x9C\xC3\x84\xC2\xA7";  // "(8g]}ÜÄ§"
 
@@ -192,17 +192,39 @@ bool Change(T& field, const T& value) {
 }
 }  // namespace
 
-void TOnOffBut::SetLeftText(const String& Value) { if (Change(FLeftText, Value)) Invalidate(); }
-void TOnOffBut::SetTopText(const String& Value) { if (Change(FTopText, Value)) Invalidate(); }
-void TOnOffBut::SetBottomText(const String& Value) { if (Change(FBottomText, Value)) Invalidate(); }
-void TOnOffBut::SetRightText(const String& Value) { if (Change(FRightText, Value)) Invalidate(); }
-void TOnOffBut::SetLeftTextAlignment(TAlignment Value) { if (Change(FLTAlignment, Value)) Invalidate(); }
-void TOnOffBut::SetTopTextAlignment(TAlignment Value) { if (Change(FTTAlignment, Value)) Invalidate(); }
-void TOnOffBut::SetBottomTextAlignment(TAlignment Value) { if (Change(FBTAlignment, Value)) Invalidate(); }
-void TOnOffBut::SetRightTextAlignment(TAlignment Value) { if (Change(FRTAlignment, Value)) Invalidate(); }
-void TOnOffBut::SetColorBackgnd(TColor Value) { if (Change(FColorBakG, Value)) Redraw(); }
-void TOnOffBut::SetColorText(TColor Value) { if (Change(FColorTxt, Value)) Redraw(); }
-void TOnOffBut::SetFrameStyle(TFrameStyle Value) { if (Change(FFrameStyle, Value)) Redraw(); }
+void TOnOffBut::SetLeftText(const String& Value) {
+  if (Change(FLeftText, Value)) Invalidate();
+}
+void TOnOffBut::SetTopText(const String& Value) {
+  if (Change(FTopText, Value)) Invalidate();
+}
+void TOnOffBut::SetBottomText(const String& Value) {
+  if (Change(FBottomText, Value)) Invalidate();
+}
+void TOnOffBut::SetRightText(const String& Value) {
+  if (Change(FRightText, Value)) Invalidate();
+}
+void TOnOffBut::SetLeftTextAlignment(TAlignment Value) {
+  if (Change(FLTAlignment, Value)) Invalidate();
+}
+void TOnOffBut::SetTopTextAlignment(TAlignment Value) {
+  if (Change(FTTAlignment, Value)) Invalidate();
+}
+void TOnOffBut::SetBottomTextAlignment(TAlignment Value) {
+  if (Change(FBTAlignment, Value)) Invalidate();
+}
+void TOnOffBut::SetRightTextAlignment(TAlignment Value) {
+  if (Change(FRTAlignment, Value)) Invalidate();
+}
+void TOnOffBut::SetColorBackgnd(TColor Value) {
+  if (Change(FColorBakG, Value)) Redraw();
+}
+void TOnOffBut::SetColorText(TColor Value) {
+  if (Change(FColorTxt, Value)) Redraw();
+}
+void TOnOffBut::SetFrameStyle(TFrameStyle Value) {
+  if (Change(FFrameStyle, Value)) Redraw();
+}
 
 void TOnOffBut::SetColorScheme(TColorScheme Value) {
   if (Value == FColorScheme) return;
@@ -340,7 +362,9 @@ void TOnOffBut::Paint() {
         y = TS + (GH - h) / 2;
         break;
       case 1:  // right
-        x = al == taLeftJustify ? LS + GW + 4 : al == taRightJustify ? W - tw - 4 : (W - tw - LS - GW) / 2 + LS + GW + 1;
+        x = al == taLeftJustify    ? LS + GW + 4
+            : al == taRightJustify ? W - tw - 4
+                                   : (W - tw - LS - GW) / 2 + LS + GW + 1;
         y = TS + (GH - h) / 2;
         break;
       default:  // top (2), bottom (3)

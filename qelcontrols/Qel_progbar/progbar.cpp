@@ -29,8 +29,10 @@ TProgBar::TProgBar(TComponent* AOwner)
 TProgBar::~TProgBar() { FTimer.reset(); }
 
 void TProgBar::AssignTo(TPersistent* Dest) {
-  if (auto* d = dynamic_cast<TProgBar*>(Dest)) d->Assign(this);
-  else TGraphicControl::AssignTo(Dest);
+  if (auto* d = dynamic_cast<TProgBar*>(Dest))
+    d->Assign(this);
+  else
+    TGraphicControl::AssignTo(Dest);
 }
 
 void TProgBar::Assign(TPersistent* Source) {
@@ -105,8 +107,10 @@ void TProgBar::SetAutoInc(bool V) {
   if (V == FTimerEnabled) return;
   FTimerEnabled = V;
   if (Designing()) return;
-  if (V) InitTimer();
-  else FTimer->Stop();
+  if (V)
+    InitTimer();
+  else
+    FTimer->Stop();
 }
 
 void TProgBar::SetAutoIncStep(double V) {
@@ -283,10 +287,17 @@ void TProgBar::DrawOwnFrame(TCanvas* C, TFrameStyle Style, int32_t L, int32_t T,
     outline(FColGrayLine, L, T, R - 1, B - 1);
   };
   switch (Style) {
-    case fsNone: return;
-    case fsSimple: outline(FColGrayLine, L, T, R, B); return;
-    case fsLowered: bevel(FColBlackLine, FColWhiteLine); break;
-    case fsRaised: bevel(FColWhiteLine, FColBlackLine); break;
+    case fsNone:
+      return;
+    case fsSimple:
+      outline(FColGrayLine, L, T, R, B);
+      return;
+    case fsLowered:
+      bevel(FColBlackLine, FColWhiteLine);
+      break;
+    case fsRaised:
+      bevel(FColWhiteLine, FColBlackLine);
+      break;
     case fsEmbossed:
       outline(FColGrayLine, L + 1, T + 1, R, B);
       outline(FColWhiteLine, L, T, R - 1, B - 1);
@@ -312,9 +323,15 @@ void TProgBar::DrawBar(TCanvas* C, int32_t W, int32_t H) {
   auto entry = [&](int32_t h) -> int32_t {
     double k = 0;
     switch (FColorMapMode) {
-      case cgmCover: k = RoundI(h * 1023.0 / S); break;
-      case cgmStretch: k = RoundI(h * 1023.0 / L); break;
-      case cgmMove: k = RoundI(h * 1023.0 / S) - RoundI((L - 1) * 1023.0 / S) + 1023; break;
+      case cgmCover:
+        k = RoundI(h * 1023.0 / S);
+        break;
+      case cgmStretch:
+        k = RoundI(h * 1023.0 / L);
+        break;
+      case cgmMove:
+        k = RoundI(h * 1023.0 / S) - RoundI((L - 1) * 1023.0 / S) + 1023;
+        break;
     }
     return static_cast<int32_t>(std::clamp(k, 0.0, 1023.0));
   };
@@ -322,10 +339,18 @@ void TProgBar::DrawBar(TCanvas* C, int32_t W, int32_t H) {
   // The bar's rectangle.
   int32_t bl = left, bt = top, br = right, bb = bottom;
   switch (FDirection) {
-    case dirUpward: bt = bottom - L; break;
-    case dirDownward: bb = top + L; break;
-    case dirRightward: br = left + L; break;
-    case dirLeftward: bl = right - L; break;
+    case dirUpward:
+      bt = bottom - L;
+      break;
+    case dirDownward:
+      bb = top + L;
+      break;
+    case dirRightward:
+      br = left + L;
+      break;
+    case dirLeftward:
+      bl = right - L;
+      break;
   }
   if (L > 0) {
     if (!FColorGrad) {
@@ -337,19 +362,35 @@ void TProgBar::DrawBar(TCanvas* C, int32_t W, int32_t H) {
       // A bar past Max runs beyond the control: only the lines inside it are drawn.
       int32_t inside = 0;
       switch (FDirection) {
-        case dirUpward: inside = bottom; break;
-        case dirDownward: inside = H - top; break;
-        case dirRightward: inside = W - left; break;
-        case dirLeftward: inside = right; break;
+        case dirUpward:
+          inside = bottom;
+          break;
+        case dirDownward:
+          inside = H - top;
+          break;
+        case dirRightward:
+          inside = W - left;
+          break;
+        case dirLeftward:
+          inside = right;
+          break;
       }
       const int32_t lines = std::min(L, inside);
       for (int32_t h = 0; h < lines; ++h) {
         const TColor col = FBarColorArray[entry(h)];
         switch (FDirection) {
-          case dirUpward: DrawLine(C, left, bottom - h - 1, right, bottom - h - 1, col); break;
-          case dirDownward: DrawLine(C, left, top + h, right, top + h, col); break;
-          case dirRightward: DrawLine(C, left + h, top, left + h, bottom, col); break;
-          case dirLeftward: DrawLine(C, right - h - 1, top, right - h - 1, bottom, col); break;
+          case dirUpward:
+            DrawLine(C, left, bottom - h - 1, right, bottom - h - 1, col);
+            break;
+          case dirDownward:
+            DrawLine(C, left, top + h, right, top + h, col);
+            break;
+          case dirRightward:
+            DrawLine(C, left + h, top, left + h, bottom, col);
+            break;
+          case dirLeftward:
+            DrawLine(C, right - h - 1, top, right - h - 1, bottom, col);
+            break;
         }
       }
     }

@@ -31,7 +31,8 @@ void Span(const TRDCharMatrix& M, int32_t code, int32_t& first, int32_t& last) {
 
 std::string Utf8Of(int32_t code) {
   std::string s;
-  if (code < 0x80) s += static_cast<char>(code);
+  if (code < 0x80)
+    s += static_cast<char>(code);
   else {
     s += static_cast<char>(0xC0 | (code >> 6));
     s += static_cast<char>(0x80 | (code & 0x3F));
@@ -53,8 +54,10 @@ TRasterLab::TRasterLab(TComponent* AOwner)
 TRasterLab::~TRasterLab() { FTimer.reset(); }
 
 void TRasterLab::AssignTo(TPersistent* Dest) {
-  if (auto* d = dynamic_cast<TRasterLab*>(Dest)) d->Assign(this);
-  else TGraphicControl::AssignTo(Dest);
+  if (auto* d = dynamic_cast<TRasterLab*>(Dest))
+    d->Assign(this);
+  else
+    TGraphicControl::AssignTo(Dest);
 }
 
 void TRasterLab::Assign(TPersistent* Source) {
@@ -160,10 +163,13 @@ int32_t TRasterLab::CalcTextBitLength(const std::string& Text) const {
 
 int32_t TRasterLab::FrameAllowance() const {
   switch (FFrameStyle) {
-    case fsNone: return 0;
+    case fsNone:
+      return 0;
     case fsEmbossed:
-    case fsEngraved: return 2;
-    default: return 1;
+    case fsEngraved:
+      return 2;
+    default:
+      return 1;
   }
 }
 
@@ -232,8 +238,10 @@ void TRasterLab::SetAutoHeight(bool Value) {
 void TRasterLab::SetAutoCenter(bool Value) {
   if (Value == FAutoCenter) return;
   FAutoCenter = Value;
-  if (Value) AdjustAutoCenter();
-  else FXPos = 1;
+  if (Value)
+    AdjustAutoCenter();
+  else
+    FXPos = 1;
   Paint();
 }
 
@@ -352,8 +360,10 @@ int32_t TRasterLab::PaintChar(TCanvas* Canvas, const TRDCharMatrix& CMat, int32_
     for (int32_t c = std::max(first, 0); c <= last; ++c) {
       if (((word >> c) & 1u) == 0) continue;
       const int32_t x = X + (c - first) * pitch, y = Y + r * pitch;
-      if (DotSize == 1) Canvas->SetPixels(x, y, ColorOn);
-      else Canvas->Rectangle(x, y, x + DotSize, y + DotSize);
+      if (DotSize == 1)
+        Canvas->SetPixels(x, y, ColorOn);
+      else
+        Canvas->Rectangle(x, y, x + DotSize, y + DotSize);
     }
   }
   return (last - first + 1) * pitch;
@@ -373,7 +383,8 @@ void TRasterLab::PaintString(TCanvas* Canvas, const TRDCharMatrix& CMat, int32_t
   };
   strip();
   for (char32_t ch : plat::DecodeUtf8(Text)) {
-    const int32_t w = PaintChar(Canvas, CMat, x, Y, ch, DotSize, DotSpacing, ColorOn, ColorOff, ColorBakG, !Proportional);
+    const int32_t w =
+        PaintChar(Canvas, CMat, x, Y, ch, DotSize, DotSpacing, ColorOn, ColorOff, ColorBakG, !Proportional);
     x += Proportional ? w + pitch : (CMat.FontWidth + 1) * pitch;
     strip();
   }
@@ -392,8 +403,10 @@ void TRasterLab::Paint() {
   c->Brush()->SetStyle(bsSolid);
   c->Pen()->SetColor(fill);
   c->Brush()->SetColor(fill);
-  if (FFrameStyle == fsNone) c->Rectangle(0, 0, W, H);
-  else c->Rectangle(1, 1, W - 1, H - 1);
+  if (FFrameStyle == fsNone)
+    c->Rectangle(0, 0, W, H);
+  else
+    c->Rectangle(1, 1, W - 1, H - 1);
   // 2. Raster lines between the unlit dots.
   const int32_t p = Pitch();
   if (FCharBlockMode != rdbmOff) {
@@ -424,14 +437,19 @@ void TRasterLab::Paint() {
     for (++it; it != pts.end(); ++it) c->LineTo(it->X, it->Y);
   };
   switch (FFrameStyle) {
-    case fsNone: break;
-    case fsSimple: line(FColGrayLine, {{0, 0}, {W - 1, 0}, {W - 1, H - 1}, {0, H - 1}, {0, 0}}); break;
+    case fsNone:
+      break;
+    case fsSimple:
+      line(FColGrayLine, {{0, 0}, {W - 1, 0}, {W - 1, H - 1}, {0, H - 1}, {0, 0}});
+      break;
     case fsLowered:
     case fsRaised: {
       const bool lowered = FFrameStyle == fsLowered;
       line(lowered ? FColBlackLine : FColWhiteLine, {{1, H - 3}, {1, 1}, {W - 2, 1}});
-      if (lowered) line(FColWhiteLine, {{2, H - 1}, {W - 1, H - 1}, {W - 1, 0}});
-      else line(FColBlackLine, {{0, H - 1}, {W - 1, H - 1}, {W - 1, 0}});
+      if (lowered)
+        line(FColWhiteLine, {{2, H - 1}, {W - 1, H - 1}, {W - 1, 0}});
+      else
+        line(FColBlackLine, {{0, H - 1}, {W - 1, H - 1}, {W - 1, 0}});
       line(FColGrayLine, {{0, 0}, {W - 2, 0}, {W - 2, H - 2}, {0, H - 2}, {0, 0}});
       break;
     }

@@ -214,11 +214,11 @@ class TRLData : public plat::TComponent {
   std::string RawCell(int32_t c, int32_t r) const;
   void SetAllCheckmarksOfColIntern(int32_t Column, bool Checked, bool AffectEnabledRowsOnly);
   void InvertAllCheckmarksOfColIntern(int32_t Column, bool AffectEnabledRowsOnly);
-  std::string BuildClipboardText(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow,
-                                 bool AddHeader, bool FixedWidth, const std::string& Separator) const;
+  std::string BuildClipboardText(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
+                                 bool FixedWidth, const std::string& Separator) const;
 
   std::string FComment;
-  std::vector<TNameStrType> FColName;       // entry c-1 for column c
+  std::vector<TNameStrType> FColName;        // entry c-1 for column c
   std::vector<TColFmtString> FColumnFormat;  // entry c-1 for column c
   std::string FCommonHeader = "QEL Report Listview";
   std::vector<TCheckMode> FColButMode;  // entry c-1 for column c

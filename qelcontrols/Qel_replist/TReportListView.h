@@ -30,10 +30,9 @@
 namespace Qel_replist {
 
 using TCheckStateChangeEvent = std::function<void(plat::TObject* Sender, bool& State, int32_t Col, int32_t Row)>;
-using TRenderCellEvent =
-    std::function<void(plat::TObject* Sender, int32_t ACol, int32_t ARow, plat::TColor& PenColor,
-                       plat::TColor& BrushColor, plat::TColor& FontColor, plat::TFontStyles& FontStyles,
-                       std::string& Text)>;
+using TRenderCellEvent = std::function<void(plat::TObject* Sender, int32_t ACol, int32_t ARow, plat::TColor& PenColor,
+                                            plat::TColor& BrushColor, plat::TColor& FontColor,
+                                            plat::TFontStyles& FontStyles, std::string& Text)>;
 using TCursorKeyActionEvent = std::function<void(plat::TObject* Sender, plat::Word Key)>;
 using TReadCellEvent = std::function<void(plat::TObject* Sender, int32_t ACol, int32_t ARow, std::string& Text)>;
 using TRequestEditFormatEvent =
@@ -87,9 +86,13 @@ class TReportListView : public plat::TCustomDrawGrid {
   void SetCommonHeaderAlignment(plat::TAlignment Value);
 
   // ---- Appearance (each setter repaints and fires OnChangeSetup) ----
-#define QEL_RL_COLOR(Name, Field) \
+#define QEL_RL_COLOR(Name, Field)             \
   plat::TColor Name() const { return Field; } \
-  void Set##Name(plat::TColor Value) { Field = Value; Repaint(); ChangedSetup(); }
+  void Set##Name(plat::TColor Value) {        \
+    Field = Value;                            \
+    Repaint();                                \
+    ChangedSetup();                           \
+  }
   QEL_RL_COLOR(ColorCommonHd, FComHdColor)
   QEL_RL_COLOR(ColorCommonHdText, FComHdTxtColor)
   QEL_RL_COLOR(ColorColumnHdText, FColHdTxtColor)
@@ -115,15 +118,35 @@ class TReportListView : public plat::TCustomDrawGrid {
   const std::string& EmptyMessage() const { return FEmptyMsg; }
   void SetEmptyMessage(const std::string& Value);
   int32_t HighLightRow() const { return FHiLgtRow; }
-  void SetHighLightRow(int32_t Value) { FHiLgtRow = Value; Repaint(); ChangedSetup(); }
+  void SetHighLightRow(int32_t Value) {
+    FHiLgtRow = Value;
+    Repaint();
+    ChangedSetup();
+  }
   int32_t HighLightColumn() const { return FHiLgtColumn; }
-  void SetHighLightColumn(int32_t Value) { FHiLgtColumn = Value; Repaint(); ChangedSetup(); }
+  void SetHighLightColumn(int32_t Value) {
+    FHiLgtColumn = Value;
+    Repaint();
+    ChangedSetup();
+  }
   bool HighLightBold() const { return FHiLgtBold; }
-  void SetHighLightBold(bool Value) { FHiLgtBold = Value; Repaint(); ChangedSetup(); }
+  void SetHighLightBold(bool Value) {
+    FHiLgtBold = Value;
+    Repaint();
+    ChangedSetup();
+  }
   int32_t InterRowIndicatorWidth() const { return FInterRowWidth; }
-  void SetInterRowIndicatorWidth(int32_t Value) { FInterRowWidth = Value; Repaint(); ChangedSetup(); }
+  void SetInterRowIndicatorWidth(int32_t Value) {
+    FInterRowWidth = Value;
+    Repaint();
+    ChangedSetup();
+  }
   int32_t RowColPattern() const { return FRowColPattern; }
-  void SetRowColPattern(int32_t Value) { FRowColPattern = Value; Repaint(); ChangedSetup(); }
+  void SetRowColPattern(int32_t Value) {
+    FRowColPattern = Value;
+    Repaint();
+    ChangedSetup();
+  }
   int32_t InterRowIndicatorPos() const { return FInterRowIndi; }
   void SetInterRowIndicatorPos(int32_t Value);
   bool CheckMarksReadOnly() const { return FROCheckMarks; }
@@ -251,8 +274,7 @@ class TReportListView : public plat::TCustomDrawGrid {
   int32_t DetermineMaxColWidth(int32_t ColNr, bool IncludeHeader);
   void AutoColWidth(int32_t ColNr, bool IncludeHeader, int32_t Addon);
   void AutoColWidth(int32_t ColNr, bool IncludeHeader, int32_t Addon, int32_t MaxWidth);
-  void FitAllColWidths(int32_t ExpandColumn, bool IncludeHeader, int32_t Addon, int32_t MaxWidth,
-                       int32_t RightMargin);
+  void FitAllColWidths(int32_t ExpandColumn, bool IncludeHeader, int32_t Addon, int32_t MaxWidth, int32_t RightMargin);
   void ExpandColWidth(int32_t ColIx, int32_t RightMargin);
 
   // ---- Data ----

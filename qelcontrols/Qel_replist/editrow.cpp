@@ -40,11 +40,20 @@ struct TFieldStart {
 bool FieldText(TComponent* comp, std::string& text) {
   const std::string& n = comp->Name();
   if (n.find(kPrefix + "Edit") != std::string::npos) {
-    if (auto* e = dynamic_cast<TCustomEdit*>(comp)) { text = e->Text(); return true; }
+    if (auto* e = dynamic_cast<TCustomEdit*>(comp)) {
+      text = e->Text();
+      return true;
+    }
   } else if (n.find(kPrefix + "NumIO") != std::string::npos) {
-    if (auto* e = dynamic_cast<Qel_numio::TNumIO*>(comp)) { text = e->Text(); return true; }
+    if (auto* e = dynamic_cast<Qel_numio::TNumIO*>(comp)) {
+      text = e->Text();
+      return true;
+    }
   } else if (n.find(kPrefix + "CBox") != std::string::npos) {
-    if (auto* e = dynamic_cast<TComboBox*>(comp)) { text = e->Text(); return true; }
+    if (auto* e = dynamic_cast<TComboBox*>(comp)) {
+      text = e->Text();
+      return true;
+    }
   } else if (n.find(kPrefix + "DtPick") != std::string::npos) {
     if (auto* e = dynamic_cast<TDateTimePicker*>(comp)) {
       text = TDateTimePicker::FormatPicture(e->Format(), e->DateTime());
@@ -57,8 +66,7 @@ bool FieldText(TComponent* comp, std::string& text) {
 }  // namespace
 
 int32_t TReportListView::EditRowEntries(int32_t Row, int32_t PosLeft, int32_t PosTop) {
-  return EditRowEntriesIntern(Row, nullptr, PosLeft, PosTop, "Editing Row " + std::to_string(Row), "OK",
-                              "Cancel");
+  return EditRowEntriesIntern(Row, nullptr, PosLeft, PosTop, "Editing Row " + std::to_string(Row), "OK", "Cancel");
 }
 
 int32_t TReportListView::EditRowEntries(int32_t Row, int32_t PosLeft, int32_t PosTop, const std::string& FormCaption,
@@ -84,8 +92,10 @@ void TReportListView::EdRowCancelClick(TObject*) {
 
 void TReportListView::EdRowKeyPress(TObject* Sender, char& Key) {
   // Enter is OK and Esc is Cancel, as in the other dialogs.
-  if (Key == 13) EdRowOKClick(Sender);
-  else if (Key == 27) EdRowCancelClick(Sender);
+  if (Key == 13)
+    EdRowOKClick(Sender);
+  else if (Key == 27)
+    EdRowCancelClick(Sender);
 }
 
 int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm, int32_t PosLeft, int32_t PosTop,
@@ -179,8 +189,10 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm,
           int32_t pos = 1;
           cb->SetDropDownCount(Qel_stringl::ScanDecimal(K.substr(colon + 1), pos));
         }
-        if (kind == 'c') cb->SetText(cell);
-        else cb->SetItemIndex(cb->Items()->IndexOf(cell));
+        if (kind == 'c')
+          cb->SetText(cell);
+        else
+          cb->SetItemIndex(cb->Items()->IndexOf(cell));
         field = cb;
       } else if (kind == 'd') {
         auto* dp = new TDateTimePicker(form);
@@ -211,9 +223,12 @@ int32_t TReportListView::EditRowEntriesIntern(int32_t Row, TForm* ContainerForm,
         } else if (LowerCase(R).find("rix") != std::string::npos) {
           int32_t pos = 4;
           const int32_t n = Qel_stringl::ScanDecimal(R, pos);
-          if (kind == 'h') t = Qel_math1::Hex(Row, static_cast<uint8_t>(n));
-          else if (kind == 'i') t = Qel_math1::Decimal(Row, static_cast<uint8_t>(n));
-          else t = Qel_stringl::strff(Row, 1, n);
+          if (kind == 'h')
+            t = Qel_math1::Hex(Row, static_cast<uint8_t>(n));
+          else if (kind == 'i')
+            t = Qel_math1::Decimal(Row, static_cast<uint8_t>(n));
+          else
+            t = Qel_stringl::strff(Row, 1, n);
         } else {
           t = R;
         }

@@ -333,22 +333,34 @@ void TReportListView::SelectRow(int32_t RowNr) {
 }
 
 void TReportListView::SelectAllRows() {
-  { PaintHold hold(this); SetAllRowBits(TRLData::RowSelected, true); }
+  {
+    PaintHold hold(this);
+    SetAllRowBits(TRLData::RowSelected, true);
+  }
   Repaint();
   ChangedSelection();
 }
 void TReportListView::DeselectAllRows() {
-  { PaintHold hold(this); SetAllRowBits(TRLData::RowSelected, false); }
+  {
+    PaintHold hold(this);
+    SetAllRowBits(TRLData::RowSelected, false);
+  }
   Repaint();
   ChangedSelection();
 }
 void TReportListView::EnableAllRows() {
-  { PaintHold hold(this); SetAllRowBits(TRLData::RowDisabled, false); }
+  {
+    PaintHold hold(this);
+    SetAllRowBits(TRLData::RowDisabled, false);
+  }
   Repaint();
   ChangedSelection();
 }
 void TReportListView::DisableAllRows() {
-  { PaintHold hold(this); SetAllRowBits(TRLData::RowDisabled, true); }
+  {
+    PaintHold hold(this);
+    SetAllRowBits(TRLData::RowDisabled, true);
+  }
   Repaint();
   ChangedSelection();
 }
@@ -438,8 +450,7 @@ void TReportListView::CenterScrollAndSelect(int32_t Row) {
     else
       SetTopRow(std::max(Row - v / 2, 1));
     const int32_t g = Row + FixedRows() - 1;
-    if (Row >= 1 && Row <= NrOfRows())
-      SetSelection(TGridRect{FixedCols(), g, ColCount() - 1, g});
+    if (Row >= 1 && Row <= NrOfRows()) SetSelection(TGridRect{FixedCols(), g, ColCount() - 1, g});
   }
   Repaint();
 }
@@ -694,12 +705,18 @@ bool TReportListView::SetColumnOrder(const std::vector<int32_t>& ColList) {
 std::string TReportListView::GetColName(int32_t ColNr) const { return FRLData->GetColName(ColNr); }
 void TReportListView::SetColName(int32_t ColNr, const std::string& Value) {
   FRLData->SetColName(ColNr, Value);
-  if (ColNr >= 1 && ColNr <= NrOfColumns()) { Changed(); Repaint(); }
+  if (ColNr >= 1 && ColNr <= NrOfColumns()) {
+    Changed();
+    Repaint();
+  }
 }
 std::string TReportListView::GetColumnFormat(int32_t ColNr) const { return FRLData->GetColumnFormat(ColNr); }
 void TReportListView::SetColumnFormat(int32_t ColNr, const std::string& Value) {
   FRLData->SetColumnFormat(ColNr, Value);
-  if (ColNr >= 1 && ColNr <= NrOfColumns()) { Changed(); Repaint(); }
+  if (ColNr >= 1 && ColNr <= NrOfColumns()) {
+    Changed();
+    Repaint();
+  }
 }
 bool TReportListView::GetCheckedCol(int32_t ColNr) const { return FRLData->GetCheckedCol(ColNr); }
 void TReportListView::SetCheckedCol(int32_t ColNr, bool Value) {
@@ -855,17 +872,29 @@ void TReportListView::Assign(TPersistent* Source) {
   OnBeforeCheckedChange = s->OnBeforeCheckedChange;
   OnGetEditText = s->OnGetEditText;
   OnSetEditText = s->OnSetEditText;
-  FSelRowColor = s->FSelRowColor; FSelRowTextColor = s->FSelRowTextColor;
-  FSelColColor = s->FSelColColor; FSelColTextColor = s->FSelColTextColor;
-  FSelBothColor = s->FSelBothColor; FSelBothTextColor = s->FSelBothTextColor;
-  FHiLgtColor = s->FHiLgtColor; FHiLgtTextColor = s->FHiLgtTextColor; FHiLgtBold = s->FHiLgtBold;
-  FHiLgtRow = s->FHiLgtRow; FHiLgtColumn = s->FHiLgtColumn;
+  FSelRowColor = s->FSelRowColor;
+  FSelRowTextColor = s->FSelRowTextColor;
+  FSelColColor = s->FSelColColor;
+  FSelColTextColor = s->FSelColTextColor;
+  FSelBothColor = s->FSelBothColor;
+  FSelBothTextColor = s->FSelBothTextColor;
+  FHiLgtColor = s->FHiLgtColor;
+  FHiLgtTextColor = s->FHiLgtTextColor;
+  FHiLgtBold = s->FHiLgtBold;
+  FHiLgtRow = s->FHiLgtRow;
+  FHiLgtColumn = s->FHiLgtColumn;
   FSuppressPaint = s->FSuppressPaint;
-  FColorNormal = s->FColorNormal; FRColorNormal = s->FRColorNormal; FRColorShaded = s->FRColorShaded;
+  FColorNormal = s->FColorNormal;
+  FRColorNormal = s->FRColorNormal;
+  FRColorShaded = s->FRColorShaded;
   FRowColPattern = s->FRowColPattern;
   FHeaderAlignment = s->FHeaderAlignment;
-  FComHdVis = s->FComHdVis; FComHdColor = s->FComHdColor; FComHdTxtColor = s->FComHdTxtColor;
-  FColHdVis = s->FColHdVis; FColHdColor = s->FColHdColor; FColHdTxtColor = s->FColHdTxtColor;
+  FComHdVis = s->FComHdVis;
+  FComHdColor = s->FComHdColor;
+  FComHdTxtColor = s->FComHdTxtColor;
+  FColHdVis = s->FColHdVis;
+  FColHdColor = s->FColHdColor;
+  FColHdTxtColor = s->FColHdTxtColor;
   OnRequestEditFormat = s->OnRequestEditFormat;
   FShowEmptyCBx = s->FShowEmptyCBx;
   OnPercentDone = s->OnPercentDone;
@@ -875,7 +904,9 @@ void TReportListView::Assign(TPersistent* Source) {
   OnBeforeFilter = s->OnBeforeFilter;
   OnMouseWheelDown = s->OnMouseWheelDown;
   OnMouseWheelUp = s->OnMouseWheelUp;
-  FInterRowIndi = s->FInterRowIndi; FInterRowColor = s->FInterRowColor; FInterRowWidth = s->FInterRowWidth;
+  FInterRowIndi = s->FInterRowIndi;
+  FInterRowColor = s->FInterRowColor;
+  FInterRowWidth = s->FInterRowWidth;
   try {
     FRLData->Assign(s->FRLData.get());
     UpdateGridRows();

@@ -13,7 +13,10 @@ namespace Qel_replist {
 
 void TReportListView::SetEditingOption(bool On) {
   TGridOptions o = Options();
-  if (On) o.Include(goEditing); else o.Exclude(goEditing);
+  if (On)
+    o.Include(goEditing);
+  else
+    o.Exclude(goEditing);
   if (o != Options()) SetOptions(o);
 }
 
@@ -98,7 +101,10 @@ void TReportListView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
   TCustomDrawGrid::MouseUp(Button, Shift, X, Y);
   if (FRowSelectMode != 2) return;
   if (X > Width() || (Y > Height() && Button == mbLeft)) {
-    { PaintHold hold(this); SetAllRowBits(TRLData::RowSelected, false); }
+    {
+      PaintHold hold(this);
+      SetAllRowBits(TRLData::RowSelected, false);
+    }
     ChangedSelection();
   }
 }
@@ -241,12 +247,18 @@ void TReportListView::SetAllCheckmarksOfCol(int32_t Column, bool Checked) {
   SetAllCheckmarksOfCol(Column, Checked, false);
 }
 void TReportListView::SetAllCheckmarksOfCol(int32_t Column, bool Checked, bool AffectEnabledRowsOnly) {
-  { PaintHold hold(this); FRLData->SetAllCheckmarksOfColIntern(Column, Checked, AffectEnabledRowsOnly); }
+  {
+    PaintHold hold(this);
+    FRLData->SetAllCheckmarksOfColIntern(Column, Checked, AffectEnabledRowsOnly);
+  }
   Repaint();
 }
 void TReportListView::InvertAllCheckmarksOfCol(int32_t Column) { InvertAllCheckmarksOfCol(Column, false); }
 void TReportListView::InvertAllCheckmarksOfCol(int32_t Column, bool AffectEnabledRowsOnly) {
-  { PaintHold hold(this); FRLData->InvertAllCheckmarksOfColIntern(Column, AffectEnabledRowsOnly); }
+  {
+    PaintHold hold(this);
+    FRLData->InvertAllCheckmarksOfColIntern(Column, AffectEnabledRowsOnly);
+  }
   Repaint();
 }
 

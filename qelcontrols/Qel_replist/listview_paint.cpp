@@ -182,8 +182,10 @@ void TReportListView::DrawCell(Integer ACol, Integer ARow, TRect Rect, TGridDraw
       int32_t tw = cv->TextWidth(t);
       if (cv->Font()->Style().Contains(fsItalic)) tw += 2;
       int32_t x = tr.Left;
-      if (al == taRightJustify) x = tr.Right - tw;
-      else if (al == taCenter) x = (tr.Left + tr.Right) / 2 - tw / 2;
+      if (al == taRightJustify)
+        x = tr.Right - tw;
+      else if (al == taCenter)
+        x = (tr.Left + tr.Right) / 2 - tw / 2;
       cv->Brush()->SetStyle(bsClear);
       cv->TextRect(tr, x, tr.Top - 1, t);
       cv->Brush()->SetStyle(bsSolid);
@@ -241,8 +243,10 @@ void TReportListView::DrawCell(Integer ACol, Integer ARow, TRect Rect, TGridDraw
       for (size_t k = 0; k < lines.size(); ++k) {
         const int32_t w = cv->TextWidth(lines[k]);
         int32_t x = (0 + E) / 2 - w / 2;
-        if (FHeaderAlignment == taLeftJustify) x = 4;
-        else if (FHeaderAlignment == taRightJustify) x = E - w - 6;
+        if (FHeaderAlignment == taLeftJustify)
+          x = 4;
+        else if (FHeaderAlignment == taRightJustify)
+          x = E - w - 6;
         const int32_t y = T.Top + static_cast<int32_t>(k) * th;
         TRect clip{0, k == 0 ? R.Top : y, E, std::min(y + th, R.Bottom)};
         if (k == 0) clip.Bottom = R.Bottom;
@@ -283,16 +287,21 @@ void TReportListView::DrawCell(Integer ACol, Integer ARow, TRect Rect, TGridDraw
         }
         if (cv->Font()->Style().Contains(fsItalic)) w += 2;
         int32_t x = T.Left;
-        if (al == taRightJustify) x = T.Right - w;
-        else if (al == taCenter) x = (T.Left + T.Right) / 2 - w / 2;
+        if (al == taRightJustify)
+          x = T.Right - w;
+        else if (al == taCenter)
+          x = (T.Left + T.Right) / 2 - w / 2;
         const int32_t y = T.Top + static_cast<int32_t>(k) * th;
         TRect clip{R.Left, k == 0 ? R.Top : y, R.Right, std::min(y + th, R.Bottom)};
         if (k == 0) clip.Bottom = R.Bottom;
         if (clip.Bottom > clip.Top) cv->TextRect(clip, x, y - 1, l);
         if (k == 0) {
-          if (al == taLeftJustify) a = w + 10;
-          else if (al == taRightJustify) a = T.Right - T.Left - w - 12;
-          else a = (T.Right - T.Left) / 2 + w / 2 + 10;
+          if (al == taLeftJustify)
+            a = w + 10;
+          else if (al == taRightJustify)
+            a = T.Right - T.Left - w - 12;
+          else
+            a = (T.Right - T.Left) / 2 + w / 2 + 10;
         }
       }
       cv->Brush()->SetStyle(bsSolid);

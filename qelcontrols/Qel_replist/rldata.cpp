@@ -91,9 +91,7 @@ void TRLData::SetNrOfRows(int32_t Value) {
 
 // ---- Cells --------------------------------------------------------------------------------
 
-std::string TRLData::RawCell(int32_t c, int32_t r) const {
-  return InCells(c, r) ? Strings->Elem(c, r) : std::string();
-}
+std::string TRLData::RawCell(int32_t c, int32_t r) const { return InCells(c, r) ? Strings->Elem(c, r) : std::string(); }
 
 std::string TRLData::GetElem(int32_t ACol, int32_t ARow) const {
   if (!InCells(ACol, ARow)) return std::string();
@@ -164,8 +162,10 @@ std::string TRLData::GetCellDefaultValue(int32_t ACol, int32_t ARow) const {
   const std::string lower = plat::LowerCase(fmt);
   switch (kind) {
     case 'c':
-    case 'l': return fmt.substr(0, fmt.find('|'));
-    case 'd': return fmt;
+    case 'l':
+      return fmt.substr(0, fmt.find('|'));
+    case 'd':
+      return fmt;
     case 'e':
     case 'f':
     case 'h':
@@ -359,7 +359,9 @@ void TRLData::InvertAllCheckmarksOfColIntern(int32_t Column, bool AffectEnabledR
   }
 }
 
-void TRLData::SetAllCheckmarksOfCol(int32_t Column, bool Checked) { SetAllCheckmarksOfColIntern(Column, Checked, false); }
+void TRLData::SetAllCheckmarksOfCol(int32_t Column, bool Checked) {
+  SetAllCheckmarksOfColIntern(Column, Checked, false);
+}
 
 void TRLData::InvertAllCheckmarksOfCol(int32_t Column) { InvertAllCheckmarksOfColIntern(Column, false); }
 

@@ -20,8 +20,10 @@ TRotLab::TRotLab(TComponent* AOwner) : TCustomLabel(AOwner) {
 }
 
 void TRotLab::AssignTo(TPersistent* Dest) {
-  if (auto* d = dynamic_cast<TRotLab*>(Dest)) d->Assign(this);
-  else TCustomLabel::AssignTo(Dest);
+  if (auto* d = dynamic_cast<TRotLab*>(Dest))
+    d->Assign(this);
+  else
+    TCustomLabel::AssignTo(Dest);
 }
 
 void TRotLab::Assign(TPersistent* Source) {
@@ -40,8 +42,10 @@ void TRotLab::Assign(TPersistent* Source) {
 }
 
 void TRotLab::Repaint() {
-  if (FTransparent) Invalidate();
-  else Paint();
+  if (FTransparent)
+    Invalidate();
+  else
+    Paint();
 }
 
 void TRotLab::SetTextAngle(int32_t Value) {
@@ -52,15 +56,19 @@ void TRotLab::SetTextAngle(int32_t Value) {
 
 void TRotLab::SetPosX(int32_t Value) {
   if (Value == FTextPosX) return;
-  if (FAutoCenter) AdjustAutoCenter();
-  else FTextPosX = Value;
+  if (FAutoCenter)
+    AdjustAutoCenter();
+  else
+    FTextPosX = Value;
   Repaint();
 }
 
 void TRotLab::SetPosY(int32_t Value) {
   if (Value == FTextPosY) return;
-  if (FAutoCenter) AdjustAutoCenter();
-  else FTextPosY = Value;
+  if (FAutoCenter)
+    AdjustAutoCenter();
+  else
+    FTextPosY = Value;
   Repaint();
 }
 

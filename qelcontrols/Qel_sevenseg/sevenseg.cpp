@@ -17,17 +17,16 @@ struct TSlot {
   int32_t x, y;
 };
 // Top-left corners of slots 1 to 11 in the 312 x 432 digit image.
-constexpr TSlot SegmentSlots[12] = {{0, 0},     {94, 0},    {37, 23},  {244, 23},  {57, 197}, {0, 220},
-                                    {207, 220}, {20, 394},  {269, 394}, {57, 120}, {122, 121}, {150, 0}};
+constexpr TSlot SegmentSlots[12] = {{0, 0},     {94, 0},   {37, 23},   {244, 23}, {57, 197},  {0, 220},
+                                    {207, 220}, {20, 394}, {269, 394}, {57, 120}, {122, 121}, {150, 0}};
 // For segment slots 1 to 7: 0 = SEGVERT, 1 = SEGHORZ.
 constexpr int32_t SegmentKinds[8] = {0, 1, 0, 0, 1, 0, 0, 1};
 // Lit slots of patterns 0 to 16 (0 ends a list).
 constexpr int32_t DigitPatterns[17][7] = {
-    {1, 2, 3, 5, 6, 7, 0}, {3, 6, 0, 0, 0, 0, 0}, {1, 3, 4, 5, 7, 0, 0}, {1, 3, 4, 6, 7, 0, 0},
-    {2, 3, 4, 6, 0, 0, 0}, {1, 2, 4, 6, 7, 0, 0}, {1, 2, 4, 5, 6, 7, 0}, {1, 3, 6, 0, 0, 0, 0},
-    {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 6, 7, 0}, {4, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 0},
-    {2, 4, 5, 6, 7, 0, 0}, {1, 2, 5, 7, 0, 0, 0}, {3, 4, 5, 6, 7, 0, 0}, {1, 2, 4, 5, 7, 0, 0},
-    {1, 2, 4, 5, 0, 0, 0}};
+    {1, 2, 3, 5, 6, 7, 0}, {3, 6, 0, 0, 0, 0, 0}, {1, 3, 4, 5, 7, 0, 0}, {1, 3, 4, 6, 7, 0, 0}, {2, 3, 4, 6, 0, 0, 0},
+    {1, 2, 4, 6, 7, 0, 0}, {1, 2, 4, 5, 6, 7, 0}, {1, 3, 6, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 6, 7, 0},
+    {4, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 0}, {2, 4, 5, 6, 7, 0, 0}, {1, 2, 5, 7, 0, 0, 0}, {3, 4, 5, 6, 7, 0, 0},
+    {1, 2, 4, 5, 7, 0, 0}, {1, 2, 4, 5, 0, 0, 0}};
 constexpr int32_t DigW = 312, DigH = 432;
 
 std::unique_ptr<TBitmap> LoadSegment(const char* Name) {
@@ -61,8 +60,10 @@ TSevenSeg::TSevenSeg(TComponent* AOwner)
 TSevenSeg::~TSevenSeg() = default;
 
 void TSevenSeg::AssignTo(TPersistent* Dest) {
-  if (auto* d = dynamic_cast<TSevenSeg*>(Dest)) d->Assign(this);
-  else TGraphicControl::AssignTo(Dest);
+  if (auto* d = dynamic_cast<TSevenSeg*>(Dest))
+    d->Assign(this);
+  else
+    TGraphicControl::AssignTo(Dest);
 }
 
 void TSevenSeg::Assign(TPersistent* Source) {
@@ -175,14 +176,22 @@ void TSevenSeg::CreateDigit(char32_t ch, bool dot) {
   c->Brush()->SetColor(FColorBakG);
   int32_t pattern = -1;
   auto place = [c](int32_t slot, const TBitmap* b) { c->Draw(SegmentSlots[slot].x, SegmentSlots[slot].y, b); };
-  if (ch == U'+') place(9, SegPlus.get());
-  else if (ch == U':') place(10, SegColon.get());
-  else if (ch == U'\u00B0') place(11, SegDeg.get());
-  else if (ch == U',' || ch == U'.') dot = true;
-  else if (ch == U'-') pattern = 10;
-  else if (ch >= U'0' && ch <= U'9') pattern = static_cast<int32_t>(ch - U'0');
-  else if (ch >= U'A' && ch <= U'F') pattern = 11 + static_cast<int32_t>(ch - U'A');
-  else if (ch >= U'a' && ch <= U'f') pattern = 11 + static_cast<int32_t>(ch - U'a');
+  if (ch == U'+')
+    place(9, SegPlus.get());
+  else if (ch == U':')
+    place(10, SegColon.get());
+  else if (ch == U'\u00B0')
+    place(11, SegDeg.get());
+  else if (ch == U',' || ch == U'.')
+    dot = true;
+  else if (ch == U'-')
+    pattern = 10;
+  else if (ch >= U'0' && ch <= U'9')
+    pattern = static_cast<int32_t>(ch - U'0');
+  else if (ch >= U'A' && ch <= U'F')
+    pattern = 11 + static_cast<int32_t>(ch - U'A');
+  else if (ch >= U'a' && ch <= U'f')
+    pattern = 11 + static_cast<int32_t>(ch - U'a');
   if (pattern >= 0)
     for (int32_t slot : DigitPatterns[pattern])
       if (slot != 0) place(slot, SegmentKinds[slot] == 0 ? SegVert.get() : SegHorz.get());
@@ -265,7 +274,8 @@ void TSevenSeg::Paint() {
       }
       const int32_t x0 = (j - 1) * (gw + FInterDigDist) + FMargin;
       if (glyph >= U'a' && glyph <= U'z') glyph -= 32;
-      const auto it = glyph == 0 ? SevenSegCharList.end() : std::find(SevenSegCharList.begin(), SevenSegCharList.end(), glyph);
+      const auto it =
+          glyph == 0 ? SevenSegCharList.end() : std::find(SevenSegCharList.begin(), SevenSegCharList.end(), glyph);
       if (it != SevenSegCharList.end()) {
         const int32_t k = static_cast<int32_t>(it - SevenSegCharList.begin()) + 1;
         c->CopyRect({x0, FMargin, x0 + gw, H - FMargin}, cache, {(k - 1) * gw, 0, k * gw, chH});

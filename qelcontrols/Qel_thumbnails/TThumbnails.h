@@ -35,9 +35,9 @@ namespace Qel_thumbnails {
 enum TImageRequestProcessing { irpShowEmpty, irpShowSlide, irpShowFrameOnly, irpShowNothing };
 enum TSlideSelectMode { ssmDisabled, ssmSingle, ssmMultiple };
 
-using TImageRequestEvent = std::function<void(plat::TObject* Sender, int32_t ThumbID,
-                                              TImageRequestProcessing& HowToProcess, int32_t& MarkIt,
-                                              plat::TBitmap* ImgBuffer)>;
+using TImageRequestEvent =
+    std::function<void(plat::TObject* Sender, int32_t ThumbID, TImageRequestProcessing& HowToProcess, int32_t& MarkIt,
+                       plat::TBitmap* ImgBuffer)>;
 using TImageClickEvent = std::function<void(plat::TObject* Sender, int32_t X, int32_t Y, int32_t ThumbID)>;
 using TSlideRenderedEvent =
     std::function<void(plat::TObject* Sender, plat::TCanvas* Canvas, int32_t X, int32_t Y, int32_t ThumbID)>;

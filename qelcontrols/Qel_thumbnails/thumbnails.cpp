@@ -184,9 +184,7 @@ int32_t TThumbnails::NumSlidesSelected() const {
 
 // ---- geometry ----
 
-int32_t TThumbnails::ScrollOffset() const {
-  return static_cast<int32_t>(Round(Frac(FFirstThumbIx) * Pitch()));
-}
+int32_t TThumbnails::ScrollOffset() const { return static_cast<int32_t>(Round(Frac(FFirstThumbIx) * Pitch())); }
 
 void TThumbnails::CalcSlidePos(int32_t SldNum, int32_t& XPos, int32_t& YPos) const {
   const int32_t p = Pitch();

@@ -22,12 +22,18 @@ enum TLogicOp { loAND, loOR, loXOR, loANDNot, loORNot, loXORNot };
 // The TLogicOp result of a and b, bit by bit.
 constexpr uint8_t LogicOpResult(uint8_t a, uint8_t b, TLogicOp op) {
   switch (op) {
-    case loAND: return static_cast<uint8_t>(a & b);
-    case loOR: return static_cast<uint8_t>(a | b);
-    case loXOR: return static_cast<uint8_t>(a ^ b);
-    case loANDNot: return static_cast<uint8_t>(a & ~b);
-    case loORNot: return static_cast<uint8_t>(a | ~b);
-    case loXORNot: return static_cast<uint8_t>(a ^ ~b);
+    case loAND:
+      return static_cast<uint8_t>(a & b);
+    case loOR:
+      return static_cast<uint8_t>(a | b);
+    case loXOR:
+      return static_cast<uint8_t>(a ^ b);
+    case loANDNot:
+      return static_cast<uint8_t>(a & ~b);
+    case loORNot:
+      return static_cast<uint8_t>(a | ~b);
+    case loXORNot:
+      return static_cast<uint8_t>(a ^ ~b);
   }
   return a;
 }

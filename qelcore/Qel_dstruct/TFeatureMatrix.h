@@ -20,8 +20,7 @@ namespace Qel_dstruct {
 enum TFeatKind { fkUndefined, fkInteger, fkDouble, fkString, fkTriState };
 
 // Display texts of the feature kinds.
-inline constexpr std::array<std::string_view, 5> FEATKINDIDS = {"undefined", "integer", "double", "string",
-                                                                "tristate"};
+inline constexpr std::array<std::string_view, 5> FEATKINDIDS = {"undefined", "integer", "double", "string", "tristate"};
 
 // The description of one feature. The owner argument of the constructor is not used: a
 // description never enters an owner's component list.
@@ -217,8 +216,7 @@ class TFeatureMatrix : public plat::TComponent {
   // number in w hexadecimal digits, T the current date and time in the format of the
   // parameter. 0 done; -1 bad range; -2 template error (the features before the faulty
   // one keep their new names). Fires nothing.
-  int32_t GenerateFeatNames(const std::string& Template, int32_t IxFrom, int32_t IxTo, int32_t FirstNum,
-                            int32_t Delta);
+  int32_t GenerateFeatNames(const std::string& Template, int32_t IxFrom, int32_t IxTo, int32_t FirstNum, int32_t Delta);
 
   // ---- Files ----
 
@@ -273,7 +271,7 @@ class TFeatureMatrix : public plat::TComponent {
   int32_t FNObjs = 0;
   std::vector<std::unique_ptr<TFeatMatProps>> FFeatProps;
   std::vector<std::vector<std::string>> FFeatVals;  // [feature - 1][object - 1]
-  std::unique_ptr<TFeatMatProps> FSpareProps;        // handed out for indexes outside
+  std::unique_ptr<TFeatMatProps> FSpareProps;       // handed out for indexes outside
 };
 
 }  // namespace Qel_dstruct

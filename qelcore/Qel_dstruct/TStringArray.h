@@ -157,11 +157,11 @@ class TStringArray : public plat::TComponent {
   bool FindCell(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh, int32_t RowLow,
                 int32_t RowHigh, int32_t& Col, int32_t& row) const;
   // As FindCell, for a cell equal to FindStr (an empty FindStr finds an empty cell).
-  bool FindCellExact(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh,
-                     int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& row) const;
+  bool FindCellExact(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh, int32_t RowLow,
+                     int32_t RowHigh, int32_t& Col, int32_t& row) const;
   // The worker of both: Exact selects equality.
-  bool FindCellIntern(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh,
-                      int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& row, bool Exact) const;
+  bool FindCellIntern(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh, int32_t RowLow,
+                      int32_t RowHigh, int32_t& Col, int32_t& row, bool Exact) const;
   // Binary search for FindStr in column ColIx, sorted in the shown order (ascending or
   // not); on a hit, row is the first of the run of equal texts (which may begin above
   // RowLow). Without a hit row holds the last row compared.

@@ -126,7 +126,9 @@ int32_t TAssocArray::ResolveAsInt(const String& Key) const {
   }
 }
 
-String TAssocArray::GetKeys(int32_t ix) const { return ValidIndex(ix) ? FKeyArray[static_cast<size_t>(ix - 1)] : String(); }
+String TAssocArray::GetKeys(int32_t ix) const {
+  return ValidIndex(ix) ? FKeyArray[static_cast<size_t>(ix - 1)] : String();
+}
 
 void TAssocArray::SetKeys(int32_t ix, const String& value) {
   if (ValidIndex(ix)) FKeyArray[static_cast<size_t>(ix - 1)] = value;

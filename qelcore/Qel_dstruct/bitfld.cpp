@@ -135,9 +135,7 @@ void TBitFld::RandomFill(double Percent) {
   SetRandBitsIntern(static_cast<int32_t>(Round(Percent * 0.01 * (static_cast<double>(FSize) + 1.0))));
 }
 
-void TBitFld::RandomFill(int32_t NBits) {
-  SetRandBitsIntern(std::clamp<int32_t>(NBits, 0, FSize + 1));
-}
+void TBitFld::RandomFill(int32_t NBits) { SetRandBitsIntern(std::clamp<int32_t>(NBits, 0, FSize + 1)); }
 
 void TBitFld::SetRandBitsIntern(int32_t n) {
   const int32_t flags = FSize + 1;  // Size stays below the largest Integer

@@ -13,7 +13,8 @@ constexpr std::array<uint16_t, 256> MakeCRC16Table() {
   std::array<uint16_t, 256> t{};
   for (unsigned i = 0; i < 256; ++i) {
     uint16_t crc = static_cast<uint16_t>(i << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
     t[i] = crc;
   }
   return t;
@@ -306,8 +307,10 @@ int32_t DecodeBase64(plat::TStream* Source, plat::TStream* Target) {
       uint32_t v[4] = {0, 0, 0, 0};
       for (size_t j = 0; j < chars; ++j) v[j] = Base64Value(block[i + j]);
       size_t bytes = chars - 1;
-      if (chars > 2 && block[i + 2] == '=') bytes = 1;
-      else if (chars > 3 && block[i + 3] == '=') bytes = 2;
+      if (chars > 2 && block[i + 2] == '=')
+        bytes = 1;
+      else if (chars > 3 && block[i + 3] == '=')
+        bytes = 2;
       const uint8_t b[3] = {static_cast<uint8_t>(v[0] << 2 | v[1] >> 4), static_cast<uint8_t>(v[1] << 4 | v[2] >> 2),
                             static_cast<uint8_t>(v[2] << 6 | v[3])};
       for (size_t j = 0; j < bytes; ++j) out[len++] = b[j];

@@ -26,7 +26,8 @@ std::string KindDefault(TFeatKind kind) { return (kind == fkInteger || kind == f
 
 // Wraps around as 32-bit Integer arithmetic does.
 int32_t WrapNumber(int32_t first, int32_t steps, int32_t delta) {
-  return static_cast<int32_t>(static_cast<uint32_t>(first) + static_cast<uint32_t>(steps) * static_cast<uint32_t>(delta));
+  return static_cast<int32_t>(static_cast<uint32_t>(first) +
+                              static_cast<uint32_t>(steps) * static_cast<uint32_t>(delta));
 }
 
 // A text as it goes into a file line: CR and LF become "\r" and "\n", and a backslash
@@ -487,10 +488,18 @@ bool ExpandTemplate(const std::string& tmpl, int32_t number, int32_t index, TDat
     int32_t p = 1;
     const int32_t w = param.empty() ? 0 : Qel_stringl::ScanDecimal(param, p);
     switch (kind) {
-      case 'D': name += DecimalField(number, w); break;
-      case 'I': name += DecimalField(index, w); break;
-      case 'H': name += qelcore_numtext::Hex(number, static_cast<uint8_t>(std::clamp(w, 1, 255))); break;
-      case 'T': name += FormatDateTime(param, now); break;
+      case 'D':
+        name += DecimalField(number, w);
+        break;
+      case 'I':
+        name += DecimalField(index, w);
+        break;
+      case 'H':
+        name += qelcore_numtext::Hex(number, static_cast<uint8_t>(std::clamp(w, 1, 255)));
+        break;
+      case 'T':
+        name += FormatDateTime(param, now);
+        break;
       default:
         name += "###";
         return false;
@@ -512,8 +521,8 @@ void TFeatureMatrix::SetFeatType(int32_t IxFrom, int32_t IxTo, TFeatKind FeatKin
   for (int32_t i = IxFrom; i <= IxTo; ++i) FFeatProps[static_cast<size_t>(i - 1)]->SetFeatKind(FeatKind);
 }
 
-int32_t TFeatureMatrix::GenerateFeatNames(const std::string& Template, int32_t IxFrom, int32_t IxTo,
-                                          int32_t FirstNum, int32_t Delta) {
+int32_t TFeatureMatrix::GenerateFeatNames(const std::string& Template, int32_t IxFrom, int32_t IxTo, int32_t FirstNum,
+                                          int32_t Delta) {
   int32_t lo = IxFrom, hi = IxTo;
   if (lo == 0 && hi == 0) {
     lo = 1;

@@ -170,9 +170,7 @@ std::string_view TStringArray::CellText(TCellWord w) const {
   return {reinterpret_cast<const char*>(p + 1), p[0]};
 }
 
-std::string_view TStringArray::StoredText(int32_t c, int32_t storedRow) const {
-  return CellText(Word(c, storedRow));
-}
+std::string_view TStringArray::StoredText(int32_t c, int32_t storedRow) const { return CellText(Word(c, storedRow)); }
 
 std::string TStringArray::GetString(int32_t c, int32_t r) const {
   if (!ValidCell(c, r)) return {};
@@ -226,8 +224,8 @@ void TStringArray::SetString(int32_t c, int32_t r, const std::string& s) {
 }
 
 void TStringArray::NumericError(int32_t c, int32_t r, std::string_view text) const {
-  throw EQELDStructError("Class TStringArray: invalid numeric string: [" + std::to_string(c) + "," +
-                         std::to_string(r) + "]: " + std::string(text));
+  throw EQELDStructError("Class TStringArray: invalid numeric string: [" + std::to_string(c) + "," + std::to_string(r) +
+                         "]: " + std::string(text));
 }
 
 double TStringArray::GetAsNumber(int32_t c, int32_t r) const {
@@ -325,7 +323,7 @@ void TStringArray::Sort(int32_t Col, int32_t ColSec, bool Ascending) {
         comparisons += N - gap;
         if (OnPercentDone)
           OnPercentDone(this, static_cast<int32_t>(Round(100.0L * static_cast<long double>(comparisons) /
-                                                        static_cast<long double>(estimate))));
+                                                         static_cast<long double>(estimate))));
       } while (gap > 1 || exchanged);
     };
 
@@ -525,8 +523,8 @@ bool TStringArray::RowEmpty(int32_t ARow) const {
 
 // ---- Searching ------------------------------------------------------------------------
 
-bool TStringArray::FindCell(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh,
-                            int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& row) const {
+bool TStringArray::FindCell(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh, int32_t RowLow,
+                            int32_t RowHigh, int32_t& Col, int32_t& row) const {
   return FindCellIntern(FindStr, MatchCase, ColLow, ColHigh, RowLow, RowHigh, Col, row, false);
 }
 
@@ -536,8 +534,7 @@ bool TStringArray::FindCellExact(const std::string& FindStr, bool MatchCase, int
 }
 
 bool TStringArray::FindCellIntern(const std::string& FindStr, bool MatchCase, int32_t ColLow, int32_t ColHigh,
-                                  int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& row,
-                                  bool Exact) const {
+                                  int32_t RowLow, int32_t RowHigh, int32_t& Col, int32_t& row, bool Exact) const {
   std::string what = FindStr;
   if (!MatchCase) LowerInPlace(what);
   if (ColLow == -1 || ColHigh == -1) {
@@ -572,9 +569,8 @@ bool TStringArray::FindCellIntern(const std::string& FindStr, bool MatchCase, in
   return false;
 }
 
-bool TStringArray::FindCellInSortedColumn(const std::string& FindStr, bool MatchCase, int32_t ColIx,
-                                          int32_t RowLow, int32_t RowHigh, bool ColIsAscending,
-                                          int32_t& row) const {
+bool TStringArray::FindCellInSortedColumn(const std::string& FindStr, bool MatchCase, int32_t ColIx, int32_t RowLow,
+                                          int32_t RowHigh, bool ColIsAscending, int32_t& row) const {
   std::string what = FindStr;
   if (!MatchCase) LowerInPlace(what);
   if (RowLow == -1 && RowHigh == -1) {

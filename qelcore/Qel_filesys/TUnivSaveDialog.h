@@ -25,8 +25,7 @@ using TOnFileSelectEvent = std::function<void(plat::TObject* Sender, const plat:
                                               plat::TModalResult& UserAction, plat::String& SelectedFileName)>;
 // Tells whether the file exists when the platform dialog is not used (FileDoesExist is
 // false on entry).
-using TOnFileCheckEvent =
-    std::function<void(plat::TObject* Sender, const plat::String& FileName, bool& FileDoesExist)>;
+using TOnFileCheckEvent = std::function<void(plat::TObject* Sender, const plat::String& FileName, bool& FileDoesExist)>;
 // Asks before an existing file is overwritten (OverwriteReply is mrNo on entry).
 using TOnOverwriteEvent =
     std::function<void(plat::TObject* Sender, const plat::String& FileName, plat::TModalResult& OverwriteReply)>;

@@ -221,8 +221,10 @@ Integer CopyOpenFile(int In, int64_t Size, TFileReplacer& Out, bool CopyAttribut
       break;
     }
     if (FeedBack) FeedBack(copied, Size);
-    if (got > 0 && !WriteBlock(Out.Handle(), buffer.get(), static_cast<size_t>(got))) result = fcWriteError;
-    else copied += got;
+    if (got > 0 && !WriteBlock(Out.Handle(), buffer.get(), static_cast<size_t>(got)))
+      result = fcWriteError;
+    else
+      copied += got;
   } while (static_cast<size_t>(got) == kCopyBlock && result == fcOK && !AbortCopying);
   if (result == fcOK && AbortCopying) result = fcCancelled;
 
@@ -233,8 +235,10 @@ Integer CopyOpenFile(int In, int64_t Size, TFileReplacer& Out, bool CopyAttribut
     if (CopyAttributes) ::fchmod(Out.Handle(), (st.st_mode & 07777) | S_IWUSR);
   }
   if (FeedBack) FeedBack(copied, Size);
-  if (result != fcOK) Out.Abandon();
-  else if (!Out.Commit()) result = fcWriteError;
+  if (result != fcOK)
+    Out.Abandon();
+  else if (!Out.Commit())
+    result = fcWriteError;
   return result;
 }
 
@@ -467,8 +471,7 @@ void SetAllFilenameCase(const String& Pattern, bool Upper) {
   do {
     if (IsDots(f.Name)) continue;
     String name = Upper ? UpperCase(f.Name) : LowerCase(f.Name);
-    if (name != f.Name && !RenameFile(path + f.Name, path + name))
-      RaiseIO("Cannot rename to", 5, path + name);
+    if (name != f.Name && !RenameFile(path + f.Name, path + name)) RaiseIO("Cannot rename to", 5, path + name);
     if (IsFolderEntry(f)) SetAllFilenameCase(path + name + "/" + mask, Upper);
   } while (FindNext(f) == 0);
   FindClose(f);

@@ -364,8 +364,8 @@ Integer ReadHeaderOfASC(TStream* Stream, String& Comment, Integer& NrCols, Integ
   }
   if (status == 0) {
     RowAttrib = ColNames = RowNames = NomVars = false;
-    status = ReadFlags(Qel_stringl::StripLTBlanks(UpperCase(ReadAnyLine(Stream))), RowAttrib, ColNames, RowNames,
-                       NomVars);
+    status =
+        ReadFlags(Qel_stringl::StripLTBlanks(UpperCase(ReadAnyLine(Stream))), RowAttrib, ColNames, RowNames, NomVars);
   }
   return status;
 }

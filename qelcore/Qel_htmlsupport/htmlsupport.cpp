@@ -101,8 +101,10 @@ Integer CountWordsHTML(const String& Text, bool IgnoreNumbers, bool& InTag) {
     wordLength = 0;
   };
   for (char c : Text) {
-    if (c == '<') InTag = true;
-    else if (c == '>') InTag = false;
+    if (c == '<')
+      InTag = true;
+    else if (c == '>')
+      InTag = false;
     if (InTag) continue;
     if (Qel_stringl::WordSeps.Contains(c)) {
       endWord();

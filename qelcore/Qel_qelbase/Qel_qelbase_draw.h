@@ -30,8 +30,7 @@ void PrintBitmap(plat::TBitmap* Bitmap, int32_t x, int32_t y);
 // the .cpp). The rectangle covers columns Left to Right and rows Top to Bottom, both
 // included. The pen colour is left at the last colour used.
 void DrawFrame(plat::TCanvas* Canvas, TFrameStyle Style, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-               plat::TColor Color1, plat::TColor Color2, plat::TColor Color3, plat::TColor Color4,
-               plat::TColor Color5);
+               plat::TColor Color1, plat::TColor Color2, plat::TColor Color3, plat::TColor Color4, plat::TColor Color5);
 
 // Outline of the columns Left to Right and rows Top to Bottom (both ends included) with
 // the current pen.

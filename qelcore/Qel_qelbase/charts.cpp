@@ -39,12 +39,30 @@ void TCrossHair::Changed() {
   if (OnChange) OnChange(this);
 }
 
-void TCrossHair::SetCrossHPosX(double Value) { FPosX = Value; Changed(); }
-void TCrossHair::SetCrossHPosY(double Value) { FPosY = Value; Changed(); }
-void TCrossHair::SetCrossHColor(TColor Value) { FColor = Value; Changed(); }
-void TCrossHair::SetCrossHMode(TCrossHMode Value) { FMode = Value; Changed(); }
-void TCrossHair::SetCrossHLineType(TPenStyle Value) { FLineType = Value; Changed(); }
-void TCrossHair::SetCrossHLineWid(int32_t Value) { FLineWid = Value; Changed(); }
+void TCrossHair::SetCrossHPosX(double Value) {
+  FPosX = Value;
+  Changed();
+}
+void TCrossHair::SetCrossHPosY(double Value) {
+  FPosY = Value;
+  Changed();
+}
+void TCrossHair::SetCrossHColor(TColor Value) {
+  FColor = Value;
+  Changed();
+}
+void TCrossHair::SetCrossHMode(TCrossHMode Value) {
+  FMode = Value;
+  Changed();
+}
+void TCrossHair::SetCrossHLineType(TPenStyle Value) {
+  FLineType = Value;
+  Changed();
+}
+void TCrossHair::SetCrossHLineWid(int32_t Value) {
+  FLineWid = Value;
+  Changed();
+}
 
 void TCrossHair::SetCrossHLayer(int32_t Value) {
   if (Value <= 0) Value = 1;
@@ -89,8 +107,14 @@ void TDTLabel::Changed() {
   if (OnChange) OnChange(this);
 }
 
-void TDTLabel::SetTimeFormat(TTimeFormat Value) { FTimeFormat = Value; Changed(); }
-void TDTLabel::SetDAteOrder(TDateOrder Value) { FDateOrder = Value; Changed(); }
+void TDTLabel::SetTimeFormat(TTimeFormat Value) {
+  FTimeFormat = Value;
+  Changed();
+}
+void TDTLabel::SetDAteOrder(TDateOrder Value) {
+  FDateOrder = Value;
+  Changed();
+}
 
 void TDTLabel::SetDateSeparator(char Value) {
   if (Value == FDateSeparator) return;
@@ -155,8 +179,14 @@ void TCustomTextLabel::Changed() {
   if (OnChange) OnChange(this);
 }
 
-void TCustomTextLabel::SetTxtLblPosX(double Value) { FPosX = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblPosY(double Value) { FPosY = Value; Changed(); }
+void TCustomTextLabel::SetTxtLblPosX(double Value) {
+  FPosX = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblPosY(double Value) {
+  FPosY = Value;
+  Changed();
+}
 
 void TCustomTextLabel::SetTxtLblLayer(int32_t Value) {
   if (Value < 1 || Value > 16) return;
@@ -164,15 +194,42 @@ void TCustomTextLabel::SetTxtLblLayer(int32_t Value) {
   Changed();
 }
 
-void TCustomTextLabel::SetTxtLblShadowDx(int32_t Value) { FXShadow = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblShadowDy(int32_t Value) { FYShadow = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblColorShadow(TColor Value) { FColorShadow = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblAlignment(TAlignment Value) { FAlignment = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblVertAlignment(TVerticalAlignment Value) { FVertAlign = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblScreenPos(TTxtLblAttachMode Value) { FAttachDat = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblColorBkg(TColor Value) { FColorBkg = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblColorBrd(TColor Value) { FColorBrd = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblTranspar(bool Value) { FTransPar = Value; Changed(); }
+void TCustomTextLabel::SetTxtLblShadowDx(int32_t Value) {
+  FXShadow = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblShadowDy(int32_t Value) {
+  FYShadow = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblColorShadow(TColor Value) {
+  FColorShadow = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblAlignment(TAlignment Value) {
+  FAlignment = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblVertAlignment(TVerticalAlignment Value) {
+  FVertAlign = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblScreenPos(TTxtLblAttachMode Value) {
+  FAttachDat = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblColorBkg(TColor Value) {
+  FColorBkg = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblColorBrd(TColor Value) {
+  FColorBrd = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblTranspar(bool Value) {
+  FTransPar = Value;
+  Changed();
+}
 
 void TCustomTextLabel::SetTxtLblFont(TFont* Value) {
   FFont->Assign(Value);
@@ -186,8 +243,14 @@ void TCustomTextLabel::SetTxtLblCaption(const std::string& Value) {
   Changed();
 }
 
-void TCustomTextLabel::SetTxtLblMode(TTxtLblMode Value) { FMode = Value; Changed(); }
-void TCustomTextLabel::SetTxtLblVisible(bool Value) { FVisible = Value; Changed(); }
+void TCustomTextLabel::SetTxtLblMode(TTxtLblMode Value) {
+  FMode = Value;
+  Changed();
+}
+void TCustomTextLabel::SetTxtLblVisible(bool Value) {
+  FVisible = Value;
+  Changed();
+}
 
 void TCustomTextLabel::Assign(TPersistent* Source) {
   if (auto* src = dynamic_cast<TCustomTextLabel*>(Source)) {
@@ -238,8 +301,8 @@ void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const 
   WriteLn(f, I + "  <layer val=" + IntToStr(FLayer) + " />");
   WriteLn(f, I + "  <transparent val=" + Qel_stringl::BoolToStr(FTransPar, 3) + " />");
   WriteLn(f, I + "  <visible val=" + Qel_stringl::BoolToStr(FVisible, 3) + " />");
-  WriteLn(f, I + "  <alignment horiz=" + MemberName(xmlAlignment, FAlignment) + " vert=" +
-                 MemberName(xmlVerticalAlignment, FVertAlign) + " />");
+  WriteLn(f, I + "  <alignment horiz=" + MemberName(xmlAlignment, FAlignment) +
+                 " vert=" + MemberName(xmlVerticalAlignment, FVertAlign) + " />");
   WriteLn(f, I + "  <attachmode val=" + MemberName(xmlTxtLblAttachMode, FAttachDat) + " />");
   std::string styles;
   for (TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut}) {
@@ -277,7 +340,8 @@ bool ReadLabelTag(TextFile& f, std::string& name, std::string& attributes, std::
   // short must not end the element.
   if (tag.empty() || tag.back() != '>') return false;
   const size_t close = tag.find("/>");
-  const size_t end = close != std::string::npos ? close : (tag.empty() || tag.back() != '>' ? tag.size() : tag.size() - 1);
+  const size_t end =
+      close != std::string::npos ? close : (tag.empty() || tag.back() != '>' ? tag.size() : tag.size() - 1);
   const size_t blank = tag.find(' ');
   if (blank != std::string::npos && blank < end) {
     name = tag.substr(0, blank);
@@ -340,10 +404,23 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, const std::string& DataI
   }
   if (!found) return false;
 
-  enum { tPosXY, tColors, tShadowOfs, tLayer, tTransparent, tVisible, tAlignment, tAttachMode, tFont, tStyle,
-         tCaption, tEnd, tDummy };
-  static const std::string Tags[] = {"posxy",   "colors",    "shadowofs", "layer",    "transparent",
-                                     "visible", "alignment", "attachmode", "font",    "style",
+  enum {
+    tPosXY,
+    tColors,
+    tShadowOfs,
+    tLayer,
+    tTransparent,
+    tVisible,
+    tAlignment,
+    tAttachMode,
+    tFont,
+    tStyle,
+    tCaption,
+    tEnd,
+    tDummy
+  };
+  static const std::string Tags[] = {"posxy",   "colors",       "shadowofs",  "layer", "transparent",
+                                     "visible", "alignment",    "attachmode", "font",  "style",
                                      "caption", "/custtextlbl", "dummy"};
   bool complete = false;
   std::string name, attrs, contents;
@@ -371,8 +448,12 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, const std::string& DataI
         if (layer >= 1 && layer <= 16) FLayer = layer;
         break;
       }
-      case tTransparent: FTransPar = ScanInt(attr("val")) == 1; break;
-      case tVisible: FVisible = ScanInt(attr("val")) == 1; break;
+      case tTransparent:
+        FTransPar = ScanInt(attr("val")) == 1;
+        break;
+      case tVisible:
+        FVisible = ScanInt(attr("val")) == 1;
+        break;
       case tAlignment: {
         const int32_t h = MemberIndex(xmlAlignment, attr("horiz"));
         const int32_t v = MemberIndex(xmlVerticalAlignment, attr("vert"));
@@ -415,8 +496,11 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, const std::string& DataI
         FCaption = std::move(text);
         break;
       }
-      case tEnd: complete = true; break;
-      default: break;
+      case tEnd:
+        complete = true;
+        break;
+      default:
+        break;
     }
   }
   Changed();

@@ -41,7 +41,9 @@ void Hollow(TCanvas* c, F draw) {
   c->Brush()->SetStyle(bsSolid);
 }
 
-void Poly(TCanvas* c, std::initializer_list<TPoint> pts) { c->Polygon(std::span<const TPoint>(pts.begin(), pts.size())); }
+void Poly(TCanvas* c, std::initializer_list<TPoint> pts) {
+  c->Polygon(std::span<const TPoint>(pts.begin(), pts.size()));
+}
 
 void DiamondOutline(TCanvas* c, int32_t x, int32_t y) {
   c->MoveTo(x - 3, y);
@@ -58,8 +60,12 @@ void CrossOf49(TCanvas* c, int32_t x, int32_t y) {
 
 void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
   switch (mark) {
-    case 0: c->SetPixels(x, y, c->Pen()->Color()); break;
-    case 1: case 2: case 3: {
+    case 0:
+      c->SetPixels(x, y, c->Pen()->Color());
+      break;
+    case 1:
+    case 2:
+    case 3: {
       const int32_t a = mark + 1;
       if (printer) {
         Line(c, x - a, y, x + a, y);
@@ -69,7 +75,9 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       }
       break;
     }
-    case 4: case 5: case 6: {
+    case 4:
+    case 5:
+    case 6: {
       const int32_t a = mark - 2;
       if (printer) {
         Line(c, x - a, y - a, x + a, y + a);
@@ -79,13 +87,17 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       }
       break;
     }
-    case 7: case 8: case 9: {
+    case 7:
+    case 8:
+    case 9: {
       const int32_t a = mark - 6;
       Filled(c);
       c->Rectangle(x - a, y - a, x + a + 1, y + a + 1);
       break;
     }
-    case 10: case 11: case 12: {
+    case 10:
+    case 11:
+    case 12: {
       const int32_t a = mark - 9;
       c->MoveTo(x - a, y - a);
       c->LineTo(x - a, y + a);
@@ -98,14 +110,19 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       DiamondOutline(c, x, y);
       c->SetPixels(x, y, c->Pen()->Color());
       break;
-    case 14: case 15: {
+    case 14:
+    case 15: {
       const int32_t a = mark - 12;
       Filled(c);
       Poly(c, {{x - a, y}, {x, y + a}, {x + a, y}, {x, y - a}});
       break;
     }
-    case 16: Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 3, y + 3); }); break;
-    case 17: Hollow(c, [&] { c->Ellipse(x - 3, y - 3, x + 4, y + 4); }); break;
+    case 16:
+      Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 3, y + 3); });
+      break;
+    case 17:
+      Hollow(c, [&] { c->Ellipse(x - 3, y - 3, x + 4, y + 4); });
+      break;
     case 18:
       if (printer) {
         // Lines of no length: a 1-pixel pen leaves them out, a wider pen shows its dot.
@@ -116,20 +133,27 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
         DrawPattern(c, Pattern18, x, y);
       }
       break;
-    case 19: DiamondOutline(c, x, y); break;
-    case 20: case 21: {
+    case 19:
+      DiamondOutline(c, x, y);
+      break;
+    case 20:
+    case 21: {
       const int32_t a = mark - 17;
       Line(c, x, y, x - a, y + a);
       Line(c, x, y, x + a, y + a);
       break;
     }
-    case 22: case 23: {
+    case 22:
+    case 23: {
       const int32_t a = mark - 19;
       Line(c, x, y, x - a, y - a);
       Line(c, x, y, x + a, y - a);
       break;
     }
-    case 24: Filled(c); c->Ellipse(x - 3, y - 3, x + 4, y + 4); break;
+    case 24:
+      Filled(c);
+      c->Ellipse(x - 3, y - 3, x + 4, y + 4);
+      break;
     case 25: {
       const int32_t a = printer ? 3 : 4, b = printer ? 2 : 3;
       Line(c, x - 3, y - 3, x + a, y + a);
@@ -140,24 +164,44 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x - 2, y + 3, x + a, y - b);
       break;
     }
-    case 26: Filled(c); c->Ellipse(x - 2, y - 2, x + 3, y + 3); break;
-    case 27: Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 2, y + 2); }); break;
-    case 28: Filled(c); c->Ellipse(x - 2, y - 2, x + 2, y + 2); break;
-    case 29: case 30: {
+    case 26:
+      Filled(c);
+      c->Ellipse(x - 2, y - 2, x + 3, y + 3);
+      break;
+    case 27:
+      Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 2, y + 2); });
+      break;
+    case 28:
+      Filled(c);
+      c->Ellipse(x - 2, y - 2, x + 2, y + 2);
+      break;
+    case 29:
+    case 30: {
       const int32_t a = mark - 27;
       Filled(c);
       Poly(c, {{x - a, y}, {x, y + a}, {x + a, y}});
       break;
     }
-    case 31: case 32: {
+    case 31:
+    case 32: {
       const int32_t a = mark - 29;
       Hollow(c, [&] { Poly(c, {{x - a, y}, {x, y + a}, {x + a, y}}); });
       break;
     }
-    case 33: Hollow(c, [&] { Poly(c, {{x - 4, y - 3}, {x, y + 4}, {x + 4, y - 3}}); }); break;
-    case 34: Filled(c); Poly(c, {{x - 4, y - 3}, {x, y + 4}, {x + 4, y - 3}}); break;
-    case 35: Hollow(c, [&] { Poly(c, {{x - 4, y + 3}, {x, y - 4}, {x + 4, y + 3}}); }); break;
-    case 36: Filled(c); Poly(c, {{x - 4, y + 3}, {x, y - 4}, {x + 4, y + 3}}); break;
+    case 33:
+      Hollow(c, [&] { Poly(c, {{x - 4, y - 3}, {x, y + 4}, {x + 4, y - 3}}); });
+      break;
+    case 34:
+      Filled(c);
+      Poly(c, {{x - 4, y - 3}, {x, y + 4}, {x + 4, y - 3}});
+      break;
+    case 35:
+      Hollow(c, [&] { Poly(c, {{x - 4, y + 3}, {x, y - 4}, {x + 4, y + 3}}); });
+      break;
+    case 36:
+      Filled(c);
+      Poly(c, {{x - 4, y + 3}, {x, y - 4}, {x + 4, y + 3}});
+      break;
     case 37:
       Line(c, x - 3, y, x + 4, y);
       Line(c, x, y, x, y - 8);
@@ -172,7 +216,10 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x - 3, y, x + 4, y);
       Line(c, x, y - 3, x, y + 4);
       break;
-    case 40: case 41: case 42: case 43: {
+    case 40:
+    case 41:
+    case 42:
+    case 43: {
       const int32_t a = mark <= 41 ? 3 : 4, b = mark <= 41 ? 2 : 3;
       auto shape = [&] { Poly(c, {{x + a, y - b}, {x - b, y}, {x + a, y + b}}); };
       if (mark % 2 == 0) {
@@ -183,7 +230,10 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       }
       break;
     }
-    case 44: case 45: case 46: case 47: {
+    case 44:
+    case 45:
+    case 46:
+    case 47: {
       const int32_t a = mark <= 45 ? 3 : 4, b = mark <= 45 ? 2 : 3;
       auto shape = [&] { Poly(c, {{x - a, y - b}, {x + b, y}, {x - a, y + b}}); };
       if (mark % 2 == 0) {
@@ -217,7 +267,8 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x - 3, y - 1, x - 3, y + 2);
       Line(c, x + 3, y - 1, x + 3, y + 2);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -277,11 +328,32 @@ void DrawFrame(TCanvas* Canvas, TFrameStyle Style, int32_t Left, int32_t Top, in
       Canvas->Pen()->SetColor(Color5);
       DrawRectangle(Canvas, Left, Top, Right, Bottom);
       return;
-    case fsLowered: a = Color3; b = Color1; c = Color4; d = Color2; break;
-    case fsRaised: a = Color1; b = Color4; c = Color2; d = Color3; break;
-    case fsEmbossed: a = Color1; b = Color3; c = Color3; d = Color1; break;
-    case fsEngraved: a = Color3; b = Color1; c = Color1; d = Color3; break;
-    default: return;  // fsNone and values outside the type
+    case fsLowered:
+      a = Color3;
+      b = Color1;
+      c = Color4;
+      d = Color2;
+      break;
+    case fsRaised:
+      a = Color1;
+      b = Color4;
+      c = Color2;
+      d = Color3;
+      break;
+    case fsEmbossed:
+      a = Color1;
+      b = Color3;
+      c = Color3;
+      d = Color1;
+      break;
+    case fsEngraved:
+      a = Color3;
+      b = Color1;
+      c = Color1;
+      d = Color3;
+      break;
+    default:
+      return;  // fsNone and values outside the type
   }
   const int32_t L = Left, T = Top, R = Right, B = Bottom;
   Canvas->Pen()->SetColor(a);

@@ -17,21 +17,17 @@ namespace Qel_qelcolors {
 
 // Ready-made anchor sets for FillByInterpolation.
 inline constexpr std::array<plat::TColor, 11> ColorArray_Geo1 = {
-    0xDED2BD, 0x639F63, 0x89BA88, 0xA7CFAD, 0xC5E5D2, 0xCBF1F5,
-    0x96CEEA, 0x6CAED8, 0x3586BD, 0x426594, 0xF0FAFC};
+    0xDED2BD, 0x639F63, 0x89BA88, 0xA7CFAD, 0xC5E5D2, 0xCBF1F5, 0x96CEEA, 0x6CAED8, 0x3586BD, 0x426594, 0xF0FAFC};
 inline constexpr std::array<plat::TColor, 11> ColorArray_Geo2 = {
-    0xDFAE7F, 0xDEB68C, 0xE3BE9B, 0xE2C9AD, 0xDCCCBB, 0x90BBAC,
-    0x99C9C6, 0xA4D7DA, 0xA1C8DA, 0x9AB6C5, 0x96ACC8};
+    0xDFAE7F, 0xDEB68C, 0xE3BE9B, 0xE2C9AD, 0xDCCCBB, 0x90BBAC, 0x99C9C6, 0xA4D7DA, 0xA1C8DA, 0x9AB6C5, 0x96ACC8};
 inline constexpr std::array<plat::TColor, 11> ColorArray_Geo3 = {
-    0xFF8A2B, 0xFF9C43, 0xFFAF61, 0xFFCA89, 0xF9D1A8, 0x4AA885,
-    0x5DCAC2, 0x74EDF4, 0x6DC7F4, 0x5F9CC0, 0x5685C7};
+    0xFF8A2B, 0xFF9C43, 0xFFAF61, 0xFFCA89, 0xF9D1A8, 0x4AA885, 0x5DCAC2, 0x74EDF4, 0x6DC7F4, 0x5F9CC0, 0x5685C7};
 inline constexpr std::array<plat::TColor, 11> ColorArray_Rainbow = {
-    0x400020, 0x800060, 0xEF1200, 0xF56E00, 0xFFF400, 0x00FF18,
-    0x00F6FF, 0x00C1FF, 0x0013FF, 0x00008D, 0x000040};
-inline constexpr std::array<plat::TColor, 7> ColorArray_Circle = {
-    0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF, 0x0000FF};
-inline constexpr std::array<plat::TColor, 7> ColorArray_MorgenStemning = {
-    0x000000, 0x4E2F0E, 0x742880, 0x711BC2, 0x4C61EF, 0x2AFBFF, 0xFFFFFF};
+    0x400020, 0x800060, 0xEF1200, 0xF56E00, 0xFFF400, 0x00FF18, 0x00F6FF, 0x00C1FF, 0x0013FF, 0x00008D, 0x000040};
+inline constexpr std::array<plat::TColor, 7> ColorArray_Circle = {0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00,
+                                                                  0xFF0000, 0xFF00FF, 0x0000FF};
+inline constexpr std::array<plat::TColor, 7> ColorArray_MorgenStemning = {0x000000, 0x4E2F0E, 0x742880, 0x711BC2,
+                                                                          0x4C61EF, 0x2AFBFF, 0xFFFFFF};
 inline constexpr std::array<plat::TColor, 16> ColorArray_Contrast = {
     0x000000, 0xFF0000, 0x008000, 0x0000FF, 0x0080FF, 0x808080, 0x404080, 0xFF00FF,
     0x800000, 0x00FF00, 0xC5CD18, 0x808000, 0xFF0080, 0x41E1EE, 0x800080, 0x8000FF};
@@ -88,8 +84,7 @@ class TColorArray : public plat::TComponent {
   int32_t ColorToIndex(plat::TColor cl, double& distance) const;
   // Source elements SourceElemLo..SourceElemHi (clamped to the source, exchanged when
   // reversed) to DestElem on; positions outside this palette are skipped.
-  void CopyFrom(const TColorArray* ColArraySource, int32_t SourceElemLo, int32_t SourceElemHi,
-                int32_t DestElem);
+  void CopyFrom(const TColorArray* ColArraySource, int32_t SourceElemLo, int32_t SourceElemHi, int32_t DestElem);
 
   // Reads a palette from the current line of an open text file; with AdjustSize the
   // palette first takes the file's last element number as Size. False when the header is

@@ -43,21 +43,48 @@ double WrapHue(double H) {
 // (r', g', b') of a sector of 60 degrees for the chroma C and second component X.
 void SectorChannels(int32_t sector, double C, double X, double& r, double& g, double& b) {
   switch (sector) {
-    case 0: r = C; g = X; b = 0; break;
-    case 1: r = X; g = C; b = 0; break;
-    case 2: r = 0; g = C; b = X; break;
-    case 3: r = 0; g = X; b = C; break;
-    case 4: r = X; g = 0; b = C; break;
-    default: r = C; g = 0; b = X; break;
+    case 0:
+      r = C;
+      g = X;
+      b = 0;
+      break;
+    case 1:
+      r = X;
+      g = C;
+      b = 0;
+      break;
+    case 2:
+      r = 0;
+      g = C;
+      b = X;
+      break;
+    case 3:
+      r = 0;
+      g = X;
+      b = C;
+      break;
+    case 4:
+      r = X;
+      g = 0;
+      b = C;
+      break;
+    default:
+      r = C;
+      g = 0;
+      b = X;
+      break;
   }
 }
 
 // Hue in degrees from the channel that is largest (ties to red, then green), no wrap.
 double HueOfMax(double r, double g, double b, double max, double delta) {
   double h;
-  if (r == max) h = (g - b) / delta;
-  else if (g == max) h = (b - r) / delta + 2;
-  else h = (r - g) / delta + 4;
+  if (r == max)
+    h = (g - b) / delta;
+  else if (g == max)
+    h = (b - r) / delta + 2;
+  else
+    h = (r - g) / delta + 4;
   h *= 60;
   if (h < 0) h += 360;
   return h;
@@ -70,11 +97,8 @@ double HueOfMax(double r, double g, double b, double max, double delta) {
 TColor InterpolateColor(TColor Color1, TColor Color2, double Fraction) {
   if (std::isnan(Fraction)) Fraction = 1;
   Fraction = std::clamp(Fraction, 0.0, 1.0);
-  auto channel = [Fraction](int32_t c1, int32_t c2) {
-    return static_cast<int32_t>(Trunc(c1 + (c2 - c1) * Fraction));
-  };
-  return ChannelsToColor(channel(GetRValue(Color1), GetRValue(Color2)),
-                         channel(GetGValue(Color1), GetGValue(Color2)),
+  auto channel = [Fraction](int32_t c1, int32_t c2) { return static_cast<int32_t>(Trunc(c1 + (c2 - c1) * Fraction)); };
+  return ChannelsToColor(channel(GetRValue(Color1), GetRValue(Color2)), channel(GetGValue(Color1), GetGValue(Color2)),
                          channel(GetBValue(Color1), GetBValue(Color2)));
 }
 
@@ -87,9 +111,7 @@ TColor Interpolate3Colors(TColor Color1, TColor Color2, TColor Color3, double Fr
 
 TColor MeanColor(TColor Color1, TColor Color2) { return InterpolateColor(Color1, Color2, 0.5); }
 
-TColor ReverseRGBColor(TColor Color) {
-  return ChannelsToColor(GetBValue(Color), GetGValue(Color), GetRValue(Color));
-}
+TColor ReverseRGBColor(TColor Color) { return ChannelsToColor(GetBValue(Color), GetGValue(Color), GetRValue(Color)); }
 
 TColor InvertColor(TColor Color) {
   return ChannelsToColor(255 - GetRValue(Color), 255 - GetGValue(Color), 255 - GetBValue(Color));
@@ -123,9 +145,12 @@ void RGBtoHSL(int32_t R, int32_t G, int32_t B, double& H, double& S, double& L) 
     return;
   }
   double h;
-  if (r == max) h = static_cast<double>(Frac((g - b) / delta / 6)) * 6;
-  else if (g == max) h = (b - r) / delta + 2;
-  else h = (r - g) / delta + 4;
+  if (r == max)
+    h = static_cast<double>(Frac((g - b) / delta / 6)) * 6;
+  else if (g == max)
+    h = (b - r) / delta + 2;
+  else
+    h = (r - g) / delta + 4;
   H = 60 * h;
   if (H < 0) H += 360;
   S = delta / (1 - std::fabs(2 * L - 1));
@@ -197,12 +222,36 @@ void HSVtoRGB(double H, double S, double V, int32_t& R, int32_t& G, int32_t& B) 
   const double v = V * 255;
   double r, g, b;
   switch (sector) {
-    case 0: r = v; g = t; b = p; break;
-    case 1: r = q; g = v; b = p; break;
-    case 2: r = p; g = v; b = t; break;
-    case 3: r = p; g = q; b = v; break;
-    case 4: r = t; g = p; b = v; break;
-    default: r = v; g = p; b = q; break;
+    case 0:
+      r = v;
+      g = t;
+      b = p;
+      break;
+    case 1:
+      r = q;
+      g = v;
+      b = p;
+      break;
+    case 2:
+      r = p;
+      g = v;
+      b = t;
+      break;
+    case 3:
+      r = p;
+      g = q;
+      b = v;
+      break;
+    case 4:
+      r = t;
+      g = p;
+      b = v;
+      break;
+    default:
+      r = v;
+      g = p;
+      b = q;
+      break;
   }
   R = RoundChannel(r);
   G = RoundChannel(g);
@@ -305,9 +354,7 @@ TColor RGBtoGrayColor(int32_t R, int32_t G, int32_t B) {
 
 int32_t ColorToGray(TColor Color) { return RGBtoGray(GetRValue(Color), GetGValue(Color), GetBValue(Color)); }
 
-TColor ColorToGrayColor(TColor Color) {
-  return RGBtoGrayColor(GetRValue(Color), GetGValue(Color), GetBValue(Color));
-}
+TColor ColorToGrayColor(TColor Color) { return RGBtoGrayColor(GetRValue(Color), GetGValue(Color), GetBValue(Color)); }
 
 double RGBColorDistance(TColor Color1, TColor Color2) {
   const double dR = GetRValue(Color1) - GetRValue(Color2);
@@ -360,9 +407,12 @@ TColor WavelengthToColor(int32_t WaveLength, double Gamma) {
     r = 1;
   }
   double f;
-  if (w > 700) f = 0.3 + 0.7 * (780 - w) / 80;
-  else if (w >= 420) f = 1;
-  else f = 0.3 + 0.7 * (w - 380) / 40;
+  if (w > 700)
+    f = 0.3 + 0.7 * (780 - w) / 80;
+  else if (w >= 420)
+    f = 1;
+  else
+    f = 0.3 + 0.7 * (w - 380) / 40;
   if (f < 0) f = 0;
   // A negative gamma lifts weak channels above 1; each channel stays within its byte.
   auto channel = [f, Gamma](double factor) -> int32_t {

@@ -3,6 +3,8 @@
 #include "qelcore/Qel_qelcolors.h"
 
 namespace Qel_qelcolors {
+// The tables keep their columns as laid out.
+// clang-format off
 
 using namespace plat;
 

@@ -18,8 +18,7 @@ namespace Qel_streams {
 
 static_assert(std::endian::native == std::endian::little,
               "binary numbers are written as their little-endian memory image");
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "the extended type must be the 80-bit x87 format");
+static_assert(std::numeric_limits<Extended>::digits == 64, "the extended type must be the 80-bit x87 format");
 
 namespace {
 
@@ -83,12 +82,18 @@ class TByteReader {
 
 bool IsLineEnd(Integer Mode, bool HasPrev, Byte Prev, Byte B) {
   switch (Mode) {
-    case 0: return B == kLF;
-    case 1: return B == kCR;
-    case 2: return B == kCR || B == kLF;
-    case 3: return B == kCR && HasPrev && Prev == kLF;
-    case 4: return B == kLF && HasPrev && Prev == kCR;
-    default: return false;
+    case 0:
+      return B == kLF;
+    case 1:
+      return B == kCR;
+    case 2:
+      return B == kCR || B == kLF;
+    case 3:
+      return B == kCR && HasPrev && Prev == kLF;
+    case 4:
+      return B == kLF && HasPrev && Prev == kCR;
+    default:
+      return false;
   }
 }
 
@@ -208,14 +213,14 @@ Double ScanFPNumBytes(TByteReader& R, bool AllowExp, Integer DecPChar) {
   constexpr TState kEOrEnd = sE;  // "6 or end": end when no exponent is allowed
   static constexpr TState kNext[8][6] = {
       // separator, white space, sign, digit, E, other
-      {sSep, sStart, sSign, sInt, sError, sError},      // 1 start
-      {sSep, sError, sError, sInt, sError, sError},     // 2 after the sign
-      {sSep, sEnd, sEnd, sInt, kEOrEnd, sEnd},          // 3 integer digits
-      {sError, sEnd, sEnd, sFrac, kEOrEnd, sEnd},       // 4 after the separator
-      {sError, sEnd, sEnd, sFrac, kEOrEnd, sEnd},       // 5 fraction digits
-      {sError, sError, sExpSign, sExp, sError, sError}, // 6 after E
-      {sError, sError, sError, sExp, sError, sError},   // 7 after the exponent's sign
-      {sEnd, sEnd, sEnd, sExp, sEnd, sEnd},             // 8 exponent digits
+      {sSep, sStart, sSign, sInt, sError, sError},       // 1 start
+      {sSep, sError, sError, sInt, sError, sError},      // 2 after the sign
+      {sSep, sEnd, sEnd, sInt, kEOrEnd, sEnd},           // 3 integer digits
+      {sError, sEnd, sEnd, sFrac, kEOrEnd, sEnd},        // 4 after the separator
+      {sError, sEnd, sEnd, sFrac, kEOrEnd, sEnd},        // 5 fraction digits
+      {sError, sError, sExpSign, sExp, sError, sError},  // 6 after E
+      {sError, sError, sError, sExp, sError, sError},    // 7 after the exponent's sign
+      {sEnd, sEnd, sEnd, sExp, sEnd, sEnd},              // 8 exponent digits
   };
   bool dot = DecPChar == 1 || DecPChar == 3;
   bool comma = DecPChar == 2 || DecPChar == 3;
@@ -228,11 +233,16 @@ Double ScanFPNumBytes(TByteReader& R, bool AllowExp, Integer DecPChar) {
     TClass cls = cOther;  // also the end of the stream
     if (R.Next(c)) {
       if (c >= 'a' && c <= 'z') c = static_cast<Byte>(c - 32);
-      if ((c == '.' && dot) || (c == ',' && comma)) cls = cSep;
-      else if (c == kTAB || c == kLF || c == kCR || c == ' ') cls = cWhite;
-      else if (c == '+' || c == '-') cls = cSign;
-      else if (c >= '0' && c <= '9') cls = cDigit;
-      else if (c == 'E') cls = cE;
+      if ((c == '.' && dot) || (c == ',' && comma))
+        cls = cSep;
+      else if (c == kTAB || c == kLF || c == kCR || c == ' ')
+        cls = cWhite;
+      else if (c == '+' || c == '-')
+        cls = cSign;
+      else if (c >= '0' && c <= '9')
+        cls = cDigit;
+      else if (c == 'E')
+        cls = cE;
     }
     TState next = kNext[state - 1][cls];
     if (cls == cE && next == sE && !AllowExp) next = sEnd;
@@ -417,11 +427,20 @@ String EscapeXML(const String& Text) {
   out.reserve(Text.size());
   for (char c : Text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -468,25 +487,34 @@ int ScanNextAttribPair(const String& Text, size_t& Pos, String& Name, String& Va
     switch (state) {
       case sName:
         if (c == '"') return 1;
-        if (c == '=') state = sAfterEquals;
-        else Name += c;
+        if (c == '=')
+          state = sAfterEquals;
+        else
+          Name += c;
         break;
       case sAfterEquals:
-        if (c == '"') state = sQuoted;
-        else if (c == '=') return 2;
+        if (c == '"')
+          state = sQuoted;
+        else if (c == '=')
+          return 2;
         else if (c != ' ') {
           Value += c;
           state = sPlain;
         }
         break;
       case sQuoted:
-        if (c == '"') finished = true;
-        else Value += c;
+        if (c == '"')
+          finished = true;
+        else
+          Value += c;
         break;
       case sPlain:
-        if (c == ' ' || c == '"') finished = true;
-        else if (c == '=') return 3;
-        else Value += c;
+        if (c == ' ' || c == '"')
+          finished = true;
+        else if (c == '=')
+          return 3;
+        else
+          Value += c;
         break;
     }
   }
@@ -628,8 +656,7 @@ Integer ReadNextTagInTextFile(TextFile& F, std::span<const String> TagList, Stri
   return ReadNextTag(source, TagList, Attributes, Contents, false);
 }
 
-Integer ReadNextTagInStream(TStream* Stream, std::span<const String> TagList, String& Attributes,
-                            String& Contents) {
+Integer ReadNextTagInStream(TStream* Stream, std::span<const String> TagList, String& Attributes, String& Contents) {
   TStreamChars source(Stream);
   Integer index = ReadNextTag(source, TagList, Attributes, Contents, true);
   source.Release();

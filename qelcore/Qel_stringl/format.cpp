@@ -15,9 +15,7 @@ namespace {
 // Field widths beyond this are taken as this, so that derived widths cannot overflow.
 constexpr int64_t kMaxWidth = std::numeric_limits<int32_t>::max() - 16;
 
-int32_t Clip(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxWidth, kMaxWidth));
-}
+int32_t Clip(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxWidth, kMaxWidth)); }
 
 // A field of width characters with the library's scientific form of digits significant
 // digits needs digits + 6 characters.
@@ -37,8 +35,7 @@ std::string Padded2(double v, char pad) {
 }
 
 template <typename T, typename Item>
-std::string ParList(std::span<const T> values, bool TrailingComma, int32_t MaxItems, bool brackets,
-                    Item item) {
+std::string ParList(std::span<const T> values, bool TrailingComma, int32_t MaxItems, bool brackets, Item item) {
   const size_t n = values.size();
   size_t c = n;
   if (MaxItems > 0 && static_cast<size_t>(MaxItems) < n) c = static_cast<size_t>(MaxItems);
@@ -106,12 +103,10 @@ std::string strffForcePlus(long double value, int32_t width, int32_t decimals) {
 std::string FormatData(double value, int32_t width, int32_t decimals) {
   static constexpr long double kLargest[9] = {999999999.0L, 9999999.9L, 999999.99L, 99999.999L, 9999.9999L,
                                               999.99999L,   99.999999L, 9.9999999L, 0.99999999L};
-  static constexpr long double kSmallest[9] = {1.0L,  0.1L,  0.01L, 0.001L, 0.0001L,
-                                               1e-5L, 1e-6L, 1e-7L, 1e-8L};
+  static constexpr long double kSmallest[9] = {1.0L, 0.1L, 0.01L, 0.001L, 0.0001L, 1e-5L, 1e-6L, 1e-7L, 1e-8L};
   if (decimals >= 0 && decimals <= 8) {
     const long double a = std::fabs(static_cast<long double>(value));
-    if (a <= kLargest[decimals] && (value == 0 || a >= kSmallest[decimals]))
-      return plat::Str(value, width, decimals);
+    if (a <= kLargest[decimals] && (value == 0 || a >= kSmallest[decimals])) return plat::Str(value, width, decimals);
   }
   return strff(value, Clip(static_cast<int64_t>(width) + 6), -2);
 }
@@ -154,9 +149,8 @@ std::string BinString(bool condition, const std::string& TrueText, const std::st
 }
 
 std::string BoolToStr(bool value, int32_t style) {
-  static constexpr const char* kWords[8][2] = {{"TRUE", "FALSE"}, {"T", "F"},     {".T.", ".F."},
-                                               {"1", "0"},        {"-1", "0"},    {"FF", "00"},
-                                               {"YES", "NO"},     {"GOOD", "BAD"}};
+  static constexpr const char* kWords[8][2] = {{"TRUE", "FALSE"}, {"T", "F"},   {".T.", ".F."}, {"1", "0"},
+                                               {"-1", "0"},       {"FF", "00"}, {"YES", "NO"},  {"GOOD", "BAD"}};
   if (style < 0 || style > 7) style = 0;
   return kWords[style][value ? 0 : 1];
 }
@@ -169,25 +163,21 @@ Qel_qelbase::TTriState StrToTriState(const std::string& text) {
 }
 
 std::string TriStateToStr(Qel_qelbase::TTriState value, int32_t style) {
-  static constexpr const char* kWords[3][3] = {
-      {"false", "true", ""}, {"-1", "1", "0"}, {"no", "yes", "unknown"}};
+  static constexpr const char* kWords[3][3] = {{"false", "true", ""}, {"-1", "1", "0"}, {"no", "yes", "unknown"}};
   if (style != 1 && style != 2) style = 0;
   const int v = std::clamp(static_cast<int>(value), 0, 2);
   return kWords[style][v];
 }
 
-std::string CreateParList(const Qel_qelbase::TIntArray& values, bool TrailingComma, int32_t MaxItems,
-                          bool brackets) {
+std::string CreateParList(const Qel_qelbase::TIntArray& values, bool TrailingComma, int32_t MaxItems, bool brackets) {
   return CreateParList(std::span<const int32_t>(values), TrailingComma, MaxItems, brackets);
 }
 
-std::string CreateParList(std::span<const int32_t> values, bool TrailingComma, int32_t MaxItems,
-                          bool brackets) {
+std::string CreateParList(std::span<const int32_t> values, bool TrailingComma, int32_t MaxItems, bool brackets) {
   return ParList(values, TrailingComma, MaxItems, brackets, [](int32_t v) { return std::to_string(v); });
 }
 
-std::string CreateParList(std::span<const plat::Boolean> values, bool TrailingComma, int32_t MaxItems,
-                          bool brackets) {
+std::string CreateParList(std::span<const plat::Boolean> values, bool TrailingComma, int32_t MaxItems, bool brackets) {
   return ParList(values, TrailingComma, MaxItems, brackets, [](plat::Boolean v) { return BoolToStr(v, 0); });
 }
 
@@ -196,8 +186,8 @@ std::string CreateParList(const Qel_qelbase::TDoubleArray& values, bool Trailing
   return CreateParList(std::span<const double>(values), TrailingComma, MaxItems, SigDigits, brackets);
 }
 
-std::string CreateParList(std::span<const double> values, bool TrailingComma, int32_t MaxItems,
-                          int32_t SigDigits, bool brackets) {
+std::string CreateParList(std::span<const double> values, bool TrailingComma, int32_t MaxItems, int32_t SigDigits,
+                          bool brackets) {
   return ParList(values, TrailingComma, MaxItems, brackets,
                  [SigDigits](double v) { return AutoFormatData(v, SigDigits); });
 }
@@ -207,14 +197,27 @@ namespace {
 std::string VariantElementText(const plat::Variant& v) {
   const plat::TVarType type = v.VType() & plat::varTypeMask;
   switch (type) {
-    case plat::varNull: return "NULL";
-    case plat::varSmallint: case plat::varInteger: case plat::varShortInt: case plat::varByte:
-    case plat::varWord: case plat::varLongWord: case plat::varInt64: case plat::varUInt64:
+    case plat::varNull:
+      return "NULL";
+    case plat::varSmallint:
+    case plat::varInteger:
+    case plat::varShortInt:
+    case plat::varByte:
+    case plat::varWord:
+    case plat::varLongWord:
+    case plat::varInt64:
+    case plat::varUInt64:
       return std::to_string(v.AsInt64());
-    case plat::varSingle: case plat::varDouble: return strff(v.AsDouble(), 10, -2);
-    case plat::varBoolean: return BoolToStr(v.AsBoolean(), 0);
-    case plat::varString: case plat::varUString: return v.AsString();
-    default: return "(unknown type: " + std::to_string(type) + ")";
+    case plat::varSingle:
+    case plat::varDouble:
+      return strff(v.AsDouble(), 10, -2);
+    case plat::varBoolean:
+      return BoolToStr(v.AsBoolean(), 0);
+    case plat::varString:
+    case plat::varUString:
+      return v.AsString();
+    default:
+      return "(unknown type: " + std::to_string(type) + ")";
   }
 }
 
@@ -225,9 +228,7 @@ struct TBounds {
   bool Empty() const { return hi < lo; }
 };
 
-TBounds BoundsOf(const plat::Variant& v) {
-  return {plat::VarArrayLowBound(v, 1), plat::VarArrayHighBound(v, 1)};
-}
+TBounds BoundsOf(const plat::Variant& v) { return {plat::VarArrayLowBound(v, 1), plat::VarArrayHighBound(v, 1)}; }
 
 // The last index shown of a dimension that shows at most `count` entries. Indexes are
 // walked in 64 bits so that a dimension ending at the largest Integer ends the loop.
@@ -238,8 +239,7 @@ int64_t LastShown(const TBounds& b, int32_t count) {
 int32_t Ix(int64_t i) { return static_cast<int32_t>(i); }
 
 // Rows of a two-level view: value[c][r] (or value[c][r][layer] when layer is given).
-std::string VariantRows(const plat::Variant& value, const TBounds& cols, const TBounds& rows,
-                        const int32_t* layer) {
+std::string VariantRows(const plat::Variant& value, const TBounds& cols, const TBounds& rows, const int32_t* layer) {
   std::string r;
   const int64_t lastCol = LastShown(cols, 12);
   for (int64_t row = rows.lo; row <= LastShown(rows, 10); ++row) {
@@ -314,16 +314,22 @@ std::string TimeString(double seconds, uint8_t format) {
   const double s = std::clamp(std::trunc(below - h * 3600 - m * 60), 0.0, 59.0);
   const double c = std::clamp(std::trunc((below - std::trunc(below)) * 100), 0.0, 99.0);
   switch (format) {
-    case 0: return Padded2(h, '0') + ":" + Padded2(m, '0') + ":" + Padded2(s, '0') + "." + Padded2(c, '0');
-    case 1: return Padded2(h, '0') + ":" + Padded2(m, '0') + ":" + Padded2(s, '0');
-    case 2: return Padded2(h, ' ') + "h" + Padded2(m, '0');
-    case 3: return Padded2(h, ' ') + "h" + Padded2(m, '0') + "'" + Padded2(s, '0') + "\"";
-    case 4: return Padded2(h, '0') + ":" + Padded2(m, '0');
+    case 0:
+      return Padded2(h, '0') + ":" + Padded2(m, '0') + ":" + Padded2(s, '0') + "." + Padded2(c, '0');
+    case 1:
+      return Padded2(h, '0') + ":" + Padded2(m, '0') + ":" + Padded2(s, '0');
+    case 2:
+      return Padded2(h, ' ') + "h" + Padded2(m, '0');
+    case 3:
+      return Padded2(h, ' ') + "h" + Padded2(m, '0') + "'" + Padded2(s, '0') + "\"";
+    case 4:
+      return Padded2(h, '0') + ":" + Padded2(m, '0');
     case 5: {
       const double k = h == 0 ? 12 : (h >= 13 ? h - 12 : h);
       return Padded2(k, ' ') + ":" + Padded2(m, '0') + (h < 12 ? "a" : "p");
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 

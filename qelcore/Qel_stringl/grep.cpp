@@ -19,9 +19,7 @@ namespace {
 
 constexpr int32_t errTooLong = 10;
 
-bool IsQuantified(const TGrepToken& t) {
-  return t.Action == taMult0 || t.Action == taMult1 || t.Action == taOpti;
-}
+bool IsQuantified(const TGrepToken& t) { return t.Action == taMult0 || t.Action == taMult1 || t.Action == taOpti; }
 
 // One pattern character after the code escapes are resolved; an escaped character is
 // always taken literally.
@@ -105,9 +103,7 @@ class TGrepCompiler {
     FLastMember = code;
   }
 
-  static TGrepTokenAct Quantifier(char ch) {
-    return ch == '*' ? taMult0 : ch == '+' ? taMult1 : taOpti;
-  }
+  static TGrepTokenAct Quantifier(char ch) { return ch == '*' ? taMult0 : ch == '+' ? taMult1 : taOpti; }
 
   void QuantifyLast(TGrepTokenAct q) {
     TGrepToken& t = Current();
@@ -130,11 +126,21 @@ class TGrepCompiler {
 
   void Step(TPatChar c, const std::vector<TPatChar>& pattern, size_t& i) {
     switch (FState) {
-      case 2: InFirstOfSet(c); break;
-      case 3: InSet(c, pattern, i); break;
-      case 5: InGroup(c); break;
-      case 7: FError = 3; break;
-      default: Outside(c); break;
+      case 2:
+        InFirstOfSet(c);
+        break;
+      case 3:
+        InSet(c, pattern, i);
+        break;
+      case 5:
+        InGroup(c);
+        break;
+      case 7:
+        FError = 3;
+        break;
+      default:
+        Outside(c);
+        break;
     }
   }
 
@@ -146,15 +152,20 @@ class TGrepCompiler {
     }
     switch (c.ch) {
       case '$':
-        if (FState == 0) FError = 1;
-        else if (NewToken(taEol)) FState = 7;
+        if (FState == 0)
+          FError = 1;
+        else if (NewToken(taEol))
+          FState = 7;
         break;
       case '*':
       case '+':
       case '?':
-        if (FState == 0) FError = 1;
-        else if (FState == 1) QuantifyLast(Quantifier(c.ch));
-        else if (IsQuantified(Current())) FError = 9;
+        if (FState == 0)
+          FError = 1;
+        else if (FState == 1)
+          QuantifyLast(Quantifier(c.ch));
+        else if (IsQuantified(Current()))
+          FError = 9;
         else if (FState == 4) {
           Current().Action = Quantifier(c.ch);
           Current().NumChars = -1;
@@ -167,7 +178,9 @@ class TGrepCompiler {
       case '(':
         if (NewToken(taNormal)) FState = 5;
         break;
-      case ')': FError = 8; break;
+      case ')':
+        FError = 8;
+        break;
       case '.':
         if (NewToken(taAnyByte)) FState = 1;
         break;
@@ -180,22 +193,32 @@ class TGrepCompiler {
           FState = 2;
         }
         break;
-      case ']': FError = 6; break;
+      case ']':
+        FError = 6;
+        break;
       case '^':
-        if (FState != 0) FError = 2;
-        else if (NewToken(taBol)) FState = 1;
+        if (FState != 0)
+          FError = 2;
+        else if (NewToken(taBol))
+          FState = 1;
         break;
       case '-':
-        if (FState == 4) FError = 7;
-        else Default(c.ch);
+        if (FState == 4)
+          FError = 7;
+        else
+          Default(c.ch);
         break;
-      default: Default(c.ch); break;
+      default:
+        Default(c.ch);
+        break;
     }
   }
 
   void Default(char ch) {
-    if (FState == 1 && FCount > 0 && Current().Action == taNormal) Append(Current(), ch);
-    else NewLiteral(ch);
+    if (FState == 1 && FCount > 0 && Current().Action == taNormal)
+      Append(Current(), ch);
+    else
+      NewLiteral(ch);
   }
 
   void InFirstOfSet(TPatChar c) {
@@ -277,18 +300,30 @@ TGrep::~TGrep() = default;
 
 std::string TGrep::ErrorText(int32_t code) {
   switch (code) {
-    case 0: return "no errors";
-    case 1: return "reg.exp. must not start with $, *, ?, or +";
-    case 2: return "circumflex not allowed here";
-    case 3: return "no character allowed after end of line";
-    case 4: return "empty set";
-    case 5: return "circumflex has to be quoted in set";
-    case 6: return "mismatch of set brackets";
-    case 7: return "minus not allowed here";
-    case 8: return "mismatch of group brackets";
-    case 9: return "*, ?, + have to be applied to groups or sets only";
-    case errTooLong: return "reg.exp. too long";
-    default: return "";
+    case 0:
+      return "no errors";
+    case 1:
+      return "reg.exp. must not start with $, *, ?, or +";
+    case 2:
+      return "circumflex not allowed here";
+    case 3:
+      return "no character allowed after end of line";
+    case 4:
+      return "empty set";
+    case 5:
+      return "circumflex has to be quoted in set";
+    case 6:
+      return "mismatch of set brackets";
+    case 7:
+      return "minus not allowed here";
+    case 8:
+      return "mismatch of group brackets";
+    case 9:
+      return "*, ?, + have to be applied to groups or sets only";
+    case errTooLong:
+      return "reg.exp. too long";
+    default:
+      return "";
   }
 }
 
@@ -300,8 +335,7 @@ void TGrep::SetIgnoreCase(bool Value) {
 void TGrep::SetRegExp(const std::string& Value) {
   FRegExpStr = Value;
   if (CompileRegExp(Value) > 0 && FStopOnError) {
-    throw EQELStringlError(
-        Qel_qelbase::ComponentMessage(Name(), "error in regular expression - " + ErrorText(FError)));
+    throw EQELStringlError(Qel_qelbase::ComponentMessage(Name(), "error in regular expression - " + ErrorText(FError)));
   }
 }
 
@@ -371,7 +405,8 @@ bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
     throw noMemory();  // more than the search's state can count
   }
   if (found) {
-    for (int32_t k = 0; k < FLengRegExp; ++k) FregExp[static_cast<size_t>(k)].ValidFrom = validFrom[static_cast<size_t>(k)];
+    for (int32_t k = 0; k < FLengRegExp; ++k)
+      FregExp[static_cast<size_t>(k)].ValidFrom = validFrom[static_cast<size_t>(k)];
     FMatchStartPos = FregExp[0].ValidFrom;
     FMatchEndPos = end;
   } else {
@@ -402,16 +437,24 @@ std::string TokenLine(const TGrepToken& t) {
                                        "    taSet: ", "  taMult0: ", "  taMult1: ", "   taOpti: "};
   std::string line = labels[t.Action];
   switch (t.Action) {
-    case taNormal: line += Characters(t); break;
-    case taSet: line += Members(t); break;
+    case taNormal:
+      line += Characters(t);
+      break;
+    case taSet:
+      line += Members(t);
+      break;
     case taMult0:
     case taMult1:
     case taOpti:
-      if (t.NumChars < 0) line += "(set) " + Members(t);
-      else if (t.NumChars > 0) line += "(string) " + Characters(t);
-      else line += "(anychar) ";
+      if (t.NumChars < 0)
+        line += "(set) " + Members(t);
+      else if (t.NumChars > 0)
+        line += "(string) " + Characters(t);
+      else
+        line += "(anychar) ";
       break;
-    default: break;
+    default:
+      break;
   }
   return line;
 }

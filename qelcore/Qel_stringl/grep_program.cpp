@@ -10,8 +10,7 @@ namespace Qel_stringl {
 
 TGrepProgram::TGrepProgram(const TGrepToken* tokens, int32_t count, bool ignoreCase) {
   for (int b = 0; b < 256; ++b) {
-    FFold[static_cast<size_t>(b)] =
-        static_cast<unsigned char>(ignoreCase && b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+    FFold[static_cast<size_t>(b)] = static_cast<unsigned char>(ignoreCase && b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
   }
   const int32_t K = count;
   FLast = K - 1;
@@ -97,15 +96,25 @@ void TGrepProgram::Close(int32_t point, TClosure& out) const {
   const TTok& t = FToks[static_cast<size_t>(point)];
   switch (t.Token.Action) {
     case taNormal:
-      if (t.ItemLen == 0) Close(point + 1, out);
-      else out.States.push_back(t.First);
+      if (t.ItemLen == 0)
+        Close(point + 1, out);
+      else
+        out.States.push_back(t.First);
       break;
     case taAnyByte:
     case taSet:
-    case taMult1: out.States.push_back(t.First); break;
-    case taBol: Close(point + 1, out); break;
-    case taEol: out.AtEnd = true; break;
-    case taMult0: Close(K + 1 + point, out); break;
+    case taMult1:
+      out.States.push_back(t.First);
+      break;
+    case taBol:
+      Close(point + 1, out);
+      break;
+    case taEol:
+      out.AtEnd = true;
+      break;
+    case taMult0:
+      Close(K + 1 + point, out);
+      break;
     case taOpti:
       Close(point + 1, out);
       out.States.push_back(t.First);
@@ -131,7 +140,8 @@ void TGrepProgram::BuildBitParallel() {
   FBits.Takes.assign(256, 0);
   for (int32_t s = 0; s < states; ++s) {
     for (int b = 0; b < 256; ++b) {
-      if (Has(FClass[static_cast<size_t>(s)], static_cast<unsigned char>(b))) FBits.Takes[static_cast<size_t>(b)] |= uint64_t{1} << s;
+      if (Has(FClass[static_cast<size_t>(s)], static_cast<unsigned char>(b)))
+        FBits.Takes[static_cast<size_t>(b)] |= uint64_t{1} << s;
     }
   }
   std::vector<uint64_t> before(64, 0);
@@ -193,14 +203,19 @@ int64_t TGrepProgram::RunEnd(const TTok& t, std::string_view text, int64_t p) co
 
 bool TGrepProgram::Passes(const TTok& t, std::string_view text, int64_t p) const {
   switch (t.Token.Action) {
-    case taNormal: return LiteralAt(t.Token, text, p);
+    case taNormal:
+      return LiteralAt(t.Token, text, p);
     case taAnyByte:
     case taSet:
-    case taMult1: return ItemAt(t, text, p) > 0;
-    case taBol: return p == 1;
-    case taEol: return p == static_cast<int64_t>(text.size()) + 1;
+    case taMult1:
+      return ItemAt(t, text, p) > 0;
+    case taBol:
+      return p == 1;
+    case taEol:
+      return p == static_cast<int64_t>(text.size()) + 1;
     case taMult0:
-    case taOpti: return true;
+    case taOpti:
+      return true;
   }
   return false;
 }
@@ -208,13 +223,19 @@ bool TGrepProgram::Passes(const TTok& t, std::string_view text, int64_t p) const
 int64_t TGrepProgram::LastEnd(std::string_view text, int64_t p) const {
   const TTok& t = FToks[static_cast<size_t>(FLast)];
   switch (t.Token.Action) {
-    case taNormal: return p + t.Token.NumChars - 1;
+    case taNormal:
+      return p + t.Token.NumChars - 1;
     case taAnyByte:
-    case taSet: return p;
-    case taBol: return 1;
-    case taEol: return static_cast<int64_t>(text.size());
-    case taMult0: return RunEnd(t, text, p);
-    case taMult1: return RunEnd(t, text, p + ItemAt(t, text, p));
+    case taSet:
+      return p;
+    case taBol:
+      return 1;
+    case taEol:
+      return static_cast<int64_t>(text.size());
+    case taMult0:
+      return RunEnd(t, text, p);
+    case taMult1:
+      return RunEnd(t, text, p + ItemAt(t, text, p));
     case taOpti: {
       const int64_t n = ItemAt(t, text, p);
       return n > 0 ? p + n - 1 : p - 1;

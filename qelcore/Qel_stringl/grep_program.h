@@ -20,7 +20,7 @@ class TGrepProgram {
   using TByteSet = std::array<uint64_t, 4>;
 
   struct TTok {
-    TGrepToken Token;  // with its characters lowered for a case-blind search
+    TGrepToken Token;    // with its characters lowered for a case-blind search
     int32_t First = -1;  // the state of its first character (of its item when quantified)
     int32_t ItemLen = 0;
   };

@@ -96,17 +96,24 @@ void TGrepThreads::AddEntry(int32_t k, int32_t node, int64_t pos) {
   }
   switch (t.Token.Action) {
     case taNormal:
-      if (t.ItemLen == 0) AddEntry(k + 1, NewNode(pos, node), pos);
-      else AddChar(t.First, NewNode(pos, node), pos);
+      if (t.ItemLen == 0)
+        AddEntry(k + 1, NewNode(pos, node), pos);
+      else
+        AddChar(t.First, NewNode(pos, node), pos);
       break;
     case taAnyByte:
     case taSet:
-    case taMult1: AddChar(t.First, NewNode(pos, node), pos); break;
+    case taMult1:
+      AddChar(t.First, NewNode(pos, node), pos);
+      break;
     case taBol:
       if (pos == 1) AddEntry(k + 1, NewNode(pos, node), pos);
       break;
-    case taEol: break;  // always the last token
-    case taMult0: AddLoop(k, NewNode(pos, node), pos); break;
+    case taEol:
+      break;  // always the last token
+    case taMult0:
+      AddLoop(k, NewNode(pos, node), pos);
+      break;
     case taOpti: {
       const int32_t n = NewNode(pos, node);
       AddEntry(k + 1, n, pos);
@@ -158,9 +165,12 @@ TGrepThreads::TResult TGrepThreads::Run(std::string_view Text, int64_t start, in
       const TThread th = cur[i];
       if (!TGrepProgram::Has(FProg.Class(th.State), b)) continue;
       const int32_t to = FProg.Next(th.State);
-      if (to >= 0) AddChar(to, th.Node, p + 1);
-      else if (-1 - to <= K) AddEntry(-1 - to, th.Node, p + 1);
-      else AddLoop(-1 - to - K - 1, th.Node, p + 1);
+      if (to >= 0)
+        AddChar(to, th.Node, p + 1);
+      else if (-1 - to <= K)
+        AddEntry(-1 - to, th.Node, p + 1);
+      else
+        AddLoop(-1 - to - K - 1, th.Node, p + 1);
     }
     FCut = false;
     std::swap(cur, next);

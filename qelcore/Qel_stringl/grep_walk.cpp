@@ -18,8 +18,12 @@ struct TBackward {
   int64_t Len;
 
   TBackward(const TGrepProgram::TBitTables& bits, std::string_view text)
-      : Takes(bits.Takes.data()), Before(bits.Before.data()), AcceptOnTake(bits.AcceptOnTake),
-        EndOnTake(bits.EndOnTake), Text(text.data()), Len(static_cast<int64_t>(text.size())) {}
+      : Takes(bits.Takes.data()),
+        Before(bits.Before.data()),
+        AcceptOnTake(bits.AcceptOnTake),
+        EndOnTake(bits.EndOnTake),
+        Text(text.data()),
+        Len(static_cast<int64_t>(text.size())) {}
 
   // The states at position p (1-based, up to the text's length) that lead to completion,
   // from those at p + 1.
@@ -33,7 +37,9 @@ struct TBackward {
 }  // namespace
 
 TGrepWalk::TGrepWalk(const TGrepProgram& Program)
-    : FProg(Program), FPointStates(Program.Bits().PointStates.data()), FPointAccept(Program.Bits().PointAccept.data()),
+    : FProg(Program),
+      FPointStates(Program.Bits().PointStates.data()),
+      FPointAccept(Program.Bits().PointAccept.data()),
       FPointAtEnd(Program.Bits().PointAtEnd.data()) {}
 
 bool TGrepWalk::PointLive(int32_t point, int64_t p, uint64_t live) const {
@@ -65,7 +71,8 @@ bool TGrepWalk::Run(std::string_view Text, int64_t start, int64_t stop, int32_t*
   const auto K = FProg.TokenCount();
   FWalkFrom = start;
   const int64_t span = len - start + 1;
-  FBlockLen = std::max<int64_t>(1024, static_cast<int64_t>(std::sqrt(static_cast<double>(std::max<int64_t>(span, 1)))) + 1);
+  FBlockLen =
+      std::max<int64_t>(1024, static_cast<int64_t>(std::sqrt(static_cast<double>(std::max<int64_t>(span, 1)))) + 1);
   {
     std::vector<uint64_t> checkpoints(static_cast<size_t>(span / FBlockLen + 2), 0);
     std::vector<uint64_t> block(static_cast<size_t>(FBlockLen), 0);
@@ -101,8 +108,10 @@ bool TGrepWalk::Run(std::string_view Text, int64_t start, int64_t stop, int32_t*
       int32_t state = -1;
       if (point > K) {
         const int32_t k = point - K - 1;
-        if (PointLive(k + 1, p, LiveSet(p))) point = k + 1;
-        else state = FProg.Tok(k).First;
+        if (PointLive(k + 1, p, LiveSet(p)))
+          point = k + 1;
+        else
+          state = FProg.Tok(k).First;
       } else {
         // Past the last token only when "^" is the whole pattern.
         if (point == K) break;
@@ -111,23 +120,34 @@ bool TGrepWalk::Run(std::string_view Text, int64_t start, int64_t stop, int32_t*
         if (point == FProg.Last()) break;
         switch (t.Token.Action) {
           case taNormal:
-            if (t.ItemLen == 0) ++point;
-            else state = t.First;
+            if (t.ItemLen == 0)
+              ++point;
+            else
+              state = t.First;
             break;
-          case taBol: ++point; break;
-          case taMult0: point = K + 1 + point; break;
+          case taBol:
+            ++point;
+            break;
+          case taMult0:
+            point = K + 1 + point;
+            break;
           case taOpti:
-            if (PointLive(point + 1, p, LiveSet(p))) ++point;
-            else state = t.First;
+            if (PointLive(point + 1, p, LiveSet(p)))
+              ++point;
+            else
+              state = t.First;
             break;
-          default: state = t.First; break;
+          default:
+            state = t.First;
+            break;
         }
       }
       // Through the states of a literal or an item, one character each.
       while (state >= 0) {
         const int32_t to = FProg.Next(state);
         ++p;
-        if (to >= 0) state = to;
+        if (to >= 0)
+          state = to;
         else {
           point = -1 - to;
           state = -1;

@@ -32,19 +32,18 @@ constexpr int kMaxExponent = 4200;
 
 constexpr FPState kTransitions[8][6] = {
     // sep      blank     sign        digit         E         other
-    {stSep, stStart, stSign, stInt, stError, stError},                  // 1 start
-    {stSep, stError, stError, stInt, stError, stError},                 // 2 after the sign
-    {stSep, stEnd, stEnd, stInt, stE, stEnd},                           // 3 integer digits
-    {stError, stEnd, stEnd, stFrac, stE, stEnd},                        // 4 after the separator
-    {stError, stEnd, stEnd, stFrac, stE, stEnd},                        // 5 fraction digits
-    {stError, stError, stExpSign, stExpDigits, stError, stEnd},         // 6 after E
-    {stError, stError, stError, stExpDigits, stError, stEnd},           // 7 after the exponent's sign
-    {stEnd, stEnd, stEnd, stExpDigits, stEnd, stEnd},                   // 8 exponent digits
+    {stSep, stStart, stSign, stInt, stError, stError},           // 1 start
+    {stSep, stError, stError, stInt, stError, stError},          // 2 after the sign
+    {stSep, stEnd, stEnd, stInt, stE, stEnd},                    // 3 integer digits
+    {stError, stEnd, stEnd, stFrac, stE, stEnd},                 // 4 after the separator
+    {stError, stEnd, stEnd, stFrac, stE, stEnd},                 // 5 fraction digits
+    {stError, stError, stExpSign, stExpDigits, stError, stEnd},  // 6 after E
+    {stError, stError, stError, stExpDigits, stError, stEnd},    // 7 after the exponent's sign
+    {stEnd, stEnd, stEnd, stExpDigits, stEnd, stEnd},            // 8 exponent digits
 };
 
 FPClass Classify(char c, int32_t DecPChar) {
-  if ((c == '.' && (DecPChar == 1 || DecPChar == 3)) || (c == ',' && (DecPChar == 2 || DecPChar == 3)))
-    return clSep;
+  if ((c == '.' && (DecPChar == 1 || DecPChar == 3)) || (c == ',' && (DecPChar == 2 || DecPChar == 3))) return clSep;
   if (IsBlank(c)) return clBlank;
   if (c == '+' || c == '-') return clSign;
   if (c >= '0' && c <= '9') return clDigit;
@@ -56,8 +55,8 @@ FPClass Classify(char c, int32_t DecPChar) {
 // Collects the number's text (separator as ".") unless collected is null. With
 // strictExponent an exponent beyond kMaxExponent is an error; otherwise its further digits
 // are consumed but not collected.
-FPState RunFPReader(const std::string& text, bool AllowExp, int32_t DecPChar, bool strictExponent,
-                    int32_t& position, std::string* collected) {
+FPState RunFPReader(const std::string& text, bool AllowExp, int32_t DecPChar, bool strictExponent, int32_t& position,
+                    std::string* collected) {
   const auto len = static_cast<int64_t>(text.size());
   FPState state = stStart;
   int exponent = 0;  // saturates just past kMaxExponent
@@ -163,10 +162,18 @@ bool IsValidDecInt(const std::string& text) {
 bool IsValidDouble(const std::string& text, bool AllowExp, Qel_qelbase::TDecPSep DecPSep) {
   int32_t mode;
   switch (DecPSep) {
-    case Qel_qelbase::dsSystem: mode = plat::FormatSettings().DecimalSeparator == '.' ? 1 : 2; break;
-    case Qel_qelbase::dsDot: mode = 1; break;
-    case Qel_qelbase::dsComma: mode = 2; break;
-    default: mode = 3; break;
+    case Qel_qelbase::dsSystem:
+      mode = plat::FormatSettings().DecimalSeparator == '.' ? 1 : 2;
+      break;
+    case Qel_qelbase::dsDot:
+      mode = 1;
+      break;
+    case Qel_qelbase::dsComma:
+      mode = 2;
+      break;
+    default:
+      mode = 3;
+      break;
   }
   if (text.empty()) return false;
   int32_t position = 1;

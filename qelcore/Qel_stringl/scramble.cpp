@@ -29,8 +29,7 @@ void BuildTables() {
 
 std::string Substitute(const std::string& text, const std::array<uint8_t, 256>& table) {
   std::string r(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    r[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+  for (size_t i = 0; i < text.size(); ++i) r[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
   return r;
 }
 

@@ -98,9 +98,7 @@ bool ScanWithFlags(const std::string& text, const std::string& list, bool flagOf
 
 }  // namespace
 
-int32_t StringIx(const std::string& text, std::span<const std::string> list) {
-  return StringIx(text, true, list);
-}
+int32_t StringIx(const std::string& text, std::span<const std::string> list) { return StringIx(text, true, list); }
 
 int32_t StringIx(const std::string& text, std::initializer_list<std::string> list) {
   return StringIx(text, true, std::span<const std::string>(list.begin(), list.size()));
@@ -118,16 +116,14 @@ int32_t StringIx(const std::string& text, bool exact, std::initializer_list<std:
   return StringIx(text, exact, std::span<const std::string>(list.begin(), list.size()));
 }
 
-int32_t NumberedPos(const std::string& sub, const std::string& text, int32_t start, int32_t n,
-                    bool IgnoreCase) {
+int32_t NumberedPos(const std::string& sub, const std::string& text, int32_t start, int32_t n, bool IgnoreCase) {
   const size_t from = start < 1 ? 0 : static_cast<size_t>(start) - 1;
-  const size_t at = IgnoreCase ? FindNth(plat::LowerCase(sub), plat::LowerCase(text), from, n)
-                               : FindNth(sub, text, from, n);
+  const size_t at =
+      IgnoreCase ? FindNth(plat::LowerCase(sub), plat::LowerCase(text), from, n) : FindNth(sub, text, from, n);
   return at == std::string::npos ? 0 : static_cast<int32_t>(at + 1);
 }
 
-int32_t NumberedPosBw(const std::string& sub, const std::string& text, int32_t start, int32_t n,
-                      bool IgnoreCase) {
+int32_t NumberedPosBw(const std::string& sub, const std::string& text, int32_t start, int32_t n, bool IgnoreCase) {
   if (text.empty() || sub.empty()) return 0;
   const auto len = static_cast<int32_t>(text.size());
   start = std::clamp(start, 1, len);
@@ -162,8 +158,8 @@ int32_t CountCharInString(char ch, const std::string& text, bool CaseSensitive) 
   return static_cast<int32_t>(std::count(t.begin(), t.end(), c));
 }
 
-std::string ReplaceStringInString(const std::string& text, const std::string& OldStr,
-                                  const std::string& NewStr, bool IgnoreCase) {
+std::string ReplaceStringInString(const std::string& text, const std::string& OldStr, const std::string& NewStr,
+                                  bool IgnoreCase) {
   if (OldStr.empty()) return text;
   // Searching the original text from behind each match is the same as searching the edited
   // text from behind each insertion.
@@ -228,8 +224,7 @@ std::string ExtractWordFromString(const std::string& text, int32_t position) {
   return ExtractWordFromString(text, position, first, last);
 }
 
-std::string ExtractWordFromString(const std::string& text, int32_t position, int32_t& first,
-                                  int32_t& last) {
+std::string ExtractWordFromString(const std::string& text, int32_t position, int32_t& first, int32_t& last) {
   first = last = 0;
   if (position < 1 || position > static_cast<int64_t>(text.size())) return {};
   const auto p = static_cast<size_t>(position - 1);
@@ -251,8 +246,7 @@ int32_t Tokenize(const std::string& text, const std::string& delimiter, TOpenStr
   return static_cast<int32_t>(parts.size());
 }
 
-int32_t Tokenize(const std::string& text, const std::string& delimiter, char escape,
-                 TOpenStringArray& parts) {
+int32_t Tokenize(const std::string& text, const std::string& delimiter, char escape, TOpenStringArray& parts) {
   Split(text, delimiter, true, escape, parts);
   // Case-sensitive, so that un-escaping never touches a letter that merely differs in case.
   const std::string esc(1, escape);
@@ -315,12 +309,23 @@ std::string ReadLnString(const std::string& text, int32_t& position, bool& EndOf
     } else {
       bool ends = false;
       switch (mode) {
-        case 0: ends = c == '\n'; break;
-        case 1: ends = c == '\r'; break;
-        case 2: ends = c == '\r' || c == '\n'; break;
-        case 3: ends = c == '\r' && previous == '\n'; break;
-        case 4: ends = c == '\n' && previous == '\r'; break;
-        default: break;
+        case 0:
+          ends = c == '\n';
+          break;
+        case 1:
+          ends = c == '\r';
+          break;
+        case 2:
+          ends = c == '\r' || c == '\n';
+          break;
+        case 3:
+          ends = c == '\r' && previous == '\n';
+          break;
+        case 4:
+          ends = c == '\n' && previous == '\r';
+          break;
+        default:
+          break;
       }
       if (ends) return line;
     }

@@ -129,8 +129,9 @@ std::string ReduceStringToAZ09(const std::string& text) {
 }
 
 std::string ReduceStringToFN83CompliantChars(const std::string& text) {
-  static constexpr TCharSet kAllowed("!#$%&'()-.0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`"
-                                     "abcdefghijklmnopqrstuvwxyz{}~");
+  static constexpr TCharSet kAllowed(
+      "!#$%&'()-.0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`"
+      "abcdefghijklmnopqrstuvwxyz{}~");
   std::string r = text;
   for (char& c : r)
     if (!kAllowed.Contains(c)) c = '_';
@@ -175,24 +176,41 @@ std::string ExpandDiphthongs(const std::string& text) {
     if ((c == 0xC3 || c == 0xC2) && i + 1 < text.size()) {
       const auto c2 = static_cast<unsigned char>(text[i + 1]);
       const unsigned decoded = ((c & 0x1Fu) << 6) | (c2 & 0x3Fu);
-      if ((c2 & 0xC0u) == 0x80u &&
-          (decoded == 0xE4 || decoded == 0xF6 || decoded == 0xFC || decoded == 0xDF || decoded == 0xB5 ||
-           decoded == 0xC4 || decoded == 0xD6 || decoded == 0xDC)) {
+      if ((c2 & 0xC0u) == 0x80u && (decoded == 0xE4 || decoded == 0xF6 || decoded == 0xFC || decoded == 0xDF ||
+                                    decoded == 0xB5 || decoded == 0xC4 || decoded == 0xD6 || decoded == 0xDC)) {
         code = decoded;
         len = 2;
       }
     }
     const bool lowerNext = i + len < text.size() && IsLower(text[i + len]);
     switch (code) {
-      case 0xE4: r += "ae"; break;
-      case 0xF6: r += "oe"; break;
-      case 0xFC: r += "ue"; break;
-      case 0xDF: r += "ss"; break;
-      case 0xB5: r += "u"; break;
-      case 0xC4: r += lowerNext ? "Ae" : "AE"; break;
-      case 0xD6: r += lowerNext ? "Oe" : "OE"; break;
-      case 0xDC: r += lowerNext ? "Ue" : "UE"; break;
-      default: r.append(text, i, len); break;
+      case 0xE4:
+        r += "ae";
+        break;
+      case 0xF6:
+        r += "oe";
+        break;
+      case 0xFC:
+        r += "ue";
+        break;
+      case 0xDF:
+        r += "ss";
+        break;
+      case 0xB5:
+        r += "u";
+        break;
+      case 0xC4:
+        r += lowerNext ? "Ae" : "AE";
+        break;
+      case 0xD6:
+        r += lowerNext ? "Oe" : "OE";
+        break;
+      case 0xDC:
+        r += lowerNext ? "Ue" : "UE";
+        break;
+      default:
+        r.append(text, i, len);
+        break;
     }
     i += len;
   }
@@ -230,8 +248,16 @@ bool IsHexChar(char ch) { return IsDigit(ch) || (ch >= 'A' && ch <= 'F') || (ch 
 
 bool IsUmlaut(char ch) {
   switch (static_cast<unsigned char>(ch)) {
-    case 0xE4: case 0xF6: case 0xFC: case 0xC4: case 0xD6: case 0xDC: case 0xDF: return true;
-    default: return false;
+    case 0xE4:
+    case 0xF6:
+    case 0xFC:
+    case 0xC4:
+    case 0xD6:
+    case 0xDC:
+    case 0xDF:
+      return true;
+    default:
+      return false;
   }
 }
 

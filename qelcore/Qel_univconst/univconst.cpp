@@ -1,6 +1,8 @@
 #include "qelcore/Qel_univconst.h"
 
 namespace Qel_univconst {
+// The tables keep their columns as laid out.
+// clang-format off
 
 // Computed once with 50-digit decimal arithmetic and rounded half to even to 15 digits.
 const std::array<double, 1001> uc_LnFactorial = {

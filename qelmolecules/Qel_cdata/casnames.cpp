@@ -48,8 +48,7 @@ bool ConvertStrToCASNr(const std::string& Instring, int32_t& CASNr) {
 
 std::string CompressChemName(const std::string& ChemName) {
   // A byte of 128 or above would read back as a fragment: such a name cannot be coded.
-  if (std::any_of(ChemName.begin(), ChemName.end(),
-                  [](char c) { return static_cast<unsigned char>(c) >= 128; })) {
+  if (std::any_of(ChemName.begin(), ChemName.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; })) {
     throw Qel_qelbase::EQELError("CompressChemName: the name holds a character of code 128 or above");
   }
   std::string name = ChemName;

@@ -82,8 +82,7 @@ int32_t GetEDXLines(int32_t Z, double& KAlpha, double& LAlpha, double& MAlpha) {
   return (KAlpha > 0) + (LAlpha > 0) + (MAlpha > 0);
 }
 
-int32_t GetEDXLines(double LowE, double HighE, Qel_qelbase::TDoubleArray& Energies,
-                    Qel_qelbase::TIntArray& AtNums) {
+int32_t GetEDXLines(double LowE, double HighE, Qel_qelbase::TDoubleArray& Energies, Qel_qelbase::TIntArray& AtNums) {
   // The arrays grow with the matches, so a window that also takes the empty cells (all
   // 267 of them at most) never writes past its storage.
   Energies.clear();

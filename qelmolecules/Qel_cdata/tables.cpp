@@ -2,6 +2,8 @@
 #include "qelmolecules/Qel_cdata/tables.h"
 
 namespace Qel_cdata::detail {
+// The tables keep their columns as laid out.
+// clang-format off
 
 const TElemRec ElemTable[103] = {
     {"H", "hydrogen", 1, 1.007825, 1.00797, 1, "1s1"},

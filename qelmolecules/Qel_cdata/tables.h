@@ -15,9 +15,9 @@ struct TElemRec {
   const char* ShortConfig;
 };
 
-extern const TElemRec ElemTable[103];   // index Z - 1
-extern const int16_t VDWRadii[53];      // index Z - 1, hundredths of an angstrom
-extern const double XRayLines[89][3];   // index Z - 4
+extern const TElemRec ElemTable[103];  // index Z - 1
+extern const int16_t VDWRadii[53];     // index Z - 1, hundredths of an angstrom
+extern const double XRayLines[89][3];  // index Z - 4
 extern const uint8_t PerSysGrid[9][18];
 extern const char* const NameFragments[128];  // index code - 128
 

@@ -18,8 +18,10 @@ TMolForm::TMolForm(TComponent* AOwner) : TGraphicControl(AOwner), FColorBkg(clBt
 
 void TMolForm::Redraw() {
   // A transparent control needs its parent's pixels beneath it first.
-  if (FTransparent) Invalidate();
-  else Paint();
+  if (FTransparent)
+    Invalidate();
+  else
+    Paint();
 }
 
 void TMolForm::ShowIt() { Redraw(); }
@@ -79,8 +81,10 @@ void TMolForm::SetUseDeuterium(bool Value) {
 void TMolForm::SetTransparent(bool Value) {
   if (Value == FTransparent) return;
   FTransparent = Value;
-  if (FTransparent) Invalidate();
-  else Paint();
+  if (FTransparent)
+    Invalidate();
+  else
+    Paint();
 }
 
 void TMolForm::SetMolFormula(const std::string& Value) {
@@ -104,7 +108,8 @@ void TMolForm::SetAtNum(int32_t i, int32_t Value) {
 int32_t TMolForm::AtWgt(int32_t i) const { return ValidPart(i) ? FAtWgt[static_cast<size_t>(i - 1)] : 0; }
 
 void TMolForm::SetAtWgt(int32_t i, int32_t Value) {
-  if (ValidPart(i) && Value >= 0 && Value <= MaxFormMass) FAtWgt[static_cast<size_t>(i - 1)] = static_cast<uint16_t>(Value);
+  if (ValidPart(i) && Value >= 0 && Value <= MaxFormMass)
+    FAtWgt[static_cast<size_t>(i - 1)] = static_cast<uint16_t>(Value);
 }
 
 int32_t TMolForm::AtCnt(int32_t i) const { return ValidPart(i) ? FAtCnt[static_cast<size_t>(i - 1)] : 0; }

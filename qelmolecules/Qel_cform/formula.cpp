@@ -19,9 +19,7 @@ char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 
 
 // Appends a digit to a number that stops growing just past Limit, so that a long run of
 // digits is still seen to be too large without overflowing.
-void AddDigit(int64_t& Value, char Digit, int64_t Limit) {
-  Value = std::min(Value * 10 + (Digit - '0'), Limit + 1);
-}
+void AddDigit(int64_t& Value, char Digit, int64_t Limit) { Value = std::min(Value * 10 + (Digit - '0'), Limit + 1); }
 
 // The atomic number of an upper-cased symbol text, "D" counting as hydrogen; 0 when no
 // element has that symbol.
@@ -97,8 +95,10 @@ bool TMolForm::ScanNextFormPart(const std::string& Instring, int32_t& Index, int
         }
         break;
       default:  // 5
-        if (letter || separator) endOfPart = true;
-        else if (digit) AddDigit(count, c, MaxFormCount);
+        if (letter || separator)
+          endOfPart = true;
+        else if (digit)
+          AddDigit(count, c, MaxFormCount);
         break;
     }
     if (endOfPart) break;
@@ -107,8 +107,10 @@ bool TMolForm::ScanNextFormPart(const std::string& Instring, int32_t& Index, int
   const int32_t z = ElementOfSymbol(symbol);
   if (z == 0) return false;
   AtNr = z;
-  if (mass != 0) AtWt = static_cast<int32_t>(mass);
-  else AtWt = symbol == "D" ? 2 : Qel_cdata::IntAtWeight(z);
+  if (mass != 0)
+    AtWt = static_cast<int32_t>(mass);
+  else
+    AtWt = symbol == "D" ? 2 : Qel_cdata::IntAtWeight(z);
   AtNum = count != 0 ? static_cast<int32_t>(count) : 1;
   return true;
 }
@@ -218,8 +220,10 @@ int32_t TMolForm::CompareTo(const TMolForm* Other) const {
       const auto match = std::find_if(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(used),
                                       [&](const Entry& e) { return e.AtNum == F.FAtNum[k] && e.AtWgt == F.FAtWgt[k]; });
       const int64_t d = Sign * F.FAtCnt[k];
-      if (match != entries.begin() + static_cast<std::ptrdiff_t>(used)) match->Diff += d;
-      else entries[used++] = {F.FAtNum[k], F.FAtWgt[k], d};
+      if (match != entries.begin() + static_cast<std::ptrdiff_t>(used))
+        match->Diff += d;
+      else
+        entries[used++] = {F.FAtNum[k], F.FAtWgt[k], d};
     }
   };
   add(*this, 1);

@@ -34,14 +34,29 @@ bool TMolForm::Plausible() const {
   for (size_t k = 0; k < static_cast<size_t>(FHighBForm.FLeng); ++k) {
     const int64_t cnt = FPermutCnt[k];
     switch (FHighBForm.AtNum[k]) {
-      case 1: h = cnt; break;
-      case 6: c = cnt; break;
-      case 7: n = cnt; break;
-      case 9: halogens[0] = cnt; break;
-      case 17: halogens[1] = cnt; break;
-      case 35: halogens[2] = cnt; break;
-      case 53: halogens[3] = cnt; break;
-      default: break;
+      case 1:
+        h = cnt;
+        break;
+      case 6:
+        c = cnt;
+        break;
+      case 7:
+        n = cnt;
+        break;
+      case 9:
+        halogens[0] = cnt;
+        break;
+      case 17:
+        halogens[1] = cnt;
+        break;
+      case 35:
+        halogens[2] = cnt;
+        break;
+      case 53:
+        halogens[3] = cnt;
+        break;
+      default:
+        break;
     }
   }
   return h + halogens[0] + halogens[1] + halogens[2] + halogens[3] <= 2 * c + n + 2;

@@ -111,8 +111,7 @@ class TChemGraph : public plat::TGraphicControl {
 
   // Draws the structure with the given mapping (kept as the last drawing's); Clip keeps
   // the bonds 4 pixels and the labels 40 pixels inside ClipBoundary.
-  void DrawMolRaw(TCGDispMode DispMode, double Scale, double XOffset, double YOffset, bool Clip,
-                  plat::TCanvas* Canvas);
+  void DrawMolRaw(TCGDispMode DispMode, double Scale, double XOffset, double YOffset, bool Clip, plat::TCanvas* Canvas);
   // The bonds of one atom (with Once only those to higher-numbered atoms), stopped short
   // of the labels the mode draws.
   void DrawConnections(int32_t AtIx, bool Once, TCGDispMode DispMode, double Scale, double XOffset, double YOffset,
@@ -133,8 +132,8 @@ class TChemGraph : public plat::TGraphicControl {
   int32_t LabelLength(int32_t AtIx, TCGDispMode DispMode) const;
   // Fits the molecule into a box of BoxW x BoxH pixels centred on (Cx, Cy): Scale,
   // offsets and font size.
-  void FitIntoBox(double BoxW, double BoxH, int32_t Cx, int32_t Cy, int32_t MaxBond, double& Scale,
-                  double& XOffset, double& YOffset, int32_t& FontSize) const;
+  void FitIntoBox(double BoxW, double BoxH, int32_t Cx, int32_t Cy, int32_t MaxBond, double& Scale, double& XOffset,
+                  double& YOffset, int32_t& FontSize) const;
   double ShapeScore(double IdealDist) const;
 
   plat::TColor FColorBakG;

@@ -113,8 +113,7 @@ int32_t TChemGraph::AtVisAttrib(int32_t AtIx) const {
 void TChemGraph::SetAtVisAttrib(int32_t AtIx, int32_t Value) {
   if (AtIx < 1 || AtIx > FStructure->NAtoms()) return;
   CTElem e = FStructure->GetAtomEntries(AtIx);
-  const uint32_t atb =
-      (static_cast<uint32_t>(e.AtDispAtb) & ~VisBits) | (static_cast<uint32_t>(Value) << 28);
+  const uint32_t atb = (static_cast<uint32_t>(e.AtDispAtb) & ~VisBits) | (static_cast<uint32_t>(Value) << 28);
   e.AtDispAtb = static_cast<int32_t>(atb);
   FStructure->SetAtomEntries(AtIx, e);
   Paint();

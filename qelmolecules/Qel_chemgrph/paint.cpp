@@ -56,16 +56,38 @@ void TChemGraph::DrawFrame(TCanvas* C, int32_t W, int32_t H) {
   bool lines = true;
   bool full = false;
   switch (FFrameStyle) {
-    case fsNone: outline = FColorBakG; lines = false; full = true; break;
-    case fsSimple: lines = false; full = true; break;
-    case fsLowered: topLeft = FColBlackLine; bottomRight = FColWhiteLine; break;
-    case fsRaised: topLeft = FColWhiteLine; bottomRight = FColBlackLine; break;
-    case fsEmbossed: outline = FColWhiteLine; topLeft = FColGrayLine; bottomRight = FColGrayLine; break;
-    case fsEngraved: topLeft = FColWhiteLine; bottomRight = FColWhiteLine; break;
+    case fsNone:
+      outline = FColorBakG;
+      lines = false;
+      full = true;
+      break;
+    case fsSimple:
+      lines = false;
+      full = true;
+      break;
+    case fsLowered:
+      topLeft = FColBlackLine;
+      bottomRight = FColWhiteLine;
+      break;
+    case fsRaised:
+      topLeft = FColWhiteLine;
+      bottomRight = FColBlackLine;
+      break;
+    case fsEmbossed:
+      outline = FColWhiteLine;
+      topLeft = FColGrayLine;
+      bottomRight = FColGrayLine;
+      break;
+    case fsEngraved:
+      topLeft = FColWhiteLine;
+      bottomRight = FColWhiteLine;
+      break;
   }
   C->Pen()->SetColor(outline);
-  if (full) C->Rectangle(0, 0, W, H);
-  else C->Rectangle(0, 0, W - 1, H - 1);
+  if (full)
+    C->Rectangle(0, 0, W, H);
+  else
+    C->Rectangle(0, 0, W - 1, H - 1);
   if (!lines) return;
   C->Pen()->SetColor(topLeft);
   C->MoveTo(1, H - 3);
@@ -163,8 +185,10 @@ void TChemGraph::DrawMolRaw(TCGDispMode DispMode, double Scale, double XOffset, 
       for (int32_t i = 1; i <= n; ++i) DrawConnections(i, true, dmHeteroOnly, Scale, XOffset, YOffset, Clip, Canvas);
       for (int32_t i = 1; i <= n; ++i) {
         // Carbons are labelled only when bare, and then as in dmAllAtoms.
-        if (FStructure->GetAtNum(i) != 6) DispElemSymb(i, dmHeteroOnly, Scale, XOffset, YOffset, Clip, Canvas);
-        else if (bare(i)) DispElemSymb(i, dmAllAtoms, Scale, XOffset, YOffset, Clip, Canvas);
+        if (FStructure->GetAtNum(i) != 6)
+          DispElemSymb(i, dmHeteroOnly, Scale, XOffset, YOffset, Clip, Canvas);
+        else if (bare(i))
+          DispElemSymb(i, dmAllAtoms, Scale, XOffset, YOffset, Clip, Canvas);
       }
       break;
     case dmAllAtoms:
@@ -185,11 +209,14 @@ int32_t TChemGraph::LabelLength(int32_t AtIx, TCGDispMode DispMode) const {
   std::string symb;
   const bool charged = FStructure->GetCharge(AtIx) != 0;
   switch (DispMode) {
-    case dmSkeleton: return charged ? ConstructElemSymb(AtIx, symb) : 0;
+    case dmSkeleton:
+      return charged ? ConstructElemSymb(AtIx, symb) : 0;
     case dmHeteroOnly:
       return FStructure->GetAtNum(AtIx) != 6 || charged ? ConstructElemSymb(AtIx, symb) : 0;
-    case dmAllAtoms: return ConstructElemSymb(AtIx, symb);
-    case dmNumbers: return AtIx < 10 ? 1 : 2;
+    case dmAllAtoms:
+      return ConstructElemSymb(AtIx, symb);
+    case dmNumbers:
+      return AtIx < 10 ? 1 : 2;
   }
   return 0;
 }
@@ -211,8 +238,8 @@ void TChemGraph::DrawConnections(int32_t AtIx, bool Once, TCGDispMode DispMode, 
   }
 }
 
-void TChemGraph::DrawBondLine(TCanvas* Canvas, int32_t x1, int32_t y1, int32_t Lo, int32_t x2, int32_t y2,
-                              int32_t Ln, int32_t u, uint8_t Order, bool Clip) {
+void TChemGraph::DrawBondLine(TCanvas* Canvas, int32_t x1, int32_t y1, int32_t Lo, int32_t x2, int32_t y2, int32_t Ln,
+                              int32_t u, uint8_t Order, bool Clip) {
   // 1. Stop short of the labels at either end.
   if (x1 != x2 || y1 != y2) {
     const int32_t ho = Lo * u, vo = Lo == 0 ? 0 : u;
@@ -264,15 +291,19 @@ void TChemGraph::DrawBondLine(TCanvas* Canvas, int32_t x1, int32_t y1, int32_t L
   };
   auto offset = [&](double dist, int32_t& m, int32_t& o) {
     double h = static_cast<double>(x2) - x1, l = static_cast<double>(y2) - y1;
-    if (h * l < 0) l = -l;
-    else h = -h;
+    if (h * l < 0)
+      l = -l;
+    else
+      h = -h;
     const double d = std::sqrt(h * h + l * l);
     m = d == 0 ? 0 : RoundInt(dist * l / d);
     o = d == 0 ? 0 : RoundInt(dist * h / d);
   };
   int32_t m = 0, o = 0;
   switch (Order) {
-    case 1: line(x1, y1, x2, y2); break;
+    case 1:
+      line(x1, y1, x2, y2);
+      break;
     case 2:
       offset(1.65, m, o);
       line(x1 + m, y1 + o, x2 + m, y2 + o);
@@ -290,7 +321,8 @@ void TChemGraph::DrawBondLine(TCanvas* Canvas, int32_t x1, int32_t y1, int32_t L
       line(x1, y1, x2, y2);
       Canvas->Pen()->SetStyle(psSolid);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -305,27 +337,57 @@ int32_t TChemGraph::ConstructElemSymb(int32_t AtIx, std::string& Symb) const {
   const char* suffix = "";
   if (z == 7 || z == 15) {
     switch (key) {
-      case 0: suffix = "H3"; break;
-      case 1: suffix = "H2"; break;
-      case 2: suffix = "H"; break;
-      case 10: suffix = "H4+"; break;
-      case 11: suffix = "H3+"; break;
-      case 12: suffix = "H2+"; break;
-      case 13: suffix = "H+"; break;
-      case 14: suffix = "+"; break;
-      case -9: suffix = "H-"; break;
+      case 0:
+        suffix = "H3";
+        break;
+      case 1:
+        suffix = "H2";
+        break;
+      case 2:
+        suffix = "H";
+        break;
+      case 10:
+        suffix = "H4+";
+        break;
+      case 11:
+        suffix = "H3+";
+        break;
+      case 12:
+        suffix = "H2+";
+        break;
+      case 13:
+        suffix = "H+";
+        break;
+      case 14:
+        suffix = "+";
+        break;
+      case -9:
+        suffix = "H-";
+        break;
       case -8:
-      case -7: suffix = "-"; break;
-      default: break;
+      case -7:
+        suffix = "-";
+        break;
+      default:
+        break;
     }
   } else if (z == 8 || z == 16) {
     switch (key) {
-      case 1: suffix = "H"; break;
-      case 11: suffix = "H2+"; break;
-      case 12: suffix = "H+"; break;
+      case 1:
+        suffix = "H";
+        break;
+      case 11:
+        suffix = "H2+";
+        break;
+      case 12:
+        suffix = "H+";
+        break;
       case -9:
-      case -8: suffix = "-"; break;
-      default: break;
+      case -8:
+        suffix = "-";
+        break;
+      default:
+        break;
     }
   } else if (charge == -1) {
     suffix = "-";
@@ -348,8 +410,10 @@ void TChemGraph::DispElemSymb(int32_t AtIx, TCGDispMode DispMode, double Scale, 
 
   // 2. The text.
   std::string text;
-  if (DispMode == dmNumbers) text = std::to_string(AtIx);
-  else ConstructElemSymb(AtIx, text);
+  if (DispMode == dmNumbers)
+    text = std::to_string(AtIx);
+  else
+    ConstructElemSymb(AtIx, text);
 
   // 3. Colour and visual attribute.
   const auto atb = static_cast<uint32_t>(FStructure->GetAtomEntries(AtIx).AtDispAtb);
@@ -357,8 +421,10 @@ void TChemGraph::DispElemSymb(int32_t AtIx, TCGDispMode DispMode, double Scale, 
   TFont* f = Canvas->Font();
   f->SetColor(color);
   TFontStyles style = f->Style();
-  if ((atb & 0x10000000u) != 0) style = TFontStyles{fsBold};
-  else style = TFontStyles{};
+  if ((atb & 0x10000000u) != 0)
+    style = TFontStyles{fsBold};
+  else
+    style = TFontStyles{};
   if ((atb & 0x40000000u) != 0) style.Include(fsItalic);
   f->SetStyle(style);
   if ((atb & 0x20000000u) != 0) {
@@ -370,8 +436,8 @@ void TChemGraph::DispElemSymb(int32_t AtIx, TCGDispMode DispMode, double Scale, 
   }
 
   // 4. Centred on the atom.
-  const bool show = DispMode == dmAllAtoms || DispMode == dmNumbers ||
-                    (DispMode == dmHeteroOnly && FStructure->GetAtNum(AtIx) != 6);
+  const bool show =
+      DispMode == dmAllAtoms || DispMode == dmNumbers || (DispMode == dmHeteroOnly && FStructure->GetAtNum(AtIx) != 6);
   if (show) {
     const TSize e = Canvas->TextExtent(text);
     Canvas->TextOut(x - e.cx / 2, y - e.cy / 2, text);

@@ -135,7 +135,6 @@ class TCTab : public plat::TComponent {
   // number of atoms left (0 for a molecule without rings).
   int32_t StripfromChains();
 
-
   // ---- hydrogens, formula and geometry ----
   // Hydrogens on the atom: those bonded as atoms plus those its valence leaves free
   // (valences H 1, B 3, C 4, N 3, O 2, F 1, Si 4, P 3, S 2, Cl 1, Ge 4, Br 1, I 1, others
@@ -165,8 +164,7 @@ class TCTab : public plat::TComponent {
   void FindClosestAtom(double x, double y, double z, int32_t& ClosestAtom, double& Dist) const;
   // The x-y box and centre of the atoms; returns the mean bond length in the x-y plane (0
   // without bonds). With at most one atom: box 1..10000 x 1..7000, centre (5000, 3500), 0.
-  double CalcMolExtents(double& MinX, double& MinY, double& MaxX, double& MaxY, double& CentX,
-                        double& CentY) const;
+  double CalcMolExtents(double& MinX, double& MinY, double& MaxX, double& MaxY, double& CentX, double& CentY) const;
   // Replaces x, y, z of every atom by the (rounded) projections of its (x, y, 0) on the
   // principal axes of the x-y coordinates, largest spread first. Decomposes privately:
   // the eigen store of Qel_math2 is left as it is. No event.

@@ -95,12 +95,18 @@ int32_t TCTab::FragmentCount(FrgType FrgCode) const {
 
   int32_t count = 0;
   switch (FrgCode) {
-    case NSglBnd: case NDblBnd: case NTrplBnd: case NAroBnd:
-    case NCCSgl: case NCCDbl: case NCCTrpl: {
+    case NSglBnd:
+    case NDblBnd:
+    case NTrplBnd:
+    case NAroBnd:
+    case NCCSgl:
+    case NCCDbl:
+    case NCCTrpl: {
       const bool cc = FrgCode == NCCSgl || FrgCode == NCCDbl || FrgCode == NCCTrpl;
-      const uint8_t order = (FrgCode == NSglBnd || FrgCode == NCCSgl) ? 1
-                            : (FrgCode == NDblBnd || FrgCode == NCCDbl) ? 2
-                            : (FrgCode == NTrplBnd || FrgCode == NCCTrpl) ? 3 : 4;
+      const uint8_t order = (FrgCode == NSglBnd || FrgCode == NCCSgl)     ? 1
+                            : (FrgCode == NDblBnd || FrgCode == NCCDbl)   ? 2
+                            : (FrgCode == NTrplBnd || FrgCode == NCCTrpl) ? 3
+                                                                          : 4;
       for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
         if (cc && el(i) != C) continue;
         count += bondsTo(i, order, cc ? C : 0);
@@ -115,9 +121,14 @@ int32_t TCTab::FragmentCount(FrgType FrgCode) const {
     const int32_t n = nb(i);
     bool hit = false;
     switch (FrgCode) {
-      case NBranch: hit = n > 2; break;
-      case XCnt: hit = z == Cl || z == Br; break;
-      case COOH: case COO:
+      case NBranch:
+        hit = n > 2;
+        break;
+      case XCnt:
+        hit = z == Cl || z == Br;
+        break;
+      case COOH:
+      case COO:
         if (z == C && n == 3 && bondsTo(i, 2, O) > 0) {
           for (int32_t k = 1; k <= n; ++k) {
             const int32_t o = nbr(i, k);
@@ -130,19 +141,40 @@ int32_t TCTab::FragmentCount(FrgType FrgCode) const {
         hit = z == N && n == 3 &&
               (bondsTo(i, 2, O) == 2 || (bondsTo(i, 2, O) == 1 && bondsTo(i, 1, O) == 1 && GetCharge(i) == 1));
         break;
-      case AnyCO: hit = z == C && n <= 3 && bondsTo(i, 2, O) > 0; break;
-      case AroCl: case AroBr:
+      case AnyCO:
+        hit = z == C && n <= 3 && bondsTo(i, 2, O) > 0;
+        break;
+      case AroCl:
+      case AroBr:
         hit = z == (FrgCode == AroCl ? Cl : Br) && n >= 1 && hasAromatic(nbr(i, 1));
         break;
-      case AnyOH: hit = z == O && n == 1 && ord(i, 1) == 1; break;
-      case PhOH: hit = z == O && n == 1 && ord(i, 1) == 1 && el(nbr(i, 1)) == C && hasAromatic(nbr(i, 1)); break;
-      case NH2: hit = z == N && n == 1 && plainAmine(i); break;
-      case NHR: hit = z == N && n == 2 && plainAmine(i); break;
-      case NR2: hit = z == N && n == 3 && plainAmine(i); break;
-      case NCON: hit = z == C && n == 3 && bondsTo(i, 2, O) == 1 && bondsTo(i, 1, N) == 2; break;
-      case CONR2: hit = z == C && n == 3 && bondsTo(i, 2, O) == 1 && bondsTo(i, 1, N) == 1; break;
-      case CN: hit = z == C && n == 2 && bondsTo(i, 3, N) > 0; break;
-      case CHO: hit = z == C && n <= 2 && !(ord(i, 1) == 2 && ord(i, 2) == 2) && bondsTo(i, 2, O) > 0; break;
+      case AnyOH:
+        hit = z == O && n == 1 && ord(i, 1) == 1;
+        break;
+      case PhOH:
+        hit = z == O && n == 1 && ord(i, 1) == 1 && el(nbr(i, 1)) == C && hasAromatic(nbr(i, 1));
+        break;
+      case NH2:
+        hit = z == N && n == 1 && plainAmine(i);
+        break;
+      case NHR:
+        hit = z == N && n == 2 && plainAmine(i);
+        break;
+      case NR2:
+        hit = z == N && n == 3 && plainAmine(i);
+        break;
+      case NCON:
+        hit = z == C && n == 3 && bondsTo(i, 2, O) == 1 && bondsTo(i, 1, N) == 2;
+        break;
+      case CONR2:
+        hit = z == C && n == 3 && bondsTo(i, 2, O) == 1 && bondsTo(i, 1, N) == 1;
+        break;
+      case CN:
+        hit = z == C && n == 2 && bondsTo(i, 3, N) > 0;
+        break;
+      case CHO:
+        hit = z == C && n <= 2 && !(ord(i, 1) == 2 && ord(i, 2) == 2) && bondsTo(i, 2, O) > 0;
+        break;
       case COX: {
         bool halide = false;
         for (int32_t k = 1; k <= n; ++k) {
@@ -152,12 +184,16 @@ int32_t TCTab::FragmentCount(FrgType FrgCode) const {
         hit = z == C && n <= 3 && bondsTo(i, 2, O) > 0 && halide;
         break;
       }
-      case AnySO: hit = z == S && n <= 3 && bondsTo(i, 2, O) > 0; break;
+      case AnySO:
+        hit = z == S && n <= 3 && bondsTo(i, 2, O) > 0;
+        break;
       case OCH3:
         hit = z == O && n == 2 &&
               ((el(nbr(i, 1)) == C && nb(nbr(i, 1)) == 1) || (el(nbr(i, 2)) == C && nb(nbr(i, 2)) == 1));
         break;
-      case NO: hit = z == N && n == 2 && bondsTo(i, 2, O) > 0; break;
+      case NO:
+        hit = z == N && n == 2 && bondsTo(i, 2, O) > 0;
+        break;
       case NNH2:
         if (z == N && n == 2) {
           auto terminalN = [&](int32_t a) { return el(a) == N && nb(a) == 1 && ord(a, 1) < 3; };
@@ -165,7 +201,8 @@ int32_t TCTab::FragmentCount(FrgType FrgCode) const {
           if (ord(i, 2) == 1 && terminalN(nbr(i, 1))) ++count;
         }
         break;
-      default: break;
+      default:
+        break;
     }
     if (hit) ++count;
   }

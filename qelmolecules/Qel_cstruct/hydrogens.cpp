@@ -15,11 +15,25 @@ constexpr uint8_t Hydrogen = 1, Carbon = 6, Nitrogen = 7, Phosphorus = 15;
 
 int32_t Valence(uint8_t AtNum) {
   switch (AtNum) {
-    case 1: case 9: case 17: case 35: case 53: return 1;   // H F Cl Br I
-    case 8: case 16: return 2;                              // O S
-    case 5: case 7: case 15: return 3;                      // B N P
-    case 6: case 14: case 32: return 4;                     // C Si Ge
-    default: return 0;
+    case 1:
+    case 9:
+    case 17:
+    case 35:
+    case 53:
+      return 1;  // H F Cl Br I
+    case 8:
+    case 16:
+      return 2;  // O S
+    case 5:
+    case 7:
+    case 15:
+      return 3;  // B N P
+    case 6:
+    case 14:
+    case 32:
+      return 4;  // C Si Ge
+    default:
+      return 0;
   }
 }
 
@@ -75,9 +89,8 @@ bool TCTab::CalcMolecularFormula(Qel_cform::TFormulaRec& BForm) const {
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
     const CTElem& atom = FAtomEntries[i - 1];
     if (atom.AtNum == Hydrogen) continue;
-    auto same = std::find_if(parts.begin(), parts.end(), [&](const TFormPart& p) {
-      return p.AtNum == atom.AtNum && p.AtWgt == atom.AtWeight;
-    });
+    auto same = std::find_if(parts.begin(), parts.end(),
+                             [&](const TFormPart& p) { return p.AtNum == atom.AtNum && p.AtWgt == atom.AtWeight; });
     if (same != parts.end()) {
       ++same->Count;
       continue;

@@ -123,8 +123,7 @@ bool PropertyPairs(const std::string& Line, int32_t NAtoms, int32_t Low, int32_t
   for (int32_t k = 0; k < count; ++k) {
     int32_t atom = 0;
     int32_t value = 0;
-    if (!tokens.NextInt(atom) || !tokens.NextInt(value) || atom < 1 || atom > NAtoms || value < Low ||
-        value > High) {
+    if (!tokens.NextInt(atom) || !tokens.NextInt(value) || atom < 1 || atom > NAtoms || value < Low || value > High) {
       return false;
     }
     Pairs.emplace_back(atom, value);
@@ -245,8 +244,8 @@ bool TCTab::ReadMDLCTab(TLineSource& Source, bool WithProperties) {
     int32_t a2 = 0;
     int32_t order = 0;
     uint8_t stored = 0;
-    if (!ParseInt(Field(line, 1, 3), a1) || !ParseInt(Field(line, 4, 3), a2) ||
-        !ParseInt(Field(line, 7, 3), order) || order < 0 || !check.Accept(a1, a2, nAtoms)) {
+    if (!ParseInt(Field(line, 1, 3), a1) || !ParseInt(Field(line, 4, 3), a2) || !ParseInt(Field(line, 7, 3), order) ||
+        order < 0 || !check.Accept(a1, a2, nAtoms)) {
       result = false;
       continue;
     }

@@ -85,7 +85,9 @@ bool BondOrdersContained(const TCTab& Mol, const TCTab& Pat) {
 class TCTab::TSubStrucSearch {
  public:
   TSubStrucSearch(const TCTab& Mol, const TCTab& Pat, bool CompareBonds)
-      : FMol(Mol), FPat(Pat), FCompareBonds(CompareBonds),
+      : FMol(Mol),
+        FPat(Pat),
+        FCompareBonds(CompareBonds),
         FTracing(!Mol.FTraceFile.empty() || Mol.FTraceStream != nullptr) {}
 
   // Orders the pattern atoms depth-first from Start, then the other connected parts.

@@ -86,8 +86,8 @@ class TDataTable : public plat::TComponent {
   // Swaps the state bytes along and, when the last value sort asked for it, the headers
   // (names, attributes and, for columns, scales with identifiers); then fires the
   // table's OnSortExchange with the same values. Indexes outside the table are skipped.
-  void ExchangeDuringSort(plat::TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2,
-                          int32_t first, int32_t last);
+  void ExchangeDuringSort(plat::TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
+                          int32_t last);
 
   // ---- Size ----
 
@@ -168,8 +168,7 @@ class TDataTable : public plat::TComponent {
   // CellState; false outside. The range passes the range rule.
   bool IfRowHasCellState(int32_t Row, uint8_t CellState) const;
   bool IfColHasCellState(int32_t Col, uint8_t CellState) const;
-  bool IfAnyCellHasCellState(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                             uint8_t CellState) const;
+  bool IfAnyCellHasCellState(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, uint8_t CellState) const;
   // Number of cells of the row (column) whose state shares a bit with StateMask; 0
   // outside.
   int32_t CountMarkedCellsInRow(int32_t Row, uint8_t StateMask) const;
@@ -260,10 +259,9 @@ class TDataTable : public plat::TComponent {
   double SumOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int32_t& NumData) const;
   double SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, uint8_t CellState,
                           int32_t& NumData) const;
-  double SumOfSquaredNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                              int32_t& NumData) const;
-  double SumOfSquaredMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                                 uint8_t CellState, int32_t& NumData) const;
+  double SumOfSquaredNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, int32_t& NumData) const;
+  double SumOfSquaredMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, uint8_t CellState,
+                                 int32_t& NumData) const;
   // Extremes of the number cells of numeric columns; of the cells marked by CellState in
   // every column; of the number cells of every column (nominal and ordinal values
   // rounded).
@@ -291,10 +289,10 @@ class TDataTable : public plat::TComponent {
   // Quartiles at positions (n + 1) * p of the sorted values, linearly interpolated; a
   // position below 1 gives the smallest and one at n or beyond the largest value. All 0
   // without cells. Always true. The sort reports one progress step per pass.
-  bool QuartilesOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1,
-                           double& Q2, double& Q3, int32_t& NumData) const;
-  bool QuartilesOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1,
-                              double& Q2, double& Q3, uint8_t CellState, int32_t& NumData) const;
+  bool QuartilesOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
+                           double& Q3, int32_t& NumData) const;
+  bool QuartilesOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
+                              double& Q3, uint8_t CellState, int32_t& NumData) const;
   // The prob-th percentile (prob in percent, clamped into 0..100), interpolated between
   // the sorted values at 0-based rank prob * (n - 1) / 100; 0 without cells, NaN for a
   // NaN prob.
@@ -345,8 +343,7 @@ class TDataTable : public plat::TComponent {
   // small CovarMat, a window reaching outside the table and a cancelled run. A reversed
   // window is used as given: reversed columns write nothing, reversed rows give every
   // pair no usable row.
-  bool CalcCovar(Qel_matrix::TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR,
-                 int32_t Mode);
+  bool CalcCovar(Qel_matrix::TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode);
   // Cross table of two nominal or ordinal columns over the rows (range rule): ContTab[a -
   // 1][b - 1] counts the rows whose two cells are number cells holding categories a and
   // b; cut to (A + 1) x (B + 1) for the largest categories A and B seen, the last row and
@@ -411,10 +408,10 @@ class TDataTable : public plat::TComponent {
   // names and attributes (for columns also scales with identifiers) move with the
   // values. When it is set, OnChangeNames and OnChangeAttrib follow. A range of one row
   // (column) only remembers IncludeHeaders and fires nothing.
-  void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                int32_t HighRow, bool IncludeHeaders);
-  void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                int32_t HighRow, bool IncludeHeaders);
+  void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                bool IncludeHeaders);
+  void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                bool IncludeHeaders);
   // Comb sorts of the rows LowRow..HighRow (the columns LowCol..HighCol) by their names
   // or attributes. Names compare byte by byte and then by length; with IgnoreCase both
   // sides are lower-cased (A-Z) first; the forms without IgnoreCase compare exactly.
@@ -425,11 +422,9 @@ class TDataTable : public plat::TComponent {
   // Every exchange fires OnSortExchange (ExchgWhat 2 with LowCol, HighCol for rows; 1
   // with LowRow, HighRow for columns). At the end OnChange, then OnChangeNames (name
   // sorts) or OnChangeAttrib (attribute sorts). A range of one row (column) fires nothing.
-  void SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                    int32_t HighRow);
+  void SortRowNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   void SortRowNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
-  void SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                    int32_t HighRow);
+  void SortColNames(bool Ascending, bool IgnoreCase, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   void SortColNames(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   void SortRowAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   void SortColAttributes(bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
@@ -564,16 +559,16 @@ class TDataTable : public plat::TComponent {
   // gives Acc back; an accumulator with AddRun(values, count) receives runs of
   // consecutive selected cells of a column whole.
   template <typename TAcc>
-  TAcc VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                  const detail::TCellSelection& Sel, TAcc Acc) const;
+  TAcc VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, const detail::TCellSelection& Sel,
+                  TAcc Acc) const;
   // The values of the number cells (marked by CellState when Marked) of the numeric
   // columns of the range, sorted ascending; and the order statistics over them.
-  std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                                   bool Marked, uint8_t CellState) const;
+  std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, bool Marked,
+                                   uint8_t CellState) const;
   bool QuartilesOfCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, bool Marked,
                         uint8_t CellState, double& Q1, double& Q2, double& Q3, int32_t& NumData) const;
-  double PercentileOfCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                           bool Marked, uint8_t CellState, int32_t& NumData) const;
+  double PercentileOfCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, bool Marked,
+                           uint8_t CellState, int32_t& NumData) const;
   // Moves row (column) From onto To through the public setters, as inserting and
   // removing do.
   void CopyRowBySetters(int32_t From, int32_t To);
@@ -582,8 +577,7 @@ class TDataTable : public plat::TComponent {
   // Keys holding their sort keys in order; exchanges cover the other dimension's range
   // First..Last.
   template <typename TKey>
-  void CombSortByKeys(bool SortRows, std::vector<TKey>& Keys, bool Ascending, int32_t Low, int32_t First,
-                      int32_t Last);
+  void CombSortByKeys(bool SortRows, std::vector<TKey>& Keys, bool Ascending, int32_t Low, int32_t First, int32_t Last);
   void ExchangeRowsForSort(int32_t r1, int32_t r2, int32_t FirstCol, int32_t LastCol);
   void ExchangeColsForSort(int32_t c1, int32_t c2, int32_t FirstRow, int32_t LastRow);
   // Value sorts: remember IncludeHeaders, let the matrix sort, announce moved headers.

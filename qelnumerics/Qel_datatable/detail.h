@@ -30,7 +30,10 @@ class TSilencedEvent {
 template <typename TTable>
 struct TSilencedTableEvents {
   explicit TSilencedTableEvents(TTable& T)
-      : Change(T.OnChange), Setup(T.OnChangeSetup), Names(T.OnChangeNames), Attrib(T.OnChangeAttrib),
+      : Change(T.OnChange),
+        Setup(T.OnChangeSetup),
+        Names(T.OnChangeNames),
+        Attrib(T.OnChangeAttrib),
         States(T.OnChangeCellState) {}
   TSilencedEvent<decltype(TTable::OnChange)> Change, Setup, Names, Attrib, States;
 };
@@ -60,7 +63,9 @@ inline int32_t CategoryOf(double x) {
 
 inline bool IsNumberState(uint8_t State) { return (State & 3) == 0; }
 // A number cell whose state shares one of bits 2 to 7 with Mask.
-inline bool IsMarkedState(uint8_t State, uint8_t Mask) { return IsNumberState(State) && ((State >> 2) & (Mask >> 2)) != 0; }
+inline bool IsMarkedState(uint8_t State, uint8_t Mask) {
+  return IsNumberState(State) && ((State >> 2) & (Mask >> 2)) != 0;
+}
 inline bool IsNumericScale(TMScaleType t) { return t == stInterval || t == stRatio; }
 inline bool IsCategoricalScale(TMScaleType t) { return t == stNominal || t == stOrdinal; }
 

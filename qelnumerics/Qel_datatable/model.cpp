@@ -95,8 +95,7 @@ void TDataTable::ResumeMatrixHandler() {
 void TDataTable::RemoveOwnHandlers(TMatrix* Mat) {
   // Handlers the application has put on the matrix since stay where they are.
   if (const auto* h = Mat->OnChange.target<TChangeHook>(); h && h->Table == this) Mat->OnChange = nullptr;
-  if (const auto* h = Mat->OnSortExchange.target<TSortHook>(); h && h->Table == this)
-    Mat->OnSortExchange = nullptr;
+  if (const auto* h = Mat->OnSortExchange.target<TSortHook>(); h && h->Table == this) Mat->OnSortExchange = nullptr;
 }
 
 void TDataTable::RaiseOutOfMemory() const {
@@ -193,8 +192,7 @@ void TDataTable::AssignAnotherDataMatrix(TMatrix* NewDMat) {
     TSilencedEvent<TNotifyEvent> quietChange(OnChange);
     TSilencedEvent<TNotifyEvent> quietSetup(OnChangeSetup);
     // The matrix being left is not resized: it is freed, or it is the application's.
-    if (NewDMat != NumericData)
-      ResizeTable(NewDMat->NrOfColumns(), NewDMat->NrOfRows(), false);
+    if (NewDMat != NumericData) ResizeTable(NewDMat->NrOfColumns(), NewDMat->NrOfRows(), false);
     if (NewDMat != NumericData) {
       if (FExtMatAssigned)
         RemoveOwnHandlers(NumericData);
@@ -337,8 +335,7 @@ void TDataTable::SetElem(int32_t ACol, int32_t ARow, double Value) {
 TNominalIDStr TDataTable::GetElemNominal(int32_t ACol, int32_t ARow) const {
   if (!InTable(ACol, ARow) || !IsCategorical(ACol)) return {};
   const double v = RoundHalfEven(StoredValue(ACol, ARow));
-  if (v >= 1 && v <= MaxNominalIDs)
-    return FVType[static_cast<size_t>(ACol - 1)].IDs[static_cast<size_t>(v) - 1];
+  if (v >= 1 && v <= MaxNominalIDs) return FVType[static_cast<size_t>(ACol - 1)].IDs[static_cast<size_t>(v) - 1];
   return CutText(Qel_stringl::strff(v, 1, 0), MaxNominalIDLength);
 }
 
@@ -381,9 +378,7 @@ void TDataTable::SetIsEmpty(int32_t ACol, int32_t ARow, bool Value) {
   ChangedData();
 }
 
-bool TDataTable::GetIsImputed(int32_t ACol, int32_t ARow) const {
-  return (GetCellState(ACol, ARow) & csImputed) != 0;
-}
+bool TDataTable::GetIsImputed(int32_t ACol, int32_t ARow) const { return (GetCellState(ACol, ARow) & csImputed) != 0; }
 
 void TDataTable::SetIsImputed(int32_t ACol, int32_t ARow, bool Value) {
   const uint8_t state = GetCellState(ACol, ARow);
@@ -456,8 +451,7 @@ void TDataTable::InvertCellStates(uint8_t StateMask) {
 }
 
 void TDataTable::ExchangeMarkings() {
-  for (auto& s : FCState)
-    s = static_cast<uint8_t>((s & 0x3F) | ((s & csMarkA) << 1) | ((s & csMarkB) >> 1));
+  for (auto& s : FCState) s = static_cast<uint8_t>((s & 0x3F) | ((s & csMarkA) << 1) | ((s & csMarkB) >> 1));
   ChangedCellStates();
 }
 

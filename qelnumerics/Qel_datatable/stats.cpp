@@ -228,8 +228,8 @@ double TDataTable::SumOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol
   return sums.Sums.Sum;
 }
 
-double TDataTable::SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                                    uint8_t CellState, int32_t& NumData) const {
+double TDataTable::SumOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, uint8_t CellState,
+                                    int32_t& NumData) const {
   const TSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, MarkedNumCells(CellState), TSums{});
   NumData = sums.n();
   return sums.Sums.Sum;
@@ -249,8 +249,8 @@ double TDataTable::SumOfSquaredMarkedCells(int32_t LowCol, int32_t LowRow, int32
   return sums.q;
 }
 
-int32_t TDataTable::MinMaxOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                                     double& Minimum, double& Maximum) const {
+int32_t TDataTable::MinMaxOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
+                                     double& Maximum) const {
   const TExtremes e = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TExtremes{});
   Minimum = e.Min;
   Maximum = e.Max;
@@ -259,8 +259,7 @@ int32_t TDataTable::MinMaxOfNumCells(int32_t LowCol, int32_t LowRow, int32_t Hig
 
 int32_t TDataTable::MinMaxOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                         uint8_t CellState, double& Minimum, double& Maximum) const {
-  const TExtremes e =
-      VisitCells(LowCol, LowRow, HighCol, HighRow, TCellSelection{false, true, CellState}, TExtremes{});
+  const TExtremes e = VisitCells(LowCol, LowRow, HighCol, HighRow, TCellSelection{false, true, CellState}, TExtremes{});
   Minimum = e.Min;
   Maximum = e.Max;
   return e.n;
@@ -276,8 +275,8 @@ int32_t TDataTable::MinMaxOfValidCells(int32_t LowCol, int32_t LowRow, int32_t H
   return e.n;
 }
 
-int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                                      double& Mean, double& Variance) const {
+int32_t TDataTable::MeanVarOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean,
+                                      double& Variance) const {
   const TMeanVarSums sums = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TMeanVarSums{});
   MeanVarFromSums(sums.Sums, Mean, Variance);
   return sums.n();
@@ -337,9 +336,8 @@ bool TDataTable::QuartilesOfNumCells(int32_t LowCol, int32_t LowRow, int32_t Hig
   return QuartilesOfCells(LowCol, LowRow, HighCol, HighRow, false, 0, Q1, Q2, Q3, NumData);
 }
 
-bool TDataTable::QuartilesOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                                        double& Q1, double& Q2, double& Q3, uint8_t CellState,
-                                        int32_t& NumData) const {
+bool TDataTable::QuartilesOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1,
+                                        double& Q2, double& Q3, uint8_t CellState, int32_t& NumData) const {
   return QuartilesOfCells(LowCol, LowRow, HighCol, HighRow, true, CellState, Q1, Q2, Q3, NumData);
 }
 
@@ -356,8 +354,8 @@ bool TDataTable::QuartilesOfCells(int32_t LowCol, int32_t LowRow, int32_t HighCo
   return true;
 }
 
-double TDataTable::PercentileOfNumCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                                        int32_t HighRow, int32_t& NumData) const {
+double TDataTable::PercentileOfNumCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                        int32_t& NumData) const {
   return PercentileOfCells(prob, LowCol, LowRow, HighCol, HighRow, false, 0, NumData);
 }
 
@@ -638,12 +636,21 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
         }
       };
       switch (Mode) {
-        case 0: sum(std::integral_constant<int, 0>{}); break;
-        case 1: sum(std::integral_constant<int, 1>{}); break;
+        case 0:
+          sum(std::integral_constant<int, 0>{});
+          break;
+        case 1:
+          sum(std::integral_constant<int, 1>{});
+          break;
         case 2:
-        case 3: sum(std::integral_constant<int, 2>{}); break;
-        case 4: sum(std::integral_constant<int, 4>{}); break;
-        default: break;
+        case 3:
+          sum(std::integral_constant<int, 2>{});
+          break;
+        case 4:
+          sum(std::integral_constant<int, 4>{});
+          break;
+        default:
+          break;
       }
       double value = 0;
       switch (Mode) {
@@ -653,10 +660,17 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
                                             residuals[static_cast<size_t>(j - 1)]),
                           n);
           break;
-        case 2: value = i == j ? 1 : Correlation(pairs); break;
-        case 3: value = i == j ? 1 : std::pow(Correlation(pairs), 2); break;
-        case 4: value = PerPair(sd, n); break;
-        default: break;
+        case 2:
+          value = i == j ? 1 : Correlation(pairs);
+          break;
+        case 3:
+          value = i == j ? 1 : std::pow(Correlation(pairs), 2);
+          break;
+        case 4:
+          value = PerPair(sd, n);
+          break;
+        default:
+          break;
       }
       CovarMat->SetVal(j, i, value);
       CovarMat->SetVal(i, j, value);

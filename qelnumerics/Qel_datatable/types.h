@@ -22,8 +22,8 @@ namespace Qel_datatable {
 enum TMScaleType : uint8_t { stUnknown, stNominal, stOrdinal, stInterval, stRatio };
 
 // Display names of the scales, indexed by TMScaleType.
-inline constexpr std::array<std::string_view, 5> MScaleTypeNames = {"Unknown", "Nominal", "Ordinal",
-                                                                    "Interval", "Ratio"};
+inline constexpr std::array<std::string_view, 5> MScaleTypeNames = {"Unknown", "Nominal", "Ordinal", "Interval",
+                                                                    "Ratio"};
 
 // Capacities of the fixed-length texts: a text handed in is cut to them.
 inline constexpr size_t MaxNominalIDLength = 10;
@@ -53,9 +53,9 @@ class EQELDataTableError : public Qel_qelbase::EQELError {
 };
 
 // The state byte of a cell: bits and masks.
-inline constexpr uint8_t csInvalid = 0x01;   // the entry is not a valid number
-inline constexpr uint8_t csEmpty = 0x02;     // the cell is empty
-inline constexpr uint8_t csImputed = 0x20;   // the value was imputed
+inline constexpr uint8_t csInvalid = 0x01;  // the entry is not a valid number
+inline constexpr uint8_t csEmpty = 0x02;    // the cell is empty
+inline constexpr uint8_t csImputed = 0x20;  // the value was imputed
 inline constexpr uint8_t csMarkA = 0x40;
 inline constexpr uint8_t csMarkB = 0x80;
 // Bits 2, 3 and 4 are left to the application.

@@ -360,7 +360,6 @@ void AllStages(double* d, size_t n, const double* tw) {
   StageRange<W>(d, n, block, n, tw);
 }
 
-
 // ---- Small records: split lanes ----
 //
 // From W·W points up to kSplitMaxPoints (butterflies.h) a vector holds the real parts of W
@@ -586,13 +585,19 @@ template <int W>
 void RunSplitPass(double* d, size_t n, TSplitPass pass, const double* twRev, size_t first, size_t len) {
   const int s = pass.s;
   if (s == 1) {
-    if (pass.R == 3) SplitPass<W, 3, true>(d, n, s, twRev, first, len);
-    else if (pass.R == 2) SplitPass<W, 2, true>(d, n, s, twRev, first, len);
-    else SplitPass<W, 1, true>(d, n, s, twRev, first, len);
+    if (pass.R == 3)
+      SplitPass<W, 3, true>(d, n, s, twRev, first, len);
+    else if (pass.R == 2)
+      SplitPass<W, 2, true>(d, n, s, twRev, first, len);
+    else
+      SplitPass<W, 1, true>(d, n, s, twRev, first, len);
   } else {
-    if (pass.R == 3) SplitPass<W, 3, false>(d, n, s, twRev, first, len);
-    else if (pass.R == 2) SplitPass<W, 2, false>(d, n, s, twRev, first, len);
-    else SplitPass<W, 1, false>(d, n, s, twRev, first, len);
+    if (pass.R == 3)
+      SplitPass<W, 3, false>(d, n, s, twRev, first, len);
+    else if (pass.R == 2)
+      SplitPass<W, 2, false>(d, n, s, twRev, first, len);
+    else
+      SplitPass<W, 1, false>(d, n, s, twRev, first, len);
   }
 }
 
@@ -605,8 +610,8 @@ constexpr int kSplitLevelCount = sizeof kSplitLevels / sizeof kSplitLevels[0];
 // The passes pass[0 .. count) over the points [first, first + len), a block no stage before
 // them pairs with points outside it.
 template <int W>
-void SplitPasses(double* d, size_t n, const TSplitPass* pass, int count, const double* twRev, size_t first,
-                 size_t len, int level) {
+void SplitPasses(double* d, size_t n, const TSplitPass* pass, int count, const double* twRev, size_t first, size_t len,
+                 int level) {
   for (int i = 0; i < count; ++i) {
     const size_t block = n >> (pass[i].s - 1);  // independent blocks before this pass
     while (level < kSplitLevelCount && block <= kSplitLevels[level]) {

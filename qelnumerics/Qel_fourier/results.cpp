@@ -175,11 +175,29 @@ void TFastFourier::UpdateExtremes() const {
   MaxValuesValid = true;
 }
 
-double TFastFourier::GetMaxPower() const { UpdateExtremes(); return FMaxPower; }
-double TFastFourier::GetMaxMagni() const { UpdateExtremes(); return FMaxMagni; }
-double TFastFourier::GetMaxReal() const { UpdateExtremes(); return FMaxReal; }
-double TFastFourier::GetMaxImag() const { UpdateExtremes(); return FMaxImag; }
-double TFastFourier::GetMinReal() const { UpdateExtremes(); return FMinReal; }
-double TFastFourier::GetMinImag() const { UpdateExtremes(); return FMinImag; }
+double TFastFourier::GetMaxPower() const {
+  UpdateExtremes();
+  return FMaxPower;
+}
+double TFastFourier::GetMaxMagni() const {
+  UpdateExtremes();
+  return FMaxMagni;
+}
+double TFastFourier::GetMaxReal() const {
+  UpdateExtremes();
+  return FMaxReal;
+}
+double TFastFourier::GetMaxImag() const {
+  UpdateExtremes();
+  return FMaxImag;
+}
+double TFastFourier::GetMinReal() const {
+  UpdateExtremes();
+  return FMinReal;
+}
+double TFastFourier::GetMinImag() const {
+  UpdateExtremes();
+  return FMinImag;
+}
 
 }  // namespace Qel_fourier

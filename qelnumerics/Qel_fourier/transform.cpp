@@ -41,13 +41,16 @@ double WindowWeight(TFastFourierWgtWin w, int32_t a, int32_t n) {
       const double g = 6.0 * u / n;
       return std::exp(-0.5 * g * g);
     }
-    case fwHamming: return 0.543478261 + 0.456521739 * std::cos(x);
-    case fwBlackman: return 0.42659 + 0.49656 * std::cos(x) + 0.076848 * std::cos(2.0 * x);
+    case fwHamming:
+      return 0.543478261 + 0.456521739 * std::cos(x);
+    case fwBlackman:
+      return 0.42659 + 0.49656 * std::cos(x) + 0.076848 * std::cos(2.0 * x);
     case fwBlkmHarris:
       return 0.35875 + 0.48829 * std::cos(x) + 0.14128 * std::cos(2.0 * x) + 0.01168 * std::cos(3.0 * x);
     case fwBlkmNuttall:
       return 0.3635819 + 0.4891775 * std::cos(x) + 0.1365995 * std::cos(2.0 * x) + 0.0106411 * std::cos(3.0 * x);
-    default: return 1.0;
+    default:
+      return 1.0;
   }
 }
 
@@ -153,8 +156,7 @@ void BitReverseTiled(double* d, size_t n) {
   for (size_t c = 0; c < T; ++c) revT[c] = ReverseBits(c, kTileBits);
   double bufM[T * T * 2], bufR[T * T * 2];
   auto gather = [&](size_t mid, double* buf) {
-    for (size_t a = 0; a < T; ++a)
-      std::copy_n(d + 2 * (a * rowStride + (mid << kTileBits)), 2 * T, buf + 2 * T * a);
+    for (size_t a = 0; a < T; ++a) std::copy_n(d + 2 * (a * rowStride + (mid << kTileBits)), 2 * T, buf + 2 * T * a);
   };
   // new[A, mid, C] = old[rev C, rev mid, rev A], taken from the gathered partner tile.
   auto scatter = [&](size_t mid, const double* partner) {
@@ -199,7 +201,8 @@ void TFastFourier::ApplyWindow() {
     d[2 * static_cast<size_t>(a - 1) + 1] *= w;
   };
   switch (FWgtWin) {
-    case fwRectangle: return;
+    case fwRectangle:
+      return;
     case fwTriangle:
       for (int32_t b = 1; b <= n / 2; ++b) {
         const double w = 2.0 * b / n;

@@ -70,9 +70,7 @@ std::string BytesToHex(const unsigned char* bytes, size_t count) {
 }
 
 void HexToBytes(const std::string& s, size_t count, unsigned char* bytes, const char* routine) {
-  auto fail = [&] {
-    throw Qel_qelbase::EQELError(std::string(routine) + ": invalid hex string \"" + s + "\"");
-  };
+  auto fail = [&] { throw Qel_qelbase::EQELError(std::string(routine) + ": invalid hex string \"" + s + "\""); };
   if (s.size() != 2 * count) fail();
   for (size_t i = 0; i < count; ++i) {
     const int hi = HexValue(s[2 * i]);
@@ -157,8 +155,7 @@ std::string DegreeToStr(double x, TDegreeFormat Format, int32_t Decimals) {
     case Qel_qelbase::dfDegMin: {
       const double v = SnapWhole(static_cast<double>(SimpleRoundTo(x * 60.0, -Decimals)) / 60.0);
       const double av = std::fabs(v);
-      return DegreePart(v) + kDegreeSign + " " + Str((av - std::trunc(av)) * 60.0, Decimals + 3, Decimals) +
-             "'";
+      return DegreePart(v) + kDegreeSign + " " + Str((av - std::trunc(av)) * 60.0, Decimals + 3, Decimals) + "'";
     }
     case Qel_qelbase::dfDegMinSec: {
       const double v = SnapWhole(static_cast<double>(SimpleRoundTo(x * 3600.0, -Decimals)) / 3600.0);

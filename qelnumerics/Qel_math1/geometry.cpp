@@ -80,9 +80,7 @@ double AngleToXAxis(double dx, double dy) {
 
 double EuclideanDistance(TPointDouble P1, TPointDouble P2) { return EuclideanDistance(P1.X, P1.Y, P2.X, P2.Y); }
 
-double EuclideanDistance(double x1, double y1, double x2, double y2) {
-  return std::sqrt(Sqr(x2 - x1) + Sqr(y2 - y1));
-}
+double EuclideanDistance(double x1, double y1, double x2, double y2) { return std::sqrt(Sqr(x2 - x1) + Sqr(y2 - y1)); }
 
 double DistanceToSegment(TPointDouble P, TPointDouble A, TPointDouble B) {
   const double dx = B.X - A.X, dy = B.Y - A.Y;
@@ -193,8 +191,8 @@ bool SegmentsIntersect(TPointDouble P1, TPointDouble P2, TPointDouble P3, TPoint
 }
 
 bool WithinRect(TPointDouble P, TRectDouble R) {
-  return P.X >= std::min(R.Left, R.Right) && P.X <= std::max(R.Left, R.Right) &&
-         P.Y >= std::min(R.Top, R.Bottom) && P.Y <= std::max(R.Top, R.Bottom);
+  return P.X >= std::min(R.Left, R.Right) && P.X <= std::max(R.Left, R.Right) && P.Y >= std::min(R.Top, R.Bottom) &&
+         P.Y <= std::max(R.Top, R.Bottom);
 }
 
 bool ConfinePointToRect(TPointDouble& P, TRectDouble R) {

@@ -18,21 +18,20 @@ double AngleToXAxis(double dx, double dy);
 double EuclideanDistance(Qel_qelbase::TPointDouble P1, Qel_qelbase::TPointDouble P2);
 double EuclideanDistance(double x1, double y1, double x2, double y2);
 // Distance of P from the segment A-B (from A when A = B).
-double DistanceToSegment(Qel_qelbase::TPointDouble P, Qel_qelbase::TPointDouble A,
-                         Qel_qelbase::TPointDouble B);
+double DistanceToSegment(Qel_qelbase::TPointDouble P, Qel_qelbase::TPointDouble A, Qel_qelbase::TPointDouble B);
 // Distance of P from the rectangle R (Left < Right, Top < Bottom), 0 on or inside it;
 // beside a corner the corner distance rounded to the nearest integer.
 int32_t DistFromRect(plat::TPoint P, plat::TRect R);
 // Distance of P from the axis-parallel ellipse with the given centre and semi-axes, and the
 // nearest point on it. A semi-axis of 0 raises plat::EZeroDivide.
-double DistFromEllipse(Qel_qelbase::TPointDouble P, double CenterX, double CenterY, double SemiAxisX,
-                       double SemiAxisY, Qel_qelbase::TPointDouble& Nearest);
+double DistFromEllipse(Qel_qelbase::TPointDouble P, double CenterX, double CenterY, double SemiAxisX, double SemiAxisY,
+                       Qel_qelbase::TPointDouble& Nearest);
 // 1 when P1, P2, P3 turn counter-clockwise, -1 when clockwise, 0 when collinear.
 int32_t CcwTriangle(Qel_qelbase::TPointDouble P1, Qel_qelbase::TPointDouble P2, Qel_qelbase::TPointDouble P3);
 // True when the segments P1-P2 and P3-P4 have a point in common (touching counts;
 // segments on one line meet only where they overlap).
-bool SegmentsIntersect(Qel_qelbase::TPointDouble P1, Qel_qelbase::TPointDouble P2,
-                       Qel_qelbase::TPointDouble P3, Qel_qelbase::TPointDouble P4);
+bool SegmentsIntersect(Qel_qelbase::TPointDouble P1, Qel_qelbase::TPointDouble P2, Qel_qelbase::TPointDouble P3,
+                       Qel_qelbase::TPointDouble P4);
 // True when P lies inside R or on its border.
 bool WithinRect(Qel_qelbase::TPointDouble P, Qel_qelbase::TRectDouble R);
 // Moves P onto the nearest point of R (border included); true when P was moved.

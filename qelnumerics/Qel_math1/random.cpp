@@ -82,8 +82,8 @@ double LongRand(int32_t Seed) {
   gS1 = static_cast<int32_t>((static_cast<int64_t>(gS1) * kMul1) % kMod1);
   gS2 = static_cast<int32_t>((static_cast<int64_t>(gS2) * kMul2) % kMod2);
   gS3 = static_cast<int32_t>((static_cast<int64_t>(gS3) * kMul3) % kMod3);
-  const double t = static_cast<double>(gS1) / kMod1 + static_cast<double>(gS2) / kMod2 +
-                   static_cast<double>(gS3) / kMod3;
+  const double t =
+      static_cast<double>(gS1) / kMod1 + static_cast<double>(gS2) / kMod2 + static_cast<double>(gS3) / kMod3;
   return t - std::trunc(t);
 }
 

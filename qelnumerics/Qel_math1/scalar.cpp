@@ -229,8 +229,8 @@ void RoundDegrees(int32_t& Deg, int32_t& Min, int32_t& Sec, bool RoundUp) {
   }
 }
 
-void CalcScalePars(int32_t NTicks, long double Start, long double Stop, long double& FirstTick,
-                   long double& Step, uint16_t& NMinor) {
+void CalcScalePars(int32_t NTicks, long double Start, long double Stop, long double& FirstTick, long double& Step,
+                   uint16_t& NMinor) {
   if (Start == Stop) {
     FirstTick = Start;
     Step = 0;
@@ -296,9 +296,7 @@ int32_t ConfineValue(int32_t x, int32_t b1, int32_t b2) {
   return x < lo ? lo : (x > hi ? hi : x);
 }
 
-bool WithinBounds(double x, double b1, double b2) {
-  return x >= std::min(b1, b2) && x <= std::max(b1, b2);
-}
+bool WithinBounds(double x, double b1, double b2) { return x >= std::min(b1, b2) && x <= std::max(b1, b2); }
 
 bool WithinBounds(double x, double b1, double b2, double Tolerance) {
   return x >= std::min(b1, b2) - Tolerance && x <= std::max(b1, b2) + Tolerance;

@@ -63,8 +63,8 @@ void RoundDegrees(int32_t& Deg, int32_t& Min, int32_t& Sec, bool RoundUp);
 // power of ten, signed with the direction), the first tick at or after Start, and the
 // number of minor intervals. NTicks 0 gives steps of 1. Start = Stop gives Step 0,
 // FirstTick Start and NMinor 1. A negative NTicks raises as lg does.
-void CalcScalePars(int32_t NTicks, long double Start, long double Stop, long double& FirstTick,
-                   long double& Step, uint16_t& NMinor);
+void CalcScalePars(int32_t NTicks, long double Start, long double Stop, long double& FirstTick, long double& Step,
+                   uint16_t& NMinor);
 // x clamped into the interval between b1 and b2 (in either order).
 double ConfineValue(double x, double b1, double b2);
 float ConfineValue(float x, float b1, float b2);

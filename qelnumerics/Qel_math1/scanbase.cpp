@@ -48,9 +48,7 @@ bool IsValidOct(const std::string& text) {
 }
 
 bool IsValidHex(const std::string& text) {
-  return AllOf(text, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
+  return AllOf(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
 }
 
 bool IsValidFPNum(const std::string& text, Qel_qelbase::TDecPSep DecPSep) {

@@ -150,30 +150,50 @@ struct TScanState {
 
   void Code(const std::string& run, Qel_qelbase::TLanguage lang) {
     using namespace Qel_qelbase;
-    if (run == "yyyy") FixedNumber(4, Year);
-    else if (run == "yy") TwoDigitYear();
-    else if (run == "MMMM") Name(MonthLong, lang, &Month);
-    else if (run == "MMM") MonthAbbreviation(lang);
-    else if (run == "MM") FixedNumber(2, Month);
-    else if (run == "M") AnyNumber(run, Month);
-    else if (run == "mm") FixedNumber(2, Minute);
-    else if (run == "m") AnyNumber(run, Minute);
-    else if (run == "HH") FixedNumber(2, Hour);
-    else if (run == "H") AnyNumber(run, Hour);
-    else if (run == "hh") { Hour12 = true; FixedNumber(2, Hour); }
-    else if (run == "h") { Hour12 = true; AnyNumber(run, Hour); }
-    else if (run == "dddd") Name(WeekDayLong, lang, nullptr);
-    else if (run == "ddd") Name(WeekDayShort, lang, nullptr);
-    else if (run == "dd") FixedNumber(2, Day);
-    else if (run == "d") AnyNumber(run, Day);
+    if (run == "yyyy")
+      FixedNumber(4, Year);
+    else if (run == "yy")
+      TwoDigitYear();
+    else if (run == "MMMM")
+      Name(MonthLong, lang, &Month);
+    else if (run == "MMM")
+      MonthAbbreviation(lang);
+    else if (run == "MM")
+      FixedNumber(2, Month);
+    else if (run == "M")
+      AnyNumber(run, Month);
+    else if (run == "mm")
+      FixedNumber(2, Minute);
+    else if (run == "m")
+      AnyNumber(run, Minute);
+    else if (run == "HH")
+      FixedNumber(2, Hour);
+    else if (run == "H")
+      AnyNumber(run, Hour);
+    else if (run == "hh") {
+      Hour12 = true;
+      FixedNumber(2, Hour);
+    } else if (run == "h") {
+      Hour12 = true;
+      AnyNumber(run, Hour);
+    } else if (run == "dddd")
+      Name(WeekDayLong, lang, nullptr);
+    else if (run == "ddd")
+      Name(WeekDayShort, lang, nullptr);
+    else if (run == "dd")
+      FixedNumber(2, Day);
+    else if (run == "d")
+      AnyNumber(run, Day);
     else if (run == "t" || run == "tt") {
       const std::string head = Lower(std::string_view(Text).substr(0, run.size()));
       Text.erase(0, head.size());
       BeforeNoon = head == (run == "t" ? "a" : "am");
-    }
-    else if (run == "ss") FixedNumber(2, Second);
-    else if (run == "s") AnyNumber(run, Second);
-    else Error = -2;
+    } else if (run == "ss")
+      FixedNumber(2, Second);
+    else if (run == "s")
+      AnyNumber(run, Second);
+    else
+      Error = -2;
   }
 };
 
@@ -212,8 +232,7 @@ plat::TDateTime ScanDateTime(const std::string& Text, const std::string& Format,
       st.Hour += 12;
     }
   }
-  const plat::TDateTime time =
-      plat::EncodeTime(TimePart(st.Hour), TimePart(st.Minute), TimePart(st.Second), 0);
+  const plat::TDateTime time = plat::EncodeTime(TimePart(st.Hour), TimePart(st.Minute), TimePart(st.Second), 0);
   if (st.Year == 0 && st.Month == 0 && st.Day == 0) return time;
   return plat::EncodeDate(DatePart(st.Year), DatePart(st.Month), DatePart(st.Day)) + time;
 }

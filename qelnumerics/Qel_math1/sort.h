@@ -34,16 +34,15 @@ void SortArray(void* Data, int32_t NumData, Qel_qelbase::TVarKind DataType, bool
 int32_t SortIntoArray(std::span<double> Data, double Value, bool Ascending, bool AllowDuplicates);
 int32_t SortIntoArray(std::span<float> Data, float Value, bool Ascending, bool AllowDuplicates);
 int32_t SortIntoArray(std::span<int32_t> Data, int32_t Value, bool Ascending, bool AllowDuplicates);
-int32_t SortIntoArray(void* Data, int32_t NumData, Qel_qelbase::TVarKind DataType, const void* Value,
-                      bool Ascending, bool AllowDuplicates);
+int32_t SortIntoArray(void* Data, int32_t NumData, Qel_qelbase::TVarKind DataType, const void* Value, bool Ascending,
+                      bool AllowDuplicates);
 
 // Inserts Value at Index (0-based) or Position (1-based), shifting the following elements
 // towards the end (the last one drops out); a place outside the array changes nothing.
 void InsertIntoArray(std::span<double> Data, double Value, int32_t Index);
 void InsertIntoArray(std::span<float> Data, float Value, int32_t Index);
 void InsertIntoArray(std::span<int32_t> Data, int32_t Value, int32_t Index);
-void InsertIntoArray(void* Data, int32_t NumData, Qel_qelbase::TVarKind DataType, const void* Value,
-                     int32_t Position);
+void InsertIntoArray(void* Data, int32_t NumData, Qel_qelbase::TVarKind DataType, const void* Value, int32_t Position);
 
 // The k-th smallest value (k counted from 0 like the positions) of Data[Low..High], which
 // is left partly reordered; nothing outside it moves. High < Low gives 0. Low and High

@@ -116,8 +116,8 @@ class TCurveFit : public plat::TComponent {
   // y = kArray[0] + Σ kArray[k]·(x - XShift)^k, solved on (x - XShift)/σ and y - mean y
   // (σ the standard deviation of x): better conditioned than CalcPolyFit. An XShift of 0
   // on entry receives the mean of x. Results as CalcPolyFit.
-  bool CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& alpha,
-                           double& XShift, double& FitQual, bool& NearSingular);
+  bool CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& alpha, double& XShift,
+                           double& FitQual, bool& NearSingular);
   bool CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, double& XShift, double& FitQual,
                            bool& NearSingular);
   // The circle through the pairs by the algebraic least-squares fit: the centre (dx, dy)
@@ -134,15 +134,15 @@ class TCurveFit : public plat::TComponent {
   // SSR about the mean of x, SST of x about that mean; the mean is 0 without
   // IncludeConst), mean squares and F (1e10 for a perfect fit of a model that explains
   // something).
-  void CalcAnovaReg(int32_t NumVars, bool IncludeConst, int32_t& dfreg, int32_t& dfres, int32_t& dftotal,
-                    double& SSE, double& SSR, double& SST, double& MSE, double& MSR, double& F);
+  void CalcAnovaReg(int32_t NumVars, bool IncludeConst, int32_t& dfreg, int32_t& dfres, int32_t& dftotal, double& SSE,
+                    double& SSR, double& SST, double& MSE, double& MSR, double& F);
 
   // ---- Statistics ----
 
   // Every output starts at 0; n > 0 gives the means, n > 2 also the standard deviations
   // (of x, y and x - y) and Pearson's r; NumData := n.
-  void CalcStatistics(int32_t& NumData, double& MeanX, double& MeanY, double& StdevX, double& StdevY,
-                      double& MeanDiff, double& StdevDiff, double& rxy) const;
+  void CalcStatistics(int32_t& NumData, double& MeanX, double& MeanY, double& StdevX, double& StdevY, double& MeanDiff,
+                      double& StdevDiff, double& rxy) const;
   // Σx/n, Σy/n, Σ(x - y)/n; 0 without pairs.
   double MeanX() const;
   double MeanY() const;

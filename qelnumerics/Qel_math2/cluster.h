@@ -103,8 +103,7 @@ int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c);
 // count; result rows not reached give row 0 and uc_MaxDouble.
 // "FindNearestNeighbors: missing argument" for a null container.
 void FindNearestNeighbors(int32_t k, const Qel_matrix::TMatrix* DataMat, int32_t FirstRow, int32_t LastRow,
-                          const Qel_vector::TVector* Query, Qel_matrix::TMatrix* Result,
-                          const TCalcDistFunc& DistFunc);
+                          const Qel_vector::TVector* Query, Qel_matrix::TMatrix* Result, const TCalcDistFunc& DistFunc);
 
 // Estimate of the target value at Query from its k nearest rows of DataMat (k clamped to
 // the row count and to 100), Target[row] being the value of a row. MeanDist receives the
@@ -116,9 +115,8 @@ void FindNearestNeighbors(int32_t k, const Qel_matrix::TMatrix* DataMat, int32_t
 //   kwmBiQuad   a local quadratic regression (terms 1, x_g, x_g², x_g·x_h for g < h) fitted
 //               by SingValLeastSquares, evaluated at Query; 0 when the fit fails.
 // For k < 1 both outputs are 0. "EstimateByKNN: missing argument" for a null container.
-void EstimateByKNN(const Qel_matrix::TMatrix* DataMat, const Qel_vector::TVector* Target, int32_t k,
-                   TKnnWMode WMode, double Param, const Qel_vector::TVector* Query, double& Estimate,
-                   double& MeanDist);
+void EstimateByKNN(const Qel_matrix::TMatrix* DataMat, const Qel_vector::TVector* Target, int32_t k, TKnnWMode WMode,
+                   double Param, const Qel_vector::TVector* Query, double& Estimate, double& MeanDist);
 
 // Agglomerative hierarchical clustering of the rows of DataMat. The distances come from
 // TMatrix::CalcDistMat in DistMode; for dmUserDef DataMat's OnCalcDistance is replaced by
@@ -138,7 +136,6 @@ void EstimateByKNN(const Qel_matrix::TMatrix* DataMat, const Qel_vector::TVector
 int32_t AgglomClustering(plat::TObject* Sender, Qel_matrix::TMatrix* DataMat, Qel_qelbase::TDistMode DistMode,
                          TClusterMethod Method, double FlexParam, Qel_matrix::TIntMatrix* Dendro,
                          Qel_vector::TVector* MergeDist, Qel_vector::TVector* NodePos,
-                         const Qel_qelbase::TFeedbackProc& Feedback,
-                         const Qel_matrix::TOnCalcDistanceEvent& DistEvent);
+                         const Qel_qelbase::TFeedbackProc& Feedback, const Qel_matrix::TOnCalcDistanceEvent& DistEvent);
 
 }  // namespace Qel_math2

@@ -53,7 +53,9 @@ class TLinkage {
     for (int32_t i = 0; i < n; ++i) RescanRow(i);
   }
 
-  double& D(int32_t i, int32_t j) { return FD[static_cast<size_t>(i) * static_cast<size_t>(FN) + static_cast<size_t>(j)]; }
+  double& D(int32_t i, int32_t j) {
+    return FD[static_cast<size_t>(i) * static_cast<size_t>(FN) + static_cast<size_t>(j)];
+  }
   double Size(int32_t i) const { return FSize[static_cast<size_t>(i)]; }
 
   // The pair to merge (0-based, a < b). When no distance lies below the largest Double,
@@ -204,12 +206,24 @@ int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::T
       const double ni = link.Size(i);
       double d = 0.0;
       switch (Method) {
-        case cmSingleLink: d = std::min(dai, dbi); break;
-        case cmCompleteLink: d = std::max(dai, dbi); break;
-        case cmWard: d = (dai * (na + ni) + dbi * (nb + ni) - dab * ni) / (na + nb + ni); break;
-        case cmAvgLink: d = (dai + dbi) / 2; break;
-        case cmFlexLink: d = (dai + dbi) * alpha + dab * (1 - 2 * alpha); break;
-        case cmUpgma: d = dai * na / (na + nb) + dbi * nb / (na + nb); break;
+        case cmSingleLink:
+          d = std::min(dai, dbi);
+          break;
+        case cmCompleteLink:
+          d = std::max(dai, dbi);
+          break;
+        case cmWard:
+          d = (dai * (na + ni) + dbi * (nb + ni) - dab * ni) / (na + nb + ni);
+          break;
+        case cmAvgLink:
+          d = (dai + dbi) / 2;
+          break;
+        case cmFlexLink:
+          d = (dai + dbi) * alpha + dab * (1 - 2 * alpha);
+          break;
+        case cmUpgma:
+          d = dai * na / (na + nb) + dbi * nb / (na + nb);
+          break;
       }
       link.D(i, b) = d;
       link.D(b, i) = d;
@@ -253,8 +267,9 @@ int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::T
     }
   }
   for (int32_t s = 1; s < n; ++s)
-    pos[static_cast<size_t>(n + s)] =
-        (pos[static_cast<size_t>(child1[static_cast<size_t>(s)])] + pos[static_cast<size_t>(child2[static_cast<size_t>(s)])]) / 2;
+    pos[static_cast<size_t>(n + s)] = (pos[static_cast<size_t>(child1[static_cast<size_t>(s)])] +
+                                       pos[static_cast<size_t>(child2[static_cast<size_t>(s)])]) /
+                                      2;
   for (int32_t i = 1; i <= 2 * n - 1; ++i) NodePos->SetVal(i, pos[static_cast<size_t>(i)]);
   return 0;
 }

@@ -19,12 +19,12 @@
 
 namespace Qel_math2 {
 
+using cluster_detail::SquaredDistance;
+using cluster_detail::TRowTable;
 using Qel_matrix::TIntMatrix;
 using Qel_matrix::TMatrix;
 using Qel_vector::TIntVector;
 using Qel_vector::TVector;
-using cluster_detail::SquaredDistance;
-using cluster_detail::TRowTable;
 
 namespace {
 
@@ -212,8 +212,7 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
   Require(ClustSize, "kMeansClustering");
   const int32_t n = DataMat->NrOfRows();
   const int32_t p = DataMat->NrOfColumns();
-  if (NumClusters > n)
-    throw EQELMath2Error("kMeansClustering: number of clusters is greater than number of objects");
+  if (NumClusters > n) throw EQELMath2Error("kMeansClustering: number of clusters is greater than number of objects");
   if (NumClusters < 1) return 0.0;
   const TRowTable data(*DataMat);
   RequireFinite(data.Finite(), "kMeansClustering");
@@ -257,7 +256,8 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
       }
       for (int32_t j = 0; j < NumClusters; ++j)
         if (sizes[static_cast<size_t>(j)] > 0)
-          for (int32_t k = 0; k < p; ++k) centres[static_cast<size_t>(j) * sp + static_cast<size_t>(k)] /= sizes[static_cast<size_t>(j)];
+          for (int32_t k = 0; k < p; ++k)
+            centres[static_cast<size_t>(j) * sp + static_cast<size_t>(k)] /= sizes[static_cast<size_t>(j)];
     }
     if (!changed) break;
     if (pass == 1001) {
@@ -271,7 +271,8 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
   }
 
   auto storeResults = [&](const std::vector<int32_t>& newNumber) {
-    for (int32_t i = 0; i < n; ++i) ClustIx->SetVal(i + 1, newNumber[static_cast<size_t>(assign[static_cast<size_t>(i)])]);
+    for (int32_t i = 0; i < n; ++i)
+      ClustIx->SetVal(i + 1, newNumber[static_cast<size_t>(assign[static_cast<size_t>(i)])]);
     for (int32_t j = 0; j < NumClusters; ++j)
       for (int32_t k = 0; k < p; ++k)
         Centers->SetVal(k + 1, newNumber[static_cast<size_t>(j + 1)],
@@ -309,8 +310,8 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
   return sum;
 }
 
-double kMeansClustering(const TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int32_t NumClusters,
-                        TMatrix* Centers, TIntVector* ClustIx) {
+double kMeansClustering(const TMatrix* DataMat, int32_t Unused1, int32_t Unused2, int32_t NumClusters, TMatrix* Centers,
+                        TIntVector* ClustIx) {
   TIntVector sizes;
   return kMeansClustering(DataMat, Unused1, Unused2, NumClusters, 0, Centers, ClustIx, &sizes);
 }
@@ -319,8 +320,8 @@ int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c) {
   const double da = a;
   const double db = b;
   const double dc = c;
-  const double est = 0.18232 * std::sqrt(da * db) - 108 - 0.00092427 * da - 0.00017557 * da * dc +
-                     0.38775 * std::sqrt(da * dc);
+  const double est =
+      0.18232 * std::sqrt(da * db) - 108 - 0.00092427 * da - 0.00017557 * da * dc + 0.38775 * std::sqrt(da * dc);
   return std::max(20, qelnumerics::ClampRoundToInt(est));
 }
 

@@ -126,7 +126,8 @@ double BiQuadEstimate(const TMatrix* DataMat, const std::vector<int32_t>& rows, 
   std::vector<double> x(static_cast<size_t>(p));
   std::vector<double> terms;
   for (int32_t i = 1; i <= k; ++i) {
-    for (int32_t c = 1; c <= p; ++c) x[static_cast<size_t>(c - 1)] = DataMat->GetVal(c, rows[static_cast<size_t>(i - 1)]);
+    for (int32_t c = 1; c <= p; ++c)
+      x[static_cast<size_t>(c - 1)] = DataMat->GetVal(c, rows[static_cast<size_t>(i - 1)]);
     QuadraticTerms(x, terms);
     for (int32_t t = 1; t <= nTerms; ++t) design.SetVal(t, i, terms[static_cast<size_t>(t - 1)]);
     rhs.SetVal(i, y[static_cast<size_t>(i - 1)]);

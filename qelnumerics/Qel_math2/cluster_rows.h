@@ -40,9 +40,7 @@ class TRowTable {
   int32_t Cols() const { return FCols; }
   // Row r (1-based).
   double* Row(int32_t r) { return FCells.data() + static_cast<size_t>(r - 1) * static_cast<size_t>(FCols); }
-  const double* Row(int32_t r) const {
-    return FCells.data() + static_cast<size_t>(r - 1) * static_cast<size_t>(FCols);
-  }
+  const double* Row(int32_t r) const { return FCells.data() + static_cast<size_t>(r - 1) * static_cast<size_t>(FCols); }
 
  private:
   int32_t FRows = 0;

@@ -35,16 +35,15 @@ using TPeakParamsList = std::vector<TGaussPeakParams>;
 
 // The eight 3 x 3 compass kernels and the eight Kirsch kernels, by direction 0..7.
 inline constexpr double CompassKernels[8][3][3] = {
-    {{-1, -1, -1}, {1, -2, 1}, {1, 1, 1}},    {{1, -1, -1}, {1, -2, -1}, {1, 1, 1}},
-    {{1, 1, -1}, {1, -2, -1}, {1, 1, -1}},    {{1, 1, 1}, {1, -2, -1}, {1, -1, -1}},
-    {{1, 1, 1}, {1, -2, 1}, {-1, -1, -1}},    {{1, 1, 1}, {-1, -2, 1}, {-1, -1, 1}},
-    {{-1, 1, 1}, {-1, -2, 1}, {-1, 1, 1}},    {{-1, -1, 1}, {-1, -2, 1}, {1, 1, 1}},
+    {{-1, -1, -1}, {1, -2, 1}, {1, 1, 1}}, {{1, -1, -1}, {1, -2, -1}, {1, 1, 1}}, {{1, 1, -1}, {1, -2, -1}, {1, 1, -1}},
+    {{1, 1, 1}, {1, -2, -1}, {1, -1, -1}}, {{1, 1, 1}, {1, -2, 1}, {-1, -1, -1}}, {{1, 1, 1}, {-1, -2, 1}, {-1, -1, 1}},
+    {{-1, 1, 1}, {-1, -2, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {-1, -2, 1}, {1, 1, 1}},
 };
 inline constexpr double KirschKernels[8][3][3] = {
-    {{-3, -3, -3}, {-3, 0, -3}, {5, 5, 5}},   {{-3, -3, -3}, {5, 0, -3}, {5, 5, -3}},
-    {{5, -3, -3}, {5, 0, -3}, {5, -3, -3}},   {{5, 5, -3}, {5, 0, -3}, {-3, -3, -3}},
-    {{5, 5, 5}, {-3, 0, -3}, {-3, -3, -3}},   {{-3, 5, 5}, {-3, 0, 5}, {-3, -3, -3}},
-    {{-3, -3, 5}, {-3, 0, 5}, {-3, -3, 5}},   {{-3, -3, -3}, {-3, 0, 5}, {-3, 5, 5}},
+    {{-3, -3, -3}, {-3, 0, -3}, {5, 5, 5}}, {{-3, -3, -3}, {5, 0, -3}, {5, 5, -3}},
+    {{5, -3, -3}, {5, 0, -3}, {5, -3, -3}}, {{5, 5, -3}, {5, 0, -3}, {-3, -3, -3}},
+    {{5, 5, 5}, {-3, 0, -3}, {-3, -3, -3}}, {{-3, 5, 5}, {-3, 0, 5}, {-3, -3, -3}},
+    {{-3, -3, 5}, {-3, 0, 5}, {-3, -3, 5}}, {{-3, -3, -3}, {-3, 0, 5}, {-3, 5, 5}},
 };
 
 // Result[x][y] := Σ_p Σ_i Data[x + p - h][y + i - h]·Kernel[p][i] (p, i = 0..K - 1,
@@ -93,8 +92,7 @@ int32_t Gauss2D(int32_t x0, int32_t y0, double Width, double Amplitude, Qel_qelb
 
 // Data[i - 1] := Offset + Height/(1 + exp(-Slope·(i - Centre))), i = 1..length; -1, with
 // Data unchanged, for fewer than 3 elements.
-int32_t CreateSigmoidArray(Qel_qelbase::TDoubleArray& Data, double Slope, double Offset, double Height,
-                           int32_t Centre);
+int32_t CreateSigmoidArray(Qel_qelbase::TDoubleArray& Data, double Slope, double Offset, double Height, int32_t Centre);
 
 // exp(-min(Σ (u_k - v_k)²/Width², 20)), k = 1..v's element count (elements beyond u
 // count as 0): never below exp(-20). Raises EQELMath2Error "CalcGaussKernel: missing
@@ -102,7 +100,6 @@ int32_t CreateSigmoidArray(Qel_qelbase::TDoubleArray& Data, double Slope, double
 double CalcGaussKernel(const Qel_vector::TVector* u, const Qel_vector::TVector* v, double Width);
 // The same of u and row Row of Matrix, over the matrix's columns. Raises
 // "CalcGaussKernelMat: missing argument" for a null argument.
-double CalcGaussKernelMat(const Qel_vector::TVector* u, const Qel_matrix::TMatrix* Matrix, int32_t Row,
-                          double Width);
+double CalcGaussKernelMat(const Qel_vector::TVector* u, const Qel_matrix::TMatrix* Matrix, int32_t Row, double Width);
 
 }  // namespace Qel_math2

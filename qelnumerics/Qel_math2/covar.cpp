@@ -102,7 +102,8 @@ void CellSums(const TWindow& W, const std::vector<double>& Center, const std::ve
       const double center = Center[static_cast<size_t>(i)];
       const double residual = Residual[static_cast<size_t>(i)];
       const int64_t first = std::max<int64_t>(1, W.LowRow + r0);
-      const int64_t last = std::min<int64_t>(static_cast<int64_t>(col.size()), W.LowRow + r0 + static_cast<int64_t>(rows) - 1);
+      const int64_t last =
+          std::min<int64_t>(static_cast<int64_t>(col.size()), W.LowRow + r0 + static_cast<int64_t>(rows) - 1);
       if (first == W.LowRow + r0 && last == W.LowRow + r0 + static_cast<int64_t>(rows) - 1) {
         const double* src = col.data() + (first - 1);
         for (size_t r = 0; r < rows; ++r) dst[4 * r] = (src[r] - center) - residual;
@@ -130,7 +131,8 @@ void CellSums(const TWindow& W, const std::vector<double>& Center, const std::ve
       for (int q = 0; q < 4; ++q)
         for (int p = 0; p < 4; ++p) {
           const int32_t i = 4 * bi + p, j = 4 * bj + q;
-          if (i < w && j <= i) Sums[static_cast<size_t>(i) * static_cast<size_t>(w) + static_cast<size_t>(j)] = s[4 * q + p];
+          if (i < w && j <= i)
+            Sums[static_cast<size_t>(i) * static_cast<size_t>(w) + static_cast<size_t>(j)] = s[4 * q + p];
         }
 }
 
@@ -148,8 +150,8 @@ double CorrelationOfSums(double Sxy, double Sxx, double Syy, double Divisor) {
 
 }  // namespace
 
-bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
-               int32_t HighRow, int32_t Mode) {
+bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
+               int32_t Mode) {
   Qel_qelbase::AbortMathProc = false;
   if (Data == nullptr || CovarMat == nullptr) return false;
   if (LowCol == 0 && HighCol == 0) {

@@ -159,7 +159,8 @@ void TCurveFit::CountPairs() {
 double TCurveFit::KendallsTau(double& p) {
   CountPairs();
   const double C = static_cast<double>(FKendallConcord), D = static_cast<double>(FKendallDiscord);
-  const double den = std::sqrt((C + D + static_cast<double>(FKendallTies1)) * (C + D + static_cast<double>(FKendallTies2)));
+  const double den =
+      std::sqrt((C + D + static_cast<double>(FKendallTies1)) * (C + D + static_cast<double>(FKendallTies2)));
   if (den == 0) {
     p = 0;
     return 0;

@@ -222,8 +222,8 @@ void RemoveEigenMatrix() {
   std::vector<double>().swap(Store.Vectors);
 }
 
-bool CalcPrincComp(const TMatrix* Data, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
-                   int32_t Mode, bool Normalise) {
+bool CalcPrincComp(const TMatrix* Data, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Mode,
+                   bool Normalise) {
   if (Data == nullptr) return false;
   if (LowCol == 0 && HighCol == 0) {
     LowCol = 1;

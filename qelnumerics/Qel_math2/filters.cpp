@@ -47,8 +47,7 @@ void ClampRange(const TVector* v, int32_t& first, int32_t& last) {
 // centre sample of a copy of the source range; then the edges and the closing event.
 template <typename TValue>
 void SmoothWindow(const char* routine, const TWindowTexts& texts, int32_t minLength, int32_t maxLength,
-                  const TVector* SourceVec, int32_t first, int32_t last, TVector* DestVec, int32_t w,
-                  TValue value) {
+                  const TVector* SourceVec, int32_t first, int32_t last, TVector* DestVec, int32_t w, TValue value) {
   if (SourceVec == nullptr || DestVec == nullptr) Fail(routine, "either SourceVec or DestVec is undefined");
   ClampRange(SourceVec, first, last);
   if (last - first < w) Fail(routine, texts.range);
@@ -178,8 +177,7 @@ void SecondDeriv(const TVector* SourceVec, int32_t FirstElem, int32_t LastElem, 
                [](const double* x, int32_t h) { return GolayValue(Golay2ndDeriv, x, h); });
 }
 
-void FirstDeriv(const TVector* SourceVec, int32_t FirstElem, int32_t LastElem, TVector* DestVec,
-                int32_t WindowLength) {
+void FirstDeriv(const TVector* SourceVec, int32_t FirstElem, int32_t LastElem, TVector* DestVec, int32_t WindowLength) {
   SmoothWindow("FirstDeriv", kDerivTexts, 5, 25, SourceVec, FirstElem, LastElem, DestVec, WindowLength,
                [](const double* x, int32_t h) {
                  double s = 0.0;
@@ -233,7 +231,8 @@ void MovingKernelFilter(const TVector* SourceVec, int32_t FirstElem, int32_t Las
   const int32_t n = LastElem - FirstElem + 1;
   for (int32_t i = 0; i < n; ++i) {
     double s = 0.0;
-    for (int32_t j = 0; j < K; ++j) s += x[static_cast<size_t>(std::clamp(i + j - h, 0, n - 1))] * kernel[static_cast<size_t>(j)];
+    for (int32_t j = 0; j < K; ++j)
+      s += x[static_cast<size_t>(std::clamp(i + j - h, 0, n - 1))] * kernel[static_cast<size_t>(j)];
     DestVec->SetVal(i + 1, s);
   }
   DestVec->Changed();

@@ -53,8 +53,8 @@ TSection ChebSection(int32_t p, int32_t np, bool highPass, double fc, double rip
   const double x2 = t * t / d;
   const double y1 = (8.0 - 2.0 * m * t * t) / d;
   const double y2 = (-4.0 - 4.0 * rp * t - m * t * t) / d;
-  const double k = highPass ? -std::cos(w / 2.0 + 0.5) / std::cos(w / 2.0 - 0.5)
-                            : std::sin(0.5 - w / 2.0) / std::sin(0.5 + w / 2.0);
+  const double k =
+      highPass ? -std::cos(w / 2.0 + 0.5) / std::cos(w / 2.0 - 0.5) : std::sin(0.5 - w / 2.0) / std::sin(0.5 + w / 2.0);
   d = 1.0 + y1 * k - y2 * k * k;
   TSection s;
   s.a0 = (x0 - x1 * k + x2 * k * k) / d;
@@ -173,9 +173,7 @@ bool RootsInLeftHalfPlane(std::vector<cpp_int> q) {
 }
 
 // x·2^-scale, rounded once to long double precision.
-long double DyadicValue(const cpp_int& x, int32_t scale) {
-  return std::ldexp(x.convert_to<long double>(), -scale);
-}
+long double DyadicValue(const cpp_int& x, int32_t scale) { return std::ldexp(x.convert_to<long double>(), -scale); }
 
 }  // namespace
 
@@ -222,8 +220,7 @@ void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, doub
   }
   // A cut-off at the very end of the range leaves no pass band: the poles of the design lie
   // on the circle, moved inside only by rounding, and every a_i is 0.
-  if (!(numerator != 0.0L) || !std::isfinite(numerator))
-    throw EQELMath2Error(routine + "the filter would be unstable");
+  if (!(numerator != 0.0L) || !std::isfinite(numerator)) throw EQELMath2Error(routine + "the filter would be unstable");
   const long double gain = numerator / denominator;
   for (int32_t i = 0; i <= NPoles; ++i)
     A[static_cast<size_t>(i)] = static_cast<double>(A[static_cast<size_t>(i)] / gain);

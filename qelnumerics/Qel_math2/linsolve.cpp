@@ -16,8 +16,7 @@ using Qel_vector::TVector;
 
 // ---- Least squares --------------------------------------------------------------------
 
-bool SingValBackSubst(const TMatrix* U, const TMatrix* V, const TVector* W, const TVector* b, TVector* x,
-                      TVector* s) {
+bool SingValBackSubst(const TMatrix* U, const TMatrix* V, const TVector* W, const TVector* b, TVector* x, TVector* s) {
   const int32_t m = U->NrOfRows(), n = U->NrOfColumns();
   std::vector<double> t(static_cast<size_t>(n) + 1, 0.0);
   for (int32_t j = 1; j <= n; ++j) {

@@ -228,9 +228,8 @@ bool PointIsInsideConvexHull(double x, double y, const TPDblArray& Hull) {
 
 TPDblArray Convex2DHull(const TPDblArray& Points) {
   // A point without finite coordinates has no place in the plane: no hull, as for no points.
-  if (Points.empty() || !std::all_of(Points.begin(), Points.end(), [](const TPointDouble& p) {
-        return std::isfinite(p.X) && std::isfinite(p.Y);
-      }))
+  if (Points.empty() || !std::all_of(Points.begin(), Points.end(),
+                                     [](const TPointDouble& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }))
     return {};
   double cx = 0, cy = 0;
   for (const TPointDouble& p : Points) {

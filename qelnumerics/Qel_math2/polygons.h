@@ -40,8 +40,7 @@ double PolygonArea(const Qel_qelbase::TPDblArray& Polygon, int32_t& Intersection
 double PolygonLength(const Qel_qelbase::TPDblArray& Polygon, bool Closed);
 
 // The bounding rectangle of the vertices; an empty polygon leaves the outputs as they are.
-void OuterRectOfPolygon(const Qel_qelbase::TPDblArray& Polygon, double& MinX, double& MinY, double& MaxX,
-                        double& MaxY);
+void OuterRectOfPolygon(const Qel_qelbase::TPDblArray& Polygon, double& MinX, double& MinY, double& MaxX, double& MaxY);
 
 // Differences[j - 1] := P_j - P_{j-1} (j = 1..n - 1). Mode 0 keeps every difference;
 // other modes leave out the differences (0, 0); Mode 2 also merges each run of

@@ -86,8 +86,7 @@ double CalcGaussKernel(const Qel_vector::TVector* u, const Qel_vector::TVector* 
   return GaussOfSquaredDistance(sum, Width);
 }
 
-double CalcGaussKernelMat(const Qel_vector::TVector* u, const Qel_matrix::TMatrix* Matrix, int32_t Row,
-                          double Width) {
+double CalcGaussKernelMat(const Qel_vector::TVector* u, const Qel_matrix::TMatrix* Matrix, int32_t Row, double Width) {
   if (u == nullptr || Matrix == nullptr) throw EQELMath2Error("CalcGaussKernelMat: missing argument");
   double sum = 0;
   for (int32_t c = 1; c <= Matrix->NrOfColumns(); ++c) {

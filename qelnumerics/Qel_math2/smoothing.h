@@ -82,8 +82,8 @@ void PolynomialSmooth(const Qel_vector::TVector* SourceVec, int32_t FirstElem, i
 void SecondDeriv(const Qel_vector::TVector* SourceVec, int32_t FirstElem, int32_t LastElem,
                  Qel_vector::TVector* DestVec, int32_t WindowLength);
 // Savitzky-Golay first derivative per sample step: Σ j·x_j / (h(h + 1)(2h + 1)/3).
-void FirstDeriv(const Qel_vector::TVector* SourceVec, int32_t FirstElem, int32_t LastElem,
-                Qel_vector::TVector* DestVec, int32_t WindowLength);
+void FirstDeriv(const Qel_vector::TVector* SourceVec, int32_t FirstElem, int32_t LastElem, Qel_vector::TVector* DestVec,
+                int32_t WindowLength);
 
 // ---- Windowed-sinc kernels ----
 //

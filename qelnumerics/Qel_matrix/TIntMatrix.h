@@ -189,8 +189,7 @@ class TIntMatrix : public plat::TComponent {
   int32_t CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t RangeLow,
                       int32_t RangeHigh) const;
   // Number of cells v of the window with (v and Bitmask) = 0.
-  int32_t CountMaskedZeros(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
-                           uint32_t Bitmask) const;
+  int32_t CountMaskedZeros(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, uint32_t Bitmask) const;
   // ResultArray[c - 1][r - 1] := cell (c, r) > Threshold over the whole matrix; returns the
   // number of true cells. A sparse matrix gives an empty array and 0.
   int32_t Dichotomize(int32_t Threshold, Qel_qelbase::TBool2DArray& ResultArray) const;
@@ -236,8 +235,7 @@ class TIntMatrix : public plat::TComponent {
   // Mean and the variance (sum of squares - sum^2 / n) / (n - 1) with sums taken about a
   // shift, 0 where rounding makes it negative, 1 for fewer than 3 cells (both modes;
   // unstored cells count as 0). An empty window gives 0 and 0.
-  void MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean,
-               double& Variance) const;
+  void MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean, double& Variance) const;
   // exp(mean of ln x) of the window; 0 when a cell is 0 (the scan goes on). A negative cell
   // raises EQELMatrixError "negative argument passed to GeometricMean". Dense; 0 for an
   // empty window.
@@ -309,12 +307,10 @@ class TIntMatrix : public plat::TComponent {
   // columns LowCol..HighCol (and the key column); each exchange fires OnSortExchange with
   // ExchgWhat 2, the two rows, LowCol and HighCol. Nothing for a key column outside the
   // matrix; a window of one row returns without event.
-  void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                int32_t HighRow);
+  void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   // The same for the columns LowCol..HighCol by row SortRowIx (ExchgWhat 1, the two
   // columns, LowRow and HighRow).
-  void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                int32_t HighRow);
+  void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   // Column i and column NrOfColumns + 1 - i (row i and row NrOfRows + 1 - i) change places.
   void MirrorColumns();
   void MirrorRows();
@@ -324,8 +320,7 @@ class TIntMatrix : public plat::TComponent {
   // One value per row (orVert) or column (orHoriz) into DestVec (sized to match): the
   // minimum or maximum (from the first cell), sum or mean of its cells. No event; nothing
   // for a null DestVec.
-  void EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdgeOp EdgeOp,
-                  Qel_vector::TVector* DestVec) const;
+  void EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdgeOp EdgeOp, Qel_vector::TVector* DestVec) const;
 
   // ---- Event handlers ----
 

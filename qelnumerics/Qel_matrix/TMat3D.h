@@ -66,9 +66,7 @@ class TMat3D : public plat::TComponent {
   // ---- Elements ----
 
   // The cell; 0 when an index lies outside 1..size.
-  double GetVal(int32_t Nx, int32_t Ny, int32_t Nz) const {
-    return Inside(Nx, Ny, Nz) ? FMat[Index(Nx, Ny, Nz)] : 0.0;
-  }
+  double GetVal(int32_t Nx, int32_t Ny, int32_t Nz) const { return Inside(Nx, Ny, Nz) ? FMat[Index(Nx, Ny, Nz)] : 0.0; }
   // Stores Value inside the box, ignored outside; no event.
   void SetVal(int32_t Nx, int32_t Ny, int32_t Nz, double Value) {
     if (Inside(Nx, Ny, Nz)) FMat[Index(Nx, Ny, Nz)] = Value;
@@ -128,25 +126,25 @@ class TMat3D : public plat::TComponent {
   // Smallest and largest cell of the window, starting from its first cell. Adds 1 to
   // ProcStat (calling MathFeedBackProc) after every step-th (column, row) pair, step =
   // trunc(pairs / 100) + 1.
-  void MinMax(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
-              int32_t HighLayer, double& Minimum, double& Maximum) const;
+  void MinMax(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer, int32_t HighLayer,
+              double& Minimum, double& Maximum) const;
   // Mean and the variance (sum of squares - sum^2 / n) / (n - 1) of sums taken about a
   // shift (qelnumerics/internal/moments.h): 1 for fewer than 3 cells, 0 where rounding
   // makes it negative. Progress as MinMax.
-  void MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
-               int32_t HighLayer, double& Mean, double& Variance) const;
+  void MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer, int32_t HighLayer,
+               double& Mean, double& Variance) const;
   // The value of 0-based rank round((n - 1) * prob / 100) (halves to even) among the n
   // cells of the window, prob clamped into 0..100: 0 gives the smallest, 100 the largest,
   // no interpolation; NaN for a NaN prob. Raises EQELMatrixError "not enough memory on
   // heap" when the work copy cannot be had.
-  double Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
-                    int32_t LowLayer, int32_t HighLayer) const;
+  double Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
+                    int32_t HighLayer) const;
   // The same from SampleSize cells drawn with replacement (column, then row, then layer of
   // the window) after reseeding the platform's generator from the clock. SampleSize 0, or
   // at least the window's size, gives the plain Percentile; a negative one raises the
   // memory error.
-  double Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
-                    int32_t LowLayer, int32_t HighLayer, int32_t SampleSize) const;
+  double Percentile(double prob, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
+                    int32_t HighLayer, int32_t SampleSize) const;
 
   // The checksum text of the cells, columns outer, rows, layers inner: 64 hexadecimal
   // digits.
@@ -171,7 +169,7 @@ class TMat3D : public plat::TComponent {
   // "numcols", "numrows" and "numplanes" (taken as Resize takes them: a count below 1
   // changes nothing) and the cell indexes ix, iy and iz.
   int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
-  bool FirstCell = false;  // state of the XML tag handler
+  bool FirstCell = false;    // state of the XML tag handler
   TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 
  private:

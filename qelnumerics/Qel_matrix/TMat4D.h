@@ -237,8 +237,8 @@ class TMat4D : public plat::TComponent {
   // The cell nearest to Value (columns outer, time slots inner, the first on ties); all
   // four 0 when no distance is below 1.7e308.
   void Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer, int32_t HighLayer,
-            int32_t LowTimeSlot, int32_t HighTimeSlot, double Value, int32_t& ColIx, int32_t& RowIx,
-            int32_t& LayerIx, int32_t& TimeSlotIx) const;
+            int32_t LowTimeSlot, int32_t HighTimeSlot, double Value, int32_t& ColIx, int32_t& RowIx, int32_t& LayerIx,
+            int32_t& TimeSlotIx) const;
   // Cells with RangeLow <= x <= RangeHigh.
   int32_t CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
                       int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot, double RangeLow,
@@ -307,9 +307,9 @@ class TMat4D : public plat::TComponent {
   // Each cell of MatSource's window (range convention against its sizes) goes through
   // SetVal to its place relative to (DestCol, DestRow, DestLayer, DestTSlot); progress
   // steps over the source's column-row pairs; fires. Nothing for a null source.
-  void CopyFrom(const TMat4D* MatSource, int32_t SrcLowCol, int32_t SrcHighCol, int32_t SrcLowRow,
-                int32_t SrcHighRow, int32_t SrcLowLayer, int32_t SrcHighLayer, int32_t SrcLowTSlot,
-                int32_t SrcHighTSlot, int32_t DestCol, int32_t DestRow, int32_t DestLayer, int32_t DestTSlot);
+  void CopyFrom(const TMat4D* MatSource, int32_t SrcLowCol, int32_t SrcHighCol, int32_t SrcLowRow, int32_t SrcHighRow,
+                int32_t SrcLowLayer, int32_t SrcHighLayer, int32_t SrcLowTSlot, int32_t SrcHighTSlot, int32_t DestCol,
+                int32_t DestRow, int32_t DestLayer, int32_t DestTSlot);
   // DestMat := columns x rows x layers of the window in TimeSlot. -1 TimeSlot outside.
   int32_t CopyTimeSlotToArray(Qel_qelbase::TDouble3DArray& DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
                               int32_t HighRow, int32_t LowLay, int32_t HighLay, int32_t TimeSlot) const;
@@ -338,8 +338,8 @@ class TMat4D : public plat::TComponent {
   // DestLayer), outside skipped; no event. Raises the time-slot message, or "missing
   // argument in CopyMat3DToTimeSlot" for a null SrcMat.
   void CopyMat3DToTimeSlot(const TMat3D* SrcMat, int32_t SrcLowCol, int32_t SrcHighCol, int32_t SrcLowRow,
-                           int32_t SrcHighRow, int32_t SrcLowLay, int32_t SrcHighLay, int32_t TimeSlot,
-                           int32_t DestCol, int32_t DestRow, int32_t DestLayer);
+                           int32_t SrcHighRow, int32_t SrcLowLay, int32_t SrcHighLay, int32_t TimeSlot, int32_t DestCol,
+                           int32_t DestRow, int32_t DestLayer);
   // The source bounds are 0-based indexes, (0, 0) the whole dimension. -1 column, -2 row,
   // -3 layer bound outside the array, -4 TimeSlot, -5 DestCol, -6 DestRow, -7 DestLayer
   // outside Self (the last failing test gives the code). A level of SrcMat that is empty,
@@ -388,7 +388,7 @@ class TMat4D : public plat::TComponent {
   // "numcols", "numrows", "numplanes" and "numtimeslots" (taken as Resize takes them) and
   // the cell indexes ix, iy, il and it.
   int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
-  bool FirstCell = false;  // state of the XML tag handler
+  bool FirstCell = false;    // state of the XML tag handler
   TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 
  private:

@@ -162,8 +162,7 @@ class TMatrix : public plat::TComponent {
                          double RangeHigh);
   // Mean + StdDev * Qel_math1::GRandom(), in the same order.
   void FillRandomGauss(double Mean, double StdDev);
-  void FillRandomGauss(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double Mean,
-                       double StdDev);
+  void FillRandomGauss(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double Mean, double StdDev);
 
   // ---- Copies to vectors (never resized) ----
 
@@ -195,8 +194,8 @@ class TMatrix : public plat::TComponent {
   void CopyFromVec(Qel_qelbase::TDims Dim, const Qel_vector::TVector* VecSource, int32_t Source1stElem,
                    int32_t SourceLastElem, int32_t DestCol, int32_t DestRow);
   // The dimY form.
-  void CopyFromVec(const Qel_vector::TVector* VecSource, int32_t Source1stElem, int32_t SourceLastElem,
-                   int32_t DestCol, int32_t DestRow);
+  void CopyFromVec(const Qel_vector::TVector* VecSource, int32_t Source1stElem, int32_t SourceLastElem, int32_t DestCol,
+                   int32_t DestRow);
   // SrcArray[i][j] to the cell (Col + i, Row + j), the inner length read from SrcArray[0];
   // a shorter sub-array gives only the values it has. No final event.
   void CopyFromArray(const Qel_qelbase::TDouble2DArray& SrcArray, int32_t Col, int32_t Row);
@@ -222,8 +221,7 @@ class TMatrix : public plat::TComponent {
                       double RangeHigh) const;
   // Smallest and largest cell of the window, starting from its first cell; an empty window
   // gives 1.7e38 and -1.7e38.
-  void MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
-              double& Maximum) const;
+  void MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum, double& Maximum) const;
   double Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const;
   // Sum of the diagonal of a square matrix with cells; otherwise 0.
   double Trace() const;
@@ -235,8 +233,7 @@ class TMatrix : public plat::TComponent {
   // Mean and the variance (sum of squares - sum^2 / n) / (n - 1), 0 where rounding makes
   // it negative, 1 for fewer than 3 cells; both 0 without storage. An empty window ends in
   // plat::EInvalidOp (0 / 0).
-  void MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean,
-               double& Variance) const;
+  void MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean, double& Variance) const;
   // exp(mean of ln x); 0 when a cell is 0. A negative cell raises EQELMatrixError "negative
   // argument passed to GeometricMean".
   double GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const;
@@ -279,9 +276,8 @@ class TMatrix : public plat::TComponent {
   // Underflow, cells beyond the last bin (NaN included) in Overflow; MaxCnt is the largest
   // bin count. False, with nothing touched, for a BinWidth of 0 or less, bounds that are
   // not finite or more than 500 bins.
-  bool Histogram(int32_t LoX, int32_t LoY, int32_t HiX, int32_t HiY, double FirstBin, double LastBin,
-                 double BinWidth, Qel_vector::TIntVector* Histo, int32_t& Underflow, int32_t& Overflow,
-                 int32_t& MaxCnt) const;
+  bool Histogram(int32_t LoX, int32_t LoY, int32_t HiX, int32_t HiY, double FirstBin, double LastBin, double BinWidth,
+                 Qel_vector::TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const;
 
   // ---- Per-column and per-row transformations ----
   // Optional result vectors may be null; they are written with their SetVal.
@@ -323,12 +319,10 @@ class TMatrix : public plat::TComponent {
   // columns LowCol..HighCol (and the key column); each exchange calls SortExchange with
   // ExchgWhat 2, the two rows, LowCol and HighCol. Nothing for a key column outside the
   // matrix; a window of one row returns without event.
-  void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                int32_t HighRow);
+  void SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   // The same for the columns LowCol..HighCol by row SortRowIx (ExchgWhat 1, the two
   // columns, LowRow and HighRow).
-  void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                int32_t HighRow);
+  void SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow);
   // Column i and column NrOfColumns + 1 - i (row i and row NrOfRows + 1 - i) change places.
   void MirrorColumns();
   void MirrorRows();
@@ -461,7 +455,7 @@ class TMatrix : public plat::TComponent {
   // tag, -1 for an unknown tag, 0 otherwise. The caller sets FirstCell before the tags of an
   // element and passes the count tags before the first cell.
   int32_t ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont);
-  bool FirstCell = false;  // state of the XML tag handler
+  bool FirstCell = false;    // state of the XML tag handler
   TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 
  private:
@@ -529,8 +523,8 @@ void CopyMatrixToArray(const TMatrix* M, Qel_qelbase::TDouble2DArray& A, int32_t
 // j - Low2 + 1) := A[i][j][k] through SetVal. Raises EQELMatrixError "CopyArr3DLayerToMatrix:
 // index out of range" (nothing changed) unless the indexes lie inside A, Low1 <= High1 and
 // Low2 <= High2, and "CopyArr3DLayerToMatrix: matrix not assigned" for a null M.
-void CopyArr3DLayerToMatrix(const Qel_qelbase::TDouble3DArray& A, TMatrix* M, int32_t Low1, int32_t High1,
-                            int32_t Low2, int32_t High2, int32_t k);
+void CopyArr3DLayerToMatrix(const Qel_qelbase::TDouble3DArray& A, TMatrix* M, int32_t Low1, int32_t High1, int32_t Low2,
+                            int32_t High2, int32_t k);
 // D := A[Low1..High1][Low2..High2][k]. Raises EQELMatrixError "CopyArr3DLayerToArr2D: index
 // out of range" (D unchanged) on the same conditions.
 void CopyArr3DLayerToArr2D(const Qel_qelbase::TDouble3DArray& A, Qel_qelbase::TDouble2DArray& D, int32_t Low1,

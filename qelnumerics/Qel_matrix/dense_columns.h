@@ -19,8 +19,8 @@ namespace Qel_matrix::detail {
 // (Report false) the same exchanges are made on (key, row) pairs, without a branch on the
 // comparison, and each other column is then gathered once in the final order.
 template <typename T, typename FCol, typename FExchanged>
-void SortRowsByColumn(FCol&& Col, int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow,
-                      int32_t HighCol, int32_t HighRow, bool Report, FExchanged&& Exchanged) {
+void SortRowsByColumn(FCol&& Col, int32_t SortColIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                      int32_t HighRow, bool Report, FExchanged&& Exchanged) {
   std::span<T> keys(Col(SortColIx) + (LowRow - 1), static_cast<size_t>(HighRow - LowRow + 1));
   if (!Report) {
     struct TPair {
@@ -70,8 +70,8 @@ void SortRowsByColumn(FCol&& Col, int32_t SortColIx, bool Ascending, int32_t Low
 // LowRow..HighRow of the two columns (and the key, when it lies outside them) and is
 // reported to Exchanged(c1, c2).
 template <typename T, typename FCol, typename FExchanged>
-void SortColumnsByRow(FCol&& Col, int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow,
-                      int32_t HighCol, int32_t HighRow, FExchanged&& Exchanged) {
+void SortColumnsByRow(FCol&& Col, int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                      int32_t HighRow, FExchanged&& Exchanged) {
   std::vector<T> keys(static_cast<size_t>(HighCol - LowCol + 1));
   for (int32_t c = LowCol; c <= HighCol; ++c) keys[static_cast<size_t>(c - LowCol)] = Col(c)[SortRowIx - 1];
   const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;

@@ -102,7 +102,8 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
     }
     if (NeedsSelfSums(Mode)) {
       self.resize(static_cast<size_t>(n));
-      for (int32_t r = 0; r < n; ++r) self[static_cast<size_t>(r)] = SelfSum(rows.data() + static_cast<size_t>(r) * p, p);
+      for (int32_t r = 0; r < n; ++r)
+        self[static_cast<size_t>(r)] = SelfSum(rows.data() + static_cast<size_t>(r) * p, p);
     }
   }
   auto row = [&](int32_t i) { return rows.data() + static_cast<size_t>(i - 1) * p; };

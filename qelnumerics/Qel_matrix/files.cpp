@@ -23,8 +23,8 @@ int32_t TMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const
 
 // ---- TIntMatrix ---------------------------------------------------------------------------------
 
-bool TIntMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows,
-                                  std::string& DataID, int32_t& Format) const {
+bool TIntMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int32_t& NrRows, std::string& DataID,
+                                  int32_t& Format) const {
   int32_t* const counts[] = {&NrColumns, &NrRows};
   return ReadMatFileHeader(FName, 2, MatFileFormatInteger, counts, DataID, Format);
 }

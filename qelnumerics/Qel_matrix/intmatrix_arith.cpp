@@ -206,8 +206,8 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   // The key column is sorted as a run of values; every exchange is repeated in the other
   // columns of the window.
   detail::SortRowsByColumn<int32_t>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow, HighCol,
-                                  HighRow, static_cast<bool>(OnSortExchange),
-                                  [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
+                                    HighRow, static_cast<bool>(OnSortExchange),
+                                    [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
   Changed();
 }
 
@@ -216,7 +216,7 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
   if (!IsDense() || SortRowIx < 1 || SortRowIx > FNRow) return;
   if (!ValidWindow(LowCol, HighCol, LowRow, HighRow) || HighCol - LowCol <= 0) return;
   detail::SortColumnsByRow<int32_t>([this](int32_t c) { return Col(c); }, SortRowIx, Ascending, LowCol, LowRow, HighCol,
-                                  HighRow, [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
+                                    HighRow, [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
   Changed();
 }
 

@@ -19,8 +19,8 @@ namespace Qel_matrix {
 
 using detail::PercentileRank;
 
-using qelnumerics_internal::TShiftedSums;
 using Qel_vector::TVector;
+using qelnumerics_internal::TShiftedSums;
 
 namespace {
 
@@ -112,8 +112,8 @@ void TIntMatrix::MeanVec(Qel_qelbase::TDims Dim, TVector* Means) const {
 
 // ---- Search -------------------------------------------------------------------------------------
 
-void TIntMatrix::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Value,
-                      int32_t& ColIx, int32_t& RowIx) const {
+void TIntMatrix::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t Value, int32_t& ColIx,
+                      int32_t& RowIx) const {
   ColIx = 0;
   RowIx = 0;
   if (!IsDense() || !ValidWindow(LowCol, HighCol, LowRow, HighRow)) return;
@@ -274,8 +274,8 @@ void TIntMatrix::SkewKurt(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32
   sums.Finish(n, Skewness, Kurtosis);
 }
 
-void TIntMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                                double& Skewness, double& Kurtosis) const {
+void TIntMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Skewness,
+                                double& Kurtosis) const {
   double g1, g2;
   SkewKurt(LowCol, LowRow, HighCol, HighRow, g1, g2);
   const bool valid = ValidWindow(LowCol, HighCol, LowRow, HighRow);
@@ -290,8 +290,8 @@ void TIntMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol,
 
 // ---- Order statistics ---------------------------------------------------------------------------
 
-bool TIntMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1,
-                           double& Q2, double& Q3) const {
+bool TIntMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Q1, double& Q2,
+                           double& Q3) const {
   Q1 = Q2 = Q3 = 0;
   if (!IsDense()) return false;
   if (!ValidWindow(LowCol, HighCol, LowRow, HighRow)) return true;
@@ -307,8 +307,7 @@ bool TIntMatrix::Quartiles(int32_t LowCol, int32_t LowRow, int32_t HighCol, int3
   return true;
 }
 
-double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                              int32_t HighRow) const {
+double TIntMatrix::Percentile(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
   if (std::isnan(prob)) return std::numeric_limits<double>::quiet_NaN();
   prob = std::clamp(prob, 0.0, 100.0);
   if (!IsDense() || !ValidWindow(LowCol, HighCol, LowRow, HighRow)) return 0;
@@ -361,9 +360,15 @@ void TIntMatrix::EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdge
   // Extremes start from the first cell reduced.
   auto reduce = [&](double& a, double x, bool first) {
     switch (EdgeOp) {
-      case Qel_qelbase::eopMin: a = first || x < a ? x : a; break;
-      case Qel_qelbase::eopMax: a = first || x > a ? x : a; break;
-      default: a += x; break;
+      case Qel_qelbase::eopMin:
+        a = first || x < a ? x : a;
+        break;
+      case Qel_qelbase::eopMax:
+        a = first || x > a ? x : a;
+        break;
+      default:
+        a += x;
+        break;
     }
   };
   for (int32_t c = 1; c <= FNCol; ++c) {

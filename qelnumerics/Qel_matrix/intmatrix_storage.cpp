@@ -45,8 +45,7 @@ void MakeSourceRange(int32_t& Low, int32_t& High, int32_t Size) {
 // The window of Src (ranges already made valid) read into Cols x Rows values, column by
 // column, so that the source may be the target of the copy.
 template <typename TSource>
-std::vector<int32_t> ReadWindow(const TSource& Src, int32_t LowCol, int32_t HighCol, int32_t LowRow,
-                                int32_t HighRow) {
+std::vector<int32_t> ReadWindow(const TSource& Src, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) {
   std::vector<int32_t> values;
   if (HighCol < LowCol || HighRow < LowRow) return values;
   values.reserve(static_cast<size_t>(HighCol - LowCol + 1) * static_cast<size_t>(HighRow - LowRow + 1));
@@ -76,9 +75,7 @@ TIntMatrix* TIntMatrix::CreateSparse(plat::TComponent* AOwner, int32_t AllocBy) 
 
 TIntMatrix::~TIntMatrix() = default;
 
-void TIntMatrix::Error(const std::string& Reason) const {
-  throw EQELMatrixError(ComponentMessage(Name(), Reason));
-}
+void TIntMatrix::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(Name(), Reason)); }
 
 std::vector<int32_t> TIntMatrix::NewBlock(int32_t Cols, int32_t Rows) const {
   try {
@@ -122,9 +119,9 @@ size_t TIntMatrix::LowerEntry(int32_t Nc, int32_t Nr) const {
   // fetch ahead along its guess; within the caches a step without a branch on the
   // comparison is faster, as random lookups would mispredict half of the time.
   if (n > 65536)
-    return static_cast<size_t>(std::partition_point(SpMat.begin(), SpMat.end(),
-                                                    [=](const TSpMatElemInt& e) { return Before(e, Nc, Nr); }) -
-                               SpMat.begin());
+    return static_cast<size_t>(
+        std::partition_point(SpMat.begin(), SpMat.end(), [=](const TSpMatElemInt& e) { return Before(e, Nc, Nr); }) -
+        SpMat.begin());
   if (n == 0) return 0;
   while (n > 1) {
     const size_t half = n / 2;
@@ -278,9 +275,8 @@ bool TIntMatrix::Transpose() {
     std::swap(FSparseHighCol, FSparseHighRow);
     std::swap(FNCol, FNRow);
     // Positions are unique, so any sort gives the one (column, row) order.
-    std::sort(SpMat.begin(), SpMat.end(), [](const TSpMatElemInt& a, const TSpMatElemInt& b) {
-      return Before(a, b.colidx, b.rowidx);
-    });
+    std::sort(SpMat.begin(), SpMat.end(),
+              [](const TSpMatElemInt& a, const TSpMatElemInt& b) { return Before(a, b.colidx, b.rowidx); });
   }
   Changed();
   return true;
@@ -369,8 +365,8 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
   Changed();
 }
 
-void TIntMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo,
-                          int32_t SourceColHi, int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
+void TIntMatrix::CopyFrom(const TIntMatrix* MatSource, int32_t SourceColLo, int32_t SourceRowLo, int32_t SourceColHi,
+                          int32_t SourceRowHi, int32_t DestCol, int32_t DestRow) {
   if (MatSource == nullptr) return;
   MakeSourceRange(SourceColLo, SourceColHi, MatSource->FNCol);
   MakeSourceRange(SourceRowLo, SourceRowHi, MatSource->FNRow);
@@ -440,8 +436,7 @@ void TIntMatrix::CopyFromArray(const TInt2DArray& SrcArray, int32_t Col, int32_t
   const size_t inner = SrcArray[0].size();
   for (size_t i = 0; i < SrcArray.size(); ++i) {
     const size_t n = std::min(inner, SrcArray[i].size());
-    for (size_t j = 0; j < n; ++j)
-      SetVal(Col + static_cast<int32_t>(i), Row + static_cast<int32_t>(j), SrcArray[i][j]);
+    for (size_t j = 0; j < n; ++j) SetVal(Col + static_cast<int32_t>(i), Row + static_cast<int32_t>(j), SrcArray[i][j]);
   }
 }
 

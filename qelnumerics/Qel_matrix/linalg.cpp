@@ -99,16 +99,15 @@ void SolveRowsOfU(const double* lrows, size_t w, double* urows, size_t m, size_t
     const size_t mid = r0 + (r1 - r0) / 2 / 8 * 8;
     SolveRowsOfU(lrows, w, urows, m, r0, mid);
     // Column q of U as a row of C: C(q, i - mid) = U[i][q], less U[k][q] L[i][k].
-    tiles::Gemm(static_cast<int32_t>(m), static_cast<int32_t>(r1 - mid), static_cast<int32_t>(mid - r0),
-                urows + r0 * m, 1, m, lrows + mid * w + r0, 1, w, urows + mid * m, m, true, true);
+    tiles::Gemm(static_cast<int32_t>(m), static_cast<int32_t>(r1 - mid), static_cast<int32_t>(mid - r0), urows + r0 * m,
+                1, m, lrows + mid * w + r0, 1, w, urows + mid * m, m, true, true);
     SolveRowsOfU(lrows, w, urows, m, mid, r1);
     return;
   }
   constexpr size_t chunk = 128;
   for (size_t q0 = 0; q0 < m; q0 += chunk) {
     const size_t width = std::min(chunk, m - q0);
-    for (size_t i = r0 + 1; i < r1; ++i)
-      tiles::RowSub(lrows + i * w, urows + q0, m, r0, i, urows + i * m + q0, width);
+    for (size_t i = r0 + 1; i < r1; ++i) tiles::RowSub(lrows + i * w, urows + q0, m, r0, i, urows + i * m + q0, width);
   }
 }
 
@@ -124,7 +123,7 @@ void UpdateTrailing(double* a, size_t ld, const int32_t* Perm, int32_t j0, int32
   const size_t w = static_cast<size_t>(j1 - j0), m = static_cast<size_t>(n - j1);
   if (m == 0) return;
   const size_t p0 = static_cast<size_t>(j0);
-  double* lrows = Work;       // w x w: row i of the panel's unit lower triangle
+  double* lrows = Work;          // w x w: row i of the panel's unit lower triangle
   double* urows = Work + w * w;  // w x m: row i of U right of the panel
   for (size_t i = 0; i < w; ++i)
     for (size_t k = 0; k < i; ++k) lrows[i * w + k] = a[(p0 + k) * ld + p0 + i];
@@ -147,8 +146,8 @@ void UpdateTrailing(double* a, size_t ld, const int32_t* Perm, int32_t j0, int32
       for (size_t i = 0; i < w; ++i) dst[i] = urows[i * m + c];
     }
   double* trail = a + static_cast<size_t>(j1) * ld + static_cast<size_t>(j1);
-  tiles::Gemm(static_cast<int32_t>(m), static_cast<int32_t>(m), static_cast<int32_t>(w), a + p0 * ld + j1, 1, ld,
-              urows, m, 1, trail, ld, true, true);
+  tiles::Gemm(static_cast<int32_t>(m), static_cast<int32_t>(m), static_cast<int32_t>(w), a + p0 * ld + j1, 1, ld, urows,
+              m, 1, trail, ld, true, true);
 }
 
 // The work block of Crout for n columns.
@@ -427,8 +426,8 @@ bool BackByBlocks(const double* ut, double* x, double* pack, size_t n, size_t ch
       const size_t width = std::min(q0 + chunk, n) - q0;
       double* xb = x + q0 * n;
       if (a0 > 0)
-        tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), 0, static_cast<int32_t>(a0),
-                          xb, 1, width, pack, static_cast<int32_t>(a0), xb + a0 * width, width, true);
+        tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), 0, static_cast<int32_t>(a0), xb,
+                          1, width, pack, static_cast<int32_t>(a0), xb + a0 * width, width, true);
       for (size_t a = a0; a < a1; ++a) {
         double* xa = xb + a * width;
         tiles::RowSub(ut + a * n, xb, width, a0, a, xa, width);
@@ -615,7 +614,8 @@ class TCholesky {
     constexpr size_t ahead = 4, line = 8;
     for (size_t p = k0 + 1; p < static_cast<size_t>(FN); ++p) {
       if (p + ahead < static_cast<size_t>(FN))
-        for (size_t k = k0; k < std::min(k1, p + ahead); k += line) __builtin_prefetch(FCells + (p + ahead) * FLd + k, 1);
+        for (size_t k = k0; k < std::min(k1, p + ahead); k += line)
+          __builtin_prefetch(FCells + (p + ahead) * FLd + k, 1);
       double* dst = FCells + p * FLd;
       const double* src = &Packed(p, 0);
       for (size_t k = k0, ke = std::min(k1, p); k < ke; ++k) dst[k] = src[k * FLanes];
@@ -637,7 +637,8 @@ class TCholesky {
         const double sum = FCells[static_cast<size_t>(i) * FLd + static_cast<size_t>(p)] - dot;
         if (p == i) {
           if (!(sum > 0)) {
-            if (i > s0 && s1 < FN) tiles::CholColumns(FIsa, cs + g, w, a, FLd, lik, d + s0, i - s0, s1, FN, FPack.data(), s0);
+            if (i > s0 && s1 < FN)
+              tiles::CholColumns(FIsa, cs + g, w, a, FLd, lik, d + s0, i - s0, s1, FN, FPack.data(), s0);
             StoreColumns(static_cast<size_t>(i0), static_cast<size_t>(i));
             return false;
           }
@@ -739,8 +740,7 @@ bool TMatrix::TransposeAndMultiply(const TMatrix* MatB, TMatrix* MatRes) {
 }
 
 bool TMatrix::EMult(const TMatrix* MatB, TMatrix* MatRes) {
-  if (MatB == nullptr || MatRes == nullptr || MatB->NrOfColumns() != FNCol || MatB->NrOfRows() != FNRow)
-    return false;
+  if (MatB == nullptr || MatRes == nullptr || MatB->NrOfColumns() != FNCol || MatB->NrOfRows() != FNRow) return false;
   StoreProduct(MatRes, MatRes == this || MatRes == MatB, FNCol, FNRow, [&](double* C) {
     const double* x = Cells();
     const double* y = MatB->Cells();
@@ -842,7 +842,8 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU, int32_t& NumPerm) co
   MatU->Resize(n, n);
   if (MatU->OnChange) {
     for (int32_t c = 1; c <= n; ++c)
-      for (int32_t r = 1; r <= n; ++r) MatU->SetVal(c, r, src[static_cast<size_t>(c - 1) * ld + static_cast<size_t>(r - 1)]);
+      for (int32_t r = 1; r <= n; ++r)
+        MatU->SetVal(c, r, src[static_cast<size_t>(c - 1) * ld + static_cast<size_t>(r - 1)]);
   } else if (n > 0) {
     std::copy_n(src, ld * ld, MatU->Cells());
   }

@@ -15,8 +15,8 @@
 
 namespace Qel_matrix {
 
-using detail::TPairProgress;
 using detail::PercentileRank;
+using detail::TPairProgress;
 
 namespace {
 
@@ -24,8 +24,8 @@ constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
 
 }  // namespace
 
-void TMat3D::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
-                  int32_t HighLayer, double Value, int32_t& ColIx, int32_t& RowIx, int32_t& LayerIx) const {
+void TMat3D::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer, int32_t HighLayer,
+                  double Value, int32_t& ColIx, int32_t& RowIx, int32_t& LayerIx) const {
   ColIx = RowIx = LayerIx = 0;
   const TBox b = Window(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer);
   double best = MaxDouble;
@@ -81,7 +81,8 @@ std::vector<double> TMat3D::WindowCopy(const TBox& B) const {
   } catch (const std::length_error&) {
     Error("not enough memory on heap");
   }
-  ForEachRun(B, [&](int32_t, int32_t, const double* cells, size_t n) { values.insert(values.end(), cells, cells + n); });
+  ForEachRun(B,
+             [&](int32_t, int32_t, const double* cells, size_t n) { values.insert(values.end(), cells, cells + n); });
   return values;
 }
 

@@ -121,9 +121,9 @@ bool TMat4D::Resize(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
       for (int32_t y = 0; y < keepY; ++y)
         std::copy_n(FMat.data() + Index(1, y + 1, z + 1, t + 1), keepX,
                     cells.data() + ((static_cast<size_t>(t) * static_cast<size_t>(Nl) + static_cast<size_t>(z)) *
-                                         static_cast<size_t>(Nr) +
-                                     static_cast<size_t>(y)) *
-                                        static_cast<size_t>(Nc));
+                                        static_cast<size_t>(Nr) +
+                                    static_cast<size_t>(y)) *
+                                       static_cast<size_t>(Nc));
   Adopt(std::move(cells), Nc, Nr, Nl, Nt);
   Changed();
   return true;
@@ -140,9 +140,7 @@ bool TMat4D::ResizeAndClear(int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt) {
   return true;
 }
 
-double TMat4D::MemoryConsumed() const {
-  return static_cast<double>(FNumX) / 1048576 * FNumY * FNumZ * FNumT * 8;
-}
+double TMat4D::MemoryConsumed() const { return static_cast<double>(FNumX) / 1048576 * FNumY * FNumZ * FNumT * 8; }
 
 void TMat4D::Clone(const TMat4D* MatSource) {
   if (MatSource == nullptr) return;
@@ -273,10 +271,9 @@ void TMat4D::FillRandomGauss(double Mean, double StdDev) {
 int32_t TMat4D::AccumulateLayer(int32_t Layer, int32_t TimeSlot, const TDouble2DArray& Src) {
   int32_t status = 0;
   // Every sub-array, not only the first: the sum below reads each of them.
-  const bool fits = static_cast<int64_t>(Src.size()) == FNumX &&
-                    std::all_of(Src.begin(), Src.end(), [&](const auto& col) {
-                      return static_cast<int64_t>(col.size()) == FNumY;
-                    });
+  const bool fits =
+      static_cast<int64_t>(Src.size()) == FNumX &&
+      std::all_of(Src.begin(), Src.end(), [&](const auto& col) { return static_cast<int64_t>(col.size()) == FNumY; });
   if (!fits) status = -1;
   if (Outside(Layer, FNumZ)) status = -2;
   if (Outside(TimeSlot, FNumT)) status = -3;
@@ -288,8 +285,8 @@ int32_t TMat4D::AccumulateLayer(int32_t Layer, int32_t TimeSlot, const TDouble2D
 
 // ---- Reshaping ----------------------------------------------------------------------------------
 
-void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
-                 int32_t HighLayer, int32_t LowTimeslot, int32_t HighTimeslot) {
+void TMat4D::Cut(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer, int32_t HighLayer,
+                 int32_t LowTimeslot, int32_t HighTimeslot) {
   const TBox b = Window(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeslot, HighTimeslot);
   const int32_t nx = b.X1 - b.X0 + 1, ny = b.Y1 - b.Y0 + 1, nz = b.Z1 - b.Z0 + 1, nt = b.T1 - b.T0 + 1;
   const int64_t total = 2 * int64_t{nt} * nz, step = std::max<int64_t>(1, total / 100);

@@ -29,8 +29,8 @@ void TMat4D::CopyFrom(const TMat4D* MatSource, int32_t SrcLowCol, int32_t SrcHig
     snapshot.OnChange = nullptr;
     MatSource = &snapshot;
   }
-  const TBox b = MatSource->Window(SrcLowCol, SrcHighCol, SrcLowRow, SrcHighRow, SrcLowLayer, SrcHighLayer,
-                                   SrcLowTSlot, SrcHighTSlot);
+  const TBox b = MatSource->Window(SrcLowCol, SrcHighCol, SrcLowRow, SrcHighRow, SrcLowLayer, SrcHighLayer, SrcLowTSlot,
+                                   SrcHighTSlot);
   const int64_t dc = int64_t{DestCol} - b.X0, dr = int64_t{DestRow} - b.Y0;
   const int64_t dl = int64_t{DestLayer} - b.Z0, dt = int64_t{DestTSlot} - b.T0;
   const int64_t step = b.Pairs() / 100 + 1;
@@ -52,9 +52,9 @@ int32_t TMat4D::CopyTimeSlotToArray(TDouble3DArray& DestMat, int32_t LowCol, int
                                     int32_t HighRow, int32_t LowLay, int32_t HighLay, int32_t TimeSlot) const {
   if (Outside(TimeSlot, FNumT)) return -1;
   const TBox b = Window(LowCol, HighCol, LowRow, HighRow, LowLay, HighLay, TimeSlot, TimeSlot);
-  TDouble3DArray result(static_cast<size_t>(b.X1 - b.X0 + 1),
-                        TDouble2DArray(static_cast<size_t>(b.Y1 - b.Y0 + 1),
-                                       TDoubleArray(static_cast<size_t>(b.Z1 - b.Z0 + 1))));
+  TDouble3DArray result(
+      static_cast<size_t>(b.X1 - b.X0 + 1),
+      TDouble2DArray(static_cast<size_t>(b.Y1 - b.Y0 + 1), TDoubleArray(static_cast<size_t>(b.Z1 - b.Z0 + 1))));
   for (int32_t c = b.X0; c <= b.X1; ++c)
     for (int32_t r = b.Y0; r <= b.Y1; ++r)
       for (int32_t l = b.Z0; l <= b.Z1; ++l) result[c - b.X0][r - b.Y0][l - b.Z0] = FMat[Index(c, r, l, TimeSlot)];
@@ -95,7 +95,8 @@ int32_t TMat4D::CopyLayerToArray(TDouble2DArray& DestArray, int32_t LowCol, int3
   if (status != 0) return status;
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
-  TDouble2DArray result(static_cast<size_t>(HighCol - LowCol + 1), TDoubleArray(static_cast<size_t>(HighRow - LowRow + 1)));
+  TDouble2DArray result(static_cast<size_t>(HighCol - LowCol + 1),
+                        TDoubleArray(static_cast<size_t>(HighRow - LowRow + 1)));
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r) result[c - LowCol][r - LowRow] = FMat[Index(c, r, Layer, TimeSlot)];
   DestArray = std::move(result);

@@ -37,8 +37,8 @@ struct TLayersPlan {
   int32_t DestCol0 = 1;                    // DestMat's column of X0
   int32_t PieceCols = 1, ColPieces = 1, BandRows = 1;
   int64_t Pieces = 0;
-  double NTotal = 1;                       // values per pixel
-  std::vector<size_t> PlaneStarts;         // cell (X0, Y0) of each plane, layers outer
+  double NTotal = 1;                // values per pixel
+  std::vector<size_t> PlaneStarts;  // cell (X0, Y0) of each plane, layers outer
 
   // Pixels is the most one piece holds: about what keeps a piece's running values (three
   // per pixel for the standard deviation) inside the first-level cache.
@@ -69,7 +69,7 @@ struct TLayersPlan {
 struct TLayersCall {
   plat::TCriticalSection Lock;
   double Pending = 0;
-  double Share = 0;                 // progress per pixel: 100 / pixels of the window
+  double Share = 0;  // progress per pixel: 100 / pixels of the window
   const TLayersPlan* Plan = nullptr;
   std::atomic<int64_t> Next{0};     // the next piece to hand out
   plat::TEvent Wake{false, false};  // set by a worker after each piece and when it ends
@@ -309,17 +309,17 @@ void TMat4D::LayersThreaded(int, TMatrix* DestMat, const TBox& B, const detail::
   DestMat->Changed();
 }
 
-#define QEL_MAT4D_REDUCTION(NAME, KIND)                                                                            \
-  void TMat4D::NAME(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,           \
-                    int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot,               \
-                    int32_t NThreads) const {                                                                    \
-    LayersToMatrix(KIND, DestMat, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot,             \
-                   HighTimeSlot, NThreads);                                                                      \
-  }                                                                                                              \
-  void TMat4D::NAME(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,           \
-                    int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot) const {       \
-    LayersToMatrix(KIND, DestMat, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot,             \
-                   HighTimeSlot, plat::CPUCount());                                                              \
+#define QEL_MAT4D_REDUCTION(NAME, KIND)                                                                               \
+  void TMat4D::NAME(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,               \
+                    int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot, int32_t NThreads) \
+      const {                                                                                                         \
+    LayersToMatrix(KIND, DestMat, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot,   \
+                   NThreads);                                                                                         \
+  }                                                                                                                   \
+  void TMat4D::NAME(TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,               \
+                    int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot) const {           \
+    LayersToMatrix(KIND, DestMat, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot,   \
+                   plat::CPUCount());                                                                                 \
   }
 
 QEL_MAT4D_REDUCTION(MeanOfLayersToMatrix, rdMean)

@@ -16,8 +16,8 @@
 
 namespace Qel_matrix {
 
-using detail::TPairProgress;
 using detail::PercentileRank;
+using detail::TPairProgress;
 
 namespace {
 
@@ -25,9 +25,9 @@ constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
 
 }  // namespace
 
-void TMat4D::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
-                  int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot, double Value, int32_t& ColIx,
-                  int32_t& RowIx, int32_t& LayerIx, int32_t& TimeSlotIx) const {
+void TMat4D::Find(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer, int32_t HighLayer,
+                  int32_t LowTimeSlot, int32_t HighTimeSlot, double Value, int32_t& ColIx, int32_t& RowIx,
+                  int32_t& LayerIx, int32_t& TimeSlotIx) const {
   ColIx = RowIx = LayerIx = TimeSlotIx = 0;
   const TBox b = Window(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   double best = MaxDouble;
@@ -76,7 +76,8 @@ void TMat4D::MeanVar(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t Hi
                      double& Variance) const {
   const TBox b = Window(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   qelnumerics_internal::TShiftedSums sums;
-  ForEachCell(b, [&](double x) { sums.Add(x); }, TPairProgress(b.Pairs()));
+  ForEachCell(
+      b, [&](double x) { sums.Add(x); }, TPairProgress(b.Pairs()));
   Mean = sums.Mean();
   Variance = sums.Variance();
 }
@@ -85,7 +86,8 @@ double TMat4D::Sum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t High
                    int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot) const {
   const TBox b = Window(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   double sum = 0;
-  ForEachCell(b, [&](double x) { sum += x; }, TPairProgress(b.Pairs()));
+  ForEachCell(
+      b, [&](double x) { sum += x; }, TPairProgress(b.Pairs()));
   return sum;
 }
 
@@ -93,7 +95,8 @@ double TMat4D::SquaredSum(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32
                           int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot) const {
   const TBox b = Window(LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   double sum = 0;
-  ForEachCell(b, [&](double x) { sum += x * x; }, TPairProgress(b.Pairs()));
+  ForEachCell(
+      b, [&](double x) { sum += x * x; }, TPairProgress(b.Pairs()));
   return sum;
 }
 

@@ -70,9 +70,8 @@ struct TMatXmlShape {
 
 inline constexpr TMatXmlShape MatXml2D{2, {xmlMatNumCols, xmlMatNumRows}, {"ix=\"", "iy=\""}};
 inline constexpr TMatXmlShape MatXml3D{3, {xmlMatNumCols, xmlMatNumRows, xmlMatNumLayers}, {"ix=\"", "iy=\"", "iz=\""}};
-inline constexpr TMatXmlShape MatXml4D{4,
-                                       {xmlMatNumCols, xmlMatNumRows, xmlMatNumLayers, xmlMatNumTimeSlots},
-                                       {"ix=\"", "iy=\"", "il=\"", "it=\""}};
+inline constexpr TMatXmlShape MatXml4D{
+    4, {xmlMatNumCols, xmlMatNumRows, xmlMatNumLayers, xmlMatNumTimeSlots}, {"ix=\"", "iy=\"", "il=\"", "it=\""}};
 
 // The decimal integer right after Opening (such as 'ix="') in a cell tag's attribute text;
 // 0, which no matrix accepts as an index, when the attribute is missing.
@@ -134,8 +133,8 @@ struct TMatXmlCounts {
 template <typename FResize, typename FStoreCell>
 int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::string& Attributes,
                         const std::string& Content, bool& FirstCell, TMatXmlCounts& Pending,
-                        const std::array<int32_t, 4>& Sizes, bool Dense, const std::string& Name,
-                        FResize&& Resize, FStoreCell&& StoreCell) {
+                        const std::array<int32_t, 4>& Sizes, bool Dense, const std::string& Name, FResize&& Resize,
+                        FStoreCell&& StoreCell) {
   const auto fits = [&](const std::array<int32_t, 4>& Counts) {
     return !Dense || MatXmlCellsFit(Shape.Dims, Counts, Pending.CellsGiven);
   };
@@ -188,8 +187,10 @@ int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::st
         if (Shape.CountTags[d] != Tag) continue;
         const int32_t count = ScanMatXmlInteger(Content);
         std::array<int32_t, 4> counts = Pending.Held ? Pending.Counts : Sizes;
-        if (Shape.Dims == 2) counts[d] = std::max(count, 0);
-        else if (count >= 1) counts[d] = count;
+        if (Shape.Dims == 2)
+          counts[d] = std::max(count, 0);
+        else if (count >= 1)
+          counts[d] = count;
         Pending.Counts = counts;
         if (FirstCell || Pending.Held) {
           Pending.Held = true;

@@ -44,7 +44,7 @@ struct TSquarePlan {
   size_t Ld = 0;                // distance between two of its columns
   int32_t n = 0, m = 0;         // m is 0 when the source has no storage: every sum is 0
   tiles::TIsa Isa = tiles::isaSSE2;
-  size_t Tiles = 0;             // tiles of the pack
+  size_t Tiles = 0;  // tiles of the pack
   std::unique_ptr<tiles::TScratch> Pack;
 
   // Sets the plan up and reserves the pack (throws std::bad_alloc; the cells are written
@@ -71,7 +71,8 @@ struct TSquarePlan {
   // Rows per step of a group: about 2^22 terms (at least 256 rows), so that a step ends
   // within milliseconds.
   static int32_t DepthStep(int64_t cells) {
-    return static_cast<int32_t>(std::max<int64_t>(256, ((int64_t{1} << 22) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
+    return static_cast<int32_t>(
+        std::max<int64_t>(256, ((int64_t{1} << 22) / std::max<int64_t>(cells, 1) + 255) / 256 * 256));
   }
   // buf (count x (jb - ja) cells, column by column) := the dot products, divided by Norm,
   // of the columns c0 .. c0 + count - 1 (0-based, c0 a multiple of CrossGroup, count one of
@@ -123,15 +124,15 @@ struct TSquareCall {
   };
   std::vector<TTask> Tasks;
   std::unique_ptr<std::atomic<int32_t>[]> Left;  // per group: slices not yet stored
-  std::atomic<size_t> Next{0};        // the next task to hand out
-  std::atomic<int32_t> Finished{0};   // columns finished since the calling thread last looked
-  std::atomic<bool> Stop{false};      // no further columns: cancelled or failed
-  std::atomic<bool> Hurry{false};     // cancelled after the first look: drop the columns being summed
+  std::atomic<size_t> Next{0};                   // the next task to hand out
+  std::atomic<int32_t> Finished{0};              // columns finished since the calling thread last looked
+  std::atomic<bool> Stop{false};                 // no further columns: cancelled or failed
+  std::atomic<bool> Hurry{false};                // cancelled after the first look: drop the columns being summed
   // The workers hand themselves groups without waiting for the calling thread: a group
   // being computed stops within one step of rows once Stop is set and drops what it had,
   // so a cancelled call returns within milliseconds however far the workers had run, and
   // every column they stored is counted into ProcStat before the call returns.
-  plat::TEvent Wake{false, false};    // set by a worker after a task (see Look) and when it ends
+  plat::TEvent Wake{false, false};  // set by a worker after a task (see Look) and when it ends
   // When the calling thread last looked at the workers (steady clock, in nanoseconds). A
   // worker that ends a task wakes it only when that look is a while ago: every wake-up takes
   // a processor from a worker for a moment when all are busy.
@@ -142,7 +143,7 @@ struct TSquareCall {
   }
   void Look() { LastLook.store(Now()); }
   bool LookDue() const { return Now() - LastLook.load() >= int64_t{1000000}; }  // 1 ms
-  plat::TEvent Gate{true, false};     // opened by the calling thread after its first look
+  plat::TEvent Gate{true, false};  // opened by the calling thread after its first look
   // Cancelled at the first look: each worker computes only the first column it was handed,
   // on its own. Set before any worker starts and never after, so that the workers of one
   // call either all take that path or none does: a worker that meets Stop later (a failed
@@ -234,7 +235,7 @@ bool detail::TSquareSteps::Column(const TMatrix* Src, TMatrix* Res, int32_t c, d
     for (size_t r0 = 0; r0 < len; r0 += step) {
       if (Hurry && Hurry->load()) return false;
       CrossDots(Src->Col(c) + r0, Src->Col(c) + r0, static_cast<size_t>(Src->FStoreRows), dots.size(),
-                        std::min(step, len - r0), dots.data(), r0 > 0);
+                std::min(step, len - r0), dots.data(), r0 > 0);
     }
   }
   for (int32_t j = c; j <= n; ++j) {
@@ -258,8 +259,10 @@ bool detail::TSquareCall::AwaitChunks(int32_t c, int32_t count) {
   for (int32_t k = c / TaskRows; k <= (c + count - 1) / TaskRows; ++k) {
     const size_t tiles = PackChunk(static_cast<size_t>(k));
     while (TileDone[static_cast<size_t>(k)].load(std::memory_order_acquire) < tiles)
-      if (Stop.load()) return false;
-      else std::this_thread::yield();
+      if (Stop.load())
+        return false;
+      else
+        std::this_thread::yield();
   }
   return !Stop.load();
 }

@@ -369,8 +369,8 @@ void TMatrix::QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDi
 void TMatrix::EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdgeOp EdgeOp, TVector* DestVec) const {
   RequireArg(DestVec, "EdgeVector");
   const bool perRow = Orient == Qel_qelbase::orVert;
-  const int32_t lines = perRow ? FNRow : FNCol;    // values to produce
-  const int32_t across = perRow ? FNCol : FNRow;   // cells reduced into each
+  const int32_t lines = perRow ? FNRow : FNCol;   // values to produce
+  const int32_t across = perRow ? FNCol : FNRow;  // cells reduced into each
   DestVec->SetNrOfElem(lines);
   double start = 0;
   if (EdgeOp == Qel_qelbase::eopMin) start = MaxDouble;
@@ -379,9 +379,15 @@ void TMatrix::EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdgeOp 
   // Extremes start from the first cell reduced, so that cells beyond the start values count.
   auto reduce = [&](double& a, double x, bool first) {
     switch (EdgeOp) {
-      case Qel_qelbase::eopMin: a = first || x < a ? x : a; break;
-      case Qel_qelbase::eopMax: a = first || x > a ? x : a; break;
-      default: a += x; break;
+      case Qel_qelbase::eopMin:
+        a = first || x < a ? x : a;
+        break;
+      case Qel_qelbase::eopMax:
+        a = first || x > a ? x : a;
+        break;
+      default:
+        a += x;
+        break;
     }
   };
   if (HasStorage()) {
@@ -442,8 +448,8 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
   // The key column is sorted as a run of values; every exchange is repeated in the other
   // columns of the window.
   detail::SortRowsByColumn<double>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow, HighCol,
-                                  HighRow, static_cast<bool>(OnSortExchange),
-                                  [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
+                                   HighRow, static_cast<bool>(OnSortExchange),
+                                   [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
   Changed();
 }
 
@@ -454,7 +460,7 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
   MakeValidRowRange(LowRow, HighRow);
   if (HighCol - LowCol <= 0) return;
   detail::SortColumnsByRow<double>([this](int32_t c) { return Col(c); }, SortRowIx, Ascending, LowCol, LowRow, HighCol,
-                                  HighRow, [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
+                                   HighRow, [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
   Changed();
 }
 

@@ -50,9 +50,7 @@ TMatrix::TMatrix(TComponent* AOwner) : TComponent(AOwner) {
 
 TMatrix::~TMatrix() = default;
 
-void TMatrix::Error(const std::string& Reason) const {
-  throw EQELMatrixError(ComponentMessage(Name(), Reason));
-}
+void TMatrix::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(Name(), Reason)); }
 
 void TMatrix::RequireArg(const void* Arg, const char* Routine) const {
   if (Arg == nullptr) Error(std::string("missing argument in ") + Routine);
@@ -187,7 +185,8 @@ void TMatrix::StoreResult(const double* Values, int32_t NCols, int32_t NRows) {
   Resize(NCols, NRows);
   if (OnChange) {
     for (int32_t c = 1; c <= NCols; ++c)
-      for (int32_t r = 1; r <= NRows; ++r) SetVal(c, r, Values[static_cast<size_t>(c - 1) * static_cast<size_t>(NRows) + static_cast<size_t>(r - 1)]);
+      for (int32_t r = 1; r <= NRows; ++r)
+        SetVal(c, r, Values[static_cast<size_t>(c - 1) * static_cast<size_t>(NRows) + static_cast<size_t>(r - 1)]);
   } else if (CellCount() > 0) {
     std::copy_n(Values, CellCount(), Cells());
   }
@@ -235,7 +234,8 @@ std::vector<double> TMatrix::WindowCopy(const detail::TCellWindow& W) const {
   }
   for (int32_t i = 0; i < W.Cols; ++i) {
     const auto col = W.Column(i);
-    std::copy(col.begin(), col.end(), values.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(i) * col.size()));
+    std::copy(col.begin(), col.end(),
+              values.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(i) * col.size()));
   }
   return values;
 }
@@ -392,7 +392,8 @@ void TMatrix::CopyToArray(TInt2DArray& DestArray, int32_t LowCol, int32_t HighCo
   DestArray.assign(static_cast<size_t>(HighCol - LowCol + 1), Qel_qelbase::TIntArray(rows));
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r)
-      DestArray[static_cast<size_t>(c - LowCol)][static_cast<size_t>(r - LowRow)] = qelnumerics::ClampRoundToInt(Cell(c, r));
+      DestArray[static_cast<size_t>(c - LowCol)][static_cast<size_t>(r - LowRow)] =
+          qelnumerics::ClampRoundToInt(Cell(c, r));
 }
 
 // ---- Checksum ---------------------------------------------------------------------------------
@@ -424,8 +425,7 @@ void CopyMatrixToArray(const TMatrix* M, TDouble2DArray& A, int32_t LowCol, int3
 namespace {
 
 // Whether A[Low1..High1][Low2..High2][k] all exist.
-bool LayerWindowInside(const TDouble3DArray& A, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                       int32_t k) {
+bool LayerWindowInside(const TDouble3DArray& A, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t k) {
   if (Low1 < 0 || Low2 < 0 || k < 0 || High1 < Low1 || High2 < Low2) return false;
   if (static_cast<size_t>(High1) >= A.size()) return false;
   for (int32_t i = Low1; i <= High1; ++i) {
@@ -447,8 +447,7 @@ void CopyArr3DLayerToMatrix(const TDouble3DArray& A, TMatrix* M, int32_t Low1, i
   M->Resize(High1 - Low1 + 1, High2 - Low2 + 1);
   for (int32_t i = Low1; i <= High1; ++i)
     for (int32_t j = Low2; j <= High2; ++j)
-      M->SetVal(i - Low1 + 1, j - Low2 + 1,
-                A[static_cast<size_t>(i)][static_cast<size_t>(j)][static_cast<size_t>(k)]);
+      M->SetVal(i - Low1 + 1, j - Low2 + 1, A[static_cast<size_t>(i)][static_cast<size_t>(j)][static_cast<size_t>(k)]);
 }
 
 void CopyArr3DLayerToArr2D(const TDouble3DArray& A, TDouble2DArray& D, int32_t Low1, int32_t High1, int32_t Low2,

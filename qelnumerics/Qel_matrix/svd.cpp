@@ -285,7 +285,6 @@ bool RunSingularDecomposition(TA a, TV v, int32_t m, int32_t n, std::vector<doub
 
 }  // namespace
 
-
 bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W, double* ACells, double* VCells) {
   if (A == nullptr || V == nullptr || W == nullptr) return false;
   const int32_t m = A->NrOfRows(), n = A->NrOfColumns();

@@ -26,8 +26,7 @@ enum TMBLLocalModel { mblLMAverage, mblLMWgtGauss, mblLMMajority, mblLMRegress }
 // Display names, indexed by the enumerations above.
 inline const std::array<std::string, 3> MBLDistModeID{"Euclidean", "Manhattan", "Mahalanobis"};
 inline const std::array<std::string, 2> MBLScalingModeID{"Unscaled", "Standardized"};
-inline const std::array<std::string, 4> MBLLocalModelID{"Average", "Weighted Average", "Majority Vote",
-                                                         "Regression"};
+inline const std::array<std::string, 4> MBLLocalModelID{"Average", "Weighted Average", "Majority Vote", "Regression"};
 
 // Elements of the XML model file, in the order of MBLxmlTagNames; xmlInvalid stands for
 // any other tag.
@@ -43,17 +42,16 @@ enum TMBLxmlTags {
   xmlInvalid
 };
 inline const std::array<std::string, 9> MBLxmlTagNames{"membasedlearner", "comment",  "modelname",
-                                                        "modeldata",       "distmode", "scaling",
-                                                        "locmodel",        "numnnb",   "$invalidtag$"};
+                                                       "modeldata",       "distmode", "scaling",
+                                                       "locmodel",        "numnnb",   "$invalidtag$"};
 
 // Size of a neighbour list.
 inline constexpr int32_t MaxNeighbours = 100;
 
 // Fired by ApplyModel with the whole neighbour lists (unfilled entries 0 and the largest
 // Double) and its result.
-using TOnMBLModelApplied =
-    std::function<void(plat::TObject* Sender, int32_t Tag, const Qel_qelbase::TIntArray& NearNix,
-                       const Qel_qelbase::TDoubleArray& NearNDist, int32_t errnum)>;
+using TOnMBLModelApplied = std::function<void(plat::TObject* Sender, int32_t Tag, const Qel_qelbase::TIntArray& NearNix,
+                                              const Qel_qelbase::TDoubleArray& NearNDist, int32_t errnum)>;
 
 class TMemBasedLearner : public plat::TComponent {
  public:
@@ -166,9 +164,9 @@ class TMemBasedLearner : public plat::TComponent {
   void StoreModelXML(const std::string& FName, const std::string& DataID) const;
   // 0 when the model was loaded; -1 when the file has no root element, no readable
   // modeldata element (one without its end tag, as in a file cut short, included), or
-  // another element before it (the learner is then left as it was). DataId receives the root's id attribute. A missing or unreadable file raises
-  // the platform's EInOutError, a numnnb element that is not a decimal integer
-  // EConvertError; the learner is left as it was.
+  // another element before it (the learner is then left as it was). DataId receives the root's id attribute. A missing
+  // or unreadable file raises the platform's EInOutError, a numnnb element that is not a decimal integer EConvertError;
+  // the learner is left as it was.
   int32_t LoadModelXML(const std::string& FName, std::string& DataId);
   // One element of the XML model file's root, with its attribute text and content:
   // applies it to the learner. 0 go on; 1 the model table was read (stop with success);
@@ -190,15 +188,13 @@ class TMemBasedLearner : public plat::TComponent {
   // Mean (Var false) or variance of model column c from the column statistics.
   double ColumnStat(int32_t c, bool Var) const;
   // Places (d, Row) in the ascending neighbour list.
-  static void PlaceNeighbour(Qel_qelbase::TDoubleArray& Dist, Qel_qelbase::TIntArray& Rows, double d,
-                             int32_t Row);
+  static void PlaceNeighbour(Qel_qelbase::TDoubleArray& Dist, Qel_qelbase::TIntArray& Rows, double d, int32_t Row);
   // The estimate of target column t from the first K entries of the neighbour list;
   // Flag receives -1 when a regression was near-singular or failed.
-  double EstimateTarget(int32_t t, int32_t K, const Qel_qelbase::TIntArray& Rows,
-                        const Qel_qelbase::TDoubleArray& Dist, double Sigma,
-                        std::span<const double> Sensor, int32_t& Flag) const;
-  double RegressionEstimate(int32_t t, int32_t K, const Qel_qelbase::TIntArray& Rows,
-                            std::span<const double> Sensor, int32_t& Flag) const;
+  double EstimateTarget(int32_t t, int32_t K, const Qel_qelbase::TIntArray& Rows, const Qel_qelbase::TDoubleArray& Dist,
+                        double Sigma, std::span<const double> Sensor, int32_t& Flag) const;
+  double RegressionEstimate(int32_t t, int32_t K, const Qel_qelbase::TIntArray& Rows, std::span<const double> Sensor,
+                            int32_t& Flag) const;
   // Takes the settings of Source (name, comment, modes, the neighbour count as it stands).
   void CopySettingsFrom(const TMemBasedLearner& Source);
   // Makes the loaded state of Temp this learner's: settings, the model table's contents,

@@ -226,8 +226,8 @@ double TMemBasedLearner::EstimateTarget(int32_t t, int32_t K, const TIntArray& R
   return average();
 }
 
-double TMemBasedLearner::RegressionEstimate(int32_t t, int32_t K, const TIntArray& Rows,
-                                            std::span<const double> Sensor, int32_t& Flag) const {
+double TMemBasedLearner::RegressionEstimate(int32_t t, int32_t K, const TIntArray& Rows, std::span<const double> Sensor,
+                                            int32_t& Flag) const {
   std::vector<int32_t> indep;
   for (int32_t c = 1; c <= ModelData->NrOfColumns(); ++c)
     if (ModelData->GetColAttrib(c) == mblVarIndep) indep.push_back(c);
@@ -250,7 +250,8 @@ double TMemBasedLearner::RegressionEstimate(int32_t t, int32_t K, const TIntArra
   }
   if (nearSingular) Flag = -1;
   double est = coef.GetVal(m + 1);
-  for (int32_t j = 1; j <= m; ++j) est += coef.GetVal(j) * Sensor[static_cast<size_t>(indep[static_cast<size_t>(j - 1)] - 1)];
+  for (int32_t j = 1; j <= m; ++j)
+    est += coef.GetVal(j) * Sensor[static_cast<size_t>(indep[static_cast<size_t>(j - 1)] - 1)];
   return est;
 }
 

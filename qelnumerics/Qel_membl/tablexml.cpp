@@ -154,10 +154,14 @@ class TXmlCursor {
   bool SkipMarkup() {
     const std::string_view rest = FText.substr(FPos);
     std::string_view closing;
-    if (rest.starts_with("?")) closing = "?>";
-    else if (rest.starts_with("!--")) closing = "-->";
-    else if (rest.starts_with("!")) closing = ">";
-    else return false;
+    if (rest.starts_with("?"))
+      closing = "?>";
+    else if (rest.starts_with("!--"))
+      closing = "-->";
+    else if (rest.starts_with("!"))
+      closing = ">";
+    else
+      return false;
     const size_t at = FText.find(closing, FPos + 1);
     FPos = at == std::string_view::npos ? FText.size() : at + closing.size();
     return true;
@@ -383,16 +387,20 @@ void WriteDataTableXML(const TDataTable* Table, plat::TextFile& F, bool CreateHe
     WriteLn(F, "</vardef>");
   }
   WriteLn(F, "<colnames>");
-  for (int32_t c = 1; c <= cols; ++c) WriteLn(F, "  <col " + Attr("ix", c) + ">" + EscapeXML(Table->GetColName(c)) + "</col>");
+  for (int32_t c = 1; c <= cols; ++c)
+    WriteLn(F, "  <col " + Attr("ix", c) + ">" + EscapeXML(Table->GetColName(c)) + "</col>");
   WriteLn(F, "</colnames>");
   WriteLn(F, "<rownames>");
-  for (int32_t r = 1; r <= rows; ++r) WriteLn(F, "  <row " + Attr("ix", r) + ">" + EscapeXML(Table->GetRowName(r)) + "</row>");
+  for (int32_t r = 1; r <= rows; ++r)
+    WriteLn(F, "  <row " + Attr("ix", r) + ">" + EscapeXML(Table->GetRowName(r)) + "</row>");
   WriteLn(F, "</rownames>");
   WriteLn(F, "<colattrib>");
-  for (int32_t c = 1; c <= cols; ++c) WriteLn(F, "  <col " + Attr("ix", c) + ">" + IntToStr(Table->GetColAttrib(c)) + "</col>");
+  for (int32_t c = 1; c <= cols; ++c)
+    WriteLn(F, "  <col " + Attr("ix", c) + ">" + IntToStr(Table->GetColAttrib(c)) + "</col>");
   WriteLn(F, "</colattrib>");
   WriteLn(F, "<rowattrib>");
-  for (int32_t r = 1; r <= rows; ++r) WriteLn(F, "  <row " + Attr("ix", r) + ">" + IntToStr(Table->GetRowAttrib(r)) + "</row>");
+  for (int32_t r = 1; r <= rows; ++r)
+    WriteLn(F, "  <row " + Attr("ix", r) + ">" + IntToStr(Table->GetRowAttrib(r)) + "</row>");
   WriteLn(F, "</rowattrib>");
   WriteLn(F, "<datacells>");
   for (int32_t c = 1; c <= cols; ++c)

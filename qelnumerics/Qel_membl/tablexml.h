@@ -30,9 +30,9 @@ enum TDTxmlTags {
   xmlVarIdentifier,
   xmlInvalid
 };
-inline const std::array<std::string, 15> DTxmlTagNames{
-    "datatable", "/datatable", "comment",  "size", "colnames", "rownames", "colattrib", "rowattrib",
-    "col",       "row",        "datacells", "cell", "vardef",  "idf",      "invalid"};
+inline const std::array<std::string, 15> DTxmlTagNames{"datatable", "/datatable", "comment",   "size", "colnames",
+                                                       "rownames",  "colattrib",  "rowattrib", "col",  "row",
+                                                       "datacells", "cell",       "vardef",    "idf",  "invalid"};
 
 // Writes Table as a datatable element with the identifier DataID, line by line, to a text
 // file open for writing; with CreateHeader the XML declaration line comes first. Values

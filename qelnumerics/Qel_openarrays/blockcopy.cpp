@@ -26,8 +26,7 @@ template <size_t L = 0, size_t R, class A>
 void ExtractBlock(const A& src, A& out, const Shape<R>& lo, const Shape<R>& len) {
   const size_t n = std::min(len[L], Room(src.size(), lo[L]));
   if constexpr (L + 1 == R) {
-    out.assign(src.begin() + static_cast<std::ptrdiff_t>(lo[L]),
-               src.begin() + static_cast<std::ptrdiff_t>(lo[L] + n));
+    out.assign(src.begin() + static_cast<std::ptrdiff_t>(lo[L]), src.begin() + static_cast<std::ptrdiff_t>(lo[L] + n));
   } else {
     out.resize(n);
     for (size_t i = 0; i < n; ++i) ExtractBlock<L + 1>(src[lo[L] + i], out[i], lo, len);
@@ -97,16 +96,15 @@ int32_t CopyArray(const TDouble3DArray& Source, int32_t Offset1, int32_t Offset2
                   TDouble3DArray& Dest) {
   return CopyWhole(Source, {Offset1, Offset2, Offset3}, Dest);
 }
-int32_t CopyArray(const TInt3DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  TInt3DArray& Dest) {
+int32_t CopyArray(const TInt3DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3, TInt3DArray& Dest) {
   return CopyWhole(Source, {Offset1, Offset2, Offset3}, Dest);
 }
-int32_t CopyArray(const TDouble4DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  int32_t Offset4, TDouble4DArray& Dest) {
+int32_t CopyArray(const TDouble4DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3, int32_t Offset4,
+                  TDouble4DArray& Dest) {
   return CopyWhole(Source, {Offset1, Offset2, Offset3, Offset4}, Dest);
 }
-int32_t CopyArray(const TInt4DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  int32_t Offset4, TInt4DArray& Dest) {
+int32_t CopyArray(const TInt4DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3, int32_t Offset4,
+                  TInt4DArray& Dest) {
   return CopyWhole(Source, {Offset1, Offset2, Offset3, Offset4}, Dest);
 }
 
@@ -120,29 +118,27 @@ int32_t CopyArray(const TDouble2DArray& Source, int32_t Low1, int32_t Low2, int3
                   int32_t Offset1, int32_t Offset2, TDouble2DArray& Dest) {
   return CopyWindow(Source, {Low1, Low2}, {High1, High2}, {Offset1, Offset2}, Dest);
 }
-int32_t CopyArray(const TInt2DArray& Source, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                  int32_t Offset1, int32_t Offset2, TInt2DArray& Dest) {
+int32_t CopyArray(const TInt2DArray& Source, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, int32_t Offset1,
+                  int32_t Offset2, TInt2DArray& Dest) {
   return CopyWindow(Source, {Low1, Low2}, {High1, High2}, {Offset1, Offset2}, Dest);
 }
-int32_t CopyArray(const TDouble3DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                  int32_t High2, int32_t High3, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  TDouble3DArray& Dest) {
+int32_t CopyArray(const TDouble3DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                  int32_t High3, int32_t Offset1, int32_t Offset2, int32_t Offset3, TDouble3DArray& Dest) {
   return CopyWindow(Source, {Low1, Low2, Low3}, {High1, High2, High3}, {Offset1, Offset2, Offset3}, Dest);
 }
-int32_t CopyArray(const TInt3DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                  int32_t High2, int32_t High3, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  TInt3DArray& Dest) {
+int32_t CopyArray(const TInt3DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                  int32_t High3, int32_t Offset1, int32_t Offset2, int32_t Offset3, TInt3DArray& Dest) {
   return CopyWindow(Source, {Low1, Low2, Low3}, {High1, High2, High3}, {Offset1, Offset2, Offset3}, Dest);
 }
-int32_t CopyArray(const TDouble4DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                  int32_t High1, int32_t High2, int32_t High3, int32_t High4, int32_t Offset1,
-                  int32_t Offset2, int32_t Offset3, int32_t Offset4, TDouble4DArray& Dest) {
+int32_t CopyArray(const TDouble4DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                  int32_t High2, int32_t High3, int32_t High4, int32_t Offset1, int32_t Offset2, int32_t Offset3,
+                  int32_t Offset4, TDouble4DArray& Dest) {
   return CopyWindow(Source, {Low1, Low2, Low3, Low4}, {High1, High2, High3, High4},
                     {Offset1, Offset2, Offset3, Offset4}, Dest);
 }
-int32_t CopyArray(const TInt4DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                  int32_t High1, int32_t High2, int32_t High3, int32_t High4, int32_t Offset1,
-                  int32_t Offset2, int32_t Offset3, int32_t Offset4, TInt4DArray& Dest) {
+int32_t CopyArray(const TInt4DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                  int32_t High2, int32_t High3, int32_t High4, int32_t Offset1, int32_t Offset2, int32_t Offset3,
+                  int32_t Offset4, TInt4DArray& Dest) {
   return CopyWindow(Source, {Low1, Low2, Low3, Low4}, {High1, High2, High3, High4},
                     {Offset1, Offset2, Offset3, Offset4}, Dest);
 }

@@ -20,30 +20,27 @@ int32_t CopyArray(const TDouble2DArray& Source, int32_t Offset1, int32_t Offset2
 int32_t CopyArray(const TInt2DArray& Source, int32_t Offset1, int32_t Offset2, TInt2DArray& Dest);
 int32_t CopyArray(const TDouble3DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3,
                   TDouble3DArray& Dest);
-int32_t CopyArray(const TInt3DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  TInt3DArray& Dest);
-int32_t CopyArray(const TDouble4DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  int32_t Offset4, TDouble4DArray& Dest);
-int32_t CopyArray(const TInt4DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  int32_t Offset4, TInt4DArray& Dest);
+int32_t CopyArray(const TInt3DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3, TInt3DArray& Dest);
+int32_t CopyArray(const TDouble4DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3, int32_t Offset4,
+                  TDouble4DArray& Dest);
+int32_t CopyArray(const TInt4DArray& Source, int32_t Offset1, int32_t Offset2, int32_t Offset3, int32_t Offset4,
+                  TInt4DArray& Dest);
 
 int32_t CopyArray(const TDoubleArray& Source, int32_t Low, int32_t High, int32_t Offset, TDoubleArray& Dest);
 int32_t CopyArray(const TIntArray& Source, int32_t Low, int32_t High, int32_t Offset, TIntArray& Dest);
 int32_t CopyArray(const TDouble2DArray& Source, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
                   int32_t Offset1, int32_t Offset2, TDouble2DArray& Dest);
-int32_t CopyArray(const TInt2DArray& Source, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                  int32_t Offset1, int32_t Offset2, TInt2DArray& Dest);
-int32_t CopyArray(const TDouble3DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                  int32_t High2, int32_t High3, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  TDouble3DArray& Dest);
-int32_t CopyArray(const TInt3DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                  int32_t High2, int32_t High3, int32_t Offset1, int32_t Offset2, int32_t Offset3,
-                  TInt3DArray& Dest);
-int32_t CopyArray(const TDouble4DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                  int32_t High1, int32_t High2, int32_t High3, int32_t High4, int32_t Offset1,
-                  int32_t Offset2, int32_t Offset3, int32_t Offset4, TDouble4DArray& Dest);
-int32_t CopyArray(const TInt4DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                  int32_t High1, int32_t High2, int32_t High3, int32_t High4, int32_t Offset1,
-                  int32_t Offset2, int32_t Offset3, int32_t Offset4, TInt4DArray& Dest);
+int32_t CopyArray(const TInt2DArray& Source, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, int32_t Offset1,
+                  int32_t Offset2, TInt2DArray& Dest);
+int32_t CopyArray(const TDouble3DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                  int32_t High3, int32_t Offset1, int32_t Offset2, int32_t Offset3, TDouble3DArray& Dest);
+int32_t CopyArray(const TInt3DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                  int32_t High3, int32_t Offset1, int32_t Offset2, int32_t Offset3, TInt3DArray& Dest);
+int32_t CopyArray(const TDouble4DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                  int32_t High2, int32_t High3, int32_t High4, int32_t Offset1, int32_t Offset2, int32_t Offset3,
+                  int32_t Offset4, TDouble4DArray& Dest);
+int32_t CopyArray(const TInt4DArray& Source, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                  int32_t High2, int32_t High3, int32_t High4, int32_t Offset1, int32_t Offset2, int32_t Offset3,
+                  int32_t Offset4, TInt4DArray& Dest);
 
 }  // namespace Qel_openarrays

@@ -58,7 +58,7 @@ void ReverseAtDepth(A& a, int depth) {
     std::reverse(a.begin(), a.end());
     return;
   }
-  if constexpr (RankOf<A> > 1) {
+  if constexpr (RankOf < A >> 1) {
     for (auto& sub : a) ReverseAtDepth(sub, depth - 1);
   }
 }

@@ -73,8 +73,7 @@ int32_t CheckVectorToArray(const std::vector<T>& vec, int32_t first, int32_t& la
 }
 
 template <class T>
-int32_t VectorToColumn(const std::vector<T>& vec, int32_t first, int32_t last, int32_t col, int32_t row,
-                       T2D<T>& data) {
+int32_t VectorToColumn(const std::vector<T>& vec, int32_t first, int32_t last, int32_t col, int32_t row, T2D<T>& data) {
   const int32_t result = CheckVectorToArray(vec, first, last, col, row, data);
   if (result != 0) return result;
   // Vec may be one of the columns written to.
@@ -91,8 +90,7 @@ int32_t VectorToColumn(const std::vector<T>& vec, int32_t first, int32_t last, i
 }
 
 template <class T>
-int32_t VectorToRow(const std::vector<T>& vec, int32_t first, int32_t last, int32_t col, int32_t row,
-                    T2D<T>& data) {
+int32_t VectorToRow(const std::vector<T>& vec, int32_t first, int32_t last, int32_t col, int32_t row, T2D<T>& data) {
   const int32_t result = CheckVectorToArray(vec, first, last, col, row, data);
   if (result != 0) return result;
   // Vec may be one of the columns written to.

@@ -100,8 +100,7 @@ int32_t MinMaxSpan(std::span<const T> a, T& mn, T& mx) {
 inline bool IndexInside(int32_t i, size_t n) { return i >= 0 && static_cast<size_t>(i) < n; }
 
 template <class T>
-int32_t MinMaxWindow(const std::vector<T>& a, int32_t low, int32_t high, T& mn, T& mx, int32_t& minIx,
-                     int32_t& maxIx) {
+int32_t MinMaxWindow(const std::vector<T>& a, int32_t low, int32_t high, T& mn, T& mx, int32_t& minIx, int32_t& maxIx) {
   mn = NoMin<T>();
   mx = NoMax<T>();
   minIx = 0;
@@ -123,16 +122,14 @@ int32_t MinMaxWindow(const std::vector<T>& a, int32_t low, int32_t high, T& mn, 
 }
 
 template <class T>
-int32_t MinMaxWindow(const std::vector<std::vector<T>>& a, int32_t low1, int32_t low2, int32_t high1,
-                     int32_t high2, T& mn, T& mx, int32_t& minIx1, int32_t& minIx2, int32_t& maxIx1,
-                     int32_t& maxIx2) {
+int32_t MinMaxWindow(const std::vector<std::vector<T>>& a, int32_t low1, int32_t low2, int32_t high1, int32_t high2,
+                     T& mn, T& mx, int32_t& minIx1, int32_t& minIx2, int32_t& maxIx1, int32_t& maxIx2) {
   mn = NoMin<T>();
   mx = NoMax<T>();
   minIx1 = minIx2 = maxIx1 = maxIx2 = 0;
   const auto s = ShapeOf(a);
   if (AnyZero(s)) return -1;
-  if (!IndexInside(low1, s[0]) || !IndexInside(high1, s[0]) || !IndexInside(low2, s[1]) ||
-      !IndexInside(high2, s[1]))
+  if (!IndexInside(low1, s[0]) || !IndexInside(high1, s[0]) || !IndexInside(low2, s[1]) || !IndexInside(high2, s[1]))
     return -2;
   for (int32_t i = low1; i <= high1; ++i) {
     const auto& col = a[static_cast<size_t>(i)];
@@ -165,8 +162,7 @@ inline double Combine(double acc, double v) {
 }
 
 template <TEdgeOp Op, class T>
-void Reduce(const std::vector<std::vector<T>>& a, size_t cols, size_t rows, TOrientation orient,
-            TDoubleArray& edge) {
+void Reduce(const std::vector<std::vector<T>>& a, size_t cols, size_t rows, TOrientation orient, TDoubleArray& edge) {
   constexpr double start = Op == eopMin   ? static_cast<double>(Qel_univconst::uc_MaxDouble)
                            : Op == eopMax ? -static_cast<double>(Qel_univconst::uc_MaxDouble)
                                           : 0.0;
@@ -202,10 +198,18 @@ int32_t EdgeOf(const std::vector<std::vector<T>>& a, TOrientation orient, TEdgeO
   TDoubleArray local;
   TDoubleArray& out = IsSubArrayOf(edge, a) ? local : edge;
   switch (op) {
-    case eopMin: Reduce<eopMin>(a, s[0], s[1], orient, out); break;
-    case eopMax: Reduce<eopMax>(a, s[0], s[1], orient, out); break;
-    case eopSum: Reduce<eopSum>(a, s[0], s[1], orient, out); break;
-    case eopMean: Reduce<eopMean>(a, s[0], s[1], orient, out); break;
+    case eopMin:
+      Reduce<eopMin>(a, s[0], s[1], orient, out);
+      break;
+    case eopMax:
+      Reduce<eopMax>(a, s[0], s[1], orient, out);
+      break;
+    case eopSum:
+      Reduce<eopSum>(a, s[0], s[1], orient, out);
+      break;
+    case eopMean:
+      Reduce<eopMean>(a, s[0], s[1], orient, out);
+      break;
   }
   if (&out == &local) edge = std::move(local);
   return 0;
@@ -279,9 +283,7 @@ int32_t MinMaxArray(const TDouble3DArray& Data, double& Min, double& Max) {
 int32_t MinMaxArray(const TDouble4DArray& Data, double& Min, double& Max) {
   return MinMaxWhole(Data, Min, Max, NoMin<double>(), NoMax<double>());
 }
-int32_t MinMaxArray(std::span<const double> Data, double& Min, double& Max) {
-  return MinMaxSpan(Data, Min, Max);
-}
+int32_t MinMaxArray(std::span<const double> Data, double& Min, double& Max) { return MinMaxSpan(Data, Min, Max); }
 int32_t MinMaxArray(const TIntArray& Data, int32_t& Min, int32_t& Max) {
   return MinMaxWhole(Data, Min, Max, NoMin<int32_t>(), NoMax<int32_t>());
 }
@@ -294,26 +296,22 @@ int32_t MinMaxArray(const TInt3DArray& Data, int32_t& Min, int32_t& Max) {
 int32_t MinMaxArray(const TInt4DArray& Data, int32_t& Min, int32_t& Max) {
   return MinMaxWhole(Data, Min, Max, NoMin<int32_t>(), NoMax<int32_t>());
 }
-int32_t MinMaxArray(std::span<const int32_t> Data, int32_t& Min, int32_t& Max) {
-  return MinMaxSpan(Data, Min, Max);
-}
+int32_t MinMaxArray(std::span<const int32_t> Data, int32_t& Min, int32_t& Max) { return MinMaxSpan(Data, Min, Max); }
 
-int32_t MinMaxArray(const TDoubleArray& Data, int32_t Low, int32_t High, double& Min, double& Max,
-                    int32_t& MinIndex, int32_t& MaxIndex) {
+int32_t MinMaxArray(const TDoubleArray& Data, int32_t Low, int32_t High, double& Min, double& Max, int32_t& MinIndex,
+                    int32_t& MaxIndex) {
   return MinMaxWindow(Data, Low, High, Min, Max, MinIndex, MaxIndex);
 }
-int32_t MinMaxArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                    double& Min, double& Max, int32_t& MinIndex1, int32_t& MinIndex2, int32_t& MaxIndex1,
-                    int32_t& MaxIndex2) {
+int32_t MinMaxArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, double& Min,
+                    double& Max, int32_t& MinIndex1, int32_t& MinIndex2, int32_t& MaxIndex1, int32_t& MaxIndex2) {
   return MinMaxWindow(Data, Low1, Low2, High1, High2, Min, Max, MinIndex1, MinIndex2, MaxIndex1, MaxIndex2);
 }
-int32_t MinMaxArray(const TIntArray& Data, int32_t Low, int32_t High, int32_t& Min, int32_t& Max,
-                    int32_t& MinIndex, int32_t& MaxIndex) {
+int32_t MinMaxArray(const TIntArray& Data, int32_t Low, int32_t High, int32_t& Min, int32_t& Max, int32_t& MinIndex,
+                    int32_t& MaxIndex) {
   return MinMaxWindow(Data, Low, High, Min, Max, MinIndex, MaxIndex);
 }
-int32_t MinMaxArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                    int32_t& Min, int32_t& Max, int32_t& MinIndex1, int32_t& MinIndex2, int32_t& MaxIndex1,
-                    int32_t& MaxIndex2) {
+int32_t MinMaxArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, int32_t& Min,
+                    int32_t& Max, int32_t& MinIndex1, int32_t& MinIndex2, int32_t& MaxIndex1, int32_t& MaxIndex2) {
   return MinMaxWindow(Data, Low1, Low2, High1, High2, Min, Max, MinIndex1, MinIndex2, MaxIndex1, MaxIndex2);
 }
 
@@ -327,31 +325,31 @@ int32_t EdgeVector(const TDouble2DArray& Data, TOrientation Orient, TEdgeOp Edge
 int32_t CountValues(const TDoubleArray& Data, int32_t Low, int32_t High, double LoVal, double HiVal) {
   return Count(Data, {Low, High}, LoVal, HiVal);
 }
-int32_t CountValues(const TDouble2DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    double LoVal, double HiVal) {
+int32_t CountValues(const TDouble2DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, double LoVal,
+                    double HiVal) {
   return Count(Data, {Low1, High1, Low2, High2}, LoVal, HiVal);
 }
-int32_t CountValues(const TDouble3DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t Low3, int32_t High3, double LoVal, double HiVal) {
+int32_t CountValues(const TDouble3DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t Low3,
+                    int32_t High3, double LoVal, double HiVal) {
   return Count(Data, {Low1, High1, Low2, High2, Low3, High3}, LoVal, HiVal);
 }
-int32_t CountValues(const TDouble4DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t Low3, int32_t High3, int32_t Low4, int32_t High4, double LoVal, double HiVal) {
+int32_t CountValues(const TDouble4DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t Low3,
+                    int32_t High3, int32_t Low4, int32_t High4, double LoVal, double HiVal) {
   return Count(Data, {Low1, High1, Low2, High2, Low3, High3, Low4, High4}, LoVal, HiVal);
 }
 int32_t CountValues(const TIntArray& Data, int32_t Low, int32_t High, int32_t LoVal, int32_t HiVal) {
   return Count(Data, {Low, High}, LoVal, HiVal);
 }
-int32_t CountValues(const TInt2DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t LoVal, int32_t HiVal) {
+int32_t CountValues(const TInt2DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t LoVal,
+                    int32_t HiVal) {
   return Count(Data, {Low1, High1, Low2, High2}, LoVal, HiVal);
 }
-int32_t CountValues(const TInt3DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t Low3, int32_t High3, int32_t LoVal, int32_t HiVal) {
+int32_t CountValues(const TInt3DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t Low3,
+                    int32_t High3, int32_t LoVal, int32_t HiVal) {
   return Count(Data, {Low1, High1, Low2, High2, Low3, High3}, LoVal, HiVal);
 }
-int32_t CountValues(const TInt4DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t Low3, int32_t High3, int32_t Low4, int32_t High4, int32_t LoVal, int32_t HiVal) {
+int32_t CountValues(const TInt4DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t Low3,
+                    int32_t High3, int32_t Low4, int32_t High4, int32_t LoVal, int32_t HiVal) {
   return Count(Data, {Low1, High1, Low2, High2, Low3, High3, Low4, High4}, LoVal, HiVal);
 }
 

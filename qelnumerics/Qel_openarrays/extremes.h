@@ -50,16 +50,14 @@ int32_t MinMaxArray(std::span<const int32_t> Data, int32_t& Min, int32_t& Max);
 // the scan starts from the sentinels. Returns 0; -1 when empty; -2 when a bound lies
 // outside 0 .. length-1 of its dimension. Bounds are not held against each other: a
 // reversed window visits nothing and returns 0.
-int32_t MinMaxArray(const TDoubleArray& Data, int32_t Low, int32_t High, double& Min, double& Max,
-                    int32_t& MinIndex, int32_t& MaxIndex);
-int32_t MinMaxArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                    double& Min, double& Max, int32_t& MinIndex1, int32_t& MinIndex2, int32_t& MaxIndex1,
-                    int32_t& MaxIndex2);
-int32_t MinMaxArray(const TIntArray& Data, int32_t Low, int32_t High, int32_t& Min, int32_t& Max,
-                    int32_t& MinIndex, int32_t& MaxIndex);
-int32_t MinMaxArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                    int32_t& Min, int32_t& Max, int32_t& MinIndex1, int32_t& MinIndex2, int32_t& MaxIndex1,
-                    int32_t& MaxIndex2);
+int32_t MinMaxArray(const TDoubleArray& Data, int32_t Low, int32_t High, double& Min, double& Max, int32_t& MinIndex,
+                    int32_t& MaxIndex);
+int32_t MinMaxArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, double& Min,
+                    double& Max, int32_t& MinIndex1, int32_t& MinIndex2, int32_t& MaxIndex1, int32_t& MaxIndex2);
+int32_t MinMaxArray(const TIntArray& Data, int32_t Low, int32_t High, int32_t& Min, int32_t& Max, int32_t& MinIndex,
+                    int32_t& MaxIndex);
+int32_t MinMaxArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, int32_t& Min,
+                    int32_t& Max, int32_t& MinIndex1, int32_t& MinIndex2, int32_t& MaxIndex1, int32_t& MaxIndex2);
 
 // Reduces every column (orHoriz: one element per column) or every row (orVert: one per
 // row) of Data by the minimum, maximum, sum or mean into Edge. Returns 0, or -1 when
@@ -71,18 +69,18 @@ int32_t EdgeVector(const TDouble2DArray& Data, TOrientation Orient, TEdgeOp Edge
 // (low, high) pair per dimension. Returns -1 when empty; -2 when a pair is not
 // 0 <= low <= high <= length-1 or LoVal > HiVal.
 int32_t CountValues(const TDoubleArray& Data, int32_t Low, int32_t High, double LoVal, double HiVal);
-int32_t CountValues(const TDouble2DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    double LoVal, double HiVal);
-int32_t CountValues(const TDouble3DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t Low3, int32_t High3, double LoVal, double HiVal);
-int32_t CountValues(const TDouble4DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t Low3, int32_t High3, int32_t Low4, int32_t High4, double LoVal, double HiVal);
+int32_t CountValues(const TDouble2DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, double LoVal,
+                    double HiVal);
+int32_t CountValues(const TDouble3DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t Low3,
+                    int32_t High3, double LoVal, double HiVal);
+int32_t CountValues(const TDouble4DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t Low3,
+                    int32_t High3, int32_t Low4, int32_t High4, double LoVal, double HiVal);
 int32_t CountValues(const TIntArray& Data, int32_t Low, int32_t High, int32_t LoVal, int32_t HiVal);
-int32_t CountValues(const TInt2DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t LoVal, int32_t HiVal);
-int32_t CountValues(const TInt3DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t Low3, int32_t High3, int32_t LoVal, int32_t HiVal);
-int32_t CountValues(const TInt4DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2,
-                    int32_t Low3, int32_t High3, int32_t Low4, int32_t High4, int32_t LoVal, int32_t HiVal);
+int32_t CountValues(const TInt2DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t LoVal,
+                    int32_t HiVal);
+int32_t CountValues(const TInt3DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t Low3,
+                    int32_t High3, int32_t LoVal, int32_t HiVal);
+int32_t CountValues(const TInt4DArray& Data, int32_t Low1, int32_t High1, int32_t Low2, int32_t High2, int32_t Low3,
+                    int32_t High3, int32_t Low4, int32_t High4, int32_t LoVal, int32_t HiVal);
 
 }  // namespace Qel_openarrays

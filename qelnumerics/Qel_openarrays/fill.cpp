@@ -43,8 +43,7 @@ int32_t Rix(std::vector<std::vector<T>>& a) {
   for (size_t i = 0; i < s[0]; ++i) {
     auto& col = a[i];
     const size_t rows = std::min(s[1], col.size());
-    for (size_t j = 0; j < rows; ++j)
-      col[j] = RunningNumber<T>(static_cast<int64_t>(i) * n2 + static_cast<int64_t>(j));
+    for (size_t j = 0; j < rows; ++j) col[j] = RunningNumber<T>(static_cast<int64_t>(i) * n2 + static_cast<int64_t>(j));
   }
   return 0;
 }
@@ -61,8 +60,8 @@ int32_t Rix(std::vector<std::vector<std::vector<T>>>& a) {
       auto& pile = a[i][j];
       const size_t layers = std::min(s[2], pile.size());
       for (size_t k = 0; k < layers; ++k)
-        pile[k] = RunningNumber<T>(static_cast<int64_t>(i) +
-                                   n1 * (static_cast<int64_t>(j) + n2 * static_cast<int64_t>(k)));
+        pile[k] =
+            RunningNumber<T>(static_cast<int64_t>(i) + n1 * (static_cast<int64_t>(j) + n2 * static_cast<int64_t>(k)));
     }
   }
   return 0;
@@ -187,15 +186,9 @@ int32_t FillDiagArray(TDouble3DArray& Data, double Value) { return Diag(Data, Va
 int32_t FillDiagArray(TDouble4DArray& Data, double Value) { return Diag(Data, Value); }
 
 int32_t FillRandomNormal(TDoubleArray& Data, double Mean, double Sigma) { return RandomNormal(Data, Mean, Sigma); }
-int32_t FillRandomNormal(TDouble2DArray& Data, double Mean, double Sigma) {
-  return RandomNormal(Data, Mean, Sigma);
-}
-int32_t FillRandomNormal(TDouble3DArray& Data, double Mean, double Sigma) {
-  return RandomNormal(Data, Mean, Sigma);
-}
-int32_t FillRandomNormal(TDouble4DArray& Data, double Mean, double Sigma) {
-  return RandomNormal(Data, Mean, Sigma);
-}
+int32_t FillRandomNormal(TDouble2DArray& Data, double Mean, double Sigma) { return RandomNormal(Data, Mean, Sigma); }
+int32_t FillRandomNormal(TDouble3DArray& Data, double Mean, double Sigma) { return RandomNormal(Data, Mean, Sigma); }
+int32_t FillRandomNormal(TDouble4DArray& Data, double Mean, double Sigma) { return RandomNormal(Data, Mean, Sigma); }
 
 int32_t FillRandomUniform(TDoubleArray& Data, double Low, double High) { return RandomUniform(Data, Low, High); }
 int32_t FillRandomUniform(TDouble2DArray& Data, double Low, double High) { return RandomUniform(Data, Low, High); }

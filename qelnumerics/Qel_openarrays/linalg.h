@@ -32,8 +32,8 @@ int32_t TransposeArray(TBool2DArray& Data);
 
 // H := X (X^T X)^-1 X^T for the design matrix X (one row per observation, one column per
 // variable): one row and one column per observation. Returns 0, or the first failing
-// status, with H unchanged: -1 for an empty X or one with columns of different lengths, else that of InvertArray on X^T X (which
-// reports progress and can be cancelled as InvertArray does).
+// status, with H unchanged: -1 for an empty X or one with columns of different lengths, else that of InvertArray on X^T
+// X (which reports progress and can be cancelled as InvertArray does).
 int32_t CalcHatMatrix(const TDouble2DArray& X, TDouble2DArray& H);
 
 }  // namespace Qel_openarrays

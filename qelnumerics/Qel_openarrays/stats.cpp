@@ -149,31 +149,29 @@ int32_t Shift(A& a, ElemOf<A> k) {
 int32_t MeanArray(const TDoubleArray& Data, int32_t Low, int32_t High, double& Mean) {
   return WindowMean(Data, {Low}, {High}, Mean);
 }
-int32_t MeanArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                  double& Mean) {
+int32_t MeanArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, double& Mean) {
   return WindowMean(Data, {Low1, Low2}, {High1, High2}, Mean);
 }
-int32_t MeanArray(const TDouble3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                  int32_t High2, int32_t High3, double& Mean) {
+int32_t MeanArray(const TDouble3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                  int32_t High3, double& Mean) {
   return WindowMean(Data, {Low1, Low2, Low3}, {High1, High2, High3}, Mean);
 }
-int32_t MeanArray(const TDouble4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                  int32_t High1, int32_t High2, int32_t High3, int32_t High4, double& Mean) {
+int32_t MeanArray(const TDouble4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                  int32_t High2, int32_t High3, int32_t High4, double& Mean) {
   return WindowMean(Data, {Low1, Low2, Low3, Low4}, {High1, High2, High3, High4}, Mean);
 }
 int32_t MeanArray(const TIntArray& Data, int32_t Low, int32_t High, double& Mean) {
   return WindowMean(Data, {Low}, {High}, Mean);
 }
-int32_t MeanArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                  double& Mean) {
+int32_t MeanArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, double& Mean) {
   return WindowMean(Data, {Low1, Low2}, {High1, High2}, Mean);
 }
-int32_t MeanArray(const TInt3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                  int32_t High2, int32_t High3, double& Mean) {
+int32_t MeanArray(const TInt3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                  int32_t High3, double& Mean) {
   return WindowMean(Data, {Low1, Low2, Low3}, {High1, High2, High3}, Mean);
 }
-int32_t MeanArray(const TInt4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                  int32_t High1, int32_t High2, int32_t High3, int32_t High4, double& Mean) {
+int32_t MeanArray(const TInt4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                  int32_t High2, int32_t High3, int32_t High4, double& Mean) {
   return WindowMean(Data, {Low1, Low2, Low3, Low4}, {High1, High2, High3, High4}, Mean);
 }
 
@@ -184,27 +182,26 @@ int32_t StdDevArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int3
                     double& StdDev) {
   return WindowStdDev(Data, {Low1, Low2}, {High1, High2}, StdDev);
 }
-int32_t StdDevArray(const TDouble3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                    int32_t High2, int32_t High3, double& StdDev) {
+int32_t StdDevArray(const TDouble3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                    int32_t High3, double& StdDev) {
   return WindowStdDev(Data, {Low1, Low2, Low3}, {High1, High2, High3}, StdDev);
 }
-int32_t StdDevArray(const TDouble4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                    int32_t High1, int32_t High2, int32_t High3, int32_t High4, double& StdDev) {
+int32_t StdDevArray(const TDouble4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                    int32_t High2, int32_t High3, int32_t High4, double& StdDev) {
   return WindowStdDev(Data, {Low1, Low2, Low3, Low4}, {High1, High2, High3, High4}, StdDev);
 }
 int32_t StdDevArray(const TIntArray& Data, int32_t Low, int32_t High, double& StdDev) {
   return WindowStdDev(Data, {Low}, {High}, StdDev);
 }
-int32_t StdDevArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                    double& StdDev) {
+int32_t StdDevArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, double& StdDev) {
   return WindowStdDev(Data, {Low1, Low2}, {High1, High2}, StdDev);
 }
-int32_t StdDevArray(const TInt3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                    int32_t High2, int32_t High3, double& StdDev) {
+int32_t StdDevArray(const TInt3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                    int32_t High3, double& StdDev) {
   return WindowStdDev(Data, {Low1, Low2, Low3}, {High1, High2, High3}, StdDev);
 }
-int32_t StdDevArray(const TInt4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                    int32_t High1, int32_t High2, int32_t High3, int32_t High4, double& StdDev) {
+int32_t StdDevArray(const TInt4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                    int32_t High2, int32_t High3, int32_t High4, double& StdDev) {
   return WindowStdDev(Data, {Low1, Low2, Low3, Low4}, {High1, High2, High3, High4}, StdDev);
 }
 
@@ -247,7 +244,9 @@ int32_t SubtractArrays(const TInt2DArray& A, const TInt2DArray& B, TInt2DArray& 
 int32_t SubtractArrays(const TInt3DArray& A, const TInt3DArray& B, TInt3DArray& C) { return Minus(A, B, C); }
 int32_t SubtractArrays(const TInt4DArray& A, const TInt4DArray& B, TInt4DArray& C) { return Minus(A, B, C); }
 
-int32_t MultiplyArrayByScalar(const TDoubleArray& A, double Scalar, TDoubleArray& Res) { return ScaleInto(A, Scalar, Res); }
+int32_t MultiplyArrayByScalar(const TDoubleArray& A, double Scalar, TDoubleArray& Res) {
+  return ScaleInto(A, Scalar, Res);
+}
 int32_t MultiplyArrayByScalar(const TDouble2DArray& A, double Scalar, TDouble2DArray& Res) {
   return ScaleInto(A, Scalar, Res);
 }

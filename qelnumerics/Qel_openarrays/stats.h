@@ -10,36 +10,33 @@ namespace Qel_openarrays {
 // Returns 0; -1 when Data is empty; -2 when a bound is negative, not below the size of
 // its dimension, or an upper bound is below its lower bound.
 int32_t MeanArray(const TDoubleArray& Data, int32_t Low, int32_t High, double& Mean);
-int32_t MeanArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                  double& Mean);
-int32_t MeanArray(const TDouble3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                  int32_t High2, int32_t High3, double& Mean);
-int32_t MeanArray(const TDouble4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                  int32_t High1, int32_t High2, int32_t High3, int32_t High4, double& Mean);
+int32_t MeanArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, double& Mean);
+int32_t MeanArray(const TDouble3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                  int32_t High3, double& Mean);
+int32_t MeanArray(const TDouble4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                  int32_t High2, int32_t High3, int32_t High4, double& Mean);
 int32_t MeanArray(const TIntArray& Data, int32_t Low, int32_t High, double& Mean);
-int32_t MeanArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                  double& Mean);
-int32_t MeanArray(const TInt3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                  int32_t High2, int32_t High3, double& Mean);
-int32_t MeanArray(const TInt4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                  int32_t High1, int32_t High2, int32_t High3, int32_t High4, double& Mean);
+int32_t MeanArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, double& Mean);
+int32_t MeanArray(const TInt3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                  int32_t High3, double& Mean);
+int32_t MeanArray(const TInt4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                  int32_t High2, int32_t High3, int32_t High4, double& Mean);
 
 // Sample standard deviation (divisor n - 1) of the window, 0 for a one-cell window;
 // StdDev is set to 0 first. Status codes as MeanArray.
 int32_t StdDevArray(const TDoubleArray& Data, int32_t Low, int32_t High, double& StdDev);
 int32_t StdDevArray(const TDouble2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
                     double& StdDev);
-int32_t StdDevArray(const TDouble3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                    int32_t High2, int32_t High3, double& StdDev);
-int32_t StdDevArray(const TDouble4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                    int32_t High1, int32_t High2, int32_t High3, int32_t High4, double& StdDev);
+int32_t StdDevArray(const TDouble3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                    int32_t High3, double& StdDev);
+int32_t StdDevArray(const TDouble4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                    int32_t High2, int32_t High3, int32_t High4, double& StdDev);
 int32_t StdDevArray(const TIntArray& Data, int32_t Low, int32_t High, double& StdDev);
-int32_t StdDevArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2,
-                    double& StdDev);
-int32_t StdDevArray(const TInt3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1,
-                    int32_t High2, int32_t High3, double& StdDev);
-int32_t StdDevArray(const TInt4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4,
-                    int32_t High1, int32_t High2, int32_t High3, int32_t High4, double& StdDev);
+int32_t StdDevArray(const TInt2DArray& Data, int32_t Low1, int32_t Low2, int32_t High1, int32_t High2, double& StdDev);
+int32_t StdDevArray(const TInt3DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t High1, int32_t High2,
+                    int32_t High3, double& StdDev);
+int32_t StdDevArray(const TInt4DArray& Data, int32_t Low1, int32_t Low2, int32_t Low3, int32_t Low4, int32_t High1,
+                    int32_t High2, int32_t High3, int32_t High4, double& StdDev);
 
 // Sum over i of (A[i] - B[i])^2. -1.0 when A or B is empty; -2.0 when the lengths differ.
 double SumOfSquaredDiffs(const TDoubleArray& A, const TDoubleArray& B);

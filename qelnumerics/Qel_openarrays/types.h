@@ -11,10 +11,10 @@ namespace Qel_openarrays {
 
 using Qel_qelbase::TBool2DArray;
 using Qel_qelbase::TBoolArray;
+using Qel_qelbase::TDistMode;
 using Qel_qelbase::TDouble2DArray;
 using Qel_qelbase::TDouble3DArray;
 using Qel_qelbase::TDouble4DArray;
-using Qel_qelbase::TDistMode;
 using Qel_qelbase::TDoubleArray;
 using Qel_qelbase::TEdgeOp;
 using Qel_qelbase::TInt2DArray;

@@ -85,8 +85,7 @@ class TSLine : public plat::TComponent {
   // goes to (x1, y1), the next different one to (x2, y2). With one point only (the line
   // touches a corner) (x2, y2) repeats it; with none the outputs are untouched and the
   // result is false.
-  bool ClipBox(double bllx, double blly, double burx, double bury, double& x1, double& y1, double& x2,
-               double& y2);
+  bool ClipBox(double bllx, double blly, double burx, double bury, double& x1, double& y1, double& x2, double& y2);
 
  private:
   double FParA = 0;

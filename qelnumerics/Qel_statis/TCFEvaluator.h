@@ -87,15 +87,15 @@ class TCFEvaluator : public plat::TComponent {
   // ---- Rates and scores of the last confusion matrix ----
   // Codes: not sorted / not dichotomous.
 
-  double TpRate() const;        // tp/(tp + fn); -1 / -2
-  double TnRate() const;        // tn/(tn + fp); -1 / -2
-  double FpRate() const;        // fp/(tn + fp); -1 / -2
-  double FnRate() const;        // fn/(tp + fn); -1 / -2
-  double Precision() const;     // tp/(tp + fp); -1 / -2
-  double NegPredVal() const;    // tn/(tn + fn); -1 / -2
-  double ThreatScore() const;   // tp/(tp + fn + fp); -1 / -2
-  double F1Score() const;       // 2tp/(2tp + fn + fp); -1 / -2
-  double Accuracy() const;      // (tp + tn)/n; -1 / -2
+  double TpRate() const;       // tp/(tp + fn); -1 / -2
+  double TnRate() const;       // tn/(tn + fp); -1 / -2
+  double FpRate() const;       // fp/(tn + fp); -1 / -2
+  double FnRate() const;       // fn/(tp + fn); -1 / -2
+  double Precision() const;    // tp/(tp + fp); -1 / -2
+  double NegPredVal() const;   // tn/(tn + fn); -1 / -2
+  double ThreatScore() const;  // tp/(tp + fn + fp); -1 / -2
+  double F1Score() const;      // 2tp/(2tp + fn + fp); -1 / -2
+  double Accuracy() const;     // (tp + tn)/n; -1 / -2
   // tp/(tp + fn) + tn/(tn + fp) - 1, each ratio 0 when its denominator is 0; -2 / -3.
   double Informedness() const;
   // Matthews' correlation (tp·tn - fp·fn)/√((tp + fp)(tp + fn)(tn + fp)(tn + fn)); 0 when
@@ -122,8 +122,8 @@ class TCFEvaluator : public plat::TComponent {
   // values). Results: 0; -1 not dichotomous; -3 (winning) lengths differ; then -4 a score
   // NaN; -2 only one class present. Afterwards the confusion matrix holds the
   // counts of the last threshold.
-  int32_t OptimizeThresholds(Qel_qelbase::TDouble2DArray& ROCCoords, int32_t& BestROC, double& AUC,
-                             double& ThreshMMC, double& ThreshAccuracy, double& ThreshInformedness);
+  int32_t OptimizeThresholds(Qel_qelbase::TDouble2DArray& ROCCoords, int32_t& BestROC, double& AUC, double& ThreshMMC,
+                             double& ThreshAccuracy, double& ThreshInformedness);
 
  private:
   // True when the true values are dichotomous; a value that is not a finite number makes

@@ -157,8 +157,7 @@ double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q) {
 }
 
 double Anova1F(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& SSBetween,
-               double& SSWithin, double& SSTotal, int32_t& DfBetween, int32_t& DfWithin, int32_t& DfTotal,
-               double& F) {
+               double& SSWithin, double& SSTotal, int32_t& DfBetween, int32_t& DfWithin, int32_t& DfTotal, double& F) {
   SSBetween = SSWithin = SSTotal = F = 0;
   DfBetween = DfWithin = DfTotal = 0;
   TGrouping grouping;
@@ -183,7 +182,8 @@ double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector*
   std::vector<TShiftedSums> groups(static_cast<size_t>(k));
   for (size_t i = 0; i < x.size(); ++i) groups[static_cast<size_t>(grouping.Of[i])].Add(x[i]);
   std::vector<double> z(x.size());
-  for (size_t i = 0; i < x.size(); ++i) z[i] = std::fabs(x[i] - ShiftedMean(groups[static_cast<size_t>(grouping.Of[i])]));
+  for (size_t i = 0; i < x.size(); ++i)
+    z[i] = std::fabs(x[i] - ShiftedMean(groups[static_cast<size_t>(grouping.Of[i])]));
   const TOneWay sums = OneWaySums(z, grouping);
   return FTestOf(sums.Between / (k - 1), sums.Within / (N - k), k - 1, N - k, F);
 }

@@ -19,9 +19,7 @@ namespace {
 // beyond the largest, 100 steps spanning the scores.
 constexpr int32_t ScanSteps = 110;
 
-double Ratio(int64_t num, int64_t den) {
-  return den > 0 ? static_cast<double>(num) / static_cast<double>(den) : 0.0;
-}
+double Ratio(int64_t num, int64_t den) { return den > 0 ? static_cast<double>(num) / static_cast<double>(den) : 0.0; }
 
 // -Σ p ln p over the counts, each p = count/n; a zero count adds nothing.
 long double Entropy(std::initializer_list<int64_t> counts, int64_t n) {
@@ -90,9 +88,7 @@ void TCFEvaluator::SetEstimData(int32_t ix, double value) {
   FIsSorted = false;
 }
 
-int32_t TCFEvaluator::GetNData() const {
-  return LengthsEqual() ? static_cast<int32_t>(FTrueVec.size()) : -1;
-}
+int32_t TCFEvaluator::GetNData() const { return LengthsEqual() ? static_cast<int32_t>(FTrueVec.size()) : -1; }
 
 void TCFEvaluator::SetNData(int32_t n) {
   if (n <= 0) return;
@@ -331,8 +327,7 @@ double TCFEvaluator::UncertCoeff() const {
 // ---- ROC curve and optimal thresholds ----
 
 int32_t TCFEvaluator::OptimizeThresholds(Qel_qelbase::TDouble2DArray& ROCCoords, int32_t& BestROC, double& AUC,
-                                         double& ThreshMMC, double& ThreshAccuracy,
-                                         double& ThreshInformedness) {
+                                         double& ThreshMMC, double& ThreshAccuracy, double& ThreshInformedness) {
   if (LengthsEqual() && ScoresOrdered() && !FIsSorted) SortPairs();
   int32_t result = 0;
   if (!IsDicho()) result = -1;

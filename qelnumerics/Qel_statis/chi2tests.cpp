@@ -11,9 +11,9 @@
 
 namespace Qel_statis {
 
+using detail::Extended;
 using Qel_qelbase::TInt2DArray;
 using Qel_qelbase::TIntArray;
-using detail::Extended;
 
 namespace detail {
 
@@ -68,8 +68,7 @@ double Chi2PValue(double x, int32_t df) {
 }
 
 bool IsRectangular(const TInt2DArray& T) {
-  return !T.empty() &&
-         std::all_of(T.begin(), T.end(), [&](const TIntArray& c) { return c.size() == T[0].size(); });
+  return !T.empty() && std::all_of(T.begin(), T.end(), [&](const TIntArray& c) { return c.size() == T[0].size(); });
 }
 
 }  // namespace
@@ -106,8 +105,8 @@ int32_t Chi2OfContTabYates(const TInt2DArray& Table, double& Chi2, double& p) {
   return 0;
 }
 
-int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::TDoubleArray& Sample2,
-                   double& Chi2, double& p, double& Chi2Yates, double& PYates, double& PFisher) {
+int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::TDoubleArray& Sample2, double& Chi2,
+                   double& p, double& Chi2Yates, double& PYates, double& PFisher) {
   Chi2 = p = Chi2Yates = PYates = 0;
   PFisher = -1;
   if (Sample1.empty() || Sample2.empty()) return -1;
@@ -153,8 +152,8 @@ int32_t MedianTest(const Qel_qelbase::TDoubleArray& Sample1, const Qel_qelbase::
   return result;
 }
 
-int32_t PerformChi2DistComp(const TIntArray& Hist1, const TIntArray& Hist2, double& Chi2, double& p,
-                            int32_t& DegFree, int32_t& Total1, int32_t& Total2) {
+int32_t PerformChi2DistComp(const TIntArray& Hist1, const TIntArray& Hist2, double& Chi2, double& p, int32_t& DegFree,
+                            int32_t& Total1, int32_t& Total2) {
   const size_t common = std::min(Hist1.size(), Hist2.size());
   int64_t s1 = 0, s2 = 0;
   for (size_t i = 0; i < common; ++i) {

@@ -17,9 +17,7 @@ namespace {
 
 bool Is2x2(const TInt2DArray& T) { return T.size() == 2 && T[0].size() == 2 && T[1].size() == 2; }
 
-int64_t Total2x2(const TInt2DArray& T) {
-  return int64_t{T[0][0]} + T[0][1] + T[1][0] + T[1][1];
-}
+int64_t Total2x2(const TInt2DArray& T) { return int64_t{T[0][0]} + T[0][1] + T[1][0] + T[1][1]; }
 
 // A table with margins: rectangular, at least one count cell besides the margins.
 bool IsMarginTable(const TInt2DArray& T) {
@@ -30,8 +28,7 @@ bool IsMarginTable(const TInt2DArray& T) {
 // Hypergeometric probability of a valid 2 x 2 table (counts >= 0, total <= 1000).
 double Prob2x2(int32_t a, int32_t b, int32_t c, int32_t d) {
   const auto& lf = Qel_univconst::uc_LnFactorial;
-  return std::exp(lf[a + b] + lf[c + d] + lf[a + c] + lf[b + d] - lf[a] - lf[b] - lf[c] - lf[d] -
-                  lf[a + b + c + d]);
+  return std::exp(lf[a + b] + lf[c + d] + lf[a + c] + lf[b + d] - lf[a] - lf[b] - lf[c] - lf[d] - lf[a + b + c + d]);
 }
 
 int64_t Pairs(int64_t x) { return x * (x - 1) / 2; }
@@ -78,10 +75,18 @@ int32_t FisherExactTest(const TInt2DArray& Table, double& PLow, double& PHigh, d
     int32_t& wc = work[1][0];
     int32_t& wd = work[1][1];
     switch (which) {
-      case kR0: wa = i, wb = C0 - i, wc = R0 - i, wd = C1 - R0 + i; break;
-      case kR1: wa = C0 - i, wb = i, wc = R0 - C0 + i, wd = R1 - i; break;
-      case kC0: wa = i, wb = C0 - i, wc = R0 - i, wd = R1 - C0 + i; break;
-      case kC1: wa = R0 - i, wb = R1 - C1 + i, wc = i, wd = C1 - i; break;
+      case kR0:
+        wa = i, wb = C0 - i, wc = R0 - i, wd = C1 - R0 + i;
+        break;
+      case kR1:
+        wa = C0 - i, wb = i, wc = R0 - C0 + i, wd = R1 - i;
+        break;
+      case kC0:
+        wa = i, wb = C0 - i, wc = R0 - i, wd = R1 - C0 + i;
+        break;
+      case kC1:
+        wa = R0 - i, wb = R1 - C1 + i, wc = i, wd = C1 - i;
+        break;
     }
     Prob2x2Contingency(work, prob[static_cast<size_t>(i)]);
     if (Qel_openarrays::EqualArrays(work, observed)) k = i;
@@ -164,8 +169,8 @@ double HyperGeoDistriDensity(double p, int32_t NPop, int32_t NSample, int32_t k)
   const int64_t N = NPop, n = NSample;
   if (k < 0 || k > M || k > n || k < n + M - N) return 0;
   auto lf = [](int64_t m) { return static_cast<long double>(LnGamma(static_cast<double>(m + 1))); };
-  return static_cast<double>(std::exp(lf(M) - lf(k) - lf(M - k) + lf(N - M) - lf(n - k) - lf(N - M - n + k) -
-                                      lf(N) + lf(n) + lf(N - n)));
+  return static_cast<double>(
+      std::exp(lf(M) - lf(k) - lf(M - k) + lf(N - M) - lf(n - k) - lf(N - M - n + k) - lf(N) + lf(n) + lf(N - n)));
 }
 
 }  // namespace Qel_statis

@@ -87,8 +87,7 @@ void TCrossValidator::FillResults(double Value) {
 }
 
 bool TCrossValidator::Execute() {
-  if (FXMat == nullptr || FYMat == nullptr)
-    throw EQELStatisError("TCrossValidator.Execute: data matrix not assigned");
+  if (FXMat == nullptr || FYMat == nullptr) throw EQELStatisError("TCrossValidator.Execute: data matrix not assigned");
   if (FXMat->NrOfRows() != FYMat->NrOfRows())
     throw EQELStatisError("TCrossValidator.Execute: number of rows of XMat and YMat not equal");
   if (!OnModelApplyRequest) throw EQELStatisError("TCrossValidator: OnModelApplyRequest event is not assigned");
@@ -198,8 +197,8 @@ bool TCrossValidator::Execute() {
 
 bool TCrossValidator::ValidResult(int32_t ix) const {
   if (ix < 1 || ix > FPress->NrOfElem()) return false;
-  return FPress->GetVal(ix) >= 0 && FTPCnt->GetVal(ix) >= 0 && FFPCnt->GetVal(ix) >= 0 &&
-         FTNCnt->GetVal(ix) >= 0 && FFNCnt->GetVal(ix) >= 0;
+  return FPress->GetVal(ix) >= 0 && FTPCnt->GetVal(ix) >= 0 && FFPCnt->GetVal(ix) >= 0 && FTNCnt->GetVal(ix) >= 0 &&
+         FFNCnt->GetVal(ix) >= 0;
 }
 
 double TCrossValidator::GetRMSEP(int32_t ix) const {

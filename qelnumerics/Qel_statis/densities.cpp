@@ -17,8 +17,7 @@ double tDistriDensity(double x, int32_t df) {
   if (df < 1) return 0;
   const Extended nu = df, X = x;
   // Γ((ν + 1)/2) / (√(νπ) Γ(ν/2)) · (1 + x²/ν)^(-(ν + 1)/2)
-  const Extended lnNorm =
-      LnGammaX((nu + 1) / 2) - LnGammaX(nu / 2) - std::log(nu * std::numbers::pi_v<Extended>) / 2;
+  const Extended lnNorm = LnGammaX((nu + 1) / 2) - LnGammaX(nu / 2) - std::log(nu * std::numbers::pi_v<Extended>) / 2;
   return static_cast<double>(std::exp(lnNorm - (nu + 1) / 2 * std::log1p(X * X / nu)));
 }
 
@@ -28,8 +27,7 @@ double Chi2DistriDensity(double x, int32_t df) {
   if (x == 0) return df == 1 ? INFINITY : df == 2 ? 0.5 : 0;
   // x^(k - 1) e^(-x/2) / (2^k Γ(k)), k = df/2
   const Extended X = x;
-  return static_cast<double>(
-      std::exp((k - 1) * std::log(X) - X / 2 - k * std::numbers::ln2_v<Extended> - LnGammaX(k)));
+  return static_cast<double>(std::exp((k - 1) * std::log(X) - X / 2 - k * std::numbers::ln2_v<Extended> - LnGammaX(k)));
 }
 
 double FDistriDensity(double x, int32_t df1, int32_t df2) {
@@ -39,8 +37,7 @@ double FDistriDensity(double x, int32_t df1, int32_t df2) {
   const Extended a = Extended(df1) / 2, b = Extended(df2) / 2, X = x;
   const Extended r = Extended(df1) / df2;
   const Extended lnB = LnGammaX(a) + LnGammaX(b) - LnGammaX(a + b);
-  return static_cast<double>(
-      std::exp(a * std::log(r) + (a - 1) * std::log(X) - (a + b) * std::log1p(r * X) - lnB));
+  return static_cast<double>(std::exp(a * std::log(r) + (a - 1) * std::log(X) - (a + b) * std::log1p(r * X) - lnB));
 }
 
 }  // namespace Qel_statis

@@ -29,8 +29,8 @@ Extended QuantileStart(Extended p) {
   // so that a tiny p does not vanish in 1 - p.
   const Extended sign = p < 0.5L ? -1 : 1;
   const Extended b = -2 * std::log(p < 0.5L ? p : 1 - p), t = std::sqrt(b);
-  return sign * (t - (2.515517L + 0.802853L * t + 0.010328L * b) /
-                         (1 + 1.432788L * t + (0.189269L + 0.001308L * t) * b));
+  return sign *
+         (t - (2.515517L + 0.802853L * t + 0.010328L * b) / (1 + 1.432788L * t + (0.189269L + 0.001308L * t) * b));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace detail {
 
 Extended LnGammaX(Extended x) {
   if (x <= 0) return 0;
-  static constexpr Extended c[6] = {76.18009173L,    -86.50532033L,   24.01409822L,
-                                    -1.231739516L,   0.00120858003L, -0.00000536382L};
+  static constexpr Extended c[6] = {76.18009173L,  -86.50532033L,  24.01409822L,
+                                    -1.231739516L, 0.00120858003L, -0.00000536382L};
   Extended s = 1;
   for (int j = 0; j < 6; ++j) s += c[j] / (x + j);
   return (x - 0.5L) * std::log(x + 4.5L) - (x + 4.5L) + std::log(2.5066282746310005L * s);
@@ -36,7 +36,7 @@ Extended Log1pmx(Extended t) {
 
 // The remainder of Stirling's series, ln Γ(z) - ((z - ½) ln z - z + ½ ln 2π), for z >= 10.
 Extended StirlingRest(Extended z) {
-  static constexpr Extended c[7] = {1.0L / 12, -1.0L / 360, 1.0L / 1260, -1.0L / 1680,
+  static constexpr Extended c[7] = {1.0L / 12,   -1.0L / 360,      1.0L / 1260, -1.0L / 1680,
                                     1.0L / 1188, -691.0L / 360360, 1.0L / 156};
   const Extended w = 1 / (z * z);
   Extended sum = 0;
@@ -82,15 +82,23 @@ bool GammaFraction(Extended x, Extended a, Extended eps, int maxRounds, Extended
 
 // The coefficients of the uniform expansion of Q(a, x) for large a in powers of η (below),
 // for small η where their closed forms cancel.
-constexpr Extended TemmeC0[12] = {-1.0L / 3,           1.0L / 12,           -2.0L / 135,
-                                  1.0L / 864,          1.0L / 2835,         -139.0L / 777600,
-                                  1.0L / 25515,        -571.0L / 261273600, -281.0L / 151559100,
-                                  163879.0L / 197522841600, -5221.0L / 29554024500,
+constexpr Extended TemmeC0[12] = {-1.0L / 3,
+                                  1.0L / 12,
+                                  -2.0L / 135,
+                                  1.0L / 864,
+                                  1.0L / 2835,
+                                  -139.0L / 777600,
+                                  1.0L / 25515,
+                                  -571.0L / 261273600,
+                                  -281.0L / 151559100,
+                                  163879.0L / 197522841600,
+                                  -5221.0L / 29554024500,
                                   5246819.0L / 782190452736000};
-constexpr Extended TemmeC1[10] = {-1.0L / 540,        -1.0L / 288,         1.0L / 378,
-                                  -77.0L / 77760,     1.0L / 4860,         -1.0L / 2488320,
-                                  -2743.0L / 151559100, 41969.0L / 5486745600, -11.0L / 6823440,
-                                  47207.0L / 10158317568000};
+constexpr Extended TemmeC1[10] = {-1.0L / 540,          -1.0L / 288,
+                                  1.0L / 378,           -77.0L / 77760,
+                                  1.0L / 4860,          -1.0L / 2488320,
+                                  -2743.0L / 151559100, 41969.0L / 5486745600,
+                                  -11.0L / 6823440,     47207.0L / 10158317568000};
 
 Extended Horner(const Extended* c, int n, Extended x) {
   Extended s = 0;
@@ -114,8 +122,8 @@ void GammaUniform(Extended x, Extended a, Extended& P, Extended& Q) {
     c0 = 1 / mu - 1 / eta;
     c1 = 1 / (eta * eta * eta) - 1 / (mu * mu * mu) - 1 / (mu * mu) - 1 / (12 * mu);
   }
-  const Extended r = std::exp(-a * halfEta2) / std::sqrt(2 * a * 3.14159265358979323846264338327950288L) *
-                     (c0 + c1 / a);
+  const Extended r =
+      std::exp(-a * halfEta2) / std::sqrt(2 * a * 3.14159265358979323846264338327950288L) * (c0 + c1 / a);
   const Extended z = eta * std::sqrt(a / 2);
   Q = std::erfc(z) / 2 + r;
   P = std::erfc(-z) / 2 - r;
@@ -233,8 +241,8 @@ Extended LnBetaMixed(Extended a, Extended b) {
   const Extended big = std::max(a, b), small = std::min(a, b);
   if (big < 10) return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
   const Extended s = a + b;
-  const Extended rise = (big - 0.5L) * std::log1p(small / big) + small * std::log(s) - small +
-                        detail::StirlingRest(s) - detail::StirlingRest(big);
+  const Extended rise = (big - 0.5L) * std::log1p(small / big) + small * std::log(s) - small + detail::StirlingRest(s) -
+                        detail::StirlingRest(big);
   return std::lgamma(small) - rise;
 }
 
@@ -293,9 +301,7 @@ struct TBetaLogit {
   Extended a, b, s, p;
   bool mirrored;  // p > ½: evaluated as the mirror image
 
-  TBetaLogit(Extended A, Extended B) : a(A), b(B), s(A + B), mirrored(A > B) {
-    p = mirrored ? b / s : a / s;
-  }
+  TBetaLogit(Extended A, Extended B) : a(A), b(B), s(A + B), mirrored(A > B) { p = mirrored ? b / s : a / s; }
   Extended Phi(Extended d) const {
     if (mirrored) d = -d;
     const Extended em1 = std::expm1(d), w = p * em1;
@@ -374,8 +380,7 @@ void IncompleteBetaByQuadrature(Extended x, Extended a, Extended b, Extended& I,
 }
 
 Extended LnBinomX(int32_t n, int32_t k) {
-  return detail::LnGammaX(Extended(n) + 1) - detail::LnGammaX(Extended(k) + 1) -
-         detail::LnGammaX(Extended(n) - k + 1);
+  return detail::LnGammaX(Extended(n) + 1) - detail::LnGammaX(Extended(k) + 1) - detail::LnGammaX(Extended(n) - k + 1);
 }
 
 }  // namespace
@@ -391,14 +396,15 @@ double ErfApprox(double x) {
   const Extended z = std::fabs(Extended(x));
   const Extended t = 1 / (1 + 0.5L * z);
   Extended e =
-      t * std::exp(-z * z - 1.26551223L +
-                   t * (1.00002368L +
-                        t * (0.37409196L +
-                             t * (0.09678418L +
-                                  t * (-0.18628806L +
-                                       t * (0.27886807L +
-                                            t * (-1.13520398L +
-                                                 t * (1.48851587L + t * (-0.82215223L + t * 0.17087277L)))))))));
+      t *
+      std::exp(
+          -z * z - 1.26551223L +
+          t * (1.00002368L +
+               t * (0.37409196L +
+                    t * (0.09678418L +
+                         t * (-0.18628806L +
+                              t * (0.27886807L +
+                                   t * (-1.13520398L + t * (1.48851587L + t * (-0.82215223L + t * 0.17087277L)))))))));
   if (x < 0) e = 2 - e;
   return static_cast<double>(1 - e);
 }

@@ -30,10 +30,10 @@ constexpr double KSTable[20][5] = {
 constexpr double KSAsymptotic[5] = {1.073, 1.138, 1.224, 1.358, 1.628};
 
 // Lilliefors' critical value 1/√(n P1(q) + P2(q)), q = 1 - α, ascending powers of q.
-constexpr double LillieforsP1[7] = {6.32207539843126,  -17.1398870006148, 38.42812675101057, -45.93241384693391,
-                                    7.88697700041829,  29.79317711037858, -18.48090137098585};
-constexpr double LillieforsP2[7] = {12.940399038404,   -53.458334259532,  186.923866119699, -410.582178349305,
-                                    517.377862566267,  -343.581476222384, 92.123451358715};
+constexpr double LillieforsP1[7] = {6.32207539843126, -17.1398870006148, 38.42812675101057, -45.93241384693391,
+                                    7.88697700041829, 29.79317711037858, -18.48090137098585};
+constexpr double LillieforsP2[7] = {12.940399038404,  -53.458334259532,  186.923866119699, -410.582178349305,
+                                    517.377862566267, -343.581476222384, 92.123451358715};
 
 bool ValidLevel(TSignifLevel level) { return level >= Dot20 && level <= Dot01; }
 
@@ -232,9 +232,9 @@ double KSPValue(int32_t n, double D) {
     // n!/n^n by Stirling's series, ln(n!/n^n) = ½ ln(2πn) - n + 1/(12n) - 1/(360n³) (the
     // next term is far below the rounding here), its decimal exponent carried in e.
     const long double N = n;
-    const long double lg = (0.5L * std::log(2 * 3.14159265358979323846264338327950288L * N) + 1 / (12 * N) -
-                            1 / (360 * N * N * N) - N) /
-                           2.30258509299404568401799145468436421L;
+    const long double lg =
+        (0.5L * std::log(2 * 3.14159265358979323846264338327950288L * N) + 1 / (12 * N) - 1 / (360 * N * N * N) - N) /
+        2.30258509299404568401799145468436421L;
     const long double whole = std::floor(lg);
     t *= std::pow(10.0L, lg - whole);
     e += static_cast<int64_t>(whole);
@@ -280,8 +280,8 @@ double LillieforsPValue(int32_t n, double D) {
     n = 100;
   }
   const double m = n + 2.78019;
-  double z = -7.01256 * D * D * m + 2.99587 * D * std::sqrt(m) - 0.122119 + 0.97498 / std::sqrt(static_cast<double>(n)) +
-             1.67997 / n;
+  double z = -7.01256 * D * D * m + 2.99587 * D * std::sqrt(m) - 0.122119 +
+             0.97498 / std::sqrt(static_cast<double>(n)) + 1.67997 / n;
   if (z > 0) z = 0;
   return std::exp(z);
 }

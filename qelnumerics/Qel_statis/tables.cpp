@@ -2,6 +2,8 @@
 // Written by tools/statis_tables/gen_statis_tables.cpp, which computes them from their
 // defining mathematics: edit the generator, not this file.
 #include "qelnumerics/Qel_statis/tables.h"
+// The tables keep their columns as laid out.
+// clang-format off
 
 namespace Qel_statis::detail {
 

@@ -50,9 +50,7 @@ class TVectorOf : public plat::TComponent {
   bool Resize(int32_t NE);
 
   // The element at Ix (1-based); 0 outside 1..NrOfElem.
-  T GetVal(int32_t Ix) const {
-    return Ix >= 1 && Ix <= FNElem ? FVec[static_cast<size_t>(Ix - 1)] : T{0};
-  }
+  T GetVal(int32_t Ix) const { return Ix >= 1 && Ix <= FNElem ? FVec[static_cast<size_t>(Ix - 1)] : T{0}; }
   // Stores Value at Ix, clears IsEmpty and fires; ignored outside 1..NrOfElem.
   void SetVal(int32_t Ix, T Value);
   T Elem(int32_t Ix) const { return GetVal(Ix); }
@@ -150,8 +148,7 @@ class TVectorOf : public plat::TComponent {
   // The same corrected for sample size.
   void SkewKurtSample(int32_t LowElem, int32_t HighElem, double& Skewness, double& Kurtosis) const;
   // The worker of both; NumData gets the range length.
-  void SkewKurtIntern(int32_t LowElem, int32_t HighElem, double& Skewness, double& Kurtosis,
-                      int32_t& NumData) const;
+  void SkewKurtIntern(int32_t LowElem, int32_t HighElem, double& Skewness, double& Kurtosis, int32_t& NumData) const;
 
   // ---- Two vectors ----
 

@@ -108,8 +108,8 @@ void SkewKurtOf(std::span<const T> x, double& Skewness, double& Kurtosis) {
 inline void SampleSkewKurt(double g1, double g2, int64_t n, double& Skewness, double& Kurtosis) {
   const double dn = static_cast<double>(n);
   Skewness = g1 * dn * dn / (dn - 1) / (dn - 2);
-  Kurtosis = (g2 + 3) * dn * dn * (dn + 1) / (dn - 1) / (dn - 2) / (dn - 3) -
-             3 * (dn - 1) * (dn - 1) / (dn - 2) / (dn - 3);
+  Kurtosis =
+      (g2 + 3) * dn * dn * (dn + 1) / (dn - 1) / (dn - 2) / (dn - 3) - 3 * (dn - 1) * (dn - 1) / (dn - 2) / (dn - 3);
 }
 
 // Pearson correlation of a run of pairs (2 or more; the pairs are summed by the caller so

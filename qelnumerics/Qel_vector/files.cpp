@@ -234,8 +234,7 @@ void SkipASCName(TextFile& F) {
 }
 
 template <typename T, typename TFormat>
-int32_t ExportAsASCT(const TVectorOf<T>& Vec, const std::string& FName, const std::string& Comment,
-                     TFormat&& Format) {
+int32_t ExportAsASCT(const TVectorOf<T>& Vec, const std::string& FName, const std::string& Comment, TFormat&& Format) {
   TextFile F;
   AssignFile(F, FName);
   try {
@@ -262,7 +261,8 @@ int32_t ImportASCT(TVectorOf<T>& Vec, const std::string& FName, std::string& Com
   if (!FileExists(FName)) return -8;
   Integer cols = 0, rows = 0;
   bool rowAttrib = false, colNames = false, rowNames = false, nomVars = false;
-  const Integer header = Qel_filesys::ReadHeaderOfASC(FName, Comment, cols, rows, rowAttrib, colNames, rowNames, nomVars);
+  const Integer header =
+      Qel_filesys::ReadHeaderOfASC(FName, Comment, cols, rows, rowAttrib, colNames, rowNames, nomVars);
   if (cols > 1) return -7;
   if (header != 0) return header;
 
@@ -364,9 +364,7 @@ int32_t TVector::ExportAsASC(const std::string& FName, int32_t Precision, const 
   return ExportAsASCT(*this, FName, Comment, [Precision](double x) { return ASCNumberText(x, Precision); });
 }
 
-int32_t TVector::ImportASC(const std::string& FName, std::string& Comment) {
-  return ImportASCT(*this, FName, Comment);
-}
+int32_t TVector::ImportASC(const std::string& FName, std::string& Comment) { return ImportASCT(*this, FName, Comment); }
 
 bool TVector::StoreOnFile(int32_t FirstElem, int32_t LastElem, int32_t Precision, const std::string& FileName) const {
   if (Precision > 20) Precision = 20;

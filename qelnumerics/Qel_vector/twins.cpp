@@ -204,8 +204,7 @@ void TVectorOf<T>::Clone(const TVectorOf* VecSource) {
 }
 
 template <typename T>
-void TVectorOf<T>::CopyFrom(const TVectorOf* VecSource, int32_t SourceElemLo, int32_t SourceElemHi,
-                            int32_t DestElem) {
+void TVectorOf<T>::CopyFrom(const TVectorOf* VecSource, int32_t SourceElemLo, int32_t SourceElemHi, int32_t DestElem) {
   RequireVector(VecSource, "CopyFrom");
   const int32_t n = VecSource->FNElem;
   int32_t lo = std::clamp(SourceElemLo, 1, n);
@@ -389,7 +388,8 @@ double TVectorOf<T>::PearsonCorrCoeff(const TVectorOf* OtherVec) const {
   RequireVector(OtherVec, "PearsonCorrCoeff");
   if (OtherVec->FNElem != FNElem || FNElem < 2) return 0;
   qelnumerics_internal::TShiftedPairSums sums;
-  for (size_t i = 0; i < FVec.size(); ++i) sums.Add(static_cast<double>(FVec[i]), static_cast<double>(OtherVec->FVec[i]));
+  for (size_t i = 0; i < FVec.size(); ++i)
+    sums.Add(static_cast<double>(FVec[i]), static_cast<double>(OtherVec->FVec[i]));
   return PearsonFromSums(sums);
 }
 
@@ -418,8 +418,8 @@ void TVectorOf<T>::SortElems(bool Ascending, int32_t RangeFirst, int32_t RangeLa
     RangeLast = std::clamp(RangeLast, 1, FNElem);
   }
   if (RangeLast <= RangeFirst) return;
-  const std::span<T> r = std::span<T>(FVec).subspan(static_cast<size_t>(RangeFirst - 1),
-                                                    static_cast<size_t>(RangeLast - RangeFirst + 1));
+  const std::span<T> r =
+      std::span<T>(FVec).subspan(static_cast<size_t>(RangeFirst - 1), static_cast<size_t>(RangeLast - RangeFirst + 1));
   if (OnSortExchange)
     CombSort(r, Ascending, [this, RangeFirst](size_t i, size_t j) {
       SortExchange(0, RangeFirst + static_cast<int32_t>(i), RangeFirst + static_cast<int32_t>(j), 0, 0);

@@ -16,7 +16,7 @@ constexpr int32_t kMaxPoints = 1 << 23;
 constexpr long double kDaub2[] = {0.7071067811865476L, 0.7071067811865476L};
 constexpr long double kDaub4[] = {0.48296291314453416L, 0.8365163037378079L, 0.2241438680420134L,
                                   -0.12940952255126037L};
-constexpr long double kDaub6[] = {0.33267055295008263L, 0.8068915093110925L,  0.45987750211849154L,
+constexpr long double kDaub6[] = {0.33267055295008263L,  0.8068915093110925L,   0.45987750211849154L,
                                   -0.13501102001025458L, -0.08544127388202666L, 0.03522629188570953L};
 
 }  // namespace
@@ -45,9 +45,15 @@ void TWavelet1D::SetNumData(int32_t n) {
 void TWavelet1D::SetOrder(int32_t K) {
   const long double* h = nullptr;
   switch (K) {
-    case 1: h = kDaub2; break;
-    case 2: h = kDaub4; break;
-    case 3: h = kDaub6; break;
+    case 1:
+      h = kDaub2;
+      break;
+    case 2:
+      h = kDaub4;
+      break;
+    case 3:
+      h = kDaub6;
+      break;
     default:
       throw EQELWaveletError(ComponentMessage(Name(), "invalid order of Daubechies wavelet family"));
   }

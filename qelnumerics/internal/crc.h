@@ -33,8 +33,8 @@ class TDataCRC {
   void Add(T Value) {
     const TBits bits = std::bit_cast<TBits>(Value);
     for (size_t k = 0; k < sizeof(T); ++k)
-      FLanes[k] = static_cast<uint32_t>(Qel_dstruct::CalcNextCRC32(static_cast<uint8_t>(bits >> (8 * k)),
-                                                                   static_cast<int32_t>(FLanes[k])));
+      FLanes[k] = static_cast<uint32_t>(
+          Qel_dstruct::CalcNextCRC32(static_cast<uint8_t>(bits >> (8 * k)), static_cast<int32_t>(FLanes[k])));
   }
 
   // The checksum text of the values fed so far.

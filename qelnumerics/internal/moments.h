@@ -81,7 +81,7 @@ struct TShiftedSums {
 struct TShiftedPairSums {
   int64_t n = 0;
   double ShiftX = 0, ShiftY = 0;
-  double SumX = 0, SumY = 0;                 // plain sums
+  double SumX = 0, SumY = 0;                         // plain sums
   double Sx = 0, Sy = 0, Sxx = 0, Syy = 0, Sxy = 0;  // shifted sums
 
   void Add(double x, double y) {

@@ -67,7 +67,7 @@ class TPool {
   // takes the lock to dequeue one, so that the workers watching the queue do not all crowd
   // the lock at once.
   std::atomic<size_t> FUnclaimed{0};
-  std::atomic<int> FWatching{0};   // workers watching the queue
+  std::atomic<int> FWatching{0};  // workers watching the queue
   const int FWatchLimit = std::max(plat::CPUCount() - 1, 0);
   std::vector<std::thread> FThreads;
   int FIdle = 0;  // workers without a job, queued jobs counted off

@@ -65,8 +65,8 @@ constexpr int32_t CholGroup = 8;
 // repeated calls of everyday sizes (a 1000 x 1000 inversion, the covariances of 50 columns
 // of 1e5 rows) do not fault fresh pages in, which costs more than the work on some systems
 // (on a loaded virtual machine, ten times the work of that covariance); a block that would
-// pass the limit is given back when it is released. A block already in use on the thread (a kernel called from a progress handler)
-// gives way to a fresh one. Throws std::bad_alloc.
+// pass the limit is given back when it is released. A block already in use on the thread (a kernel called from a
+// progress handler) gives way to a fresh one. Throws std::bad_alloc.
 constexpr size_t KeptScratchLimit = size_t{64} << 20;
 
 class TScratch {

@@ -164,8 +164,7 @@ inline void TransposeT(typename TVec<W>::type* v) {
 // depths of W lanes are read at once and turned in registers. With Partial only the first
 // have lanes are read (and summed); the others are packed as 0.
 template <int W, int NR, bool Shifted, bool Summed, bool Partial = false>
-void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums,
-               size_t have = NR) {
+void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums, size_t have = NR) {
   typedef typename TVec<W>::type vt;
   // Each lane's source is asked for this many depths (a few lines) ahead: the lanes are as
   // many separate streams, more than the processor follows on its own.
@@ -336,15 +335,17 @@ bool GemmRowsAnyT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A,
 // row i at NR * i), so that one pack serves any range of depths. Negate subtracts every
 // term (c -= a b). ap holds MC * KC doubles.
 template <int W, int NR, int RV>
-void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
-                 const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
+void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs, const double* P,
+                 int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
   constexpr int MR = RV * W;
   if (m <= 0 || p <= 0 || k1 <= k0) return;
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t colTiles = (p + NR - 1) / NR;
   // Rows of A that lie side by side, 16, 32, 48, 64 or 96 to a step, are read where they are.
   if (ars == 1 && static_cast<size_t>(m) == acs) {
-    const auto inPlace = [&]<int AS>() { return GemmRowsAnyT<W, NR, RV, AS>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate); };
+    const auto inPlace = [&]<int AS>() {
+      return GemmRowsAnyT<W, NR, RV, AS>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+    };
     if (m == 16 && inPlace.template operator()<16>()) return;
     if (m == 32 && inPlace.template operator()<32>()) return;
     if (m == 48 && inPlace.template operator()<48>()) return;
@@ -376,8 +377,8 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
 
 // CrossPack (tiles.h): tiles t0 .. t1 - 1 of NR columns each.
 template <int W, int NR>
-void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
-                const double* Shift, double* Sums) {
+void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P, const double* Shift,
+                double* Sums) {
   const double* src[NR];
   double shift[NR];
   for (size_t t = t0; t < t1; ++t) {
@@ -422,7 +423,7 @@ void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, in
       const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
       const int32_t nr = MinI(NR, j1 - NR * t);
       for (int32_t u = 0; u < rowTiles; ++u) {
-        const int32_t r = c0 + MR * u;  // first column of the row tile
+        const int32_t r = c0 + MR * u;   // first column of the row tile
         if (r > NR * t + NR - 1) break;  // this tile and the next lie below the diagonal
         // The vectors of rows past the last one are not read (MicroT narrows the tile), and
         // may lie past the pack: they are not formed.
@@ -478,9 +479,11 @@ void PackedDotsT(const double* x, const double* P, size_t len, size_t panels, do
   size_t t = 0;
   for (; t + PP <= panels; t += PP) DotsBlockT<W, PP>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
   if (PP > 4)
-    for (; t + 4 <= panels; t += 4) DotsBlockT<W, (PP > 4 ? 4 : 1)>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
+    for (; t + 4 <= panels; t += 4)
+      DotsBlockT<W, (PP > 4 ? 4 : 1)>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
   if (PP > 2)
-    for (; t + 2 <= panels; t += 2) DotsBlockT<W, (PP > 2 ? 2 : 1)>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
+    for (; t + 2 <= panels; t += 2)
+      DotsBlockT<W, (PP > 2 ? 2 : 1)>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
   for (; t < panels; ++t) DotsBlockT<W, 1>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
 }
 

@@ -79,7 +79,7 @@ TEST(Grid, CellRectsAndHitTestsFollowWidthsHeightsAndScrolling) {
   EXPECT_EQ(g.CellRect(1, 1), (TRect{0, 0, 0, 0}));
   EXPECT_EQ(g.CellRect(3, 1).Left, 65);
   EXPECT_EQ(g.CellRect(0, 1).Left, 0);  // fixed columns stay
-  g.SetLeftCol(99);  // columns 6 and 7 fill the 185 pixels right of the fixed column
+  g.SetLeftCol(99);                     // columns 6 and 7 fill the 185 pixels right of the fixed column
   EXPECT_EQ(g.LeftCol(), 6);
   g.SetLeftCol(-5);
   EXPECT_EQ(g.LeftCol(), 1);
@@ -121,9 +121,9 @@ TEST(Grid, KeysMoveTheCurrentCellAndSpreadTheSelection) {
     TGridRect sel;
   };
   const Step steps[] = {
-      {VK_RIGHT, false, 2, 1, {2, 1, 2, 1}}, {VK_DOWN, true, 2, 2, {2, 1, 2, 2}},  {VK_RIGHT, true, 3, 2, {2, 1, 3, 2}},
-      {VK_LEFT, false, 2, 2, {2, 2, 2, 2}},  {VK_UP, false, 2, 1, {2, 1, 2, 1}},   {VK_UP, false, 2, 1, {2, 1, 2, 1}},
-      {VK_END, false, 4, 1, {4, 1, 4, 1}},   {VK_TAB, false, 1, 2, {1, 2, 1, 2}},  {VK_HOME, false, 1, 2, {1, 2, 1, 2}},
+      {VK_RIGHT, false, 2, 1, {2, 1, 2, 1}}, {VK_DOWN, true, 2, 2, {2, 1, 2, 2}}, {VK_RIGHT, true, 3, 2, {2, 1, 3, 2}},
+      {VK_LEFT, false, 2, 2, {2, 2, 2, 2}},  {VK_UP, false, 2, 1, {2, 1, 2, 1}},  {VK_UP, false, 2, 1, {2, 1, 2, 1}},
+      {VK_END, false, 4, 1, {4, 1, 4, 1}},   {VK_TAB, false, 1, 2, {1, 2, 1, 2}}, {VK_HOME, false, 1, 2, {1, 2, 1, 2}},
       {VK_NEXT, false, 1, 5, {1, 5, 1, 5}},
   };
   for (const Step& s : steps) {
@@ -174,7 +174,7 @@ TEST(Grid, PaintingGivesEachCellItsDrawStateAndColours) {
   EXPECT_EQ(d.Pixel(10, 10), ColorToRGB(clYellow));
   EXPECT_EQ(d.Pixel(80, 35), ColorToRGB(clHighlight));
   EXPECT_EQ(d.Pixel(210, 85), ColorToRGB(clWindow));
-  EXPECT_EQ(d.Pixel(64, 35), ColorToRGB(clBlack));   // fixed vertical line
+  EXPECT_EQ(d.Pixel(64, 35), ColorToRGB(clBlack));    // fixed vertical line
   EXPECT_EQ(d.Pixel(210, 74), ColorToRGB(clSilver));  // a line between scrollable cells
 }
 

@@ -30,8 +30,10 @@ class TSwatch : public TGraphicControl {
   void Paint() override {
     ++Paints;
     Canvas()->Brush()->SetColor(Ink);
-    if (Filled) Canvas()->FillRect(ClientRect());
-    else Canvas()->FrameRect(ClientRect());
+    if (Filled)
+      Canvas()->FillRect(ClientRect());
+    else
+      Canvas()->FrameRect(ClientRect());
   }
 };
 

@@ -89,7 +89,7 @@ TEST(MouseRouting, HitTestPicksTheDeepestVisibleEnabledControlOnTop) {
   EXPECT_EQ(form.ControlAtPos({5, 5}), &form);
   EXPECT_EQ(form.ControlAtPos({15, 15}), win);
   EXPECT_EQ(form.ControlAtPos({35, 35}), under);
-  EXPECT_EQ(form.ControlAtPos({45, 45}), top);   // later graphic control lies above
+  EXPECT_EQ(form.ControlAtPos({45, 45}), top);  // later graphic control lies above
   EXPECT_EQ(form.ControlAtPos({55, 55}), panel);
   top->SetEnabled(false);
   EXPECT_EQ(form.ControlAtPos({45, 45}), under);

@@ -26,18 +26,18 @@ namespace {
 // Exposes where the edit shows its caret.
 class TProbeEdit : public TEdit {
  public:
-  using TEdit::TEdit;
   using TCustomEdit::CaretIndex;
   using TCustomEdit::CaretPoint;
   using TCustomEdit::LineHeight;
+  using TEdit::TEdit;
 };
 
 class TProbeMemo : public TMemo {
  public:
-  using TMemo::TMemo;
   using TCustomEdit::CaretIndex;
   using TCustomEdit::CaretPoint;
   using TCustomEdit::LineHeight;
+  using TMemo::TMemo;
 };
 
 struct TEditForm {
@@ -96,20 +96,46 @@ TEST(TextEditing, CaretAndDeletionStepByWholeCharacters) {
   };
   const std::vector<Case> cases = {
       {"ASCII", "ab c", false, {0, 1, 2, 3, 4}},
-      {"two-byte letters", "Gr\xC3\xBC\xC3\x9F" "e", false, {0, 1, 2, 4, 6, 7}},
+      {"two-byte letters",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       false,
+       {0, 1, 2, 4, 6, 7}},
       {"three-byte sign", "\xE2\x88\x91x", false, {0, 3, 4}},
-      {"four-byte emoji", "a\xF0\x9F\x98\x80" "b", false, {0, 1, 5, 6}},
+      {"four-byte emoji",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       false,
+       {0, 1, 5, 6}},
       {"combining mark stays with its letter", "e\xCC\x81x", false, {0, 3, 4}},
-      {"two marks on one letter", "a\xCC\x81\xCC\xA7" "b", false, {0, 5, 6}},
-      {"a mark at the start stands alone", "\xCC\x81" "a", false, {0, 2, 3}},
-      {"stray and cut bytes are one each", "a\xBC\xC3" "b", false, {0, 1, 2, 3, 4}},
+      {"two marks on one letter",
+       "a\xCC\x81\xCC\xA7"
+       "b",
+       false,
+       {0, 5, 6}},
+      {"a mark at the start stands alone",
+       "\xCC\x81"
+       "a",
+       false,
+       {0, 2, 3}},
+      {"stray and cut bytes are one each",
+       "a\xBC\xC3"
+       "b",
+       false,
+       {0, 1, 2, 3, 4}},
       {"CR LF is one", "a\r\n\xC3\xA9", true, {0, 1, 3, 5}},
       {"a mark after a line end stands alone", "x\n\xCC\x81", true, {0, 1, 2, 4}},
       {"a skin tone stays with its emoji", "x\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", false, {0, 1, 9}},
       {"emoji joined by ZWJ are one", "x\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", false, {0, 1, 12}},
       {"a flag is one, two flags are two",
-       "x\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", false, {0, 1, 9, 17}},
-      {"Hangul jamo make one syllable", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "a", false, {0, 9, 10}},
+       "x\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",
+       false,
+       {0, 1, 9, 17}},
+      {"Hangul jamo make one syllable",
+       "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
+       "a",
+       false,
+       {0, 9, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -160,12 +186,21 @@ TEST(TextEditing, TypingChangesTheTextOncePerWholeCharacter) {
   TEditForm f;
   THostDriver host(&f.form);
   f.edit->SetFocus();
-  host.Type("Gr\xC3\xBC\xC3\x9F" "e \xE2\x88\x91");
-  EXPECT_EQ(f.changes, (std::vector<std::string>{"G", "Gr", "Gr\xC3\xBC", "Gr\xC3\xBC\xC3\x9F", "Gr\xC3\xBC\xC3\x9F" "e",
-                                                  "Gr\xC3\xBC\xC3\x9F" "e ", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x88\x91"}));
+  host.Type(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x88\x91");
+  EXPECT_EQ(f.changes, (std::vector<std::string>{"G", "Gr", "Gr\xC3\xBC", "Gr\xC3\xBC\xC3\x9F",
+                                                 "Gr\xC3\xBC\xC3\x9F"
+                                                 "e",
+                                                 "Gr\xC3\xBC\xC3\x9F"
+                                                 "e ",
+                                                 "Gr\xC3\xBC\xC3\x9F"
+                                                 "e \xE2\x88\x91"}));
   // Backspace takes the whole sign.
   host.Press(VK_BACK, 8);
-  EXPECT_EQ(f.edit->Text(), "Gr\xC3\xBC\xC3\x9F" "e ");
+  EXPECT_EQ(f.edit->Text(),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e ");
 
   struct Case {
     const char* Name;
@@ -174,7 +209,10 @@ TEST(TextEditing, TypingChangesTheTextOncePerWholeCharacter) {
   };
   const std::vector<Case> cases = {
       {"a lone continuation byte", "\xBC", ""},
-      {"a lead byte cut by an ASCII letter", "\xC3" "a", "a"},
+      {"a lead byte cut by an ASCII letter",
+       "\xC3"
+       "a",
+       "a"},
       {"a lead byte cut by another character", "\xE2\x88\xC3\xA9", "\xC3\xA9"},
       {"an overlong form", "\xC0\xAF", ""},
       {"an encoded surrogate", "\xED\xA0\x80", ""},
@@ -248,7 +286,9 @@ TEST(TextEditing, SelectionsHoldWholeCharacters) {
 TEST(TextEditing, WordsForCtrlArrowsAndDoubleClick) {
   TEditForm f;
   // "Grüße, Welt  ∑x"
-  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e, Welt  \xE2\x88\x91x";
+  const std::string text =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e, Welt  \xE2\x88\x91x";
   f.edit->SetText(text);
   THostDriver host(&f.form);
   f.edit->SetFocus();
@@ -272,14 +312,22 @@ TEST(TextEditing, WordsForCtrlArrowsAndDoubleClick) {
   host.KeyDown(VK_SHIFT);
   With(host, VK_CONTROL, VK_RIGHT, 2);
   host.KeyUp(VK_SHIFT);
-  EXPECT_EQ(f.edit->SelText(), "Gr\xC3\xBC\xC3\x9F" "e, ");
+  EXPECT_EQ(f.edit->SelText(),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e, ");
 
   struct Case {
     Integer At;  // the character double-clicked
     std::string Selected;
   };
-  const std::vector<Case> cases = {
-      {2, "Gr\xC3\xBC\xC3\x9F" "e"}, {comma, ","}, {welt + 1, "Welt"}, {welt + 4, "  "}, {sum, "\xE2\x88\x91"}, {end - 1, "x"}};
+  const std::vector<Case> cases = {{2,
+                                    "Gr\xC3\xBC\xC3\x9F"
+                                    "e"},
+                                   {comma, ","},
+                                   {welt + 1, "Welt"},
+                                   {welt + 4, "  "},
+                                   {sum, "\xE2\x88\x91"},
+                                   {end - 1, "x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Selected);
     const Integer x = f.edit->Left() + f.edit->CaretPoint(c.At).X + 2;
@@ -328,9 +376,7 @@ TEST(TextEditing, CtrlZUndoesOneStep) {
          h.Type("2");
        },
        "hello world21", "hello world1"},
-      {"Backspace",
-       [](THostDriver& h, TProbeEdit*) { h.Press(VK_BACK, 8); },
-       "hello worl", "hello world"},
+      {"Backspace", [](THostDriver& h, TProbeEdit*) { h.Press(VK_BACK, 8); }, "hello worl", "hello world"},
       {"Shift+Delete",
        [](THostDriver& h, TProbeEdit* e) {
          e->SetSelStart(0);
@@ -378,20 +424,28 @@ TEST(TextEditing, InsertAndDeleteClipboardKeys) {
   TEditForm f;
   THostDriver host(&f.form);
   f.edit->SetFocus();
-  f.edit->SetText("a\xE2\x88\x91" "b");
+  f.edit->SetText(
+      "a\xE2\x88\x91"
+      "b");
   f.edit->SetSelStart(1);
   f.edit->SetSelLength(3);
   With(host, VK_CONTROL, VK_INSERT);
   EXPECT_EQ(Clipboard()->AsText(), "\xE2\x88\x91");
-  EXPECT_EQ(f.edit->Text(), "a\xE2\x88\x91" "b");
+  EXPECT_EQ(f.edit->Text(),
+            "a\xE2\x88\x91"
+            "b");
   With(host, VK_SHIFT, VK_DELETE);
   EXPECT_EQ(f.edit->Text(), "ab");
   With(host, VK_SHIFT, VK_INSERT);
   With(host, VK_SHIFT, VK_INSERT);
-  EXPECT_EQ(f.edit->Text(), "a\xE2\x88\x91\xE2\x88\x91" "b");
+  EXPECT_EQ(f.edit->Text(),
+            "a\xE2\x88\x91\xE2\x88\x91"
+            "b");
   // Shift+Delete without a selection deletes nothing.
   With(host, VK_SHIFT, VK_DELETE);
-  EXPECT_EQ(f.edit->Text(), "a\xE2\x88\x91\xE2\x88\x91" "b");
+  EXPECT_EQ(f.edit->Text(),
+            "a\xE2\x88\x91\xE2\x88\x91"
+            "b");
 
   f.edit->SetPasswordChar('*');
   Clipboard()->SetAsText("kept");
@@ -399,7 +453,9 @@ TEST(TextEditing, InsertAndDeleteClipboardKeys) {
   With(host, VK_CONTROL, VK_INSERT);
   With(host, VK_SHIFT, VK_DELETE);
   EXPECT_EQ(Clipboard()->AsText(), "kept");
-  EXPECT_EQ(f.edit->Text(), "a\xE2\x88\x91\xE2\x88\x91" "b");
+  EXPECT_EQ(f.edit->Text(),
+            "a\xE2\x88\x91\xE2\x88\x91"
+            "b");
 }
 
 // The clipboard may hold any bytes (another program's, on the host); a paste takes only
@@ -415,15 +471,32 @@ TEST(TextEditing, PasteDropsBytesThatMakeNoCharacter) {
     std::string IntoMemo;
   };
   const std::vector<Case> cases = {
-      {"stray bytes and a cut character", "ab\xFF\xFE\xC3" "cd", "abcd", "abcd"},
+      {"stray bytes and a cut character",
+       "ab\xFF\xFE\xC3"
+       "cd",
+       "abcd", "abcd"},
       {"a lone continuation byte", "\xBC", "", ""},
       {"a character cut at the end", "x\xE2\x88", "x", "x"},
-      {"an overlong form", "\xC0\xAF" "a", "a", "a"},
-      {"an encoded surrogate", "\xED\xA0\x80" "a", "a", "a"},
+      {"an overlong form",
+       "\xC0\xAF"
+       "a",
+       "a", "a"},
+      {"an encoded surrogate",
+       "\xED\xA0\x80"
+       "a",
+       "a", "a"},
       {"beyond the code space", "\xF4\x90\x80\x80", "", ""},
-      {"whole characters", "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80",
-       "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80"},
-      {"line ends between stray bytes", "a\xC3\nb\r\n\xFF" "c", "a", "a\nb\r\nc"},
+      {"whole characters",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80"},
+      {"line ends between stray bytes",
+       "a\xC3\nb\r\n\xFF"
+       "c",
+       "a", "a\nb\r\nc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -445,7 +518,9 @@ TEST(TextEditing, PasteDropsBytesThatMakeNoCharacter) {
     std::string bytes;
     for (int n = static_cast<int>(random() % 12); n > 0; --n) {
       const unsigned pick = random() % 4;
-      const unsigned b = pick == 0 ? 0x20 + random() % 0x5F : pick == 1 ? 0x80 + random() % 0x40 : 0xC0 + random() % 0x40;
+      const unsigned b = pick == 0   ? 0x20 + random() % 0x5F
+                         : pick == 1 ? 0x80 + random() % 0x40
+                                     : 0xC0 + random() % 0x40;
       bytes += static_cast<char>(b);
     }
     // Moving the focus drops what the round before left half typed.
@@ -494,7 +569,9 @@ TEST(TextEditing, EditAndMemoKeepTheCaretInView) {
     host.Press(VK_RETURN, '\r');
   }
   host.Type("last");
-  f.edit->SetText("Gr\xC3\xBC\xC3\x9F" "e \xE2\x88\x91 and a text that runs past the edge");
+  f.edit->SetText(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x88\x91 and a text that runs past the edge");
   f.edit->SetFocus();
   f.edit->SetSelStart(2);
   f.edit->SetSelLength(4);
@@ -531,22 +608,33 @@ TEST(TextEditing, ComboBoxEditPartEditsAsAnEdit) {
   auto* combo = new TComboBox(&form);
   combo->SetParent(&form);
   combo->SetBounds(10, 10, 145, 21);
-  for (const char* s : {"red", "Gr\xC3\xBC\xC3\x9F" "e"}) combo->Items()->Add(s);
+  for (const char* s : {"red",
+                        "Gr\xC3\xBC\xC3\x9F"
+                        "e"})
+    combo->Items()->Add(s);
   std::vector<std::string> changes;
   combo->OnChange = [&](TObject*) { changes.push_back(combo->Text()); };
   THostDriver host(&form);
   combo->SetFocus();
-  host.Type("Gr\xC3\xBC\xC3\x9F" "e");
-  EXPECT_EQ(changes, (std::vector<std::string>{"G", "Gr", "Gr\xC3\xBC", "Gr\xC3\xBC\xC3\x9F", "Gr\xC3\xBC\xC3\x9F" "e"}));
+  host.Type(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e");
+  EXPECT_EQ(changes, (std::vector<std::string>{"G", "Gr", "Gr\xC3\xBC", "Gr\xC3\xBC\xC3\x9F",
+                                               "Gr\xC3\xBC\xC3\x9F"
+                                               "e"}));
   EXPECT_EQ(combo->ItemIndex(), 1);
   host.Press(VK_LEFT);
   host.Press(VK_LEFT);
   host.Type("x");
-  EXPECT_EQ(combo->Text(), "Gr\xC3\xBCx\xC3\x9F" "e");
+  EXPECT_EQ(combo->Text(),
+            "Gr\xC3\xBCx\xC3\x9F"
+            "e");
   EXPECT_EQ(combo->ItemIndex(), -1);
   host.Press(VK_BACK, 8);
   host.Press(VK_BACK, 8);
-  EXPECT_EQ(combo->Text(), "Gr\xC3\x9F" "e");
+  EXPECT_EQ(combo->Text(),
+            "Gr\xC3\x9F"
+            "e");
   host.Press(VK_DELETE);
   EXPECT_EQ(combo->Text(), "Gre");
   // Home and End move the caret; they choose no item.
@@ -567,7 +655,9 @@ TEST(TextEditing, ComboBoxEditPartEditsAsAnEdit) {
   EXPECT_EQ(combo->Text(), "(\xE2\x88\x91Gre");
   host.DoubleClick(60, 20);  // right of the text: the last word
   host.Type("ed");
-  EXPECT_EQ(combo->Text(), "(\xE2\x88\x91" "ed");
+  EXPECT_EQ(combo->Text(),
+            "(\xE2\x88\x91"
+            "ed");
   for (const std::string& c : changes) EXPECT_TRUE(ValidUtf8(c)) << c;
   // Up and Down still choose items.
   host.Press(VK_DOWN);
@@ -601,7 +691,9 @@ TEST(TextEditing, GridInplaceEditorEditsWholeCharacters) {
   host.KeyUp(VK_SHIFT);
   EXPECT_EQ(e->SelLength(), 3);
   host.Type("e");
-  EXPECT_EQ(e->Text(), "\xC3\xBC" "e");
+  EXPECT_EQ(e->Text(),
+            "\xC3\xBC"
+            "e");
   host.Press(VK_HOME);
   host.Press(VK_DELETE);
   EXPECT_EQ(e->Text(), "e");
@@ -631,12 +723,15 @@ TEST(TextEditing, CaretStopsAreUnicodesGraphemeBoundaries) {
     std::vector<Integer> stops;
     bool encodable = true;
     for (std::string w; words >> w;) {
-      if (w == divide) stops.push_back(static_cast<Integer>(text.size()));
+      if (w == divide)
+        stops.push_back(static_cast<Integer>(text.size()));
       else if (w != keep) {
         const char32_t cp = static_cast<char32_t>(std::stoul(w, nullptr, 16));
         // Surrogates have no UTF-8 form.
-        if (cp >= 0xD800 && cp <= 0xDFFF) encodable = false;
-        else text += Utf8(cp);
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+          encodable = false;
+        else
+          text += Utf8(cp);
       }
     }
     if (!encodable) continue;
@@ -762,10 +857,27 @@ TEST(TextEditing, PositionsFromTheProgramAreClampedIntoTheText) {
 TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
   // Pieces that join with their neighbours in many ways: marks, joiners, modifiers,
   // regional indicators, jamo, spacing marks, prepended signs, line ends, stray bytes.
-  const std::vector<std::string> pieces = {
-      "a", "e", " ", ",", "\xCC\x81", "\xE2\x80\x8D", "\xF0\x9F\x91\xA9", "\xF0\x9F\x92\xBB", "\xF0\x9F\x8F\xBD",
-      "\xF0\x9F\x87\xA9", "\xF0\x9F\x87\xAA", "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8", "\xE0\xA4\x83",
-      "\xD8\x80", "\xEF\xB8\x8F", "\r", "\n", "\r\n", "\xBC"};
+  const std::vector<std::string> pieces = {"a",
+                                           "e",
+                                           " ",
+                                           ",",
+                                           "\xCC\x81",
+                                           "\xE2\x80\x8D",
+                                           "\xF0\x9F\x91\xA9",
+                                           "\xF0\x9F\x92\xBB",
+                                           "\xF0\x9F\x8F\xBD",
+                                           "\xF0\x9F\x87\xA9",
+                                           "\xF0\x9F\x87\xAA",
+                                           "\xE1\x84\x80",
+                                           "\xE1\x85\xA1",
+                                           "\xE1\x86\xA8",
+                                           "\xE0\xA4\x83",
+                                           "\xD8\x80",
+                                           "\xEF\xB8\x8F",
+                                           "\r",
+                                           "\n",
+                                           "\r\n",
+                                           "\xBC"};
   const std::vector<Word> keys = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_DELETE, VK_UP, VK_DOWN};
   std::mt19937 random(75);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
@@ -784,17 +896,25 @@ TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
       const Integer n = static_cast<Integer>(e->Text().size());
       std::string what;
       switch (pick(9)) {
-        case 0: what = piece(); host.Type(what); break;
+        case 0:
+          what = piece();
+          host.Type(what);
+          break;
         case 1: {
           const Word key = keys[pick(keys.size())];
           const Word held[] = {0, VK_SHIFT, VK_CONTROL};
           const Word mod = held[pick(3)];
           what = "key " + std::to_string(key) + " with " + std::to_string(mod);
-          if (mod) With(host, mod, key);
-          else host.Press(key);
+          if (mod)
+            With(host, mod, key);
+          else
+            host.Press(key);
           break;
         }
-        case 2: what = "Backspace"; host.Press(VK_BACK, 8); break;
+        case 2:
+          what = "Backspace";
+          host.Press(VK_BACK, 8);
+          break;
         case 3: {
           const Integer values[] = {INT_MIN, -1, 0, n / 2, n + 1, INT_MAX, static_cast<Integer>(pick(n + 1))};
           const Integer v = values[pick(7)];
@@ -809,9 +929,19 @@ TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
           e->SetSelLength(v);
           break;
         }
-        case 5: what = piece(); e->SetSelText(what); break;
-        case 6: what = piece(); Clipboard()->SetAsText(what); With(host, VK_CONTROL, 'V'); break;
-        case 7: what = "Ctrl+Z"; With(host, VK_CONTROL, 'Z'); break;
+        case 5:
+          what = piece();
+          e->SetSelText(what);
+          break;
+        case 6:
+          what = piece();
+          Clipboard()->SetAsText(what);
+          With(host, VK_CONTROL, 'V');
+          break;
+        case 7:
+          what = "Ctrl+Z";
+          With(host, VK_CONTROL, 'Z');
+          break;
         default: {
           const Integer x = static_cast<Integer>(pick(static_cast<size_t>(e->Width())));
           const Integer y = static_cast<Integer>(pick(static_cast<size_t>(e->Height())));
@@ -824,7 +954,8 @@ TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
       const std::vector<Integer> stops = ctl::ClusterStops(t, 0, static_cast<Integer>(t.size()));
       auto isStop = [&](Integer p) { return std::binary_search(stops.begin(), stops.end(), p); };
       const Integer a = e->SelStart(), b = a + e->SelLength();
-      if (!(isStop(a) && isStop(b) && e->SelLength() >= 0 && isStop(e == f.edit ? f.edit->CaretIndex() : f.memo->CaretIndex()))) {
+      if (!(isStop(a) && isStop(b) && e->SelLength() >= 0 &&
+            isStop(e == f.edit ? f.edit->CaretIndex() : f.memo->CaretIndex()))) {
         ADD_FAILURE() << "program " << program << " step " << step << " (" << what << "): selection " << a << ".." << b
                       << " in a text of " << t.size() << " bytes";
         return;

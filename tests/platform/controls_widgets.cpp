@@ -110,7 +110,7 @@ TEST(Edit, TheMousePlacesTheCaretAndDragsASelection) {
   EXPECT_TRUE(f.edit->Focused());
   EXPECT_EQ(f.edit->SelStart(), 10);
   EXPECT_EQ(f.edit->SelLength(), 0);  // a click does not select the whole text
-  host.Click(11, 20);  // before the first character
+  host.Click(11, 20);                 // before the first character
   EXPECT_EQ(f.edit->SelStart(), 0);
   host.MouseDown(mbLeft, 11, 20);
   host.MouseMove(125, 20);

@@ -8,9 +8,12 @@
 using namespace plat;
 
 TEST(Dates, EncodeCountsDaysFromTheEpoch) {
-  struct Case { Word y, m, d; Double serial; };
+  struct Case {
+    Word y, m, d;
+    Double serial;
+  };
   const Case cases[] = {
-      {1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2},     {1900, 3, 1, 61},   {1899, 12, 29, -1},
+      {1899, 12, 30, 0},   {1899, 12, 31, 1},   {1900, 1, 1, 2},    {1900, 3, 1, 61},        {1899, 12, 29, -1},
       {2000, 1, 1, 36526}, {2024, 3, 7, 45358}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
   };
   for (const Case& c : cases) {
@@ -24,9 +27,11 @@ TEST(Dates, EncodeCountsDaysFromTheEpoch) {
 }
 
 TEST(Dates, BadPartsAreRefused) {
-  struct Case { Word y, m, d; };
-  const Case bad[] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 4, 31}, {2024, 0, 1}, {2024, 13, 1},
-                      {2024, 1, 0},  {0, 1, 1},     {10000, 1, 1}};
+  struct Case {
+    Word y, m, d;
+  };
+  const Case bad[] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 4, 31}, {2024, 0, 1},
+                      {2024, 13, 1}, {2024, 1, 0},  {0, 1, 1},     {10000, 1, 1}};
   for (const Case& c : bad) {
     TDateTime t = 123;
     EXPECT_FALSE(TryEncodeDate(c.y, c.m, c.d, t));
@@ -111,7 +116,10 @@ TEST(Times, NowIsConsistentWithItsParts) {
 
 TEST(Formatting, PictureSpecifiers) {
   const TDateTime t = EncodeDate(2024, 3, 7) + EncodeTime(14, 5, 9, 45);
-  struct Case { const char* format; const char* want; };
+  struct Case {
+    const char* format;
+    const char* want;
+  };
   const Case cases[] = {
       {"yyyy-mm-dd", "2024-03-07"},
       {"d/m/yy", "7-3-24"},

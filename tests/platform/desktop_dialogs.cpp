@@ -219,12 +219,16 @@ TEST_F(DesktopDialogs, MessageBoxButtonsByKeys) {
                          TCase{"SE", mrCancel}, TCase{"RRE", mrCancel}, TCase{"TX", mrCancel}}) {
     SCOPED_TRACE(c.Keys);
     const TModalResult reply = AnswerWith<TModalResult>(
-        [] { return MessageDlg("Save the changes?", mtConfirmation, {mbYes, mbNo, mbCancel}); }, "Confirm",
+        [] {
+          return MessageDlg("Save the changes?", mtConfirmation, {mbYes, mbNo, mbCancel});
+        },
+        "Confirm",
         [&](TPerson& p, Window w) {
           if (std::string(c.Keys) == "E") {
             // The focus frame: on Yes at the start, on No after Right.
             const int y = (yes.Top + yes.Bottom) / 2;
-            if (!WaitUntil([&] { return p.Pixel(w, yes.Left, y) == frame; })) ADD_FAILURE() << "Yes is not drawn focused";
+            if (!WaitUntil([&] { return p.Pixel(w, yes.Left, y) == frame; }))
+              ADD_FAILURE() << "Yes is not drawn focused";
             if (p.Pixel(w, no.Left, y) == frame) ADD_FAILURE() << "No is drawn focused";
             p.Key(XK_Right);
             if (!WaitUntil([&] { return p.Pixel(w, no.Left, y) == frame && p.Pixel(w, yes.Left, y) != frame; }))
@@ -234,13 +238,27 @@ TEST_F(DesktopDialogs, MessageBoxButtonsByKeys) {
           }
           for (const char* k = c.Keys; *k != 0; ++k) {
             switch (*k) {
-              case 'R': p.Key(XK_Right); break;
-              case 'L': p.Key(XK_Left); break;
-              case 'T': p.Key(XK_Tab); break;
-              case 'S': p.KeyWith(XK_Shift_L, XK_Tab); break;
-              case 'E': p.Key(XK_Return); break;
-              case '_': p.Key(XK_space); break;
-              case 'X': p.Key(XK_Escape); break;
+              case 'R':
+                p.Key(XK_Right);
+                break;
+              case 'L':
+                p.Key(XK_Left);
+                break;
+              case 'T':
+                p.Key(XK_Tab);
+                break;
+              case 'S':
+                p.KeyWith(XK_Shift_L, XK_Tab);
+                break;
+              case 'E':
+                p.Key(XK_Return);
+                break;
+              case '_':
+                p.Key(XK_space);
+                break;
+              case 'X':
+                p.Key(XK_Escape);
+                break;
             }
           }
         });

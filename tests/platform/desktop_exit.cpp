@@ -30,8 +30,10 @@ class TProgram {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       dup2(out, 1);
       dup2(out, 2);
-      if (Display.empty()) unsetenv("DISPLAY");
-      else setenv("DISPLAY", Display.c_str(), 1);
+      if (Display.empty())
+        unsetenv("DISPLAY");
+      else
+        setenv("DISPLAY", Display.c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("SDL_VIDEODRIVER");
       execl(QEL_DESKTOP_PROGRAM, QEL_DESKTOP_PROGRAM, Mode.c_str(), static_cast<char*>(nullptr));

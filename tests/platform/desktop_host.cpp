@@ -140,14 +140,18 @@ TEST_F(DesktopHost, PersonUsesAForm) {
     p.Key(XK_Up);
     // The popup menu: a right click on the form, then its second row.
     p.Click(w, 200, 150, 3);
-    if (!WaitUntil([&] { return !(popups = p.Popups()).empty(); })) fail("the popup menu never showed");
-    else p.Click(popups.front(), 40, 2 + 20 + 10);
+    if (!WaitUntil([&] { return !(popups = p.Popups()).empty(); }))
+      fail("the popup menu never showed");
+    else
+      p.Click(popups.front(), 40, 2 + 20 + 10);
     WaitUntil([&] { return p.Popups().empty(); });
     // The modal form, answered with its OK button.
     p.Click(w, 40, 60);
     const Window d = p.WaitFor("Modal form");
-    if (d == 0) fail("the modal form never showed");
-    else p.Click(d, 90, 50);
+    if (d == 0)
+      fail("the modal form never showed");
+    else
+      p.Click(d, 90, 50);
     if (!WaitUntil([&] { return p.Find("Modal form") == 0; })) fail("the modal form stayed");
     // The person makes the window larger, then presses its close button.
     p.Resize(w, 360, 230);
@@ -327,9 +331,12 @@ TEST_F(DesktopHost, ExceptionsShowInAMessageForm) {
   std::thread person([&] {
     TPerson p;
     const Window box = p.WaitFor("Error");
-    if (box == 0) failures.push_back("the message form never showed");
-    else if (!p.WaitForKeyboard(box)) failures.push_back("the message form never got the keyboard");
-    else p.Click(box, 20, 20);
+    if (box == 0)
+      failures.push_back("the message form never showed");
+    else if (!p.WaitForKeyboard(box))
+      failures.push_back("the message form never got the keyboard");
+    else
+      p.Click(box, 20, 20);
     p.Key(XK_Return);
     if (!WaitUntil([&] { return p.Find("Error") == 0; })) failures.push_back("the message form stayed");
     if (Window w = p.WaitFor("Failing")) {
@@ -383,7 +390,8 @@ TEST_F(DesktopHost, IdleLoopTakesNoProcessorTime) {
     cpu = ProcessSeconds() - cpu0;
     wall = std::chrono::duration<double>(Clock::now() - started).count();
     p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Idle") == 0; })) failures.push_back("the close button did not close the window");
+    if (!WaitUntil([&] { return p.Find("Idle") == 0; }))
+      failures.push_back("the close button did not close the window");
   });
   Application()->Run();
   person.join();

@@ -92,9 +92,13 @@ TEST_F(DesktopText, TypedUtf8StaysWholeCharacters) {
   person.join();
 
   for (const std::string& f : failures) ADD_FAILURE() << f;
-  const std::string word = "Gr\xC3\xBC\xC3\x9F" "e ";
-  EXPECT_EQ(changes, (std::vector<std::string>{"G", "Gr", "Gr\xC3\xBC", "Gr\xC3\xBC\xC3\x9F", "Gr\xC3\xBC\xC3\x9F" "e",
-                                                word, word + "\xE2\x88\x91", word}));
+  const std::string word =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e ";
+  EXPECT_EQ(changes, (std::vector<std::string>{"G", "Gr", "Gr\xC3\xBC", "Gr\xC3\xBC\xC3\x9F",
+                                               "Gr\xC3\xBC\xC3\x9F"
+                                               "e",
+                                               word, word + "\xE2\x88\x91", word}));
   for (const std::string& c : changes) EXPECT_TRUE(ValidUtf8(c)) << c;
   EXPECT_EQ(edit->Text(), word);
   EXPECT_EQ(copied, "\xC3\x9F");

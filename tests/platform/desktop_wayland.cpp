@@ -67,8 +67,10 @@ void RunWithPerson(TForm* Main, const std::string& Title, TPersonActs Person, TF
   std::atomic<bool> givenUp = false;
   const HWND watch = AllocateHWnd([&](TMessage& m) {
     if (m.Msg != WM_TIMER || !givenUp) return;
-    if (Dialog != nullptr && Dialog->Visible()) Dialog->SetModalResult(mrCancel);
-    else Main->Close();
+    if (Dialog != nullptr && Dialog->Visible())
+      Dialog->SetModalResult(mrCancel);
+    else
+      Main->Close();
   });
   SetTimer(watch, 1, 200);
   std::vector<std::string> failures;
@@ -76,8 +78,10 @@ void RunWithPerson(TForm* Main, const std::string& Title, TPersonActs Person, TF
     const auto fail = [&](const std::string& what) { failures.push_back(what); };
     {
       TWaylandPerson p;
-      if (!p.Ready()) fail("no virtual pointer and keyboard on the compositor");
-      else Person(p, fail);
+      if (!p.Ready())
+        fail("no virtual pointer and keyboard on the compositor");
+      else
+        Person(p, fail);
     }
     Compositor().Command("[title=\"" + Title + "\"] kill");
     if (!WaitFor([&] { return !Compositor().Shows(Title); })) {
@@ -101,7 +105,8 @@ void MenuPicture(TPopupMenu* Menu, TBitmap& Picture) { Menu->Items()->PaintItems
 // Picture (rows of Width pixels) with Over's pixels put at (X, Y).
 std::vector<uint32_t> WithPicture(std::vector<uint32_t> Picture, int Width, TBitmap& Over, int X, int Y) {
   for (Integer y = 0; y < Over.Height(); ++y)
-    for (Integer x = 0; x < Over.Width(); ++x) Picture[static_cast<size_t>((Y + y) * Width + X + x)] = Over.ScanLine(y)[x];
+    for (Integer x = 0; x < Over.Width(); ++x)
+      Picture[static_cast<size_t>((Y + y) * Width + X + x)] = Over.ScanLine(y)[x];
   return Picture;
 }
 
@@ -204,8 +209,8 @@ TEST(DesktopWayland, PopupsShowAtTheirOpener) {
       p.Click(WindowX + c.ClickX, WindowY + c.ClickY);
       p.Point(ScreenWidth - 1, ScreenHeight - 1);
       if (!WaitFor([&] { return Mismatches(window(), c.Expected) == 0; }))
-        fail(std::string(c.Which) + " did not show at its opener (" +
-             std::to_string(Mismatches(window(), c.Expected)) + " pixels differ)");
+        fail(std::string(c.Which) + " did not show at its opener (" + std::to_string(Mismatches(window(), c.Expected)) +
+             " pixels differ)");
       if (!c.Close) continue;
       p.Key(KEY_ESC);
       if (!WaitFor([&] { return Mismatches(window(), plain) == 0; })) fail(std::string(c.Which) + " stayed");
@@ -293,58 +298,63 @@ TEST(DesktopWayland, PersonUsesAForm) {
   const int menuX = Width - menu.Width(), menuY = Height - menu.Height();
   // The window shows the menu's picture there (the edit, which will hold text, aside).
   std::vector<uint32_t> menuPixels;
-  for (Integer y = 0; y < menu.Height(); ++y) menuPixels.insert(menuPixels.end(), menu.ScanLine(y), menu.ScanLine(y) + menu.Width());
+  for (Integer y = 0; y < menu.Height(); ++y)
+    menuPixels.insert(menuPixels.end(), menu.ScanLine(y), menu.ScanLine(y) + menu.Width());
 
   size_t mismatches = expected.size();
   double idleShare = 1;
-  RunWithPerson(main, "Wayland test", [&](TWaylandPerson& p, auto fail) {
-    const auto window = [&] { return Compositor().Picture(WindowX, WindowY, Width, Height); };
-    const auto reported = [&](const std::string& what) {
-      return WaitFor([&] {
-        const std::vector<std::string> items = reports.Items();
-        return std::find(items.begin(), items.end(), what) != items.end();
-      });
-    };
-    // The pointer, which the compositor draws into the screen's pictures, rests elsewhere.
-    p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    // Mapped and drawn: a busy machine may take a while.
-    WaitFor([&] { return (mismatches = Mismatches(window(), expected)) == 0; }, 60);
-    // Once it has settled, the loop waits without using the processor: the least share of
-    // a core over one of several windows of a second.
-    for (int i = 0; i < 15 && idleShare >= 0.1; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      const double used = ProcessSeconds();
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      const double share =
-          (ProcessSeconds() - used) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      idleShare = std::min(idleShare, share);
-    }
-    p.Click(WindowX + 20, WindowY + 20);
-    for (uint32_t key : {KEY_H, KEY_I, KEY_Y, KEY_BACKSPACE}) p.Key(key);
-    if (!WaitFor([&] { return reports.Text() == "hi"; })) fail("the keys typed \"" + reports.Text() + "\"");
-    p.Click(WindowX + 40, WindowY + 60);
-    if (!reported("click")) fail("the click never came");
-    // The popup menu, opened with the right button, shows in the window at the pointer;
-    // its second row is picked.
-    p.Click(WindowX + PressX, WindowY + PressY, BTN_RIGHT);
-    p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    const auto menuShown = [&] {
-      return Mismatches(Compositor().Picture(WindowX + menuX, WindowY + menuY, menu.Width(), menu.Height()), menuPixels);
-    };
-    if (!WaitFor([&] { return menuShown() == 0; }))
-      fail("the popup menu never showed at the pointer (" + std::to_string(menuShown()) + " pixels differ)");
-    p.Click(WindowX + menuX + 20, WindowY + menuY + 2 + 20 + 10);
-    if (!reported("Second")) fail("the menu's second row was not picked");
-    // The modal form, over the main form where the compositor puts it, answered with its
-    // OK button once drawn.
-    p.Click(WindowX + 120, WindowY + 60);
-    p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    if (!WaitFor([&] { return Mismatches(Compositor().Picture(WindowX, WindowY, 200, 100), dialogPicture) == 0; }))
-      fail("the modal form never showed");
-    p.Click(WindowX + 90, WindowY + 50);
-    if (!reported("modal ok")) fail("the modal form's OK was not taken");
-    if (!WaitFor([&] { return !Compositor().Shows("Modal form"); })) fail("the modal form stayed");
-  }, &dialog);
+  RunWithPerson(
+      main, "Wayland test",
+      [&](TWaylandPerson& p, auto fail) {
+        const auto window = [&] { return Compositor().Picture(WindowX, WindowY, Width, Height); };
+        const auto reported = [&](const std::string& what) {
+          return WaitFor([&] {
+            const std::vector<std::string> items = reports.Items();
+            return std::find(items.begin(), items.end(), what) != items.end();
+          });
+        };
+        // The pointer, which the compositor draws into the screen's pictures, rests elsewhere.
+        p.Point(ScreenWidth - 1, ScreenHeight - 1);
+        // Mapped and drawn: a busy machine may take a while.
+        WaitFor([&] { return (mismatches = Mismatches(window(), expected)) == 0; }, 60);
+        // Once it has settled, the loop waits without using the processor: the least share of
+        // a core over one of several windows of a second.
+        for (int i = 0; i < 15 && idleShare >= 0.1; ++i) {
+          const auto start = std::chrono::steady_clock::now();
+          const double used = ProcessSeconds();
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          const double share = (ProcessSeconds() - used) /
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          idleShare = std::min(idleShare, share);
+        }
+        p.Click(WindowX + 20, WindowY + 20);
+        for (uint32_t key : {KEY_H, KEY_I, KEY_Y, KEY_BACKSPACE}) p.Key(key);
+        if (!WaitFor([&] { return reports.Text() == "hi"; })) fail("the keys typed \"" + reports.Text() + "\"");
+        p.Click(WindowX + 40, WindowY + 60);
+        if (!reported("click")) fail("the click never came");
+        // The popup menu, opened with the right button, shows in the window at the pointer;
+        // its second row is picked.
+        p.Click(WindowX + PressX, WindowY + PressY, BTN_RIGHT);
+        p.Point(ScreenWidth - 1, ScreenHeight - 1);
+        const auto menuShown = [&] {
+          return Mismatches(Compositor().Picture(WindowX + menuX, WindowY + menuY, menu.Width(), menu.Height()),
+                            menuPixels);
+        };
+        if (!WaitFor([&] { return menuShown() == 0; }))
+          fail("the popup menu never showed at the pointer (" + std::to_string(menuShown()) + " pixels differ)");
+        p.Click(WindowX + menuX + 20, WindowY + menuY + 2 + 20 + 10);
+        if (!reported("Second")) fail("the menu's second row was not picked");
+        // The modal form, over the main form where the compositor puts it, answered with its
+        // OK button once drawn.
+        p.Click(WindowX + 120, WindowY + 60);
+        p.Point(ScreenWidth - 1, ScreenHeight - 1);
+        if (!WaitFor([&] { return Mismatches(Compositor().Picture(WindowX, WindowY, 200, 100), dialogPicture) == 0; }))
+          fail("the modal form never showed");
+        p.Click(WindowX + 90, WindowY + 50);
+        if (!reported("modal ok")) fail("the modal form's OK was not taken");
+        if (!WaitFor([&] { return !Compositor().Shows("Modal form"); })) fail("the modal form stayed");
+      },
+      &dialog);
 
   EXPECT_EQ(mismatches, 0u) << "pixels of the window differ from the headless picture";
   EXPECT_LT(idleShare, 0.1) << "the waiting loop keeps the processor busy";
@@ -460,8 +470,8 @@ TEST(DesktopWayland, NoDisplayRunRaises) {
   char empty[] = "/tmp/qel-no-compositor-XXXXXX";
   ASSERT_NE(mkdtemp(empty), nullptr);
   const std::string program = QEL_DESKTOP_PROGRAM;
-  for (const std::string& env : {std::string("-u WAYLAND_DISPLAY"),
-                                  "XDG_RUNTIME_DIR=" + std::string(empty) + " WAYLAND_DISPLAY=wayland-0"}) {
+  for (const std::string& env :
+       {std::string("-u WAYLAND_DISPLAY"), "XDG_RUNTIME_DIR=" + std::string(empty) + " WAYLAND_DISPLAY=wayland-0"}) {
     int status = -1;
     const std::string out = Output("env -u DISPLAY " + env + " " + program + " run 2>&1", &status);
     EXPECT_EQ(status, 3) << env << ":\n" << out;

@@ -61,8 +61,10 @@ class DesktopScreen : public DesktopTest {
     std::vector<std::string> failures;
     std::thread person([&] {
       TPerson p;
-      if (!p.Connected()) failures.push_back("cannot connect to the X server");
-      else Person(p, failures);
+      if (!p.Connected())
+        failures.push_back("cannot connect to the X server");
+      else
+        Person(p, failures);
     });
     Application()->Run();
     person.join();
@@ -170,7 +172,8 @@ TEST_P(DesktopWindows, MessageBoxOffersMoveAndCloseOnly) {
     if (d == 0) return fail.push_back("the message box never showed");
     const std::vector<unsigned long> motif = p.Property(d, "_MOTIF_WM_HINTS", AnyPropertyType);
     // Functions given (1): move (4) and close (32) only.
-    if (motif.size() < 2 || motif[0] != 1 || motif[1] != (4 | 32)) fail.push_back("the motif functions are not move and close");
+    if (motif.size() < 2 || motif[0] != 1 || motif[1] != (4 | 32))
+      fail.push_back("the motif functions are not move and close");
     if (Managed()) {
       std::vector<std::string> actions;
       WaitUntil([&] { return !(actions = p.Atoms(d, "_NET_WM_ALLOWED_ACTIONS")).empty(); });
@@ -185,7 +188,8 @@ TEST_P(DesktopWindows, MessageBoxOffersMoveAndCloseOnly) {
       const int width = p.Place(w).Width;
       p.Maximize(d);
       p.Maximize(w);
-      if (w == 0 || !WaitUntil([&] { return p.Place(w).Width > width; })) fail.push_back("the opener was not maximised");
+      if (w == 0 || !WaitUntil([&] { return p.Place(w).Width > width; }))
+        fail.push_back("the opener was not maximised");
       const TPerson::TPlace after = p.Place(d);
       if (after.Width != before.Width || after.Height != before.Height) fail.push_back("the message box was maximised");
     }
@@ -225,7 +229,10 @@ TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
   TColorDialog colour;
   const std::vector<std::pair<std::string, std::function<void()>>> modals = {
       {"Program form", [&] { form.ShowModal(); }},
-      {"Confirm", [] { MessageDlg("Go on?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}); }},
+      {"Confirm",
+       [] {
+         MessageDlg("Go on?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
+       }},
       {"Save results", [&] { save.Execute(); }},
       {"Color", [&] { colour.Execute(); }},
   };
@@ -257,7 +264,8 @@ TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
         break;
       }
       if (!WaitUntil([&] { return p.Focus() == p.Find(title); }))
-        fail.push_back(title + " opened without the keyboard; it is with " + std::to_string(p.Focus()) + ", the dialog is " + std::to_string(p.Find(title)) + ", the opener " + std::to_string(w));
+        fail.push_back(title + " opened without the keyboard; it is with " + std::to_string(p.Focus()) +
+                       ", the dialog is " + std::to_string(p.Find(title)) + ", the opener " + std::to_string(w));
       p.Key(XK_Escape);
       if (!WaitUntil([&] { return p.Find(title) == 0; })) {
         fail.push_back(title + " did not close on Esc");
@@ -361,19 +369,28 @@ TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
       if (!WaitUntil([&] { return p.Popups().empty(); })) {
         fail.push_back(what + ": stayed");
         // A click outside closes it; with its window gone, a click on an item.
-        if (p.Find("Popup owner") != 0) p.Click(w, 380, 30);
-        else if (!p.Popups().empty()) p.Click(p.Popups().front(), 20, 10);
+        if (p.Find("Popup owner") != 0)
+          p.Click(w, 380, 30);
+        else if (!p.Popups().empty())
+          p.Click(p.Popups().front(), 20, 10);
       }
     };
     auto away = [&] { p.GiveFocus(other); };
-    check("the dropped list, keyboard to another program", [&] { p.Click(w, 142, 20); }, away);
-    check("the menu, keyboard to another program", [&] { p.Click(w, 300, 200, 3); }, away);
-    check("the hint, keyboard to another program", [&] {
-      p.Click(w, 380, 30);
-      p.Point(w, 50, 115);
-    }, away);
-    check("the dropped list, its window moved", [&] { p.Click(w, 142, 20); }, [&] { p.Move(w, 150, 130); });
-    check("the menu, its window closed", [&] { p.Click(w, 300, 200, 3); }, [&] { p.Close(w); });
+    check(
+        "the dropped list, keyboard to another program", [&] { p.Click(w, 142, 20); }, away);
+    check(
+        "the menu, keyboard to another program", [&] { p.Click(w, 300, 200, 3); }, away);
+    check(
+        "the hint, keyboard to another program",
+        [&] {
+          p.Click(w, 380, 30);
+          p.Point(w, 50, 115);
+        },
+        away);
+    check(
+        "the dropped list, its window moved", [&] { p.Click(w, 142, 20); }, [&] { p.Move(w, 150, 130); });
+    check(
+        "the menu, its window closed", [&] { p.Click(w, 300, 200, 3); }, [&] { p.Close(w); });
     if (!WaitUntil([&] { return p.Find("Popup owner") == 0; })) {
       fail.push_back("closing the window with its menu open did not close it");
       p.Click(w, 380, 30);

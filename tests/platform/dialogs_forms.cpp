@@ -245,9 +245,12 @@ TEST(MessageDlg, ButtonsKeysAndReplies) {
     TModalResult Reply;
   };
   const TCase cases[] = {
-      {{mbYes, mbNo, mbCancel}, VK_RETURN, '\r', mrYes}, {{mbYes, mbNo, mbCancel}, VK_ESCAPE, 27, mrCancel},
-      {{mbYes, mbNo}, VK_ESCAPE, 27, mrNo},              {{mbOK}, VK_ESCAPE, 27, mrOk},
-      {{}, VK_RETURN, '\r', mrOk},                       {{mbRetry, mbIgnore}, VK_ESCAPE, 27, mrRetry},
+      {{mbYes, mbNo, mbCancel}, VK_RETURN, '\r', mrYes},
+      {{mbYes, mbNo, mbCancel}, VK_ESCAPE, 27, mrCancel},
+      {{mbYes, mbNo}, VK_ESCAPE, 27, mrNo},
+      {{mbOK}, VK_ESCAPE, 27, mrOk},
+      {{}, VK_RETURN, '\r', mrOk},
+      {{mbRetry, mbIgnore}, VK_ESCAPE, 27, mrRetry},
   };
   for (const TCase& c : cases) {
     host.Person = [&](TCustomForm* form) { THostDriver(form).Press(c.Key, c.Ch); };

@@ -114,19 +114,26 @@ TEST_F(FilesTest, TextLinesAcceptEveryLineEnd) {
 TEST_F(FilesTest, TextErrorCodes) {
   String name = Make("t.txt", "only\n");
   TextFile f;
-  ExpectCode(102, [&] { Reset(f); }, "unassigned");
+  ExpectCode(
+      102, [&] { Reset(f); }, "unassigned");
   AssignFile(f, name);
-  ExpectCode(103, [&] { Eof(f); }, "not open");
-  ExpectCode(103, [&] { CloseFile(f); }, "close when closed");
+  ExpectCode(
+      103, [&] { Eof(f); }, "not open");
+  ExpectCode(
+      103, [&] { CloseFile(f); }, "close when closed");
   Reset(f);
-  ExpectCode(105, [&] { WriteLn(f, "x"); }, "write to input");
+  ExpectCode(
+      105, [&] { WriteLn(f, "x"); }, "write to input");
   String s;
   ReadLn(f, s);
   EXPECT_TRUE(Eof(f));
-  ExpectCode(100, [&] { ReadLn(f, s); }, "ReadLn past end");
-  ExpectCode(100, [&] { ReadLn(f); }, "skip past end");
+  ExpectCode(
+      100, [&] { ReadLn(f, s); }, "ReadLn past end");
+  ExpectCode(
+      100, [&] { ReadLn(f); }, "skip past end");
   Char c;
-  ExpectCode(100, [&] { Read(f, c); }, "Read char past end");
+  ExpectCode(
+      100, [&] { Read(f, c); }, "Read char past end");
   CloseFile(f);
 
   struct OpenCase {
@@ -145,11 +152,13 @@ TEST_F(FilesTest, TextErrorCodes) {
   for (const OpenCase& o : opens) {
     TextFile g;
     AssignFile(g, o.name);
-    ExpectCode(o.code, [&] { o.open(g); }, o.what);
+    ExpectCode(
+        o.code, [&] { o.open(g); }, o.what);
   }
 
   Rewrite(f);
-  ExpectCode(104, [&] { ReadLn(f, s); }, "read from output");
+  ExpectCode(
+      104, [&] { ReadLn(f, s); }, "read from output");
   CloseFile(f);
 }
 
@@ -200,10 +209,13 @@ TEST_F(FilesTest, TextWriteErrorIsReportedOnClose) {
   AssignFile(f, "/dev/full");
   Rewrite(f);
   WriteLn(f, "lost");
-  ExpectCode(101, [&] { CloseFile(f); }, "close after a failed write");
-  ExpectCode(103, [&] { CloseFile(f); }, "closed even so");
+  ExpectCode(
+      101, [&] { CloseFile(f); }, "close after a failed write");
+  ExpectCode(
+      103, [&] { CloseFile(f); }, "closed even so");
   Rewrite(f);
-  ExpectCode(101, [&] { Write(f, std::string(200000, 'x')); }, "a large write fails at once");
+  ExpectCode(
+      101, [&] { Write(f, std::string(200000, 'x')); }, "a large write fails at once");
 }
 
 TEST_F(FilesTest, TextReadNumbers) {
@@ -230,19 +242,22 @@ TEST_F(FilesTest, TextReadNumbers) {
   Read(f, d);
   EXPECT_EQ(d, 7.0);
   EXPECT_TRUE(Eoln(f)) << "the byte after a number stays unread";
-  ExpectCode(106, [&] { Read(f, i); }, "2x");
-  ExpectCode(100, [&] { Read(f, i); }, "nothing left");
+  ExpectCode(
+      106, [&] { Read(f, i); }, "2x");
+  ExpectCode(
+      100, [&] { Read(f, i); }, "nothing left");
   CloseFile(f);
 
   struct Bad {
     std::string text;
     bool asInteger;
-  } bad[] = {{"2147483648", true}, {"1.0", true}, {"$", true}, {"-", true}, {"1e", false},
+  } bad[] = {{"2147483648", true}, {"1.0", true},  {"$", true},    {"-", true},     {"1e", false},
              {".", false},         {"1,5", false}, {"inf", false}, {"0x10", false}, {"1e999", false}};
   for (const Bad& b : bad) {
     AssignFile(f, Make("bad.txt", b.text));
     Reset(f);
-    ExpectCode(106, [&] { b.asInteger ? Read(f, i) : Read(f, d); }, b.text.c_str());
+    ExpectCode(
+        106, [&] { b.asInteger ? Read(f, i) : Read(f, d); }, b.text.c_str());
     CloseFile(f);
   }
   AssignFile(f, Make("edge.txt", "-2147483648 $FFFFFFFF"));
@@ -280,16 +295,22 @@ TEST_F(FilesTest, UntypedBlocks) {
   EXPECT_EQ(std::string(buf, 8), std::string("CDEFxy\0\0", 8));
   EXPECT_TRUE(Eof(f));
   Seek(f, 4);
-  ExpectCode(100, [&] { BlockRead(f, buf, 2); }, "short read without count");
-  ExpectCode(105, [&] { BlockWrite(f, buf, 1); }, "write to a read-only open");
-  ExpectCode(131, [&] { Seek(f, -1); }, "negative seek");
+  ExpectCode(
+      100, [&] { BlockRead(f, buf, 2); }, "short read without count");
+  ExpectCode(
+      105, [&] { BlockWrite(f, buf, 1); }, "write to a read-only open");
+  ExpectCode(
+      131, [&] { Seek(f, -1); }, "negative seek");
   CloseFile(f);
-  ExpectCode(103, [&] { FilePos(f); }, "closed");
-  ExpectCode(87, [&] { Reset(f, 0); }, "record size 0");
+  ExpectCode(
+      103, [&] { FilePos(f); }, "closed");
+  ExpectCode(
+      87, [&] { Reset(f, 0); }, "record size 0");
 
   File missing;
   AssignFile(missing, Path("none.bin"));
-  ExpectCode(2, [&] { Reset(missing); }, "missing");
+  ExpectCode(
+      2, [&] { Reset(missing); }, "missing");
 }
 
 TEST_F(FilesTest, TypedRecordsRoundTrip) {
@@ -318,7 +339,8 @@ TEST_F(FilesTest, TypedRecordsRoundTrip) {
   EXPECT_EQ(b.Count, 2);
   EXPECT_EQ(b.Values[510], 2.5);
   EXPECT_TRUE(Eof(f));
-  ExpectCode(100, [&] { Read(f, b); }, "past the last record");
+  ExpectCode(
+      100, [&] { Read(f, b); }, "past the last record");
   Seek(f, 0);
   Read(f, b);
   EXPECT_EQ(b.Count, 0);
@@ -541,7 +563,8 @@ TEST_F(FilesTest, AnAbandonedRewriteKeepsTheOldFile) {
     Rewrite(f);
     save_test::FileSizeLimit limit(1000);
     EXPECT_THROW(Write(f, std::string(100000, 'n')), EInOutError);
-    ExpectCode(101, [&] { CloseFile(f); }, "close after a caught write error");
+    ExpectCode(
+        101, [&] { CloseFile(f); }, "close after a caught write error");
   }
   // An exception on its way out of a half-written save: the destructor drops the file.
   try {
@@ -591,7 +614,8 @@ TEST_F(FilesTest, RewriteRespectsPermissions) {
   ::chmod(locked.c_str(), 0444);
   TextFile f;
   AssignFile(f, locked);
-  ExpectCode(5, [&] { Rewrite(f); }, "rewrite of a read-only file");
+  ExpectCode(
+      5, [&] { Rewrite(f); }, "rewrite of a read-only file");
   EXPECT_EQ(Slurp(locked), kOld);
 
   // A folder that takes no new file: a writable file in it is written in place.
@@ -602,7 +626,8 @@ TEST_F(FilesTest, RewriteRespectsPermissions) {
   EXPECT_EQ(Slurp(inside), "in place");
   TextFile g;
   AssignFile(g, Path("closed/other.txt"));
-  ExpectCode(5, [&] { Rewrite(g); }, "a new file in a closed folder");
+  ExpectCode(
+      5, [&] { Rewrite(g); }, "a new file in a closed folder");
   ::chmod((dir / "closed").c_str(), 0755);
 }
 
@@ -672,12 +697,13 @@ TEST_F(FilesTest, ASaveOntoALoopOfLinksFailsAndKeepsTheLinks) {
   for (const TSaver& s : kSavers)
     for (const char* name : {"a", "b", "self"}) {
       std::string error = s.save(Path(name), "new");
-      EXPECT_NE(error.find("Too many levels of symbolic links"), std::string::npos) << s.what << " " << name << ": "
-                                                                                   << error;
+      EXPECT_NE(error.find("Too many levels of symbolic links"), std::string::npos)
+          << s.what << " " << name << ": " << error;
     }
   TextFile f;
   AssignFile(f, Path("a"));
-  ExpectCode(3, [&] { Rewrite(f); }, "text onto a loop");
+  ExpectCode(
+      3, [&] { Rewrite(f); }, "text onto a loop");
   EXPECT_EQ(fs::read_symlink(dir / "a"), "b");
   EXPECT_EQ(fs::read_symlink(dir / "b"), "a");
   EXPECT_EQ(fs::read_symlink(dir / "self"), "self");
@@ -694,10 +720,12 @@ TEST_F(FilesTest, ASaveOntoANamedPipeNeverWaitsForAReader) {
         EXPECT_FALSE(s.save(pipe, std::string(size, 'p')).empty()) << s.what << " " << size << " bytes reported saved";
     TextFile f;
     AssignFile(f, pipe);
-    ExpectCode(109, [&] { Rewrite(f); }, "text onto a pipe without a reader");
+    ExpectCode(
+        109, [&] { Rewrite(f); }, "text onto a pipe without a reader");
     File g;
     AssignFile(g, pipe);
-    ExpectCode(109, [&] { Rewrite(g, 1); }, "untyped onto a pipe without a reader");
+    ExpectCode(
+        109, [&] { Rewrite(g, 1); }, "untyped onto a pipe without a reader");
 
     // A reader gets every byte, also from a stream opened for reading and writing.
     const std::string bytes(200000, 'r');
@@ -709,8 +737,10 @@ TEST_F(FilesTest, ASaveOntoANamedPipeNeverWaitsForAReader) {
     std::vector<char> buf(65536);
     while (got.size() < bytes.size()) {
       ssize_t n = ::read(reader, buf.data(), buf.size());
-      if (n > 0) got.append(buf.data(), static_cast<size_t>(n));
-      else ::usleep(1000);
+      if (n > 0)
+        got.append(buf.data(), static_cast<size_t>(n));
+      else
+        ::usleep(1000);
     }
     int status = 0;
     ::waitpid(writer, &status, 0);

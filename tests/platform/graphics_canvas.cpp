@@ -49,14 +49,14 @@ TEST(Colors, SystemColoursResolveAndOthersPass) {
 }
 
 TEST(Lines, LeaveOutTheirEndPointInEveryDirection) {
-  struct Case { TPoint from, to; std::vector<TPoint> painted; };
+  struct Case {
+    TPoint from, to;
+    std::vector<TPoint> painted;
+  };
   const Case cases[] = {
-      {{1, 2}, {5, 2}, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
-      {{5, 2}, {1, 2}, {{5, 2}, {4, 2}, {3, 2}, {2, 2}}},
-      {{3, 0}, {3, 4}, {{3, 0}, {3, 1}, {3, 2}, {3, 3}}},
-      {{0, 0}, {4, 4}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-      {{4, 0}, {0, 4}, {{4, 0}, {3, 1}, {2, 2}, {1, 3}}},
-      {{2, 2}, {2, 2}, {}},
+      {{1, 2}, {5, 2}, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}}, {{5, 2}, {1, 2}, {{5, 2}, {4, 2}, {3, 2}, {2, 2}}},
+      {{3, 0}, {3, 4}, {{3, 0}, {3, 1}, {3, 2}, {3, 3}}}, {{0, 0}, {4, 4}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {{4, 0}, {0, 4}, {{4, 0}, {3, 1}, {2, 2}, {1, 3}}}, {{2, 2}, {2, 2}, {}},
   };
   for (const Case& c : cases) {
     TBitmap b(7, 6);
@@ -123,8 +123,8 @@ TEST(Lines, WidePensCoverTheirWidthWithRoundEnds) {
   dot.Canvas()->Pen()->SetWidth(3);
   dot.Canvas()->MoveTo(3, 3);
   dot.Canvas()->LineTo(3, 3);
-  EXPECT_EQ(Picture(dot), (std::vector<std::string>{".......", ".......", "..###..", "..###..", "..###..", ".......",
-                                                    "......."}));
+  EXPECT_EQ(Picture(dot),
+            (std::vector<std::string>{".......", ".......", "..###..", "..###..", "..###..", ".......", "......."}));
 }
 
 TEST(Lines, StyledPensDrawTheirPatternAndFillGapsOnlyWithASolidBrush) {
@@ -157,13 +157,26 @@ TEST(Lines, PatternContinuesAcrossLineToUntilMoveTo) {
 
 TEST(PenModes, CombinePenAndPixelBitwise) {
   const uint32_t P = 0x00F0CC, D = 0x0FAA33;
-  struct Case { TPenMode mode; uint32_t want; };
+  struct Case {
+    TPenMode mode;
+    uint32_t want;
+  };
   const Case cases[] = {
-      {pmBlack, 0},           {pmWhite, 0xFFFFFF},          {pmNop, D},
-      {pmNot, ~D},            {pmCopy, P},                  {pmNotCopy, ~P},
-      {pmMergePenNot, P | ~D}, {pmMaskPenNot, P & ~D},      {pmMergeNotPen, ~P | D},
-      {pmMaskNotPen, ~P & D}, {pmMerge, P | D},             {pmNotMerge, ~(P | D)},
-      {pmMask, P & D},        {pmNotMask, ~(P & D)},        {pmXor, P ^ D},
+      {pmBlack, 0},
+      {pmWhite, 0xFFFFFF},
+      {pmNop, D},
+      {pmNot, ~D},
+      {pmCopy, P},
+      {pmNotCopy, ~P},
+      {pmMergePenNot, P | ~D},
+      {pmMaskPenNot, P & ~D},
+      {pmMergeNotPen, ~P | D},
+      {pmMaskNotPen, ~P & D},
+      {pmMerge, P | D},
+      {pmNotMerge, ~(P | D)},
+      {pmMask, P & D},
+      {pmNotMask, ~(P & D)},
+      {pmXor, P ^ D},
       {pmNotXor, ~(P ^ D)},
   };
   for (const Case& c : cases) {
@@ -289,9 +302,9 @@ TEST(Shapes, PolygonFillsInsideItsOutline) {
   c->Brush()->SetColor(clRed);
   const TPoint tri[] = {{1, 1}, {10, 1}, {5, 8}};
   c->Polygon(tri);
-  EXPECT_EQ(Picture(b), (std::vector<std::string>{"............", ".##########.", "..#rrrrrr#..", "..#rrrrrr#..",
-                                                  "...#rrrr#...", "...#rrr#....", "....#r#.....", "....#r#.....",
-                                                  ".....#......", "............"}));
+  EXPECT_EQ(Picture(b),
+            (std::vector<std::string>{"............", ".##########.", "..#rrrrrr#..", "..#rrrrrr#..", "...#rrrr#...",
+                                      "...#rrr#....", "....#r#.....", "....#r#.....", ".....#......", "............"}));
 }
 
 TEST(Shapes, ArcPieAndChordFollowTheirRaysCounterClockwise) {
@@ -349,10 +362,10 @@ TEST(Brushes, ThinFramesAndEmptyBoxes) {
     TRect r;
     std::vector<std::string> picture;
   };
-  for (const Case& k : {Case{Rect(1, 1, 5, 2), {"......", ".####.", "......"}},
-                        Case{Rect(1, 0, 2, 3), {".#....", ".#....", ".#...."}},
-                        Case{Rect(2, 1, 3, 2), {"......", "..#...", "......"}},
-                        Case{Rect(1, 0, 5, 2), {".####.", ".####.", "......"}}}) {
+  for (const Case& k :
+       {Case{Rect(1, 1, 5, 2), {"......", ".####.", "......"}}, Case{Rect(1, 0, 2, 3), {".#....", ".#....", ".#...."}},
+        Case{Rect(2, 1, 3, 2), {"......", "..#...", "......"}},
+        Case{Rect(1, 0, 5, 2), {".####.", ".####.", "......"}}}) {
     TBitmap b(6, 3);
     b.Canvas()->Brush()->SetColor(clBlack);
     b.Canvas()->FrameRect(k.r);
@@ -456,8 +469,10 @@ TEST(FloodFill, SurfaceAndBorderStopAtTheOutline) {
     c->Brush()->SetStyle(bsClear);
     c->Rectangle(2, 1, 8, 7);
     c->Brush()->SetColor(clRed);
-    if (style == fsSurface) c->FloodFill(4, 4, clWhite, fsSurface);
-    else c->FloodFill(4, 4, clBlack, fsBorder);
+    if (style == fsSurface)
+      c->FloodFill(4, 4, clWhite, fsSurface);
+    else
+      c->FloodFill(4, 4, clBlack, fsBorder);
     EXPECT_EQ(PixelsOf(b, clRed).size(), 4u * 4u) << style;
     EXPECT_EQ(c->Pixels(0, 0), W);
     EXPECT_EQ(c->Pixels(3, 2), clRed);
@@ -480,12 +495,25 @@ TEST(FloodFill, DiagonalGapsDoNotLeakAndSeedOnOtherColourDoesNothing) {
 
 TEST(Copies, CopyModesCombineSourceAndDestination) {
   const uint32_t S = 0x00FF0F, D = 0x0F33F0;
-  struct Case { TCopyMode mode; uint32_t want; };
+  struct Case {
+    TCopyMode mode;
+    uint32_t want;
+  };
   const Case cases[] = {
-      {cmSrcCopy, S},   {cmSrcAnd, S & D},    {cmSrcPaint, S | D},  {cmSrcInvert, S ^ D},
-      {cmNotSrcCopy, ~S}, {cmSrcErase, S & ~D}, {cmNotSrcErase, ~(S | D)}, {cmMergePaint, ~S | D},
-      {cmDstInvert, ~D}, {cmBlackness, 0},     {cmWhiteness, 0xFFFFFF}, {cmPatCopy, 0x0000FF},
-      {cmPatInvert, 0x0000FF ^ D}, {cmMergeCopy, 0x0000FF & S},
+      {cmSrcCopy, S},
+      {cmSrcAnd, S & D},
+      {cmSrcPaint, S | D},
+      {cmSrcInvert, S ^ D},
+      {cmNotSrcCopy, ~S},
+      {cmSrcErase, S & ~D},
+      {cmNotSrcErase, ~(S | D)},
+      {cmMergePaint, ~S | D},
+      {cmDstInvert, ~D},
+      {cmBlackness, 0},
+      {cmWhiteness, 0xFFFFFF},
+      {cmPatCopy, 0x0000FF},
+      {cmPatInvert, 0x0000FF ^ D},
+      {cmMergeCopy, 0x0000FF & S},
   };
   TBitmap src(2, 2);
   src.Canvas()->Brush()->SetColor(static_cast<TColor>(S));
@@ -558,12 +586,20 @@ TEST(Bitmaps, ResizeKeepsTheCommonPartAndFillsWhite) {
 }
 
 TEST(Bitmaps, PixelFormatsLimitTheColoursHeld) {
-  struct Case { TPixelFormat format; TColor in; TColor held; };
+  struct Case {
+    TPixelFormat format;
+    TColor in;
+    TColor held;
+  };
   const Case cases[] = {
-      {pf1bit, clWhite, clWhite},     {pf1bit, RGB(250, 250, 250), clBlack},
-      {pf4bit, RGB(250, 10, 10), clRed}, {pf4bit, clSilver, clSilver},
-      {pf8bit, clSilver, clSilver},   {pf8bit, RGB(50, 100, 150), RGB(51, 102, 153)},
-      {pf15bit, RGB(255, 7, 128), RGB(255, 0, 132)}, {pf16bit, RGB(255, 7, 128), RGB(255, 4, 132)},
+      {pf1bit, clWhite, clWhite},
+      {pf1bit, RGB(250, 250, 250), clBlack},
+      {pf4bit, RGB(250, 10, 10), clRed},
+      {pf4bit, clSilver, clSilver},
+      {pf8bit, clSilver, clSilver},
+      {pf8bit, RGB(50, 100, 150), RGB(51, 102, 153)},
+      {pf15bit, RGB(255, 7, 128), RGB(255, 0, 132)},
+      {pf16bit, RGB(255, 7, 128), RGB(255, 4, 132)},
       {pf24bit, RGB(1, 2, 3), RGB(1, 2, 3)},
   };
   for (const Case& c : cases) {

@@ -49,8 +49,14 @@ void LoadBytes(TGraphic& g, const std::vector<uint8_t>& bytes) {
   g.LoadFromStream(&m);
 }
 
-void Put16(std::vector<uint8_t>& o, uint32_t v) { o.push_back(uint8_t(v)); o.push_back(uint8_t(v >> 8)); }
-void Put32(std::vector<uint8_t>& o, uint32_t v) { Put16(o, v & 0xFFFF); Put16(o, v >> 16); }
+void Put16(std::vector<uint8_t>& o, uint32_t v) {
+  o.push_back(uint8_t(v));
+  o.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& o, uint32_t v) {
+  Put16(o, v & 0xFFFF);
+  Put16(o, v >> 16);
+}
 
 // A BMP file with a 40-byte header, the given palette and pixel bytes.
 std::vector<uint8_t> MakeBmp(int32_t w, int32_t h, uint16_t bpp, uint32_t compression,
@@ -128,8 +134,7 @@ TEST(Bmp, PaletteFormatWithTooManyColoursUsesTheStandardPalette) {
 TEST(Bmp, ReadsTopDownAndRunLengthCodedFiles) {
   // 2 x 2, 24 bits, top-down: red, green / blue, white (rows padded to 8 bytes).
   TBitmap b;
-  LoadBytes(b, MakeBmp(2, -2, 24, 0, {},
-                       {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
+  LoadBytes(b, MakeBmp(2, -2, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
   EXPECT_EQ(b.Canvas()->Pixels(0, 0), clRed);
   EXPECT_EQ(b.Canvas()->Pixels(1, 0), clLime);
   EXPECT_EQ(b.Canvas()->Pixels(0, 1), clBlue);
@@ -137,8 +142,7 @@ TEST(Bmp, ReadsTopDownAndRunLengthCodedFiles) {
 
   // 4 x 2, RLE8 with palette black, red: bottom row 4 x red, top row literal 0 1 0 1.
   TBitmap r;
-  LoadBytes(r, MakeBmp(4, 2, 8, 1, {0x000000, 0x00FF0000},
-                       {4, 1, 0, 0, 0, 4, 0, 1, 0, 1, 0, 1}));
+  LoadBytes(r, MakeBmp(4, 2, 8, 1, {0x000000, 0x00FF0000}, {4, 1, 0, 0, 0, 4, 0, 1, 0, 1, 0, 1}));
   EXPECT_EQ(r.Canvas()->Pixels(0, 1), clRed);
   EXPECT_EQ(r.Canvas()->Pixels(3, 1), clRed);
   EXPECT_EQ(r.Canvas()->Pixels(0, 0), clBlack);
@@ -160,7 +164,10 @@ TEST(Bmp, DamagedFilesRaiseAndNeverCrash) {
                  EInvalidGraphic)
         << n;
   }
-  struct Case { const char* what; std::vector<uint8_t> data; };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+  };
   const Case cases[] = {
       {"not a bitmap", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"huge size", MakeBmp(100000, 100000, 24, 0, {}, {0, 0, 0, 0})},
@@ -247,7 +254,8 @@ TEST(Jpeg, RoundTripsCloselyAndRefusesBadData) {
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -303,7 +311,10 @@ TEST(PixelLimit, ClaimsBeyondItAreRefusedByEveryReader) {
   a.SaveToStream(&bm);
   png.SaveToStream(&pm);
   jpeg.SaveToStream(&jm);
-  struct Case { TGraphic* reader; std::vector<uint8_t> bytes; };
+  struct Case {
+    TGraphic* reader;
+    std::vector<uint8_t> bytes;
+  };
   TBitmap b;
   TPngImage p;
   TJPEGImage j;

@@ -255,9 +255,9 @@ struct TDrawn {
   }
 };
 
-const String Zhong = "\xE4\xB8\xAD", Ding = "\xE4\xB8\x81";                   // two CJK characters
-const String Thumb = "\xF0\x9F\x91\x8D", Apple = "\xF0\x9F\x8D\x8E";          // two emoji
-const String NoFontHasIt = "\xF4\x8F\xBF\xBD";                                // U+10FFFD, private use
+const String Zhong = "\xE4\xB8\xAD", Ding = "\xE4\xB8\x81";           // two CJK characters
+const String Thumb = "\xF0\x9F\x91\x8D", Apple = "\xF0\x9F\x8D\x8E";  // two emoji
+const String NoFontHasIt = "\xF4\x8F\xBF\xBD";                        // U+10FFFD, private use
 
 }  // namespace
 

@@ -9,10 +9,21 @@
 using namespace plat;
 
 TEST(Rounding, RoundHalvesToEven) {
-  struct Case { Extended x; Int64 want; };
+  struct Case {
+    Extended x;
+    Int64 want;
+  };
   const Case cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.5000001, 3}, {-2.4999999, -2},
-      {4503599627370497.0, 4503599627370497}, {9223372036854775807.0L, 9223372036854775807LL},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {2.5000001, 3},
+      {-2.4999999, -2},
+      {4503599627370497.0, 4503599627370497},
+      {9223372036854775807.0L, 9223372036854775807LL},
   };
   for (const Case& c : cases) EXPECT_EQ(Round(c.x), c.want) << static_cast<double>(c.x);
 }
@@ -43,10 +54,14 @@ TEST(Rounding, IntegerParts) {
 }
 
 TEST(Rounding, SimpleRoundToGoesAwayFromZeroOnHalves) {
-  struct Case { Extended x; Integer digits; Extended want; };
+  struct Case {
+    Extended x;
+    Integer digits;
+    Extended want;
+  };
   const Case cases[] = {
-      {1.125, -2, 1.13L}, {-1.125, -2, -1.13L}, {0.125, -2, 0.13L}, {12.5, 0, 13}, {-12.5, 0, -13}, {2.5, 0, 3},
-      {1234, 2, 1200},     {1250, 2, 1300},       {-1250, 2, -1300}, {750.04, -1, 750.0L},
+      {1.125, -2, 1.13L}, {-1.125, -2, -1.13L}, {0.125, -2, 0.13L}, {12.5, 0, 13},     {-12.5, 0, -13},
+      {2.5, 0, 3},        {1234, 2, 1200},      {1250, 2, 1300},    {-1250, 2, -1300}, {750.04, -1, 750.0L},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(static_cast<double>(SimpleRoundTo(c.x, c.digits)), static_cast<double>(c.want), 1e-12)

@@ -17,7 +17,10 @@ TEST(Generator, LinearCongruentialSequenceFromZero) {
 }
 
 TEST(Generator, RangedDrawUsesTheHighWordOfTheProduct) {
-  struct Case { uint32_t seed; Integer range; };
+  struct Case {
+    uint32_t seed;
+    Integer range;
+  };
   const Case cases[] = {{0, 10}, {123456789, 255}, {0xFFFFFFFFu, 1000}, {42, 1}, {7, 0}, {99, 2147483647}};
   for (const Case& c : cases) {
     RandSeed = c.seed;

@@ -10,10 +10,13 @@
 using namespace plat;
 
 TEST(Strings, CopyClampsIndexAndCount) {
-  struct Case { Integer index, count; const char* want; };
+  struct Case {
+    Integer index, count;
+    const char* want;
+  };
   const Case cases[] = {
-      {2, 3, "ell"}, {0, 2, "he"}, {-5, 2, "he"}, {5, 10, "o"}, {6, 1, ""},
-      {2, 0, ""},    {2, -1, ""},  {2, INT_MAX, "ello"},
+      {2, 3, "ell"}, {0, 2, "he"}, {-5, 2, "he"}, {5, 10, "o"},
+      {6, 1, ""},    {2, 0, ""},   {2, -1, ""},   {2, INT_MAX, "ello"},
   };
   for (const Case& c : cases) EXPECT_EQ(Copy("hello", c.index, c.count), c.want) << c.index << "," << c.count;
 }
@@ -90,14 +93,29 @@ TEST(Integers, TextAndHex) {
 }
 
 TEST(Integers, Parsing) {
-  struct Case { const char* text; bool ok; Integer value; };
+  struct Case {
+    const char* text;
+    bool ok;
+    Integer value;
+  };
   const Case cases[] = {
-      {"42", true, 42},          {"  -17", true, -17},     {"+7", true, 7},
-      {"$FF", true, 255},        {"0x1f", true, 31},       {"-$10", true, -16},
-      {"-2147483648", true, INT_MIN}, {"2147483647", true, INT_MAX},
-      {"2147483648", false, 0},  {"-2147483649", false, 0}, {"", false, 0},
-      {"-", false, 0},           {"$", false, 0},          {"42 ", false, 0},
-      {"4 2", false, 0},         {"1.0", false, 0},        {"0x", false, 0},
+      {"42", true, 42},
+      {"  -17", true, -17},
+      {"+7", true, 7},
+      {"$FF", true, 255},
+      {"0x1f", true, 31},
+      {"-$10", true, -16},
+      {"-2147483648", true, INT_MIN},
+      {"2147483647", true, INT_MAX},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"$", false, 0},
+      {"42 ", false, 0},
+      {"4 2", false, 0},
+      {"1.0", false, 0},
+      {"0x", false, 0},
       {"99999999999999999999999", false, 0},
   };
   for (const Case& c : cases) {
@@ -149,7 +167,10 @@ TEST(Reals, ParsingFollowsTheDecimalSeparator) {
 }
 
 TEST(Reals, FloatToStrGeneralForm) {
-  struct Case { Extended value; const char* want; };
+  struct Case {
+    Extended value;
+    const char* want;
+  };
   const Case cases[] = {
       {0, "0"},
       {1.5, "1.5"},
@@ -177,7 +198,11 @@ TEST(Reals, FloatToStrGeneralForm) {
 // The field conversion as the number formatters use it: fixed with decimals >= 0,
 // exponential with width - 8 significant digits and a four-digit exponent otherwise.
 TEST(FieldConversion, FixedForm) {
-  struct Case { Extended value; Integer width, decimals; const char* want; };
+  struct Case {
+    Extended value;
+    Integer width, decimals;
+    const char* want;
+  };
   const Case cases[] = {
       {3.14159, 8, 2, "    3.14"},
       {-12.5, 8, 2, "  -12.50"},
@@ -190,23 +215,27 @@ TEST(FieldConversion, FixedForm) {
       {123.456, 1, 1, "123.5"},
       {0.5, 1, 2, "0.50"},
       {30, 3, 0, " 30"},
-      {123456.0, 3, 1, "123456.0"},      // never cut
-      {0.4, 0, 0, "0"},                  // single zero below 1
-      {-0.001, 1, 2, "-0.00"},           // negative stays negative after rounding
-      {-0.0, 1, 1, "0.0"},               // negative zero is not below zero
-      {1.005, 1, 2, "1.00"},             // the double just below 1.005
-      {0.125, 1, 2, "0.12"},             // exact tie: to even
+      {123456.0, 3, 1, "123456.0"},  // never cut
+      {0.4, 0, 0, "0"},              // single zero below 1
+      {-0.001, 1, 2, "-0.00"},       // negative stays negative after rounding
+      {-0.0, 1, 1, "0.0"},           // negative zero is not below zero
+      {1.005, 1, 2, "1.00"},         // the double just below 1.005
+      {0.125, 1, 2, "0.12"},         // exact tie: to even
       {0.375, 1, 2, "0.38"},
       {2.5, 1, 0, "2"},
       {1e20, 1, 0, "100000000000000000000"},
-      {5, -3, 1, "5.0"},                 // negative width: no padding
+      {5, -3, 1, "5.0"},  // negative width: no padding
   };
   for (const Case& c : cases)
     EXPECT_EQ(Str(c.value, c.width, c.decimals), c.want) << c.value << " " << c.width << " " << c.decimals;
 }
 
 TEST(FieldConversion, ExponentialForm) {
-  struct Case { Extended value; Integer width, decimals; const char* want; };
+  struct Case {
+    Extended value;
+    Integer width, decimals;
+    const char* want;
+  };
   const Case cases[] = {
       {1234.5, 11, -2, " 1.23E+0003"},
       {-1234.5, 11, -2, "-1.23E+0003"},
@@ -222,7 +251,7 @@ TEST(FieldConversion, ExponentialForm) {
       {9.9996, 12, -1, " 1.000E+0001"},  // rounding carries into the exponent
       {1.0L / 3, 26, -1, " 3.33333333333333333E-0001"},
       {1e-4000L, 12, -1, " 1.000E-4000"},
-      {1.5, 5, -1, " 1.5E+0000"},        // below 2 significant digits: 2
+      {1.5, 5, -1, " 1.5E+0000"},  // below 2 significant digits: 2
       {1.5, 9, -1, " 1.5E+0000"},
       {2.0L / 3, 30, -1, "     6.66666666666666667E-0001"},  // above 18: 18, padded
   };
@@ -252,11 +281,14 @@ TEST(FieldConversion, HugeDecimalCountsAndSpecialValues) {
 }
 
 TEST(Reals, ValReportsTheFirstMisfit) {
-  struct Case { const char* text; Integer code; Double value; };
+  struct Case {
+    const char* text;
+    Integer code;
+    Double value;
+  };
   const Case cases[] = {
-      {"1.5", 0, 1.5},  {"  -2e3", 0, -2000}, {"1.5e+2", 0, 150}, {".5", 0, 0.5},
-      {"1,5", 2, 0},    {"1.5 ", 4, 0},       {"", 1, 0},         {"1e", 3, 0},
-      {"abc", 1, 0},    {"- 1", 2, 0},
+      {"1.5", 0, 1.5}, {"  -2e3", 0, -2000}, {"1.5e+2", 0, 150}, {".5", 0, 0.5}, {"1,5", 2, 0},
+      {"1.5 ", 4, 0},  {"", 1, 0},           {"1e", 3, 0},       {"abc", 1, 0},  {"- 1", 2, 0},
   };
   for (const Case& c : cases) {
     Double v = 99;

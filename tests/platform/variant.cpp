@@ -9,7 +9,10 @@
 using namespace plat;
 
 TEST(Variants, ConstructorsPickThePlatformTypes) {
-  struct Case { Variant v; TVarType type; };
+  struct Case {
+    Variant v;
+    TVarType type;
+  };
   const Case cases[] = {
       {Variant(), varEmpty},
       {Null(), varNull},
@@ -82,7 +85,7 @@ TEST(Variants, VarAsTypeMakesEveryScalarType) {
   EXPECT_EQ(VarType(cur), varCurrency);
   EXPECT_EQ(cur.AsDouble(), 2.5);
   EXPECT_EQ(cur.AsString(), "2.5");
-  EXPECT_EQ(cur.AsInteger(), 2);  // halves to even
+  EXPECT_EQ(cur.AsInteger(), 2);                                               // halves to even
   EXPECT_EQ(VarAsType(Variant(-0.12345), varCurrency).AsString(), "-0.1234");  // 4 decimals, to even
   EXPECT_EQ(VarAsType(Variant(3.5), varCurrency).AsInteger(), 4);
   EXPECT_EQ(VarType(VarAsType(Variant(45000.5), varDate)), varDate);

@@ -50,10 +50,17 @@ int IndexOf(TColor c, int from = 0) {
 }  // namespace
 
 TEST(ColorToString, NamesKnownColoursAndWritesOthersInHex) {
-  const std::pair<TColor, const char*> cases[] = {
-      {clRed, "clRed"},       {clSilver, "clSilver"}, {clGray, "clGray"},     {clBtnFace, "clBtnFace"},
-      {clWindowText, "clWindowText"}, {clNone, "clNone"}, {clDefault, "clDefault"}, {clMoneyGreen, "clMoneyGreen"},
-      {0x123456, "$00123456"}, {static_cast<TColor>(0xFF0000FFu), "$FF0000FF"}, {0x0000FE, "$000000FE"}};
+  const std::pair<TColor, const char*> cases[] = {{clRed, "clRed"},
+                                                  {clSilver, "clSilver"},
+                                                  {clGray, "clGray"},
+                                                  {clBtnFace, "clBtnFace"},
+                                                  {clWindowText, "clWindowText"},
+                                                  {clNone, "clNone"},
+                                                  {clDefault, "clDefault"},
+                                                  {clMoneyGreen, "clMoneyGreen"},
+                                                  {0x123456, "$00123456"},
+                                                  {static_cast<TColor>(0xFF0000FFu), "$FF0000FF"},
+                                                  {0x0000FE, "$000000FE"}};
   for (const auto& [c, name] : cases) EXPECT_EQ(ColorToString(c), name);
   // Every colour of the pickers' table has a name.
   for (TColor c : PredefinedColors) EXPECT_NE(ColorToString(c)[0], '$') << c;

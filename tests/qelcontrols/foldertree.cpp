@@ -151,8 +151,8 @@ TEST(FolderTree, SelectPathRefusesWhatTheTreeCannotReach) {
   ASSERT_TRUE(t.SelectPath(f.scratch + "a/b"));
   const String dir = t.Directory();
   EXPECT_EQ(dir, f.scratch + "a/b/");
-  for (const String& p : {f.scratch + ".hidden", f.scratch + ".hidden/deep/", f.scratch + "a/./b",
-                          f.scratch + "a/../a", f.scratch + "missing", String("relative/path"), String()}) {
+  for (const String& p : {f.scratch + ".hidden", f.scratch + ".hidden/deep/", f.scratch + "a/./b", f.scratch + "a/../a",
+                          f.scratch + "missing", String("relative/path"), String()}) {
     EXPECT_FALSE(t.SelectPath(p)) << p;
     EXPECT_EQ(t.Directory(), dir);
   }
@@ -193,8 +193,8 @@ TEST(FolderTree, MakesNestedFoldersOnlyInsideTheSelectedOne) {
   EXPECT_EQ(t.Selected()->Text(), "b");
 
   ASSERT_TRUE(t.SelectPath(f.scratch + "x"));
-  for (const char* bad : {"p|q", "p<q", "p>q", "p\"q", "p\tq", "..", "../escape", "a/../../escape", "a//b", ".",
-                          "", "/"}) {
+  for (const char* bad :
+       {"p|q", "p<q", "p>q", "p\"q", "p\tq", "..", "../escape", "a/../../escape", "a//b", ".", "", "/"}) {
     EXPECT_FALSE(t.MakeSubFolder(bad)) << bad;
     EXPECT_EQ(t.Directory(), f.scratch + "x/");
   }

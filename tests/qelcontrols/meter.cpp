@@ -86,12 +86,9 @@ TEST(Meter, DialGeometryPerLayout) {
     double radius;
     int cx, cy;
   } cases[] = {
-      {mlCirc90, 90, 175, 148, 191},
-      {mlCirc120, 120, (148.5 - 18) * 1.1547, 148, 191},
-      {mlCirc180, 180, 148.5 - 18, 148, 191},
-      {mlCirc270, 270, 175 / 1.7071, 148, 16 + 103},  // round(16 + 102.51)
-      {mlCirc300, 300, 175 / 1.866, 148, 110},
-      {mlCirc360, 360, 87.5, 148, 104},  // round(103.5) is even
+      {mlCirc90, 90, 175, 148, 191},           {mlCirc120, 120, (148.5 - 18) * 1.1547, 148, 191},
+      {mlCirc180, 180, 148.5 - 18, 148, 191},  {mlCirc270, 270, 175 / 1.7071, 148, 16 + 103},  // round(16 + 102.51)
+      {mlCirc300, 300, 175 / 1.866, 148, 110}, {mlCirc360, 360, 87.5, 148, 104},               // round(103.5) is even
   };
   for (auto c : cases) {
     m.SetMeterLayout(c.layout);
@@ -306,8 +303,10 @@ TEST(Meter, ScaleTicksAndLabels) {
           ++ink;
           EXPECT_TRUE(x >= at[i].X && x < at[i].X + tw && y >= at[i].Y && y < at[i].Y + th) << text;
         }
-    if (i == 2) EXPECT_EQ(ink, 0);
-    else EXPECT_GT(ink, 0) << text;
+    if (i == 2)
+      EXPECT_EQ(ink, 0);
+    else
+      EXPECT_GT(ink, 0) << text;
   }
   // A logarithmic range of three decades: ticks at every 1..9 step, labels at 1, 2 and 5.
   m.SetMeterMinValue(1);
@@ -423,9 +422,9 @@ TEST(Meter, NeedleEventsSecondNeedleAndRoundAnchor) {
   d.Paint();
   EXPECT_GT(drawn, 0);
   EXPECT_EQ(drawn, rendered);
-  EXPECT_EQ(d.Pixel(148, 150), TColor(0xFF00FF));           // the handler's needle
-  EXPECT_EQ(d.Pixel(148, 180), ColorToRGB(clBtnFace));      // covered by the anchor
-  EXPECT_EQ(d.Pixel(10 + 13, 8 + 13), TColor(0x808080));    // lamps still drawn
+  EXPECT_EQ(d.Pixel(148, 150), TColor(0xFF00FF));         // the handler's needle
+  EXPECT_EQ(d.Pixel(148, 180), ColorToRGB(clBtnFace));    // covered by the anchor
+  EXPECT_EQ(d.Pixel(10 + 13, 8 + 13), TColor(0x808080));  // lamps still drawn
   m.OnBeforeDrawNeedle = nullptr;
 
   // The second needle in its own style.
@@ -505,9 +504,7 @@ TEST(Meter, PicturesFromFiles) {
   }
   EXPECT_THROW(m.SetBackGroundImg(cut), EInvalidGraphic);
   EXPECT_EQ(m.BackGroundImg(), cut);
-  {
-    std::ofstream(cut, std::ios::binary) << "BM";
-  }
+  { std::ofstream(cut, std::ios::binary) << "BM"; }
   EXPECT_THROW(m.SetBackGroundImg(cut), EInvalidGraphic);
 
   // Anchor picture: black parts let the meter show through.

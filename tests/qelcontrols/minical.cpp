@@ -71,8 +71,8 @@ TEST(MiniCal, HolidaysFixedMovableAndFromTheApplication) {
   struct Case {
     int month, day;
     const char* name;
-  } feasts[] = {{4, 20, "Easter Day"},    {4, 21, "Easter Monday"}, {5, 29, "Ascension Day"},
-                {6, 8, "Pentecost"},      {6, 9, "Whit Monday"},    {6, 19, "Corpus Christi"},
+  } feasts[] = {{4, 20, "Easter Day"},     {4, 21, "Easter Monday"}, {5, 29, "Ascension Day"},
+                {6, 8, "Pentecost"},       {6, 9, "Whit Monday"},    {6, 19, "Corpus Christi"},
                 {12, 25, "Christmas Day"}, {1, 6, "Epiphany"},       {5, 1, "Labor Day"}};
   for (const Case& c : feasts) {
     EXPECT_TRUE(cal.CheckHoliday(2025, c.month, c.day, name)) << c.name;
@@ -283,8 +283,11 @@ TEST(MiniCal, ClicksSelectDaysAndNavigate) {
   struct Nav {
     int col;
     TDateTime expect;
-  } navs[] = {{1, EncodeDate(2023, 12, 31)}, {7, EncodeDate(2024, 12, 31)}, {2, EncodeDate(2024, 11, 30)},
-              {6, EncodeDate(2024, 12, 30)}, {3, EncodeDate(2024, 12, 30)}};
+  } navs[] = {{1, EncodeDate(2023, 12, 31)},
+              {7, EncodeDate(2024, 12, 31)},
+              {2, EncodeDate(2024, 11, 30)},
+              {6, EncodeDate(2024, 12, 30)},
+              {3, EncodeDate(2024, 12, 30)}};
   for (const Nav& n : navs) {
     f.ClickCell(d, n.col, 0);
     EXPECT_EQ(cal.Date(), n.expect) << n.col;

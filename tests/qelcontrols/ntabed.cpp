@@ -29,7 +29,9 @@ struct EditorForm {
     ed->SetParent(&form);
     ed->SetBounds(0, 0, 420, 200);
     ed->OnBeforeRenderCell = [this](TObject*, int32_t c, int32_t r, std::string& t, TColor& fg, TColor& bg,
-                                    TFontStyles& st) { shown[{c, r}] = {t, fg, bg, st}; };
+                                    TFontStyles& st) {
+      shown[{c, r}] = {t, fg, bg, st};
+    };
   }
   const Shown& At(THostDriver& d, int c, int r) {
     shown.clear();

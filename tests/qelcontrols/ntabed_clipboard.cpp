@@ -71,10 +71,17 @@ TEST(NTabEdClipboard, ClipMatrixSizeCountsLinesAtAnyLineBreak) {
     int cols, rows;
   };
   const Case cases[] = {
-      {"1 2 3", true, 3, 1},         {"1 2 3\r\n", true, 3, 1},       {"1 2\n3 4\n", true, 2, 2},
-      {"1\r2\r3", true, 1, 3},       {"1 2\r\n3\r\n\r\n", true, 2, 2}, {"\n\n1 2", true, 2, 1},
-      {"1\n\n2", true, 1, 3},        {"1,5", true, 1, 1},             {"a;b - .", false, 1, 1},
-      {"", false, 1, 1},             {"1e3\t-2.5\t+.5", true, 3, 1},
+      {"1 2 3", true, 3, 1},
+      {"1 2 3\r\n", true, 3, 1},
+      {"1 2\n3 4\n", true, 2, 2},
+      {"1\r2\r3", true, 1, 3},
+      {"1 2\r\n3\r\n\r\n", true, 2, 2},
+      {"\n\n1 2", true, 2, 1},
+      {"1\n\n2", true, 1, 3},
+      {"1,5", true, 1, 1},
+      {"a;b - .", false, 1, 1},
+      {"", false, 1, 1},
+      {"1e3\t-2.5\t+.5", true, 3, 1},
   };
   for (const Case& c : cases) {
     Clipboard()->SetAsText(c.text);
@@ -198,7 +205,7 @@ TEST(NTabEdMarks, MarkingCommandsCoverRangesColumnsRowsAndAll) {
   ed.PopupMenuClickUnMarkAColumn(nullptr);
   EXPECT_EQ(ed.NrOfMarkedDataA(), 4);  // columns 1 and 4 of rows 2 and 3
   EXPECT_TRUE(ed.IfRowMarked(2));
-  EXPECT_TRUE(ed.IfRowMarked(4));  // mark B of columns 2 and 3 outside rows 2 and 3
+  EXPECT_TRUE(ed.IfRowMarked(4));   // mark B of columns 2 and 3 outside rows 2 and 3
   EXPECT_FALSE(ed.IfRowMarked(9));  // outside
   EXPECT_FALSE(ed.IfColumnMarked(0));
   EXPECT_TRUE(ed.IfColumnMarked(4));

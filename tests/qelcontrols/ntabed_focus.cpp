@@ -7,8 +7,8 @@
 #include "tests/platform/controls_helpers.h"
 
 using namespace plat;
-using Qel_ntabed::TNTabEd;
 using controls_helpers::CtrlTab;
+using Qel_ntabed::TNTabEd;
 
 namespace {
 

@@ -92,7 +92,7 @@ TEST(NumIO2, TypingIsCheckedKeyByKey) {
   EXPECT_EQ(n.CaretPos(), 4);
   EXPECT_DOUBLE_EQ(n.Value(), 12.5);
   EXPECT_EQ(f.changes, 4);
-  host.Type(".");  // a second point is undone
+  host.Type(".");   // a second point is undone
   host.Press('X');  // no key of a number
   EXPECT_EQ(n.Text(), "12.5");
   EXPECT_EQ(f.changes, 4);
@@ -444,7 +444,7 @@ TEST(NumIO2, PaintedLayoutOfBoxButtonsAndGauge) {
   EXPECT_EQ(host.Pixel(119, 5), white);
   EXPECT_EQ(host.Pixel(136, 10), clBlack);
   EXPECT_EQ(host.Pixel(130, 26), clBlack);
-  EXPECT_EQ(host.Pixel(125, 13), grey);  // the dividing line
+  EXPECT_EQ(host.Pixel(125, 13), grey);                  // the dividing line
   EXPECT_EQ(CountInRow(host, 5, 120, 134, clBlack), 2);  // up arrow: 2, 4, 6
   EXPECT_EQ(CountInRow(host, 6, 120, 134, clBlack), 4);
   EXPECT_EQ(CountInRow(host, 7, 120, 134, clBlack), 6);
@@ -505,8 +505,8 @@ TEST(NumIO2, WarningColoursAndTheInvertedSelection) {
   THostDriver host(&f.form);
   host.Paint();
   EXPECT_TRUE(n.OutOfRange());
-  EXPECT_EQ(n.ColorWarnBG(), 0x6088FFF0);  // read back as set,
-  EXPECT_EQ(host.Pixel(40, 5), 0x88FFF0);  // painted without its high byte
+  EXPECT_EQ(n.ColorWarnBG(), 0x6088FFF0);                     // read back as set,
+  EXPECT_EQ(host.Pixel(40, 5), 0x88FFF0);                     // painted without its high byte
   EXPECT_GT(CountInBox(host, 37, 2, 114, 24, 0x0000FF), 10);  // the text in the warning colour
   n.SetRangeLow(0);
   host.Paint();

@@ -80,8 +80,12 @@ TEST(NumLab, FormatsByDisplayType) {
       {dtOct, 1, false, true, 8, "+10"},
       {dtState, 2, false, true, 5, "undefined"},
       {dtDeg, 1, true, false, 12.25, "12,2\xC2\xB0"},
-      {dtDegMin, 1, false, false, -12.5, "-12\xC2\xB0" "30.0'"},
-      {dtDegMinSec, 0, false, false, 12.999999, "13\xC2\xB0" "00'00\""},
+      {dtDegMin, 1, false, false, -12.5,
+       "-12\xC2\xB0"
+       "30.0'"},
+      {dtDegMinSec, 0, false, false, 12.999999,
+       "13\xC2\xB0"
+       "00'00\""},
       {dtEEng, 2, false, false, 12345, "12.35E+003"},
       {dtEEng, 1, false, false, 999.96, "1.0E+003"},
       {dtEEngNoDP, 2, false, false, 0.0123, "12E-003"},

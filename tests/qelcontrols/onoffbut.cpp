@@ -26,9 +26,7 @@ struct ButtonForm {
     }
   }
   // Clicks the middle of button i's glyph.
-  void ClickGlyph(THostDriver& d, int i) {
-    d.Click(100 * i + b[i]->LeftSpace() + 15, b[i]->TopSpace() + 9);
-  }
+  void ClickGlyph(THostDriver& d, int i) { d.Click(100 * i + b[i]->LeftSpace() + 15, b[i]->TopSpace() + 9); }
 };
 
 // The glyph quadrant (qx, qy) of the sheet.
@@ -96,10 +94,10 @@ TEST(OnOffBut, WhereAClickCountsForEachMouseAction) {
     bool toggles;
   };
   const Case cases[] = {
-      {oomaFocused, 50, 30, true},   {oomaFocused, 64, 30, true},   {oomaFocused, 65, 30, false},
-      {oomaFocused, 36, 30, true},   {oomaFocused, 35, 30, false},  {oomaFocused, 50, 38, true},
-      {oomaFocused, 50, 39, false},  {oomaFocused, 50, 22, true},   {oomaFocused, 50, 21, false},
-      {oomaFocused, 5, 5, false},    {oomaPlain, 5, 5, true},       {oomaPlain, 65, 30, true},
+      {oomaFocused, 50, 30, true},  {oomaFocused, 64, 30, true},  {oomaFocused, 65, 30, false},
+      {oomaFocused, 36, 30, true},  {oomaFocused, 35, 30, false}, {oomaFocused, 50, 38, true},
+      {oomaFocused, 50, 39, false}, {oomaFocused, 50, 22, true},  {oomaFocused, 50, 21, false},
+      {oomaFocused, 5, 5, false},   {oomaPlain, 5, 5, true},      {oomaPlain, 65, 30, true},
       {oomaNone, 50, 30, false},
   };
   for (const Case& c : cases) {
@@ -145,8 +143,8 @@ TEST(OnOffBut, GlyphQuadrantsAreDrawnWithTheKeyColourShowingTheBackground) {
     bool on, enabled;
     int qx, qy;
   };
-  for (const State& s : {State{true, true, 0, 0}, State{false, true, 1, 0}, State{true, false, 0, 1},
-                         State{false, false, 1, 1}}) {
+  for (const State& s :
+       {State{true, true, 0, 0}, State{false, true, 1, 0}, State{true, false, 0, 1}, State{false, false, 1, 1}}) {
     f.b[0]->SetOnOff(s.on);
     f.b[0]->SetEnabled(s.enabled);
     d.Paint();

@@ -94,7 +94,7 @@ TEST_F(ProgBar, GradientMappings) {
   TProgBar* b = f.bar;
   b->SetTextVisible(false);
   b->SetShowColorGradient(true);
-  b->SetFrameStyleInner(Qel_qelbase::fsNone);  // every column of the bar area shows
+  b->SetFrameStyleInner(Qel_qelbase::fsNone);                    // every column of the bar area shows
   for (int i = 0; i < 1024; ++i) b->SetBarColors(i, TColor(i));  // entry i has colour i
   b->SetValue(50);                                               // L = 146 of S = 292
   const int L = 146, S = 292;

@@ -132,7 +132,7 @@ TEST(RasterLab, ScrollsRightAndRestarts) {
   EXPECT_EQ(ticks, 1);
   EXPECT_EQ(lab->ScrollPosX(), 10);
   EXPECT_EQ(Dot(d, 11, 3, 1), clLime);  // the A moved 10 pixels right
-  d.Advance(100 * 40);                 // 410 > 400: restart from the left
+  d.Advance(100 * 40);                  // 410 > 400: restart from the left
   EXPECT_EQ(restarts, 1);
   EXPECT_EQ(lab->ScrollPosX(), -lab->TextBitLength());
   d.Advance(100 * 50);

@@ -59,11 +59,11 @@ TEST(ScanDateTime, ReadsTheExamples) {
       {"07:30", "hh:mm", lgEnglish, TimeOf(7, 30)},
       {"7:30 P", "h:mm t", lgEnglish, TimeOf(19, 30)},
       {"7:30 a", "h:mm t", lgEnglish, TimeOf(7, 30)},
-      {"7:30 p", "H:mm t", lgEnglish, TimeOf(7, 30)},  // t without a 12-hour code: no effect
-      {"7:30 ", "h:mm tt", lgEnglish, TimeOf(19, 30)},   // missing characters are not "am"
+      {"7:30 p", "H:mm t", lgEnglish, TimeOf(7, 30)},   // t without a 12-hour code: no effect
+      {"7:30 ", "h:mm tt", lgEnglish, TimeOf(19, 30)},  // missing characters are not "am"
       {"' 5", "''' 'H", lgEnglish, TimeOf(5, 0)},
       {"5 h", "H 'h'", lgEnglish, TimeOf(5, 0)},
-      {"5h", "H'h", lgEnglish, TimeOf(5, 0)},            // an unclosed quote runs to the end
+      {"5h", "H'h", lgEnglish, TimeOf(5, 0)},  // an unclosed quote runs to the end
       {"at 5", "'at' H", lgEnglish, TimeOf(5, 0)},
       {"2024 03 07", "yyyy MM dd", lgEnglish, At(2024, 3, 7)},
       {"2024- 3- 7", "yyyy-MM-dd", lgEnglish, At(2024, 3, 7)},  // blanks allowed in front
@@ -89,12 +89,12 @@ TEST(ScanDateTime, ErrorCodes) {
       {"2024", "MMMMM", -2},
       {"1", "hhh", -2},
       {"Brumaire 1", "MMMM d", -3},
-      {"Mai 1", "MMM d", -3},   // German abbreviation, English table
+      {"Mai 1", "MMM d", -3},  // German abbreviation, English table
       {"20x4", "yyyy", -3},
       {"2024-3x", "yyyy-MM", -3},
       {"ab", "yy", -3},
       {"Funday", "dddd", -3},
-      {"x", "M", -1},           // no number: the letter must stand in the text
+      {"x", "M", -1},  // no number: the letter must stand in the text
       {"", "d", -1},
       {"2024/03", "yyyy-MMM", -1},  // the first failing token decides
       {"24", "yyy-MM", -2},
@@ -125,8 +125,8 @@ TEST(ScanDateTime, DatesThatDoNotExistRaise) {
            {"01.13.2024", "dd.MM.yyyy"},
            {"24:00", "HH:mm"},
            {"10:60", "HH:mm"},
-           {"2024-03", "yyyy-MM"},      // day 0 with a year and month
-           {"99999-1-1", "d-M-yyyy"},   // beyond the 16-bit parts
+           {"2024-03", "yyyy-MM"},     // day 0 with a year and month
+           {"99999-1-1", "d-M-yyyy"},  // beyond the 16-bit parts
            {"-1:00", "H:mm"},
            {"65537.3.2024", "d.M.yyyy"},
            // Numbers beyond an Integer are out of range, not wrapped around to a valid part.

@@ -128,8 +128,8 @@ TEST_F(RLFileCheck, IdentifierMatchesWithoutCaseAndBlanks) {
     const char* id;
     bool expected;
   };
-  for (const Case c : {Case{"data1", true}, Case{"DATA1", true}, Case{"", true}, Case{"data2", false},
-                       Case{" data1", false}}) {
+  for (const Case c :
+       {Case{"data1", true}, Case{"DATA1", true}, Case{"", true}, Case{"data2", false}, Case{" data1", false}}) {
     EXPECT_EQ(CheckIfValidReplist(f, c.id), c.expected) << c.id;
   }
 }
@@ -141,15 +141,15 @@ TEST_F(RLFileCheck, LinesThatAreNoRootLine) {
     bool expected;
   };
   const Case cases[] = {
-      {"<replist id=\"Data1\">\n", "", false},                       // no signature
-      {"\n", "", false},                                               // one empty line
-      {"", "", false},                                                 // empty file
-      {"<replist qellibset id=\"Data1\n", "data1", false},             // no closing quote
+      {"<replist id=\"Data1\">\n", "", false},              // no signature
+      {"\n", "", false},                                    // one empty line
+      {"", "", false},                                      // empty file
+      {"<replist qellibset id=\"Data1\n", "data1", false},  // no closing quote
       {"<replist qellibset id=\"Data1\n", "", true},
-      {"<replist QELLIBSET ID = \"a\">\n", "a", false},                // "id" "=" '"' not together
-      {"qellibset\n<replist>\n", "", false},                          // both parts on one line
+      {"<replist QELLIBSET ID = \"a\">\n", "a", false},  // "id" "=" '"' not together
+      {"qellibset\n<replist>\n", "", false},             // both parts on one line
       {"x <replistx sig=\"QELLibSet\" id=\"A\"\n<replist>\n", "a", true},
-      {"<replist sig=\"QELLibSet\" id=\"a\">", "a", true},            // no line end
+      {"<replist sig=\"QELLibSet\" id=\"a\">", "a", true},  // no line end
       {"<replist sig=\"QELLibSet\" id=\"b\">\n<replist sig=\"QELLibSet\" id=\"a\">\n", "a", true},
   };
   int i = 0;

@@ -7,9 +7,9 @@
 #include "qelcontrols/Qel_replist.h"
 
 using namespace plat;
-using Qel_replist::TReportListView;
 using Qel_replist::cmBox;
 using Qel_replist::cmRadio;
+using Qel_replist::TReportListView;
 
 namespace {
 
@@ -95,7 +95,10 @@ TEST(ReportListView, HeaderLinesMoveTheDataRowsAndMouseCellFollows) {
 TEST(ReportListView, SelectionModesByClicks) {
   ListForm f;
   THostDriver d(&f.form);
-  auto click = [&](int r) { const TPoint p = f.At(2, r); d.Click(p.X, p.Y); };
+  auto click = [&](int r) {
+    const TPoint p = f.At(2, r);
+    d.Click(p.X, p.Y);
+  };
   click(3);
   click(5);
   EXPECT_EQ(SelectedRows(f.v), std::vector<int>{5});

@@ -35,7 +35,9 @@ struct ListForm {
   }
   const Shown& At(THostDriver& d, int c, int r) {
     v->OnBeforeRenderCell = [this](TObject*, int32_t c, int32_t r, TColor&, TColor& bg, TColor& fg, TFontStyles&,
-                                   std::string& t) { shown[{c, r}] = {t, fg, bg}; };
+                                   std::string& t) {
+      shown[{c, r}] = {t, fg, bg};
+    };
     shown.clear();
     d.Paint();
     return shown[{c, r}];

@@ -30,16 +30,16 @@ struct Expected {
   TPixelFormat Format;
 };
 constexpr Expected Bitmaps[] = {
-    {"SEGVERT", 68, 190, pf1bit},     {"SEGHORZ", 200, 38, pf1bit},     {"SEGDOT", 38, 38, pf1bit},
-    {"SEGPLUS", 200, 190, pf24bit},   {"SEGDEG", 160, 138, pf24bit},    {"SEGCOLON", 68, 190, pf24bit},
-    {"EMPTYBOX", 16, 16, pf8bit},     {"CHECKEDBOX", 16, 16, pf8bit},   {"CHECKBOX", 32, 32, pf24bit},
-    {"RADIOBUT", 28, 28, pf24bit},    {"SLIDETOPBOT", 36, 60, pf24bit}, {"SLIDELFTRGT", 60, 36, pf24bit},
-    {"COLSLIDETB", 36, 60, pf24bit},  {"COLSLIDELR", 60, 36, pf24bit},  {"LEDREDGREEN", 28, 28, pf24bit},
-    {"ARROWTR", 50, 50, pf24bit},     {"ARROWUD", 50, 50, pf24bit},     {"ARROWLR", 50, 50, pf24bit},
-    {"TRAFFICLGT", 62, 62, pf24bit},  {"BEVELEDLED", 34, 34, pf24bit},  {"SMILEYS", 36, 36, pf24bit},
-    {"SMILEYRG", 36, 36, pf24bit},    {"BULB", 78, 98, pf24bit},        {"BUTLAMP", 98, 48, pf24bit},
-    {"HDLEFT", 96, 32, pf24bit},      {"HDRIGHT", 96, 32, pf24bit},     {"USER1", 48, 48, pf24bit},
-    {"USER2", 48, 48, pf24bit},       {"USER3", 48, 48, pf24bit},       {"USER4", 48, 48, pf24bit},
+    {"SEGVERT", 68, 190, pf1bit},    {"SEGHORZ", 200, 38, pf1bit},     {"SEGDOT", 38, 38, pf1bit},
+    {"SEGPLUS", 200, 190, pf24bit},  {"SEGDEG", 160, 138, pf24bit},    {"SEGCOLON", 68, 190, pf24bit},
+    {"EMPTYBOX", 16, 16, pf8bit},    {"CHECKEDBOX", 16, 16, pf8bit},   {"CHECKBOX", 32, 32, pf24bit},
+    {"RADIOBUT", 28, 28, pf24bit},   {"SLIDETOPBOT", 36, 60, pf24bit}, {"SLIDELFTRGT", 60, 36, pf24bit},
+    {"COLSLIDETB", 36, 60, pf24bit}, {"COLSLIDELR", 60, 36, pf24bit},  {"LEDREDGREEN", 28, 28, pf24bit},
+    {"ARROWTR", 50, 50, pf24bit},    {"ARROWUD", 50, 50, pf24bit},     {"ARROWLR", 50, 50, pf24bit},
+    {"TRAFFICLGT", 62, 62, pf24bit}, {"BEVELEDLED", 34, 34, pf24bit},  {"SMILEYS", 36, 36, pf24bit},
+    {"SMILEYRG", 36, 36, pf24bit},   {"BULB", 78, 98, pf24bit},        {"BUTLAMP", 98, 48, pf24bit},
+    {"HDLEFT", 96, 32, pf24bit},     {"HDRIGHT", 96, 32, pf24bit},     {"USER1", 48, 48, pf24bit},
+    {"USER2", 48, 48, pf24bit},      {"USER3", 48, 48, pf24bit},       {"USER4", 48, 48, pf24bit},
     {"USER5", 48, 48, pf24bit},
 };
 constexpr int FirstSheet = 8;  // Bitmaps[8..] are the button's glyph sheets
@@ -119,9 +119,8 @@ TEST_F(Resources, SegmentShapesFillCompletelyFromTheirPoints) {
     std::vector<TPoint> Points;  // filled one after another
   };
   const Fill fills[] = {
-      {"SEGVERT", {{34, 95}}},           {"SEGHORZ", {{100, 19}}},          {"SEGDOT", {{19, 19}}},
-      {"SEGPLUS", {{100, 95}}},          {"SEGDEG", {{25, 138 / 2}}},
-      {"SEGCOLON", {{18, 190 - 18}, {68 - 18, 18}}},
+      {"SEGVERT", {{34, 95}}},  {"SEGHORZ", {{100, 19}}},    {"SEGDOT", {{19, 19}}},
+      {"SEGPLUS", {{100, 95}}}, {"SEGDEG", {{25, 138 / 2}}}, {"SEGCOLON", {{18, 190 - 18}, {68 - 18, 18}}},
   };
   for (const Fill& f : fills) {
     TBitmap b;
@@ -155,9 +154,10 @@ TEST_F(Resources, ComposedDigitsLeaveNoEnclosedBackground) {
     TBitmap* Part;
     TPoint At;
   };
-  const std::vector<Placed> eight = {{&horz, {94, 0}},   {&vert, {37, 23}},   {&vert, {244, 23}}, {&horz, {57, 197}},
-                                     {&vert, {0, 220}},  {&vert, {207, 220}}, {&horz, {20, 394}}, {&dot, {269, 394}}};
-  const std::vector<std::vector<Placed>> glyphs = {eight, {{&plus, {57, 120}}}, {{&colon, {122, 121}}}, {{&deg, {150, 0}}}};
+  const std::vector<Placed> eight = {{&horz, {94, 0}},  {&vert, {37, 23}},   {&vert, {244, 23}}, {&horz, {57, 197}},
+                                     {&vert, {0, 220}}, {&vert, {207, 220}}, {&horz, {20, 394}}, {&dot, {269, 394}}};
+  const std::vector<std::vector<Placed>> glyphs = {
+      eight, {{&plus, {57, 120}}}, {{&colon, {122, 121}}}, {{&deg, {150, 0}}}};
   for (size_t g = 0; g < glyphs.size(); ++g) {
     TBitmap digit(312, 432);
     digit.SetPixelFormat(pf32bit);

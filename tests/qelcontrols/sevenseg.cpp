@@ -72,7 +72,9 @@ TEST(SevenSeg, CaptionsFillPositionsLeftToRight) {
   EXPECT_EQ(Point(d, 3), 0);
   // UTF-8 degree sign is one position: "-1.5°C" in six positions.
   s->SetNumDigits(6);
-  s->SetCaption("-1.5\xC2\xB0" "C");
+  s->SetCaption(
+      "-1.5\xC2\xB0"
+      "C");
   d.Paint();
   d.SaveToPng(QEL_TEST_OUT_DIR "/sevenseg_degrees.png");
   const int gw6 = (216 - 16) / 6 - 2;

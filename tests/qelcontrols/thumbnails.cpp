@@ -155,7 +155,7 @@ TEST(Thumbnails, PicturesAreScaledIntoTheSlide) {
   f.t->SetMax(3);
   f.t->OnImageRequest = [&](TObject*, int32_t id, TImageRequestProcessing& how, int32_t& mark, TBitmap* img) {
     how = irpShowSlide;
-    if (id == 1) Fill(img, 40, 20, clRed);  // wide: 120 x 60, centred vertically
+    if (id == 1) Fill(img, 40, 20, clRed);   // wide: 120 x 60, centred vertically
     if (id == 2) Fill(img, 30, 60, clLime);  // tall: 60 x 120, centred horizontally
     if (id == 3) mark = 3;                   // no new picture: the last one again
   };

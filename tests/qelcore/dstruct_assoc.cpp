@@ -69,10 +69,10 @@ TEST(AssocArray, ResolveByType) {
     int32_t integer;
     const char* text;
   };
-  for (const Case& c : {Case{"text", 3.5, 3, "3,5 m"}, Case{"point", -25, -2, "-2.5e1x"}, Case{"bool", 0, 0, "True"},
-                        Case{"cur", 2.75, 0, "2.75"}, Case{"half", 2.5, 2, "2.5"}, Case{"single", 3.5, 4, "3.5"},
-                        Case{"byte", 200, 200, "200"}, Case{"int64", -7, -7, "-7"}, Case{"null", 0, 0, ""},
-                        Case{"absent", 0, 0, ""}}) {
+  for (const Case& c :
+       {Case{"text", 3.5, 3, "3,5 m"}, Case{"point", -25, -2, "-2.5e1x"}, Case{"bool", 0, 0, "True"},
+        Case{"cur", 2.75, 0, "2.75"}, Case{"half", 2.5, 2, "2.5"}, Case{"single", 3.5, 4, "3.5"},
+        Case{"byte", 200, 200, "200"}, Case{"int64", -7, -7, "-7"}, Case{"null", 0, 0, ""}, Case{"absent", 0, 0, ""}}) {
     EXPECT_EQ(a.ResolveAsNumber(c.key), c.number) << c.key;
     EXPECT_EQ(a.ResolveAsInt(c.key), c.integer) << c.key;
     EXPECT_EQ(a.ResolveAsString(c.key), c.text) << c.key;

@@ -90,9 +90,9 @@ TEST(TBitFld, RandomFillSetsExactlyTheFlagsAskedFor) {
     int expected;
   };
   const Case cases[] = {
-      {10, true, 100.0, 11}, {10, true, 0.0, 0},   {10, true, -5.0, 0},   {10, true, 250.0, 11},
-      {10, true, 50.0, 6},   {10, false, 3, 3},    {10, false, 6, 6},     {10, false, 0, 0},
-      {10, false, 11, 11},   {10, false, 99, 11},  {10, false, -4, 0},    {1, false, 1, 1},
+      {10, true, 100.0, 11},   {10, true, 0.0, 0},      {10, true, -5.0, 0},     {10, true, 250.0, 11},
+      {10, true, 50.0, 6},     {10, false, 3, 3},       {10, false, 6, 6},       {10, false, 0, 0},
+      {10, false, 11, 11},     {10, false, 99, 11},     {10, false, -4, 0},      {1, false, 1, 1},
       {1000, false, 700, 700}, {1000, false, 500, 500}, {1000, true, 25.0, 250}, {7, false, 4, 4},
   };
   plat::RandSeed = 12345;
@@ -123,8 +123,7 @@ TEST(TBitFld, CombineWithAndInvert) {
   };
   // a = {0, 1}, b = {1, 2} over flags 0..3 (Size 3).
   const Case cases[] = {
-      {loAND, {1}},          {loOR, {0, 1, 2}},    {loXOR, {0, 2}},
-      {loANDNot, {0}},       {loORNot, {0, 1, 3}}, {loXORNot, {1, 3}},
+      {loAND, {1}}, {loOR, {0, 1, 2}}, {loXOR, {0, 2}}, {loANDNot, {0}}, {loORNot, {0, 1, 3}}, {loXORNot, {1, 3}},
   };
   for (const Case& c : cases) {
     TBitFld a, b;

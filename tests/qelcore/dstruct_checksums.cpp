@@ -75,7 +75,8 @@ TEST(Checksums, ASCII85) {
   EXPECT_EQ(Decode(DecodeASCII85, "!!z!!~>").first, -2);
   // "s8W-!" is FFFFFFFF, the largest group; one more overflows 32 bits.
   EXPECT_EQ(Decode(DecodeASCII85, "s8W-!~>"), std::make_pair(0, std::string(4, '\xFF')));
-  for (const char* text : {"s8W-\"~>", "uuuuu~>", "!!!!!uuuuu~>"}) EXPECT_EQ(Decode(DecodeASCII85, text).first, -1) << text;
+  for (const char* text : {"s8W-\"~>", "uuuuu~>", "!!!!!uuuuu~>"})
+    EXPECT_EQ(Decode(DecodeASCII85, text).first, -1) << text;
   // The last bad group met sets the code.
   EXPECT_EQ(Decode(DecodeASCII85, "!!z!!uuuuu~>").first, -1);
   EXPECT_EQ(Decode(DecodeASCII85, "uuuuu!!z!!~>").first, -2);
@@ -103,11 +104,15 @@ TEST(Checksums, Base64) {
   EXPECT_EQ(Decode(DecodeBase64, twoBlocks.substr(0, 100) + "*" + twoBlocks.substr(101)),
             std::make_pair(-1, std::string(66, 'k')));
   // Every character outside the alphabet is refused, "=" too unless it pads a group's end.
-  for (const char* text : {"TW-u", "TW[u", "TW_u", "TW^u", "TW`u", "TW@u", "TW:u", "T Fu", "=WFu", "T=Fu", "TQ=u",
-                           "TW\x80u"})
+  for (const char* text :
+       {"TW-u", "TW[u", "TW_u", "TW^u", "TW`u", "TW@u", "TW:u", "T Fu", "=WFu", "T=Fu", "TQ=u", "TW\x80u"})
     EXPECT_EQ(Decode(DecodeBase64, text).first, -1) << text;
-  for (const auto& [text, bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"TQ==", "M"}, {"TWE=", "Ma"}, {"TQ=", "M"}, {"TWE", "Ma"}, {"TQ==TWFu", "MMan"}, {"TWFu\r\nTQ==\r\n", "ManM"}})
+  for (const auto& [text, bytes] : std::vector<std::pair<std::string, std::string>>{{"TQ==", "M"},
+                                                                                    {"TWE=", "Ma"},
+                                                                                    {"TQ=", "M"},
+                                                                                    {"TWE", "Ma"},
+                                                                                    {"TQ==TWFu", "MMan"},
+                                                                                    {"TWFu\r\nTQ==\r\n", "ManM"}})
     EXPECT_EQ(Decode(DecodeBase64, text), std::make_pair(0, bytes)) << text;
 }
 
@@ -132,7 +137,8 @@ TEST(Checksums, SHA1) {
   for (const auto& [text, hex] : std::vector<std::pair<std::string, std::string>>{
            {"abc", "A9993E364706816ABA3E25717850C26C9CD0D89D"},
            {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
-           {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+           {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstno"
+            "pqrstu",
             "A49B2446A02C645BF419F995B67091253A04A259"},
            {"The quick brown fox jumps over the lazy dog", "2FD4E1C67A2D28FCED849EE1BB76E7391B93EB12"}}) {
     EXPECT_EQ(SHA1DigestToHex(SHA1FromString(text)), hex) << text;

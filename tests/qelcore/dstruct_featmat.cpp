@@ -353,7 +353,8 @@ TEST(TFeatureMatrix, FeatureNamesFromATemplate) {
     TFeatureMatrix m;
     ASSERT_TRUE(m.Resize(3, 1));
     EXPECT_EQ(m.GenerateFeatNames(c.tmpl, c.from, c.to, c.firstNum, c.delta), c.result) << c.tmpl;
-    for (int f = 1; f <= 3; ++f) EXPECT_EQ(m.GetFeatProps(f)->FeatName(), c.names[static_cast<size_t>(f - 1)]) << c.tmpl;
+    for (int f = 1; f <= 3; ++f)
+      EXPECT_EQ(m.GetFeatProps(f)->FeatName(), c.names[static_cast<size_t>(f - 1)]) << c.tmpl;
   }
   TFeatureMatrix m;
   ASSERT_TRUE(m.Resize(2, 1));
@@ -473,7 +474,7 @@ TEST(TFeatureMatrix, MalformedFilesFailWithoutHarm) {
       "#featdef 2000000000 1\n" + DescLines(1, "a"),  // count far beyond the lines there
       "#featdef -3 1\n",
       "#featdef 2 1\n" + DescLines(1, "a") + "#featvals 2 1\n",  // fewer lines than announced
-      two + "#featvals 1 2000000000\n1 1 x\n",                     // too many values
+      two + "#featvals 1 2000000000\n1 1 x\n",                   // too many values
       two + "#featvals 1 -1\n",
       two + "#featvals 2 3\n1 1 x\n",  // count disagrees with the descriptions
       "#featvals 2 3\n1 1 x\n",        // values without descriptions

@@ -108,7 +108,8 @@ TEST(TStringArray, ManyPoolsKeepEveryText) {
   const int rows = 2000, cols = 4;
   ASSERT_TRUE(t.Resize(cols, rows));
   auto text = [](int c, int r, int round) {
-    return std::string(static_cast<size_t>((r * 7 + c * 13 + round) % 200 + 20), static_cast<char>('a' + (c + r + round) % 26)) +
+    return std::string(static_cast<size_t>((r * 7 + c * 13 + round) % 200 + 20),
+                       static_cast<char>('a' + (c + r + round) % 26)) +
            std::to_string(r);
   };
   // Two rounds of overwriting leave much abandoned space behind.
@@ -189,9 +190,9 @@ TEST(TStringArray, NumbersFromCells) {
     int integer;
   };
   const Case cases[] = {
-      {" 1,5 ", 1.5, 2},       {"2,5", 2.5, 2},          {"3.5", 3.5, 4},
-      {"", 0, 0},              {"   ", 0, 0},             {"-1e3", -1000, -1000},
-      {"3e9", 3e9, 2147483647}, {"-3e9", -3e9, -2147483647}, {"+.5", 0.5, 0},
+      {" 1,5 ", 1.5, 2}, {"2,5", 2.5, 2},        {"3.5", 3.5, 4},          {"", 0, 0},
+      {"   ", 0, 0},     {"-1e3", -1000, -1000}, {"3e9", 3e9, 2147483647}, {"-3e9", -3e9, -2147483647},
+      {"+.5", 0.5, 0},
   };
   TStringArray t;
   for (const Case& c : cases) {
@@ -466,20 +467,18 @@ TEST(TStringArray, FindCell) {
     int col, row;
   };
   const Case cases[] = {
-      {"alpha", false, false, -1, -1, -1, -1, true, 1, 2},
-      {"alpha", true, false, -1, -1, -1, -1, false, 0, 0},
-      {"ALPHA", true, false, -1, -1, -1, -1, true, 2, 3},
-      {"head", false, false, -1, 2, -1, -1, true, 0, 1},
-      {"head", false, false, 1, 2, -1, -1, false, 0, 0},
-      {"alpha", false, true, -1, -1, -1, -1, true, 1, 2},
+      {"alpha", false, false, -1, -1, -1, -1, true, 1, 2}, {"alpha", true, false, -1, -1, -1, -1, false, 0, 0},
+      {"ALPHA", true, false, -1, -1, -1, -1, true, 2, 3},  {"head", false, false, -1, 2, -1, -1, true, 0, 1},
+      {"head", false, false, 1, 2, -1, -1, false, 0, 0},   {"alpha", false, true, -1, -1, -1, -1, true, 1, 2},
       {"alpha", false, true, 2, 1, 3, 2, true, 1, 2},    // reversed bounds
       {"alpha", false, false, 2, 9, 3, 99, true, 2, 3},  // clamped bounds
       {"", false, true, 1, 2, -1, -1, true, 1, 1},       // the first empty cell
   };
   for (const Case& c : cases) {
     col = row = 0;
-    const bool found = c.exact ? t.FindCellExact(c.find, c.matchCase, c.colLow, c.colHigh, c.rowLow, c.rowHigh, col, row)
-                               : t.FindCell(c.find, c.matchCase, c.colLow, c.colHigh, c.rowLow, c.rowHigh, col, row);
+    const bool found = c.exact
+                           ? t.FindCellExact(c.find, c.matchCase, c.colLow, c.colHigh, c.rowLow, c.rowHigh, col, row)
+                           : t.FindCell(c.find, c.matchCase, c.colLow, c.colHigh, c.rowLow, c.rowHigh, col, row);
     EXPECT_EQ(found, c.found) << c.find;
     if (c.found) {
       EXPECT_EQ(col, c.col) << c.find;

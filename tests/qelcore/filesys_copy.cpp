@@ -95,8 +95,8 @@ TEST(FileCopy, OntoItselfInAnySpellingKeepsTheFile) {
   WriteFile(dir / "sub/file.txt", "precious");
   std::filesystem::create_symlink(dir / "sub/file.txt", dir / "link.txt");
   std::filesystem::create_hard_link(dir / "sub/file.txt", dir / "hard.txt");
-  for (const String& dest : {dir / "sub/file.txt", dir / "sub/../sub/./file.txt", dir / "link.txt", dir / "hard.txt",
-                             dir / "sub"}) {
+  for (const String& dest :
+       {dir / "sub/file.txt", dir / "sub/../sub/./file.txt", dir / "link.txt", dir / "hard.txt", dir / "sub"}) {
     EXPECT_EQ(FileCopyFeedBk(dir / "sub/file.txt", dest, true, nullptr), 0) << dest;
     EXPECT_EQ(ReadFile(dir / "sub/file.txt"), "precious") << dest;
   }
@@ -181,10 +181,9 @@ TEST(CopyTree, CopiesFilesFoldersAndLinksAsLinks) {
   std::filesystem::create_symlink("a.txt", dir / "src/filelink");
 
   std::vector<std::tuple<int64_t, int64_t, String, Integer>> calls;
-  CopyFileTree(dir / "src", dir / "dst", false,
-               [&](int64_t Bytes, int64_t Size, const String& Name, Integer Count) {
-                 calls.emplace_back(Bytes, Size, Name, Count);
-               });
+  CopyFileTree(dir / "src", dir / "dst", false, [&](int64_t Bytes, int64_t Size, const String& Name, Integer Count) {
+    calls.emplace_back(Bytes, Size, Name, Count);
+  });
   EXPECT_EQ(ReadFile(dir / "dst/a.txt"), "a");
   EXPECT_EQ(ReadFile(dir / "dst/.hidden"), "h");
   EXPECT_EQ(ReadFile(dir / "dst/sub/b.txt"), "bb");
@@ -322,7 +321,8 @@ TEST(FileCopy, OntoALoopOfLinksFailsAndKeepsTheLinks) {
   std::filesystem::create_symlink("b", dir / "a");
   std::filesystem::create_symlink("a", dir / "b");
   std::filesystem::create_symlink("self", dir / "self");
-  for (const char* name : {"a", "self"}) EXPECT_EQ(FileCopyFeedBk(dir / "src.txt", dir / name, false, nullptr), fcDestNotCreated) << name;
+  for (const char* name : {"a", "self"})
+    EXPECT_EQ(FileCopyFeedBk(dir / "src.txt", dir / name, false, nullptr), fcDestNotCreated) << name;
   EXPECT_EQ(std::filesystem::read_symlink(dir / "a"), "b");
   EXPECT_EQ(std::filesystem::read_symlink(dir / "b"), "a");
   EXPECT_EQ(std::filesystem::read_symlink(dir / "self"), "self");
@@ -522,8 +522,8 @@ TEST(DeleteTree, RefusesHomeAndItsParentsReachedThroughALink) {
   std::filesystem::create_directory(dir / "elsewhere");
   std::filesystem::create_directory_symlink(dir / "parent/home", dir / "elsewhere/homelink");
   ScopedEnv home("HOME", dir / "parent/home");
-  for (const String& spelling : {dir / "elsewhere/homelink/..", dir / "elsewhere/homelink/../",
-                                 dir / "elsewhere/homelink/./.."})
+  for (const String& spelling :
+       {dir / "elsewhere/homelink/..", dir / "elsewhere/homelink/../", dir / "elsewhere/homelink/./.."})
     EXPECT_EQ(DelDirTree(spelling), spelling);
   EXPECT_EQ(ReadFile(dir / "parent/home/notes.txt"), "n");
   EXPECT_EQ(ReadFile(dir / "parent/sibling.txt"), "s");
@@ -631,9 +631,8 @@ TEST(Scans, ListsAndCountsFilesBelowAFolder) {
   plat::TStringList list;
   list.Add("kept");
   std::vector<std::pair<String, Integer>> dirs;
-  ScanFilesToStrList(dir / "*.txt", true, &list, [&](const String& Dir, Integer Count) {
-    dirs.emplace_back(Dir, Count);
-  });
+  ScanFilesToStrList(dir / "*.txt", true, &list,
+                     [&](const String& Dir, Integer Count) { dirs.emplace_back(Dir, Count); });
   EXPECT_EQ(Sorted(list), (std::vector<String>{dir / "a.txt", dir / "outside/e.txt", dir / "sub/C.TXT",
                                                dir / "sub/deep/d.txt", "kept"}));
   // Each folder once, with the count so far; the linked folder is not walked.

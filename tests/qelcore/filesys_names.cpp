@@ -22,8 +22,8 @@ TEST(FileNames, StripExtensionAndPath) {
 }
 
 TEST(FileNames, ParentDir) {
-  const std::pair<String, String> cases[] = {
-      {"/a/b/", "/a/"}, {"/a/b", "/a/"}, {"file", ""}, {"C:\\a\\b\\", "C:\\a\\"}, {"/", ""}, {"", ""}, {"/a", "/"}};
+  const std::pair<String, String> cases[] = {{"/a/b/", "/a/"}, {"/a/b", "/a/"}, {"file", ""}, {"C:\\a\\b\\", "C:\\a\\"},
+                                             {"/", ""},        {"", ""},        {"/a", "/"}};
   for (const auto& [path, parent] : cases) EXPECT_EQ(ParentDir(path), parent) << path;
 }
 
@@ -58,7 +58,7 @@ TEST(FileNames, InvalidCharactersAndValidNames) {
   EXPECT_EQ(ReplaceInvalidFileNameChars("*/:<>?\\|x", '-'), "--------x");
   EXPECT_EQ(ReplaceInvalidFileNameChars("..", '_'), "__");
   EXPECT_EQ(ReplaceInvalidFileNameChars(".", '_'), "_");
-  const std::pair<String, bool> names[] = {{"a\"b", true}, {"report.txt", true}, {"", false}, {".", false},
+  const std::pair<String, bool> names[] = {{"a\"b", true}, {"report.txt", true}, {"", false},    {".", false},
                                            {"..", false},  {"a/b", false},       {"a*b", false}, {"a:b", false},
                                            {"a|b", false}, {"a\\b", false},      {"...", true}};
   for (const auto& [name, valid] : names) EXPECT_EQ(IsValidFileName(name), valid) << name;
@@ -203,7 +203,8 @@ TEST(SystemFolders, ProgramAssociationsFromMimeDefaults) {
             "# comment\n50:text/x-qeltest:*.qelx\n80:text/x-qelbetter:*.QELX\n50:text/x-qelcs:*.qcs:cs\n"
             "50:text/x-qelnone:*.qnone\n");
   WriteFile(dir / "data/applications/qelview.desktop", "[Desktop Entry]\nName=View\nExec=qelview --open %f\n");
-  WriteFile(dir / "data/applications/qelcase.desktop", "[Desktop Action x]\nExec=wrong\n[Desktop Entry]\nExec=qelcase %U\n");
+  WriteFile(dir / "data/applications/qelcase.desktop",
+            "[Desktop Action x]\nExec=wrong\n[Desktop Entry]\nExec=qelcase %U\n");
   WriteFile(dir / "evil.desktop", "[Desktop Entry]\nExec=evil\n");
   WriteFile(dir / "config/mimeapps.list",
             "[Added Associations]\ntext/x-qelbetter=wrong.desktop\n"
@@ -218,8 +219,8 @@ TEST(SystemFolders, ProgramAssociationsFromMimeDefaults) {
   EXPECT_EQ(GetProgAssoc("qelx"), "qelview --open %f");
   EXPECT_EQ(GetProgAssoc("QelX"), "qelview --open %f");
   EXPECT_EQ(GetProgAssoc("qcs"), "qelcase %U");
-  EXPECT_EQ(GetProgAssoc("QCS"), "");      // a case-sensitive glob
-  EXPECT_EQ(GetProgAssoc("qnone"), "");    // an entry outside the applications folders is never read
+  EXPECT_EQ(GetProgAssoc("QCS"), "");    // a case-sensitive glob
+  EXPECT_EQ(GetProgAssoc("qnone"), "");  // an entry outside the applications folders is never read
   EXPECT_EQ(GetProgAssoc("unknownext"), "");
   EXPECT_EQ(GetProgAssoc(""), "");
 }

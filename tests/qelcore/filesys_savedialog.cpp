@@ -14,7 +14,7 @@ namespace {
 
 // One scripted user action on the platform dialog.
 struct TAnswer {
-  String Typed;                 // the name typed into the edit field ("" keeps it)
+  String Typed;                   // the name typed into the edit field ("" keeps it)
   plat::Cardinal SelectType = 0;  // a file type chosen before confirming (0: none)
   bool Confirm = true;
   plat::Cardinal Error = 0;
@@ -235,10 +235,13 @@ TEST(SaveDialog, ForbiddenFolderByCanonicalPath) {
   TUnivSaveDialog dlg;
   EXPECT_FALSE(dlg.IsForbiddenDir(dir / "Windows/"));  // nothing is forbidden yet
   dlg.SetForbiddenDir(dir / "Windows");
-  const std::pair<String, bool> cases[] = {
-      {dir / "windows/system32/", true}, {dir / "Windows/system32/", true}, {dir / "Win/", false},
-      {dir / "other/../Windows/", true}, {dir / "alias/", true},            {dir / "alias/../other/", false},
-      {"", false}};
+  const std::pair<String, bool> cases[] = {{dir / "windows/system32/", true},
+                                           {dir / "Windows/system32/", true},
+                                           {dir / "Win/", false},
+                                           {dir / "other/../Windows/", true},
+                                           {dir / "alias/", true},
+                                           {dir / "alias/../other/", false},
+                                           {"", false}};
   for (const auto& [path, forbidden] : cases) EXPECT_EQ(dlg.IsForbiddenDir(path), forbidden) << path;
 }
 

@@ -149,7 +149,7 @@ TEST(TextFiles, DetectStringInFile) {
     Integer Offset;
   };
   const Case cases[] = {
-      {"z", false, 100, 6}, {"z", false, 5, 0},  {"z", false, 6, 6}, {"Z", false, 100, 7},
+      {"z", false, 100, 6}, {"z", false, 5, 0},    {"z", false, 6, 6},   {"Z", false, 100, 7},
       {"ZE", true, 100, 7}, {"bc", false, 100, 2}, {"q", false, 100, 0}, {"", false, 100, 0},
   };
   for (const auto& c : cases) {
@@ -342,7 +342,7 @@ TEST(ASCHeader, WhereTheTwoFormsDiffer) {
   EXPECT_EQ(stream.Status, -3);
 
   THeader h;
-  EXPECT_THROW(ReadHeaderOfASC(TempPath("missing.asc"), h.Comment, h.Cols, h.Rows, h.Flags[0], h.Flags[1],
-                               h.Flags[2], h.Flags[3]),
+  EXPECT_THROW(ReadHeaderOfASC(TempPath("missing.asc"), h.Comment, h.Cols, h.Rows, h.Flags[0], h.Flags[1], h.Flags[2],
+                               h.Flags[3]),
                plat::EInOutError);
 }

@@ -41,7 +41,7 @@ TEST(HtmlProducer, ConvertHandsEachSpecialTagToTheHandler) {
       {"Today: <#date >!", "Today: [date]!", {{"date", "", "<#date >"}}},
       {"Today: <#DATE>!", "Today: [date]!", {{"date", "", "<#DATE>"}}},
       {"<#table id=5  style=x >", "[table]", {{"table", "id=5  style=x", "<#table id=5  style=x >"}}},
-      {"a<b>c<", "a<b>c<", {}},                       // ordinary and trailing "<" copied
+      {"a<b>c<", "a<b>c<", {}},  // ordinary and trailing "<" copied
       {"<#a><#b>", "[a][b]", {{"a", "", "<#a>"}, {"b", "", "<#b>"}}},
       {"x <#open p q", "x [open]", {{"open", "p q", "<#open p q"}}},  // no ">": runs to the end
       {"<#", "[]", {{"", "", "<#"}}},
@@ -117,7 +117,7 @@ TEST(HtmlWords, CountWordsHTML) {
       {"12ab x", true, 0},
       {"ab12 x", true, 1},
       {"12ab x", false, 1},
-      {"wo<b>rd</b>", false, 2},           // the ">" of a tag ends a word
+      {"wo<b>rd</b>", false, 2},  // the ">" of a tag ends a word
       {"<a href=\"x y z\">", false, 0},
       {"", false, 0},
   };
@@ -156,8 +156,8 @@ TEST(HtmlURL, EncodeAndDecode) {
   EXPECT_EQ(URLEncode("\xC3\xA4-_.~\t"), "\xC3\xA4-_.~\t");
 
   const std::pair<String, String> decodes[] = {
-      {"a%20b", "a b"}, {"50%", "50%"},   {"%zz", "%zz"}, {"a+b", "a+b"},
-      {"%2541", "%41"}, {"%e4%C3", "\xE4\xC3"}, {"%4", "%4"}, {"%%41", "%A"},
+      {"a%20b", "a b"}, {"50%", "50%"},         {"%zz", "%zz"}, {"a+b", "a+b"},
+      {"%2541", "%41"}, {"%e4%C3", "\xE4\xC3"}, {"%4", "%4"},   {"%%41", "%A"},
   };
   for (const auto& [text, decoded] : decodes) EXPECT_EQ(URLDecode(text), decoded) << text;
 

@@ -11,9 +11,9 @@ using namespace Qel_qelbase;
 using namespace Qel_univconst;
 
 TEST(ResolveCSVDelimiter, MapsEachDelimiterAndNothingElse) {
-  const std::pair<char, TCSVDelimiters> cases[] = {
-      {' ', csvBlank}, {';', csvSemicolon}, {',', csvComma}, {':', csvColon},
-      {'\t', csvTab},  {'\0', csvUnknown},  {'.', csvUnknown}, {'|', csvUnknown}};
+  const std::pair<char, TCSVDelimiters> cases[] = {{' ', csvBlank},   {';', csvSemicolon}, {',', csvComma},
+                                                   {':', csvColon},   {'\t', csvTab},      {'\0', csvUnknown},
+                                                   {'.', csvUnknown}, {'|', csvUnknown}};
   for (auto [c, expected] : cases) EXPECT_EQ(ResolveCSVDelimiter(c), expected) << int(c);
 }
 

@@ -72,7 +72,9 @@ TEST(CrossHair, StartsAtZeroAndKeepsItsLayerAtOneOrTwo) {
   EXPECT_EQ(ch.LineType(), psSolid);
   EXPECT_EQ(ch.LineWid(), 0);
   EXPECT_EQ(ch.Layer(), 0);
-  struct Case { int32_t in, stored; };
+  struct Case {
+    int32_t in, stored;
+  };
   for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{7, 2}}) {
     ch.SetCrossHLayer(c.in);
     EXPECT_EQ(ch.Layer(), c.stored) << c.in;

@@ -43,9 +43,8 @@ void StopPrinting() {
 TEST(DrawRectangle, OutlinesTheBlockWithBothEndsIncluded) {
   TBitmap b(7, 7);
   DrawRectangle(b.Canvas(), 0, 0, 4, 2);
-  EXPECT_EQ(Around(b.Canvas(), 3, 3, 3), (std::vector<std::string>{
-                                              "#####..", "#...#..", "#####..", ".......", ".......", ".......",
-                                              "......."}));
+  EXPECT_EQ(Around(b.Canvas(), 3, 3, 3),
+            (std::vector<std::string>{"#####..", "#...#..", "#####..", ".......", ".......", ".......", "......."}));
 }
 
 TEST(DrawFrame, LoweredBevelPaintsTheFourRunsInTheirColours) {
@@ -55,21 +54,32 @@ TEST(DrawFrame, LoweredBevelPaintsTheFourRunsInTheirColours) {
   for (Integer y = 9; y <= 21; ++y)
     for (Integer x = 9; x <= 21; ++x) {
       TColor want = W;
-      if (y == 10 && x >= 10 && x <= 20) want = C3;
-      else if (x == 10 && y >= 11 && y <= 19) want = C3;
-      else if (x == 20 && y >= 11 && y <= 19) want = C1;
-      else if (y == 20 && x >= 10 && x <= 20) want = C1;
-      else if (y == 11 && x >= 11 && x <= 19) want = C4;
-      else if (x == 11 && y >= 12 && y <= 18) want = C4;
-      else if (x == 19 && y >= 12 && y <= 18) want = C2;
-      else if (y == 19 && x >= 11 && x <= 19) want = C2;
+      if (y == 10 && x >= 10 && x <= 20)
+        want = C3;
+      else if (x == 10 && y >= 11 && y <= 19)
+        want = C3;
+      else if (x == 20 && y >= 11 && y <= 19)
+        want = C1;
+      else if (y == 20 && x >= 10 && x <= 20)
+        want = C1;
+      else if (y == 11 && x >= 11 && x <= 19)
+        want = C4;
+      else if (x == 11 && y >= 12 && y <= 18)
+        want = C4;
+      else if (x == 19 && y >= 12 && y <= 18)
+        want = C2;
+      else if (y == 19 && x >= 11 && x <= 19)
+        want = C2;
       EXPECT_EQ(c->Pixels(x, y), want) << x << "," << y;
     }
   EXPECT_EQ(c->Pen()->Color(), C2);
 }
 
 TEST(DrawFrame, EachStyleTakesItsColours) {
-  struct Case { TFrameStyle style; TColor outerTop, outerBottom, innerTop, innerBottom; };
+  struct Case {
+    TFrameStyle style;
+    TColor outerTop, outerBottom, innerTop, innerBottom;
+  };
   const Case cases[] = {
       {fsLowered, C3, C1, C4, C2},
       {fsRaised, C1, C4, C2, C3},
@@ -108,19 +118,22 @@ TEST(Marks, ScreenPatternsAndSinglePixel) {
   DrawMarkOnCanvas(c, 3, 15, 5);
   DrawMarkOnCanvas(c, 5, 25, 5);
   DrawMarkOnCanvas(c, 18, 35, 5);
-  EXPECT_EQ(Around(c, 5, 5, 3), (std::vector<std::string>{".......", ".......", ".......", "...#...", ".......",
-                                                          ".......", "......."}));
-  EXPECT_EQ(Around(c, 15, 5, 3), (std::vector<std::string>{"...#...", "...#...", "...#...", "#######", "...#...",
-                                                           "...#...", "...#..."}));
-  EXPECT_EQ(Around(c, 25, 5, 3), (std::vector<std::string>{".......", ".#...#.", "..#.#..", "...#...", "..#.#..",
-                                                           ".#...#.", "......."}));
-  EXPECT_EQ(Around(c, 35, 5, 3), (std::vector<std::string>{"#.#.#.#", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#",
-                                                           ".#.#.#.", "#.#.#.#"}));
+  EXPECT_EQ(Around(c, 5, 5, 3),
+            (std::vector<std::string>{".......", ".......", ".......", "...#...", ".......", ".......", "......."}));
+  EXPECT_EQ(Around(c, 15, 5, 3),
+            (std::vector<std::string>{"...#...", "...#...", "...#...", "#######", "...#...", "...#...", "...#..."}));
+  EXPECT_EQ(Around(c, 25, 5, 3),
+            (std::vector<std::string>{".......", ".#...#.", "..#.#..", "...#...", "..#.#..", ".#...#.", "......."}));
+  EXPECT_EQ(Around(c, 35, 5, 3),
+            (std::vector<std::string>{"#.#.#.#", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#"}));
 }
 
 TEST(Marks, ShapesAreFilledOrHollowAndTheBrushColourIsRestored) {
-  struct Case { uint8_t mark; bool centreInk; };
-  const Case cases[] = {{8, true}, {11, false}, {15, true}, {17, false}, {24, true}, {27, false},
+  struct Case {
+    uint8_t mark;
+    bool centreInk;
+  };
+  const Case cases[] = {{8, true},  {11, false}, {15, true}, {17, false}, {24, true}, {27, false},
                         {30, true}, {32, false}, {34, true}, {33, false}, {43, true}, {42, false}};
   for (const Case& k : cases) {
     TBitmap b(15, 15);
@@ -144,10 +157,10 @@ TEST(Marks, LinesAndOutlinesFollowTheirMoves) {
   DrawMarkOnCanvas(c, 12, 5, 5);   // square outline, a = 3
   DrawMarkOnCanvas(c, 13, 15, 5);  // diamond with centre
   DrawMarkOnCanvas(c, 37, 25, 9);  // inverted T
-  EXPECT_EQ(Around(c, 5, 5, 3), (std::vector<std::string>{"#######", "#.....#", "#.....#", "#.....#", "#.....#",
-                                                          "#.....#", "#######"}));
-  EXPECT_EQ(Around(c, 15, 5, 3), (std::vector<std::string>{"...#...", "..#.#..", ".#...#.", "#..#..#", ".#...#.",
-                                                           "..#.#..", "...#..."}));
+  EXPECT_EQ(Around(c, 5, 5, 3),
+            (std::vector<std::string>{"#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#", "#######"}));
+  EXPECT_EQ(Around(c, 15, 5, 3),
+            (std::vector<std::string>{"...#...", "..#.#..", ".#...#.", "#..#..#", ".#...#.", "..#.#..", "...#..."}));
   EXPECT_EQ(c->Pixels(22, 9), clBlack);
   EXPECT_EQ(c->Pixels(28, 9), clBlack);
   EXPECT_EQ(c->Pixels(29, 9), W);
@@ -156,7 +169,10 @@ TEST(Marks, LinesAndOutlinesFollowTheirMoves) {
 }
 
 TEST(Marks, CharactersAreCentredTextInThePenColour) {
-  struct Case { uint8_t mark; const char* text; };
+  struct Case {
+    uint8_t mark;
+    const char* text;
+  };
   for (const Case& k : {Case{203, "3"}, Case{65, "A"}, Case{200, "0"}, Case{120, "x"}}) {
     TBitmap marked(30, 30), expected(30, 30);
     marked.Canvas()->Pen()->SetColor(clRed);
@@ -189,13 +205,16 @@ TEST(Marks, SomeMarksHaveAPrinterForm) {
   // out) two to the right and down.
   p->FillRect(Rect(0, 0, 30, 30));
   DrawMarkOnCanvas(p, 2, 15, 15);
-  EXPECT_EQ(Around(p, 15, 15, 3), (std::vector<std::string>{"...#...", "...#...", "...#...", "######.",
-                                                           "...#...", "...#...", "......."}));
+  EXPECT_EQ(Around(p, 15, 15, 3),
+            (std::vector<std::string>{"...#...", "...#...", "...#...", "######.", "...#...", "...#...", "......."}));
   StopPrinting();
 }
 
 TEST(CreateMarkAsBitmap, MarginIsClampedAndTheMarkCentred) {
-  struct Case { int32_t margin; Integer size; };
+  struct Case {
+    int32_t margin;
+    Integer size;
+  };
   for (const Case& k : {Case{-5, 7}, Case{0, 7}, Case{2, 11}, Case{300, 517}}) {
     std::unique_ptr<TBitmap> b = CreateMarkAsBitmap(9, clRed, clYellow, k.margin);
     ASSERT_EQ(b->Width(), k.size) << k.margin;

@@ -154,8 +154,8 @@ TEST(QelColors, ChannelsOutsideAByteAreClamped) {
   const struct {
     RGBv given, clamped;
   } cases[] = {
-      {{1000, 1000, 1000}, {255, 255, 255}}, {{lo, 0, 0}, {0, 0, 0}},         {{1000, 0, 0}, {255, 0, 0}},
-      {{-5, 300, 128}, {0, 255, 128}},       {{hi, lo, 7}, {255, 0, 7}},      {{0, 0, hi}, {0, 0, 255}},
+      {{1000, 1000, 1000}, {255, 255, 255}}, {{lo, 0, 0}, {0, 0, 0}},    {{1000, 0, 0}, {255, 0, 0}},
+      {{-5, 300, 128}, {0, 255, 128}},       {{hi, lo, 7}, {255, 0, 7}}, {{0, 0, hi}, {0, 0, 255}},
   };
   for (const auto& c : cases) {
     const auto& [r, g, b] = c.given;
@@ -204,7 +204,7 @@ TEST(QelColors, CMYandCMYK) {
 TEST(QelColors, GreyAndDistance) {
   EXPECT_EQ(RGBtoGray(255, 255, 255), 255);
   EXPECT_EQ(RGBtoGray(100, 0, 0), 30);
-  EXPECT_EQ(RGBtoGray(0, 0, 50), 6);  // 5.5 rounds to even
+  EXPECT_EQ(RGBtoGray(0, 0, 50), 6);    // 5.5 rounds to even
   EXPECT_EQ(RGBtoGray(0, 150, 0), 88);  // 88.5 rounds to even
   EXPECT_EQ(RGBtoGrayColor(100, 0, 0), 0x1E1E1E);
   EXPECT_EQ(ColorToGray(0x000064), 30);
@@ -249,7 +249,7 @@ TEST(QelColors, Wavelengths) {
   EXPECT_EQ(WavelengthToColor(780, 1), 0);
   EXPECT_EQ(WavelengthToColor(-5, 1), 0);
   EXPECT_EQ(Channels(WavelengthToColor(700, 1)), RGBv(255, 0, 0));
-  EXPECT_EQ(Channels(WavelengthToColor(740, 1)), RGBv(166, 0, 0));  // f = 0.65
+  EXPECT_EQ(Channels(WavelengthToColor(740, 1)), RGBv(166, 0, 0));    // f = 0.65
   EXPECT_EQ(Channels(WavelengthToColor(400, 1)), RGBv(110, 0, 166));  // f = 0.65, r 2/3
   EXPECT_EQ(Channels(WavelengthToColor(600, 0.5)), RGBv(255, 212, 0));
   // A negative gamma lifts weak channels above full strength; they stay in their byte.
@@ -277,12 +277,15 @@ TEST(QelColors, Tables) {
   const struct {
     const char* name;
     TColor value;
-  } spots[] = {{"AntiqueWhite", 0xD7EBFA}, {"AntiqueWhite1", 0xDBEFFF}, {"AntiqueWhite2", 0xCCDFEE},
-               {"AntiqueWhite3", 0xB0C0CD}, {"AntiqueWhite4", 0x78838B}, {"Aquamarine", 0xD4FF7F},
-               {"Yellow1", 0x00FFFF},       {"Yellow4", 0x008B8B},       {"Crimson", 0x3C14DC},
-               {"RebeccaPurple", 0x993366}, {"WebGray", 0x808080},       {"WebMaroon", 0x000080},
-               {"NavyBlue", 0x800000},      {"LightGoldenRodYellow", 0xD2FAFA}, {"Indigo", 0x82004B},
-               {"Maroon1", 0xB334FF},       {"DarkSlateGray4", 0x8B8B52}, {"VioletRed", 0x9020D0}};
+  } spots[] = {{"AntiqueWhite", 0xD7EBFA},   {"AntiqueWhite1", 0xDBEFFF},
+               {"AntiqueWhite2", 0xCCDFEE},  {"AntiqueWhite3", 0xB0C0CD},
+               {"AntiqueWhite4", 0x78838B},  {"Aquamarine", 0xD4FF7F},
+               {"Yellow1", 0x00FFFF},        {"Yellow4", 0x008B8B},
+               {"Crimson", 0x3C14DC},        {"RebeccaPurple", 0x993366},
+               {"WebGray", 0x808080},        {"WebMaroon", 0x000080},
+               {"NavyBlue", 0x800000},       {"LightGoldenRodYellow", 0xD2FAFA},
+               {"Indigo", 0x82004B},         {"Maroon1", 0xB334FF},
+               {"DarkSlateGray4", 0x8B8B52}, {"VioletRed", 0x9020D0}};
   for (const auto& s : spots) {
     const auto it = std::find(AllQELColorNames.begin(), AllQELColorNames.end(), s.name);
     ASSERT_NE(it, AllQELColorNames.end()) << s.name;

@@ -16,9 +16,7 @@ namespace {
 
 std::string OutFile(const std::string& name) { return std::string(QEL_TEST_OUT_DIR) + "/" + name; }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -297,7 +295,7 @@ TEST(TColorArray, RefusesBadFiles) {
       {"abc def\n000001\n", false},      // header not numbers
       {"5\n000001\n", false},            // one number only
       {"-2147483647 3\n1\n", true},      // header far off, colour lines missing
-      {"4444444444 43\n1\n", true},       // a number beyond 32 bits does not wrap
+      {"4444444444 43\n1\n", true},      // a number beyond 32 bits does not wrap
       // Lines that are no hexadecimal colour.
       {"1 2\n000001\nzz\n", false},
       {"1 2\n000001\nzz\n", true},
@@ -308,7 +306,7 @@ TEST(TColorArray, RefusesBadFiles) {
       {"1 1\n-12\n", true},
       {"1 1\n  $12\n", true},
       {"1 1\n$ 12\n", true},
-      {"1 1\n1FFFFFFFF\n", true},   // beyond 32 bits
+      {"1 1\n1FFFFFFFF\n", true},  // beyond 32 bits
   };
   for (const auto& t : cases) {
     WriteText(name, t.text);
@@ -350,18 +348,17 @@ TEST(TColorArray, CutFilesAreRefused) {
   for (int i = 1; i <= 4; ++i) a.SetColorElem(i, colours[i - 1]);
   const std::string path = cut_files::ScratchPath("palette.txt");
   for (const bool adjust : {true, false}) {
-    cut_files::ExpectCutFilesRefused(
-        {adjust ? "resizing" : "in place",
-         [&] {
-           EXPECT_TRUE(a.StoreOnFile(1, 4, path));
-           return cut_files::ReadBytes(path);
-         },
-         [&](const std::string& Bytes) {
-           cut_files::WriteBytes(path, Bytes);
-           TColorArray back;
-           back.Resize(adjust ? 1 : 4);
-           const bool ok = back.LoadFromFile(path, adjust);
-           return cut_files::TReadBack{ok, back.Size() == 4 && back.IsEqual(&a)};
-         }});
+    cut_files::ExpectCutFilesRefused({adjust ? "resizing" : "in place",
+                                      [&] {
+                                        EXPECT_TRUE(a.StoreOnFile(1, 4, path));
+                                        return cut_files::ReadBytes(path);
+                                      },
+                                      [&](const std::string& Bytes) {
+                                        cut_files::WriteBytes(path, Bytes);
+                                        TColorArray back;
+                                        back.Resize(adjust ? 1 : 4);
+                                        const bool ok = back.LoadFromFile(path, adjust);
+                                        return cut_files::TReadBack{ok, back.Size() == 4 && back.IsEqual(&a)};
+                                      }});
   }
 }

@@ -112,10 +112,10 @@ TEST(StreamsBinary, NumbersAreTheirLittleEndianImage) {
   WriteSingleToStream(&s, 1.0f);
   WriteDoubleToStream(&s, 1.0);
   WriteExtendedToStream(&s, 1.0L);
-  const unsigned char expected[] = {0xFE, 0xFF, 0xFF, 0xFF,                          // -2
-                                    0x00, 0x00, 0x80, 0x3F,                          // 1.0f
-                                    0, 0, 0, 0, 0, 0, 0xF0, 0x3F,                    // 1.0
-                                    0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F};          // 1.0L
+  const unsigned char expected[] = {0xFE, 0xFF, 0xFF, 0xFF,                                 // -2
+                                    0x00, 0x00, 0x80, 0x3F,                                 // 1.0f
+                                    0,    0,    0,    0,    0, 0, 0xF0, 0x3F,               // 1.0
+                                    0,    0,    0,    0,    0, 0, 0,    0x80, 0xFF, 0x3F};  // 1.0L
   ASSERT_EQ(s.Size(), static_cast<Int64>(sizeof expected));
   EXPECT_EQ(std::memcmp(s.Memory(), expected, sizeof expected), 0);
 
@@ -255,12 +255,11 @@ TEST(StreamsText, ScanStreamDecimal) {
     const char* Rest;
   };
   const Case cases[] = {
-      {"  -17;x", -17, "x"},      // the ending byte is consumed
-      {"\r\n+5 6", 5, "6"},       // CR and LF are skipped
-      {"\t5", 0, "5"},            // TAB is not
-      {"4294967297", 1, ""},      // wraps at 32 bits
-      {"-", 0, ""},
-      {"", 0, ""},
+      {"  -17;x", -17, "x"},  // the ending byte is consumed
+      {"\r\n+5 6", 5, "6"},   // CR and LF are skipped
+      {"\t5", 0, "5"},        // TAB is not
+      {"4294967297", 1, ""},  // wraps at 32 bits
+      {"-", 0, ""},          {"", 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
@@ -280,7 +279,7 @@ TEST(StreamsText, ScanStreamFPNum) {
   };
   const Case cases[] = {
       {"2,5E3 x", true, 3, 2500, "x"},
-      {"1E x", true, 3, 0, "x"},           // no exponent digits: error
+      {"1E x", true, 3, 0, "x"},  // no exponent digits: error
       {"1E999", true, 1, 1.7e308, ""},
       {"-1E5000", true, 1, -1.7e308, ""},  // exponent cut at 500, then clamped
       {"1E-5000", true, 1, 0, ""},
@@ -289,10 +288,10 @@ TEST(StreamsText, ScanStreamFPNum) {
       {"\t\n 7.25\n", true, 1, 7.25, ""},
       {"5.", true, 1, 5, ""},
       {".5 ", true, 1, 0.5, ""},
-      {"1.2.3", true, 1, 0, "3"},          // error on the second separator
+      {"1.2.3", true, 1, 0, "3"},  // error on the second separator
       {"3,5", true, 1, 3, "5"},
       {"3,5", true, 2, 3.5, ""},
-      {"3.5", true, 0, 3, "5"},            // no separator accepted
+      {"3.5", true, 0, 3, "5"},  // no separator accepted
       {"+-1", true, 1, 0, "1"},
       {"", true, 1, 0, ""},
   };

@@ -91,11 +91,11 @@ TEST(XMLAttributes, ScanForXMLAttrib) {
       {"x= 1.000E+0002 y= 5.000E+0001", "z", ""},
       {"name=\"Arial Black\" size=12", "NAME", "Arial Black"},
       {"name=\"Arial Black\" size=12", "size", "12"},
-      {"a=1=2 b=3", "b", ""},                      // "=" inside a plain value stops the search
-      {"a==1 b=3", "b", ""},                       // a second "="
-      {"\"a\"=1 b=3", "b", ""},                    // a quote inside a name
-      {"  Layer =4", "layer", "4"},                // blanks around the name
-      {"t='x y'", "t", "'x"},                      // single quotes are ordinary characters
+      {"a=1=2 b=3", "b", ""},        // "=" inside a plain value stops the search
+      {"a==1 b=3", "b", ""},         // a second "="
+      {"\"a\"=1 b=3", "b", ""},      // a quote inside a name
+      {"  Layer =4", "layer", "4"},  // blanks around the name
+      {"t='x y'", "t", "'x"},        // single quotes are ordinary characters
       {"cap=\"&lt;b&gt; &quot;q&quot; &amp;\"", "cap", "<b> \"q\" &"},
       {"", "a", ""},
   };
@@ -118,7 +118,7 @@ TEST_F(TagReaders, LabelTagsInTurn) {
     ExpectTag(next(), 3, "val=3", "");  // comment skipped; layer is not in the list
     ExpectTag(next(), 1, "", "");
     ExpectTag(next(), 2, "", "");
-    ExpectTag(next(), 3, "", "");       // end of the input
+    ExpectTag(next(), 3, "", "");  // end of the input
   });
 }
 
@@ -161,9 +161,7 @@ TEST_F(TagReaders, TruncatedInput) {
     ExpectTag(next(), 1, "", FromFile ? "" : "no end");
     ExpectTag(next(), 3, "", "");
   });
-  Each("<caption>a<b>c", kLabelTags, [&](TReader next) {
-    ExpectTag(next(), 1, "", FromFile ? "a<b>" : "a<b>c");
-  });
+  Each("<caption>a<b>c", kLabelTags, [&](TReader next) { ExpectTag(next(), 1, "", FromFile ? "a<b>" : "a<b>c"); });
   Each("text only <posxy x=1", kLabelTags, [](TReader next) { ExpectTag(next(), 0, "x=1", ""); });
   Each("<!-- unfinished", kLabelTags, [](TReader next) { ExpectTag(next(), 3, "", ""); });
   Each("<?xml version=\"1.0\"?>\n<caption>x</caption>", kLabelTags, [](TReader next) {

@@ -26,22 +26,14 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(StringlStrff, FixedScientificAndZeroPadded) {
   const FieldCase cases[] = {
-      {3.14159L, 8, 2, "    3.14"},
-      {3.14159L, -8, 2, "00003.14"},
-      {-3.14159L, -8, 2, "-0003.14"},
-      {-12.5L, -8, 2, "-0012.50"},
-      {12.5L, -8, 2, "00012.50"},
-      {-12.5L, -3, 2, "-12.50"},  // no room for padding: the sign stays in front
-      {1234.5L, 9, -2, " 1.23E+03"},
-      {-1234.5L, 9, -2, "-1.23E+03"},
-      {0.0L, 9, -2, " 0.00E+00"},
-      {1234.5L, -9, -2, "01.23E+03"},
-      {1e150L, 9, -2, "*********"},
-      {-1e-150L, 12, -2, "************"},
-      {9.99e99L, 9, -2, " 9.99E+99"},
-      {1234.56L, 12, -1, " 1.235E+0003"},
-      {1234.56L, -12, -1, "01.235E+0003"},
-      {42.0L, 1, 0, "42"},
+      {3.14159L, 8, 2, "    3.14"},        {3.14159L, -8, 2, "00003.14"},
+      {-3.14159L, -8, 2, "-0003.14"},      {-12.5L, -8, 2, "-0012.50"},
+      {12.5L, -8, 2, "00012.50"},          {-12.5L, -3, 2, "-12.50"},  // no room for padding: the sign stays in front
+      {1234.5L, 9, -2, " 1.23E+03"},       {-1234.5L, 9, -2, "-1.23E+03"},
+      {0.0L, 9, -2, " 0.00E+00"},          {1234.5L, -9, -2, "01.23E+03"},
+      {1e150L, 9, -2, "*********"},        {-1e-150L, 12, -2, "************"},
+      {9.99e99L, 9, -2, " 9.99E+99"},      {1234.56L, 12, -1, " 1.235E+0003"},
+      {1234.56L, -12, -1, "01.235E+0003"}, {42.0L, 1, 0, "42"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(strff(c.value, c.width, c.decimals), c.text)
@@ -50,9 +42,8 @@ TEST(StringlStrff, FixedScientificAndZeroPadded) {
 
 TEST(StringlStrff, ForcePlus) {
   const FieldCase cases[] = {
-      {5, 5, 1, " +5.0"}, {5, 4, 1, "+5.0"},    {5, -4, 1, "+5.0"}, {0.5L, 1, 2, "+0.50"},
-      {-5, 4, 1, "-5.0"}, {12, 1, 0, "+12"},    {0, 1, 0, "+"},     {0, -4, 1, "+0.0"},
-      {5, -6, 1, "+005.0"}, {1234.5L, 9, -2, "+1.23E+03"},
+      {5, 5, 1, " +5.0"}, {5, 4, 1, "+5.0"}, {5, -4, 1, "+5.0"}, {0.5L, 1, 2, "+0.50"}, {-5, 4, 1, "-5.0"},
+      {12, 1, 0, "+12"},  {0, 1, 0, "+"},    {0, -4, 1, "+0.0"}, {5, -6, 1, "+005.0"},  {1234.5L, 9, -2, "+1.23E+03"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(strffForcePlus(c.value, c.width, c.decimals), c.text)
@@ -71,16 +62,11 @@ TEST(StringlFormatData, FixedWhileTheValueFits) {
     const char* text;
   };
   const Case cases[] = {
-      {123.456, 8, 2, "  123.46"},
-      {1234567.891, 8, 2, " 1.2345679E+06"},
-      {0.001, 8, 2, " 1.0000000E-03"},
-      {0, 8, 2, "    0.00"},
-      {5, 8, 9, " 5.0000000E+00"},
-      {5, 8, -1, " 5.0000000E+00"},
-      {999999999, 12, 0, "   999999999"},
-      {1e9, 12, 0, " 1.00000000000E+09"},
-      {-0.99999999, 11, 8, "-0.99999999"},
-      {0.5, 4, 0, " 5.000E-01"},
+      {123.456, 8, 2, "  123.46"},         {1234567.891, 8, 2, " 1.2345679E+06"},
+      {0.001, 8, 2, " 1.0000000E-03"},     {0, 8, 2, "    0.00"},
+      {5, 8, 9, " 5.0000000E+00"},         {5, 8, -1, " 5.0000000E+00"},
+      {999999999, 12, 0, "   999999999"},  {1e9, 12, 0, " 1.00000000000E+09"},
+      {-0.99999999, 11, 8, "-0.99999999"}, {0.5, 4, 0, " 5.000E-01"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatData(c.value, c.width, c.decimals), c.text) << c.value << " " << c.decimals;
@@ -93,11 +79,18 @@ TEST(StringlAutoFormatData, SignificantDigits) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 4, "0.000"},          {123.456, 4, "123.5"},  {0.5, 3, "0.50"},
-      {0.05, 3, "5.00E-02"},    {1234.6, 4, "1.235E+03"}, {-123.456, 4, "-123.5"},
-      {123.456, 1, "1.2E+02"},  {0.5, 20, "0.500000000000000"},
+      {0, 4, "0.000"},
+      {123.456, 4, "123.5"},
+      {0.5, 3, "0.50"},
+      {0.05, 3, "5.00E-02"},
+      {1234.6, 4, "1.235E+03"},
+      {-123.456, 4, "-123.5"},
+      {123.456, 1, "1.2E+02"},
+      {0.5, 20, "0.500000000000000"},
       // Exact powers of ten sit on the boundary of the fixed form.
-      {1000, 4, "1.000E+03"},   {100, 4, "100.0"},     {1e15, 16, "1.000000000000000E+15"},
+      {1000, 4, "1.000E+03"},
+      {100, 4, "100.0"},
+      {1e15, 16, "1.000000000000000E+15"},
       {1e100, 3, "*********"},
   };
   for (const auto& c : cases) EXPECT_EQ(AutoFormatData(c.value, c.digits), c.text) << c.value;
@@ -114,7 +107,7 @@ TEST(StringlSigDigStr, FixedOrScientific) {
   };
   const Case cases[] = {
       {0.000123, 10, 3, "  0.000123"}, {123456, 10, 3, "    123456"}, {1000, 10, 4, "      1000"},
-      {0, 8, 3, "    0.00"},           {123456, 5, 3, " 1.23E+05"},  {0.000123, 5, 3, " 1.23E-04"},
+      {0, 8, 3, "    0.00"},           {123456, 5, 3, " 1.23E+05"},   {0.000123, 5, 3, " 1.23E-04"},
       {-2.5, 6, 3, " -2.50"},          {0.01, 10, 2, "     0.010"},
   };
   for (const auto& c : cases) EXPECT_EQ(SigDigStr(c.value, c.width, c.digits), c.text) << c.value;
@@ -127,8 +120,8 @@ TEST(StringlSigDigStr, FixedOrScientific) {
 }
 
 TEST(StringlWords, BoolAndTriState) {
-  const char* const styles[][2] = {{"TRUE", "FALSE"}, {"T", "F"},  {".T.", ".F."},  {"1", "0"},
-                                   {"-1", "0"},       {"FF", "00"}, {"YES", "NO"}, {"GOOD", "BAD"}};
+  const char* const styles[][2] = {{"TRUE", "FALSE"}, {"T", "F"},   {".T.", ".F."}, {"1", "0"},
+                                   {"-1", "0"},       {"FF", "00"}, {"YES", "NO"},  {"GOOD", "BAD"}};
   for (int s = 0; s < 8; ++s) {
     EXPECT_EQ(BoolToStr(true, s), styles[s][0]);
     EXPECT_EQ(BoolToStr(false, s), styles[s][1]);
@@ -138,10 +131,10 @@ TEST(StringlWords, BoolAndTriState) {
   EXPECT_EQ(BinString(true, "a", "b"), "a");
   EXPECT_EQ(BinString(false, "a", "b"), "b");
 
-  const std::pair<const char*, TTriState> parsed[] = {
-      {"  YES ", tsTrue}, {"True", tsTrue},   {"1", tsTrue},      {"+1", tsTrue},     {"false", tsFalse},
-      {"-1", tsFalse},    {" No", tsFalse},   {"0", tsUndefined}, {"", tsUndefined},  {"yes!", tsUndefined},
-      {"\tyes", tsUndefined}};
+  const std::pair<const char*, TTriState> parsed[] = {{"  YES ", tsTrue},    {"True", tsTrue},      {"1", tsTrue},
+                                                      {"+1", tsTrue},        {"false", tsFalse},    {"-1", tsFalse},
+                                                      {" No", tsFalse},      {"0", tsUndefined},    {"", tsUndefined},
+                                                      {"yes!", tsUndefined}, {"\tyes", tsUndefined}};
   for (auto [text, value] : parsed) EXPECT_EQ(StrToTriState(text), value) << text;
 
   const char* const words[][3] = {{"false", "true", ""}, {"-1", "1", "0"}, {"no", "yes", "unknown"}};
@@ -231,10 +224,12 @@ TEST(StringlConvertVariant, OneLevel) {
 }
 
 TEST(StringlConvertVariant, TwoAndThreeLevels) {
-  const plat::Variant small = ArrayOf(3, [](int c) { return ArrayOf(2, [c](int r) { return plat::Variant(c * 10 + r); }); });
+  const plat::Variant small =
+      ArrayOf(3, [](int c) { return ArrayOf(2, [c](int r) { return plat::Variant(c * 10 + r); }); });
   EXPECT_EQ(ConvertVariant(small), "Array[0,2][0,1]:\r\n0,10,20\r\n1,11,21\r\n");
 
-  const plat::Variant wide = ArrayOf(13, [](int c) { return ArrayOf(11, [c](int r) { return plat::Variant(c + r); }); });
+  const plat::Variant wide =
+      ArrayOf(13, [](int c) { return ArrayOf(11, [c](int r) { return plat::Variant(c + r); }); });
   const std::string text = ConvertVariant(wide);
   EXPECT_TRUE(text.starts_with("Array[0,12][0,10]:\r\n0,1,2,3,4,5,6,7,8,9,10,11...\r\n1,2,")) << text;
   EXPECT_TRUE(text.ends_with("\r\n9,10,11,12,13,14,15,16,17,18,19,20...\r\n ......")) << text;

@@ -113,10 +113,10 @@ TEST(TGrep, ErrorCodes) {
     const char* pattern;
     int code;
   } cases[] = {
-      {"*a", 1},  {"$", 1},    {"a^", 2},   {"(a^)", 2},  {"a$b", 3},   {"a$\\b", 3},  {"[]", 4},
-      {"[a^]", 5}, {"a]", 6},  {"[ab", 6},  {"[a-", 6},   {"[a\\", 6},  {"[-a]", 7},  {"[ab]-", 7},
-      {"[^-a]", 7}, {"a)", 8}, {"(ab", 8},  {"(a\\", 8},  {"^*", 9},    {"a**", 9},   {"[a]+*", 9},
-      {"(ab)+?", 9}, {"()*", 9}, {"a\\", 0}, {"[^]", 0},  {"a-b", 0},   {"[a-]", 6},
+      {"*a", 1},     {"$", 1},   {"a^", 2},  {"(a^)", 2}, {"a$b", 3},  {"a$\\b", 3}, {"[]", 4},
+      {"[a^]", 5},   {"a]", 6},  {"[ab", 6}, {"[a-", 6},  {"[a\\", 6}, {"[-a]", 7},  {"[ab]-", 7},
+      {"[^-a]", 7},  {"a)", 8},  {"(ab", 8}, {"(a\\", 8}, {"^*", 9},   {"a**", 9},   {"[a]+*", 9},
+      {"(ab)+?", 9}, {"()*", 9}, {"a\\", 0}, {"[^]", 0},  {"a-b", 0},  {"[a-]", 6},
   };
   for (const auto& c : cases) {
     Grep g(c.pattern);
@@ -193,17 +193,15 @@ TEST(TGrep, MatchPositions) {
     const char* text;
     int start, end;
   } cases[] = {
-      {"b+", "aabbbc", 3, 5},     {"ab*", "a", 1, 1},        {"ab$", "cab", 2, 3},
-      {"ab$", "abc", 0, 0},       {"[^0-9]", "a", 1, 1},     {"[^0-9]", "5", 0, 0},
-      {"[^0-9]+", "12ab3", 3, 4}, {"a.c", "xxabc", 3, 5},    {"a.c", "ac", 0, 0},
-      {"x*", "hello", 1, 0},      {"x*", "xxhello", 1, 2},   {".*", "hello", 1, 5},
-      {"x+", "hello", 0, 0},      {"lo?", "hello", 3, 3},    {"l+o", "hello", 3, 5},
-      {"(ab)+c", "xababcd", 2, 6}, {"(ab)*", "ababx", 1, 4}, {"a(bc)?d", "ad abcd", 1, 2},
-      {"a(bc)?d", "abcd", 1, 4},  {"^h.*o$", "hello", 1, 5}, {"^ello", "hello", 0, 0},
-      {"^", "abc", 1, 1},         {"a?$", "ba", 2, 2},       {"[a-c]+d", "xxbcad", 3, 6},
-      {"[c-a]", "b", 1, 1},       {"a[x\\]]", "a]", 1, 2},     {"a\\", "xa\\", 2, 3},
-      {"a.*b", "a", 0, 0},        {"lo?", "helo", 3, 4},     {"a*ab", "xaaab", 2, 5},
-      {"(ab)+ab", "ababab", 1, 4}, {"[ab]*c", "abxabbc", 4, 7},        {"()", "abc", 1, 0},       {"[^]", "z", 1, 1},
+      {"b+", "aabbbc", 3, 5},   {"ab*", "a", 1, 1},           {"ab$", "cab", 2, 3},        {"ab$", "abc", 0, 0},
+      {"[^0-9]", "a", 1, 1},    {"[^0-9]", "5", 0, 0},        {"[^0-9]+", "12ab3", 3, 4},  {"a.c", "xxabc", 3, 5},
+      {"a.c", "ac", 0, 0},      {"x*", "hello", 1, 0},        {"x*", "xxhello", 1, 2},     {".*", "hello", 1, 5},
+      {"x+", "hello", 0, 0},    {"lo?", "hello", 3, 3},       {"l+o", "hello", 3, 5},      {"(ab)+c", "xababcd", 2, 6},
+      {"(ab)*", "ababx", 1, 4}, {"a(bc)?d", "ad abcd", 1, 2}, {"a(bc)?d", "abcd", 1, 4},   {"^h.*o$", "hello", 1, 5},
+      {"^ello", "hello", 0, 0}, {"^", "abc", 1, 1},           {"a?$", "ba", 2, 2},         {"[a-c]+d", "xxbcad", 3, 6},
+      {"[c-a]", "b", 1, 1},     {"a[x\\]]", "a]", 1, 2},      {"a\\", "xa\\", 2, 3},       {"a.*b", "a", 0, 0},
+      {"lo?", "helo", 3, 4},    {"a*ab", "xaaab", 2, 5},      {"(ab)+ab", "ababab", 1, 4}, {"[ab]*c", "abxabbc", 4, 7},
+      {"()", "abc", 1, 0},      {"[^]", "z", 1, 1},
   };
   for (const auto& c : cases) {
     Grep g(c.pattern);
@@ -325,19 +323,19 @@ TEST(TGrep, SameMatchesAsBacktrackingOnChosenCases) {
     std::string pattern, text;
     int searchStart;
   } cases[] = {
-      {"a*ab", "xaaab", 1},                      // a repetition that must give back
-      {"a*a*a*b", "aaaaaab", 1},                 // the first run takes fewest, the last the rest
-      {"(ab)*abc", "abababc", 1},                // a group repeated, then its own prefix
-      {"(aba)*(ab)+a?c", "abaabababac", 1},      // groups overlapping in the text
-      {"a.*b", "axbxb", 1},                      // fewest repetitions: the first b
-      {"a.*b$", "axbxb", 1},                     // the end forces the last b
-      {"x?x?xx", "xxx", 1},                      // optional items tried empty first
-      {"[ab]*b[ab]*c", "abababc", 2},            // a later start position
-      {"a+", "baaa", 1},                         // the last token takes its whole run
-      {"(aa)+", "aaaaa", 1},                     // a last group repeated to its run's end
-      {"b.?", "ab", 1},                          // an optional item past the end
-      {"a*.{0}b", "aab", 1},                     // braces are literals
-      {"^a*$", as, 1},                           // anchored at both ends
+      {"a*ab", "xaaab", 1},                  // a repetition that must give back
+      {"a*a*a*b", "aaaaaab", 1},             // the first run takes fewest, the last the rest
+      {"(ab)*abc", "abababc", 1},            // a group repeated, then its own prefix
+      {"(aba)*(ab)+a?c", "abaabababac", 1},  // groups overlapping in the text
+      {"a.*b", "axbxb", 1},                  // fewest repetitions: the first b
+      {"a.*b$", "axbxb", 1},                 // the end forces the last b
+      {"x?x?xx", "xxx", 1},                  // optional items tried empty first
+      {"[ab]*b[ab]*c", "abababc", 2},        // a later start position
+      {"a+", "baaa", 1},                     // the last token takes its whole run
+      {"(aa)+", "aaaaa", 1},                 // a last group repeated to its run's end
+      {"b.?", "ab", 1},                      // an optional item past the end
+      {"a*.{0}b", "aab", 1},                 // braces are literals
+      {"^a*$", as, 1},                       // anchored at both ends
       {"a*" + std::string(20, '.') + "b", as + "b", 1},
       {"a*" + std::string(20, '.') + "b", as + "b" + as, 5},
       {"a*" + std::string(20, '.') + "b", as, 1},

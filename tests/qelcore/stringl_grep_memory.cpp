@@ -64,10 +64,12 @@ TEST(GrepMemory, LongPatternOverAFewMebibytes) {
     ASSERT_EQ(g.LastError(), 0);
     ASSERT_EQ(g.NrOfRegExpTokens(), 64);
   }
-  ExpectInChild("match", [&] { return Grep(pattern).Find(text) == expected ? 0 : 1; }, 16);
+  ExpectInChild(
+      "match", [&] { return Grep(pattern).Find(text) == expected ? 0 : 1; }, 16);
   // Without its last character the text does not match.
   const std::string cut = text.substr(0, text.size() - 1);
-  ExpectInChild("no match", [&] { return Grep(pattern).Find(cut) == std::make_pair(0, 0) ? 0 : 1; }, 16);
+  ExpectInChild(
+      "no match", [&] { return Grep(pattern).Find(cut) == std::make_pair(0, 0) ? 0 : 1; }, 16);
 }
 
 // One start position whose repetition runs over the whole text, and a pattern whose

@@ -8,8 +8,14 @@ using namespace qelcore_numtext;
 
 TEST(NumText, DecimalDigits) {
   const std::tuple<int32_t, uint8_t, const char*> cases[] = {
-      {-42, 4, "-0042"}, {12345, 3, "345"}, {7, 0, "7"},   {0, 0, "0"},  {0, 3, "000"},
-      {-5, 1, "-5"},     {123, 5, "00123"}, {-2147483647, 10, "-2147483647"},
+      {-42, 4, "-0042"},
+      {12345, 3, "345"},
+      {7, 0, "7"},
+      {0, 0, "0"},
+      {0, 3, "000"},
+      {-5, 1, "-5"},
+      {123, 5, "00123"},
+      {-2147483647, 10, "-2147483647"},
       {std::numeric_limits<int32_t>::min(), 10, "-2147483648"},
       {std::numeric_limits<int32_t>::min(), 12, "-002147483648"},
   };
@@ -19,8 +25,13 @@ TEST(NumText, DecimalDigits) {
 
 TEST(NumText, HexDigits) {
   const std::tuple<int32_t, uint8_t, const char*> cases[] = {
-      {255, 4, "00FF"}, {-1, 8, "FFFFFFFF"}, {4660, 2, "34"},  {0, 0, "0"},
-      {-1, 20, "FFFFFFFF"}, {0xABCDEF, 6, "ABCDEF"}, {std::numeric_limits<int32_t>::min(), 8, "80000000"},
+      {255, 4, "00FF"},
+      {-1, 8, "FFFFFFFF"},
+      {4660, 2, "34"},
+      {0, 0, "0"},
+      {-1, 20, "FFFFFFFF"},
+      {0xABCDEF, 6, "ABCDEF"},
+      {std::numeric_limits<int32_t>::min(), 8, "80000000"},
   };
   for (auto [value, digits, text] : cases) EXPECT_EQ(Hex(value, digits), text) << value;
 }

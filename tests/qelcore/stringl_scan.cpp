@@ -21,10 +21,9 @@ struct IntScan {
 
 TEST(StringlScanDecimal, ValueAndPosition) {
   const IntScan cases[] = {
-      {" -42abc", 1, -42, 5}, {"+7", 1, 7, 3},       {"-x", 1, 0, 2},     {"", 1, 0, 1},
-      {"12 34", 3, 34, 6},    {"- 5", 1, 0, 2},      {"   ", 1, 0, 3},    {"9", 0, 9, 2},
-      {"9", -100, 9, 2},      {"12", 3, 0, 3},       {"12", 50, 0, 50},   {"x1", 1, 0, 1},
-      {"+-1", 1, 0, 2},       {"007", 1, 7, 4},
+      {" -42abc", 1, -42, 5}, {"+7", 1, 7, 3},  {"-x", 1, 0, 2},  {"", 1, 0, 1},     {"12 34", 3, 34, 6},
+      {"- 5", 1, 0, 2},       {"   ", 1, 0, 3}, {"9", 0, 9, 2},   {"9", -100, 9, 2}, {"12", 3, 0, 3},
+      {"12", 50, 0, 50},      {"x1", 1, 0, 1},  {"+-1", 1, 0, 2}, {"007", 1, 7, 4},
   };
   for (const auto& c : cases) {
     int32_t pos = c.start;
@@ -35,8 +34,10 @@ TEST(StringlScanDecimal, ValueAndPosition) {
 
 TEST(StringlScanDecimal, WrapsAroundIn32Bits) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"2147483647", 2147483647},       {"2147483648", std::numeric_limits<int32_t>::min()},
-      {"-2147483648", std::numeric_limits<int32_t>::min()}, {"4294967297", 1},
+      {"2147483647", 2147483647},
+      {"2147483648", std::numeric_limits<int32_t>::min()},
+      {"-2147483648", std::numeric_limits<int32_t>::min()},
+      {"4294967297", 1},
       {"99999999999999999999", static_cast<int32_t>(1661992959u)},
   };
   for (auto [text, value] : cases) {
@@ -47,9 +48,9 @@ TEST(StringlScanDecimal, WrapsAroundIn32Bits) {
 
 TEST(StringlScanHex, ValueAndPosition) {
   const IntScan cases[] = {
-      {"$1F", 1, 31, 4},  {" $1F", 1, 0, 2},   {"ff", 1, 255, 3},  {"1$2", 1, 1, 2},
-      {"  aBg", 1, 171, 5}, {"", 1, 0, 1},      {"FFFFFFFF", 1, -1, 9}, {"100000001", 1, 1, 10},
-      {"x", 1, 0, 1},     {"1A", 0, 26, 3},    {"1A", 3, 0, 3},    {"$", 1, 0, 2},
+      {"$1F", 1, 31, 4},    {" $1F", 1, 0, 2}, {"ff", 1, 255, 3},      {"1$2", 1, 1, 2},
+      {"  aBg", 1, 171, 5}, {"", 1, 0, 1},     {"FFFFFFFF", 1, -1, 9}, {"100000001", 1, 1, 10},
+      {"x", 1, 0, 1},       {"1A", 0, 26, 3},  {"1A", 3, 0, 3},        {"$", 1, 0, 2},
   };
   for (const auto& c : cases) {
     int32_t pos = c.start;
@@ -127,9 +128,9 @@ TEST(StringlScanFPNum, StartPositionOutsideTheText) {
 }
 
 TEST(StringlIsValidDecInt, Cases) {
-  const std::pair<const char*, bool> cases[] = {
-      {"-", false}, {"+5", true}, {" 5", false}, {"5", true},   {"", false},
-      {"12a", false}, {"-0", true}, {"5 ", false}, {"+-1", false}, {"007", true}};
+  const std::pair<const char*, bool> cases[] = {{"-", false},   {"+5", true},   {" 5", false}, {"5", true},
+                                                {"", false},    {"12a", false}, {"-0", true},  {"5 ", false},
+                                                {"+-1", false}, {"007", true}};
   for (auto [text, valid] : cases) EXPECT_EQ(IsValidDecInt(text), valid) << text;
 }
 

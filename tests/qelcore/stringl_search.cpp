@@ -28,8 +28,8 @@ TEST(StringlNumberedPos, ForwardAndBackward) {
     int32_t forward;
   };
   const Case forward[] = {
-      {"ab", "abab", 1, 2, false, 3}, {"ab", "abab", 2, 1, false, 3}, {"AB", "xab", 1, 1, true, 2},
-      {"ab", "abab", 1, 0, false, 0}, {"ab", "abab", 1, 3, false, 0}, {"", "abab", 1, 1, false, 0},
+      {"ab", "abab", 1, 2, false, 3}, {"ab", "abab", 2, 1, false, 3},  {"AB", "xab", 1, 1, true, 2},
+      {"ab", "abab", 1, 0, false, 0}, {"ab", "abab", 1, 3, false, 0},  {"", "abab", 1, 1, false, 0},
       {"aa", "aaaa", 1, 2, false, 3}, {"ab", "abab", -4, 1, false, 1}, {"ab", "abab", 9, 1, false, 0},
       {"AB", "xab", 1, 1, false, 0},  {"b", "abab", 4, 1, false, 4},
   };
@@ -94,8 +94,7 @@ TEST(StringlTriggers, SplitAroundTheFirstTrigger) {
 }
 
 TEST(StringlExtractSubString, Fields) {
-  const std::pair<int32_t, const char*> fields[] = {{0, "a"}, {1, "b"}, {2, ""},   {3, "d"},
-                                                    {4, ""},  {9, ""},  {-1, ""}};
+  const std::pair<int32_t, const char*> fields[] = {{0, "a"}, {1, "b"}, {2, ""}, {3, "d"}, {4, ""}, {9, ""}, {-1, ""}};
   for (auto [index, field] : fields) EXPECT_EQ(ExtractSubString("a;b;;d", index, ";"), field) << index;
   EXPECT_EQ(ExtractSubString(";a", 0, ";"), "");
   EXPECT_EQ(ExtractSubString(";a", 1, ";"), "a");
@@ -116,9 +115,15 @@ TEST(StringlExtractWordFromString, WordOrSeparator) {
     int32_t last;
   };
   const Case cases[] = {
-      {"hello world", 3, "hello", 1, 5}, {"hello world", 6, " ", 6, 6},  {"hello world", 11, "world", 7, 11},
-      {"hello world", 0, "", 0, 0},      {"hello world", 12, "", 0, 0},  {"(x+y)", 2, "x", 2, 2},
-      {"a.b", 2, ".", 2, 2},             {"", 1, "", 0, 0},              {"\xe4\xf6 z", 1, "\xe4\xf6", 1, 2},
+      {"hello world", 3, "hello", 1, 5},
+      {"hello world", 6, " ", 6, 6},
+      {"hello world", 11, "world", 7, 11},
+      {"hello world", 0, "", 0, 0},
+      {"hello world", 12, "", 0, 0},
+      {"(x+y)", 2, "x", 2, 2},
+      {"a.b", 2, ".", 2, 2},
+      {"", 1, "", 0, 0},
+      {"\xe4\xf6 z", 1, "\xe4\xf6", 1, 2},
   };
   for (const auto& c : cases) {
     int32_t first = -1, last = -1;
@@ -178,7 +183,7 @@ TEST(StringlStringContains, ListsAndClasses) {
   EXPECT_TRUE(StringContains("caf\xe9", "//128up"));
   EXPECT_FALSE(StringContainsOtherThan("A-1_z", "//dig//lc//uc-_"));
   EXPECT_TRUE(StringContains("a/b", "///dig"));  // the "/" before a class name is a plain character
-  EXPECT_FALSE(StringContains("d", "//dig"));     // a class name stands for its class only
+  EXPECT_FALSE(StringContains("d", "//dig"));    // a class name stands for its class only
 }
 
 TEST(StringlDetectCSVDelimiter, MostFrequentEarlierOnTies) {
@@ -190,8 +195,8 @@ TEST(StringlDetectCSVDelimiter, MostFrequentEarlierOnTies) {
 
 TEST(StringlCountWords, WordsOfTwoOrMoreCharacters) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"two words.", 2}, {"two words", 2}, {"a b c ", 0}, {"", 0}, {"a", 0}, {"ab", 1},
-      {"(x+y) is fine", 2}, {"\xe4\xf6 \xfc", 1}};
+      {"two words.", 2}, {"two words", 2}, {"a b c ", 0},        {"", 0},
+      {"a", 0},          {"ab", 1},        {"(x+y) is fine", 2}, {"\xe4\xf6 \xfc", 1}};
   for (auto [text, words] : cases) EXPECT_EQ(CountWords(text), words) << text;
 }
 

@@ -82,7 +82,9 @@ TEST(StringlProcessHexChars, ResolvesEscapes) {
 TEST(StringlExpandDiphthongs, Latin1AndUtf8Letters) {
   EXPECT_EQ(ExpandDiphthongs("\xC4rger"), "Aerger");
   EXPECT_EQ(ExpandDiphthongs("\xC4RGER"), "AERGER");
-  EXPECT_EQ(ExpandDiphthongs("Stra\xDF" "e"), "Strasse");
+  EXPECT_EQ(ExpandDiphthongs("Stra\xDF"
+                             "e"),
+            "Strasse");
   EXPECT_EQ(ExpandDiphthongs("\xE4\xF6\xFC\xB5 \xD6l \xDC"), "aeoeueu Oel UE");
   EXPECT_EQ(ExpandDiphthongs("Ärger ÄRGER Straße µm Übel Ö"), "Aerger AERGER Strasse um Uebel OE");
   EXPECT_EQ(ExpandDiphthongs("plain"), "plain");
@@ -116,8 +118,8 @@ TEST(StringlCharTests, Classes) {
 }
 
 TEST(StringlIsAbbreviation, RunOfCapitalsAgainstSmallCharacters) {
-  const std::pair<const char*, bool> cases[] = {{"USA", true},  {"EUR1", true},   {"Usa", false},
-                                                {"A", false},   {"ABc1de", false}, {"", false},
-                                                {"a-BC", true}, {"ABcd", false},   {"ABCd e", true}, {"ABCd ef", false}};
+  const std::pair<const char*, bool> cases[] = {{"USA", true},     {"EUR1", true},    {"Usa", false}, {"A", false},
+                                                {"ABc1de", false}, {"", false},       {"a-BC", true}, {"ABcd", false},
+                                                {"ABCd e", true},  {"ABCd ef", false}};
   for (auto [text, expected] : cases) EXPECT_EQ(IsAbbreviation(text), expected) << text;
 }

@@ -49,14 +49,15 @@ TEST(ElementTable, ElectronConfigurations) {
   EXPECT_EQ(FullElectronConfig(1), "1s1");
   EXPECT_EQ(FullElectronConfig(2), "1s2");
   EXPECT_EQ(ShortElectronConfig(35), "[Ar] 3d10 4s2 4p5");
-  EXPECT_EQ(FullElectronConfig(103),
-            "1s2 2s2 2p6 3s2 3p6 3d10 4s2 4p6 4d10 5s2 5p6 4f14 5d10 6s2 6p6 5f14 6d1 7s2");
+  EXPECT_EQ(FullElectronConfig(103), "1s2 2s2 2p6 3s2 3p6 3d10 4s2 4p6 4d10 5s2 5p6 4f14 5d10 6s2 6p6 5f14 6d1 7s2");
 }
 
 TEST(ElementTable, PeriodicGrid) {
-  struct Case { int z, x, y; };
-  for (const Case& c : {Case{1, 0, 0}, Case{2, 17, 0}, Case{58, 4, 7}, Case{0, 0, 0}, Case{5, 12, 1},
-                        Case{72, 3, 5}, Case{89, 2, 6}, Case{103, 17, 8}}) {
+  struct Case {
+    int z, x, y;
+  };
+  for (const Case& c : {Case{1, 0, 0}, Case{2, 17, 0}, Case{58, 4, 7}, Case{0, 0, 0}, Case{5, 12, 1}, Case{72, 3, 5},
+                        Case{89, 2, 6}, Case{103, 17, 8}}) {
     int x = -1, y = -1;
     PerSysCoord(c.z, x, y);
     EXPECT_EQ(x, c.x) << c.z;
@@ -154,8 +155,8 @@ TEST(ChemNames, CompressAndExpand) {
   EXPECT_EQ(static_cast<unsigned char>(packed[0]), 139);
   EXPECT_EQ(static_cast<unsigned char>(packed[1]), 128);
   EXPECT_EQ(DeCompressChemName(packed), "methylbenzoyl");
-  for (const char* name : {"2,4,6-trinitrotoluene", "acetylsalicylic acid", "ethanol", "", "x",
-                           "1,2-dichloroethane", "p-hydroxybenzoic acid methyl ester"}) {
+  for (const char* name : {"2,4,6-trinitrotoluene", "acetylsalicylic acid", "ethanol", "", "x", "1,2-dichloroethane",
+                           "p-hydroxybenzoic acid methyl ester"}) {
     const std::string c = CompressChemName(name);
     EXPECT_LE(c.size(), std::string(name).size());
     EXPECT_EQ(DeCompressChemName(c), name);
@@ -166,8 +167,10 @@ TEST(ChemNames, CompressAndExpand) {
 
 TEST(ChemNames, NameThatCannotBeCoded) {
   // A byte of 128 or above would read back as a fragment: such a name is refused.
-  for (const char* name : {"\xCE\xB1-Methylstyrol", "methyl\x80" "benzoyl", "\xC4thanol", "\xC3\x84thylalkohol",
-                           "ethanol\xFF"}) {
+  for (const char* name : {"\xCE\xB1-Methylstyrol",
+                           "methyl\x80"
+                           "benzoyl",
+                           "\xC4thanol", "\xC3\x84thylalkohol", "ethanol\xFF"}) {
     EXPECT_THROW(CompressChemName(name), Qel_qelbase::EQELError) << name;
   }
   EXPECT_EQ(DeCompressChemName(std::string(1, static_cast<char>(255))), "in");

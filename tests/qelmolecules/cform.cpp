@@ -81,17 +81,17 @@ TEST(MolForm, FormulasAreReadAsTheScannerRulesSay) {
       {"H2,O.", water},
       {"D2O", {{1, 2, 2}, {8, 16, 1}}},
       {"13C", {{6, 13, 1}}},
-      {"2 H", {{1, 2, 1}}},                                 // a separator between mass and symbol
+      {"2 H", {{1, 2, 1}}},  // a separator between mass and symbol
       {"Ca(O H)2", {{20, 40, 1}, {8, 16, 2}, {1, 1, 2}}},
       {"Ca(OH)2", {{20, 40, 1}}},                           // "OH" is one unknown symbol
-      {"Ca(O H)", {{20, 40, 1}, {8, 16, 0}, {1, 1, 0}}},   // no number: the group counts 0 times
-      {"Ca(O H)-2", {{20, 40, 1}, {8, 16, 0}, {1, 1, 0}}}, // a signed number is no count
+      {"Ca(O H)", {{20, 40, 1}, {8, 16, 0}, {1, 1, 0}}},    // no number: the group counts 0 times
+      {"Ca(O H)-2", {{20, 40, 1}, {8, 16, 0}, {1, 1, 0}}},  // a signed number is no count
       {"(C H3)2 C O", {{6, 12, 2}, {1, 1, 6}, {6, 12, 1}, {8, 16, 1}}},
-      {"CO2", {{27, 59, 2}}},                               // cobalt
+      {"CO2", {{27, 59, 2}}},  // cobalt
       {"NaCl", {}},
       {"C6H12O6X", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}},
       {"", {}},
-      {"12 3", {}},                                         // a number with no symbol
+      {"12 3", {}},  // a number with no symbol
       // Wider than a byte: the ruled widths.
       {"(C H2)200", {{6, 12, 200}, {1, 1, 400}}},
       {"Lr", {{103, 256, 1}}},
@@ -127,15 +127,11 @@ TEST(MolForm, ScanNextFormPartLeavesThePositionOnTheEndingCharacter) {
     bool ok;
     int32_t nr, wt, cnt, to;
   } cases[] = {
-      {"H2O", 1, true, 1, 1, 2, 3},
-      {"H2O", 3, true, 8, 16, 1, 4},
+      {"H2O", 1, true, 1, 1, 2, 3},      {"H2O", 3, true, 8, 16, 1, 4},
       {"H2O", 0, true, 1, 1, 2, 3},  // below 1 counts as 1
-      {"16O 2 C", 1, true, 8, 16, 2, 6},
-      {"C O", 1, true, 6, 12, 1, 3},
-      {"C(", 1, true, 6, 12, 1, 2},
-      {"d", 1, true, 1, 2, 1, 2},
-      {"H2O", 4, false, 0, 0, 0, 4},
-      {"Xx", 1, false, 0, 0, 0, 3},
+      {"16O 2 C", 1, true, 8, 16, 2, 6}, {"C O", 1, true, 6, 12, 1, 3},
+      {"C(", 1, true, 6, 12, 1, 2},      {"d", 1, true, 1, 2, 1, 2},
+      {"H2O", 4, false, 0, 0, 0, 4},     {"Xx", 1, false, 0, 0, 0, 3},
       {"(C", 1, false, 0, 0, 0, 1},
   };
   for (const auto& c : cases) {
@@ -335,8 +331,8 @@ std::vector<std::vector<Part>> AllHits(TMolForm& f, bool Exact) {
 
 // The hits of the plain enumeration: every combination of counts from the upper bounds
 // down, the last part fastest, each weighed as the search weighs it.
-std::vector<std::vector<Part>> EnumeratedHits(double Mass, double Tol, const TFormulaRec& Low,
-                                              const TFormulaRec& High, bool Exact) {
+std::vector<std::vector<Part>> EnumeratedHits(double Mass, double Tol, const TFormulaRec& Low, const TFormulaRec& High,
+                                              bool Exact) {
   std::vector<std::vector<Part>> hits;
   std::vector<int> count(High.AtCnt.begin(), High.AtCnt.begin() + High.FLeng);
   for (;;) {

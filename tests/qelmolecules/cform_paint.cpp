@@ -81,12 +81,15 @@ TRect BoxOf(const std::vector<TPoint>& ink, const TRect& Within = {-1000, -1000,
   TRect box{1000, 1000, -1000, -1000};
   for (const TPoint& p : ink) {
     if (p.X < Within.Left || p.X >= Within.Right || p.Y < Within.Top || p.Y >= Within.Bottom) continue;
-    box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X + 1), std::max(box.Bottom, p.Y + 1)};
+    box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X + 1),
+           std::max(box.Bottom, p.Y + 1)};
   }
   return box;
 }
 
-bool Inside(const TPoint& p, const TRect& r) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
+bool Inside(const TPoint& p, const TRect& r) {
+  return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}
 
 // Every ink pixel lies in one of the pieces' rectangles (moved by Dx) and, with
 // AllInked, every piece shows ink.
@@ -153,10 +156,14 @@ TEST(MolFormPaint, DeuteriumMassNumbersAndTextFollowTheSettings) {
   } cases[] = {
       {"D2O", Qel_cform::ivSpecial, true, false, {{"D", Normal}, {"2", Sub}, {"O", Normal}}},
       {"D2O", Qel_cform::ivSpecial, false, false, {{"2", Super}, {"H", Normal}, {"2", Sub}, {"O", Normal}}},
-      {"H2O", Qel_cform::ivAlways, true, false, {{"1", Super}, {"H", Normal}, {"2", Sub}, {"16", Super}, {"O", Normal}}},
+      {"H2O",
+       Qel_cform::ivAlways,
+       true,
+       false,
+       {{"1", Super}, {"H", Normal}, {"2", Sub}, {"16", Super}, {"O", Normal}}},
       {"13C", Qel_cform::ivNone, true, false, {{"C", Normal}}},
       {"Ca(O H)", Qel_cform::ivSpecial, true, false, {{"Ca", Normal}}},  // parts of count 0 are not drawn
-      {"H2O", Qel_cform::ivSpecial, true, true, {{"H2O", Normal}}},     // the text as entered
+      {"H2O", Qel_cform::ivSpecial, true, true, {{"H2O", Normal}}},      // the text as entered
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -260,9 +267,9 @@ TEST(MolFormPaint, APictureOfSeveralFormulasIsSaved) {
     const char* formula;
     bool transparent;
     Qel_cform::TIsotVisib vis;
-  } rows[] = {{"H2O", false, Qel_cform::ivSpecial},       {"D2O", false, Qel_cform::ivSpecial},
-              {"13C H4", false, Qel_cform::ivSpecial},    {"Ca(O H)2", false, Qel_cform::ivAlways},
-              {"C6 H12 O6", true, Qel_cform::ivSpecial},  {"(C H2)200", true, Qel_cform::ivSpecial}};
+  } rows[] = {{"H2O", false, Qel_cform::ivSpecial},      {"D2O", false, Qel_cform::ivSpecial},
+              {"13C H4", false, Qel_cform::ivSpecial},   {"Ca(O H)2", false, Qel_cform::ivAlways},
+              {"C6 H12 O6", true, Qel_cform::ivSpecial}, {"(C H2)200", true, Qel_cform::ivSpecial}};
   Integer top = 5;
   std::vector<TMolForm*> controls;
   for (const auto& r : rows) {

@@ -60,7 +60,8 @@ std::vector<TPoint> InkOf(const Picture& p, TColor c, const TRect& Within = {-1,
 
 TRect BoxOf(const std::vector<TPoint>& ink) {
   TRect b{100000, 100000, -100000, -100000};
-  for (TPoint p : ink) b = {std::min(b.Left, p.X), std::min(b.Top, p.Y), std::max(b.Right, p.X + 1), std::max(b.Bottom, p.Y + 1)};
+  for (TPoint p : ink)
+    b = {std::min(b.Left, p.X), std::min(b.Top, p.Y), std::max(b.Right, p.X + 1), std::max(b.Bottom, p.Y + 1)};
   return b;
 }
 
@@ -110,9 +111,9 @@ TEST(ChemGraphPaint, FrameStylesAndColourSchemes) {
   };
   const TColor grey = 0x808080;
   const Case cases[] = {
-      {q::fsNone, clYellow, clYellow, clYellow},  {q::fsSimple, grey, clYellow, grey},
-      {q::fsLowered, grey, clBlack, clWhite},     {q::fsRaised, grey, clWhite, clBlack},
-      {q::fsEmbossed, clWhite, grey, grey},       {q::fsEngraved, grey, clWhite, clWhite},
+      {q::fsNone, clYellow, clYellow, clYellow}, {q::fsSimple, grey, clYellow, grey},
+      {q::fsLowered, grey, clBlack, clWhite},    {q::fsRaised, grey, clWhite, clBlack},
+      {q::fsEmbossed, clWhite, grey, grey},      {q::fsEngraved, grey, clWhite, clWhite},
   };
   GraphForm f(120, 80);
   f.cg->SetColorBkg(clYellow);
@@ -140,8 +141,8 @@ TEST(ChemGraphPaint, FrameStylesAndColourSchemes) {
 // Every bond of real molecules is drawn between the scaled positions of its atoms, every
 // ink pixel belongs to a bond or a label, and the molecule lies inside the margin.
 TEST(ChemGraphPaint, RealMoleculesDrawBondsBetweenScaledAtoms) {
-  const char* names[] = {"caffeine", "aspirin", "naphthalene", "steroid skeleton", "nicotine", "cubane",
-                         "nitrobenzene", "ibuprofen", "acetonitrile", "spiro[4.5]decane"};
+  const char* names[] = {"caffeine", "aspirin",      "naphthalene", "steroid skeleton", "nicotine",
+                         "cubane",   "nitrobenzene", "ibuprofen",   "acetonitrile",     "spiro[4.5]decane"};
   GraphForm f(320, 240);
   f.cg->SetMaxBondLeng(0);  // fill the control
   THostDriver d(&f.form);
@@ -153,7 +154,8 @@ TEST(ChemGraphPaint, RealMoleculesDrawBondsBetweenScaledAtoms) {
     const Mapping m = FitControl(f.cg);
     const Picture p = Grab(d, f.cg);
     std::string file = std::string("chemgrph_") + name;
-    std::replace_if(file.begin(), file.end(), [](char c) { return c == ' ' || c == '[' || c == ']' || c == '.'; }, '_');
+    std::replace_if(
+        file.begin(), file.end(), [](char c) { return c == ' ' || c == '[' || c == ']' || c == '.'; }, '_');
     d.SaveToPng(OutPath(file + ".png"));
 
     std::vector<std::pair<TPoint, TPoint>> segments;
@@ -181,7 +183,8 @@ TEST(ChemGraphPaint, RealMoleculesDrawBondsBetweenScaledAtoms) {
     for (TPoint q : InkOf(p, Ink)) {
       bool near = false;
       for (const auto& sgm : segments) near = near || SegDist(q, sgm.first, sgm.second) <= 4.5;
-      for (TPoint l : labelled) near = near || (std::abs(q.X - l.X) <= 2 * m.fontSize && std::abs(q.Y - l.Y) <= m.fontSize);
+      for (TPoint l : labelled)
+        near = near || (std::abs(q.X - l.X) <= 2 * m.fontSize && std::abs(q.Y - l.Y) <= m.fontSize);
       if (!near) ++stray;
     }
     EXPECT_EQ(stray, 0);
@@ -197,7 +200,9 @@ TEST(ChemGraphPaint, BondOrdersAndTheirOffsets) {
     SCOPED_TRACE(order);
     TwoAtoms(t, 100, 0, order);
     Picture p = Grab(d, f.cg);
-    const std::vector<int> lines = order == 1 ? std::vector<int>{0} : order == 2 ? std::vector<int>{-2, 2} : std::vector<int>{-3, 0, 3};
+    const std::vector<int> lines = order == 1   ? std::vector<int>{0}
+                                   : order == 2 ? std::vector<int>{-2, 2}
+                                                : std::vector<int>{-3, 0, 3};
     for (int dy = -4; dy <= 4; ++dy) {
       const bool want = std::find(lines.begin(), lines.end(), dy) != lines.end();
       EXPECT_EQ(p.at(150, 100 + dy) == Ink, want) << "horizontal, offset " << dy;
@@ -273,11 +278,11 @@ TEST(ChemGraphPaint, LabelTexts) {
     const char* label;
   };
   const Case cases[] = {
-      {"N", 2, 1, 0, "NH"},  {"N", 3, 1, 0, "N"},   {"N", 4, 1, 1, "N+"},  {"N", 0, 1, 1, "NH4+"},
-      {"N", 1, 1, 0, "NH2"}, {"N", 1, 1, -1, "NH-"}, {"N", 2, 1, -1, "N-"}, {"N", 2, 4, 0, "N"},
-      {"P", 0, 1, 0, "PH3"}, {"O", 0, 1, 0, "O"},   {"O", 1, 1, 0, "OH"},  {"O", 1, 1, -1, "O-"},
-      {"O", 2, 1, 1, "OH+"}, {"O", 1, 2, 0, "O"},   {"S", 1, 1, 0, "SH"},  {"S", 3, 1, 1, "S"},
-      {"Cl", 0, 1, -1, "Cl-"}, {"Na", 0, 1, 1, "Na+"}, {"C", 3, 1, 1, "C+"}, {"C", 4, 1, 0, "C"},
+      {"N", 2, 1, 0, "NH"},    {"N", 3, 1, 0, "N"},    {"N", 4, 1, 1, "N+"},  {"N", 0, 1, 1, "NH4+"},
+      {"N", 1, 1, 0, "NH2"},   {"N", 1, 1, -1, "NH-"}, {"N", 2, 1, -1, "N-"}, {"N", 2, 4, 0, "N"},
+      {"P", 0, 1, 0, "PH3"},   {"O", 0, 1, 0, "O"},    {"O", 1, 1, 0, "OH"},  {"O", 1, 1, -1, "O-"},
+      {"O", 2, 1, 1, "OH+"},   {"O", 1, 2, 0, "O"},    {"S", 1, 1, 0, "SH"},  {"S", 3, 1, 1, "S"},
+      {"Cl", 0, 1, -1, "Cl-"}, {"Na", 0, 1, 1, "Na+"}, {"C", 3, 1, 1, "C+"},  {"C", 4, 1, 0, "C"},
       {"Fe", 0, 1, 2, "Fe"},
   };
   for (const Case& c : cases) {
@@ -291,7 +296,8 @@ TEST(ChemGraphPaint, LabelTexts) {
     }
     for (int k = 0; k < c.bonds; ++k) t.MakeConnection(1, k + 2, static_cast<uint8_t>(c.order));
     t.SetCharge(1, static_cast<int8_t>(c.charge));
-    EXPECT_EQ(cg.Label(1), c.label) << c.symbol << " bonds " << c.bonds << " order " << c.order << " charge " << c.charge;
+    EXPECT_EQ(cg.Label(1), c.label) << c.symbol << " bonds " << c.bonds << " order " << c.order << " charge "
+                                    << c.charge;
   }
 }
 

@@ -198,7 +198,8 @@ TEST(ChemGraphPointer, ChainNextToThePoint) {
   int opposite = 0;
   double far = -1;
   for (int a = 1; a <= t.NAtoms(); ++a) {
-    const double dd = std::hypot(t.GetCoords(a, 1) - t.GetCoords(branch, 1), t.GetCoords(a, 2) - t.GetCoords(branch, 2));
+    const double dd =
+        std::hypot(t.GetCoords(a, 1) - t.GetCoords(branch, 1), t.GetCoords(a, 2) - t.GetCoords(branch, 2));
     if (t.NBonds(a) == 2 && dd > far) {
       far = dd;
       opposite = a;

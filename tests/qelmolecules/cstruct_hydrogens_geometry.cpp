@@ -105,7 +105,7 @@ TEST(CTabFormula, IsotopesOrderAndCapacity) {
   EXPECT_EQ(Parts(f), (std::vector<Part>{{6, 12, 1}, {1, 1, 7}, {8, 16, 1}, {17, 35, 1}, {19, 39, 2}, {11, 23, 1}}));
 
   // Twenty parts fit, the 21st (hydrogen counted) does not and leaves the record alone.
-  const char* metals[] = {"Li", "Na", "Mg", "Al", "K", "Ca", "Sc", "Ti", "V", "Cr",
+  const char* metals[] = {"Li", "Na", "Mg", "Al", "K",  "Ca", "Sc", "Ti", "V",  "Cr",
                           "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga", "Rb", "Sr", "Y"};
   t.Clear();
   Qel_cstruct::CTElem e;

@@ -42,7 +42,9 @@ Adjacency Neighbours(const TCTab& t) {
   return n;
 }
 
-std::vector<int> AtomsOf(const RingType& r) { return std::vector<int>(r.AtList.begin(), r.AtList.begin() + r.RingSize); }
+std::vector<int> AtomsOf(const RingType& r) {
+  return std::vector<int>(r.AtList.begin(), r.AtList.begin() + r.RingSize);
+}
 
 bool Contains(const RingType& r, int a) {
   const auto atoms = AtomsOf(r);

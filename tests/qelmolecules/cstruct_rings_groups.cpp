@@ -17,8 +17,17 @@ namespace {
 // Naphthalene: 1-2-3-4-5-10-1 and 5-6-7-8-9-10-5, fusion atoms 5 and 10.
 void Naphthalene(TCTab& t, int order = 1) {
   Build(t, {"C", "C", "C", "C", "C", "C", "C", "C", "C", "C"},
-        {{1, 2, order}, {2, 3, order}, {3, 4, order}, {4, 5, order}, {5, 10, order}, {10, 1, order},
-         {5, 6, order}, {6, 7, order}, {7, 8, order}, {8, 9, order}, {9, 10, order}});
+        {{1, 2, order},
+         {2, 3, order},
+         {3, 4, order},
+         {4, 5, order},
+         {5, 10, order},
+         {10, 1, order},
+         {5, 6, order},
+         {6, 7, order},
+         {7, 8, order},
+         {8, 9, order},
+         {9, 10, order}});
 }
 
 std::set<int> Atoms(const RingType& r) { return std::set<int>(r.AtList.begin(), r.AtList.begin() + r.RingSize); }
@@ -141,13 +150,19 @@ TEST(CTabRings, CagesKeepEveryFaceTheirAtomsGive) {
     int independent, listed, size;
   };
   const Case cases[] = {
-      {"cubane", 8,
+      {"cubane",
+       8,
        {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7}, {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}},
-       5, 6, 4},
+       5,
+       6,
+       4},
       // Bridgeheads 1, 3, 5, 7; bridges 2, 4, 6 (ring 1-2-3-4-5-6) and 8, 9, 10.
-      {"adamantane", 10,
+      {"adamantane",
+       10,
        {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 8}, {8, 7}, {3, 9}, {9, 7}, {5, 10}, {10, 7}},
-       3, 4, 6},
+       3,
+       4,
+       6},
       // Bridgeheads 1 and 2, three bridges of two atoms.
       {"bicyclo[2.2.2]octane", 8, {{1, 3}, {3, 4}, {4, 2}, {1, 5}, {5, 6}, {6, 2}, {1, 7}, {7, 8}, {8, 2}}, 2, 3, 6},
   };
@@ -271,7 +286,7 @@ TEST(CTabFragments, CodesAndTheirText) {
 TEST(CTabFragments, GroupCounts) {
   TCTab t;
   Build(t, {"C", "C", "O", "O"}, {{1, 2}, {2, 3, 2}, {2, 4}});  // acetic acid
-  const std::pair<FrgType, int> acetic[] = {{COOH, 1}, {COO, 0}, {AnyCO, 1}, {AnyOH, 1}, {NDblBnd, 1},
+  const std::pair<FrgType, int> acetic[] = {{COOH, 1},    {COO, 0},    {AnyCO, 1},  {AnyOH, 1},   {NDblBnd, 1},
                                             {NSglBnd, 2}, {NCCSgl, 1}, {NCCDbl, 0}, {NBranch, 1}, {CHO, 0}};
   for (auto [group, n] : acetic) EXPECT_EQ(t.FragmentCount(group), n) << group;
 
@@ -313,15 +328,37 @@ TEST(CTabFragments, GroupCountsOnReferenceMolecules) {
     FrgType group;
     int count;
   } cases[] = {
-      {"acetamide", CONR2, 1}, {"acetamide", NH2, 0},     {"urea", NCON, 1},          {"urea", CONR2, 0},
-      {"acetonitrile", CN, 1}, {"acetaldehyde", CHO, 1},  {"acetone", CHO, 0},        {"acetyl chloride", COX, 1},
-      {"acetyl chloride", AnyCO, 1}, {"dimethyl sulfoxide", AnySO, 1}, {"dimethyl sulfone", AnySO, 0},
-      {"methyl acetate", COO, 1}, {"methyl acetate", COOH, 0}, {"methyl acetate", OCH3, 1},
-      {"triethylamine", NR2, 1}, {"diethylamine", NHR, 1}, {"glycine", NH2, 1}, {"glycine", COOH, 1},
-      {"hydrazine monomethyl", NNH2, 1}, {"hydrazine monomethyl", NHR, 0}, {"bromoethane", XCnt, 1},
-      {"chloroform", XCnt, 3}, {"acetylene", NTrplBnd, 1}, {"acetylene", NCCTrpl, 1}, {"ethylene", NCCDbl, 1},
-      {"nitrobenzene", NO2, 1}, {"benzene", NDblBnd, 3}, {"aspirin", COOH, 1}, {"aspirin", COO, 1},
-      {"paracetamol", CONR2, 1}, {"ibuprofen", NBranch, 5},
+      {"acetamide", CONR2, 1},
+      {"acetamide", NH2, 0},
+      {"urea", NCON, 1},
+      {"urea", CONR2, 0},
+      {"acetonitrile", CN, 1},
+      {"acetaldehyde", CHO, 1},
+      {"acetone", CHO, 0},
+      {"acetyl chloride", COX, 1},
+      {"acetyl chloride", AnyCO, 1},
+      {"dimethyl sulfoxide", AnySO, 1},
+      {"dimethyl sulfone", AnySO, 0},
+      {"methyl acetate", COO, 1},
+      {"methyl acetate", COOH, 0},
+      {"methyl acetate", OCH3, 1},
+      {"triethylamine", NR2, 1},
+      {"diethylamine", NHR, 1},
+      {"glycine", NH2, 1},
+      {"glycine", COOH, 1},
+      {"hydrazine monomethyl", NNH2, 1},
+      {"hydrazine monomethyl", NHR, 0},
+      {"bromoethane", XCnt, 1},
+      {"chloroform", XCnt, 3},
+      {"acetylene", NTrplBnd, 1},
+      {"acetylene", NCCTrpl, 1},
+      {"ethylene", NCCDbl, 1},
+      {"nitrobenzene", NO2, 1},
+      {"benzene", NDblBnd, 3},
+      {"aspirin", COOH, 1},
+      {"aspirin", COO, 1},
+      {"paracetamol", CONR2, 1},
+      {"ibuprofen", NBranch, 5},
   };
   for (const Case& c : cases) EXPECT_EQ(m[c.name].FragmentCount(c.group), c.count) << c.name << " " << c.group;
 }

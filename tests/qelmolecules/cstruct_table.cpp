@@ -216,8 +216,21 @@ TEST(CTab, DeleteNextToAFullListKeepsBondsAtBothEnds) {
   // Atom 1 bonded to 2..7; atom 2 also to 8..15. Deleting atom 1 frees one slot of atom
   // 2 and hands it five new neighbours: 3 and 4 fit, 5, 6 and 7 are stored at neither end.
   TCTab t;
-  Build(t, 15, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 8}, {2, 9}, {2, 10}, {2, 11}, {2, 12},
-                {2, 13}, {2, 14}, {2, 15}});
+  Build(t, 15,
+        {{1, 2},
+         {1, 3},
+         {1, 4},
+         {1, 5},
+         {1, 6},
+         {1, 7},
+         {2, 8},
+         {2, 9},
+         {2, 10},
+         {2, 11},
+         {2, 12},
+         {2, 13},
+         {2, 14},
+         {2, 15}});
   t.DeleteAtom(1);
   ASSERT_EQ(t.NAtoms(), 14);
   ExpectConsistent(t);

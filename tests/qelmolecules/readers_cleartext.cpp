@@ -22,9 +22,12 @@ bool Read(TCTab& t, const std::string& text, TFormat format) {
   plat::AssignFile(f, path);
   plat::Reset(f);
   switch (format) {
-    case fmContab: return t.ReadFromClearTextFile(f);
-    case fmCtabG: return t.ReadFromClearTextFileCTABG(f);
-    default: return t.ReadConnTabBody(f);
+    case fmContab:
+      return t.ReadFromClearTextFile(f);
+    case fmCtabG:
+      return t.ReadFromClearTextFileCTABG(f);
+    default:
+      return t.ReadConnTabBody(f);
   }
 }
 
@@ -118,11 +121,15 @@ TEST(ClearText, Failures) {
       {"element 104", "/CONTAB 2 1\n1 104 12 0 0 0 0 0 0\n", 0},
       {"charge out of range", "/CONTAB 2 1\n1 6 12 0 200 0 0 0 0\n", 0},
       {"attribute out of range", "/CONTAB 2 1\n1 6 12 256 0 0 0 0 0\n", 0},
-      {"CTABG neighbour missing", "/CTABG 2 2\n6 12 0 0 0 0 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n"
-                                  "6 12 0 0 0 0 3 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n", 1},
+      {"CTABG neighbour missing",
+       "/CTABG 2 2\n6 12 0 0 0 0 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n"
+       "6 12 0 0 0 0 3 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n",
+       1},
       {"CONTAB bond to itself", "/CONTAB 4 2\n1 6 12 0 0 0 0 0 1 1 1\n", 0},
-      {"CTABG bond to itself", "/CTABG 3 2\n#x\n6 12 0 0 1 2 2 0 0 0 1 0 0 0 2 0 0 0 0 0 0 0\n"
-                               "6 13 0 0 3 4 0 0 1 0 0 0 0 0 0 0 2 0 0 0 0 0\n", 0},
+      {"CTABG bond to itself",
+       "/CTABG 3 2\n#x\n6 12 0 0 1 2 2 0 0 0 1 0 0 0 2 0 0 0 0 0 0 0\n"
+       "6 13 0 0 3 4 0 0 1 0 0 0 0 0 0 0 2 0 0 0 0 0\n",
+       0},
   };
   for (const Case& c : cases) {
     TCTab t;

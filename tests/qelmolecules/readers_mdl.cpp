@@ -92,10 +92,10 @@ TEST(MDLReaders, ChargeAndMassFields) {
     bool ok;
   };
   const Case cases[] = {
-      {"C", 0, 3, 6, 12, 1, true},     {"C", 0, 5, 6, 12, -1, true},  {"C", 0, 4, 6, 12, 0, true},
-      {"C", 0, 0, 6, 12, 0, true},     {"N", 0, 1, 7, 14, 3, true},   {"O", 0, 7, 8, 16, -3, true},
-      {"C", 1, 0, 6, 13, 0, true},     {"Lr", 1, 0, 103, 257, 0, true},  // a mass above 255 stays whole
-      {"Cl", -2, 0, 17, 33, 0, true},  {"Xx", 0, 0, 0, 0, 0, true},   {"C", 0, 200, 6, 12, 0, false},
+      {"C", 0, 3, 6, 12, 1, true},    {"C", 0, 5, 6, 12, -1, true},    {"C", 0, 4, 6, 12, 0, true},
+      {"C", 0, 0, 6, 12, 0, true},    {"N", 0, 1, 7, 14, 3, true},     {"O", 0, 7, 8, 16, -3, true},
+      {"C", 1, 0, 6, 13, 0, true},    {"Lr", 1, 0, 103, 257, 0, true},  // a mass above 255 stays whole
+      {"Cl", -2, 0, 17, 33, 0, true}, {"Xx", 0, 0, 0, 0, 0, true},     {"C", 0, 200, 6, 12, 0, false},
   };
   for (const Case& c : cases) {
     TCTab t;
@@ -117,8 +117,8 @@ TEST(MDLReaders, PropertyLinesSupersedeTheAtomBlock) {
   EXPECT_EQ(t.GetAtWeight(1), 13);
   // The first line of a kind replaces the atom block's values of every atom, listed or
   // not; "M  RAD" (the table keeps no radicals) and everything after "M  END" change nothing.
-  const std::string atoms = Counts(3, 0) + AtomLine(0, 0, 0, "C", 1, 3) + AtomLine(1, 0, 0, "O", 1, 5) +
-                            AtomLine(2, 0, 0, "N", 0, 3);
+  const std::string atoms =
+      Counts(3, 0) + AtomLine(0, 0, 0, "C", 1, 3) + AtomLine(1, 0, 0, "O", 1, 5) + AtomLine(2, 0, 0, "N", 0, 3);
   ASSERT_TRUE(ReadMol(t, Header + atoms + "M  RAD  1   1   2\nM  CHG  2   2   1   3  -2\nM  CHG  1   1  -1\n" +
                              "M  ISO  1   3  15\nM  END\nM  ISO  1   1  14\n"));
   EXPECT_EQ(t.GetCharge(1), -1);
@@ -142,18 +142,18 @@ TEST(MDLReaders, PropertyLinesSupersedeTheAtomBlock) {
 
 TEST(MDLReaders, MalformedPropertyLinesFailAndAreLeftOut) {
   const char* lines[] = {
-      "M  CHG",                  // no count
-      "M  CHG  0",               // nothing listed
-      "M  CHG  2   1   1",       // a pair missing
-      "M  CHG  1   1   1   2",   // more than the count
-      "M  CHG  1   3   1",       // no such atom
-      "M  CHG  1   0   1",       // no such atom
-      "M  CHG  1   1   x",       // no number
-      "M  CHG  1   1  16",       // beyond the charges a record gives
+      "M  CHG",                      // no count
+      "M  CHG  0",                   // nothing listed
+      "M  CHG  2   1   1",           // a pair missing
+      "M  CHG  1   1   1   2",       // more than the count
+      "M  CHG  1   3   1",           // no such atom
+      "M  CHG  1   0   1",           // no such atom
+      "M  CHG  1   1   x",           // no number
+      "M  CHG  1   1  16",           // beyond the charges a record gives
       "M  CHG 99999999999   1   1",  // beyond Integer
-      "M  ISO  1   1   0",       // no mass
-      "M  ISO  1   1 70000",     // a mass the table cannot hold
-      "M  ISO  1  -1  13",       // no such atom
+      "M  ISO  1   1   0",           // no mass
+      "M  ISO  1   1 70000",         // a mass the table cannot hold
+      "M  ISO  1  -1  13",           // no such atom
   };
   for (const char* line : lines) {
     TCTab t;
@@ -181,13 +181,13 @@ TEST(MDLReaders, EthaneRescaledAndBondsBothWays) {
   EXPECT_EQ(t.CheckConnect(2, 1), 1);
   // The larger factor wins, and no coordinate exceeds 32767.
   TCTab w;
-  ASSERT_TRUE(ReadMol(w, Header + Counts(3, 0) + AtomLine(0, 0, 0, "C") + AtomLine(2, 1, 0, "C") +
-                             AtomLine(0, 0, 0.5, "C")));
+  ASSERT_TRUE(
+      ReadMol(w, Header + Counts(3, 0) + AtomLine(0, 0, 0, "C") + AtomLine(2, 1, 0, "C") + AtomLine(0, 0, 0.5, "C")));
   EXPECT_EQ(w.GetCoords(2, 1), 1200.0f);  // 600 / 1 beats 800 / 2
   EXPECT_EQ(w.GetCoords(2, 2), 600.0f);
   EXPECT_EQ(w.GetCoords(3, 3), 300.0f);
-  ASSERT_TRUE(ReadMol(w, Header + Counts(3, 0) + AtomLine(0, 0, 0, "C") + AtomLine(2, 1, 0, "C") +
-                             AtomLine(0, 0, 100, "C")));
+  ASSERT_TRUE(
+      ReadMol(w, Header + Counts(3, 0) + AtomLine(0, 0, 0, "C") + AtomLine(2, 1, 0, "C") + AtomLine(0, 0, 100, "C")));
   EXPECT_EQ(w.GetCoords(3, 3), 32767.0f);  // the factor shrinks to 327.67
   EXPECT_EQ(w.GetCoords(2, 1), 655.0f);
   EXPECT_EQ(w.GetCoords(2, 2), 328.0f);
@@ -221,8 +221,8 @@ TEST(MDLReaders, SourceEndingInsideTheTableFails) {
 }
 
 TEST(MDLReaders, CountsOutsideTheTableChangeNothing) {
-  for (const std::string& counts : {Counts(0, 0), Counts(64, 0), std::string("abc\n"), std::string("\n"),
-                                   std::string("  2 -1\n")}) {
+  for (const std::string& counts :
+       {Counts(0, 0), Counts(64, 0), std::string("abc\n"), std::string("\n"), std::string("  2 -1\n")}) {
     TCTab t;
     ASSERT_TRUE(ReadMol(t, Header + Counts(1, 0) + AtomLine(0, 0, 0, "O")));
     int events = 0;
@@ -256,8 +256,8 @@ TEST(MDLReaders, BondsBreakingTheTableAreLeftOut) {
 
 TEST(MDLReaders, ConnectionTableFile) {
   plat::TextFile f;
-  plat::AssignFile(f, WriteFile("mdl_ctab.txt", Counts(2, 1) + AtomLine(0, 0, 0, "C") + AtomLine(1, 0, 0, "O") +
-                                                   BondLine(2, 1, 2)));
+  plat::AssignFile(
+      f, WriteFile("mdl_ctab.txt", Counts(2, 1) + AtomLine(0, 0, 0, "C") + AtomLine(1, 0, 0, "O") + BondLine(2, 1, 2)));
   plat::Reset(f);
   TCTab t;
   t.SetStrucName("kept?");
@@ -284,10 +284,9 @@ std::string SDRecord(const std::string& name, int atoms, const std::string& data
 }  // namespace
 
 TEST(SDReader, RecordsOneAfterAnother) {
-  const std::string file =
-      SDRecord("first", 2, "> <MELTP>\n123.5\n\n> <cas_rn>\n7732-18-5\n\n> <UNKNOWN>\n5\n\n") +
-      SDRecord("too big", 64, "> <BOILP>\n99\n\n") +
-      SDRecord("third", 1, "> <DENSI>\nn/a\n\n> <REFRX>\n  1.33 extra\n\n");
+  const std::string file = SDRecord("first", 2, "> <MELTP>\n123.5\n\n> <cas_rn>\n7732-18-5\n\n> <UNKNOWN>\n5\n\n") +
+                           SDRecord("too big", 64, "> <BOILP>\n99\n\n") +
+                           SDRecord("third", 1, "> <DENSI>\nn/a\n\n> <REFRX>\n  1.33 extra\n\n");
   plat::TextFile f;
   plat::AssignFile(f, WriteFile("records.sdf", file));
   plat::Reset(f);

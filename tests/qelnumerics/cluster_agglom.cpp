@@ -24,9 +24,9 @@ TEST(AgglomClustering, ThreePointsOnALine) {
   SetRows(m, {{0}, {1}, {3}});
   TIntMatrix dendro;
   TVector heights, pos;
-  EXPECT_EQ(AgglomClustering(nullptr, &m, Qel_qelbase::dmEuclid, cmSingleLink, 0, &dendro, &heights, &pos, nullptr,
-                             nullptr),
-            0);
+  EXPECT_EQ(
+      AgglomClustering(nullptr, &m, Qel_qelbase::dmEuclid, cmSingleLink, 0, &dendro, &heights, &pos, nullptr, nullptr),
+      0);
   ASSERT_EQ(dendro.NrOfRows(), 2);
   EXPECT_EQ((std::vector<int>{dendro.GetVal(1, 1), dendro.GetVal(2, 1), dendro.GetVal(3, 1)}),
             (std::vector<int>{1, 2, 4}));
@@ -148,9 +148,8 @@ TEST(AgglomClustering, WardOnSquaredDistancesIsTheMembersCriterion) {
   GroupedData(m, 15, 2, 5);
   TIntMatrix dendro;
   TVector heights, pos;
-  ASSERT_EQ(AgglomClustering(nullptr, &m, Qel_qelbase::dmEuclidSqr, cmWard, 0, &dendro, &heights, &pos, nullptr,
-                             nullptr),
-            0);
+  ASSERT_EQ(
+      AgglomClustering(nullptr, &m, Qel_qelbase::dmEuclidSqr, cmWard, 0, &dendro, &heights, &pos, nullptr, nullptr), 0);
   std::vector<std::vector<int>> members(15 + 15);
   for (int i = 1; i <= 15; ++i) members[i] = {i};
   for (int s = 1; s <= 14; ++s) {
@@ -176,8 +175,8 @@ TEST(AgglomClustering, UserDistanceEventIsUsedAndRestored) {
   TVector heights, pos;
   std::vector<double> percents;
   auto feedback = [&](plat::TObject*, double, double pct) { percents.push_back(pct); };
-  ASSERT_EQ(AgglomClustering(nullptr, &m, Qel_qelbase::dmUserDef, cmCompleteLink, 0, &dendro, &heights, &pos,
-                             feedback, event),
+  ASSERT_EQ(AgglomClustering(nullptr, &m, Qel_qelbase::dmUserDef, cmCompleteLink, 0, &dendro, &heights, &pos, feedback,
+                             event),
             0);
   EXPECT_FALSE(oldCalled);
   EXPECT_EQ(Elems(heights), (std::vector<double>{10, 10, 30}));  // (1,2), then (3,4), then all
@@ -193,9 +192,9 @@ TEST(AgglomClustering, AllDistancesHugeStillMergesEveryObject) {
   auto event = [](plat::TObject*, int, int, double& d) { d = INFINITY; };
   TIntMatrix dendro;
   TVector heights, pos;
-  ASSERT_EQ(AgglomClustering(nullptr, &m, Qel_qelbase::dmUserDef, cmSingleLink, 0, &dendro, &heights, &pos, nullptr,
-                             event),
-            0);
+  ASSERT_EQ(
+      AgglomClustering(nullptr, &m, Qel_qelbase::dmUserDef, cmSingleLink, 0, &dendro, &heights, &pos, nullptr, event),
+      0);
   std::set<int> merged;
   for (int s = 1; s <= 2; ++s) merged.insert({dendro.GetVal(1, s), dendro.GetVal(2, s)});
   EXPECT_EQ(merged, (std::set<int>{1, 2, 3, 4}));  // objects 1..3 and the first merge
@@ -210,9 +209,9 @@ TEST(AgglomClustering, CancelledZeroesOutputs) {
   auto feedback = [](plat::TObject*, double, double pct) {
     if (pct > 20) Qel_qelbase::AbortMathProc = true;
   };
-  EXPECT_EQ(AgglomClustering(nullptr, &m, Qel_qelbase::dmEuclid, cmAvgLink, 0, &dendro, &heights, &pos, feedback,
-                             nullptr),
-            -1);
+  EXPECT_EQ(
+      AgglomClustering(nullptr, &m, Qel_qelbase::dmEuclid, cmAvgLink, 0, &dendro, &heights, &pos, feedback, nullptr),
+      -1);
   Qel_qelbase::AbortMathProc = false;
   ASSERT_EQ(dendro.NrOfRows(), 5);
   for (int s = 1; s <= 5; ++s)

@@ -26,8 +26,8 @@ TEST(ClusterBasics, FisherQuotientRaisesTinyDivisor) {
 
 TEST(ClusterBasics, EstimatedSteps) {
   EXPECT_EQ(kMeansEstimatedSteps(100, 2, 3), 20);
-  const double big = 0.18232 * std::sqrt(1e6 * 16) - 108 - 0.00092427 * 1e6 - 0.00017557 * 1e6 * 10 +
-                     0.38775 * std::sqrt(1e7);
+  const double big =
+      0.18232 * std::sqrt(1e6 * 16) - 108 - 0.00092427 * 1e6 - 0.00017557 * 1e6 * 10 + 0.38775 * std::sqrt(1e7);
   EXPECT_EQ(kMeansEstimatedSteps(1000000, 16, 10), std::max(20, static_cast<int>(std::lround(big))));
 }
 
@@ -126,7 +126,8 @@ void Lloyd(const TMatrix& m, int k, std::vector<int>& assign, std::vector<std::v
       double bd = INFINITY;
       for (int j = 0; j < k; ++j) {
         double d = 0;
-        for (int c = 0; c < p; ++c) d += (m.GetVal(c + 1, i + 1) - centres[j][c]) * (m.GetVal(c + 1, i + 1) - centres[j][c]);
+        for (int c = 0; c < p; ++c)
+          d += (m.GetVal(c + 1, i + 1) - centres[j][c]) * (m.GetVal(c + 1, i + 1) - centres[j][c]);
         if (d < bd) bd = d, best = j;
       }
       if (best != assign[i]) assign[i] = best, changed = true;

@@ -158,6 +158,6 @@ TEST(EstimateByKNN, KAboveTheListIsClamped) {
   SetElems(q, {0});
   double est = 0, md = 0;
   EstimateByKNN(&m, &y, 150, kwmAverage, 0, &q, est, md);
-  EXPECT_DOUBLE_EQ(est, 1.0);      // no empty slot counted as a neighbour with target 0
-  EXPECT_DOUBLE_EQ(md, 50.5);      // mean of 1..100
+  EXPECT_DOUBLE_EQ(est, 1.0);  // no empty slot counted as a neighbour with target 0
+  EXPECT_DOUBLE_EQ(md, 50.5);  // mean of 1..100
 }

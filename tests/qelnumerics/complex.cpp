@@ -57,11 +57,11 @@ TEST(Complex, DivisionFailuresRaise) {
     TComplex a, b;
   } cases[] = {
       {COMPLEX_1, COMPLEX_0},
-      {COMPLEX_0, COMPLEX_0},                 // 0 / 0
-      {COMPLEX_1, Cpx(1e-3000L, 0)},          // the squared modulus underflows to 0
-      {COMPLEX_1, Cpx(huge, 0)},              // the squared modulus overflows
-      {Cpx(1e4000L, 0), Cpx(1e-2000L, 0)},    // the quotient overflows
-      {Cpx(inf, 0), Cpx(inf, 0)},             // infinity / infinity is invalid
+      {COMPLEX_0, COMPLEX_0},               // 0 / 0
+      {COMPLEX_1, Cpx(1e-3000L, 0)},        // the squared modulus underflows to 0
+      {COMPLEX_1, Cpx(huge, 0)},            // the squared modulus overflows
+      {Cpx(1e4000L, 0), Cpx(1e-2000L, 0)},  // the quotient overflows
+      {Cpx(inf, 0), Cpx(inf, 0)},           // infinity / infinity is invalid
   };
   for (const Case& c : cases) {
     try {

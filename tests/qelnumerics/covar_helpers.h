@@ -17,7 +17,9 @@ struct TLargeMeanPair {
 
 inline std::vector<TLargeMeanPair> LargeMeanPairs() {
   auto linear = [](int count, double slope) {
-    TLargeMeanPair p{"1e15 + k, slope " + std::to_string(slope) + ", " + std::to_string(count) + " rows", {}, {},
+    TLargeMeanPair p{"1e15 + k, slope " + std::to_string(slope) + ", " + std::to_string(count) + " rows",
+                     {},
+                     {},
                      slope > 0 ? 1.0 : -1.0};
     for (int k = 0; k < count; ++k) {
       p.x.push_back(1e15 + k);

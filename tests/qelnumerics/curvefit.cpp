@@ -113,7 +113,7 @@ TEST(CurveFitStore, EntryMarksValuesThatSpoilReciprocalOrLogarithmicSums) {
     plat::Set<TCurveFitError> marks;
   };
   const Case cases[] = {
-      {0, 5, {cfeXEQ0, cfeXLE0}}, {-1, 2, {cfeXLE0}},  {5, 0, {cfeYEQ0, cfeYLE0}},
+      {0, 5, {cfeXEQ0, cfeXLE0}}, {-1, 2, {cfeXLE0}},    {5, 0, {cfeYEQ0, cfeYLE0}},
       {2, -3, {cfeYLE0}},         {1e-31, 1, {cfeXEQ0}}, {2, 3, {}},
   };
   for (const Case& c : cases) {
@@ -146,7 +146,9 @@ TEST(CurveFitStore, RemovingTheFirstOf300MovesTheRestAndRestoresTheSums) {
   f.RemoveStatValue(301);
   const auto after = f.Sums();
   for (size_t k = 0; k < before.size(); ++k)
-    EXPECT_NEAR(static_cast<double>(after[k]), static_cast<double>(before[k]), 1e-9 * (1 + std::fabs(static_cast<double>(before[k])))) << k;
+    EXPECT_NEAR(static_cast<double>(after[k]), static_cast<double>(before[k]),
+                1e-9 * (1 + std::fabs(static_cast<double>(before[k]))))
+        << k;
 
   f.RemoveStatValue(1);
   EXPECT_EQ(f.NumData(), 299);

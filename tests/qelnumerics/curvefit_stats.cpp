@@ -34,9 +34,7 @@ std::string OutPath(const std::string& name) {
   return std::string(QEL_TEST_OUT_DIR) + "/curvefit_" + name;
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -282,7 +280,10 @@ TEST(CurveFitASC, ExportWritesTheLayoutWithCRLF) {
 TEST(CurveFitASC, EveryExportedFileReadsBack) {
   TCurveFit f;
   const std::vector<std::pair<double, double>> pairs = {
-      {0.125, -3}, {1e-300, 2.5e300}, {-4.5e-310, 7}, {std::numeric_limits<double>::quiet_NaN(), 1},
+      {0.125, -3},
+      {1e-300, 2.5e300},
+      {-4.5e-310, 7},
+      {std::numeric_limits<double>::quiet_NaN(), 1},
       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}};
   Enter(f, pairs);
   for (int precision : {3, -2, -1}) {

@@ -141,8 +141,8 @@ TEST(DataTableCopy, CopyContentsMakesAFaithfulCopyAndFiresOnceAtTheEnd) {
   TEventLog log;
   log.Hook(t);
   t.CopyContentsFrom(src.get());
-  EXPECT_EQ(log.Events, (std::vector<std::string>{"Resize 1,4,3,2", "Change", "CellState", "Setup", "Names",
-                                                  "Attrib", "Resize 1,4,3,2"}));
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"Resize 1,4,3,2", "Change", "CellState", "Setup", "Names", "Attrib",
+                                                  "Resize 1,4,3,2"}));
   EXPECT_FALSE(log.WrongSender);
   EXPECT_EQ(t.NrOfColumns(), 3);
   EXPECT_EQ(t.NrOfRows(), 2);
@@ -192,8 +192,8 @@ TEST(DataTableCopy, ACopyThatRaisesPartWayStillClosesAndStaysConsistent) {
   };
   EXPECT_THROW(t.CopyContentsFrom(src.get()), std::runtime_error);
   // Resized, not yet filled; the closing events fired and the handlers are back.
-  EXPECT_EQ(log.Events, (std::vector<std::string>{"Resize 1,1,3,2", "Change", "CellState", "Setup", "Names",
-                                                  "Attrib", "Resize 1,1,3,2"}));
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"Resize 1,1,3,2", "Change", "CellState", "Setup", "Names", "Attrib",
+                                                  "Resize 1,1,3,2"}));
   ExpectConsistent(t);
   EXPECT_EQ(t.ColName(3), "C-3");
   ASSERT_TRUE(t.OnChange);

@@ -70,8 +70,8 @@ TEST(DataTableLongForm, AllColumnsOnATwoByThreeTable) {
     const char* Name;
   };
   const TRow rows[] = {
-      {1, 1, 1, 1.7, 0, "P1"},  {1, 1, 2, 0, csEmpty, "P2"},  {1, 1, 3, 1.62, 0, "P3"},
-      {2, 2, 1, 1, 0, "P1"},    {2, 2, 2, 2, 0, "P2"},        {2, 2, 3, 1, csImputed, "P3"},
+      {1, 1, 1, 1.7, 0, "P1"}, {1, 1, 2, 0, csEmpty, "P2"}, {1, 1, 3, 1.62, 0, "P3"},
+      {2, 2, 1, 1, 0, "P1"},   {2, 2, 2, 2, 0, "P2"},       {2, 2, 3, 1, csImputed, "P3"},
   };
   for (int n = 1; n <= 6; ++n) {
     const TRow& e = rows[n - 1];

@@ -35,13 +35,13 @@ struct TEventLog {
     t.OnChangeCellState = note("CellState");
     t.OnResize = [this](plat::TObject* s, int32_t oc, int32_t orw, int32_t nc, int32_t nr) {
       WrongSender |= s != Expected;
-      Events.push_back("Resize " + std::to_string(oc) + "," + std::to_string(orw) + "," + std::to_string(nc) +
-                       "," + std::to_string(nr));
+      Events.push_back("Resize " + std::to_string(oc) + "," + std::to_string(orw) + "," + std::to_string(nc) + "," +
+                       std::to_string(nr));
     };
     t.OnSortExchange = [this](plat::TObject* s, uint8_t what, int32_t i1, int32_t i2, int32_t first, int32_t last) {
       WrongSender |= s != Expected;
-      Events.push_back("Exchange " + std::to_string(what) + ":" + std::to_string(i1) + "," + std::to_string(i2) +
-                       "," + std::to_string(first) + "," + std::to_string(last));
+      Events.push_back("Exchange " + std::to_string(what) + ":" + std::to_string(i1) + "," + std::to_string(i2) + "," +
+                       std::to_string(first) + "," + std::to_string(last));
     };
   }
   int Count(const std::string& what) const { return static_cast<int>(std::count(Events.begin(), Events.end(), what)); }

@@ -185,7 +185,7 @@ TEST(DataTableModel, NominalCellsReadAsRoundedOrdinalsAndIdentifiers) {
     double stored;
     double elem;
     std::string nominal;
-  } cases[] = {{2.5, 2, "green"}, {1.5, 2, "green"}, {0.6, 1, "red"}, {0, 0, "0"},
+  } cases[] = {{2.5, 2, "green"}, {1.5, 2, "green"}, {0.6, 1, "red"},   {0, 0, "0"},
                {3, 3, ""},        {-7.5, -8, "-8"},  {151, 151, "151"}, {12345678901.0, 12345678901.0, "1234567890"}};
   for (const auto& c : cases) {
     t.NumericData->SetVal(1, 1, c.stored);

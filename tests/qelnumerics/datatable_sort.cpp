@@ -73,8 +73,7 @@ TEST(DataTableSort, RowAttributesMoveWholeRowsOfTheColumnRange) {
   }
   // gap 1 (trunc(2 / 1.3)): rows 1-2, then 2-3, then a quiet pass. Each exchange writes
   // four values through the matrix.
-  EXPECT_EQ(log.Without("Change"),
-            (std::vector<std::string>{"Exchange 2:1,2,1,2", "Exchange 2:2,3,1,2", "Attrib"}));
+  EXPECT_EQ(log.Without("Change"), (std::vector<std::string>{"Exchange 2:1,2,1,2", "Exchange 2:2,3,1,2", "Attrib"}));
   EXPECT_EQ(log.Count("Change"), 2 * 4 + 1);
   EXPECT_EQ(log.Events.back(), "Attrib");
   EXPECT_EQ(log.Events[log.Events.size() - 2], "Change");
@@ -188,8 +187,8 @@ TEST(DataTableSort, ColumnSortsCarryScalesIdentifiersAndTheRowRangeOnly) {
   EXPECT_EQ(t->CellState(1, 2), 3 * 16 + 2);
   EXPECT_EQ(t->CellState(1, 3), 1 * 16 + 3);
   // gap 1 throughout: z y x -> y z x -> y x z -> x y z.
-  EXPECT_EQ(log.Without("Change"), (std::vector<std::string>{"Exchange 1:1,2,1,2", "Exchange 1:2,3,1,2",
-                                                              "Exchange 1:1,2,1,2", "Names"}));
+  EXPECT_EQ(log.Without("Change"),
+            (std::vector<std::string>{"Exchange 1:1,2,1,2", "Exchange 1:2,3,1,2", "Exchange 1:1,2,1,2", "Names"}));
 
   log.Events.clear();
   t->SetColAttrib(1, -1);  // fires Attrib

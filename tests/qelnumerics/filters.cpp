@@ -70,7 +70,8 @@ TEST(SmoothingWindows, Messages) {
       {WeightedAverageSmooth, "WeightedAverageSmooth",
        "specified range for smoothing is smaller than the length of the smoothing windows",
        "length of smoothing window is out of range", "length of smoothing window must be odd", 1},
-      {PolynomialSmooth, "PolynomialSmooth", "specified range for smoothing is smaller than the length of the polynomial",
+      {PolynomialSmooth, "PolynomialSmooth",
+       "specified range for smoothing is smaller than the length of the polynomial",
        "length of polynomial is out of range", "length of polynomial must be odd", 3},
       {SecondDeriv, "SecondDeriv", "specified range for smoothing is smaller than the length of the polynomial",
        "length of polynomial is out of range", "length of polynomial must be odd", 3},
@@ -150,15 +151,20 @@ TEST(SmoothingWindows, MedianAndTriangle) {
 
 // Published Savitzky-Golay tables (quadratic/cubic smoothing and second derivative).
 TEST(SavitzkyGolay, PublishedTables) {
-  const std::vector<int32_t> smooth[] = {
-      {35, 17, 12, -3}, {21, 7, 6, 3, -2}, {231, 59, 54, 39, 14, -21}, {429, 89, 84, 69, 44, 9, -36},
-      {143, 25, 24, 21, 16, 9, 0, -11},
-      {5175, 467, 462, 447, 422, 387, 342, 287, 222, 147, 62, -33, -138, -253}};
+  const std::vector<int32_t> smooth[] = {{35, 17, 12, -3},
+                                         {21, 7, 6, 3, -2},
+                                         {231, 59, 54, 39, 14, -21},
+                                         {429, 89, 84, 69, 44, 9, -36},
+                                         {143, 25, 24, 21, 16, 9, 0, -11},
+                                         {5175, 467, 462, 447, 422, 387, 342, 287, 222, 147, 62, -33, -138, -253}};
   const int32_t smoothRows[] = {0, 1, 2, 3, 4, 10};
   for (size_t k = 0; k < 6; ++k)
     for (size_t j = 0; j < smooth[k].size(); ++j) EXPECT_EQ(GolayPoly[smoothRows[k]][j], smooth[k][j]) << k;
-  const std::vector<int32_t> second[] = {{7, -2, -1, 2}, {42, -4, -3, 0, 5}, {462, -20, -17, -8, 7, 28},
-                                         {429, -10, -9, -6, -1, 6, 15}, {1001, -14, -13, -10, -5, 2, 11, 22}};
+  const std::vector<int32_t> second[] = {{7, -2, -1, 2},
+                                         {42, -4, -3, 0, 5},
+                                         {462, -20, -17, -8, 7, 28},
+                                         {429, -10, -9, -6, -1, 6, 15},
+                                         {1001, -14, -13, -10, -5, 2, 11, 22}};
   for (size_t k = 0; k < 5; ++k)
     for (size_t j = 0; j < second[k].size(); ++j) EXPECT_EQ(Golay2ndDeriv[k][j], second[k][j]) << k;
   // Every row: smoothing weights sum to the normaliser, second-derivative weights to 0
@@ -291,14 +297,22 @@ TEST(MovingKernel, ToneResponse) {
     int kind;  // 0 LP, 1 HP, 2 BP, 3 BS
     double tone;
     bool passes;
-  } cases[] = {{0, 0.02, true}, {0, 0.25, false}, {1, 0.02, false}, {1, 0.35, true},
-               {2, 0.2, true},  {2, 0.03, false}, {2, 0.4, false},  {3, 0.2, false}, {3, 0.03, true}, {3, 0.4, true}};
+  } cases[] = {{0, 0.02, true},  {0, 0.25, false}, {1, 0.02, false}, {1, 0.35, true}, {2, 0.2, true},
+               {2, 0.03, false}, {2, 0.4, false},  {3, 0.2, false},  {3, 0.03, true}, {3, 0.4, true}};
   for (const Case& c : cases) {
     switch (c.kind) {
-      case 0: CalcSincLPKernel(101, 0.1, 2, &kernel); break;
-      case 1: CalcSincHPKernel(101, 0.2, 2, &kernel); break;
-      case 2: CalcSincBPKernel(101, 0.15, 0.25, 2, &kernel); break;
-      default: CalcSincBSKernel(101, 0.15, 0.25, 2, &kernel); break;
+      case 0:
+        CalcSincLPKernel(101, 0.1, 2, &kernel);
+        break;
+      case 1:
+        CalcSincHPKernel(101, 0.2, 2, &kernel);
+        break;
+      case 2:
+        CalcSincBPKernel(101, 0.15, 0.25, 2, &kernel);
+        break;
+      default:
+        CalcSincBSKernel(101, 0.15, 0.25, 2, &kernel);
+        break;
     }
     Load(src, Tone(n, c.tone));
     MovingKernelFilter(&src, 1, n, &dst, &kernel);
@@ -583,9 +597,9 @@ double GainError(const TDesign& d, bool highPass) {
 // Every design is judged on the coefficients it returns, exactly: accepted designs are
 // stable with unit pass-band gain, and only unstable ones are refused.
 TEST(Chebyshev, DesignsJudgedExactly) {
-  const double cutoffs[] = {0.0,  0.0005, 0.001, 0.002, 0.003, 0.005, 0.0075, 0.01, 0.015, 0.02,
-                            0.025, 0.03,   0.04,  0.05,  0.075, 0.1,   0.125,  0.15, 0.2,   0.25,
-                            0.3,  0.35,   0.4,   0.45,  0.49,  0.499, 0.5};
+  const double cutoffs[] = {0.0,  0.0005, 0.001, 0.002, 0.003, 0.005, 0.0075, 0.01,  0.015,
+                            0.02, 0.025,  0.03,  0.04,  0.05,  0.075, 0.1,    0.125, 0.15,
+                            0.2,  0.25,   0.3,   0.35,  0.4,   0.45,  0.49,   0.499, 0.5};
   int accepted = 0, refused = 0;
   for (int32_t poles = 2; poles <= 20; poles += 2)
     for (bool highPass : {false, true})
@@ -594,9 +608,8 @@ TEST(Chebyshev, DesignsJudgedExactly) {
           const TDesign d = Design(poles, highPass, fc, ripple);
           const std::vector<double> b = CascadeB(poles, highPass, fc, ripple);
           const bool stable = PolesInsideUnitCircle(b);
-          const std::string what =
-              std::to_string(poles) + (highPass ? " high-pass " : " low-pass ") + std::to_string(fc) + " " +
-              std::to_string(ripple);
+          const std::string what = std::to_string(poles) + (highPass ? " high-pass " : " low-pass ") +
+                                   std::to_string(fc) + " " + std::to_string(ripple);
           if (d.Accepted) {
             ++accepted;
             EXPECT_EQ(d.b, b) << what;  // bit for bit: stored designs do not move
@@ -622,9 +635,9 @@ TEST(Chebyshev, DesignsNearTheLimit) {
   } cases[] = {
       {16, true, 0.03, 0.5, false},  // a pole at modulus 1.00005: growing output
       {6, false, 0.001, 0.0, true},  // poles at modulus 0.9983: stable
-      {8, false, 0.003, 0.0, true},   {14, false, 0.02, 0.0, true},  {10, false, 0.01, 0.5, true},
+      {8, false, 0.003, 0.0, true}, {14, false, 0.02, 0.0, true},  {10, false, 0.01, 0.5, true},
       {16, false, 0.03, 0.0, true},  // 1 - sum b = 1.3e-12 with b up to 4775: in doubles, 20 % off
-      {16, false, 0.05, 0.5, true},   {12, false, 0.01, 0.0, false}, {20, false, 0.05, 0.5, false},
+      {16, false, 0.05, 0.5, true}, {12, false, 0.01, 0.0, false}, {20, false, 0.05, 0.5, false},
   };
   for (const auto& c : cases) {
     const TDesign d = Design(c.poles, c.highPass, c.fc, c.ripple);

@@ -207,7 +207,8 @@ TEST_P(FastFourierIsa, BitIdenticalToTextbookLoop) {
     for (int sign : {+1, -1}) ExpectTextbookBits(x, sign);
   }
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<double> special = {-0.0, 0.0, -0.0, -0.0, 0.0, -0.0, -0.0, 0.0, -0.0, -0.0, 0.0, 0.0, -0.0, 0.0, 0.0, -0.0};
+  std::vector<double> special = {-0.0, 0.0,  -0.0, -0.0, 0.0,  -0.0, -0.0, 0.0,
+                                 -0.0, -0.0, 0.0,  0.0,  -0.0, 0.0,  0.0,  -0.0};
   for (int sign : {+1, -1}) ExpectTextbookBits(special, sign);
   special[5] = -inf;
   special[8] = inf;
@@ -341,7 +342,7 @@ TEST(FastFourier, NyquistLineCountedOnce) {
   EXPECT_EQ(f.FourSerSinCoeff(4), 0.0);
   EXPECT_EQ(f.PowerSpec(4), 8.0);
   EXPECT_EQ(f.MagniMax(), 1.0);
-  EXPECT_EQ(f.PowerMax(), 0.0);  // lines 1..h−1 only
+  EXPECT_EQ(f.PowerMax(), 0.0);          // lines 1..h−1 only
   EXPECT_NEAR(f.RMS(0, 4), 1.0, 1e-15);  // √(Σ x²)/n·√n: Parseval, mean square 1
   // n = 2: the only line beside 0 is the Nyquist line.
   f.SetNumData(2);
@@ -386,7 +387,8 @@ TEST(FastFourier, Windows) {
       {fwGauss, std::exp(-0.5 * std::pow(6.0 / 8, 2))},
       {fwHamming, 0.543478261 + 0.456521739 * std::cos(2 * kPi / 8)},
       {fwBlackman, 0.42659 + 0.49656 * std::cos(2 * kPi / 8) + 0.076848 * std::cos(4 * kPi / 8)},
-      {fwBlkmHarris, 0.35875 + 0.48829 * std::cos(kPi / 4) + 0.14128 * std::cos(kPi / 2) + 0.01168 * std::cos(3 * kPi / 4)},
+      {fwBlkmHarris,
+       0.35875 + 0.48829 * std::cos(kPi / 4) + 0.14128 * std::cos(kPi / 2) + 0.01168 * std::cos(3 * kPi / 4)},
       {fwBlkmNuttall,
        0.3635819 + 0.4891775 * std::cos(kPi / 4) + 0.1365995 * std::cos(kPi / 2) + 0.0106411 * std::cos(3 * kPi / 4)},
       {fwTriangle, 0.75},

@@ -317,8 +317,8 @@ TEST(IntMatrixOps, Percentile) {
                                          {{3, 1, 2}, 100, 3},
                                          {{3, 1, 2}, 150, 3},
                                          {{3, 1, 2}, -4, 1},
-                                         {{3, 1, 2}, 50, 2},     // the median, rank round(1) = 1
-                                         {{4, 1, 3, 2}, 50, 3},  // rank round(1.5) = 2
+                                         {{3, 1, 2}, 50, 2},              // the median, rank round(1) = 1
+                                         {{4, 1, 3, 2}, 50, 3},           // rank round(1.5) = 2
                                          {{6, 5, 4, 3, 2, 1}, 50, 3}}) {  // round(2.5) = 2
     SetColumn(m, k.cells);
     EXPECT_EQ(m.Percentile(k.prob, 0, 0, 0, 0), k.expected) << k.cells.size() << " cells, " << k.prob;
@@ -427,8 +427,9 @@ TEST(IntMatrixOps, MatrixProductsMatchTheirDefinitions) {
     int resChanges = 0;
     res.OnChange = [&](plat::TObject*) { ++resChanges; };
     int* changes = CountChanges(a);
-    const bool ok = p.kind == 0 ? a.Multiply(&b, &res) : p.kind == 1 ? a.MultiplyTransposed(&b, &res)
-                                                                     : a.TransposeAndMultiply(&b, &res);
+    const bool ok = p.kind == 0   ? a.Multiply(&b, &res)
+                    : p.kind == 1 ? a.MultiplyTransposed(&b, &res)
+                                  : a.TransposeAndMultiply(&b, &res);
     ASSERT_TRUE(ok) << p.kind;
     ASSERT_EQ(res.NrOfColumns(), p.resCols);
     ASSERT_EQ(res.NrOfRows(), p.resRows);
@@ -438,8 +439,9 @@ TEST(IntMatrixOps, MatrixProductsMatchTheirDefinitions) {
     EXPECT_EQ(*changes, 1);
     // Sizes that do not fit, null and sparse operands change nothing.
     b.Resize(p.bCols + 1, p.bRows + 1);
-    EXPECT_FALSE(p.kind == 0 ? a.Multiply(&b, &res) : p.kind == 1 ? a.MultiplyTransposed(&b, &res)
-                                                                   : a.TransposeAndMultiply(&b, &res));
+    EXPECT_FALSE(p.kind == 0   ? a.Multiply(&b, &res)
+                 : p.kind == 1 ? a.MultiplyTransposed(&b, &res)
+                               : a.TransposeAndMultiply(&b, &res));
     EXPECT_FALSE(a.Multiply(nullptr, &res));
     EXPECT_FALSE(a.Multiply(&b, nullptr));
     EXPECT_EQ(*changes, 1);

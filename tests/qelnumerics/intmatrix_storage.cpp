@@ -288,7 +288,7 @@ TEST(IntMatrixStorage, ModeChanges) {
   EXPECT_EQ(m.NrOfColumns(), 3);
   EXPECT_EQ(m.NrOfRows(), 4);
   EXPECT_EQ(Probe::StoredCells(m), 0u);
-  m.ArrayToSparse(5);  // already sparse
+  m.ArrayToSparse(5);            // already sparse
   EXPECT_EQ(Probe::Room(m), 1);  // a list that never filled up never grew
   m.SparseToArray();
   EXPECT_FALSE(Probe::IsSparse(m));

@@ -64,7 +64,8 @@ TEST(Mat3D, NewBoxAndAccessOutside) {
 
   FillPattern(m, 3, 2, 4);
   const std::string before = m.CRCofData();
-  for (auto [x, y, z] : std::vector<std::tuple<int, int, int>>{{0, 1, 1}, {4, 1, 1}, {1, 0, 1}, {1, 3, 1}, {1, 1, 0}, {1, 1, 5}}) {
+  for (auto [x, y, z] :
+       std::vector<std::tuple<int, int, int>>{{0, 1, 1}, {4, 1, 1}, {1, 0, 1}, {1, 3, 1}, {1, 1, 0}, {1, 1, 5}}) {
     EXPECT_EQ(m.GetVal(x, y, z), 0);
     m.SetVal(x, y, z, 99);
   }

@@ -87,7 +87,7 @@ TEST(Mat4DStorage, NewResizeAndCounts) {
   EXPECT_EQ(m.GetVal(2, 2, 2, 1), Pattern(2, 2, 2, 1));
   EXPECT_EQ(m.GetVal(2, 3, 3, 1), 0);
   EXPECT_EQ(m.GetVal(3, 1, 1, 1), 0);  // outside
-  m.SetVal(0, 1, 1, 1, 5);              // ignored
+  m.SetVal(0, 1, 1, 1, 5);             // ignored
   changes = 0;
   m.ResizeAndClear(2, 3, 3, 1);  // same size: still clears and fires
   EXPECT_EQ(m.GetVal(1, 1, 1, 1), 0);
@@ -186,7 +186,7 @@ TEST(Mat4DReshape, CutResampleTranspose) {
   EXPECT_EQ(r.GetVal(2, 1, 1, 1), 3);
   avg.Resample(2, 0, 1, 0, 1, 0, 1, 0, true);
   EXPECT_EQ(avg.GetVal(1, 1, 1, 1), 1.5);
-  EXPECT_EQ(avg.GetVal(3, 1, 1, 1), 2.5);  // (5 + 0) / 2
+  EXPECT_EQ(avg.GetVal(3, 1, 1, 1), 2.5);        // (5 + 0) / 2
   avg.Resample(0, -3, 1, 0, 1, 0, 1, 0, false);  // divisor and offset outside their range
   EXPECT_EQ(avg.NrOfColumns(), 3);
   avg.Resample(2147483647, 2147483646, 1, 0, 1, 0, 1, 0, true);  // a block past the end
@@ -280,7 +280,7 @@ TEST(Mat4DStats, PercentileGivesTheRequestedRank) {
   for (int x = 1; x <= 10; ++x) m.SetVal(x, 1, 1, 1, x);  // 90 % zeros, the rest positive
   EXPECT_EQ(m.Percentile(50, 0, 0, 0, 0, 0, 0, 0, 0), 0);
   EXPECT_EQ(m.Percentile(100, 0, 0, 0, 0, 0, 0, 0, 0), 10);
-  EXPECT_EQ(m.Percentile(98.5, 0, 0, 0, 0, 0, 0, 0, 0), 9);  // rank round(99 * 0.985) = 98
+  EXPECT_EQ(m.Percentile(98.5, 0, 0, 0, 0, 0, 0, 0, 0), 9);             // rank round(99 * 0.985) = 98
   const double sampled = m.Percentile(50, 0, 0, 0, 0, 0, 0, 0, 0, 50);  // drawn from the cells
   EXPECT_TRUE(sampled >= 0 && sampled <= 10 && sampled == std::floor(sampled));
   EXPECT_TRUE(std::isnan(m.Percentile(std::nan(""), 0, 0, 0, 0, 0, 0, 0, 0)));

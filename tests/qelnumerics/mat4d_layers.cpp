@@ -216,7 +216,7 @@ TEST_P(Mat4DLayersIsa, PiecesMatchThePlainLoopBitForBit) {
   // Odd sizes; whole rows (one run per plane) and part rows; a row longer than a piece
   // (cut into column pieces); band edges; windows of one layer or one time slot.
   const TCase cases[] = {
-      {67, 53, 3, 5, 0, 0, 0, 0, 0, 0, 0, 0}, {67, 53, 3, 5, 2, 66, 4, 51, 2, 3, 2, 5},
+      {67, 53, 3, 5, 0, 0, 0, 0, 0, 0, 0, 0},  {67, 53, 3, 5, 2, 66, 4, 51, 2, 3, 2, 5},
       {2500, 3, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}, {2500, 3, 2, 3, 7, 2311, 2, 3, 0, 0, 2, 2},
       {64, 33, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0},  {1, 41, 9, 1, 0, 0, 0, 0, 3, 8, 0, 0},
   };
@@ -241,8 +241,7 @@ TEST_P(Mat4DLayersIsa, PiecesMatchThePlainLoopBitForBit) {
         int wrong = 0;
         for (int x = x0; x <= x1; ++x)
           for (int y = y0; y <= y1; ++y)
-            if (!SameBits(d.GetVal(x - x0 + 1, y - y0 + 1), PlainPixel(m, kind, x, y, z0, z1, t0, t1)) &&
-                ++wrong <= 3)
+            if (!SameBits(d.GetVal(x - x0 + 1, y - y0 + 1), PlainPixel(m, kind, x, y, z0, z1, t0, t1)) && ++wrong <= 3)
               ADD_FAILURE() << k.nx << "x" << k.ny << " kind " << kind << " threads " << threads << " pixel (" << x
                             << ", " << y << ")";
         EXPECT_EQ(wrong, 0);

@@ -62,10 +62,9 @@ TEST(Math1EEngStr, PrefixesAndDigits) {
     const char* text;
   };
   const Case cases[] = {
-      {1234.5, 3, "1.23k"}, {1234.5, -3, "1k23"}, {0.000047, 2, "47u"}, {-2.5e-10, 2, "-250p"},
-      {5, 3, "5.00"},       {0, 3, "0.00"},       {2e16, 3, "20000T"}, {1000, 3, "1.00k"},
-      {1e-3, 2, "1.0m"},    {1e-18, 1, "1a"},     {1e-20, 1, "0.01a"}, {47e6, -2, "47M"},
-      {-0.5, 1, "-500m"},   {1e9, 3, "1.00G"},
+      {1234.5, 3, "1.23k"}, {1234.5, -3, "1k23"}, {0.000047, 2, "47u"}, {-2.5e-10, 2, "-250p"}, {5, 3, "5.00"},
+      {0, 3, "0.00"},       {2e16, 3, "20000T"},  {1000, 3, "1.00k"},   {1e-3, 2, "1.0m"},      {1e-18, 1, "1a"},
+      {1e-20, 1, "0.01a"},  {47e6, -2, "47M"},    {-0.5, 1, "-500m"},   {1e9, 3, "1.00G"},
   };
   for (const auto& c : cases) EXPECT_EQ(EEngStr(c.x, c.prec), c.text) << c.x << " " << c.prec;
   EXPECT_EQ(EEngStr(1234.5, 20), EEngStr(1234.5, 9));
@@ -191,9 +190,19 @@ TEST(Math1FPNumHex, BitPatterns) {
 
 TEST(Math1FPNumHex, RoundTripsBitForBit) {
   const double lim = std::numeric_limits<double>::max();
-  const double values[] = {0.0, -0.0, 1.0, -3.5, 0.1, 1e-310, -5e-324, lim, -lim,
-                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::quiet_NaN(), 3.141592653589793};
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -3.5,
+                           0.1,
+                           1e-310,
+                           -5e-324,
+                           lim,
+                           -lim,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           3.141592653589793};
   for (double v : values) {
     const double back = HexToDouble(FPNumToHex(v));
     EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << FPNumToHex(v);
@@ -216,8 +225,7 @@ TEST(Math1FPNumHex, InvalidTextsRaiseTheBaseError) {
        "HexToSingle: invalid hex string \"3F80000\""},
       {[](const std::string& s) { return std::to_string(HexToDouble(s)); }, "3FF000000000000G",
        "HexToDouble: invalid hex string \"3FF000000000000G\""},
-      {[](const std::string& s) { return std::to_string(HexToDouble(s)); }, "",
-       "HexToDouble: invalid hex string \"\""},
+      {[](const std::string& s) { return std::to_string(HexToDouble(s)); }, "", "HexToDouble: invalid hex string \"\""},
       {[](const std::string& s) { return std::to_string(HexToExtended(s)); }, "3FF0000000000000",
        "HexToExtended: invalid hex string \"3FF0000000000000\""},
       {[](const std::string& s) { return std::to_string(HexToSingle(s)); }, " 3F80000",

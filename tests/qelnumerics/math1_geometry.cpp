@@ -29,8 +29,15 @@ TEST(Math1Geometry, AngleToXAxis) {
   struct Case {
     double dx, dy, angle;
   };
-  for (Case c : {Case{1, 1, M_PI / 4}, {-1, 0, M_PI}, {0, -1, 3 * M_PI / 2}, {1, -1, 7 * M_PI / 4}, {0, 1, M_PI / 2},
-                 {0, 0, 3 * M_PI / 2}, {-1, -1, 5 * M_PI / 4}, {-1, 1, 3 * M_PI / 4}, {1, 0, 0}}) {
+  for (Case c : {Case{1, 1, M_PI / 4},
+                 {-1, 0, M_PI},
+                 {0, -1, 3 * M_PI / 2},
+                 {1, -1, 7 * M_PI / 4},
+                 {0, 1, M_PI / 2},
+                 {0, 0, 3 * M_PI / 2},
+                 {-1, -1, 5 * M_PI / 4},
+                 {-1, 1, 3 * M_PI / 4},
+                 {1, 0, 0}}) {
     EXPECT_NEAR(AngleToXAxis(c.dx, c.dy), c.angle, 1e-15) << c.dx << " " << c.dy;
   }
 }
@@ -51,8 +58,17 @@ TEST(Math1Geometry, DistFromRect) {
     plat::TPoint p;
     int32_t distance;
   };
-  for (Case c : {Case{{3, 6}, 0}, {{0, 0}, 5}, {{5, 5}, 0}, {{5, 1}, 3}, {{12, 5}, 2}, {{5, 4}, 0}, {{5, 13}, 3},
-                 {{13, 14}, 5}, {{3, 4}, 0}, {{1, 2}, 3}, {{11, 11}, 1}}) {
+  for (Case c : {Case{{3, 6}, 0},
+                 {{0, 0}, 5},
+                 {{5, 5}, 0},
+                 {{5, 1}, 3},
+                 {{12, 5}, 2},
+                 {{5, 4}, 0},
+                 {{5, 13}, 3},
+                 {{13, 14}, 5},
+                 {{3, 4}, 0},
+                 {{1, 2}, 3},
+                 {{11, 11}, 1}}) {
     EXPECT_EQ(DistFromRect(c.p, R), c.distance) << c.p.X << "," << c.p.Y;
   }
   // Far apart: no Integer overflow on the way.
@@ -94,9 +110,9 @@ TEST(Math1Geometry, DistFromEllipseMatchesSampling) {
     double cx, cy, a, b;
   };
   const Case cases[] = {
-      {{3, 3}, 0, 0, 3, 1},    {{-3, 3}, 0, 0, 3, 1},   {{-3, -3}, 0, 0, 3, 1}, {{3, -3}, 0, 0, 3, 1},
-      {{2, 1}, 0, 0, 1, 3},    {{0.5, 0.2}, 0, 0, 3, 1}, {{11, 7}, 10, 5, 2, 4}, {{1, 0}, 0, 0, 3, 1},
-      {{-7, 0.1}, -5, 0, 0.5, 0.25},
+      {{3, 3}, 0, 0, 3, 1},   {{-3, 3}, 0, 0, 3, 1}, {{-3, -3}, 0, 0, 3, 1},
+      {{3, -3}, 0, 0, 3, 1},  {{2, 1}, 0, 0, 1, 3},  {{0.5, 0.2}, 0, 0, 3, 1},
+      {{11, 7}, 10, 5, 2, 4}, {{1, 0}, 0, 0, 3, 1},  {{-7, 0.1}, -5, 0, 0.5, 0.25},
   };
   for (const auto& c : cases) {
     TPointDouble nearest;
@@ -122,17 +138,14 @@ TEST(Math1Geometry, CcwAndSegmentIntersection) {
     bool meet;
   };
   const Case cases[] = {
-      {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true},
-      {{0, 0}, {1, 0}, {2, 0}, {3, 0}, false},  // on one line, apart
-      {{0, 0}, {0, 1}, {0, 2}, {0, 3}, false},
-      {{0, 0}, {2, 0}, {1, 0}, {3, 0}, true},   // on one line, overlapping
-      {{0, 0}, {1, 0}, {1, 0}, {2, 0}, true},   // on one line, touching
-      {{0, 0}, {3, 3}, {2, 2}, {1, 1}, true},   // one inside the other
-      {{0, 0}, {2, 0}, {1, 0}, {1, 1}, true},   // T
+      {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true},  {{0, 0}, {1, 0}, {2, 0}, {3, 0}, false},  // on one line, apart
+      {{0, 0}, {0, 1}, {0, 2}, {0, 3}, false}, {{0, 0}, {2, 0}, {1, 0}, {3, 0}, true},   // on one line, overlapping
+      {{0, 0}, {1, 0}, {1, 0}, {2, 0}, true},                                            // on one line, touching
+      {{0, 0}, {3, 3}, {2, 2}, {1, 1}, true},                                            // one inside the other
+      {{0, 0}, {2, 0}, {1, 0}, {1, 1}, true},                                            // T
       {{0, 0}, {2, 0}, {3, 0}, {3, 1}, false},  // on the extension of the other
-      {{0, 0}, {1, 1}, {3, 0}, {2, 1}, false},
-      {{0, 0}, {2, 0}, {0, 1}, {2, 1}, false},  // parallel
-      {{1, 1}, {1, 1}, {0, 0}, {2, 2}, true},   // a point on the segment
+      {{0, 0}, {1, 1}, {3, 0}, {2, 1}, false}, {{0, 0}, {2, 0}, {0, 1}, {2, 1}, false},  // parallel
+      {{1, 1}, {1, 1}, {0, 0}, {2, 2}, true},                                            // a point on the segment
       {{3, 3}, {3, 3}, {0, 0}, {2, 2}, false},  // a point on the line, outside the segment
       {{1, 1}, {1, 1}, {1, 1}, {1, 1}, true},
   };
@@ -241,7 +254,9 @@ TEST(Math1Interpolation, EquallySpacedTables) {
             "InterpolTable: pivot array must contain at least 2 values");
   EXPECT_EQ(Math1ErrorOf([] { InterpolTable(1, 0, 0, Qel_qelbase::TIntArray{}); }),
             "InterpolTable: pivot array must contain at least 2 values");
-  EXPECT_EQ(Math1ErrorOf([] { InterpolTable(1, 3, 3, Qel_qelbase::TIntArray{1, 2}); }),
+  EXPECT_EQ(Math1ErrorOf([] {
+              InterpolTable(1, 3, 3, Qel_qelbase::TIntArray{1, 2});
+            }),
             "InterpolTable: specified range of pivot array is zero");
   EXPECT_TRUE(std::isnan(InterpolTable(NAN, 0, 4, squares)));
 }

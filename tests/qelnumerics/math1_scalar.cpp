@@ -69,11 +69,22 @@ TEST(Math1Functions, CanonicalAngles) {
   struct Case {
     double in, out;
   };
-  for (Case c : {Case{370, 10}, {190, -170}, {-190, 170}, {720, 0}, {-370, -10}, {180, 180}, {45, 45},
-                 {-180, -180}, {1090, 10}}) {
+  for (Case c : {Case{370, 10},
+                 {190, -170},
+                 {-190, 170},
+                 {720, 0},
+                 {-370, -10},
+                 {180, 180},
+                 {45, 45},
+                 {-180, -180},
+                 {1090, 10}}) {
     EXPECT_NEAR(CanonicalAngleDegrees(c.in), c.out, 1e-12) << c.in;
   }
-  for (Case c : {Case{7, 7 - 2 * M_PI}, {-7, 2 * M_PI - 7}, {4, 4 - 2 * M_PI}, {-4, 2 * M_PI - 4}, {1, 1},
+  for (Case c : {Case{7, 7 - 2 * M_PI},
+                 {-7, 2 * M_PI - 7},
+                 {4, 4 - 2 * M_PI},
+                 {-4, 2 * M_PI - 4},
+                 {1, 1},
                  {20, 20 - 6 * M_PI}}) {
     EXPECT_NEAR(CanonicalAngleRadians(c.in), c.out, 1e-14) << c.in;
   }
@@ -143,12 +154,12 @@ TEST(Math1Rounding, RoundDegrees) {
     int32_t wd, wm, ws;
   };
   const Case cases[] = {
-      {7, 30, 0, true, 10, 0, 0},   {7, 30, 0, false, 5, 0, 0},   {0, 45, 10, true, 1, 0, 0},
-      {0, 45, 10, false, 0, 30, 0}, {0, 0, 45, true, 0, 1, 0},    {0, 0, 45, false, 0, 0, 30},
+      {7, 30, 0, true, 10, 0, 0},   {7, 30, 0, false, 5, 0, 0},    {0, 45, 10, true, 1, 0, 0},
+      {0, 45, 10, false, 0, 30, 0}, {0, 0, 45, true, 0, 1, 0},     {0, 0, 45, false, 0, 0, 30},
       {400, 0, 0, true, 360, 0, 0}, {400, 0, 0, false, 360, 0, 0}, {1, 0, 0, true, 1, 0, 0},
-      {0, 20, 0, true, 0, 20, 0},   {0, 20, 0, false, 0, 20, 0},  {0, 0, 20, true, 0, 0, 20},
-      {-1, 5, 5, true, 0, 0, 0},    {0, 0, 0, true, 0, 0, 0},     {0, 70, 0, true, 1, 0, 0},
-      {0, 70, 99, false, 0, 30, 0}, {2, 59, 59, true, 3, 0, 0},   {89, 0, 1, true, 90, 0, 0},
+      {0, 20, 0, true, 0, 20, 0},   {0, 20, 0, false, 0, 20, 0},   {0, 0, 20, true, 0, 0, 20},
+      {-1, 5, 5, true, 0, 0, 0},    {0, 0, 0, true, 0, 0, 0},      {0, 70, 0, true, 1, 0, 0},
+      {0, 70, 99, false, 0, 30, 0}, {2, 59, 59, true, 3, 0, 0},    {89, 0, 1, true, 90, 0, 0},
       {90, 0, 0, true, 90, 0, 0},   {4, 59, 0, false, 3, 0, 0},
   };
   for (const auto& c : cases) {
@@ -250,9 +261,17 @@ TEST(Math1Products, ProductConsecInts) {
     int32_t a, b;
     int64_t product;
   };
-  for (Case c : {Case{3, 5, 60}, {5, 3, 60}, {1, 21, -1}, {1, 20, 2432902008176640000}, {-1, 3, -2}, {3, -1, -2},
-                 {0, 5, 0}, {7, 7, 7}, {INT32_MAX, INT32_MAX, INT32_MAX},
-                 {INT32_MAX - 1, INT32_MAX, 4611686011984936962}, {INT32_MAX - 2, INT32_MAX, -1}}) {
+  for (Case c : {Case{3, 5, 60},
+                 {5, 3, 60},
+                 {1, 21, -1},
+                 {1, 20, 2432902008176640000},
+                 {-1, 3, -2},
+                 {3, -1, -2},
+                 {0, 5, 0},
+                 {7, 7, 7},
+                 {INT32_MAX, INT32_MAX, INT32_MAX},
+                 {INT32_MAX - 1, INT32_MAX, 4611686011984936962},
+                 {INT32_MAX - 2, INT32_MAX, -1}}) {
     EXPECT_EQ(ProductConsecInts(c.a, c.b), c.product) << c.a << " " << c.b;
   }
 }
@@ -299,8 +318,14 @@ TEST(Math1Primes, FactorsAndFractions) {
   struct Case {
     int32_t num, den, wantNum, wantDen;
   };
-  for (Case c : {Case{12, -18, 2, -3}, {-24, -36, -2, -3}, {0, 5, 0, 5}, {5, 0, 5, 0}, {1, 10, 1, 10},
-                 {7, 13, 7, 13}, {INT32_MIN, INT32_MIN, -1, -1}, {INT32_MIN, 2, -1073741824, 1},
+  for (Case c : {Case{12, -18, 2, -3},
+                 {-24, -36, -2, -3},
+                 {0, 5, 0, 5},
+                 {5, 0, 5, 0},
+                 {1, 10, 1, 10},
+                 {7, 13, 7, 13},
+                 {INT32_MIN, INT32_MIN, -1, -1},
+                 {INT32_MIN, 2, -1073741824, 1},
                  {2147483646, 1073741823, 2, 1}}) {
     int32_t num = c.num, den = c.den;
     CancelFraction(num, den);
@@ -341,8 +366,8 @@ TEST(Math1Bits, CodingAndByteOrder) {
 
   EXPECT_EQ(GrayCode(2), 3);
   for (uint32_t w = 0; w < 65535; ++w)
-    ASSERT_EQ(std::popcount(static_cast<unsigned>(GrayCode(static_cast<uint16_t>(w)) ^
-                                                  GrayCode(static_cast<uint16_t>(w + 1)))),
+    ASSERT_EQ(std::popcount(
+                  static_cast<unsigned>(GrayCode(static_cast<uint16_t>(w)) ^ GrayCode(static_cast<uint16_t>(w + 1)))),
               1);
 
   EXPECT_EQ(ConvertEndian(int32_t{0x01020304}), 0x04030201);
@@ -356,8 +381,8 @@ TEST(Math1Bits, HistoBinRef) {
   struct Case {
     double value, origin, width, edge, offset;
   };
-  for (Case c : {Case{7.3, 0, 2.5, 5, 2.3}, {-0.1, 0, 1, -1, 0.9}, {5, 0, 2.5, 5, 0}, {3, 1, 2, 3, 0},
-                 {-3, 1, 2, -3, 0}}) {
+  for (Case c :
+       {Case{7.3, 0, 2.5, 5, 2.3}, {-0.1, 0, 1, -1, 0.9}, {5, 0, 2.5, 5, 0}, {3, 1, 2, 3, 0}, {-3, 1, 2, -3, 0}}) {
     double offset = -99;
     EXPECT_EQ(HistoBinRef(c.value, c.origin, c.width, offset), c.edge) << c.value;
     EXPECT_NEAR(offset, c.offset, 1e-12) << c.value;

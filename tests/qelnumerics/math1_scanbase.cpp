@@ -20,15 +20,12 @@ TEST(Math1ScanBase, BinaryAndOctalReadersStopOnTheFirstForeignCharacter) {
   };
   const Case cases[] = {
       {"  101x", 1, false, 5, 6},  // blanks skipped, the position stays on the x
-      {"778", 1, true, 63, 3},
-      {"102", 1, false, 2, 3},
-      {"11", 1, false, 3, 3},      // all taken: one past the end
-      {"x1", 1, false, 0, 1},      // no digits: 0, position on the first non-blank
-      {"   ", 1, true, 0, 3},      // the last blank is not skipped
-      {"17", 2, true, 7, 3},       // starts where it is told
-      {"17", 5, true, 0, 5},       // beyond the end: 0, position unchanged
-      {"", 1, false, 0, 1},
-      {"-1", 1, false, 0, 1},      // no sign
+      {"778", 1, true, 63, 3},    {"102", 1, false, 2, 3}, {"11", 1, false, 3, 3},  // all taken: one past the end
+      {"x1", 1, false, 0, 1},                              // no digits: 0, position on the first non-blank
+      {"   ", 1, true, 0, 3},                              // the last blank is not skipped
+      {"17", 2, true, 7, 3},                               // starts where it is told
+      {"17", 5, true, 0, 5},                               // beyond the end: 0, position unchanged
+      {"", 1, false, 0, 1},       {"-1", 1, false, 0, 1},  // no sign
   };
   for (const Case& c : cases) {
     int32_t pos = c.start;
@@ -69,11 +66,11 @@ TEST(Math1ScanBase, PlainNumberTest) {
     bool valid;
   };
   const Case cases[] = {
-      {"-", dsDot, true},     {"12.", dsDot, true},   {".5", dsBoth, true},   {"+1.25", dsDot, true},
-      {"1,5", dsComma, true}, {"1,5", dsBoth, true},  {",", dsComma, true},   {"1,5", dsDot, false},
+      {"-", dsDot, true},      {"12.", dsDot, true},    {".5", dsBoth, true},     {"+1.25", dsDot, true},
+      {"1,5", dsComma, true},  {"1,5", dsBoth, true},   {",", dsComma, true},     {"1,5", dsDot, false},
       {"1.5", dsComma, false}, {"1.5.", dsBoth, false}, {"1.5,2", dsBoth, false}, {"1e5", dsBoth, false},
-      {" 1", dsDot, false},   {"1 ", dsDot, false},   {"", dsBoth, false},    {"--1", dsDot, false},
-      {"1-", dsDot, false},   {".-1", dsDot, false},
+      {" 1", dsDot, false},    {"1 ", dsDot, false},    {"", dsBoth, false},      {"--1", dsDot, false},
+      {"1-", dsDot, false},    {".-1", dsDot, false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidFPNum(c.text, c.sep), c.valid) << c.text << " " << c.sep;
 }

@@ -250,8 +250,8 @@ TEST_F(Math1Sort, QuickSelectAgreesWithNthElementAndStaysInItsRange) {
 
 TEST_F(Math1Sort, QuickSelectOutsideItsContractStaysInTheArray) {
   std::vector<double> d = {5, 1, 4, 2, 3};
-  EXPECT_EQ(QuickSelect(d, 10, 0, 4), 5);  // k above High: the largest
-  EXPECT_EQ(QuickSelect(d, -3, 0, 4), 1);  // k below Low: the smallest
+  EXPECT_EQ(QuickSelect(d, 10, 0, 4), 5);   // k above High: the largest
+  EXPECT_EQ(QuickSelect(d, -3, 0, 4), 1);   // k below Low: the smallest
   EXPECT_EQ(QuickSelect(d, 2, -5, 40), 3);  // bounds kept inside the array
   std::vector<double> withNaN = {3, NAN, 1, 2};
   EXPECT_NO_THROW(QuickSelect(withNaN, 1, 0, 3));
@@ -263,7 +263,7 @@ TEST_F(Math1Sort, SortSwap) {
     bool ascending, exchanged;
   };
   const Case cases[] = {
-      {2, 2, true, true}, {1, 2, true, false}, {2, 1, true, true},
+      {2, 2, true, true},   {1, 2, true, false},  {2, 1, true, true},
       {2, 2, false, false}, {2, 1, false, false}, {1, 2, false, true},
   };
   for (const auto& c : cases) {

@@ -214,14 +214,22 @@ TEST(ImgCorrelation, AreaChecks) {
   plat::TBitmap a(12, 10), small(5, 5);
   Paint(a);
   Paint(small);
-  EXPECT_EQ(Raised([&] { CalcImgCorrelation(&a, &a, {0, 0, 4, 4}, {0, 0, 5, 4}, icmRed); }),
+  EXPECT_EQ(Raised([&] {
+              CalcImgCorrelation(&a, &a, {0, 0, 4, 4}, {0, 0, 5, 4}, icmRed);
+            }),
             "image ranges to compare are not of equal size");
-  EXPECT_EQ(Raised([&] { CalcImgCorrelation(&a, &small, {0, 0, 5, 5}, {0, 0, 5, 5}, icmRed); }),
+  EXPECT_EQ(Raised([&] {
+              CalcImgCorrelation(&a, &small, {0, 0, 5, 5}, {0, 0, 5, 5}, icmRed);
+            }),
             "image ranges to compare must lie inside the bitmaps");
-  EXPECT_EQ(Raised([&] { CalcImgCorrelation(&a, &a, {-1, 0, 3, 3}, {0, 0, 4, 3}, icmRed); }),
+  EXPECT_EQ(Raised([&] {
+              CalcImgCorrelation(&a, &a, {-1, 0, 3, 3}, {0, 0, 4, 3}, icmRed);
+            }),
             "image ranges to compare must lie inside the bitmaps");
   EXPECT_EQ(Raised([&] { CalcImgCorrelation(&a, &a, {0, 0, 3, 3}, {8, 6, 11, 9}, icmRed); }), "");
-  EXPECT_EQ(Raised([&] { CalcImgCorrelation(&a, nullptr, {0, 0, 3, 3}, {0, 0, 3, 3}, icmRed); }),
+  EXPECT_EQ(Raised([&] {
+              CalcImgCorrelation(&a, nullptr, {0, 0, 3, 3}, {0, 0, 3, 3}, icmRed);
+            }),
             "CalcImgCorrelation: missing argument");
   EXPECT_NEAR(CalcImgCorrelation(&a, &small, {0, 0, 4, 4}, {0, 0, 4, 4}, icmRed), 1, 1e-12);
 }

@@ -23,8 +23,8 @@ using Qel_matrix::TMatrix;
 
 namespace {
 
-using matrix_helpers::SetRows;
 using matrix_helpers::Random;
+using matrix_helpers::SetRows;
 
 // The cell of each mode by its definition: means (corrected by the mean residual) and
 // variances by two passes, sums in row order.
@@ -50,9 +50,17 @@ double Expected(const TMatrix& d, int cx, int cy, int lowRow, int highRow, int m
   for (int r = lowRow; r <= highRow; ++r) {
     const double x = d.GetVal(cx, r), y = d.GetVal(cy, r);
     switch (mode) {
-      case 0: sum += x * y; break;
-      case 1: case 2: case 3: sum += ((x - mx) - rx) * ((y - my) - ry); break;
-      case 4: sum += (x - y) * (x - y); break;
+      case 0:
+        sum += x * y;
+        break;
+      case 1:
+      case 2:
+      case 3:
+        sum += ((x - mx) - rx) * ((y - my) - ry);
+        break;
+      case 4:
+        sum += (x - y) * (x - y);
+        break;
     }
   }
   if (mode == 2 || mode == 3) {

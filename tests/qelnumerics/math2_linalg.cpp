@@ -20,8 +20,8 @@ using Qel_vector::TVector;
 
 namespace {
 
-using matrix_helpers::SetRows;
 using matrix_helpers::MaxDiff;
+using matrix_helpers::SetRows;
 
 void SetElems(TVector& v, const std::vector<double>& x) {
   v.Resize(static_cast<int>(x.size()));
@@ -151,9 +151,13 @@ TEST_F(Math2Linalg, MahalanobisDistance) {
   const Case cases[] = {
       {{1, 2, 3}, {1, 2}, {{1, 0, 0}, {0, 1, 0}}, "MahalanobisDistance: dimensions of vectors do not match"},
       {{1, 2}, {1, 3}, {{1, 0, 0}, {0, 1, 0}}, "MahalanobisDistance: inverse covariance matrix is not quadratric"},
-      {{1, 2}, {1, 3}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {{1, 2},
+       {1, 3},
+       {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
        "MahalanobisDistance: dimension of vectors and inverse covariance matrix do not match"},
-      {{1, 2}, {1, 3}, {{1, 0}, {0, -1}},
+      {{1, 2},
+       {1, 3},
+       {{1, 0}, {0, -1}},
        "MahalanobisDistance: the inverse covariance matrix must be symmetric and positive definite"},
   };
   for (const auto& c : cases) {

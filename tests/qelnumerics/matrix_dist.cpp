@@ -27,14 +27,22 @@ TEST(MatrixDist, MeasuresOfTwoRows) {
     double expected;
   };
   for (const Case& k : std::vector<Case>{
-           {dmManhattan, 1, 2, 7},  {dmEuclid, 1, 2, 5},   {dmEuclidSqr, 1, 2, 25},
-           {dmJaccard, 1, 2, 16.0 / 41}, {dmDice, 1, 2, 32.0 / 57},
-           {dmJaccard, 1, 3, 1},    {dmDice, 1, 3, 1},     {dmEuclid, 1, 3, 0},  // equal rows
-           {dmJaccard, 4, 5, 0},    {dmDice, 4, 5, 0},     // two rows of zeros: defined as 0
-           {dmJaccard, 1, 4, 0},    {dmManhattan, 1, 9, 3},  // row 9 lies outside: zeros
-           {dmUserDef, 1, 2, 0},  // no handler
+           {dmManhattan, 1, 2, 7},
+           {dmEuclid, 1, 2, 5},
+           {dmEuclidSqr, 1, 2, 25},
+           {dmJaccard, 1, 2, 16.0 / 41},
+           {dmDice, 1, 2, 32.0 / 57},
+           {dmJaccard, 1, 3, 1},
+           {dmDice, 1, 3, 1},
+           {dmEuclid, 1, 3, 0},  // equal rows
+           {dmJaccard, 4, 5, 0},
+           {dmDice, 4, 5, 0},  // two rows of zeros: defined as 0
+           {dmJaccard, 1, 4, 0},
+           {dmManhattan, 1, 9, 3},  // row 9 lies outside: zeros
+           {dmUserDef, 1, 2, 0},    // no handler
        }) {
-    EXPECT_DOUBLE_EQ(m.DistanceOfObjects(k.mode, k.a, k.b), k.expected) << DistModeId[k.mode] << " " << k.a << "," << k.b;
+    EXPECT_DOUBLE_EQ(m.DistanceOfObjects(k.mode, k.a, k.b), k.expected)
+        << DistModeId[k.mode] << " " << k.a << "," << k.b;
   }
 }
 
@@ -102,7 +110,8 @@ TEST(MatrixDist, DistanceMatrixAgreesWithThePairMeasure) {
     ASSERT_EQ(m.CalcDistMat(mode, &dm), 0);
     for (int i = 1; i <= 11; ++i)
       for (int j = 1; j <= 11; ++j)
-        ASSERT_EQ(dm.GetVal(j, i), i == j ? 0 : m.DistanceOfObjects(mode, i, j)) << DistModeId[mode] << " " << i << "," << j;
+        ASSERT_EQ(dm.GetVal(j, i), i == j ? 0 : m.DistanceOfObjects(mode, i, j))
+            << DistModeId[mode] << " " << i << "," << j;
   }
   TMatrix none, empty;
   none.Resize(3, 0);

@@ -48,7 +48,8 @@ void CraftFile(const std::string& fname, int32_t nx, int32_t ny, int32_t nz, int
     for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<uint8_t>(static_cast<uint32_t>(fields[i]) >> (8 * k));
   for (int k = 0; k < 4; ++k) bytes[272 + k] = static_cast<uint8_t>(static_cast<uint32_t>(format) >> (8 * k));
   if (Bytes != 0) bytes.resize(Bytes);
-  std::ofstream(fname, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(fname, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Exposes the tag handlers, as a reader of matrix elements derived from the classes would.
@@ -72,10 +73,8 @@ TEST(MatrixFiles, HeaderOfEveryAcceptedShapeReadsBack) {
     TMatFileHeader h;
     int dims;
   } cases[] = {
-      {{3, 2, 0, 0, "two", MatFileFormatDouble}, 2},
-      {{0, 5, 0, 0, "", MatFileFormatDouble}, 2},
-      {{3, 2, 0, 0, "int", MatFileFormatInteger}, 2},
-      {{2, 3, 4, 0, "box", MatFileFormatDouble}, 3},
+      {{3, 2, 0, 0, "two", MatFileFormatDouble}, 2},  {{0, 5, 0, 0, "", MatFileFormatDouble}, 2},
+      {{3, 2, 0, 0, "int", MatFileFormatInteger}, 2}, {{2, 3, 4, 0, "box", MatFileFormatDouble}, 3},
       {{2, 2, 1, 3, "4d", MatFileFormatDouble}, 4},
   };
   for (const Case& c : cases) {
@@ -178,7 +177,7 @@ TEST(MatrixFiles, BadHeadersAreRefused) {
       {"time slots in a box", 2, 2, 2, 1, 3, 1},
       {"no layers in a box", 2, 2, 0, 0, 3, 1},
       {"no slots in a 4-D file", 2, 2, 2, 0, 4, 1},
-      {"data missing", 32, 32, 0, 0, 2, 1},       // 1024 cells need 2 data records
+      {"data missing", 32, 32, 0, 0, 2, 1},  // 1024 cells need 2 data records
       {"huge", big, big, 0, 0, 2, 1},
       {"overflowing", big, big, big, big, 4, 1},
       {"overflowing box", big, big, 4, 0, 3, 1},
@@ -513,7 +512,8 @@ TEST(MatrixFiles, CutFilesAreRefused) {
       {"last layer as an array", writer(3, 2, 2, 2, MatFileFormatDouble), reading([&] {
          TDouble2DArray data;
          const bool ok = Read4DLayer(path, 2, 2, data) == 0;
-         return cut_files::TReadBack{ok, data.size() == 3 && data[2].size() == 2 && data[2][1] == value(blockCells - 1)};
+         return cut_files::TReadBack{ok,
+                                     data.size() == 3 && data[2].size() == 2 && data[2][1] == value(blockCells - 1)};
        })},
   };
   for (const auto& f : formats) cut_files::ExpectCutFilesRefused(f);

@@ -34,7 +34,8 @@ inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) 
 
 // The largest difference of two cells; infinite when the sizes differ.
 inline double MaxDiff(const Qel_matrix::TMatrix& a, const Qel_matrix::TMatrix& b) {
-  if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows()) return std::numeric_limits<double>::infinity();
+  if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows())
+    return std::numeric_limits<double>::infinity();
   double d = 0;
   for (int c = 1; c <= a.NrOfColumns(); ++c)
     for (int r = 1; r <= a.NrOfRows(); ++r) d = std::max(d, std::fabs(a.GetVal(c, r) - b.GetVal(c, r)));

@@ -19,10 +19,10 @@ using Qel_vector::TVector;
 
 namespace {
 
-using matrix_helpers::SetRows;
+using matrix_helpers::MaxDiff;
 using matrix_helpers::Random;
 using matrix_helpers::SameBits;
-using matrix_helpers::MaxDiff;
+using matrix_helpers::SetRows;
 
 // Every cell the same bit for bit.
 ::testing::AssertionResult Identical(const TMatrix& a, const TMatrix& b) {
@@ -31,8 +31,8 @@ using matrix_helpers::MaxDiff;
   for (int c = 1; c <= a.NrOfColumns(); ++c)
     for (int r = 1; r <= a.NrOfRows(); ++r)
       if (!SameBits(a.GetVal(c, r), b.GetVal(c, r)))
-        return ::testing::AssertionFailure() << "cell " << c << "," << r << ": " << a.GetVal(c, r) << " vs "
-                                             << b.GetVal(c, r);
+        return ::testing::AssertionFailure()
+               << "cell " << c << "," << r << ": " << a.GetVal(c, r) << " vs " << b.GetVal(c, r);
   return ::testing::AssertionSuccess();
 }
 
@@ -174,10 +174,10 @@ TEST_F(MatrixLinalg, ScalarAndElementWise) {
 TEST_F(MatrixLinalg, ProductsFollowTheDefinitionExactly) {
   // Large enough for several panels in every direction, odd enough for ragged tiles.
   TMatrix a, b, bt, at, res, ref;
-  Random(a, 300, 131, 1);   // 131 rows, 300 columns
-  Random(b, 29, 300, 2);    // 300 rows, 29 columns
-  Random(bt, 300, 29, 3);   // 29 rows, 300 columns
-  Random(at, 23, 131, 4);   // 131 rows, 23 columns
+  Random(a, 300, 131, 1);  // 131 rows, 300 columns
+  Random(b, 29, 300, 2);   // 300 rows, 29 columns
+  Random(bt, 300, 29, 3);  // 29 rows, 300 columns
+  Random(at, 23, 131, 4);  // 131 rows, 23 columns
 
   ASSERT_TRUE(a.Multiply(&b, &res));
   NaiveProduct(a, false, b, false, ref);

@@ -171,7 +171,7 @@ TEST_F(MatrixSquare, CancelledWhileRunning) {
   };
   EXPECT_FALSE(x.Square(&res, 1, 3));
   EXPECT_LT(Qel_qelbase::ProcStat, 3000);  // stopped early
-  EXPECT_EQ(calls, 3);  // no feedback after the cancellation was seen
+  EXPECT_EQ(calls, 3);                     // no feedback after the cancellation was seen
 }
 
 TEST_F(MatrixSquare, AFeedbackThatThrowsLeavesEveryCellToOneWorker) {
@@ -246,7 +246,8 @@ TEST_F(MatrixSquare, WaitingThreadSleepsInsteadOfSpinning) {
   Qel_qelbase::MathFeedBackProc = [&](double) { ++calls; };
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(x.Square(&res, 1, 2));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LE(calls, 60 + ms / 5 + 10) << ms << " ms";
 }
 

@@ -33,7 +33,7 @@ TEST(MatrixStats, CountsSumsTraceAndDichotomize) {
   SetColumns(m, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   EXPECT_EQ(m.CountValues(0, 0, 0, 0, 2, 5), 4);
   EXPECT_EQ(m.CountValues(2, 3, 1, 1, 0, 100), 2);  // (LowCol, HighCol, LowRow, HighRow)
-  EXPECT_EQ(m.Sum(2, 1, 3, 2), 4 + 5 + 7 + 8);       // corner to corner
+  EXPECT_EQ(m.Sum(2, 1, 3, 2), 4 + 5 + 7 + 8);      // corner to corner
   EXPECT_EQ(m.Trace(), 15);
   m.Resize(3, 2);
   EXPECT_EQ(m.Trace(), 0);
@@ -172,9 +172,9 @@ TEST(MatrixStats, PercentileRankRoundsFromNMinusOne) {
     double prob, expected;
   };
   const std::vector<Case> cases = {
-      {{3, 1, 2}, 0, 1},      {{3, 1, 2}, 50, 2},        {{3, 1, 2}, 100, 3},
-      {{3, 1, 2}, -5, 1},     {{3, 1, 2}, 250, 3},       {{4, 1, 3, 2}, 50, 3},  // rank round(1.5) = 2
-      {{4, 1, 3, 2}, 49, 2},  {{6, 5, 4, 3, 2, 1}, 50, 3},  // rank round(2.5) = 2, halves to even
+      {{3, 1, 2}, 0, 1},     {{3, 1, 2}, 50, 2},          {{3, 1, 2}, 100, 3},
+      {{3, 1, 2}, -5, 1},    {{3, 1, 2}, 250, 3},         {{4, 1, 3, 2}, 50, 3},  // rank round(1.5) = 2
+      {{4, 1, 3, 2}, 49, 2}, {{6, 5, 4, 3, 2, 1}, 50, 3},                         // rank round(2.5) = 2, halves to even
       {{7}, 30, 7},
   };
   for (const Case& k : cases) {
@@ -336,9 +336,15 @@ TEST(MatrixStats, FindNearestCell) {
 TEST(MatrixStats, FindInSortedColumn) {
   TMatrix m;
   SetColumns(m, {{1, 3, 5, 7}, {7, 5, 3, 1}});
-  for (auto [col, asc, value, row] : std::vector<std::tuple<int, bool, double, int>>{
-           {1, true, 4, 3}, {1, true, 5, 3}, {1, true, 3.5, 2}, {1, true, -10, 1}, {1, true, 99, 4},
-           {2, false, 4, 3}, {2, false, 6.5, 1}, {3, true, 4, 0}, {0, true, 4, 0}}) {
+  for (auto [col, asc, value, row] : std::vector<std::tuple<int, bool, double, int>>{{1, true, 4, 3},
+                                                                                     {1, true, 5, 3},
+                                                                                     {1, true, 3.5, 2},
+                                                                                     {1, true, -10, 1},
+                                                                                     {1, true, 99, 4},
+                                                                                     {2, false, 4, 3},
+                                                                                     {2, false, 6.5, 1},
+                                                                                     {3, true, 4, 0},
+                                                                                     {0, true, 4, 0}}) {
     EXPECT_EQ(m.FindInSortedColumn(col, asc, value), row) << col << " " << value;
   }
 }

@@ -156,8 +156,8 @@ TEST(MatrixStorage, RangeConvention) {
   struct Case {
     int lo, hi, expLo, expHi;
   };
-  for (const Case& k : {Case{0, 0, 1, 10}, Case{7, 3, 3, 7}, Case{-5, 100, 1, 10}, Case{0, 5, 1, 5},
-                        Case{20, 30, 10, 10}}) {
+  for (const Case& k :
+       {Case{0, 0, 1, 10}, Case{7, 3, 3, 7}, Case{-5, 100, 1, 10}, Case{0, 5, 1, 5}, Case{20, 30, 10, 10}}) {
     int lo = k.lo, hi = k.hi;
     m.MakeValidColRange(lo, hi);
     EXPECT_EQ(lo, k.expLo) << k.lo << "," << k.hi;

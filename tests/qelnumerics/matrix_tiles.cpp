@@ -300,8 +300,7 @@ TEST_P(MatrixTiles, LateTinyPivotAndOverflowingFactorsKeepTheirBits) {
   auto combined = [](const TMatrix& m, TRefLU& ref) {
     for (int c = 0; c < ref.n; ++c)
       for (int r = 0; r < ref.n; ++r)
-        if (!SameBits(m.GetVal(c + 1, r + 1), ref.at(r, c)))
-          return std::to_string(c + 1) + "," + std::to_string(r + 1);
+        if (!SameBits(m.GetVal(c + 1, r + 1), ref.at(r, c))) return std::to_string(c + 1) + "," + std::to_string(r + 1);
     return std::string();
   };
   {  // row 151 a multiple of row 1: a pivot of a late panel falls below 1e-100
@@ -436,8 +435,19 @@ TEST_P(MatrixTiles, CholeskyStopsWhereThePlainLoopStops) {
   // the plain loop leaves them, MatL is not touched and the result is False.
   std::mt19937_64 rng(23);
   const double nan = std::nan("");
-  for (auto [n, f] : {std::pair{1, 0}, {2, 1}, {9, 8}, {33, 7}, {33, 8}, {33, 32}, {65, 31}, {65, 33}, {65, 64},
-                      {130, 63}, {130, 64}, {130, 100}, {300, 259}}) {
+  for (auto [n, f] : {std::pair{1, 0},
+                      {2, 1},
+                      {9, 8},
+                      {33, 7},
+                      {33, 8},
+                      {33, 32},
+                      {65, 31},
+                      {65, 33},
+                      {65, 64},
+                      {130, 63},
+                      {130, 64},
+                      {130, 100},
+                      {300, 259}}) {
     for (double bad : {-1.0, 0.0, nan}) {
       TMatrix x, a, l;
       Fill(x, n, n + 3, rng);
@@ -526,7 +536,8 @@ TEST_P(MatrixTiles, CrossProductsOfABlockKeepTheirBits) {
             const double si = shifted ? shift[i] : 0.0, sj = shifted ? shift[j] : 0.0;
             double acc = 0;
             for (size_t r = 0; r < static_cast<size_t>(len); ++r) acc += (x[r + i * ld] - si) * (x[r + j * ld] - sj);
-            ASSERT_TRUE(SameBits(c[i + j * um], acc)) << m << " x " << len << " cell " << i << "," << j << " " << shifted;
+            ASSERT_TRUE(SameBits(c[i + j * um], acc))
+                << m << " x " << len << " cell " << i << "," << j << " " << shifted;
           }
       }
     }
@@ -555,21 +566,17 @@ TEST_P(MatrixTiles, WorkSpacePastTheKeptLimitIsGivenBack) {
   // in use is never given back by another one's release.
   {
     const tiles::TScratch big(tiles::TScratch::slWork, 2 * tiles::KeptScratchLimit / sizeof(double));
-    {
-      const tiles::TScratch other(tiles::TScratch::slSolve, 16);
-    }
+    { const tiles::TScratch other(tiles::TScratch::slSolve, 16); }
     EXPECT_GE(tiles::KeptScratchBytes(), 2 * tiles::KeptScratchLimit);
   }
   EXPECT_LE(tiles::KeptScratchBytes(), tiles::KeptScratchLimit);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, MatrixTiles,
-                         ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
-                         [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
-                           return std::string(info.param == tiles::isaSSE2   ? "SSE2"
-                                              : info.param == tiles::isaAVX2 ? "AVX2"
-                                                                             : "AVX512");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryInstructionSet, MatrixTiles, ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
+    [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
+      return std::string(info.param == tiles::isaSSE2 ? "SSE2" : info.param == tiles::isaAVX2 ? "AVX2" : "AVX512");
+    });
 
 TEST(MatrixSortRows, WithoutAHandlerTheRowsEndAsWithOne) {
   // Ties, signed zeros and NaNs among the keys: the order of the equal keys' rows shows

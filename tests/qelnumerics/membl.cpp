@@ -273,8 +273,7 @@ TEST(MemBasedLearner, ApplyModelRefusals) {
   Fill(L, 2, 3, {0, 1, 1, 2, 2, 3}, {mblVarIndep, mblVarTarget});
   int32_t events = 0, errnum = 99;
   TDoubleArray lastDist;
-  L.OnModelApplied = [&](plat::TObject* Sender, int32_t Tag, const TIntArray& nix, const TDoubleArray& nd,
-                         int32_t e) {
+  L.OnModelApplied = [&](plat::TObject* Sender, int32_t Tag, const TIntArray& nix, const TDoubleArray& nd, int32_t e) {
     EXPECT_EQ(Sender, &L);
     EXPECT_EQ(Tag, 17);
     EXPECT_EQ(nix.size(), 100u);
@@ -375,7 +374,8 @@ TEST(MemBasedLearner, NeighbourListsOfTheModel) {
     const TReference ref = Reference(L, sensor, 0);
     for (int32_t k = 1; k <= 10; ++k) {
       EXPECT_EQ(L.kNNOfModelData(k, i), ref.Order[static_cast<size_t>(k - 1)]);
-      EXPECT_DOUBLE_EQ(L.kNNDistOfModelData(k, i), ref.Dist[static_cast<size_t>(ref.Order[static_cast<size_t>(k - 1)] - 1)]);
+      EXPECT_DOUBLE_EQ(L.kNNDistOfModelData(k, i),
+                       ref.Dist[static_cast<size_t>(ref.Order[static_cast<size_t>(k - 1)] - 1)]);
     }
     EXPECT_EQ(L.kNNOfModelData(11, i), 0);
   }

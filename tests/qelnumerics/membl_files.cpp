@@ -243,22 +243,28 @@ TEST(MemBasedLearnerFiles, FailedXmlLoadLeavesTheLearner) {
   const std::string table = "<modeldata>\n<datatable>\n";
   const std::string cell = "<size cols=\"2\" rows=\"2\" />\n" + std::string(64, ' ');
   const std::string refused[] = {
-      "<?xml?>\n<other>\n",                                         // no root
-      XmlFile("<comment>changed</comment>\n", false),               // no model table
-      XmlFile("<comment>changed</comment>\n<bogus>1</bogus>\n"),    // unknown element first
-      XmlFile(table + "</datatable>\n</modeldata>\n", false),       // no size
+      "<?xml?>\n<other>\n",                                       // no root
+      XmlFile("<comment>changed</comment>\n", false),             // no model table
+      XmlFile("<comment>changed</comment>\n<bogus>1</bogus>\n"),  // unknown element first
+      XmlFile(table + "</datatable>\n</modeldata>\n", false),     // no size
       XmlFile(table + "<size cols=\"100\" rows=\"100\" />\n</datatable>\n</modeldata>\n", false),  // too big
       XmlFile(table + "<size cols=\"-1\" rows=\"2\" />\n" + std::string(64, ' ') + "</datatable></modeldata>\n", false),
       XmlFile(table + cell + "<vardef col=\"1\" scale=\"circular\" /></datatable></modeldata>\n", false),
       XmlFile(table + cell + "<vardef col=\"3\" scale=\"nominal\" /></datatable></modeldata>\n", false),
-      XmlFile(table + cell + "<vardef col=\"1\" scale=\"nominal\"><idf ord=\"151\">x</idf></vardef>"
-                             "</datatable></modeldata>\n", false),
+      XmlFile(table + cell +
+                  "<vardef col=\"1\" scale=\"nominal\"><idf ord=\"151\">x</idf></vardef>"
+                  "</datatable></modeldata>\n",
+              false),
       XmlFile(table + cell + "<colnames><col ix=\"0\">a</col></colnames></datatable></modeldata>\n", false),
       XmlFile(table + cell + "<rowattrib><row ix=\"1\">1.5</row></rowattrib></datatable></modeldata>\n", false),
-      XmlFile(table + cell + "<datacells><cell col=\"1\" row=\"2\" state=\"256\">1</cell></datacells>"
-                             "</datatable></modeldata>\n", false),
-      XmlFile(table + cell + "<datacells><cell col=\"1\" row=\"2\" state=\"0\">1,5</cell></datacells>"
-                             "</datatable></modeldata>\n", false),
+      XmlFile(table + cell +
+                  "<datacells><cell col=\"1\" row=\"2\" state=\"256\">1</cell></datacells>"
+                  "</datatable></modeldata>\n",
+              false),
+      XmlFile(table + cell +
+                  "<datacells><cell col=\"1\" row=\"2\" state=\"0\">1,5</cell></datacells>"
+                  "</datatable></modeldata>\n",
+              false),
       XmlFile(table + "<datacells></datacells>" + cell + "</datatable></modeldata>\n", false),  // cells before size
       XmlFile(table + cell + cell + "</datatable></modeldata>\n", false),                       // a second size
   };
@@ -283,7 +289,7 @@ TEST(MemBasedLearnerFiles, FailedXmlLoadLeavesTheLearner) {
 TEST(MemBasedLearnerFiles, BinaryRoundTripAndLayout) {
   TMemBasedLearner src;
   MakeSample(src);
-  src.ModelData->SetColName(2, "a\r\nb");  // names are read by their length
+  src.ModelData->SetColName(2, "a\r\nb");          // names are read by their length
   src.ModelData->SetNominalID(1, 3, "x\r\ny\tz");  // identifier lines lose their line breaks
   src.ModelData->SetElem(3, 3, std::numeric_limits<double>::quiet_NaN());
   const std::string fname = OutFile("round.bin");
@@ -363,18 +369,18 @@ TEST(MemBasedLearnerFiles, FailedBinaryLoadLeavesTheLearner) {
   }
 
   const std::string refused[] = {
-      TBinFile().Head(3, 3).Table(2).Bytes,        // distance mode outside
-      TBinFile().Head(3, 0, 2).Table(2).Bytes,     // scaling outside
-      TBinFile().Head(3, 0, 0, -1).Table(2).Bytes, // local model outside
-      TBinFile().Head().Table(2, 5).Bytes,         // scale outside
+      TBinFile().Head(3, 3).Table(2).Bytes,         // distance mode outside
+      TBinFile().Head(3, 0, 2).Table(2).Bytes,      // scaling outside
+      TBinFile().Head(3, 0, 0, -1).Table(2).Bytes,  // local model outside
+      TBinFile().Head().Table(2, 5).Bytes,          // scale outside
       TBinFile().Head().Text("").Int(-1).Int(2).Int(150).Bytes,
       TBinFile().Head().Text("").Int(1).Int(0).Int(150).Bytes,
       TBinFile().Head().Text("").Int(1).Int(2).Int(-150).Bytes,
       TBinFile().Head().Text("").Int(2000000000).Int(2000000000).Int(150).Bytes,
-      TBinFile().Head().Int(-5).Bytes,             // a negative text length
+      TBinFile().Head().Int(-5).Bytes,  // a negative text length
       TBinFile().Head().Int(-1).Bytes + "\r\n",
       TBinFile().Head().Int(-2).Bytes,
-      TBinFile().Head().Int(1000).Bytes + "abc",   // a text longer than the file
+      TBinFile().Head().Int(1000).Bytes + "abc",                           // a text longer than the file
       TBinFile().Text("TMemBasedLearner/Numoria").Int(3).Bytes + "abcXY",  // no CR LF
   };
   for (const std::string& bytes : refused) {
@@ -473,7 +479,8 @@ TEST(MemBasedLearnerFiles, CutFilesAreRefused) {
           [](TMemBasedLearner& L, const std::string& p, std::string& id) { return L.LoadModelXML(p, id); },
           "</modeldata>"),
       learnerFormat(
-          "binary model", unpadded, [](const TMemBasedLearner& L, const std::string& p) { L.StoreModelBin(p, "cut id"); },
+          "binary model", unpadded,
+          [](const TMemBasedLearner& L, const std::string& p) { L.StoreModelBin(p, "cut id"); },
           [](TMemBasedLearner& L, const std::string& p, std::string& id) { return L.LoadModelBin(p, id); }),
   };
   for (const auto& f : formats) cut_files::ExpectCutFilesRefused(f);

@@ -98,21 +98,55 @@ TEST(XmlSizes, MatrixElementsClaimingHugeSizesAreRefusedCheaply) {
     return ReadElement(m, element) == "raised" && m.NrOfColumns() == cells ? 0 : 1;
   };
   const std::vector<Case> cases = {
-      {"TMatrix", [&] { XmlMatrix m; return refused(m, Element(flat), 1); }},
-      {"TMatrix cell", [&] { XmlMatrix m; return refused(m, Element(flat + "<cell ix=\"27000\" iy=\"27000\">1</cell>"), 1); }},
-      {"TIntMatrix", [&] { XmlIntMatrix m; return refused(m, Element(flat), 1); }},
-      {"TIntMatrix cell", [&] { XmlIntMatrix m; return refused(m, Element(flat + "<cell ix=\"1\" iy=\"1\">1</cell>"), 1); }},
-      {"TMat3D", [&] { XmlMat3D m; return refused(m, Element(box), m.NrOfColumns()); }},
-      {"TMat3D cell", [&] { XmlMat3D m; return refused(m, Element(box + "<cell ix=\"900\" iy=\"900\" iz=\"900\">1</cell>"), m.NrOfColumns()); }},
-      {"TMat4D", [&] { XmlMat4D m; return refused(m, Element(block), m.NrOfColumns()); }},
-      {"TMat4D cell", [&] { XmlMat4D m; return refused(m, Element(block + "<cell ix=\"1\" iy=\"1\" il=\"1\" it=\"1\">1</cell>"), m.NrOfColumns()); }},
+      {"TMatrix",
+       [&] {
+         XmlMatrix m;
+         return refused(m, Element(flat), 1);
+       }},
+      {"TMatrix cell",
+       [&] {
+         XmlMatrix m;
+         return refused(m, Element(flat + "<cell ix=\"27000\" iy=\"27000\">1</cell>"), 1);
+       }},
+      {"TIntMatrix",
+       [&] {
+         XmlIntMatrix m;
+         return refused(m, Element(flat), 1);
+       }},
+      {"TIntMatrix cell",
+       [&] {
+         XmlIntMatrix m;
+         return refused(m, Element(flat + "<cell ix=\"1\" iy=\"1\">1</cell>"), 1);
+       }},
+      {"TMat3D",
+       [&] {
+         XmlMat3D m;
+         return refused(m, Element(box), m.NrOfColumns());
+       }},
+      {"TMat3D cell",
+       [&] {
+         XmlMat3D m;
+         return refused(m, Element(box + "<cell ix=\"900\" iy=\"900\" iz=\"900\">1</cell>"), m.NrOfColumns());
+       }},
+      {"TMat4D",
+       [&] {
+         XmlMat4D m;
+         return refused(m, Element(block), m.NrOfColumns());
+       }},
+      {"TMat4D cell",
+       [&] {
+         XmlMat4D m;
+         return refused(m, Element(block + "<cell ix=\"1\" iy=\"1\" il=\"1\" it=\"1\">1</cell>"), m.NrOfColumns());
+       }},
       // Counts after the first cell resize at once, and are checked the same way.
-      {"TMatrix late count", [&] {
+      {"TMatrix late count",
+       [&] {
          XmlMatrix m;
          return refused(m, Element("<numcols>2</numcols><cell ix=\"1\" iy=\"1\">1</cell>" + flat), 27000);
        }},
       // A sparse Integer matrix allocates nothing for its size: it takes the counts.
-      {"sparse TIntMatrix", [&] {
+      {"sparse TIntMatrix",
+       [&] {
          XmlIntMatrix m;
          m.ArrayToSparse(4);
          const std::string answers = ReadElement(m, Element(flat + "<cell ix=\"27000\" iy=\"2\">7</cell>"));
@@ -171,7 +205,8 @@ TEST(XmlSizes, MatrixCellLimitIsSettable) {
   EXPECT_EQ(saved, int64_t{1} << 20);
   SetMatXmlCellLimit(12);
   XmlMatrix m;
-  EXPECT_EQ(ReadElement(m, Element("<numcols>3</numcols><numrows>4</numrows><cell ix=\"3\" iy=\"4\">1</cell>")), "0001");
+  EXPECT_EQ(ReadElement(m, Element("<numcols>3</numcols><numrows>4</numrows><cell ix=\"3\" iy=\"4\">1</cell>")),
+            "0001");
   EXPECT_EQ(m.GetVal(3, 4), 1);
   XmlMat3D b;
   EXPECT_EQ(ReadElement(b, Element("<numcols>13</numcols><cell ix=\"1\" iy=\"1\" iz=\"1\">1</cell>")), "raised");
@@ -217,10 +252,9 @@ TEST(XmlSizes, DataTableSizeFollowsItsText) {
     bool taken;
     int64_t maxGrowthMiB;
   } cases[] = {
-      {16384, 1, false, 16},  // as many cells as 16 bytes each allow
-      {1, 16384, true, 16},   // rows are cheap
-      {128, 128, true, 16},
-      {3000, 1, true, 40},  // about 14.5 MB of columns, within 64 bytes per byte
+      {16384, 1, false, 16},                       // as many cells as 16 bytes each allow
+      {1, 16384, true, 16},                        // rows are cheap
+      {128, 128, true, 16},  {3000, 1, true, 40},  // about 14.5 MB of columns, within 64 bytes per byte
       {3600, 1, false, 16},
   };
   for (const auto& c : cases) {
@@ -330,7 +364,8 @@ TEST(XmlSizes, LargeMatrixElementsReadWhenTheirCellsArrive) {
     for (int32_t l = 1; l <= n; ++l)
       for (int32_t y = 1; y <= n; ++y)
         for (int32_t x = 1; x <= n; ++x) {
-          attr.assign(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "ix=\"%d\" iy=\"%d\" il=\"%d\" it=\"%d\"", x, y, l, t)));
+          attr.assign(buf, static_cast<size_t>(
+                               std::snprintf(buf, sizeof buf, "ix=\"%d\" iy=\"%d\" il=\"%d\" it=\"%d\"", x, y, l, t)));
           content.assign(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%d", x + y + l + t)));
           d.ProcessXmlTag(xmlMatCell, attr, content);
         }
@@ -353,8 +388,8 @@ TEST(XmlSizes, MatrixCountsBeyondTheLimitFollowTheCellsGiven) {
     m.ProcessXmlTag(xmlMatNumCols, "", "100");
     m.ProcessXmlTag(xmlMatNumRows, "", "100");
     for (int32_t k = 0; k < 100 * 100; k += every)
-      m.ProcessXmlTag(xmlMatCell, "ix=\"" + std::to_string(k % 100 + 1) + "\" iy=\"" + std::to_string(k / 100 + 1) + "\"",
-                      "1");
+      m.ProcessXmlTag(xmlMatCell,
+                      "ix=\"" + std::to_string(k % 100 + 1) + "\" iy=\"" + std::to_string(k / 100 + 1) + "\"", "1");
     if (!taken) {
       EXPECT_THROW(m.ProcessXmlTag(xmlMatEnd, "", ""), EQELMatrixError);
       EXPECT_EQ(m.NrOfColumns(), 1) << "the matrix stays as it was";

@@ -25,12 +25,12 @@ TInt4DArray Coded4D(size_t n1, size_t n2, size_t n3, size_t n4) {
 }  // namespace
 
 TEST(CloneArray, DoubleToIntegerClampsAndRoundsHalfToEven) {
-  const TDoubleArray src = {2.5, 3.5, -2.5, 1e10, -1e10, kNaN, 1.5, -0.5, 0.49999999999999994,
-                            2147483647.4, 2147483646.5, -2147483647.5, -2147483648.7, 7.0};
+  const TDoubleArray src = {
+      2.5,          3.5,          -2.5,          1e10,          -1e10, kNaN, 1.5, -0.5, 0.49999999999999994,
+      2147483647.4, 2147483646.5, -2147483647.5, -2147483648.7, 7.0};
   TIntArray dst = {99};
   ASSERT_EQ(CloneArray(src, dst), 0);
-  const TIntArray expected = {2,  4, -2, INT_MAX, INT_MIN, INT_MAX, 2, 0, 0, INT_MAX, 2147483646, INT_MIN,
-                              INT_MIN, 7};
+  const TIntArray expected = {2, 4, -2, INT_MAX, INT_MIN, INT_MAX, 2, 0, 0, INT_MAX, 2147483646, INT_MIN, INT_MIN, 7};
   EXPECT_EQ(dst, expected);
 }
 

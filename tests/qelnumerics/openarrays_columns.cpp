@@ -29,14 +29,15 @@ TEST(CopyArrayColumnRow, CopiesAndStatusCodes) {
     int32_t index, first, last, expected;
   };
   const Case cases[] = {
-      {true, 2, 1, 4, -2},  {true, 3, 1, 3, -3}, {true, -1, 0, 0, -3},
-      {true, 9, 3, 1, -2},  // a reversed window wins over a bad column
-      {true, 0, -1, 2, -2}, {false, 4, 0, 2, -3}, {false, 0, 0, 3, -2}, {false, -1, 2, 0, -2},
+      {true, 2, 1, 4, -2},  {true, 3, 1, 3, -3},
+      {true, -1, 0, 0, -3}, {true, 9, 3, 1, -2},  // a reversed window wins over a bad column
+      {true, 0, -1, 2, -2}, {false, 4, 0, 2, -3},
+      {false, 0, 0, 3, -2}, {false, -1, 2, 0, -2},
   };
   for (const Case& c : cases) {
     TDoubleArray w = {5};
-    const int32_t got = c.column ? CopyArrayColumn(a, c.index, c.first, c.last, w)
-                                 : CopyArrayRow(a, c.index, c.first, c.last, w);
+    const int32_t got =
+        c.column ? CopyArrayColumn(a, c.index, c.first, c.last, w) : CopyArrayRow(a, c.index, c.first, c.last, w);
     EXPECT_EQ(got, c.expected) << c.column << " " << c.index << " " << c.first << " " << c.last;
     EXPECT_EQ(w, (TDoubleArray{5}));
   }

@@ -153,9 +153,8 @@ TEST(SLine, ClipBox) {
       {2, 1, -2, true, 1, 0, 0.5, 1},      // through the corner (1, 0) and the top edge
       {1, 1, -1, true, 0, 1, 1, 0},        // the other diagonal
       {1, 0, -0.5, true, 0.5, 0, 0.5, 1},  // x = 0.5
-      {0, 1, -0.25, true, 0, 0.25, 1, 0.25},
-      {-1, 1, 1, true, 1, 0, 1, 0},        // y = x - 1 touches the corner (1, 0) only
-      {-1, 1, -3, false, 7, 7, 7, 7},      // y = x + 3 misses
+      {0, 1, -0.25, true, 0, 0.25, 1, 0.25}, {-1, 1, 1, true, 1, 0, 1, 0},  // y = x - 1 touches the corner (1, 0) only
+      {-1, 1, -3, false, 7, 7, 7, 7},                                       // y = x + 3 misses
   };
   for (const TCase& t : cases) {
     TSLine l;

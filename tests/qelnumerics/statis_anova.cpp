@@ -186,10 +186,10 @@ TEST(StatisFriedman, WithoutTies) {
 
 TEST(StatisFriedman, TiesAgainstTheGeneralForm) {
   // Q = (k - 1) Σ (R_c - n(k + 1)/2)² / (Σ r² - n k (k + 1)²/4), which holds with ties.
-  const std::vector<std::vector<double>> rows{{3.1, 2.0, 2.0, 5.5}, {1.0, 1.0, 1.0, 2.0}, {4.0, 6.0, 5.0, 3.0},
-                                              {2.5, 2.5, 7.0, 7.0}, {9.0, 1.0, 4.0, 4.0}};
-  const std::vector<std::vector<double>> ranks{{3, 1.5, 1.5, 4}, {2, 2, 2, 4}, {2, 4, 3, 1},
-                                               {1.5, 1.5, 3.5, 3.5}, {4, 1, 2.5, 2.5}};
+  const std::vector<std::vector<double>> rows{
+      {3.1, 2.0, 2.0, 5.5}, {1.0, 1.0, 1.0, 2.0}, {4.0, 6.0, 5.0, 3.0}, {2.5, 2.5, 7.0, 7.0}, {9.0, 1.0, 4.0, 4.0}};
+  const std::vector<std::vector<double>> ranks{
+      {3, 1.5, 1.5, 4}, {2, 2, 2, 4}, {2, 4, 3, 1}, {1.5, 1.5, 3.5, 3.5}, {4, 1, 2.5, 2.5}};
   const double n = 5, k = 4;
   double sumR2 = 0, dev = 0;
   for (int c = 0; c < 4; ++c) {

@@ -169,8 +169,7 @@ TEST(CFEvaluator, RocCurveAndThresholdsOfTheWorkedExample) {
   ASSERT_EQ(ev.OptimizeThresholds(roc, best, auc, tMcc, tAcc, tInf), 0);
   EXPECT_DOUBLE_EQ(auc, 0.75);
   ASSERT_EQ(roc.size(), 3u);
-  const std::vector<double> fpr = {0, 0.5, 0.5, 1, 1}, tpr = {0.5, 0.5, 1, 1, 1},
-                            score = {0.8, 0.4, 0.35, 0.1, 0.1};
+  const std::vector<double> fpr = {0, 0.5, 0.5, 1, 1}, tpr = {0.5, 0.5, 1, 1, 1}, score = {0.8, 0.4, 0.35, 0.1, 0.1};
   EXPECT_EQ(roc[0], fpr);
   EXPECT_EQ(roc[1], tpr);
   EXPECT_EQ(roc[2], score);

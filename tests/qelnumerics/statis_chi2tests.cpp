@@ -103,7 +103,8 @@ TEST(StatisChi2, MedianTestOfUnevenSamples) {
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) expected += (o[i][j] - e[i][j]) * (o[i][j] - e[i][j]) / e[i][j];
   EXPECT_NEAR(chi2, expected, 1e-12);
-  EXPECT_NEAR(chi2Y, (std::fabs(1 * 2 - 2 * 2) - 3.5) * (std::fabs(1 * 2 - 2 * 2) - 3.5) * 7 / (3.0 * 4 * 3 * 4), 1e-12);
+  EXPECT_NEAR(chi2Y, (std::fabs(1 * 2 - 2 * 2) - 3.5) * (std::fabs(1 * 2 - 2 * 2) - 3.5) * 7 / (3.0 * 4 * 3 * 4),
+              1e-12);
   // Fisher along a (R0 = 3 the smallest margin): P(a <= 1) = (4 + 18)/35, P(a >= 1) = 31/35.
   EXPECT_NEAR(pF, std::min(22.0 / 35, 31.0 / 35), 1e-12);
 }

@@ -18,8 +18,8 @@ long double LnFact(long double n) { return std::lgamma(n + 1); }
 
 // Hypergeometric probability of the 2 x 2 table (a b / c d), a = T[0][0], b = T[0][1].
 long double Hyper(long double a, long double b, long double c, long double d) {
-  return std::exp(LnFact(a + b) + LnFact(c + d) + LnFact(a + c) + LnFact(b + d) - LnFact(a) - LnFact(b) -
-                  LnFact(c) - LnFact(d) - LnFact(a + b + c + d));
+  return std::exp(LnFact(a + b) + LnFact(c + d) + LnFact(a + c) + LnFact(b + d) - LnFact(a) - LnFact(b) - LnFact(c) -
+                  LnFact(d) - LnFact(a + b + c + d));
 }
 
 struct TFisherRef {
@@ -134,8 +134,8 @@ TEST(StatisContingency, FisherAgainstEnumerationForEverySmallestMargin) {
     double lo = 0, hi = 0, two = 0;
     ASSERT_EQ(FisherExactTest({{t.a, t.b}, {t.c, t.d}}, lo, hi, two), 0);
     const TFisherRef ref = FisherByEnumeration(t.a, t.b, t.c, t.d, cell);
-    const std::string where = std::to_string(t.a) + " " + std::to_string(t.b) + " " + std::to_string(t.c) +
-                              " " + std::to_string(t.d);
+    const std::string where =
+        std::to_string(t.a) + " " + std::to_string(t.b) + " " + std::to_string(t.c) + " " + std::to_string(t.d);
     EXPECT_NEAR(lo, static_cast<double>(ref.Low), 1e-10) << where;
     EXPECT_NEAR(hi, static_cast<double>(ref.High), 1e-10) << where;
     EXPECT_NEAR(two, static_cast<double>(ref.Two), 1e-10) << where;

@@ -20,8 +20,7 @@ TEST(StatisNormal, DensityAndDistributionFunction) {
   EXPECT_DOUBLE_EQ(nDistriDensity(0), 0.3989422804014327);
   EXPECT_DOUBLE_EQ(nDistriIntegral(0), 0.5);
   for (double x : {-6.0, -3.1, -1.0, -0.25, 0.4, 1.0, 1.96, 2.5, 4.0}) {
-    EXPECT_NEAR(nDistriDensity(x), std::exp(-x * x / 2) / std::sqrt(2 * std::numbers::pi),
-                1e-15 * nDistriDensity(x))
+    EXPECT_NEAR(nDistriDensity(x), std::exp(-x * x / 2) / std::sqrt(2 * std::numbers::pi), 1e-15 * nDistriDensity(x))
         << x;
     EXPECT_NEAR(nDistriIntegral(x), Phi(x), 1e-8 * std::min(Phi(x), 1 - Phi(x)) + 1e-15) << x;
   }
@@ -33,9 +32,13 @@ TEST(StatisNormal, QuantileMeetsTheDistributionFunction) {
   EXPECT_EQ(nDistriQuantile(1), 0);
   EXPECT_EQ(nDistriQuantile(-0.5), 0);
   // Published quantiles of the standard normal distribution.
-  const struct { double p, x; } table[] = {{0.05, -1.6448536269514722}, {0.975, 1.959963984540054},
-                                           {0.001, -3.090232306167813}, {0.9, 1.2815515655446004},
-                                           {1e-9, -5.997807015007686}};
+  const struct {
+    double p, x;
+  } table[] = {{0.05, -1.6448536269514722},
+               {0.975, 1.959963984540054},
+               {0.001, -3.090232306167813},
+               {0.9, 1.2815515655446004},
+               {1e-9, -5.997807015007686}};
   for (const auto& t : table) {
     const double x = nDistriQuantile(t.p);
     EXPECT_LT(std::fabs(nDistriIntegral(x) - t.p) / t.p, 1e-8) << t.p;
@@ -117,14 +120,15 @@ TEST(StatisBeta, IncompleteBeta) {
   }
   // Student's t table: two-sided 5% points, p = I_{df/(df+t²)}(df/2, 1/2).
   const struct { double df, t; } table[] = {{5, 2.571}, {10, 2.228}, {30, 2.042}};
-  for (const auto& r : table)
-    EXPECT_NEAR(IncompleteBeta(r.df / (r.df + r.t * r.t), r.df / 2, 0.5), 0.05, 2e-4) << r.df;
+  for (const auto& r : table) EXPECT_NEAR(IncompleteBeta(r.df / (r.df + r.t * r.t), r.df / 2, 0.5), 0.05, 2e-4) << r.df;
 }
 
 TEST(StatisCounting, BinomialCoefficients) {
-  const struct { int n, k, c; } table[] = {{5, 2, 10}, {3, 4, 0}, {-1, 0, 0}, {4, -1, 0}, {0, 0, 1},
-                                           {10, 10, 1}, {30, 15, 155117520}, {33, 16, 1166803110},
-                                           {34, 17, 2147483647}};  // 2333606220 does not fit
+  const struct {
+    int n, k, c;
+  } table[] = {
+      {5, 2, 10},  {3, 4, 0},           {-1, 0, 0},           {4, -1, 0},          {0, 0, 1},
+      {10, 10, 1}, {30, 15, 155117520}, {33, 16, 1166803110}, {34, 17, 2147483647}};  // 2333606220 does not fit
   for (const auto& r : table) EXPECT_EQ(BinomCoeff(r.n, r.k), r.c) << r.n << " " << r.k;
   EXPECT_EQ(LnBinomCoeff(3, 4), -1);
   EXPECT_EQ(LnBinomCoeff(-2, 1), -1);

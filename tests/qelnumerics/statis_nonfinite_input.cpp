@@ -124,8 +124,7 @@ TEST(NonFiniteInput, CrossValidationRefusesResponsesAndVoidsNonFinitePredictions
   EXPECT_EQ(cv.GetRMSEP(1), -1);
   prediction = 0;
   y.SetVal(1, 4, kInf);
-  ExpectMessage([&] { cv.Execute(); },
-                "TCrossValidator.Execute: YMat contains a value that is not a finite number");
+  ExpectMessage([&] { cv.Execute(); }, "TCrossValidator.Execute: YMat contains a value that is not a finite number");
 }
 
 TEST(NonFiniteInput, LearnerRefusesDataAndQuery) {
@@ -261,10 +260,8 @@ TEST(NonFiniteInput, MedianSplitsAndSelectionRefuseNaN) {
     double value;
   };
   const Case cases[] = {
-      {{3, kNaN, 1, 2}, 50, 0, 3, -4, 0},
-      {{kNaN, 3, 1, 2}, 40, 1, 3, 0, 2},
-      {{3, kInf, 1, 2}, 100, 0, 3, 0, kInf},
-      {{3, -kInf, 1, 2}, 0, 0, 3, 0, -kInf},
+      {{3, kNaN, 1, 2}, 50, 0, 3, -4, 0},    {{kNaN, 3, 1, 2}, 40, 1, 3, 0, 2},
+      {{3, kInf, 1, 2}, 100, 0, 3, 0, kInf}, {{3, -kInf, 1, 2}, 0, 0, 3, 0, -kInf},
       {{3, -kInf, 1, kInf}, 50, 0, 3, 0, 3},
   };
   for (const Case& c : cases) {

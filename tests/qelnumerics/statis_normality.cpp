@@ -178,6 +178,7 @@ TEST(StatisLilliefors, PValueAndQuantile) {
   EXPECT_NEAR(LillieforsQuantile(400, 0.05) * 20, 0.886, 0.02);
   // The two approximations agree at the conventional levels (within 40 % at 1 %).
   for (int n : {10, 30, 80})
-    for (double a : {0.1, 0.05, 0.01}) EXPECT_NEAR(LillieforsPValue(n, LillieforsQuantile(n, a)), a, 0.4 * a) << n << " " << a;
+    for (double a : {0.1, 0.05, 0.01})
+      EXPECT_NEAR(LillieforsPValue(n, LillieforsQuantile(n, a)), a, 0.4 * a) << n << " " << a;
   EXPECT_EQ(LillieforsQuantile(-5, 0.05), -1);
 }

@@ -108,9 +108,8 @@ TEST(StatisGrubbs, CriticalValuesMatchPublishedTables) {
     double alpha;
     bool two;
     double g;
-  } cases[] = {{3, 0.05, true, 1.1543},  {5, 0.05, true, 1.715},   {10, 0.05, true, 2.290},
-               {20, 0.05, true, 2.708}, {100, 0.05, true, 3.384}, {10, 0.05, false, 2.176},
-               {30, 0.01, true, 3.236}, {7, 0.01, false, 2.097}};
+  } cases[] = {{3, 0.05, true, 1.1543},  {5, 0.05, true, 1.715},   {10, 0.05, true, 2.290}, {20, 0.05, true, 2.708},
+               {100, 0.05, true, 3.384}, {10, 0.05, false, 2.176}, {30, 0.01, true, 3.236}, {7, 0.01, false, 2.097}};
   for (const auto& c : cases) EXPECT_NEAR(GrubbsCriticalValues(c.n, c.alpha, c.two), c.g, 6e-4) << c.n;
   EXPECT_EQ(GrubbsCriticalValues(2, 0.05, true), -1);
   EXPECT_EQ(GrubbsCriticalValues(10, 0, true), -1);
@@ -168,8 +167,11 @@ TEST(StatisDurbinWatson, Bounds) {
   const struct {
     int n, k;
     double dL, dU;
-  } published[] = {{6, 1, 0.610, 1.400}, {15, 1, 1.077, 1.361}, {30, 5, 1.071, 1.833},
-                   {100, 1, 1.654, 1.694}, {100, 20, 1.229, 2.164}};
+  } published[] = {{6, 1, 0.610, 1.400},
+                   {15, 1, 1.077, 1.361},
+                   {30, 5, 1.071, 1.833},
+                   {100, 1, 1.654, 1.694},
+                   {100, 20, 1.229, 2.164}};
   for (const auto& p : published) {
     double dL = 0, dU = 0;
     ASSERT_TRUE(DurbinWatsonCrit5pct(p.n, p.k, dL, dU));
@@ -180,7 +182,10 @@ TEST(StatisDurbinWatson, Bounds) {
   const struct {
     int n, k;
     double dL, dU;
-  } far[] = {{150, 1, 1.720, 1.746}, {200, 1, 1.758, 1.778}, {150, 5, 1.665, 1.802}, {200, 5, 1.718, 1.820},
+  } far[] = {{150, 1, 1.720, 1.746},
+             {200, 1, 1.758, 1.778},
+             {150, 5, 1.665, 1.802},
+             {200, 5, 1.718, 1.820},
              {200, 20, 1.554, 1.991}};
   for (const auto& p : far) {
     double dL = 0, dU = 0;

@@ -170,8 +170,10 @@ TEST(RandGen, LambdaAndItsIndex) {
   EXPECT_EQ(g.Lambda(11), 10);
   EXPECT_EQ(g.Lambda(0), 0);
   EXPECT_EQ(g.Lambda(-4), 0);
-  const struct { double lambda; int index; } table[] = {
-      {9.99, 10}, {10, 11}, {-0.1, 0}, {0, 1}, {0.999, 1}, {1, 2}, {5.5, 6}, {10.01, 11}};
+  const struct {
+    double lambda;
+    int index;
+  } table[] = {{9.99, 10}, {10, 11}, {-0.1, 0}, {0, 1}, {0.999, 1}, {1, 2}, {5.5, 6}, {10.01, 11}};
   for (const auto& t : table) EXPECT_EQ(g.IndexOfLambda(t.lambda), t.index) << t.lambda;
   // The middle of every bin lies in that bin.
   g.SetResolution(4000);
@@ -254,7 +256,7 @@ TEST(RandGen, SamplesFollowTheInterpolatedTable) {
   g.SetResolution(20);
   g.SetLowBorder(-1);
   g.SetHighBorder(3);
-  const double h[20] = {0.2, 0.4, 0.6, 0.8, 1.0, 0.5, 0.0, 0.0, 0.0, 0.3,
+  const double h[20] = {0.2, 0.4, 0.6, 0.8, 1.0, 0.5, 0.0, 0.0,  0.0, 0.3,
                         0.3, 0.3, 0.9, 0.1, 0.7, 0.7, 0.2, 0.05, 0.6, 0.8};
   for (int i = 0; i < 20; ++i) g.SetProbability(i + 1, h[i]);
   std::vector<double> expected(20);
@@ -274,8 +276,7 @@ TEST(RandGen, PresetSamplesFollowTheirDistribution) {
     std::function<double(double)> cdf;
   };
   const Case cases[] = {
-      {"chi2 df 4", 0, 20, [](TRandGen& g) { g.Chi2Distri(4); },
-       [](double x) { return IncompleteGamma(x / 2, 2); }},
+      {"chi2 df 4", 0, 20, [](TRandGen& g) { g.Chi2Distri(4); }, [](double x) { return IncompleteGamma(x / 2, 2); }},
       {"normal", -5, 5, [](TRandGen& g) { g.NormalDistri(0, 1); }, [](double x) { return nDistriIntegral(x); }},
       {"F 5, 10", 0, 20, [](TRandGen& g) { g.FDistri(5, 10); },
        [](double x) { return x <= 0 ? 0 : IncompleteBeta(5 * x / (5 * x + 10), 2.5, 5); }},

@@ -144,7 +144,9 @@ TEST(StatisDensity, LocalWidthsAndGrid) {
   EXPECT_EQ(x->GetVal(1), 0);  // sorted in place
   EXPECT_EQ(x->GetVal(3), 10);
   ASSERT_EQ(dens->NrOfElem(), 11);
-  auto kernel = [](double u, double h) { return std::exp(-0.5 * u * u / (h * h)) / (h * std::sqrt(2 * std::numbers::pi)); };
+  auto kernel = [](double u, double h) {
+    return std::exp(-0.5 * u * u / (h * h)) / (h * std::sqrt(2 * std::numbers::pi));
+  };
   std::vector<double> expected(11);
   for (int j = 0; j <= 10; ++j) {
     const double t = j;

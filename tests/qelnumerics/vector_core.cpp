@@ -77,8 +77,8 @@ TEST(VectorStorage, MakeValidElemRange) {
   struct Case {
     int32_t lo, hi, wantLo, wantHi;
   };
-  for (const Case& c : {Case{0, 0, 1, 10}, Case{7, 3, 3, 7}, Case{0, 5, 1, 5}, Case{5, 0, 1, 5},
-                        Case{-5, 100, 1, 10}, Case{20, 30, 10, 10}, Case{4, 4, 4, 4}}) {
+  for (const Case& c : {Case{0, 0, 1, 10}, Case{7, 3, 3, 7}, Case{0, 5, 1, 5}, Case{5, 0, 1, 5}, Case{-5, 100, 1, 10},
+                        Case{20, 30, 10, 10}, Case{4, 4, 4, 4}}) {
     int32_t lo = c.lo, hi = c.hi;
     v.MakeValidElemRange(lo, hi);
     EXPECT_EQ(lo, c.wantLo) << c.lo << "," << c.hi;
@@ -154,8 +154,7 @@ TEST(VectorTests, IsDichotomous) {
     double v1, v2;
   };
   for (const Case& c : {Case{{7}, false, 0, 0}, Case{{5, 5, 5}, true, 5, 5}, Case{{1, 2, 1, 2}, true, 1, 2},
-                        Case{{2, 2, 1, 1}, true, 2, 1}, Case{{1, 2, 3}, false, 1, 2},
-                        Case{{1, 1, 1, 3}, true, 1, 3}}) {
+                        Case{{2, 2, 1, 1}, true, 2, 1}, Case{{1, 2, 3}, false, 1, 2}, Case{{1, 1, 1, 3}, true, 1, 3}}) {
     TVector v;
     Load(v, c.x);
     double v1 = -1, v2 = -1;

@@ -218,7 +218,7 @@ TEST(VectorTextFiles, IntegerRanges) {
   ChangeCounter changes(back);
   EXPECT_TRUE(back.LoadFromFile(MakeFile("int_in.txt", "2 3\n2.5\n-3.5\n"), true));
   EXPECT_EQ(Elems(back), (std::vector<int32_t>{0, 2, -4}));  // halves to even
-  EXPECT_EQ(changes.count, 1 + 2 + 1);                      // resize, two values, end
+  EXPECT_EQ(changes.count, 1 + 2 + 1);                       // resize, two values, end
 }
 
 TEST(VectorTextFiles, LoadFromFileFailures) {
@@ -357,9 +357,13 @@ TEST(VectorASC, ImportStatuses) {
            {"huge_count", head + "2000000000\t;nr. of rows\nFALSE FALSE FALSE\t;x\n5\n6\n7\n", -6, {5, 6, 7, 0}},
            {"attrib", head + "2\t;nr. of rows\nTRUE FALSE FALSE\t;x\n1.5 8\n2.5 9\n", 0, {8, 9}},
            {"bad_attrib", head + "2\t;nr. of rows\nTRUE FALSE FALSE\t;x\n1.5 8\nq 9\n", -5, {8, 9}},
-           {"names", head + "3\t;nr. of rows\nFALSE TRUE TRUE\t;x\n\"the values\"\nr1 4\n\"row two\"\t5\nr3 6\n", 0,
+           {"names",
+            head + "3\t;nr. of rows\nFALSE TRUE TRUE\t;x\n\"the values\"\nr1 4\n\"row two\"\t5\nr3 6\n",
+            0,
             {4, 5, 6}},
-           {"all", head + "2\t;nr. of rows\ntrue true true false\t;x\nval\n1 \"a b\" 3.25\n2 b -1e2\n", 0,
+           {"all",
+            head + "2\t;nr. of rows\ntrue true true false\t;x\nval\n1 \"a b\" 3.25\n2 b -1e2\n",
+            0,
             {3.25, -100}},
        }) {
     TVector v;
@@ -460,8 +464,8 @@ TEST(VectorFiles, CutFilesAreRefused) {
       VectorFileFormat<TVector>("text_scientific", sci, storeReal(-2), loadText),
       VectorFileFormat<TVector>("text_short_scientific", sci, storeReal(-1), loadText),
       VectorFileFormat<TIntVector>(
-          "int_text", iv, [](const TIntVector& x, const std::string& p) { ASSERT_TRUE(x.StoreOnFile(1, x.NrOfElem(), p)); },
-          loadText),
+          "int_text", iv,
+          [](const TIntVector& x, const std::string& p) { ASSERT_TRUE(x.StoreOnFile(1, x.NrOfElem(), p)); }, loadText),
       VectorFileFormat<TVector>(
           "asc", v, [](const TVector& x, const std::string& p) { ASSERT_EQ(x.ExportAsASC(p, 4, "values"), 0); },
           importASC),

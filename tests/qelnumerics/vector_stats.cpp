@@ -271,8 +271,7 @@ TEST(VectorStatistics, OrderStatistics) {
 
   TVector v;
   Load(v, std::vector<double>{4, 1, 3, 2});
-  for (auto [prob, want] : {std::pair{50.0, 2.5}, {100.0, 4.0}, {-5.0, 1.0}, {250.0, 4.0}, {0.0, 1.0},
-                            {25.0, 1.75}}) {
+  for (auto [prob, want] : {std::pair{50.0, 2.5}, {100.0, 4.0}, {-5.0, 1.0}, {250.0, 4.0}, {0.0, 1.0}, {25.0, 1.75}}) {
     EXPECT_DOUBLE_EQ(v.Percentile(prob, 0, 0), want) << prob;
   }
   EXPECT_DOUBLE_EQ(v.Percentile(50, 2, 3), 2);
@@ -379,7 +378,7 @@ TEST(VectorPairs, DistanceCorrelationAndShiftedProducts) {
 
   Load(b, std::vector<double>{10, 20, 30, 40});
   EXPECT_DOUBLE_EQ(a.Correlate(&b, 0), a.DotProduct(&b));
-  EXPECT_EQ(a.Correlate(&b, 3), 0);                    // one position of overlap
+  EXPECT_EQ(a.Correlate(&b, 3), 0);                                // one position of overlap
   EXPECT_DOUBLE_EQ(a.Correlate(&b, 1), 2 * 10 + 3 * 20 + 4 * 30);  // Self[i] * Other[i - 1]
   EXPECT_DOUBLE_EQ(a.Correlate(&b, -2), 1 * 30 + 2 * 40);
   EXPECT_EQ(a.Correlate(&b, IntMin), 0);
@@ -413,8 +412,8 @@ TEST(VectorSearch, FindInSortedVector) {
   TVector up, down;
   Load(up, std::vector<double>{1, 2, 3, 4});
   Load(down, std::vector<double>{4, 3, 2, 1});
-  for (auto [value, wantUp, wantDown] : {std::tuple{2.6, 3, 2}, {2.5, 3, 3}, {2.0, 2, 3}, {-7.0, 1, 4},
-                                         {99.0, 4, 1}, {4.0, 4, 1}}) {
+  for (auto [value, wantUp, wantDown] :
+       {std::tuple{2.6, 3, 2}, {2.5, 3, 3}, {2.0, 2, 3}, {-7.0, 1, 4}, {99.0, 4, 1}, {4.0, 4, 1}}) {
     EXPECT_EQ(up.FindInSortedVector(true, value), wantUp) << value;
     EXPECT_EQ(down.FindInSortedVector(false, value), wantDown) << value;
   }
@@ -581,9 +580,10 @@ TEST(VectorHistogram, RefusedBinSettingsChangeNothing) {
   Load(histo, std::vector<int32_t>{4, 4});
   int32_t under = -1, over = -1, maxCnt = -1;
   const double inf = std::numeric_limits<double>::infinity();
-  for (auto [first, last, width] : {std::tuple{0.0, 2.0, 0.0}, {0.0, 2.0, -1.0}, {0.0, 500.0, 1.0},
-                                    {0.0, inf, 1.0}, {std::nan(""), 1.0, 1.0}}) {
-    EXPECT_FALSE(v.Histogram(0, 0, first, last, width, &histo, under, over, maxCnt)) << first << " " << last << " " << width;
+  for (auto [first, last, width] :
+       {std::tuple{0.0, 2.0, 0.0}, {0.0, 2.0, -1.0}, {0.0, 500.0, 1.0}, {0.0, inf, 1.0}, {std::nan(""), 1.0, 1.0}}) {
+    EXPECT_FALSE(v.Histogram(0, 0, first, last, width, &histo, under, over, maxCnt))
+        << first << " " << last << " " << width;
   }
   EXPECT_EQ(Elems(histo), (std::vector<int32_t>{4, 4}));
   EXPECT_EQ(under, -1);
@@ -637,7 +637,7 @@ TEST(VectorIntegrate, RulesByNumberOfIntervals) {
            Case{{2, 4}, 1.25, 1.75, imSimpson, 0.5 * 3},
            Case{{0, 2, 4, 6}, 1.5, 3.5, imTrapezoidal, 6},
            Case{{0, 2, 4, 6}, 1.5, 2, imSimpson, 0.5 * 1.5},
-           Case{cubic, 1, 5, imSimpson, 64},      // Simpson and Boole are exact for cubics
+           Case{cubic, 1, 5, imSimpson, 64},        // Simpson and Boole are exact for cubics
            Case{cubic, 1, 4, imSimpson, 81.0 / 4},  // three-eighths rule
            Case{{1, 1, 1, 1, 1, 1, 1}, 1, 7, imSimpson, 6},
            Case{{1, 1, 1, 1, 1, 1, 1, 1, 1}, 1.5, 8.5, imSimpson, 7},

@@ -126,7 +126,8 @@ TEST(Wavelet1D, WrapIsOrthonormal) {
       w.Transform(100);
       EXPECT_NEAR(Energy(w), e0, 1e-12 * e0) << K << " " << n;
       w.InverseTransform(100);
-      for (int32_t i = 1; i <= n; ++i) ASSERT_NEAR(w.Data(i), x[static_cast<size_t>(i - 1)], 2e-15 * std::sqrt(e0)) << K << " " << n;
+      for (int32_t i = 1; i <= n; ++i)
+        ASSERT_NEAR(w.Data(i), x[static_cast<size_t>(i - 1)], 2e-15 * std::sqrt(e0)) << K << " " << n;
       w.SingleStep(false);
       EXPECT_NEAR(Energy(w), e0, 1e-12 * e0);
       w.SingleStep(true);

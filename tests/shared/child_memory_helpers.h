@@ -47,8 +47,8 @@ inline int64_t StatusKiB(const char* Field) {
 }
 
 struct TChildResult {
-  bool Exited = false;   // the child ended by itself (no signal)
-  int Code = -1;         // what the case returned (0 for the results it expected)
+  bool Exited = false;     // the child ended by itself (no signal)
+  int Code = -1;           // what the case returned (0 for the results it expected)
   int64_t GrowthKiB = -1;  // rise of the peak resident memory during the case
 };
 

@@ -323,8 +323,8 @@ class TPerson {
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(FDisplay, W, XInternAtom(FDisplay, Name, False), 0, 1024, False, Type, &type, &format,
-                           &n, &after, &data) == Success &&
+    if (XGetWindowProperty(FDisplay, W, XInternAtom(FDisplay, Name, False), 0, 1024, False, Type, &type, &format, &n,
+                           &after, &data) == Success &&
         data != nullptr && format == 32) {
       const auto* items = reinterpret_cast<const unsigned long*>(data);
       out.assign(items, items + n);
@@ -339,8 +339,7 @@ class TPerson {
   // Upper is stacked above Lower: by the window manager's list when there is one, else
   // as children of the root.
   bool StackedAbove(Window Upper, Window Lower) {
-    std::vector<unsigned long> order =
-        Property(DefaultRootWindow(FDisplay), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    std::vector<unsigned long> order = Property(DefaultRootWindow(FDisplay), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
     if (order.empty()) order = Children(DefaultRootWindow(FDisplay));
     int upper = -1, lower = -1;
     for (size_t i = 0; i < order.size(); ++i) {
@@ -360,13 +359,15 @@ class TPerson {
       XMapWindow(FDisplay, w);
       XSync(FDisplay, False);
       const double left = std::chrono::duration<double>(end - Clock::now()).count();
-      const bool framed = WaitUntil([&] {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(FDisplay, w, &root, &parent, &children, &n)) return false;
-        if (children != nullptr) XFree(children);
-        return parent != root;
-      }, std::max(0.0, std::min(wait, left)));
+      const bool framed = WaitUntil(
+          [&] {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(FDisplay, w, &root, &parent, &children, &n)) return false;
+            if (children != nullptr) XFree(children);
+            return parent != root;
+          },
+          std::max(0.0, std::min(wait, left)));
       XDestroyWindow(FDisplay, w);
       XSync(FDisplay, False);
       if (framed) return true;
@@ -375,7 +376,8 @@ class TPerson {
   }
   // What a window manager that ended left on the root window goes.
   void ForgetWindowManager() {
-    for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW"})
+    for (const char* name :
+         {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW"})
       XDeleteProperty(FDisplay, DefaultRootWindow(FDisplay), XInternAtom(FDisplay, name, False));
     XSync(FDisplay, False);
   }
@@ -423,8 +425,8 @@ class TPerson {
   // The window's pixels as $00BBGGRR, row by row (empty when it cannot be read).
   std::vector<uint32_t> Pixels(Window W, int Width, int Height) {
     std::vector<uint32_t> out;
-    XImage* image = XGetImage(FDisplay, W, 0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(FDisplay, W, 0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height), AllPlanes, ZPixmap);
     if (image == nullptr) return out;
     out.reserve(static_cast<size_t>(Width) * static_cast<size_t>(Height));
     for (int y = 0; y < Height; ++y)

@@ -87,8 +87,8 @@ class TSway {
                                        << "output HEADLESS-1 resolution " << ScreenWidth << "x" << ScreenHeight
                                        << " position 0 0\n"
                                        << "default_border none\ndefault_floating_border none\n"
-                                       << "for_window [title=\".\"] floating enable, move absolute position "
-                                       << WindowX << " " << WindowY << "\n";
+                                       << "for_window [title=\".\"] floating enable, move absolute position " << WindowX
+                                       << " " << WindowY << "\n";
     // As root, the compositor runs as the unprivileged user nobody, who owns the folder.
     const uid_t user = getuid() == 0 ? 65534 : getuid();
     const gid_t group = getuid() == 0 ? 65534 : getgid();
@@ -112,14 +112,16 @@ class TSway {
       _exit(127);
     }
     // Ready once it listens on both its sockets (a busy machine may take a while).
-    WaitFor([&] {
-      for (const auto& entry : std::filesystem::directory_iterator(FFolder)) {
-        const std::string name = entry.path().filename();
-        if (entry.is_socket() && name.starts_with("wayland-")) FSocket = name;
-        if (entry.is_socket() && name.starts_with("sway-ipc.")) FIpc = entry.path();
-      }
-      return !FSocket.empty() && !FIpc.empty();
-    }, 60);
+    WaitFor(
+        [&] {
+          for (const auto& entry : std::filesystem::directory_iterator(FFolder)) {
+            const std::string name = entry.path().filename();
+            if (entry.is_socket() && name.starts_with("wayland-")) FSocket = name;
+            if (entry.is_socket() && name.starts_with("sway-ipc.")) FIpc = entry.path();
+          }
+          return !FSocket.empty() && !FIpc.empty();
+        },
+        60);
     FStarted = !FSocket.empty() && !FIpc.empty();
   }
   ~TSway() {
@@ -166,9 +168,10 @@ class TSway {
   std::vector<uint32_t> Picture(int X, int Y, int Width, int Height) {
     const std::string file = FFolder + "/picture.ppm";
     std::vector<uint32_t> out;
-    const std::string area = std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" +
-                             std::to_string(Height);
-    if (std::system((Environment() + "grim -t ppm -g '" + area + "' " + file + " 2>/dev/null").c_str()) != 0) return out;
+    const std::string area =
+        std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" + std::to_string(Height);
+    if (std::system((Environment() + "grim -t ppm -g '" + area + "' " + file + " 2>/dev/null").c_str()) != 0)
+      return out;
     std::ifstream f(file, std::ios::binary);
     std::string magic;
     int w = 0, h = 0, depth = 0;
@@ -199,23 +202,24 @@ inline size_t Mismatches(const std::vector<uint32_t>& Seen, const std::vector<ui
 // The compositor's protocols for virtual input devices, as their XML files define them (the
 // requests up to the last one used; neither has events).
 inline const wl_interface* NoTypes[6] = {};
-inline const wl_message PointerRequests[] = {
-    {"motion", "uff", NoTypes},      {"motion_absolute", "uuuuu", NoTypes}, {"button", "uuu", NoTypes},
-    {"axis", "uuf", NoTypes},        {"frame", "", NoTypes},                {"axis_source", "u", NoTypes},
-    {"axis_stop", "uu", NoTypes},    {"axis_discrete", "uufi", NoTypes},    {"destroy", "", NoTypes}};
+inline const wl_message PointerRequests[] = {{"motion", "uff", NoTypes},   {"motion_absolute", "uuuuu", NoTypes},
+                                             {"button", "uuu", NoTypes},   {"axis", "uuf", NoTypes},
+                                             {"frame", "", NoTypes},       {"axis_source", "u", NoTypes},
+                                             {"axis_stop", "uu", NoTypes}, {"axis_discrete", "uufi", NoTypes},
+                                             {"destroy", "", NoTypes}};
 inline const wl_interface PointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, PointerRequests, 0, nullptr};
 inline const wl_interface* PointerMaking[] = {&wl_seat_interface, &PointerInterface};
 inline const wl_message PointerManagerRequests[] = {{"create_virtual_pointer", "?on", PointerMaking},
                                                     {"destroy", "", NoTypes}};
-inline const wl_interface PointerManagerInterface = {"zwlr_virtual_pointer_manager_v1", 1, 2, PointerManagerRequests,
-                                                     0, nullptr};
+inline const wl_interface PointerManagerInterface = {
+    "zwlr_virtual_pointer_manager_v1", 1, 2, PointerManagerRequests, 0, nullptr};
 inline const wl_message KeyboardRequests[] = {
     {"keymap", "uhu", NoTypes}, {"key", "uuu", NoTypes}, {"modifiers", "uuuu", NoTypes}, {"destroy", "", NoTypes}};
 inline const wl_interface KeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4, KeyboardRequests, 0, nullptr};
 inline const wl_interface* KeyboardMaking[] = {&wl_seat_interface, &KeyboardInterface};
 inline const wl_message KeyboardManagerRequests[] = {{"create_virtual_keyboard", "on", KeyboardMaking}};
 inline const wl_interface KeyboardManagerInterface = {"zwp_virtual_keyboard_manager_v1", 1, 1,
-                                                      KeyboardManagerRequests, 0, nullptr};
+                                                      KeyboardManagerRequests,           0, nullptr};
 
 // The US layout a person's keyboard has, keys by their Linux codes.
 inline const std::string UsKeymap =

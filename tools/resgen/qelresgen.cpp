@@ -106,7 +106,9 @@ std::vector<uint8_t> EncodeBmp(const Picture& p, int bpp) {
           if (c != Black && c != White) throw std::runtime_error("grey in a 1-bit picture");
           if (c == White) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
           break;
-        case 8: row[x] = static_cast<uint8_t>(index(c)); break;
+        case 8:
+          row[x] = static_cast<uint8_t>(index(c));
+          break;
         default:
           row[x * 3] = static_cast<uint8_t>(c >> 16);
           row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
@@ -370,7 +372,8 @@ void Slider(Layer& l, bool on, bool coloured, bool upright) {
   l.Fill(turn(Box(k0, 0, k1, across, 3)), Solid(0x505050));
   l.Fill(turn(Box(k0 + 1, 1, k1 - 1, across - 1, 2)), Linear(0, 0, across, across, 0xF4F4F4, 0xB0B0B0));
   const double mid = (k0 + k1) / 2;
-  for (double dx : {-2.5, 0.0, 2.5}) l.Fill(turn(Box(mid + dx - 0.5, across * 0.3, mid + dx + 0.5, across * 0.7)), Solid(0x808080));
+  for (double dx : {-2.5, 0.0, 2.5})
+    l.Fill(turn(Box(mid + dx - 0.5, across * 0.3, mid + dx + 0.5, across * 0.7)), Solid(0x808080));
 }
 
 // A round lamp with a rim and a highlight.
@@ -380,18 +383,29 @@ void Lamp(Layer& l, double cx, double cy, double r, uint32_t lit, uint32_t dark)
 }
 
 void LedRedGreen(Layer& l, bool on) {
-  if (on) Lamp(l, 7, 7, 7, 0xB0FFB0, 0x108010);
-  else Lamp(l, 7, 7, 7, 0xFFB0B0, 0x901010);
+  if (on)
+    Lamp(l, 7, 7, 7, 0xB0FFB0, 0x108010);
+  else
+    Lamp(l, 7, 7, 7, 0xFFB0B0, 0x901010);
 }
 
 // An arrow pointing up in an s x s box, turned by quarter turns.
 void Arrow(Layer& l, int turns) {
   const double s = l.W;
-  const Inside up = Polygon({{s / 2, 2}, {s - 2, s / 2}, {s * 0.66, s / 2}, {s * 0.66, s - 2}, {s * 0.34, s - 2},
-                             {s * 0.34, s / 2}, {2, s / 2}});
+  const Inside up = Polygon({{s / 2, 2},
+                             {s - 2, s / 2},
+                             {s * 0.66, s / 2},
+                             {s * 0.66, s - 2},
+                             {s * 0.34, s - 2},
+                             {s * 0.34, s / 2},
+                             {2, s / 2}});
   l.Fill(Turned(up, turns, s), Solid(0x103070));
-  const Inside inner = Polygon({{s / 2, 4.2}, {s - 4.6, s / 2 - 0.9}, {s * 0.66 - 1.3, s / 2 - 0.9},
-                                {s * 0.66 - 1.3, s - 3.3}, {s * 0.34 + 1.3, s - 3.3}, {s * 0.34 + 1.3, s / 2 - 0.9},
+  const Inside inner = Polygon({{s / 2, 4.2},
+                                {s - 4.6, s / 2 - 0.9},
+                                {s * 0.66 - 1.3, s / 2 - 0.9},
+                                {s * 0.66 - 1.3, s - 3.3},
+                                {s * 0.34 + 1.3, s - 3.3},
+                                {s * 0.34 + 1.3, s / 2 - 0.9},
                                 {4.6, s / 2 - 0.9}});
   l.Fill(Turned(inner, turns, s), Linear(0, 0, s, s, 0x80B0FF, 0x2050C0));
 }
@@ -414,13 +428,14 @@ void Smiley(Layer& l, bool on, uint32_t face, uint32_t faceDark) {
   l.Fill(Circle(9, 9, 8), Radial(6.5, 6, 11, face, faceDark));
   l.Fill(Union(Box(5.5, 5, 7.5, 8.5, 1), Box(10.5, 5, 12.5, 8.5, 1)), Solid(0x202020));
   const double sign = on ? 1 : -1, y0 = on ? 10.5 : 13.5;
-  l.Fill([=](double x, double y) {
-           const double dx = x - 9;
-           if (std::fabs(dx) > 4.5) return false;
-           const double c = y0 + sign * (1.6 - dx * dx / 14.0) * 1.6;
-           return std::fabs(y - c) <= 0.85;
-         },
-         Solid(0x202020));
+  l.Fill(
+      [=](double x, double y) {
+        const double dx = x - 9;
+        if (std::fabs(dx) > 4.5) return false;
+        const double c = y0 + sign * (1.6 - dx * dx / 14.0) * 1.6;
+        return std::fabs(y - c) <= 0.85;
+      },
+      Solid(0x202020));
 }
 
 void Bulb(Layer& l, bool on) {
@@ -474,16 +489,20 @@ void User2(Layer& l, bool on) {  // star
   l.Fill(Star(12, 13, 4.2, 9.5), on ? Radial(10, 9, 12, 0xFFF080, 0xF0B000) : Solid(0xFFFFFF));
 }
 void User3(Layer& l, bool on) {  // heart
-  const Inside heart = Union(Union(Circle(8, 9, 5.5), Circle(16, 9, 5.5)), Polygon({{2.9, 11}, {21.1, 11}, {12, 21.5}}));
+  const Inside heart =
+      Union(Union(Circle(8, 9, 5.5), Circle(16, 9, 5.5)), Polygon({{2.9, 11}, {21.1, 11}, {12, 21.5}}));
   l.Fill(heart, Solid(on ? 0x800000 : 0x606060));
-  const Inside inner = Union(Union(Circle(8, 9, 4.3), Circle(16, 9, 4.3)), Polygon({{4.3, 11}, {19.7, 11}, {12, 19.6}}));
+  const Inside inner =
+      Union(Union(Circle(8, 9, 4.3), Circle(16, 9, 4.3)), Polygon({{4.3, 11}, {19.7, 11}, {12, 19.6}}));
   l.Fill(inner, on ? Radial(8, 7, 14, 0xFF8080, 0xD01010) : Solid(0xF0F0F0));
 }
 void User4(Layer& l, bool on) {  // tick or cross on a round plate
   l.Fill(Circle(12, 12, 12), Solid(0x404040));
   l.Fill(Circle(12, 12, 11), Linear(0, 1, 0, 23, 0xFFFFFF, 0xD0D0D0));
-  if (on) l.Fill(Union(Stroke(6.5, 12.5, 10.5, 16.5, 1.6), Stroke(10.5, 16.5, 17.5, 7.5, 1.6)), Solid(0x109010));
-  else l.Fill(Union(Stroke(7.5, 7.5, 16.5, 16.5, 1.6), Stroke(16.5, 7.5, 7.5, 16.5, 1.6)), Solid(0xC01010));
+  if (on)
+    l.Fill(Union(Stroke(6.5, 12.5, 10.5, 16.5, 1.6), Stroke(10.5, 16.5, 17.5, 7.5, 1.6)), Solid(0x109010));
+  else
+    l.Fill(Union(Stroke(7.5, 7.5, 16.5, 16.5, 1.6), Stroke(16.5, 7.5, 7.5, 16.5, 1.6)), Solid(0xC01010));
 }
 void User5(Layer& l, bool on) {  // sun or moon
   if (on) {
@@ -782,7 +801,8 @@ const std::vector<Output>& Outputs() {
       {"checkbox.bmp", [] { return Bmp(Sheet(16, 16, CheckBox), 24); }},
       {"radiobut.bmp", [] { return Bmp(Sheet(14, 14, RadioButton), 24); }},
       {"slidetopbot.bmp", [] { return Bmp(Sheet(18, 30, [](Layer& l, bool on) { Slider(l, on, false, true); }), 24); }},
-      {"slidelftrgt.bmp", [] { return Bmp(Sheet(30, 18, [](Layer& l, bool on) { Slider(l, on, false, false); }), 24); }},
+      {"slidelftrgt.bmp",
+       [] { return Bmp(Sheet(30, 18, [](Layer& l, bool on) { Slider(l, on, false, false); }), 24); }},
       {"colslidetb.bmp", [] { return Bmp(Sheet(18, 30, [](Layer& l, bool on) { Slider(l, on, true, true); }), 24); }},
       {"colslidelr.bmp", [] { return Bmp(Sheet(30, 18, [](Layer& l, bool on) { Slider(l, on, true, false); }), 24); }},
       {"ledredgreen.bmp", [] { return Bmp(Sheet(14, 14, LedRedGreen), 24); }},
@@ -791,9 +811,13 @@ const std::vector<Output>& Outputs() {
       {"arrowlr.bmp", [] { return Bmp(Sheet(25, 25, [](Layer& l, bool on) { Arrow(l, on ? 1 : 3); }), 24); }},
       {"trafficlgt.bmp", [] { return Bmp(Sheet(31, 31, TrafficLight), 24); }},
       {"beveledled.bmp", [] { return Bmp(Sheet(17, 17, BeveledLed), 24); }},
-      {"smileys.bmp", [] { return Bmp(Sheet(18, 18, [](Layer& l, bool on) { Smiley(l, on, 0xFFF060, 0xE0B000); }), 24); }},
-      {"smileyrg.bmp", [] {
-         return Bmp(Sheet(18, 18, [](Layer& l, bool on) { Smiley(l, on, on ? 0x90F090 : 0xFF9090, on ? 0x20A020 : 0xC02020); }), 24);
+      {"smileys.bmp",
+       [] { return Bmp(Sheet(18, 18, [](Layer& l, bool on) { Smiley(l, on, 0xFFF060, 0xE0B000); }), 24); }},
+      {"smileyrg.bmp",
+       [] {
+         return Bmp(Sheet(18, 18,
+                          [](Layer& l, bool on) { Smiley(l, on, on ? 0x90F090 : 0xFF9090, on ? 0x20A020 : 0xC02020); }),
+                    24);
        }},
       {"bulb.bmp", [] { return Bmp(Sheet(39, 49, Bulb), 24); }},
       {"butlamp.bmp", [] { return Bmp(Sheet(49, 24, ButtonLamp), 24); }},

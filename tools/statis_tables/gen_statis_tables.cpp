@@ -59,16 +59,22 @@ struct TDurbinCell {
   int n, k;
   double dL, dU;
 };
-constexpr TDurbinCell DurbinPrinted[] = {
-    {6, 1, 0.610, 1.400}, {15, 1, 1.077, 1.361}, {30, 5, 1.071, 1.833}, {100, 1, 1.654, 1.694}, {100, 20, 1.229, 2.164}};
+constexpr TDurbinCell DurbinPrinted[] = {{6, 1, 0.610, 1.400},
+                                         {15, 1, 1.077, 1.361},
+                                         {30, 5, 1.071, 1.833},
+                                         {100, 1, 1.654, 1.694},
+                                         {100, 20, 1.229, 2.164}};
 
 struct TWilcoxonRow {
   int n;
   int v[5];
 };
-constexpr TWilcoxonRow WilcoxonPrinted[] = {{8, {5, 3, 1, 0, 0}},         {9, {8, 5, 3, 1, 0}},
-                                           {12, {17, 13, 9, 7, 1}},      {20, {60, 52, 43, 37, 21}},
-                                           {50, {466, 434, 397, 373, 304}}, {100, {2045, 1955, 1850, 1779, 1578}}};
+constexpr TWilcoxonRow WilcoxonPrinted[] = {{8, {5, 3, 1, 0, 0}},
+                                            {9, {8, 5, 3, 1, 0}},
+                                            {12, {17, 13, 9, 7, 1}},
+                                            {20, {60, 52, 43, 37, 21}},
+                                            {50, {466, 434, 397, 373, 304}},
+                                            {100, {2045, 1955, 1850, 1779, 1578}}};
 
 // The first three dL coefficients of the first correction range for k = 1, and the
 // asymptotic pairs for k = 1.
@@ -249,17 +255,21 @@ int main() {
     std::vector<double> al = asym(lf), ah = asym(uf);
     if (k == 1) {
       for (int j = 0; j < 2; ++j) {
-        Check(("Durbin-Watson dL asymptotic k=1 " + std::string(j ? "B" : "A")).c_str(), al[j],
-              DurbinAsymLowPrinted[j], DurbinAsymUnit[j]);
+        Check(("Durbin-Watson dL asymptotic k=1 " + std::string(j ? "B" : "A")).c_str(), al[j], DurbinAsymLowPrinted[j],
+              DurbinAsymUnit[j]);
         Check(("Durbin-Watson dU asymptotic k=1 " + std::string(j ? "B" : "A")).c_str(), ah[j],
               DurbinAsymHighPrinted[j], DurbinAsymUnit[j]);
       }
       double worstL = 0, worstH = 0;
       for (size_t i = 0; i < far.size(); ++i) {
-        worstL = std::max(worstL, std::fabs(Base(far[i]) + 1 / (DurbinAsymLowPrinted[0] + far[i] * DurbinAsymLowPrinted[1]) - lf[i]));
-        worstH = std::max(worstH, std::fabs(Base(far[i]) + 1 / (DurbinAsymHighPrinted[0] + far[i] * DurbinAsymHighPrinted[1]) - uf[i]));
+        worstL = std::max(
+            worstL, std::fabs(Base(far[i]) + 1 / (DurbinAsymLowPrinted[0] + far[i] * DurbinAsymLowPrinted[1]) - lf[i]));
+        worstH = std::max(
+            worstH,
+            std::fabs(Base(far[i]) + 1 / (DurbinAsymHighPrinted[0] + far[i] * DurbinAsymHighPrinted[1]) - uf[i]));
       }
-      std::fprintf(stderr, "Durbin-Watson asymptotic k=1, published pairs: largest miss dL %.2g, dU %.2g\n", worstL, worstH);
+      std::fprintf(stderr, "Durbin-Watson asymptotic k=1, published pairs: largest miss dL %.2g, dU %.2g\n", worstL,
+                   worstH);
       al = {DurbinAsymLowPrinted[0], DurbinAsymLowPrinted[1]};
       ah = {DurbinAsymHighPrinted[0], DurbinAsymHighPrinted[1]};
     }
@@ -287,7 +297,9 @@ int main() {
       "// Critical-value tables of the outlier, serial-correlation and signed-rank tests.\n"
       "// Written by tools/statis_tables/gen_statis_tables.cpp, which computes them from their\n"
       "// defining mathematics: edit the generator, not this file.\n"
-      "#include \"qelnumerics/Qel_statis/tables.h\"\n\n"
+      "#include \"qelnumerics/Qel_statis/tables.h\"\n"
+      "// The tables keep their columns as laid out.\n"
+      "// clang-format off\n\n"
       "namespace Qel_statis::detail {\n\n");
   std::printf("// Rows n = 3 .. 100; columns Dot001 .. Dot500.\n");
   PrintRows("const double DeanDixonTable[98][9]", dixon, "%.3f");

@@ -221,7 +221,8 @@ inline double KolmogorovTail(int n, double d) {
     std::vector<long double> R(static_cast<size_t>(m) * m, 0);
     for (int i = 0; i < m; ++i)
       for (int l = 0; l < m; ++l)
-        for (int j = 0; j < m; ++j) R[static_cast<size_t>(i) * m + j] += Q[static_cast<size_t>(i) * m + l] * H[static_cast<size_t>(l) * m + j];
+        for (int j = 0; j < m; ++j)
+          R[static_cast<size_t>(i) * m + j] += Q[static_cast<size_t>(i) * m + l] * H[static_cast<size_t>(l) * m + j];
     Q = R;
   }
   long double t = Q[static_cast<size_t>(k - 1) * m + (k - 1)];

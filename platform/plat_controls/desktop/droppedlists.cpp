@@ -24,8 +24,10 @@ void TDroppedLists::Hide(TWinControl* Control) {
       continue;
     }
     // Its router may be at work below us: it goes once the event is handled.
-    if ((*it)->Window->Window != nullptr) SDL_HideWindow((*it)->Window->Window);
-    else (*it)->Window.reset();  // drawn in its host's window: it leaves it now
+    if ((*it)->Window->Window != nullptr)
+      SDL_HideWindow((*it)->Window->Window);
+    else
+      (*it)->Window.reset();  // drawn in its host's window: it leaves it now
     FGonePopups.push_back(std::move(*it));
     it = FPopups.erase(it);
   }
@@ -73,8 +75,10 @@ bool TDroppedLists::Event(const SDL_Event& E) {
       }
       if (E.button.button != SDL_BUTTON_LEFT) return true;
       TEventDispatch::SyncModifiers();
-      if (E.type == SDL_MOUSEBUTTONDOWN) p->Router.MouseDown(mbLeft, local.X, local.Y);
-      else p->Router.MouseUp(mbLeft, local.X, local.Y);
+      if (E.type == SDL_MOUSEBUTTONDOWN)
+        p->Router.MouseDown(mbLeft, local.X, local.Y);
+      else
+        p->Router.MouseUp(mbLeft, local.X, local.Y);
       if (Exists(p) && E.type == SDL_MOUSEBUTTONUP) p->Router.ReleaseMouse();
       return true;
     }

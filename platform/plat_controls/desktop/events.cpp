@@ -12,40 +12,70 @@ Word VirtualKey(SDL_Keycode K) {
   if (K >= SDLK_KP_1 && K <= SDLK_KP_9) return static_cast<Word>(VK_NUMPAD0 + 1 + (K - SDLK_KP_1));
   switch (K) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_APPLICATION: return VK_APPS;
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_ESCAPE:
+      return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_PAGEUP:
+      return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return VK_NEXT;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_INSERT:
+      return VK_INSERT;
+    case SDLK_DELETE:
+      return VK_DELETE;
+    case SDLK_APPLICATION:
+      return VK_APPS;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_RCTRL:
+      return VK_CONTROL;
     case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_KP_0: return VK_NUMPAD0;
-    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDLK_KP_PLUS: return VK_ADD;
-    case SDLK_KP_MINUS: return VK_SUBTRACT;
-    case SDLK_KP_PERIOD: return VK_DECIMAL;
-    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_RALT:
+      return VK_MENU;
+    case SDLK_KP_0:
+      return VK_NUMPAD0;
+    case SDLK_KP_MULTIPLY:
+      return VK_MULTIPLY;
+    case SDLK_KP_PLUS:
+      return VK_ADD;
+    case SDLK_KP_MINUS:
+      return VK_SUBTRACT;
+    case SDLK_KP_PERIOD:
+      return VK_DECIMAL;
+    case SDLK_KP_DIVIDE:
+      return VK_DIVIDE;
     case SDLK_PLUS:
-    case SDLK_EQUALS: return VK_OEM_PLUS;
-    case SDLK_COMMA: return VK_OEM_COMMA;
-    case SDLK_MINUS: return VK_OEM_MINUS;
-    case SDLK_PERIOD: return VK_OEM_PERIOD;
-    default: return 0;
+    case SDLK_EQUALS:
+      return VK_OEM_PLUS;
+    case SDLK_COMMA:
+      return VK_OEM_COMMA;
+    case SDLK_MINUS:
+      return VK_OEM_MINUS;
+    case SDLK_PERIOD:
+      return VK_OEM_PERIOD;
+    default:
+      return 0;
   }
 }
 
@@ -54,22 +84,33 @@ namespace {
 // The characters that keys give without a text event of their own.
 unsigned char KeyChar(Word Key) {
   switch (Key) {
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 27;
-    case VK_BACK: return 8;
-    default: return 0;
+    case VK_RETURN:
+      return '\r';
+    case VK_ESCAPE:
+      return 27;
+    case VK_BACK:
+      return 8;
+    default:
+      return 0;
   }
 }
 
 SDL_SystemCursor SystemCursor(TCursor Cursor) {
   switch (Cursor) {
-    case crCross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
-    case crSizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case crSizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case crHourGlass: return SDL_SYSTEM_CURSOR_WAIT;
-    case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case crCross:
+      return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case crIBeam:
+      return SDL_SYSTEM_CURSOR_IBEAM;
+    case crSizeNS:
+      return SDL_SYSTEM_CURSOR_SIZENS;
+    case crSizeWE:
+      return SDL_SYSTEM_CURSOR_SIZEWE;
+    case crHourGlass:
+      return SDL_SYSTEM_CURSOR_WAIT;
+    case crHandPoint:
+      return SDL_SYSTEM_CURSOR_HAND;
+    default:
+      return SDL_SYSTEM_CURSOR_ARROW;
   }
 }
 
@@ -143,16 +184,22 @@ void TEventDispatch::MouseButton(const SDL_MouseButtonEvent& E) {
     return;
   }
   TMouseButton button;
-  if (E.button == SDL_BUTTON_LEFT) button = mbLeft;
-  else if (E.button == SDL_BUTTON_RIGHT) button = mbRight;
-  else if (E.button == SDL_BUTTON_MIDDLE) button = mbMiddle;
-  else return;
+  if (E.button == SDL_BUTTON_LEFT)
+    button = mbLeft;
+  else if (E.button == SDL_BUTTON_RIGHT)
+    button = mbRight;
+  else if (E.button == SDL_BUTTON_MIDDLE)
+    button = mbMiddle;
+  else
+    return;
   SyncModifiers();
   if (E.type == SDL_MOUSEBUTTONDOWN) {
     // The window takes the keyboard even when it counts as active: without a window
     // manager, the keyboard stays nowhere once another program's window has gone.
-    if (windows.Active() != w) windows.Activate(*w);
-    else SDL_SetWindowInputFocus(w->Window);
+    if (windows.Active() != w)
+      windows.Activate(*w);
+    else
+      SDL_SetWindowInputFocus(w->Window);
     w->Router.MouseDown(button, E.x, E.y, FDouble);
   } else {
     w->Router.MouseUp(button, E.x, E.y);
@@ -218,8 +265,10 @@ void TEventDispatch::WindowEvent(const SDL_WindowEvent& E) {
       w->Router.MouseLeave();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (TFormWindow* m = windows.ModalWindow(); m != nullptr && m != w) windows.Activate(*m);
-      else windows.SetActive(w);
+      if (TFormWindow* m = windows.ModalWindow(); m != nullptr && m != w)
+        windows.Activate(*m);
+      else
+        windows.SetActive(w);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // The keyboard went elsewhere: no capture, no held keys stay behind.

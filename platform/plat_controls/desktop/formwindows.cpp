@@ -73,7 +73,8 @@ void TFormWindows::Place(TCustomForm* Form) {
   SDL_Rect screen = FallbackScreen;
   int display = opener != nullptr ? SDL_GetWindowDisplayIndex(opener->Window) : 0;
   if (display < 0 || SDL_GetDisplayUsableBounds(display, &screen) != 0) SDL_GetDisplayBounds(0, &screen);
-  const TRect area = opener != nullptr ? opener->Bounds : TRect{screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
+  const TRect area =
+      opener != nullptr ? opener->Bounds : TRect{screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
   Integer left = area.Left + (area.Width() - Form->Width()) / 2;
   Integer top = area.Top + (area.Height() - Form->Height()) / 2;
   // On the screen where it fits.
@@ -114,9 +115,9 @@ TFormWindow& TFormWindows::CreateFormWindow(TCustomForm* Form) {
   TFormWindow& w = *FWindows.back();
   w.Bounds = Form->BoundsRect();
   w.Caption = Form->Caption();
-  w.Window = SDL_CreateWindow(w.Caption.c_str(), Form->Left(), Form->Top(), std::max(Form->Width(), 1),
-                              std::max(Form->Height(), 1),
-                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | wayland::WindowFlags());
+  w.Window =
+      SDL_CreateWindow(w.Caption.c_str(), Form->Left(), Form->Top(), std::max(Form->Width(), 1),
+                       std::max(Form->Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | wayland::WindowFlags());
   if (w.Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
   w.Id = SDL_GetWindowID(w.Window);
   x11::Track(w.Window);
@@ -181,8 +182,10 @@ void TFormWindows::Present() {
     TSurface* s = RootSurfaceOf(w->Form);
     s->Flush();
     TRect area;
-    if (w->WholeDue) area = TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()};
-    else if (s->HasPainted) area = s->PaintedRect;
+    if (w->WholeDue)
+      area = TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()};
+    else if (s->HasPainted)
+      area = s->PaintedRect;
     area = Union(area, w->PopupsDue);
     if (IsEmpty(area)) continue;
     w->WholeDue = false;

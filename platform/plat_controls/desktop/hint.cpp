@@ -8,9 +8,9 @@
 namespace plat::ctl {
 
 namespace {
-constexpr Int64 HintDelay = 500;        // milliseconds the pointer rests before the hint shows
-constexpr Integer HintPaddingX = 4;     // between the frame and the text, left and right
-constexpr Integer HintPaddingY = 2;     // and above and below
+constexpr Int64 HintDelay = 500;          // milliseconds the pointer rests before the hint shows
+constexpr Integer HintPaddingX = 4;       // between the frame and the text, left and right
+constexpr Integer HintPaddingY = 2;       // and above and below
 constexpr Integer HintBelowPointer = 20;  // from the pointer down to the hint's top
 
 Int64 Now() { return static_cast<Int64>(GetTickCount64()); }

@@ -8,7 +8,7 @@
 namespace plat::ctl {
 
 namespace {
-constexpr Integer HotFrameInset = 2;  // the hot row's frame stays inside the menu's own frame
+constexpr Integer HotFrameInset = 2;   // the hot row's frame stays inside the menu's own frame
 constexpr Integer SubmenuOverlap = 2;  // a submenu overlaps its parent level by this much
 constexpr Integer SubmenuRise = 2;     // and its first row stands level with its item's row
 
@@ -45,8 +45,8 @@ void TMenuWindows::OpenLevel(TMenuItem* Items, TPoint Pos, TFormWindow* Host) {
   auto level = std::make_unique<TMenuLevel>();
   level->Items = Items;
   Items->PaintItems(&level->Picture);
-  level->Window = std::make_unique<TPopupWindow>(Host, Pos, level->Picture.Width(), level->Picture.Height(),
-                                                 SDL_WINDOW_POPUP_MENU);
+  level->Window =
+      std::make_unique<TPopupWindow>(Host, Pos, level->Picture.Width(), level->Picture.Height(), SDL_WINDOW_POPUP_MENU);
   if (!level->Window->Exists()) throw Exception(String("Cannot open a window: ") + SDL_GetError());
   if (level->Window->Window != nullptr) FDesktop.Windows().ShowPopupWindow(level->Window->Window);
   FLevels.push_back(std::move(level));

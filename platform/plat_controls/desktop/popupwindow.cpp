@@ -34,8 +34,9 @@ void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect, const std::ve
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
   CopyPixels(ws, Picture, Intersect(Rect, TRect{0, 0, Picture.Width(), Picture.Height()}), {Rect.Left, Rect.Top});
   for (TPopupWindow* p : Popups) {
-    const TRect over = Intersect(Intersect(Rect, p->InHost),
-                                 Offset(TRect{0, 0, p->Picture.Width(), p->Picture.Height()}, {p->InHost.Left, p->InHost.Top}));
+    const TRect over =
+        Intersect(Intersect(Rect, p->InHost),
+                  Offset(TRect{0, 0, p->Picture.Width(), p->Picture.Height()}, {p->InHost.Left, p->InHost.Top}));
     if (!IsEmpty(over))
       CopyPixels(ws, p->Picture, Offset(over, {-p->InHost.Left, -p->InHost.Top}), {over.Left, over.Top});
   }

@@ -96,8 +96,7 @@ void SetDialog(SDL_Window* Window, SDL_Window* Owner) {
     // The functions a dialog offers: move and close; no resizing, no minimise, no maximise
     // (which some window managers offer for every window they may resize).
     long hints[MotifHintsWords] = {MotifHintsFunctions, MotifFunctionMove | MotifFunctionClose, 0, 0, 0};
-    XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
-                    MotifHintsWords);
+    XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), MotifHintsWords);
   } else {
     XDeleteProperty(d, w, XA_WM_TRANSIENT_FOR);
     Atom normal = XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False);

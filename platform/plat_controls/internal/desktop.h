@@ -51,10 +51,10 @@ struct TPopupWindow {
 
   SDL_Window* Window = nullptr;  // its own, or null when drawn in its host
   Uint32 Id = 0;
-  TRect Place;                   // on the screen
-  TFormWindow* Host = nullptr;   // the window it is drawn in, while that exists
-  TRect InHost;                  // its place in the host's window
-  TBitmap Picture;               // what it shows in the host's window
+  TRect Place;                  // on the screen
+  TFormWindow* Host = nullptr;  // the window it is drawn in, while that exists
+  TRect InHost;                 // its place in the host's window
+  TBitmap Picture;              // what it shows in the host's window
 };
 
 // Copies Rect of Picture into the window's surface, with the pictures of the popups drawn
@@ -72,8 +72,8 @@ struct TFormWindow {
   SDL_Window* Window = nullptr;
   Uint32 Id = 0;
   bool Shown = false;
-  bool WholeDue = true;  // the whole picture must go to the window
-  bool Dialog = false;   // shown as a dialog of another window
+  bool WholeDue = true;           // the whole picture must go to the window
+  bool Dialog = false;            // shown as a dialog of another window
   TCustomForm* Opener = nullptr;  // the form whose window it opened over, while it shows
   String Caption;
   TRect Bounds;  // as the window last had it

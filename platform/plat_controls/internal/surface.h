@@ -41,8 +41,8 @@ struct TSurface {
 // Copies the pixels of Source (a picture of Rect's size placed at Rect) into Dest inside
 // Rect minus the Excluded rectangles (all in Dest's coordinates), or the other way round
 // when ToSource is set.
-void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit,
-              const std::vector<TRect>& Excluded, bool ToSource);
+void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit, const std::vector<TRect>& Excluded,
+              bool ToSource);
 
 TRect Intersect(const TRect& A, const TRect& B);
 TRect Union(const TRect& A, const TRect& B);
@@ -91,10 +91,10 @@ Int64 NextTimerDue();
 struct THostState {
   TWinControl* Focused = nullptr;
   TControl* Capture = nullptr;
-  TControl* MouseControl = nullptr;  // the control under the mouse
+  TControl* MouseControl = nullptr;    // the control under the mouse
   std::vector<TControl*> MarkedRoots;  // top-level controls with an area marked for repainting
-  std::vector<TCustomForm*> Forms;       // every form, in the order made
-  TWindowHost* Windows = nullptr;        // the desktop host, while it runs
+  std::vector<TCustomForm*> Forms;     // every form, in the order made
+  TWindowHost* Windows = nullptr;      // the desktop host, while it runs
   // The focus goes back to the control that had it before a modal form: the control is
   // not entered anew (OnEnter does not fire, an edit keeps its selection).
   bool FocusReturning = false;

@@ -77,9 +77,9 @@ class TTextEditor {
  public:
   // Settings the control keeps in step.
   bool MultiLine = false;
-  Integer MaxLength = 0;    // in bytes; 0: no limit
+  Integer MaxLength = 0;  // in bytes; 0: no limit
   bool ReadOnly = false;
-  bool Secret = false;      // a password: never copied or cut
+  bool Secret = false;  // a password: never copied or cut
 
   const String& Text() const { return FText; }
   Integer SelStart() const { return FSelStart; }

@@ -43,9 +43,12 @@ void ComputeMetrics(Realized& r, Integer height, bool bold, bool italic) {
     desc = upem * (1 - AscentShareIfNone);
   }
   double em;
-  if (height < 0) em = -static_cast<double>(height);
-  else if (height > 0) em = std::round(height * upem / (asc + desc));
-  else em = DefaultEm;
+  if (height < 0)
+    em = -static_cast<double>(height);
+  else if (height > 0)
+    em = std::round(height * upem / (asc + desc));
+  else
+    em = DefaultEm;
   em = std::clamp(em, 1.0, MaxEm);
   r.Em = static_cast<Integer>(em);
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
@@ -57,15 +60,16 @@ void ComputeMetrics(Realized& r, Integer height, bool bold, bool italic) {
   m.InternalLeading = std::max<Integer>(0, m.Height - static_cast<Integer>(em));
   // The line spacing beyond the cell.
   m.ExternalLeading = std::max<Integer>(0, static_cast<Integer>(std::lround((face->height - asc - desc) * scale)));
-  m.AveCharWidth = static_cast<Integer>(std::lround((HasOS2(os2) ? os2->xAvgCharWidth : face->max_advance_width / 2) * scale));
+  m.AveCharWidth =
+      static_cast<Integer>(std::lround((HasOS2(os2) ? os2->xAvgCharWidth : face->max_advance_width / 2) * scale));
   m.MaxCharWidth = static_cast<Integer>(std::lround(face->max_advance_width * scale));
   m.Weight = bold ? WeightBold : WeightNormal;
   m.Italic = italic;
   m.FixedPitch = FT_IS_FIXED_WIDTH(face);
   m.TrueType = FT_IS_SFNT(face) && FT_IS_SCALABLE(face);
   r.UnderlineThickness = std::max<Integer>(1, static_cast<Integer>(std::lround(face->underline_thickness * scale)));
-  r.UnderlinePos = std::max<Integer>(1, static_cast<Integer>(std::lround(-face->underline_position * scale)) -
-                                            r.UnderlineThickness / 2);
+  r.UnderlinePos = std::max<Integer>(
+      1, static_cast<Integer>(std::lround(-face->underline_position * scale)) - r.UnderlineThickness / 2);
   double strikePos = asc * StrikeShareIfNone, strikeSize = face->underline_thickness;
   if (HasOS2(os2) && os2->yStrikeoutSize > 0) {
     strikePos = os2->yStrikeoutPosition;

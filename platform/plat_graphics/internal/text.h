@@ -49,10 +49,10 @@ struct ColourPixel {
 };
 
 struct TextLayout {
-  Integer Width = 0;   // sum of the advances
-  Integer Height = 0;  // cell height
-  Quad Cell{};         // the text's cell, rotated with the font
-  Spans Glyphs;        // pixels the glyphs cover fully (only when asked for)
+  Integer Width = 0;                   // sum of the advances
+  Integer Height = 0;                  // cell height
+  Quad Cell{};                         // the text's cell, rotated with the font
+  Spans Glyphs;                        // pixels the glyphs cover fully (only when asked for)
   std::vector<CoveragePixel> Partial;  // pixels covered in part (antialiased fonts only)
   std::vector<ColourPixel> Colour;     // pixels of colour glyphs, drawn over the rest
   std::vector<Quad> Bands;
@@ -75,9 +75,9 @@ std::vector<String> FontNames();
 // The cache of realized fonts (a font at one pixel size and style, with its glyphs): the
 // least recently used go while the cost is over the limit. For tests and diagnostics.
 struct FontCacheState {
-  std::size_t Cost = 0;   // bytes, as the cache counts them
+  std::size_t Cost = 0;  // bytes, as the cache counts them
   std::size_t Limit = 0;
-  std::size_t Fonts = 0;  // fonts in the cache
+  std::size_t Fonts = 0;      // fonts in the cache
   uint64_t Realizations = 0;  // fonts realized since the process started
 };
 FontCacheState FontCache();
