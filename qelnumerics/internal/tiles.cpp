@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/plat_assert.h"
 #include "qelnumerics/internal/tiles_table.h"
 
 namespace qelnumerics_internal::tiles {
@@ -150,11 +151,13 @@ size_t CholPackSize(TIsa Isa, size_t n) { return CholTileAt(CrossLanes(Isa), Cro
 
 void CholDots(TIsa Isa, const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
               double* C, size_t ldc, bool Fresh) {
+  QEL_ASSERT(p0 == c0 && c0 % CholGroup == 0 && 0 <= k0 && k0 <= k1 && k1 <= p0 && p0 <= p1 && count >= 0);
   Kernels(Isa).CholDots(P, p0, p1, c0, count, k0, k1, C, ldc, Fresh);
 }
 
 void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
                  const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
+  QEL_ASSERT(0 <= g && g <= CholGroup && p0 % CholGroup == 0 && p0 <= p1);
   Kernels(Isa).CholColumns(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
 }
 
@@ -162,11 +165,14 @@ size_t CrossTiles(TIsa Isa, size_t n) { return (n + CrossLanes(Isa) - 1) / Cross
 
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
                const double* Shift, double* Sums) {
+  QEL_ASSERT(t0 <= t1 && t1 <= CrossTiles(Isa, n));
   Kernels(Isa).CrossPack(X, ldx, len, n, t0, t1, P, Shift, Sums);
 }
 
 void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
                int32_t k1, double* C) {
+  QEL_ASSERT(c0 % CrossGroup == 0 && j0 % CrossGroup == 0 && c0 <= j0 && j0 <= j1 && count >= 0);
+  QEL_ASSERT(0 <= k0 && k0 <= k1 && k1 <= len);
   Kernels(Isa).CrossDots(P, len, j0, j1, c0, count, k0, k1, C);
 }
 
