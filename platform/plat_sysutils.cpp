@@ -473,10 +473,20 @@ namespace {
 }
 
 // Drops a minus sign in front of a text that shows only zeros ("-0.00" -> "0.00").
+// GCC 12 at -O2, inlining this into Format, warns that the first byte of the string moved in
+// "may be used uninitialized": a false positive (the byte is read only when the string is not
+// empty), silenced here alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 String DropNegativeZero(String r) {
   if (!r.empty() && r[0] == '-' && r.find_first_of("123456789") == String::npos) r.erase(0, 1);
   return r;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 String FormatExponent(int exponent, bool plusSign) {
   String r;
