@@ -87,6 +87,13 @@ struct TScaledPoly {
   int32_t Scale = 0;
 };
 
+// GCC 12 at -O2 warns that a limb of a shifted cpp_int "may be used uninitialized" inside
+// the multiprecision library: a false positive (the library writes every limb it reads),
+// silenced for this function alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TScaledPoly ScaledCharacteristic(const double* b, int32_t n) {
   std::vector<int64_t> mant(static_cast<size_t>(n));
   std::vector<int32_t> expo(static_cast<size_t>(n));
@@ -115,6 +122,9 @@ TScaledPoly ScaledCharacteristic(const double* b, int32_t n) {
   }
   return p;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // q(s) = (1 - s)^n p((1 + s)/(1 - s)) = sum_j c_j (1 + s)^j (1 - s)^(n - j), by Horner's
 // scheme in (1 + s)/(1 - s). q(0) = p(1) and, n being even, the leading q_n = p(-1).
