@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_replist.h"
 
@@ -12,6 +13,9 @@
 using namespace plat;
 using namespace Qel_replist;
 
+// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
+// inlined: a false positive of that compiler, silenced here alone.
+QEL_GCC_WARNING_OFF("-Wrestrict")
 int main(int argc, char** argv) {
   TForm* mainForm = nullptr;
   Application()->CreateForm(mainForm);
@@ -56,3 +60,4 @@ int main(int argc, char** argv) {
               list->Header(list->LastSortColumn()).c_str(), list->FirstSelectedRow());
   return ShowMainForm(argc, argv, "Report list");
 }
+QEL_GCC_WARNING_ON

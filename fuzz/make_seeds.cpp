@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/plat_compiler.h"
 #include "platform/plat_files.h"
 #include "platform/plat_graphics.h"
 #include "qelcore/Qel_dstruct.h"
@@ -161,6 +162,9 @@ void ModelSeeds() {
   L.StoreModelBin(Seed("model_files", "mixed.bin"), "mixed");
 }
 
+// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
+// inlined: a false positive of that compiler, silenced here alone.
+QEL_GCC_WARNING_OFF("-Wrestrict")
 void ImageSeeds() {
   plat::TBitmap b(9, 5);
   b.Canvas()->Brush()->SetColor(plat::clRed);
@@ -182,6 +186,7 @@ void ImageSeeds() {
   jpeg.SaveToStream(&jm);
   WriteBytes(Seed("images", "jpeg"), std::string(1, '\2') + Contents(jm));
 }
+QEL_GCC_WARNING_ON
 
 // Formats the library reads but does not write: small records written out by hand.
 void HandWrittenSeeds() {

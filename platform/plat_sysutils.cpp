@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/plat_compiler.h"
 #include "platform/plat_exceptions.h"
 
 namespace plat {
@@ -476,17 +477,12 @@ namespace {
 // GCC 12 at -O2, inlining this into Format, warns that the first byte of the string moved in
 // "may be used uninitialized": a false positive (the byte is read only when the string is not
 // empty), silenced here alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+QEL_GCC_WARNING_OFF("-Wmaybe-uninitialized")
 String DropNegativeZero(String r) {
   if (!r.empty() && r[0] == '-' && r.find_first_of("123456789") == String::npos) r.erase(0, 1);
   return r;
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+QEL_GCC_WARNING_ON
 
 String FormatExponent(int exponent, bool plusSign) {
   String r;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/plat_compiler.h"
 #include "platform/plat_datetime.h"
 #include "platform/plat_sysutils.h"
 #include "qelcontrols/Qel_numlab.h"
@@ -221,6 +222,9 @@ std::string TNumLab::FormatValue(bool& Overflow) const {
   return std::string();
 }
 
+// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
+// inlined: a false positive of that compiler, silenced here alone.
+QEL_GCC_WARNING_OFF("-Wrestrict")
 std::string TNumLab::DisplayText() {
   bool overflow;
   std::string text = FormatValue(overflow);
@@ -234,6 +238,7 @@ std::string TNumLab::DisplayText() {
   if (OnBeforeDisplay) OnBeforeDisplay(this, text);
   return text;
 }
+QEL_GCC_WARNING_ON
 
 void TNumLab::Paint() {
   if (!Visible() && !ComponentState().Contains(csDesigning)) return;

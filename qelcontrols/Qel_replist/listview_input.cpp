@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/plat_compiler.h"
 #include "qelcontrols/Qel_replist.h"
 #include "qelcontrols/Qel_replist/painthold.h"
 
@@ -213,6 +214,9 @@ String TReportListView::GetEditText(Integer ACol, Integer ARow) {
   return v;
 }
 
+// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
+// inlined: a false positive of that compiler, silenced here alone.
+QEL_GCC_WARNING_OFF("-Wrestrict")
 void TReportListView::SetEditText(Integer ACol, Integer ARow, const String& Value) {
   const int32_t c = DataColOfGrid(ACol);
   const int32_t r = DataRowOfGrid(ARow);
@@ -226,6 +230,7 @@ void TReportListView::SetEditText(Integer ACol, Integer ARow, const String& Valu
   }
   if (OnSetEditText) OnSetEditText(this, ACol, r, Value);
 }
+QEL_GCC_WARNING_ON
 
 // ---- Check marks ----
 

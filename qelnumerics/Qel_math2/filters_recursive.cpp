@@ -10,6 +10,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include "platform/plat_compiler.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
@@ -90,10 +91,7 @@ struct TScaledPoly {
 // GCC 12 at -O2 warns that a limb of a shifted cpp_int "may be used uninitialized" inside
 // the multiprecision library: a false positive (the library writes every limb it reads),
 // silenced for this function alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+QEL_GCC_WARNING_OFF("-Wmaybe-uninitialized")
 TScaledPoly ScaledCharacteristic(const double* b, int32_t n) {
   std::vector<int64_t> mant(static_cast<size_t>(n));
   std::vector<int32_t> expo(static_cast<size_t>(n));
@@ -122,9 +120,7 @@ TScaledPoly ScaledCharacteristic(const double* b, int32_t n) {
   }
   return p;
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+QEL_GCC_WARNING_ON
 
 // q(s) = (1 - s)^n p((1 + s)/(1 - s)) = sum_j c_j (1 + s)^j (1 - s)^(n - j), by Horner's
 // scheme in (1 + s)/(1 - s). q(0) = p(1) and, n being even, the leading q_n = p(-1).

@@ -140,10 +140,12 @@ void PackedDots(const double* x, const double* P, size_t len, size_t panels, dou
 }
 
 void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  QEL_ASSERT(k0 <= k1);
   Active().RowSub(coef, X, ldx, k0, k1, acc, width);
 }
 
 void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
+  QEL_ASSERT(k0 <= k1);
   Active().RowAdd(coef, X, ldx, k0, k1, acc, width);
 }
 
@@ -212,6 +214,7 @@ void CrossDivide(TIsa Isa, double* C, size_t count, double Norm) { Kernels(Isa).
 
 void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
           size_t bcs, double* C, size_t ldc, bool Add, bool Negate) {
+  QEL_ASSERT(m >= 0 && p >= 0 && k >= 0);
   const TKernels& kernels = Active();
   const size_t nr = static_cast<size_t>(kernels.Shape.TileCols);
   const size_t depth = std::min(static_cast<size_t>(PanelDepth), static_cast<size_t>(std::max(k, 1)));
@@ -223,6 +226,7 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
 
 void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
                 const double* P, int32_t len, double* C, size_t ldc, bool Negate) {
+  QEL_ASSERT(m >= 0 && p >= 0 && 0 <= k0 && k0 <= k1 && k1 <= len);
   const TScratch ap(TScratch::slRows, static_cast<size_t>(BlockRows) * PanelDepth);
   Kernels(Isa).GemmPacked(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "platform/plat_graphics/images.h"
 
@@ -103,6 +104,9 @@ TEST(TreeView, OnExpandingMayVetoOrFillTheNodeLazily) {
   EXPECT_FALSE(locked->Expanded());
 }
 
+// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
+// inlined: a false positive of that compiler, silenced here alone.
+QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST(TreeView, ClicksAndKeysMoveTheSelection) {
   TTreeForm f;
   TTreeNodes* n = f.tree->Items();
@@ -156,6 +160,7 @@ TEST(TreeView, ClicksAndKeysMoveTheSelection) {
   host.Press(VK_DOWN);  // nothing to select: nothing happens
   EXPECT_EQ(f.tree->Selected(), nullptr);
 }
+QEL_GCC_WARNING_ON
 
 namespace {
 
