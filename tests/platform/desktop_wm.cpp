@@ -361,12 +361,21 @@ TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
     const Window w = p.WaitFor("Popup owner");
     const Window other = p.OpenWindow("Other program", 600, 500);
     if (w == 0 || other == 0) return fail.push_back("the windows never showed");
-    // Opens a popup; Leave takes the keyboard or the window away; the popup must go.
+    // Opens a popup; Leave takes the keyboard or the window away; the popup must go. While
+    // a popup opens, the host hands the keyboard back to the popup's window (a window shown
+    // without a window manager takes it), which on a busy machine can land after the person
+    // has moved it: the keyboard is then given to the other program again, as a person who
+    // saw it come back would, until the popup goes.
+    bool keyboardAway = false;
     auto check = [&](const std::string& what, const std::function<void()>& Open, const std::function<void()>& Leave) {
       Open();
       if (!WaitUntil([&] { return !p.Popups().empty(); })) return fail.push_back(what + ": never showed");
+      keyboardAway = false;
       Leave();
-      if (!WaitUntil([&] { return p.Popups().empty(); })) {
+      if (!WaitUntil([&] {
+            if (keyboardAway && p.Focus() != other) p.GiveFocus(other);
+            return p.Popups().empty();
+          })) {
         fail.push_back(what + ": stayed");
         // A click outside closes it; with its window gone, a click on an item.
         if (p.Find("Popup owner") != 0)
@@ -375,7 +384,10 @@ TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
           p.Click(p.Popups().front(), 20, 10);
       }
     };
-    auto away = [&] { p.GiveFocus(other); };
+    auto away = [&] {
+      keyboardAway = true;
+      p.GiveFocus(other);
+    };
     check(
         "the dropped list, keyboard to another program", [&] { p.Click(w, 142, 20); }, away);
     check(

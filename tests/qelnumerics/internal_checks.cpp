@@ -1,0 +1,45 @@
+// The library's own preconditions (QEL_ASSERT): checked, with the condition named, in Debug
+// and sanitizer builds, and compiled away in Release.
+#include <gtest/gtest.h>
+
+#include "platform/plat_assert.h"
+#include "qelnumerics/internal/combpass.h"
+#include "qelnumerics/internal/tiles.h"
+
+namespace tiles = qelnumerics_internal::tiles;
+
+#ifndef NDEBUG
+
+class InternalChecks : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(InternalChecks, AFailedCheckNamesItsConditionAndStops) {
+  const int n = 3;
+  QEL_ASSERT(n > 2);
+  EXPECT_DEATH(QEL_ASSERT(n < 2), "internal check failed: n < 2");
+}
+
+TEST_F(InternalChecks, KernelsAndHelpersRefuseWhatTheirCallersMustNotPass) {
+  double d[8] = {};
+  EXPECT_DEATH((qelnumerics::CombPassBlocks<double, true>(d, 8, 0)), "gap >= 1");
+  EXPECT_DEATH((qelnumerics::CompareExchangeRun<double, true>(d, d + 2, 4)), "lo \\+ len <= hi");
+  double pack[64] = {}, sums[64] = {};
+  const tiles::TIsa isa = tiles::ActiveIsa();
+  // A group of the cross products must start on a multiple of CrossGroup.
+  EXPECT_DEATH(tiles::CrossDots(isa, pack, 1, 8, 1, 1, 0, 1, sums), "c0 % CrossGroup == 0");
+  // Depths past the packed rows.
+  EXPECT_DEATH(tiles::CrossDots(isa, pack, 1, 8, 0, 1, 0, 2, sums), "k1 <= len");
+  EXPECT_DEATH(tiles::RowSub(d, d, 1, 3, 2, sums, 1), "k0 <= k1");
+}
+
+#else
+
+TEST(InternalChecks, CompiledAwayInRelease) {
+  int evaluated = 0;
+  QEL_ASSERT(++evaluated == 5);
+  EXPECT_EQ(evaluated, 0);
+}
+
+#endif
