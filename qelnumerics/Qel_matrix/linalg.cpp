@@ -314,12 +314,12 @@ bool RowScales(const double* a, int32_t n, std::vector<double>& Scale, double* C
   std::vector<double> big(static_cast<size_t>(n), 0.0);
   const tiles::TIsa isa = tiles::ActiveIsa();
   // A NaN or an infinity makes every result of the elimination meaningless: the matrix is
-  // refused as a singular one is. Each column is copied, measured and checked in one pass.
+  // refused as a singular one is. With Copy each column is measured and checked in the copy
+  // just made, while it is in the cache.
   for (int32_t c = 0; c < n; ++c) {
     const size_t at = static_cast<size_t>(c) * static_cast<size_t>(n);
     if (Copy) std::copy_n(a + at, n, Copy + at);
-    if (!tiles::LuScaleColumn(isa, Copy ? Copy + at : a + at, static_cast<size_t>(n), big.data(), nullptr))
-      return false;
+    if (!tiles::LuScaleColumn(isa, Copy ? Copy + at : a + at, static_cast<size_t>(n), big.data())) return false;
   }
   Scale.resize(static_cast<size_t>(n));
   for (int32_t r = 0; r < n; ++r) {

@@ -235,8 +235,8 @@ size_t LuPivot(TIsa Isa, const double* x, const double* scale, size_t count) {
   return Kernels(Isa).LuPivot(x, scale, count);
 }
 
-bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big, double* Copy) {
-  return Kernels(Isa).LuScaleColumn(col, count, Big, Copy);
+bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big) {
+  return Kernels(Isa).LuScaleColumn(col, count, Big);
 }
 
 void LuPackL(TIsa Isa, const double* A, size_t lda, int32_t m, int32_t w, double* ap) {

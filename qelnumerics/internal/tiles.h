@@ -222,9 +222,9 @@ void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, 
 // rows: the last i with the largest scale[i] |x[i]| (NaNs never chosen, a value of 0
 // chosen as the largest when nothing is greater); count when every value is a NaN.
 size_t LuPivot(TIsa Isa, const double* x, const double* scale, size_t count);
-// One column of count cells for the row scales: Big[r] := |col[r]| where that is larger,
-// and with Copy the cells copied there; false when a cell is a NaN or an infinity.
-bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big, double* Copy);
+// One column of count cells for the row scales: Big[r] := |col[r]| where that is larger;
+// false when a cell is a NaN or an infinity.
+bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big);
 
 // The trailing update of a panel of w columns (w <= PanelDepth): LuPackL packs the m rows
 // of L (cell (r, i) at A[r + i * lda]) once into ap, which holds (m + TallestTile) * w

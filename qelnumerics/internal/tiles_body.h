@@ -749,10 +749,10 @@ size_t LuPivotT(const double* x, const double* scale, size_t count) {
   return row < 0 ? count : static_cast<size_t>(row);
 }
 
-// LuScaleColumn (tiles.h): the column copied, its magnitudes into Big, and its exponents
-// checked for all bits set (adding one to them carries into the sign bit only then).
+// LuScaleColumn (tiles.h): the column's magnitudes into Big, and its exponents checked for
+// all bits set (adding one to them carries into the sign bit only then).
 template <int W>
-bool LuScaleColumnT(const double* col, size_t count, double* Big, double* Copy) {
+bool LuScaleColumnT(const double* col, size_t count, double* Big) {
   typedef typename TVec<W>::type vt;
   typedef typename TBitsVec<W>::type it;
   const it absMask = it{} + 0x7fffffffffffffffULL, expMask = it{} + 0x7ff0000000000000ULL,
@@ -761,7 +761,6 @@ bool LuScaleColumnT(const double* col, size_t count, double* Big, double* Copy) 
   size_t r = 0;
   for (; r + W <= count; r += W) {
     const vt v = LoadV<W>(col + r);
-    if (Copy) StoreV<W>(Copy + r, v);
     const it bits = (it)v & absMask;
     carry |= (bits & expMask) + expOne;
     const vt x = (vt)bits, b = LoadV<W>(Big + r);
@@ -769,9 +768,7 @@ bool LuScaleColumnT(const double* col, size_t count, double* Big, double* Copy) 
   }
   unsigned long long tail = 0;
   for (; r < count; ++r) {
-    const double v = col[r];
-    if (Copy) Copy[r] = v;
-    const double x = __builtin_fabs(v);
+    const double x = __builtin_fabs(col[r]);
     unsigned long long bits;
     __builtin_memcpy(&bits, &x, sizeof bits);
     tail |= (bits & 0x7ff0000000000000ULL) + 0x0010000000000000ULL;
