@@ -240,11 +240,13 @@ bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big) {
 }
 
 void LuPackL(TIsa Isa, const double* A, size_t lda, int32_t m, int32_t w, double* ap) {
+  QEL_ASSERT(m >= 0 && 0 <= w && w <= PanelDepth);
   Kernels(Isa).LuPackL(A, lda, m, w, ap);
 }
 
 void LuUpdate(TIsa Isa, const double* ap, int32_t m, int32_t w, const double* B, size_t ldb, int32_t p, double* C,
               size_t ldc, double* bp) {
+  QEL_ASSERT(m >= 0 && p >= 0 && 0 <= w && w <= PanelDepth);
   Kernels(Isa).LuUpdate(ap, m, w, B, ldb, p, C, ldc, bp);
 }
 
