@@ -3,7 +3,6 @@
 // the module's singular value decomposition. Works on the cells through the storage
 // interface of TMatrix (columns of contiguous cells) and its element access.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -111,51 +110,6 @@ void SolveRowsOfU(const double* lrows, size_t w, double* urows, size_t m, size_t
   }
 }
 
-// The finished panel j0..j1 - 1 passes its row exchanges (Perm[j0..j1 - 1]) and then its
-// updates to the columns j1..n - 1. The panel's own rows of those columns (U) take them
-// from a copy laid out row by row, each row of U in turn less the rows above it through
-// tiles::RowSub, every cell in ascending order; the rows below then take all the panel's
-// updates through the register tiles, the copy of U serving as the right operand. Without
-// Whole the panel's rows of U stay in the copy only (no later step reads them). Work holds
-// (j1 - j0) * (n - j1 + j1 - j0) doubles.
-void UpdateTrailing(double* a, size_t ld, const int32_t* Perm, int32_t j0, int32_t j1, int32_t n, bool Whole,
-                    double* Work) {
-  const size_t w = static_cast<size_t>(j1 - j0), m = static_cast<size_t>(n - j1);
-  if (m == 0) return;
-  const size_t p0 = static_cast<size_t>(j0);
-  double* lrows = Work;          // w x w: row i of the panel's unit lower triangle
-  double* urows = Work + w * w;  // w x m: row i of U right of the panel
-  for (size_t i = 0; i < w; ++i)
-    for (size_t k = 0; k < i; ++k) lrows[i * w + k] = a[(p0 + k) * ld + p0 + i];
-  // Each column takes the panel's row exchanges, in the order they were found, and gives
-  // its rows of the panel to the copy while it is at hand. The rows exchanged lie anywhere
-  // below the panel: those of a later column are asked for ahead, so that their fetches
-  // overlap.
-  constexpr size_t ahead = 4;
-  for (size_t c = 0; c < m; ++c) {
-    double* cc = a + (static_cast<size_t>(j1) + c) * ld;
-    if (c + ahead < m)
-      for (size_t j = p0; j < p0 + w; ++j) __builtin_prefetch(cc + ahead * ld + Perm[j], 1);
-    for (size_t j = p0; j < p0 + w; ++j) std::swap(cc[Perm[j]], cc[j]);
-    for (size_t i = 0; i < w; ++i) urows[i * m + c] = cc[p0 + i];
-  }
-  SolveRowsOfU(lrows, w, urows, m, 0, w);
-  if (Whole)
-    for (size_t c = 0; c < m; ++c) {
-      double* dst = a + (static_cast<size_t>(j1) + c) * ld + p0;
-      for (size_t i = 0; i < w; ++i) dst[i] = urows[i * m + c];
-    }
-  double* trail = a + static_cast<size_t>(j1) * ld + static_cast<size_t>(j1);
-  tiles::Gemm(static_cast<int32_t>(m), static_cast<int32_t>(m), static_cast<int32_t>(w), a + p0 * ld + j1, 1, ld, urows,
-              m, 1, trail, ld, true, true);
-}
-
-// The work block of Crout for n columns.
-size_t CroutWork(int32_t n) {
-  const size_t w = static_cast<size_t>(std::min(CroutBlock, n));
-  return w * (w + static_cast<size_t>(n));
-}
-
 // The columns of one decomposition (Crout), with its row scales, row exchanges and parity;
 // Singular tells whether a pivot fell below 1e-100.
 struct TCroutPanel {
@@ -191,15 +145,9 @@ struct TCroutPanel {
       if (!Step()) return false;
       double* aj = col(j);
       UpdateColumn(aj, a, static_cast<size_t>(n), c0, j, n);
-      double big = 0;
-      int32_t imax = j;
-      for (int32_t i = j; i < n; ++i) {
-        const double dum = Scale[i] * std::fabs(aj[i]);
-        if (dum >= big) {
-          big = dum;
-          imax = i;
-        }
-      }
+      // The last row of the largest scaled magnitude (a vector of rows at a time).
+      const size_t found = tiles::LuPivot(Isa, aj + j, Scale + j, static_cast<size_t>(n - j));
+      const int32_t imax = found < static_cast<size_t>(n - j) ? j + static_cast<int32_t>(found) : j;
       if (imax != j) {
         for (int32_t c = p0; c < p1; ++c) std::swap(col(c)[imax], col(c)[j]);
         Parity = -Parity;
@@ -216,14 +164,127 @@ struct TCroutPanel {
   }
 };
 
+// Columns of the trailing update per block after the next panel: the block's columns stay
+// in the second-level cache beside the pack of L from its update to its row exchanges.
+constexpr int32_t CroutUpdateCols = 32;
+
+// Doubles from a cache line on (every block of the work starts on one).
+constexpr size_t WholeLines(size_t count) { return (count + 7) / 8 * 8; }
+
+// The work block of Crout for n columns.
+size_t CroutWork(int32_t n) {
+  const size_t w = static_cast<size_t>(std::min(CroutBlock, n)), m = static_cast<size_t>(n);
+  const size_t tall = static_cast<size_t>(tiles::TallestTile);
+  return WholeLines(w * w) + 2 * WholeLines(w * m) + WholeLines(w * (m + tall)) +
+         w * (static_cast<size_t>(std::max(CroutBlock, CroutUpdateCols)) + tall);
+}
+
+// The parts of Crout's work block: the panel's unit lower triangle (row i at lrows + i w),
+// the rows of U right of the panel for this step and the next (row i at urows[s] + i m),
+// and the packs of L and of a block of U (tiles::LuPackL, tiles::LuUpdate).
+struct TCroutWork {
+  double* lrows;
+  double* urows[2];
+  double* lpack;
+  double* upack;
+  TCroutWork(double* Work, int32_t n) {
+    const size_t w = static_cast<size_t>(std::min(CroutBlock, n)), m = static_cast<size_t>(n);
+    lrows = Work;
+    urows[0] = lrows + WholeLines(w * w);
+    urows[1] = urows[0] + WholeLines(w * m);
+    lpack = urows[1] + WholeLines(w * m);
+    upack = lpack + WholeLines(w * (m + static_cast<size_t>(tiles::TallestTile)));
+  }
+};
+
+// The finished panel j0..j1 - 1 of Panel passes its updates to the columns j1..n - 1. With
+// Exchanged they have received its row exchanges (Perm[j0..j1 - 1]) already, and the
+// panel's rows of them (U) are in Work.urows[Slot]; otherwise they take the exchanges
+// first and give U to the copy. The panel's own rows of those columns take the updates from that copy, laid out
+// row by row, each row of U in turn less the rows above it through tiles::RowSub, every
+// cell in ascending order; the rows below then take all the panel's updates through the
+// register tiles (tiles::LuUpdate), L packed once, the copy of U serving as the right
+// operand, a block of columns at a time. The first block is the next panel, which is
+// factored as soon as it is up to date; every later block then takes the next panel's
+// row exchanges at once, while its rows are still in the cache (they lie anywhere below
+// the panel), and gives its rows of the next panel to the next step's copy of U
+// (Work.urows[1 - Slot]), so that the next step finds both done. Without Whole the panel's rows of U
+// stay in the copy only (no later step reads them). Work holds CroutWork(n) doubles.
+// False when Step cancels the work.
+template <typename TPanel, typename TStep>
+bool UpdateTrailing(TPanel& Panel, int32_t j0, int32_t j1, bool Exchanged, bool Whole, const TCroutWork& Work, int Slot,
+                    TStep& Step) {
+  double* a = Panel.a;
+  const int32_t n = Panel.n;
+  const int32_t* Perm = Panel.Perm;
+  const size_t ld = static_cast<size_t>(n), w = static_cast<size_t>(j1 - j0), m = static_cast<size_t>(n - j1);
+  const size_t p0 = static_cast<size_t>(j0);
+  double* lrows = Work.lrows;
+  double* urows = Work.urows[Slot];
+  double* nextU = Work.urows[1 - Slot];
+  for (size_t i = 0; i < w; ++i)
+    for (size_t k = 0; k < i; ++k) lrows[i * w + k] = a[(p0 + k) * ld + p0 + i];
+  // Each column takes the panel's row exchanges, in the order they were found, and gives
+  // its rows of the panel to the copy while it is at hand. The rows exchanged lie anywhere
+  // below the panel: those of a later column are asked for ahead, so that their fetches
+  // overlap.
+  constexpr size_t ahead = 4;
+  if (!Exchanged)
+    for (size_t c = 0; c < m; ++c) {
+      double* cc = a + (static_cast<size_t>(j1) + c) * ld;
+      if (c + ahead < m)
+        for (size_t j = p0; j < p0 + w; ++j) __builtin_prefetch(cc + ahead * ld + Perm[j], 1);
+      for (size_t j = p0; j < p0 + w; ++j) std::swap(cc[Perm[j]], cc[j]);
+      for (size_t i = 0; i < w; ++i) urows[i * m + c] = cc[p0 + i];
+    }
+  SolveRowsOfU(lrows, w, urows, m, 0, w);
+  if (Whole)
+    for (size_t c = 0; c < m; ++c) {
+      double* dst = a + (static_cast<size_t>(j1) + c) * ld + p0;
+      for (size_t i = 0; i < w; ++i) dst[i] = urows[i * m + c];
+    }
+  const tiles::TIsa isa = Panel.Isa;
+  tiles::LuPackL(isa, a + p0 * ld + static_cast<size_t>(j1), ld, static_cast<int32_t>(m), static_cast<int32_t>(w),
+                 Work.lpack);
+  const int32_t j2 = std::min(j1 + CroutBlock, n);
+  const size_t w2 = static_cast<size_t>(j2 - j1), m2 = static_cast<size_t>(n - j2);
+  for (int32_t c0 = j1; c0 < n;) {
+    const int32_t c1 = c0 == j1 ? j2 : std::min(c0 + CroutUpdateCols, n);
+    tiles::LuUpdate(isa, Work.lpack, static_cast<int32_t>(m), static_cast<int32_t>(w), urows + (c0 - j1), m, c1 - c0,
+                    a + static_cast<size_t>(c0) * ld + static_cast<size_t>(j1), ld, Work.upack);
+    if (c0 == j1) {
+      if (!Panel.Factor(j1, j2, j1, j2, Step)) return false;
+    } else {
+      ExchangeRows(a, ld, Perm, c0, c1, j1, j2);
+      // Eight columns at a time, so that each row of the copy takes a whole line.
+      constexpr size_t group = 8;
+      size_t c = static_cast<size_t>(c0);
+      for (; c + group <= static_cast<size_t>(c1); c += group) {
+        const double* cc = a + c * ld + static_cast<size_t>(j1);
+        double* dst = nextU + (c - static_cast<size_t>(j2));
+        for (size_t i = 0; i < w2; ++i)
+          for (size_t g = 0; g < group; ++g) dst[i * m2 + g] = cc[g * ld + i];
+      }
+      for (; c < static_cast<size_t>(c1); ++c) {
+        const double* cc = a + c * ld + static_cast<size_t>(j1);
+        double* dst = nextU + (c - static_cast<size_t>(j2));
+        for (size_t i = 0; i < w2; ++i) dst[i * m2] = cc[i];
+      }
+    }
+    c0 = c1;
+  }
+  return true;
+}
+
 // Scale is 1 / the largest magnitude of each row (changed as rows are exchanged); Perm[j]
 // receives the row exchanged with row j; Parity flips with every exchange; Work holds
 // CroutWork(n) doubles. Step is called before each column and cancels the work by returning
 // false.
 //
 // A row exchange is made at once in the columns of the current panel; the columns right of
-// it receive the exchanges of the panel when it is done, before its updates, and the
-// columns of finished panels all later exchanges at the end. Every column sees the
+// it receive the exchanges of the panel after the previous panel's updates and before its
+// own (block by block as the previous panel's updates leave them, see UpdateTrailing), and
+// the columns of finished panels all later exchanges at the end. Every column sees the
 // exchanges in the order they were found, so every cell sees the same rows in the same
 // order as when each exchange is made across the whole matrix at once. Without Whole only
 // U's diagonal and the parity come out right (all the determinant needs): L keeps its
@@ -233,11 +294,11 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
                    TStep&& Step) {
   const size_t ld = static_cast<size_t>(n);
   TCroutPanel panel{a, n, Scale, Perm, Parity, tiles::ActiveIsa()};
-  for (int32_t j0 = 0; j0 < n; j0 += CroutBlock) {
-    const int32_t j1 = std::min(j0 + CroutBlock, n);
-    if (!panel.Factor(j0, j1, j0, j1, Step)) return crCancelled;
-    UpdateTrailing(a, ld, Perm, j0, j1, n, Whole, Work);
-  }
+  // The first panel; each later one is factored within the previous one's trailing update.
+  if (!panel.Factor(0, std::min(CroutBlock, n), 0, std::min(CroutBlock, n), Step)) return crCancelled;
+  const TCroutWork work(Work, n);
+  for (int32_t j0 = 0, slot = 0; j0 + CroutBlock < n; j0 += CroutBlock, slot = 1 - slot)
+    if (!UpdateTrailing(panel, j0, j0 + CroutBlock, j0 > 0, Whole, work, slot, Step)) return crCancelled;
   // A finished panel is never read again: its columns take the exchanges of all later
   // panels now, column by column while the column is at hand.
   if (Whole)
@@ -251,21 +312,14 @@ TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& 
 // the result is false).
 bool RowScales(const double* a, int32_t n, std::vector<double>& Scale, double* Copy = nullptr) {
   std::vector<double> big(static_cast<size_t>(n), 0.0);
+  const tiles::TIsa isa = tiles::ActiveIsa();
+  // A NaN or an infinity makes every result of the elimination meaningless: the matrix is
+  // refused as a singular one is. With Copy each column is measured and checked in the copy
+  // just made, while it is in the cache.
   for (int32_t c = 0; c < n; ++c) {
-    const double* col = a + static_cast<size_t>(c) * static_cast<size_t>(n);
-    if (Copy) std::copy_n(col, n, Copy + static_cast<size_t>(c) * static_cast<size_t>(n));
-    // A NaN or an infinity makes every result of the elimination meaningless: the matrix
-    // is refused as a singular one is. A value is not finite when its exponent bits are
-    // all set, and only then does adding one to them carry into the sign bit; the column
-    // is checked as a whole, so that the loop runs a vector at a time.
-    uint64_t carry = 0;
-    double* b = big.data();
-    for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
-      const double x = std::fabs(col[r]);
-      carry |= (std::bit_cast<uint64_t>(x) & 0x7ff0000000000000u) + 0x0010000000000000u;
-      b[r] = x > b[r] ? x : b[r];
-    }
-    if (carry >> 63) return false;
+    const size_t at = static_cast<size_t>(c) * static_cast<size_t>(n);
+    if (Copy) std::copy_n(a + at, n, Copy + at);
+    if (!tiles::LuScaleColumn(isa, Copy ? Copy + at : a + at, static_cast<size_t>(n), big.data())) return false;
   }
   Scale.resize(static_cast<size_t>(n));
   for (int32_t r = 0; r < n; ++r) {

@@ -235,4 +235,23 @@ void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, 
   Active().PlaneRun(Op, Planes, Count, n, A, B, C);
 }
 
+size_t LuPivot(TIsa Isa, const double* x, const double* scale, size_t count) {
+  return Kernels(Isa).LuPivot(x, scale, count);
+}
+
+bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big) {
+  return Kernels(Isa).LuScaleColumn(col, count, Big);
+}
+
+void LuPackL(TIsa Isa, const double* A, size_t lda, int32_t m, int32_t w, double* ap) {
+  QEL_ASSERT(m >= 0 && 0 <= w && w <= PanelDepth);
+  Kernels(Isa).LuPackL(A, lda, m, w, ap);
+}
+
+void LuUpdate(TIsa Isa, const double* ap, int32_t m, int32_t w, const double* B, size_t ldb, int32_t p, double* C,
+              size_t ldc, double* bp) {
+  QEL_ASSERT(m >= 0 && p >= 0 && 0 <= w && w <= PanelDepth);
+  Kernels(Isa).LuUpdate(ap, m, w, B, ldb, p, C, ldc, bp);
+}
+
 }  // namespace qelnumerics_internal::tiles

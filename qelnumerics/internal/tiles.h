@@ -218,4 +218,22 @@ enum TPlaneOp : int { poSum = 0, poMax = 1, poMin = 2, poShifted = 3 };
 void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B = nullptr,
               double* C = nullptr);
 
+// The LU decomposition's kernels (TMatrix's Crout). The row of the pivot among count
+// rows: the last i with the largest scale[i] |x[i]| (NaNs never chosen, a value of 0
+// chosen as the largest when nothing is greater); count when every value is a NaN.
+size_t LuPivot(TIsa Isa, const double* x, const double* scale, size_t count);
+// One column of count cells for the row scales: Big[r] := |col[r]| where that is larger;
+// false when a cell is a NaN or an infinity.
+bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big);
+
+// The trailing update of a panel of w columns (w <= PanelDepth): LuPackL packs the m rows
+// of L (cell (r, i) at A[r + i * lda]) once into ap, which holds (m + TallestTile) * w
+// doubles; LuUpdate then takes any block of p columns: C (m x p, leading dimension ldc)
+// -= L U, U (w x p) with cell (i, c) at B[i * ldb + c], each cell subtracting its terms in
+// ascending order of i (c -= l u, as Gemm with Negate). bp holds (p + TallestTile) * w
+// doubles. Isa is fixed by the caller for both.
+void LuPackL(TIsa Isa, const double* A, size_t lda, int32_t m, int32_t w, double* ap);
+void LuUpdate(TIsa Isa, const double* ap, int32_t m, int32_t w, const double* B, size_t ldb, int32_t p, double* C,
+              size_t ldc, double* bp);
+
 }  // namespace qelnumerics_internal::tiles

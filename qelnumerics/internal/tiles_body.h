@@ -707,6 +707,106 @@ void PlaneRunAnyT(int Op, const double* const* Planes, size_t Count, size_t n, d
   }
 }
 
+// ---- The LU decomposition's kernels ----
+
+// The bits of a vector of W doubles.
+template <int W>
+struct TBitsVec {
+  typedef unsigned long long type __attribute__((vector_size(W * sizeof(double))));
+};
+
+// LuPivot (tiles.h): each lane keeps the last row of its own largest value (a value ties
+// or beats the lane's best so far, as the scalar search compares), then the lanes meet:
+// the largest value, and of the lanes that hold it the latest row. The values are only
+// compared, never rounded, so the row is the scalar search's.
+template <int W>
+size_t LuPivotT(const double* x, const double* scale, size_t count) {
+  typedef typename TVec<W>::type vt;
+  typedef typename TBitsVec<W>::type it;
+  const it absMask = it{} + 0x7fffffffffffffffULL;
+  vt best = LoadV<W>(kZeros), at = best - 1.0, idx = best;
+  for (int l = 0; l < W; ++l) idx[l] = l;
+  size_t i = 0;
+  for (; i + W <= count; i += W, idx += W) {
+    const vt v = LoadV<W>(scale + i) * (vt)((it)LoadV<W>(x + i) & absMask);
+    const auto take = v >= best;
+    best = take ? v : best;
+    at = take ? idx : at;
+  }
+  double big = 0, row = -1;
+  for (int l = 0; l < W; ++l)
+    if (best[l] > big || (best[l] == big && at[l] > row)) {
+      big = best[l];
+      row = at[l];
+    }
+  for (; i < count; ++i) {
+    const double v = scale[i] * __builtin_fabs(x[i]);
+    if (v >= big) {
+      big = v;
+      row = static_cast<double>(i);
+    }
+  }
+  return row < 0 ? count : static_cast<size_t>(row);
+}
+
+// LuScaleColumn (tiles.h): the column's magnitudes into Big, and its exponents checked for
+// all bits set (adding one to them carries into the sign bit only then).
+template <int W>
+bool LuScaleColumnT(const double* col, size_t count, double* Big) {
+  typedef typename TVec<W>::type vt;
+  typedef typename TBitsVec<W>::type it;
+  const it absMask = it{} + 0x7fffffffffffffffULL, expMask = it{} + 0x7ff0000000000000ULL,
+           expOne = it{} + 0x0010000000000000ULL;
+  it carry = it{};
+  size_t r = 0;
+  for (; r + W <= count; r += W) {
+    const vt v = LoadV<W>(col + r);
+    const it bits = (it)v & absMask;
+    carry |= (bits & expMask) + expOne;
+    const vt x = (vt)bits, b = LoadV<W>(Big + r);
+    StoreV<W>(Big + r, x > b ? x : b);
+  }
+  unsigned long long tail = 0;
+  for (; r < count; ++r) {
+    const double x = __builtin_fabs(col[r]);
+    unsigned long long bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    tail |= (bits & 0x7ff0000000000000ULL) + 0x0010000000000000ULL;
+    Big[r] = x > Big[r] ? x : Big[r];
+  }
+  for (int l = 0; l < W; ++l) tail |= carry[l];
+  return (tail >> 63) == 0;
+}
+
+// LuPackL (tiles.h): the rows of L in tiles of MR rows over the panel's depth, as the
+// products pack them.
+template <int W, int MR>
+void LuPackLT(const double* A, size_t lda, int32_t m, int32_t w, double* ap) {
+  if (m > 0 && w > 0) PackRowsT<W, MR>(A, 1, lda, 0, m, 0, w, ap);
+}
+
+// LuUpdate (tiles.h): the block's columns of U packed, then every register tile of C down
+// each tile of columns in turn, each taking the panel's terms in ascending order.
+template <int W, int NR, int RV>
+void LuUpdateT(const double* ap, int32_t m, int32_t w, const double* B, size_t ldb, int32_t p, double* C, size_t ldc,
+               double* bp) {
+  constexpr int MR = RV * W;
+  if (m <= 0 || p <= 0 || w <= 0) return;
+  const int32_t colTiles = (p + NR - 1) / NR, rowTiles = (m + MR - 1) / MR;
+  const size_t wd = static_cast<size_t>(w);
+  for (int32_t t = 0; t < colTiles; ++t)
+    PackLanesT<W, NR>(B + static_cast<size_t>(NR * t), 1, ldb, wd, static_cast<size_t>(MinI(NR, p - NR * t)),
+                      bp + static_cast<size_t>(t) * NR * wd);
+  for (int32_t t = 0; t < colTiles; ++t) {
+    const double* bt = bp + static_cast<size_t>(t) * NR * wd;
+    const int32_t nr = MinI(NR, p - NR * t);
+    for (int32_t u = 0; u < rowTiles; ++u)
+      PackedMicroT<W, NR, RV, true, MR>(ap + static_cast<size_t>(u) * MR * wd, bt, w,
+                                        C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t) * ldc, ldc,
+                                        MinI(MR, m - MR * u), nr);
+  }
+}
+
 // The table of the set of shape S.
 template <TShape S>
 constexpr TKernels MakeKernels() {
@@ -722,7 +822,11 @@ constexpr TKernels MakeKernels() {
           &CrossPackT<W, NR>,
           &CrossT<W, NR, S.TileRowVectors>,
           &CrossDivideT<W>,
-          &PlaneRunAnyT<W>};
+          &PlaneRunAnyT<W>,
+          &LuPivotT<W>,
+          &LuScaleColumnT<W>,
+          &LuPackLT<W, S.TileRows()>,
+          &LuUpdateT<W, NR, S.TileRowVectors>};
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ struct TKernels {
                     int32_t k1, double* C);
   void (*CrossDivide)(double* C, size_t count, double Norm);
   void (*PlaneRun)(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C);
+  // The LU decomposition's kernels.
+  size_t (*LuPivot)(const double* x, const double* scale, size_t count);
+  bool (*LuScaleColumn)(const double* col, size_t count, double* Big);
+  void (*LuPackL)(const double* A, size_t lda, int32_t m, int32_t w, double* ap);
+  void (*LuUpdate)(const double* ap, int32_t m, int32_t w, const double* B, size_t ldb, int32_t p, double* C,
+                   size_t ldc, double* bp);
 };
 
 extern const TKernels KernelsSse2, KernelsAvx2, KernelsAvx512;

@@ -347,6 +347,38 @@ TEST_P(MatrixTiles, LateTinyPivotAndOverflowingFactorsKeepTheirBits) {
   }
 }
 
+// Small integers make many rows tie for the pivot (the later row wins), across the lanes
+// of the pivot search and the panels; repeated rows make a column of zeros late in the
+// elimination, where every row ties.
+TEST_P(MatrixTiles, PivotTiesKeepTheirBits) {
+  std::mt19937_64 rng(29);
+  std::uniform_int_distribution<int> cell(-2, 2);
+  for (int n : {9, 70, 150}) {
+    for (bool repeated : {false, true}) {
+      TMatrix a, l, u;
+      a.Resize(n, n);
+      for (int c = 1; c <= n; ++c)
+        for (int r = 1; r <= n; ++r) a.SetVal(c, r, cell(rng));
+      if (repeated)
+        for (int c = 1; c <= n; ++c) a.SetVal(c, n - 1, a.GetVal(c, 2));
+      TRefLU ref = RefCrout(a);
+      int32_t parity = 0;
+      EXPECT_EQ(a.LUdecomposition(&l, &u, parity), ref.ok) << n;
+      EXPECT_EQ(parity, ref.parity) << n;
+      std::string diff;
+      for (int c = 0; c < n && diff.empty(); ++c)
+        for (int r = 0; r < n && diff.empty(); ++r) {
+          const double got = !ref.ok ? u.GetVal(c + 1, r + 1) : r > c ? l.GetVal(c + 1, r + 1) : u.GetVal(c + 1, r + 1);
+          if (!SameBits(got, ref.at(r, c))) diff = std::to_string(c + 1) + "," + std::to_string(r + 1);
+        }
+      EXPECT_EQ(diff, "") << n << (repeated ? " repeated" : "");
+      double det = ref.parity;
+      for (int i = 0; i < n; ++i) det *= ref.at(i, i);
+      EXPECT_TRUE(SameBits(a.Determinant(), ref.ok ? det : 0)) << n;
+    }
+  }
+}
+
 // The decomposition as the plain loop forms it, on cells laid out as the matrix keeps them
 // (cells[(c - 1) * n + r - 1] for column c, row r): each L[p][i] goes to cell (p, i) above
 // the diagonal, d[i] to d. Returns the index of the failing column, or n.
