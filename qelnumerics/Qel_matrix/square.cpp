@@ -33,12 +33,13 @@ namespace detail {
 // columns is read again for every slice of the others: a group of WideRows streams a quarter
 // less of the pack per sum than one of TaskRows (the sums of a slice, 288 x 144, still stay
 // in the second-level cache; 288 x 288 do not), which is what bounds a pack too large for
-// the shared cache: at 2000 x 2000 one thread took 100 - 104 ms against 112 - 118 ms. The
-// calling thread takes wide groups; the workers take them when they still leave every
-// worker several tasks, and groups of TaskRows otherwise, so that eight workers end
-// together. The pack is filled in chunks of a group's columns: a task reads one chunk for
-// its rows and one for its slice.
+// the shared cache (SharedCacheBytes, with the source and the result): at 2000 x 2000 one
+// thread took 102 ms against 112 ms, at 1000 x 1000 the same. The calling thread takes wide
+// groups; the workers take them past the shared cache when they still leave every worker
+// several tasks, and groups of TaskRows otherwise, so that eight workers end together. The pack is filled in chunks of
+// a group's columns: a task reads one chunk for its rows and one for its slice.
 constexpr int32_t TaskRows = 144, WideRows = 288, TaskCols = 144;
+constexpr size_t SharedCacheBytes = size_t{32} << 20;
 static_assert(WideRows % TaskRows == 0 && TaskCols % (2 * tiles::CrossGroup) == 0);
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
@@ -185,7 +186,7 @@ struct TSquareSteps {
   static bool Serial(const TMatrix& Src, TMatrix* Res, double Norm);
   static bool Threaded(const TMatrix& Src, TMatrix* Res, double Norm, int32_t NThreads);
   // The columns per group of a threaded call (TaskRows or WideRows).
-  static int32_t GroupRows(int32_t n, int32_t Workers);
+  static int32_t GroupRows(int32_t n, int32_t m, int32_t Workers);
   // What a worker of a threaded call does once the call's gate opens; Column follows the
   // first column of the worker's latest task.
   static void Work(TSquareCall& Call, const TMatrix* Src, int32_t& Column);
@@ -575,8 +576,11 @@ class TSquareRun {
 }  // namespace
 }  // namespace detail
 
-// Wide groups when the tasks of whole slices still number four per worker.
-int32_t detail::TSquareSteps::GroupRows(int32_t n, int32_t Workers) {
+// Wide groups when the source, the pack and the result outgrow the shared cache together and
+// the tasks of whole slices still number four per worker.
+int32_t detail::TSquareSteps::GroupRows(int32_t n, int32_t m, int32_t Workers) {
+  const double bytes = sizeof(double) * (2.0 * n * std::max(m, 0) + 1.0 * n * n);
+  if (bytes <= static_cast<double>(SharedCacheBytes)) return TaskRows;
   int64_t tasks = 0;
   for (int32_t c0 = 0; c0 + WideRows < n; c0 += WideRows) tasks += (n - c0 - WideRows + TaskCols - 1) / TaskCols;
   return tasks >= 4 * int64_t{std::max(Workers, 1)} ? WideRows : TaskRows;
@@ -587,7 +591,7 @@ bool detail::TSquareSteps::Threaded(const TMatrix& Src, TMatrix* Res, double Nor
   TSquareCall call;
   try {
     call.Plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0,
-                      GroupRows(n, std::min(NThreads, n)));
+                      GroupRows(n, Src.FNRow, std::min(NThreads, n)));
   } catch (const std::bad_alloc&) {
     call.Plan.Pack.reset();  // the workers fall back to the plain dot products
   }
