@@ -26,20 +26,18 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
 
-// A task: a group of TaskRows or WideRows columns of the result against a slice of TaskCols
-// columns, or half as many where the slice crosses the diagonal (all multiples of
-// tiles::CrossGroup that divide TaskRows). Each tile of the packed slice then serves the
-// group's rows of sums while it sits in the first-level cache, and each slice of the group's
-// columns is read again for every slice of the others: a group of WideRows streams a quarter
-// less of the pack per sum than one of TaskRows (the sums of a slice, 288 x 144, still stay
-// in the second-level cache; 288 x 288 do not), which is what bounds a pack too large for
-// the shared cache (SharedCacheBytes, with the source and the result): at 2000 x 2000 one
-// thread took 102 ms against 112 ms, at 1000 x 1000 the same. The calling thread takes wide
-// groups; the workers take them past the shared cache when they still leave every worker
-// several tasks, and groups of TaskRows otherwise, so that eight workers end together. The pack is filled in chunks of
-// a group's columns: a task reads one chunk for its rows and one for its slice.
+// A group of columns of the result is computed against slices of TaskCols columns, half as
+// many where a slice crosses the diagonal (multiples of tiles::CrossGroup). Each tile of a
+// packed slice serves the group's rows of sums while it sits in the first-level cache, and
+// the group's own columns are read again for every slice. The calling thread takes groups of
+// WideRows, which read a quarter less of the pack per sum than groups of TaskRows (the sums
+// of a slice, 288 x 144, still stay in the second-level cache; 288 x 288 do not): at
+// 2000 x 2000, a pack past the shared cache, one thread took 95 ms against 109 ms. A
+// threaded task is a group of TaskRows against one slice, short enough for eight workers to
+// end together (wide groups gained nothing there, and lost on two workers). The pack is
+// filled in chunks of a group's columns: a task reads one chunk for its rows and one for its
+// slice.
 constexpr int32_t TaskRows = 144, WideRows = 288, TaskCols = 144;
-constexpr size_t SharedCacheBytes = size_t{32} << 20;
 static_assert(WideRows % TaskRows == 0 && TaskCols % (2 * tiles::CrossGroup) == 0);
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
@@ -185,8 +183,6 @@ struct TSquareSteps {
   // Square on the calling thread, and on NThreads workers.
   static bool Serial(const TMatrix& Src, TMatrix* Res, double Norm);
   static bool Threaded(const TMatrix& Src, TMatrix* Res, double Norm, int32_t NThreads);
-  // The columns per group of a threaded call (TaskRows or WideRows).
-  static int32_t GroupRows(int32_t n, int32_t m, int32_t Workers);
   // What a worker of a threaded call does once the call's gate opens; Column follows the
   // first column of the worker's latest task.
   static void Work(TSquareCall& Call, const TMatrix* Src, int32_t& Column);
@@ -576,22 +572,12 @@ class TSquareRun {
 }  // namespace
 }  // namespace detail
 
-// Wide groups when the source, the pack and the result outgrow the shared cache together and
-// the tasks of whole slices still number four per worker.
-int32_t detail::TSquareSteps::GroupRows(int32_t n, int32_t m, int32_t Workers) {
-  const double bytes = sizeof(double) * (2.0 * n * std::max(m, 0) + 1.0 * n * n);
-  if (bytes <= static_cast<double>(SharedCacheBytes)) return TaskRows;
-  int64_t tasks = 0;
-  for (int32_t c0 = 0; c0 + WideRows < n; c0 += WideRows) tasks += (n - c0 - WideRows + TaskCols - 1) / TaskCols;
-  return tasks >= 4 * int64_t{std::max(Workers, 1)} ? WideRows : TaskRows;
-}
-
 bool detail::TSquareSteps::Threaded(const TMatrix& Src, TMatrix* Res, double Norm, int32_t NThreads) {
   const int32_t n = Src.FNCol;
   TSquareCall call;
   try {
     call.Plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0,
-                      GroupRows(n, Src.FNRow, std::min(NThreads, n)));
+                      TaskRows);
   } catch (const std::bad_alloc&) {
     call.Plan.Pack.reset();  // the workers fall back to the plain dot products
   }

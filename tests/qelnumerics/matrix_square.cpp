@@ -70,18 +70,6 @@ TEST_F(MatrixSquare, EveryThreadCountGivesTheSameCells) {
   EXPECT_TRUE(SameCells(serial, threaded));
 }
 
-TEST_F(MatrixSquare, WideGroupsOnTheWorkersGiveTheSameCells) {
-  // 1000 columns of 1700 rows outgrow the shared cache with their pack and result, and leave
-  // two workers groups of 288 columns (the last of 136) in slices of 144 and 72.
-  TMatrix x, serial, threaded;
-  Random(x, 1000, 1700, 11);
-  ASSERT_TRUE(x.Square(&serial, 7, 1));
-  Qel_qelbase::ProcStat = 0;
-  ASSERT_TRUE(x.Square(&threaded, 7, 2));
-  EXPECT_TRUE(SameCells(serial, threaded));
-  EXPECT_EQ(Qel_qelbase::ProcStat, 1000);  // each group counted once, when its last slice is stored
-}
-
 TEST_F(MatrixSquare, FewerThanTwoThreadsComputeOnTheCallingThread) {
   TMatrix x, res;
   Random(x, 5, 4, 1);
