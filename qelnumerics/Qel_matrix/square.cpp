@@ -26,16 +26,22 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace detail {
 
-// A threaded task: TaskRows columns of the result against a slice of TaskCols columns, or
-// half as many where the slice crosses the diagonal (all multiples of tiles::CrossGroup that
-// divide TaskRows). Each tile of the packed slice then serves TaskRows rows of sums while it
-// sits in the first-level cache, so that eight workers do not outrun the shared cache, and
-// the tasks stay short enough for eight workers to end together. The pack is filled in
-// chunks of TaskRows columns: a task reads one chunk for its rows and one for its slice.
-constexpr int32_t TaskRows = 144, TaskCols = 144;
+// A group of columns of the result is computed against slices of TaskCols columns, half as
+// many where a slice crosses the diagonal (multiples of tiles::CrossGroup). Each tile of a
+// packed slice serves the group's rows of sums while it sits in the first-level cache, and
+// the group's own columns are read again for every slice. The calling thread takes groups of
+// WideRows, which read a quarter less of the pack per sum than groups of TaskRows (the sums
+// of a slice, 288 x 144, still stay in the second-level cache; 288 x 288 do not): at
+// 2000 x 2000, a pack past the shared cache, one thread took 95 ms against 109 ms. A
+// threaded task is a group of TaskRows against one slice, short enough for eight workers to
+// end together (wide groups gained nothing there, and lost on two workers). The pack is
+// filled in chunks of a group's columns: a task reads one chunk for its rows and one for its
+// slice.
+constexpr int32_t TaskRows = 144, WideRows = 288, TaskCols = 144;
+static_assert(WideRows % TaskRows == 0 && TaskCols % (2 * tiles::CrossGroup) == 0);
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
-// every thread of the call. Columns are computed in groups of TaskRows: the cells
+// every thread of the call. Columns are computed in groups of Rows: the cells
 // (c, j), j >= c, of the group's columns c come out of the register tiles (the group's
 // columns against every column from the group's first on), each cell summed over the rows
 // in ascending order from 0, exactly as one dot product after the other.
@@ -43,13 +49,15 @@ struct TSquarePlan {
   const double* Src = nullptr;  // column 1 of the source
   size_t Ld = 0;                // distance between two of its columns
   int32_t n = 0, m = 0;         // m is 0 when the source has no storage: every sum is 0
+  int32_t Rows = TaskRows;      // columns per group: TaskRows or WideRows
   tiles::TIsa Isa = tiles::isaSSE2;
   size_t Tiles = 0;  // tiles of the pack
   std::unique_ptr<tiles::TScratch> Pack;
 
   // Sets the plan up and reserves the pack (throws std::bad_alloc; the cells are written
   // by PackTiles).
-  void Prepare(const double* src, size_t ld, int32_t cols, int32_t rows) {
+  void Prepare(const double* src, size_t ld, int32_t cols, int32_t rows, int32_t groupRows) {
+    Rows = groupRows;
     Src = src;
     Ld = ld;
     n = cols;
@@ -60,8 +68,8 @@ struct TSquarePlan {
       Pack = std::make_unique<tiles::TScratch>(tiles::TScratch::slPack,
                                                Tiles * tiles::CrossLanes(Isa) * static_cast<size_t>(m));
   }
-  // Tiles of the pack per chunk of TaskRows columns, and the chunks.
-  size_t ChunkTiles() const { return static_cast<size_t>(TaskRows) / tiles::CrossLanes(Isa); }
+  // Tiles of the pack per chunk of Rows columns, and the chunks.
+  size_t ChunkTiles() const { return static_cast<size_t>(Rows) / tiles::CrossLanes(Isa); }
   size_t Chunks() const { return (Tiles + ChunkTiles() - 1) / ChunkTiles(); }
   void PackTiles(size_t t0, size_t t1) const {
     if (Pack)
@@ -111,7 +119,7 @@ struct TSquareCall {
   // that finds its chunk unfinished fills the tiles still left before it waits, so that a
   // worker that the system stalls while packing holds up one tile, not a chunk.
   std::unique_ptr<std::atomic<size_t>[]> TileNext, TileDone;
-  // The work in tasks: the cells of TaskRows columns (first column C0) against a slice of
+  // The work in tasks: the cells of a group of columns (first column C0) against a slice of
   // columns Ja .. Jb - 1, or the packing of one chunk (Chunk >= 0). Slices keep the tasks
   // short enough that every worker stays busy to the end and a worker that the system stalls
   // holds up little. Each chunk is packed just before the first tasks that read it, so that
@@ -256,7 +264,7 @@ size_t detail::TSquareCall::PackChunk(size_t k) {
 }
 
 bool detail::TSquareCall::AwaitChunks(int32_t c, int32_t count) {
-  for (int32_t k = c / TaskRows; k <= (c + count - 1) / TaskRows; ++k) {
+  for (int32_t k = c / Plan.Rows; k <= (c + count - 1) / Plan.Rows; ++k) {
     const size_t tiles = PackChunk(static_cast<size_t>(k));
     while (TileDone[static_cast<size_t>(k)].load(std::memory_order_acquire) < tiles)
       if (Stop.load())
@@ -282,7 +290,7 @@ void detail::TSquareSteps::FirstColumnOnly(TSquareCall& Call, const TMatrix* Src
 bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task) {
   const TSquarePlan& plan = Call.Plan;
   const int32_t c0 = Task.C0, ja = Task.Ja, jb = Task.Jb;
-  const int32_t count = std::min(TaskRows, plan.n - c0);
+  const int32_t count = std::min(plan.Rows, plan.n - c0);
   if (!Call.AwaitChunks(c0, count) || !Call.AwaitChunks(ja, jb - ja)) return false;
   // The worker keeps this block between tasks and calls.
   const tiles::TScratch block(tiles::TScratch::slWork, static_cast<size_t>(count) * static_cast<size_t>(jb - ja));
@@ -304,12 +312,12 @@ void detail::TSquareSteps::Work(TSquareCall& Call, const TMatrix* Src, int32_t& 
       Call.PackChunk(static_cast<size_t>(t.Chunk));
       continue;
     }
-    const int32_t count = std::min(TaskRows, Call.Plan.n - t.C0);
+    const int32_t count = std::min(Call.Plan.Rows, Call.Plan.n - t.C0);
     int32_t stored = 0;
     if (packed) {
       if (!PackedTask(Call, t)) break;
       // The group's columns are complete with its last slice.
-      if (Call.Left[static_cast<size_t>(t.C0 / TaskRows)].fetch_sub(1) == 1) stored = count;
+      if (Call.Left[static_cast<size_t>(t.C0 / Call.Plan.Rows)].fetch_sub(1) == 1) stored = count;
     } else {
       for (int32_t c = t.C0; c < t.C0 + count && !Call.Stop.load(); ++c, ++stored)
         TSquareSteps::Column(Src, Call.Res, c + 1, Call.Norm);
@@ -342,7 +350,7 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   const int32_t n = Src.FNCol;
   TSquarePlan plan;
   try {
-    plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0);
+    plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0, WideRows);
     plan.PackTiles(0, plan.Tiles);
   } catch (const std::bad_alloc&) {
     plan.Pack.reset();  // the plain loop needs no pack
@@ -352,20 +360,20 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   double* buf = nullptr;
   if ((plan.Pack || plan.m == 0) && n > 0) try {
       block = std::make_unique<tiles::TScratch>(tiles::TScratch::slWork,
-                                                static_cast<size_t>(std::min(TaskRows, n)) * static_cast<size_t>(n));
+                                                static_cast<size_t>(std::min(plan.Rows, n)) * static_cast<size_t>(n));
       buf = block->data();
     } catch (const std::bad_alloc&) {
       block.reset();  // the plain loop needs no block of sums
     }
   const bool grouped = block != nullptr;
-  // A group of columns as wide as a threaded task (each packed column that passes serves
-  // that many sums) is computed ahead; its columns are stored as the progress reaches them,
+  // A group of WideRows columns (each packed column that passes serves that many sums) is
+  // computed ahead; its columns are stored as the progress reaches them,
   // so that a cancelled call stores nothing beyond the columns it reported: one by one after
   // each feedback, otherwise together (in one pass over the result's lines) when the group
   // or the call ends.
-  for (int32_t c0 = 0; c0 < n; c0 += TaskRows) {
+  for (int32_t c0 = 0; c0 < n; c0 += plan.Rows) {
     if (Qel_qelbase::AbortMathProc) return false;
-    const int32_t count = std::min(TaskRows, n - c0);
+    const int32_t count = std::min(plan.Rows, n - c0);
     auto aborted = [] { return static_cast<bool>(Qel_qelbase::AbortMathProc); };
     if (grouped && !plan.Group(c0, count, c0, n, Norm, buf, aborted)) return false;
     try {
@@ -406,13 +414,13 @@ void detail::TSquareCall::PlanTasks() {
   // Without the pack a task is a whole group, column after column. The slices that cross
   // the diagonal are half as wide: as the last tasks, they set how unevenly the workers end.
   const bool packed = static_cast<bool>(Plan.Pack);
-  const int32_t groups = (n + TaskRows - 1) / TaskRows;
+  const int32_t rows = Plan.Rows, groups = (n + rows - 1) / rows;
   Left = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(groups));
   for (int32_t g = 0; g < groups; ++g) {
-    const int32_t c0 = g * TaskRows;
+    const int32_t c0 = g * rows;
     int32_t slices = 0;
     for (int32_t ja = c0, jb; ja < n; ja = jb, ++slices) {
-      jb = !packed ? n : std::min(n, ja + (ja < c0 + TaskRows ? TaskCols / 2 : TaskCols));
+      jb = !packed ? n : std::min(n, ja + (ja < c0 + rows ? TaskCols / 2 : TaskCols));
       Tasks.push_back({c0, ja, jb});
     }
     Left[static_cast<size_t>(g)].store(slices);
@@ -428,14 +436,14 @@ void detail::TSquareCall::PlanTasks() {
   // The cells summed by a task that crosses the diagonal (those below it are skipped).
   auto cells = [&](const TTask& t) {
     int64_t sum = 0;
-    for (int32_t j = t.Ja; j < t.Jb; ++j) sum += std::clamp(j - t.C0 + 1, 0, std::min(TaskRows, n - t.C0));
+    for (int32_t j = t.Ja; j < t.Jb; ++j) sum += std::clamp(j - t.C0 + 1, 0, std::min(rows, n - t.C0));
     return sum;
   };
   for (size_t k = 0; k < chunks; ++k) Tasks.push_back({0, 0, 0, static_cast<int32_t>(k)});
   auto key = [&](const TTask& t) {
     if (t.Chunk >= 0) return std::tuple<bool, int64_t, int32_t>{false, t.Chunk, -1};
-    const bool crossing = t.Ja < t.C0 + TaskRows;
-    return std::tuple<bool, int64_t, int32_t>{crossing, crossing ? -cells(t) : t.Ja / TaskRows, t.C0};
+    const bool crossing = t.Ja < t.C0 + rows;
+    return std::tuple<bool, int64_t, int32_t>{crossing, crossing ? -cells(t) : t.Ja / rows, t.C0};
   };
   std::stable_sort(Tasks.begin(), Tasks.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
 }
@@ -568,7 +576,8 @@ bool detail::TSquareSteps::Threaded(const TMatrix& Src, TMatrix* Res, double Nor
   const int32_t n = Src.FNCol;
   TSquareCall call;
   try {
-    call.Plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0);
+    call.Plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0,
+                      TaskRows);
   } catch (const std::bad_alloc&) {
     call.Plan.Pack.reset();  // the workers fall back to the plain dot products
   }
