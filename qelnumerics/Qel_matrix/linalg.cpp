@@ -374,28 +374,50 @@ inline double FactorAt(const double* lu, size_t n, bool Turned, size_t i, size_t
   return Turned ? lu[(n - 1 - k) * n + (n - 1 - i)] : lu[k * n + i];
 }
 
-// Rows i0 .. i0 + rows - 1 of L or U' over the depths 0 .. len - 1 into the pack, and the
-// block's own factors (depths i0 .. i0 + rows - 1) into diag.
-void PackFactorRows(tiles::TIsa isa, const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len,
-                    double* pack, double* diag) {
-  const size_t lanes = tiles::CrossLanes(isa);
-  for (size_t k = 0; k < len; ++k) {
+// Rows i0 .. i0 + rows - 1 of L or U' over the depths 0 .. len - 1 into the pack (Lanes
+// the pack's lanes), and the block's own factors (depths i0 .. i0 + rows - 1) into diag.
+// The columns go in ascending order of their place in memory, each asked for a few columns
+// ahead: the prefetchers do not follow the stride of a column.
+template <size_t Lanes>
+void PackFactorRowsT(const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len, double* pack,
+                     double* diag) {
+  constexpr size_t ahead = 8;
+  const size_t full = rows / Lanes, tail = rows % Lanes;
+  // Column j0 + c holds the depth k = c of L, or k = len - 1 - c of U'; row i0 + r of the
+  // block at seg[r], or seg[rows - 1 - r] for U'.
+  const size_t j0 = Turned ? n - len : 0;
+  const double* seg = lu + j0 * n + (Turned ? n - i0 - rows : i0);
+  for (size_t c = 0; c < len; ++c, seg += n) {
+    if (c + ahead < len)
+      for (size_t u = 0; u < rows; u += 8) __builtin_prefetch(seg + ahead * n + u);
+    double* dst = pack + (Turned ? len - 1 - c : c) * Lanes;
     if (Turned) {
-      const double* col = lu + (n - 1 - k) * n + (n - 1 - i0);  // row i0 + r at col[-r]
-      for (size_t t0 = 0; t0 < rows; t0 += lanes) {
-        double* dst = pack + t0 * len + k * lanes;
-        for (size_t l = 0; l < lanes; ++l) dst[l] = t0 + l < rows ? col[-static_cast<ptrdiff_t>(t0 + l)] : 0.0;
-      }
+      const double* top = seg + rows;  // row i0 + r at top[-1 - r]
+      for (size_t t = 0; t < full; ++t, dst += Lanes * len, top -= Lanes)
+        for (size_t l = 0; l < Lanes; ++l) dst[l] = top[-1 - static_cast<ptrdiff_t>(l)];
+      for (size_t l = 0; tail > 0 && l < Lanes; ++l) dst[l] = l < tail ? top[-1 - static_cast<ptrdiff_t>(l)] : 0.0;
     } else {
-      const double* col = lu + k * n + i0;
-      for (size_t t0 = 0; t0 < rows; t0 += lanes) {
-        double* dst = pack + t0 * len + k * lanes;
-        for (size_t l = 0; l < lanes; ++l) dst[l] = t0 + l < rows ? col[t0 + l] : 0.0;
-      }
+      const double* src = seg;
+      for (size_t t = 0; t < full; ++t, dst += Lanes * len, src += Lanes)
+        for (size_t l = 0; l < Lanes; ++l) dst[l] = src[l];
+      for (size_t l = 0; tail > 0 && l < Lanes; ++l) dst[l] = l < tail ? src[l] : 0.0;
     }
   }
   for (size_t r = 0; r < rows; ++r)
     for (size_t k = 0; k <= r; ++k) diag[r * SolveRows + k] = FactorAt(lu, n, Turned, i0 + r, i0 + k);
+}
+
+void PackFactorRows(tiles::TIsa isa, const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len,
+                    double* pack, double* diag) {
+  static_assert([] {
+    for (const tiles::TShape& s : tiles::Shapes)
+      if (s.TileCols != 4 && s.TileCols != 8) return false;
+    return true;
+  }());
+  if (tiles::CrossLanes(isa) == 8)
+    PackFactorRowsT<8>(lu, n, Turned, i0, rows, len, pack, diag);
+  else
+    PackFactorRowsT<4>(lu, n, Turned, i0, rows, len, pack, diag);
 }
 
 // Forward substitution by blocks of rows, for all chunks at once: a block first takes the
