@@ -349,10 +349,12 @@ struct TInverseWork {
         X(tiles::TScratch::slSolve, n * n),
         Pack(tiles::TScratch::slPack, std::max(CroutWork(static_cast<int32_t>(n)), SolveRows * n)),
         Scale(n),
-        Perm(n) {}
+        Perm(n),
+        Diagonal(SolveRows * SolveRows) {}
   tiles::TScratch Lu, X, Pack;  // the factors, the solutions, and the packs of both steps
   std::vector<double> Scale;
   std::vector<int32_t> Perm;
+  std::vector<double> Diagonal;  // a block's own factors, row by row (SolveRows apart)
 };
 
 // Work.Lu := the LU decomposition of the n x n cells src, with its row exchanges in
@@ -385,11 +387,11 @@ struct TUnitColumns {
   }
 };
 
-// Whether every factor of L (below the diagonal of the rows of lu) is finite.
+// Whether every factor of L (below the diagonal of the columns of lu) is finite.
 bool LowerFactorsFinite(const double* lu, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    for (size_t k = 0; k < i; ++k)
-      if (!std::isfinite(lu[i * n + k])) return false;
+  for (size_t k = 0; k < n; ++k)
+    for (size_t i = k + 1; i < n; ++i)
+      if (!std::isfinite(lu[k * n + i])) return false;
   return true;
 }
 
@@ -413,16 +415,77 @@ void PlaceUnitRows(double* xb, size_t q0, size_t width, size_t i0, size_t i1) {
   for (size_t i = std::max(i0, q0); i < std::min(i1, q0 + width); ++i) xb[i * width + (i - q0)] = 1;
 }
 
+// The factors stay as the decomposition leaves them, column by column (cell (i, k) of L
+// and U at lu[k n + i]), where a block's rows lie side by side. For the register tiles a
+// block of rows of either triangle is packed from there as tiles::CrossPack packs columns
+// (tile t of the pack's lanes at P + t lanes len, depth k at lanes k, lanes past the rows
+// 0); its own factors are copied row by row into diag (rows SolveRows apart) for the rows
+// within the block.
+
+// Turned end for end, U becomes lower triangular: U'(a, b) = U(n - 1 - a, n - 1 - b), at
+// lu[(n - 1 - b) n + (n - 1 - a)]. Turned selects U', else L.
+inline double FactorAt(const double* lu, size_t n, bool Turned, size_t i, size_t k) {
+  return Turned ? lu[(n - 1 - k) * n + (n - 1 - i)] : lu[k * n + i];
+}
+
+// Rows i0 .. i0 + rows - 1 of L or U' over the depths 0 .. len - 1 into the pack (Lanes
+// the pack's lanes), and the block's own factors (depths i0 .. i0 + rows - 1) into diag.
+// The columns go in ascending order of their place in memory, each asked for a few columns
+// ahead: the prefetchers do not follow the stride of a column.
+template <size_t Lanes>
+void PackFactorRowsT(const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len, double* pack,
+                     double* diag) {
+  constexpr size_t ahead = 8;
+  const size_t full = rows / Lanes, tail = rows % Lanes;
+  // Column j0 + c holds the depth k = c of L, or k = len - 1 - c of U'; row i0 + r of the
+  // block at seg[r], or seg[rows - 1 - r] for U'.
+  const size_t j0 = Turned ? n - len : 0;
+  const double* seg = lu + j0 * n + (Turned ? n - i0 - rows : i0);
+  for (size_t c = 0; c < len; ++c, seg += n) {
+    if (c + ahead < len)
+      for (size_t u = 0; u < rows; u += 8) __builtin_prefetch(seg + ahead * n + u);
+    double* dst = pack + (Turned ? len - 1 - c : c) * Lanes;
+    if (Turned) {
+      const double* top = seg + rows;  // row i0 + r at top[-1 - r]
+      for (size_t t = 0; t < full; ++t, dst += Lanes * len, top -= Lanes)
+        for (size_t l = 0; l < Lanes; ++l) dst[l] = top[-1 - static_cast<ptrdiff_t>(l)];
+      for (size_t l = 0; tail > 0 && l < Lanes; ++l) dst[l] = l < tail ? top[-1 - static_cast<ptrdiff_t>(l)] : 0.0;
+    } else {
+      const double* src = seg;
+      for (size_t t = 0; t < full; ++t, dst += Lanes * len, src += Lanes)
+        for (size_t l = 0; l < Lanes; ++l) dst[l] = src[l];
+      for (size_t l = 0; tail > 0 && l < Lanes; ++l) dst[l] = l < tail ? src[l] : 0.0;
+    }
+  }
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t k = 0; k <= r; ++k) diag[r * SolveRows + k] = FactorAt(lu, n, Turned, i0 + r, i0 + k);
+}
+
+void PackFactorRows(tiles::TIsa isa, const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len,
+                    double* pack, double* diag) {
+  static_assert([] {
+    for (const tiles::TShape& s : tiles::Shapes)
+      if (s.TileCols != 4 && s.TileCols != 8) return false;
+    return true;
+  }());
+  if (tiles::CrossLanes(isa) == 8)
+    PackFactorRowsT<8>(lu, n, Turned, i0, rows, len, pack, diag);
+  else
+    PackFactorRowsT<4>(lu, n, Turned, i0, rows, len, pack, diag);
+}
+
 // Forward substitution by blocks of rows, for all chunks at once: a block first takes the
 // terms of all rows above it through the register tiles (the rows of the chunk as the left
 // operand, the block's rows of L packed once for every chunk), then its own rows' terms one
 // row at a time. The leading zeros of e_q (rows above q) are skipped. Each block's rows of
-// the unit vectors are put in just before it is solved, while they stay in the cache.
-void ForwardByBlocks(const double* lu, double* x, double* pack, size_t n, size_t chunk) {
+// the unit vectors are put in just before it is solved, while they stay in the cache. Once
+// a chunk's last block is in, its rows are turned end for end for the back substitution
+// (the whole chunk is still in the second-level cache then).
+void ForwardByBlocks(const double* lu, double* x, double* pack, double* diag, size_t n, size_t chunk) {
   const tiles::TIsa isa = tiles::ActiveIsa();
   for (size_t i0 = 0; i0 < n; i0 += SolveRows) {
     const size_t i1 = std::min(i0 + SolveRows, n), rows = i1 - i0;
-    if (i0 > 0) tiles::CrossPack(isa, lu + i0 * n, n, i0, rows, 0, tiles::CrossTiles(isa, rows), pack);
+    PackFactorRows(isa, lu, n, false, i0, rows, i0, pack, diag);
     for (size_t q0 = 0; q0 < n; q0 += chunk) {
       const size_t width = std::min(q0 + chunk, n) - q0;
       double* xb = x + q0 * n;
@@ -432,82 +495,68 @@ void ForwardByBlocks(const double* lu, double* x, double* pack, size_t n, size_t
         tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), static_cast<int32_t>(q0),
                           static_cast<int32_t>(i0), xb, 1, width, pack, static_cast<int32_t>(i0), xb + i0 * width,
                           width, true);
-      const size_t k0 = std::max(i0, q0);
-      for (size_t i = k0 + 1; i < i1; ++i) tiles::RowSub(lu + i * n, xb, width, k0, i, xb + i * width, width);
+      const size_t k0 = std::max(i0, q0) - i0;
+      double* xd = xb + i0 * width;
+      for (size_t r = k0 + 1; r < rows; ++r)
+        tiles::RowSub(diag + r * SolveRows, xd, width, k0, r, xd + r * width, width);
+      if (i1 == n)
+        for (size_t i = 0; i < n / 2; ++i)
+          std::swap_ranges(xb + i * width, xb + (i + 1) * width, xb + (n - 1 - i) * width);
     }
   }
 }
 
 // The back substitution subtracts a row's terms from the far end (the last row's term
-// first). Turned end for end, U becomes lower triangular and the solutions' rows run the
-// other way, so that this order is ascending again and the back substitution goes by
+// first). Turned end for end, U becomes lower triangular (U') and the solutions' rows run
+// the other way, so that this order is ascending again and the back substitution goes by
 // blocks of rows as the forward one does.
 
-// U'[a][b] := U[n - 1 - a][n - 1 - b] for b <= a, into the lower triangle and the diagonal
-// of the rows lu (L, which is there, is no longer needed; U's own cells above the
-// diagonal are read before anything is written over them).
-void TurnUpperFactor(double* lu, size_t n) {
-  for (size_t a = 1; a < n; ++a) {
-    double* dst = lu + a * n;
-    const double* src = lu + (n - 1 - a) * n + (n - 1);  // U[n - 1 - a][n - 1 - b] at src[-b]
-    for (size_t b = 0; b < a; ++b) dst[b] = src[-static_cast<ptrdiff_t>(b)];
-  }
-  for (size_t a = 0; a < n / 2; ++a) std::swap(lu[a * n + a], lu[(n - 1 - a) * n + (n - 1 - a)]);
-}
-
-// Each chunk's rows of solutions end for end (row i of a chunk to row n - 1 - i).
-void TurnChunkRows(double* x, size_t n, size_t chunk) {
-  for (size_t q0 = 0; q0 < n; q0 += chunk) {
-    const size_t width = std::min(q0 + chunk, n) - q0;
-    double* xb = x + q0 * n;
-    for (size_t i = 0; i < n / 2; ++i) std::swap_ranges(xb + i * width, xb + (i + 1) * width, xb + (n - 1 - i) * width);
+// The columns of the inverse (column at[q] the solution for e_q) from the chunk from q0
+// (width unit vectors, block xb), whose rows run end for end, into cells (columns ld
+// apart), in blocks of rows that stay in the first-level cache while their lanes go out.
+void StoreChunk(const double* xb, size_t q0, size_t width, size_t n, const TUnitColumns& Units, double* cells,
+                size_t ld) {
+  for (size_t r0 = 0; r0 < n; r0 += 64) {
+    const size_t r1 = std::min(r0 + 64, n);
+    for (size_t q = q0; q < q0 + width; ++q) {
+      double* col = cells + static_cast<size_t>(Units.At[q]) * ld;
+      const double* lane = xb + (n - 1) * width + (q - q0);  // row r at lane[-r width]
+      for (size_t r = r0; r < r1; ++r) col[r] = lane[-static_cast<ptrdiff_t>(r * width)];
+    }
   }
 }
 
-// Back substitution on the turned factor ut and solutions x, by blocks of rows for all
-// chunks at once: a block first takes the terms of all rows solved before it through the
-// register tiles (the block's rows of ut packed once for every chunk), then its own rows
-// one at a time, each divided by its diagonal as soon as its terms are in. One progress
-// step per row; false when the application stops the work.
-bool BackByBlocks(const double* ut, double* x, double* pack, size_t n, size_t chunk) {
+// Back substitution on U' and the turned solutions x, by blocks of rows for all chunks at
+// once: a block first takes the terms of all rows solved before it through the register
+// tiles (the block's rows of U' packed once for every chunk), then its own rows one at a
+// time, each divided by its diagonal as soon as its terms are in. One progress step per
+// row, all of a block's before it starts; false when the application stops the work. In
+// the last block no step is left, and each chunk goes into cells (StoreChunk) as soon as it
+// is solved, while it is still in the second-level cache.
+bool BackByBlocks(const double* lu, double* x, double* pack, double* diag, size_t n, size_t chunk,
+                  const TUnitColumns& Units, double* cells, size_t ld) {
   const tiles::TIsa isa = tiles::ActiveIsa();
   for (size_t a0 = 0; a0 < n; a0 += SolveRows) {
     const size_t a1 = std::min(a0 + SolveRows, n), rows = a1 - a0;
     for (size_t a = a0; a < a1; ++a)
       if (!ProgressStep()) return false;
-    if (a0 > 0) tiles::CrossPack(isa, ut + a0 * n, n, a0, rows, 0, tiles::CrossTiles(isa, rows), pack);
+    PackFactorRows(isa, lu, n, true, a0, rows, a0, pack, diag);
     for (size_t q0 = 0; q0 < n; q0 += chunk) {
       const size_t width = std::min(q0 + chunk, n) - q0;
       double* xb = x + q0 * n;
       if (a0 > 0)
         tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), 0, static_cast<int32_t>(a0), xb,
                           1, width, pack, static_cast<int32_t>(a0), xb + a0 * width, width, true);
-      for (size_t a = a0; a < a1; ++a) {
-        double* xa = xb + a * width;
-        tiles::RowSub(ut + a * n, xb, width, a0, a, xa, width);
-        tiles::CrossDivide(isa, xa, width, ut[a * n + a]);
+      double* xd = xb + a0 * width;
+      for (size_t r = 0; r < rows; ++r) {
+        double* xa = xd + r * width;
+        tiles::RowSub(diag + r * SolveRows, xd, width, 0, r, xa, width);
+        tiles::CrossDivide(isa, xa, width, diag[r * SolveRows + r]);
       }
+      if (a1 == n) StoreChunk(xb, q0, width, n, Units, cells, ld);
     }
   }
   return true;
-}
-
-// The columns of the inverse (column at[q] the solution for e_q) from the chunks' blocks,
-// whose rows run end for end, into cells (columns ld apart), in blocks of rows that stay in
-// the first-level cache while their lanes go out.
-void StoreChunks(const double* x, size_t n, size_t chunk, const TUnitColumns& Units, double* cells, size_t ld) {
-  for (size_t q0 = 0; q0 < n; q0 += chunk) {
-    const size_t width = std::min(q0 + chunk, n) - q0;
-    const double* xb = x + q0 * n;
-    for (size_t r0 = 0; r0 < n; r0 += 64) {
-      const size_t r1 = std::min(r0 + 64, n);
-      for (size_t q = q0; q < q0 + width; ++q) {
-        double* col = cells + static_cast<size_t>(Units.At[q]) * ld;
-        const double* lane = xb + (n - 1) * width + (q - q0);  // row r at lane[-r width]
-        for (size_t r = r0; r < r1; ++r) col[r] = lane[-static_cast<ptrdiff_t>(r * width)];
-      }
-    }
-  }
 }
 
 // The plain loops, for factors that are not all finite: X (row by row) := the solutions
@@ -557,26 +606,22 @@ void StorePlain(const double* x, size_t n, const TUnitColumns& Units, double* ce
 }
 
 // The inverse from the factors in Work into cells (columns ld apart), which change only
-// once it is complete: the factors row by row, so that both substitutions run along
-// contiguous rows, then the solutions for the unit vectors. False when the application
-// stops the work.
+// once no progress step is left: the solutions for the unit vectors, by the register tiles
+// when all factors of L are finite, else by the plain loops on the factors turned row by
+// row. False when the application stops the work.
 bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld) {
   double* lu = Work.Lu.data();
   double* x = Work.X.data();
-  TransposeInPlace(lu, n);
   const TUnitColumns units(Work.Perm);
   const size_t chunk = ChunkWidth(n);
   if (!LowerFactorsFinite(lu, n)) {
+    TransposeInPlace(lu, n);
     if (!SolvePlain(lu, x, n, chunk)) return false;
     StorePlain(x, n, units, cells, ld);
     return true;
   }
-  ForwardByBlocks(lu, x, Work.Pack.data(), n, chunk);
-  TurnUpperFactor(lu, n);
-  TurnChunkRows(x, n, chunk);
-  if (!BackByBlocks(lu, x, Work.Pack.data(), n, chunk)) return false;
-  StoreChunks(x, n, chunk, units, cells, ld);
-  return true;
+  ForwardByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk);
+  return BackByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk, units, cells, ld);
 }
 
 // ---- The steps of the Cholesky decomposition ----
