@@ -29,15 +29,18 @@ namespace detail {
 // A group of columns of the result is computed against slices of TaskCols columns, half as
 // many where a slice crosses the diagonal (multiples of tiles::CrossGroup). Each tile of a
 // packed slice serves the group's rows of sums while it sits in the first-level cache, and
-// the group's own columns are read again for every slice. The calling thread takes groups of
-// WideRows, which read a quarter less of the pack per sum than groups of TaskRows (the sums
-// of a slice, 288 x 144, still stay in the second-level cache; 288 x 288 do not): at
-// 2000 x 2000, a pack past the shared cache, one thread took 95 ms against 109 ms. A
+// the group's own columns are read again for every slice. Once the source, the pack and the
+// result outgrow the shared cache together (WideFrom bytes), the calling thread takes groups
+// of WideRows, which read a quarter less of the pack per sum than groups of TaskRows (the
+// sums of a slice, 288 x 144, still stay in the second-level cache; 288 x 288 do not): at
+// 2000 x 2000 one thread took 95 - 100 ms against 109 - 111 ms. Within the shared cache they
+// were slower (1000 x 1000: 12.4 ms against 11.8 ms). A
 // threaded task is a group of TaskRows against one slice, short enough for eight workers to
 // end together (wide groups gained nothing there, and lost on two workers). The pack is
 // filled in chunks of a group's columns: a task reads one chunk for its rows and one for its
 // slice.
 constexpr int32_t TaskRows = 144, WideRows = 288, TaskCols = 144;
+constexpr double WideFrom = 32.0 * (1 << 20);
 static_assert(WideRows % TaskRows == 0 && TaskCols % (2 * tiles::CrossGroup) == 0);
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
@@ -350,7 +353,9 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   const int32_t n = Src.FNCol;
   TSquarePlan plan;
   try {
-    plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, Src.HasStorage() ? Src.FNRow : 0, WideRows);
+    const int32_t m = Src.HasStorage() ? Src.FNRow : 0;
+    const double bytes = sizeof(double) * (2.0 * n * m + 1.0 * n * n);
+    plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, m, bytes > WideFrom ? WideRows : TaskRows);
     plan.PackTiles(0, plan.Tiles);
   } catch (const std::bad_alloc&) {
     plan.Pack.reset();  // the plain loop needs no pack
@@ -366,7 +371,7 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
       block.reset();  // the plain loop needs no block of sums
     }
   const bool grouped = block != nullptr;
-  // A group of WideRows columns (each packed column that passes serves that many sums) is
+  // A group of plan.Rows columns (each packed column that passes serves that many sums) is
   // computed ahead; its columns are stored as the progress reaches them,
   // so that a cancelled call stores nothing beyond the columns it reported: one by one after
   // each feedback, otherwise together (in one pass over the result's lines) when the group

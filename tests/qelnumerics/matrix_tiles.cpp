@@ -108,8 +108,10 @@ TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
     for (int rows : {1, 8, 65, 300}) shapes.emplace_back(n, rows);  // 300: two slices of rows
   // Columns at and off the edges of the groups of columns (24 columns, one tall register
   // tile) and of the chunks and slices of the tasks (groups of 144 or 288 columns, slices of
-  // 144, 72 by the diagonal); 1153 columns leave a last group of one column.
+  // 144, 72 by the diagonal); 1153 columns leave a last group of one column. Past the shared
+  // cache one thread takes groups of 288: 2305 x 1 leaves a last group of one column there.
   for (int n : {23, 24, 25, 47, 49, 143, 144, 145, 216, 288, 289, 433, 545, 577, 1153}) shapes.emplace_back(n, 9);
+  shapes.emplace_back(2305, 1);
   for (auto [n, rows] : shapes) {
     TMatrix x, res;
     Fill(x, n, rows, rng);
