@@ -353,33 +353,8 @@ void TIntMatrix::EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdge
   const int32_t lines = perRow ? FNRow : FNCol;   // values to produce
   const int32_t across = perRow ? FNCol : FNRow;  // cells reduced into each
   DestVec->SetNrOfElem(lines);
-  double start = 0;
-  if (EdgeOp == Qel_qelbase::eopMin) start = MaxDouble;
-  if (EdgeOp == Qel_qelbase::eopMax) start = -MaxDouble;
-  std::vector<double> acc(static_cast<size_t>(std::max(lines, 0)), start);
-  // Extremes start from the first cell reduced.
-  auto reduce = [&](double& a, double x, bool first) {
-    switch (EdgeOp) {
-      case Qel_qelbase::eopMin:
-        a = first || x < a ? x : a;
-        break;
-      case Qel_qelbase::eopMax:
-        a = first || x > a ? x : a;
-        break;
-      default:
-        a += x;
-        break;
-    }
-  };
-  for (int32_t c = 1; c <= FNCol; ++c) {
-    const int32_t* col = Col(c);
-    for (int32_t r = 0; r < FNRow; ++r) {
-      if (perRow)
-        reduce(acc[static_cast<size_t>(r)], col[r], c == 1);
-      else
-        reduce(acc[static_cast<size_t>(c - 1)], col[r], r == 0);
-    }
-  }
+  const std::vector<double> acc =
+      detail::EdgeValues(EdgeOp, perRow, FNCol, FNRow, lines, [this](int32_t c) { return Col(c); });
   for (int32_t i = 1; i <= lines; ++i) {
     double v = acc[static_cast<size_t>(i - 1)];
     if (EdgeOp == Qel_qelbase::eopMean) v = across > 0 ? v / across : 0;

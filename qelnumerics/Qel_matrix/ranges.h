@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/plat_math.h"
 #include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_univconst.h"
 
 namespace Qel_matrix::detail {
 
@@ -49,5 +51,38 @@ class TPairProgress {
   int64_t FStep;
   int64_t FDone = 0;
 };
+
+// The running values of an edge vector: for each of Lines rows (PerRow) or columns, the
+// sum of its cells (eopSum, eopMean) or its extreme, over the NCol columns of NRow cells
+// (column c, 1-based, at Column(c)), cell by cell in column order. Extremes start from the
+// first cell reduced, so that cells beyond the start values (+-1.7e308, which a line of no
+// cells keeps) count.
+template <typename TColumn>
+std::vector<double> EdgeValues(Qel_qelbase::TEdgeOp Op, bool PerRow, int32_t NCol, int32_t NRow, int32_t Lines,
+                               TColumn&& Column) {
+  constexpr double big = static_cast<double>(Qel_univconst::uc_MaxDouble);
+  const double start = Op == Qel_qelbase::eopMin ? big : Op == Qel_qelbase::eopMax ? -big : 0;
+  std::vector<double> acc(static_cast<size_t>(std::max(Lines, 0)), start);
+  for (int32_t c = 1; c <= NCol; ++c) {
+    const auto* col = Column(c);
+    for (int32_t r = 0; r < NRow; ++r) {
+      double& a = acc[static_cast<size_t>(PerRow ? r : c - 1)];
+      const double x = col[r];
+      const bool first = PerRow ? c == 1 : r == 0;
+      switch (Op) {
+        case Qel_qelbase::eopMin:
+          a = first || x < a ? x : a;
+          break;
+        case Qel_qelbase::eopMax:
+          a = first || x > a ? x : a;
+          break;
+        default:
+          a += x;
+          break;
+      }
+    }
+  }
+  return acc;
+}
 
 }  // namespace Qel_matrix::detail
