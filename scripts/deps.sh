@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/deps.sh [bench | format]
+# Usage: scripts/deps.sh [bench | format | clang]
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev fontconfig libpng-dev libjpeg62-turbo-dev
@@ -9,9 +9,13 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 # Text in any script: fallback fonts for CJK and colour emoji, grapheme clusters for
 # editing, and Unicode's own segmentation test data for the tests.
 packages+=(fonts-noto-cjk fonts-noto-color-emoji libunistring-dev unicode-data)
-# The format check: the same clang-format for everyone, so that its verdict does not move.
+# The format check needs clang-format alone: the same one for everyone, so that its verdict
+# does not move. The clang check reads the tree with clang's front end.
 if [ "${1:-}" = format ]; then
-  packages+=(clang-format)
+  packages=(clang-format)
+fi
+if [ "${1:-}" = clang ]; then
+  packages=(clang-14 python3)
 fi
 if [ "${1:-}" = bench ]; then
   packages+=(libeigen3-dev libgsl-dev libopenblas-dev liblapacke-dev libfftw3-dev librdkit-dev libboost-dev

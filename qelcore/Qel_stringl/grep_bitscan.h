@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/plat_assert.h"
 #include "qelcore/Qel_stringl/grep_program.h"
 
 namespace Qel_stringl {
@@ -14,7 +15,7 @@ namespace Qel_stringl {
 class TGrepBitScan {
  public:
   // Program must be bit-parallel and outlive the scan.
-  explicit TGrepBitScan(const TGrepProgram& Program) : FProg(Program) {}
+  explicit TGrepBitScan(const TGrepProgram& Program) : FProg(Program) { QEL_ASSERT(Program.BitParallel()); }
 
   // Whether a match starts at a position in start..stop (1-based) of Text; when one does,
   // start moves up to the last position before it at which no thread was waiting.

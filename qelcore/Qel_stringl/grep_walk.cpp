@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/plat_assert.h"
+
 namespace Qel_stringl {
 
 namespace {
@@ -40,7 +42,9 @@ TGrepWalk::TGrepWalk(const TGrepProgram& Program)
     : FProg(Program),
       FPointStates(Program.Bits().PointStates.data()),
       FPointAccept(Program.Bits().PointAccept.data()),
-      FPointAtEnd(Program.Bits().PointAtEnd.data()) {}
+      FPointAtEnd(Program.Bits().PointAtEnd.data()) {
+  QEL_ASSERT(Program.BitParallel());
+}
 
 bool TGrepWalk::PointLive(int32_t point, int64_t p, uint64_t live) const {
   const auto at = static_cast<size_t>(point);
@@ -66,6 +70,7 @@ uint64_t TGrepWalk::LiveSet(int64_t p) {
 }
 
 bool TGrepWalk::Run(std::string_view Text, int64_t start, int64_t stop, int32_t* ValidFrom, int32_t& End) {
+  QEL_ASSERT(start >= 1 && start <= stop && stop <= static_cast<int64_t>(Text.size()) + 1);
   FText = Text;
   const auto len = static_cast<int64_t>(Text.size());
   const auto K = FProg.TokenCount();

@@ -1,5 +1,6 @@
 // TChemGraph: creation, properties and the display attributes of atoms.
 #include "qelmolecules/Qel_chemgrph.h"
+#include "qelmolecules/Qel_chemgrph/attributes.h"
 
 namespace Qel_chemgrph {
 
@@ -7,11 +8,7 @@ using namespace plat;
 using Qel_cstruct::CTElem;
 using Qel_cstruct::TCTab;
 
-namespace {
-constexpr uint32_t ColorBits = 0x3FFFFFFu;
-constexpr uint32_t VisBits = 0x70000000u;
-constexpr uint32_t NoColorBit = 0x80000000u;
-}  // namespace
+using namespace attributes;
 
 TChemGraph::TChemGraph(TComponent* AOwner)
     : TGraphicControl(AOwner),

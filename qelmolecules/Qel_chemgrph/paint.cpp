@@ -7,6 +7,7 @@
 #include "platform/plat_math.h"
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_chemgrph.h"
+#include "qelmolecules/Qel_chemgrph/attributes.h"
 
 namespace Qel_chemgrph {
 
@@ -417,17 +418,18 @@ void TChemGraph::DispElemSymb(int32_t AtIx, TCGDispMode DispMode, double Scale, 
 
   // 3. Colour and visual attribute.
   const auto atb = static_cast<uint32_t>(FStructure->GetAtomEntries(AtIx).AtDispAtb);
-  const TColor color = (atb & 0x80000000u) != 0 ? FMolColor : static_cast<TColor>(atb & 0x3FFFFFFu);
+  const TColor color =
+      (atb & attributes::NoColorBit) != 0 ? FMolColor : static_cast<TColor>(atb & attributes::ColorBits);
   TFont* f = Canvas->Font();
   f->SetColor(color);
   TFontStyles style = f->Style();
-  if ((atb & 0x10000000u) != 0)
+  if ((atb & attributes::BoldBit) != 0)
     style = TFontStyles{fsBold};
   else
     style = TFontStyles{};
-  if ((atb & 0x40000000u) != 0) style.Include(fsItalic);
+  if ((atb & attributes::ItalicBit) != 0) style.Include(fsItalic);
   f->SetStyle(style);
-  if ((atb & 0x20000000u) != 0) {
+  if ((atb & attributes::InverseBit) != 0) {
     Canvas->Brush()->SetColor(color);
     f->SetColor(FColorBakG);
     Canvas->Brush()->SetStyle(bsSolid);

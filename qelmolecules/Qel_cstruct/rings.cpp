@@ -8,11 +8,17 @@
 
 namespace Qel_cstruct {
 
-bool RingInRingList(const RingType& Ring, const RingListType& RingList) {
+namespace {
+
+// True when a ring of the list holds every atom of Ring. With SameSize only a ring of Ring's
+// size counts, that is one with the atoms of Ring and no others; without, a ring inside a
+// larger one that has a bond across it is found too, as rings that complete the set may be.
+bool ListHoldsRing(const RingType& Ring, const RingListType& RingList, bool SameSize) {
   const int32_t rings = std::clamp(RingList.NrOfRings, 0, MaxRings);
   const int32_t size = std::min<int32_t>(Ring.RingSize, 64);
   for (int32_t r = 0; r < rings; ++r) {
     const RingType& other = RingList.RList[r];
+    if (SameSize && other.RingSize != Ring.RingSize) continue;
     const auto begin = other.AtList.begin(), end = begin + std::min<int32_t>(other.RingSize, 64);
     bool all = true;
     for (int32_t k = 0; k < size && all; ++k) all = std::find(begin, end, Ring.AtList[k]) != end;
@@ -20,6 +26,14 @@ bool RingInRingList(const RingType& Ring, const RingListType& RingList) {
   }
   return false;
 }
+
+// The bits of an atom's Attrib that CalcAttributes sets.
+constexpr uint8_t AtChain = 0x01, AtOtherRing = 0x02, AtRing5 = 0x04, AtRing6 = 0x08, AtBranch = 0x10, AtRing = 0x20,
+                  AtTerminal = 0x40, AtManyRings = 0x80;
+
+}  // namespace
+
+bool RingInRingList(const RingType& Ring, const RingListType& RingList) { return ListHoldsRing(Ring, RingList, false); }
 
 void TCTab::ClearAtFlags() {
   for (CTElem& atom : FAtomEntries) atom.AtFlag = 0;
@@ -338,20 +352,6 @@ bool SmallestRingListed(const TCTab& T, int32_t Atom, const RingListType& RingLi
   return false;
 }
 
-// True when a ring of the list has the atoms of Ring and no others. (RingInRingList also
-// finds a ring inside a larger one that has a bond across it, as rings that complete the
-// set may have.)
-bool SameRingListed(const RingType& Ring, const RingListType& RingList) {
-  for (int32_t r = 0; r < RingList.NrOfRings; ++r) {
-    const RingType& other = RingList.RList[static_cast<size_t>(r)];
-    if (other.RingSize != Ring.RingSize) continue;
-    bool all = true;
-    for (int32_t k = 0; k < Ring.RingSize && all; ++k) all = Holds(other, Ring.AtList[k]);
-    if (all) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int32_t TCTab::FindSSSR(RingListType& RingList) {
@@ -366,7 +366,7 @@ int32_t TCTab::FindSSSR(RingListType& RingList) {
     const int32_t found = FindShortestRings(static_cast<uint16_t>(Atom), shortest);
     for (int32_t r = 0; r < found; ++r) {
       const RingType& ring = shortest.RList[r];
-      if (Late ? SameRingListed(ring, RingList) : RingInRingList(ring, RingList)) continue;
+      if (ListHoldsRing(ring, RingList, Late)) continue;
       if (RingList.NrOfRings >= MaxRings) break;
       RingList.RList[static_cast<size_t>(RingList.NrOfRings++)] = ring;
       for (int32_t k = 0; k < ring.RingSize; ++k) {
@@ -390,17 +390,19 @@ int32_t TCTab::CalcAttributes() {
   const int32_t count = FindSSSR(rings);
   for (int32_t r = 0; r < count; ++r) {
     const RingType& ring = rings.RList[r];
-    const uint8_t code = ring.RingSize == 5 ? 0x24 : ring.RingSize == 6 ? 0x28 : 0x22;
+    const uint8_t size = ring.RingSize == 5 ? AtRing5 : ring.RingSize == 6 ? AtRing6 : AtOtherRing;
+    const uint8_t code = AtRing | size;
     for (int32_t k = 0; k < ring.RingSize; ++k) {
       uint8_t& attrib = FAtomEntries[ring.AtList[k] - 1].Attrib;
-      attrib = (attrib & 0x2E) != 0 ? static_cast<uint8_t>(attrib | code | 0x80) : static_cast<uint8_t>(attrib | code);
+      const bool inRing = (attrib & (AtRing | AtOtherRing | AtRing5 | AtRing6)) != 0;
+      attrib = static_cast<uint8_t>(attrib | code | (inRing ? AtManyRings : 0));
     }
   }
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
     uint8_t& attrib = FAtomEntries[i - 1].Attrib;
     const int32_t n = GetNBonds(i);
-    if (attrib == 0) attrib = n == 1 ? 0x41 : 0x01;
-    if (n > 2) attrib |= 0x10;
+    if (attrib == 0) attrib = n == 1 ? AtTerminal | AtChain : AtChain;
+    if (n > 2) attrib |= AtBranch;
   }
   return count;
 }

@@ -1,7 +1,6 @@
 // Private message windows, timers and the clocks that drive them, the beep log.
 #include <gtest/gtest.h>
 
-#include "platform/plat_compiler.h"
 #include "tests/platform/controls_helpers.h"
 #include "platform/plat_threads.h"
 
@@ -74,9 +73,6 @@ TEST_F(TestClock, AHandlerThatRestartsWithAnotherIntervalSwitchesAtOnce) {
   EXPECT_EQ(TimerClock(), 3000);
 }
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST_F(TestClock, TimersOfSeveralWindowsFireInTheOrderOfTheirDueTimes) {
   TTicker a, b;
   std::vector<std::string> order;
@@ -88,7 +84,6 @@ TEST_F(TestClock, TimersOfSeveralWindowsFireInTheOrderOfTheirDueTimes) {
   AdvanceTestClock(600);
   EXPECT_EQ(order, (std::vector<std::string>{"b1", "a2", "a1", "b1", "a2", "a1", "b1", "a2"}));
 }
-QEL_GCC_WARNING_ON
 
 TEST_F(TestClock, SetTimerFailsForUnknownWindowsAndWhenAskedTo) {
   TTicker t;

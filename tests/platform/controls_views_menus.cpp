@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "platform/plat_graphics/images.h"
 
@@ -104,9 +103,6 @@ TEST(TreeView, OnExpandingMayVetoOrFillTheNodeLazily) {
   EXPECT_FALSE(locked->Expanded());
 }
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST(TreeView, ClicksAndKeysMoveTheSelection) {
   TTreeForm f;
   TTreeNodes* n = f.tree->Items();
@@ -160,7 +156,6 @@ TEST(TreeView, ClicksAndKeysMoveTheSelection) {
   host.Press(VK_DOWN);  // nothing to select: nothing happens
   EXPECT_EQ(f.tree->Selected(), nullptr);
 }
-QEL_GCC_WARNING_ON
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "platform/plat_graphics/devices.h"
 
@@ -273,9 +272,6 @@ TEST(Memo, LinesFollowTheTextAndEnterStartsALine) {
 
 // The wheel scrolls the memo by three lines a notch, within its lines, and leaves the caret
 // where it is until it moves; a one-line edit leaves the wheel to its parent.
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST(Memo, TheWheelScrollsByLines) {
   TForm form;
   auto* memo = new TMemo(&form);
@@ -323,7 +319,6 @@ TEST(Memo, TheWheelScrollsByLines) {
   host.Wheel(-WHEEL_DELTA, 50, 50);
   EXPECT_EQ(toForm, 1);
 }
-QEL_GCC_WARNING_ON
 
 namespace {
 

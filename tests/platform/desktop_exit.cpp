@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
 
 using namespace desktop_helpers;
@@ -81,16 +80,12 @@ class TProgram {
 };
 
 // A display number where no server listens.
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 std::string DeadDisplay() {
   for (int n = 99;; ++n)
     if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
         access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
       return ":" + std::to_string(n);
 }
-QEL_GCC_WARNING_ON
 
 // The forms the program leaves to the application are freed at exit, without a fault of
 // the sanitizers: after a run on the screen, and without a display.

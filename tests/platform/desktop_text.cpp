@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "tests/platform/controls_helpers.h"
 
@@ -110,9 +109,6 @@ TEST_F(DesktopText, TypedUtf8StaysWholeCharacters) {
 // A person types a letter before a lone accent, an emoji with a skin tone, takes the emoji
 // with Shift+Left and copies it, deletes it with one Backspace; then turns the wheel over a
 // memo of 100 lines and clicks its top row.
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST_F(DesktopText, CharactersAsSeenAndTheWheelOverTheMemo) {
   TForm* main = nullptr;
   Application()->CreateForm(main);
@@ -177,4 +173,3 @@ TEST_F(DesktopText, CharactersAsSeenAndTheWheelOverTheMemo) {
   EXPECT_EQ(memo->CaretPos(), (TPoint{0, 15}));
   delete main;
 }
-QEL_GCC_WARNING_ON

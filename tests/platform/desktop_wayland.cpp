@@ -139,7 +139,7 @@ struct TPopupForm {
   // The menu of a caption opens at its lower left corner (the caption's size is its text's).
   void Wire() {
     for (auto [caption, menu] : {std::pair{File, FileMenu}, {View, ViewMenu}})
-      caption->OnClick = [caption, menu](TObject*) {
+      caption->OnClick = [caption = caption, menu = menu](TObject*) {
         const TPoint at = caption->ClientToScreen({0, caption->Height()});
         menu->Popup(at.X, at.Y);
       };
@@ -421,7 +421,8 @@ TEST(DesktopWayland, KeyboardsWithKeymapsOfTheirOwn) {
 class DesktopWaylandEnd : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(DesktopWaylandEnd, ProgramEndsWhenTheCompositorGoes) {
-  const auto [mode, title] = GetParam();
+  const auto [mode, shownTitle] = GetParam();
+  const char* title = shownTitle;  // a plain name, for the lambdas below
   TSway sway;
   ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
   TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " " + mode);

@@ -251,7 +251,8 @@ TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
       fail.push_back("the opener never showed its picture");
     if (!p.WaitForKeyboard(w)) fail.push_back("the opener never got the keyboard");
     p.Click(w, 20, 60);
-    for (const auto& [title, open] : modals) {
+    for (const auto& modal : modals) {
+      const std::string& title = modal.first;
       p.Key(XK_F2);
       // Under openbox a key right after the window took the keyboard is now and then lost
       // on the way: the person clicks into the edit and tries again.

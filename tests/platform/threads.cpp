@@ -161,7 +161,7 @@ TEST(Thread, StackSizeAskedBeforeStart) {
   const std::size_t large = std::size_t{64} << 20;  // beyond the system's default
   EXPECT_GE(stackOf(large), large);
   EXPECT_GE(stackOf(ShortWorkerStackSize), ShortWorkerStackSize);
-  EXPECT_GE(stackOf(1), std::size_t{PTHREAD_STACK_MIN});  // never below what a thread needs
+  EXPECT_GE(stackOf(1), static_cast<std::size_t>(PTHREAD_STACK_MIN));  // never below what a thread needs
   EXPECT_GT(stackOf(0), 0u);
 }
 

@@ -4,7 +4,6 @@
 
 #include <deque>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "platform/plat_graphics.h"
 #include "qelcontrols/Qel_ntabed.h"
@@ -79,9 +78,6 @@ bool SameBitmap(TBitmap* a, const char* resource) {
 
 }  // namespace
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST(NTabEdMenus, TheDataMenuOpensOnARightClickWithItsStatesAndBitmap) {
   Editor e;
   THostDriver d(&e.form);
@@ -138,7 +134,6 @@ TEST(NTabEdMenus, TheDataMenuOpensOnARightClickWithItsStatesAndBitmap) {
   d.Click(p.X, p.Y, mbRight);
   EXPECT_EQ(script.seen.size(), 4u);
 }
-QEL_GCC_WARNING_ON
 
 TEST(NTabEdMenus, MarkingFromTheMenuPaintsTheMarks) {
   Editor e;

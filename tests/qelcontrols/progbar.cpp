@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_progbar.h"
 #include "platform/plat_math.h"
@@ -276,9 +275,6 @@ TEST_F(ProgBar, BackgroundImageAndAssign) {
   EXPECT_EQ(d.Pixel(200, 12), clSilver);
 }
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST_F(ProgBar, ValueTextFormatting) {
   BarForm f;
   THostDriver d(&f.form);
@@ -294,6 +290,5 @@ TEST_F(ProgBar, ValueTextFormatting) {
   f.bar->SetTextDecPlaces(-1);
   EXPECT_NE(shown.find("E+01"), std::string::npos) << shown;
 }
-QEL_GCC_WARNING_ON
 
 }  // namespace

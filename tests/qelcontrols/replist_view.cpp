@@ -3,7 +3,6 @@
 // editing, rows removed after sorting, password masking and the painted pixels.
 #include <gtest/gtest.h>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_replist.h"
 
@@ -15,9 +14,6 @@ using Qel_replist::TReportListView;
 namespace {
 
 // A 420 x 260 form filled by a list of 3 columns and 8 rows "r<row>c<col>".
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 struct ListForm {
   TForm form;
   TReportListView* v;
@@ -41,7 +37,6 @@ struct ListForm {
     return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
   }
 };
-QEL_GCC_WARNING_ON
 
 std::vector<int> SelectedRows(TReportListView* v) {
   std::vector<int> out;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_replist.h"
 
@@ -15,9 +14,6 @@ using Qel_replist::TReportListView;
 
 namespace {
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 struct ListForm {
   TForm form;
   TReportListView* v;
@@ -47,7 +43,6 @@ struct ListForm {
     return shown[{c, r}];
   }
 };
-QEL_GCC_WARNING_ON
 
 // Whether grid cell (ACol, ARow) shows Text as a plain left-aligned cell on the normal
 // background.

@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_variant.h"
 #include "qelcore/Qel_dstruct/TAssocArray.h"
 
@@ -114,9 +113,6 @@ TEST(AssocArray, OutsideIndexes) {
   EXPECT_EQ(a.ResolveAsString("k"), "five");
 }
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST(AssocArray, GrowthAndGranularity) {
   TAssocArray a;
   a.SetGranularity(0);
@@ -131,7 +127,6 @@ TEST(AssocArray, GrowthAndGranularity) {
   EXPECT_EQ(a.NumEntries(), 0);
   EXPECT_TRUE(plat::VarIsNull(a.Resolve("k1")));
 }
-QEL_GCC_WARNING_ON
 
 TEST(AssocArray, Assign) {
   TAssocArray src;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_datetime.h"
 #include "platform/plat_files.h"
 #include "platform/plat_sysutils.h"
@@ -546,9 +545,6 @@ TEST(TFeatureMatrix, CutFilesAreRefused) {
 // Lines that cross the file's read-ahead blocks (64 KiB) read as whole lines: the block
 // boundary falls between the CR and LF of a line end, just before its CR, or inside a
 // value.
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST(TFeatureMatrix, LinesAcrossReadAheadBlocks) {
   const int32_t objects = 4000;
   const size_t block = 64 * 1024;
@@ -576,4 +572,3 @@ TEST(TFeatureMatrix, LinesAcrossReadAheadBlocks) {
     for (int32_t k = 2; k <= objects; ++k) ASSERT_EQ(m.GetFeatValStr(1, k), "value " + std::to_string(k * 7)) << k;
   }
 }
-QEL_GCC_WARNING_ON

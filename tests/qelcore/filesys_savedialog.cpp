@@ -188,7 +188,7 @@ TEST(SaveDialog, OverwriteQuestion) {
                                                      {plat::mrAbort, "Invalid reply argument from overwrite dialog"}};
   for (const auto& [reply, reason] : replies) {
     shown = 0;
-    dlg.OnOverwrite = [reply](plat::TObject*, const String&, TModalResult& Answer) { Answer = reply; };
+    dlg.OnOverwrite = [reply = reply](plat::TObject*, const String&, TModalResult& Answer) { Answer = reply; };
     EXPECT_EQ(MessageOf([&] { dlg.Execute(); }), "Component \"dlg\": " + reason);
   }
 

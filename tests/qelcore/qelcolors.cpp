@@ -15,6 +15,7 @@ using plat::TColor;
 namespace {
 
 struct RGBv {
+  RGBv(int R, int G, int B) : r(R), g(G), b(B) {}
   int r, g, b;
   friend bool operator==(const RGBv&, const RGBv&) = default;
   friend std::ostream& operator<<(std::ostream& os, const RGBv& v) {

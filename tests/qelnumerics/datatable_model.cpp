@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "tests/qelnumerics/datatable_helpers.h"
@@ -199,9 +198,6 @@ TEST(DataTableModel, NominalCellsReadAsRoundedOrdinalsAndIdentifiers) {
   EXPECT_EQ(t.ElemNominal(2, 1), "");
 }
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST(DataTableModel, SetElemNominalFindsOrAddsAndRaisesWhenFull) {
   TDataTable t;
   t.SetName("tab");
@@ -228,7 +224,6 @@ TEST(DataTableModel, SetElemNominalFindsOrAddsAndRaisesWhenFull) {
   t.SetElemNominal(1, 1, "V99");  // known identifiers still go in
   EXPECT_EQ(t.Elem(1, 1), 99);
 }
-QEL_GCC_WARNING_ON
 
 TEST(DataTableModel, CellStatesAndTheirEvents) {
   TDataTable t;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "tests/qelnumerics/datatable_helpers.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -18,9 +17,6 @@ namespace {
 
 // Columns x rows; value (c, r) = 10 c + r, state c * 16 + r, column c named "C<c>" with
 // attribute 100 + c, row r named "R<r>" with attribute r.
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 std::unique_ptr<TDataTable> Grid(int nc, int nr) {
   auto t = std::make_unique<TDataTable>();
   t->Resize(nc, nr);
@@ -38,7 +34,6 @@ std::unique_ptr<TDataTable> Grid(int nc, int nr) {
   }
   return t;
 }
-QEL_GCC_WARNING_ON
 
 std::vector<std::string> RowNames(const TDataTable& t) {
   std::vector<std::string> names;

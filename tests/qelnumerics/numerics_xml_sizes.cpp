@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "platform/plat_streams.h"
 #include "qelcore/Qel_streams.h"
 #include "qelnumerics/Qel_datatable.h"
@@ -74,15 +73,11 @@ std::string ReadElement(M& m, const std::string& Element) {
   return answers;
 }
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 std::string Counts(const std::vector<std::pair<const char*, int>>& Tags) {
   std::string s;
   for (const auto& [name, n] : Tags) s += "<" + std::string(name) + ">" + std::to_string(n) + "</" + name + ">";
   return s;
 }
-QEL_GCC_WARNING_ON
 
 std::string Element(const std::string& Inner) { return "<matrix>" + Inner + "</matrix>"; }
 

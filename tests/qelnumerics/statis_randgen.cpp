@@ -108,8 +108,9 @@ TEST(StatisDensities, IntegrateToTheDistributionFunctions) {
   }
   for (auto [d1, d2] : {std::pair{3, 4}, {5, 20}, {12, 9}}) {
     const double x = 2.2;
-    EXPECT_NEAR(Integrate([d1, d2](double s) { return FDistriDensity(s * s, d1, d2) * 2 * s; }, 0, std::sqrt(x)),
-                IncompleteBeta(d1 * x / (d1 * x + d2), d1 / 2.0, d2 / 2.0), 1e-8)
+    EXPECT_NEAR(
+        Integrate([d1 = d1, d2 = d2](double s) { return FDistriDensity(s * s, d1, d2) * 2 * s; }, 0, std::sqrt(x)),
+        IncompleteBeta(d1 * x / (d1 * x + d2), d1 / 2.0, d2 / 2.0), 1e-8)
         << d1 << " " << d2;
   }
   for (int df : {1, 4, 30}) {

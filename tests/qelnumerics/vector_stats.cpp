@@ -11,7 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/plat_compiler.h"
 #include "qelnumerics/Qel_vector.h"
 #include "tests/qelnumerics/vector_helpers.h"
 
@@ -422,9 +421,6 @@ TEST(VectorSearch, FindInSortedVector) {
   EXPECT_EQ(one.FindInSortedVector(true, 5), 1);
 }
 
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 TEST(VectorSorting, CombSortReportsEachExchange) {
   TVector v;
   Load(v, std::vector<double>{3, 1, 2});
@@ -444,7 +440,6 @@ TEST(VectorSorting, CombSortReportsEachExchange) {
   v.SortElems(true, 5, 9);  // clamps to the last element alone
   EXPECT_TRUE(log.empty());
 }
-QEL_GCC_WARNING_ON
 
 TEST(VectorSorting, RangesAndDirections) {
   TIntVector v;

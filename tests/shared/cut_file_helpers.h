@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_compiler.h"
-
 namespace cut_files {
 
 // What a reader made of a file: whether it reported success, and whether the object it
@@ -44,9 +42,6 @@ inline bool EndsAtLineEnd(const std::string& Prefix) {
 }
 
 // Checks the whole file and every proper prefix of it.
-// GCC 12 reports -Wrestrict inside std::string when "literal" + a temporary string is
-// inlined: a false positive of that compiler, silenced here alone.
-QEL_GCC_WARNING_OFF("-Wrestrict")
 inline void ExpectCutFilesRefused(const TFormat& Format) {
   SCOPED_TRACE(Format.Name);
   const std::string whole = Format.Write();
@@ -78,7 +73,6 @@ inline void ExpectCutFilesRefused(const TFormat& Format) {
   EXPECT_TRUE(changed.empty()) << changed.size() << " files cut short read as another object, cut after"
                                << some(changed);
 }
-QEL_GCC_WARNING_ON
 
 // Scratch files of a test program.
 inline std::string ScratchPath(const std::string& Name) {

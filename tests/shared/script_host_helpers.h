@@ -31,8 +31,8 @@ class TScriptHost : public plat::ctl::TWindowHost {
   void HandleEvents(bool) override {}
   // Dropped lists stay controls of their own, driven through the keys of their box (these
   // answer a window host that shows them in windows of their own).
-  void ShowPopup(plat::TWinControl*, plat::TPoint, std::function<void()>) {}
-  void HidePopup(plat::TWinControl*) {}
+  void ShowPopup(plat::TWinControl*, plat::TPoint, std::function<void()>) override {}
+  void HidePopup(plat::TWinControl*) override {}
 };
 
 // Point P of Control in the coordinates of its form.
