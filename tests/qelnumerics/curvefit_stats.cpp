@@ -367,6 +367,23 @@ TEST(CurveFitASC, FailedImportsLeaveTheStoreAsItWas) {
   EXPECT_THROW(f.ImportASC(OutPath("no_such_file.asc")), plat::EInOutError);
 }
 
+// Each value is the double nearest to its text: read through an 80-bit value first, some
+// 16-digit texts came out one unit off, and the text just below the midpoint above the
+// largest double came out infinite.
+TEST(CurveFitASC, ImportReadsTheNearestDouble) {
+  const std::string path = OutPath("nearest.asc");
+  WriteFile(path,
+            "c\r\n2\t;nr. of columns\r\n2\t;nr. of rows\r\nFALSE TRUE FALSE\t;x\r\nx y\r\n"
+            "-11505.0423100987\t5.923999067351341e+04\r\n"
+            "9007199254740993.0000000001\t1.79769313486231580793e308\r\n");
+  TCurveFit g;
+  ASSERT_EQ(g.ImportASC(path), 0);
+  EXPECT_EQ(g.DataX(1), -0x1.678856a6ad51bp+13);
+  EXPECT_EQ(g.DataY(1), 0x1.cecffb398f0a3p+15);
+  EXPECT_EQ(g.DataX(2), 9007199254740994.0);
+  EXPECT_EQ(g.DataY(2), std::numeric_limits<double>::max());
+}
+
 // A file cut anywhere before its last value's line end is refused, the store left as it
 // was: a last value cut short ("7.7" of "7.75") would read as another pair.
 TEST(CurveFitASC, CutFilesAreRefused) {
