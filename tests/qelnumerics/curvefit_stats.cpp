@@ -384,15 +384,17 @@ TEST(CurveFitASC, ImportReadsTheNearestDouble) {
   EXPECT_EQ(g.DataY(2), std::numeric_limits<double>::max());
 }
 
-// A file cut anywhere before its last value's line end is refused, the store left as it
-// was: a last value cut short ("7.7" of "7.75") would read as another pair.
+// A file cut anywhere before its last value is refused, the store left as it was. The
+// format has no end mark: the file without its last line end reads whole, and one cut
+// inside the last value reads it shorter ("7.7" of "7.75"), as the header states.
 TEST(CurveFitASC, CutFilesAreRefused) {
   TCurveFit f;
   Enter(f, {{1, 2}, {2.5, -4}, {3, 7.75}});
   const std::string path = OutPath("cut.asc"), again = OutPath("cut_again.asc");
   ASSERT_EQ(f.ExportAsASC(path, "cut", 2), "");
   const std::string whole = ReadFile(path);
-  cut_files::ExpectCutFilesRefused({"pairs", [&] { return whole; },
+  cut_files::ExpectCutFilesRefused({"pairs",
+                                    [&] { return whole; },
                                     [&](const std::string& Bytes) {
                                       WriteFile(path, Bytes);
                                       TCurveFit g;
@@ -403,5 +405,8 @@ TEST(CurveFitASC, CutFilesAreRefused) {
                                       }
                                       EXPECT_EQ(g.ExportAsASC(again, "cut", 2), "");
                                       return cut_files::TReadBack{ok, ReadFile(again) == whole};
-                                    }});
+                                    },
+                                    {},
+                                    {},
+                                    /*UnendedLastLine=*/true});
 }

@@ -420,8 +420,10 @@ bool SameVector(const V& a, const V& b) {
   return Elems(a) == Elems(b);
 }
 
-// A format of the vector V: Save writes Sample to a path, Load reads a path into a fresh
-// vector and tells whether it succeeded.
+// A text format of the vector V: Save writes Sample to a path, Load reads a path into a
+// fresh vector and tells whether it succeeded. The text formats have no end mark: a file
+// whose last line lacks its line end reads whole, and one cut inside its last value may
+// read that value shorter.
 template <typename V>
 cut_files::TFormat VectorFileFormat(const std::string& Name, const V& Sample,
                                     std::function<void(const V&, const std::string&)> Save,
@@ -438,7 +440,10 @@ cut_files::TFormat VectorFileFormat(const std::string& Name, const V& Sample,
             V back;
             const bool ok = Load(back, path);
             return cut_files::TReadBack{ok, SameVector(back, *sample)};
-          }};
+          },
+          {},
+          {},
+          /*UnendedLastLine=*/true};
 }
 
 template <typename V>
