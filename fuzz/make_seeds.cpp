@@ -37,6 +37,13 @@ std::string ReadBytes(const std::string& Path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A copy of a seed whose last line has no line end, as other tools often write files.
+void WithoutLastLineEnd(const std::string& Harness, const std::string& From, const std::string& To) {
+  std::string bytes = ReadBytes(Seed(Harness, From));
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+  WriteBytes(Seed(Harness, To), bytes);
+}
+
 std::string Contents(plat::TMemoryStream& s) {
   return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
 }
@@ -55,6 +62,8 @@ void TextSeeds() {
   v->ExportAsASC(Seed("asc_header", "vector.asc"), 4, "exported");
   v->ExportAsASC(Seed("vector_files", "vector.asc"), -2, "scientific");
   v->StoreOnFile(0, 0, 3, Seed("vector_files", "vector.txt"));
+  WithoutLastLineEnd("vector_files", "vector.asc", "vector_unended.asc");
+  WithoutLastLineEnd("vector_files", "vector.txt", "vector_unended.txt");
   plat::TMemoryStream* s = nullptr;
   v->SaveToStream(s, 0, 0);
   WriteBytes(Seed("vector_files", "vector.stream"), Contents(*s));
@@ -70,6 +79,7 @@ void TextSeeds() {
   fit.EnterStatValue(4, 0);
   fit.ExportAsASC(Seed("curvefit_asc", "pairs.asc"), "", 6);
   fit.ExportAsASC(Seed("curvefit_asc", "comment.asc"), "two\nlines", 0);
+  WithoutLastLineEnd("curvefit_asc", "pairs.asc", "pairs_unended.asc");
   WriteBytes(Seed("curvefit_asc", "names.asc"),
              "fit\r\n2\t;nr. of columns\r\n2\t;nr. of rows\r\n"
              "FALSE TRUE FALSE FALSE\t;attributes\r\n\"x\" y\r\n1 2\r\n3 4\r\n");
@@ -98,11 +108,13 @@ void TextSeeds() {
     m.SetFeatValStr(2, o, std::to_string(o));
   }
   m.Save(Seed("feature_matrix", "matrix.txt"));
+  WithoutLastLineEnd("feature_matrix", "matrix.txt", "matrix_unended.txt");
 
   // Palettes.
   Qel_qelcolors::TColorArray palette;
   palette.SetSize(8);
   palette.StoreOnFile(1, 8, Seed("palette_files", "palette.txt"));
+  WithoutLastLineEnd("palette_files", "palette.txt", "palette_unended.txt");
 
   // Encodings and plain text.
   const std::string sample = "The quick brown fox \x01\x02\xff\xfe jumps";

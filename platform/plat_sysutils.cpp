@@ -1,6 +1,7 @@
 #include "platform/plat_sysutils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -254,32 +255,66 @@ namespace {
 
 // Reads [sign] digits [sep digits] [E [sign] digits] from position start of t. Returns the
 // position where the number ends, or the position of the first misfit when it is malformed
-// (bad is then set); value receives the number when well formed.
-size_t ScanReal(const String& t, size_t start, char sep, Extended& value, bool& bad) {
-  // The shape is checked here and strtold gets a "." text, so that the C locale decides nothing.
-  String c;
+// (bad is then set); text receives the number when well formed, with "." as separator and
+// without a "+" in front.
+size_t ScanRealText(const String& t, size_t start, char sep, String& text, bool& bad) {
+  text.clear();
   size_t i = start, n = t.size();
   bad = true;
-  if (i < n && (t[i] == '+' || t[i] == '-')) c += t[i++];
-  size_t digits = 0;
-  while (i < n && IsDigit(t[i])) c += t[i++], ++digits;
-  if (i < n && t[i] == sep) {
-    c += '.';
+  if (i < n && (t[i] == '+' || t[i] == '-')) {
+    if (t[i] == '-') text += '-';
     ++i;
-    while (i < n && IsDigit(t[i])) c += t[i++], ++digits;
+  }
+  size_t digits = 0;
+  while (i < n && IsDigit(t[i])) text += t[i++], ++digits;
+  if (i < n && t[i] == sep) {
+    text += '.';
+    ++i;
+    while (i < n && IsDigit(t[i])) text += t[i++], ++digits;
   }
   if (digits == 0) return i;
   if (i < n && (t[i] == 'E' || t[i] == 'e')) {
-    c += 'E';
+    text += 'E';
     ++i;
-    if (i < n && (t[i] == '+' || t[i] == '-')) c += t[i++];
+    if (i < n && (t[i] == '+' || t[i] == '-')) text += t[i++];
     size_t expDigits = 0;
-    while (i < n && IsDigit(t[i])) c += t[i++], ++expDigits;
+    while (i < n && IsDigit(t[i])) text += t[i++], ++expDigits;
     if (expDigits == 0) return i;
   }
   bad = false;
-  value = std::strtold(c.c_str(), nullptr);
   return i;
+}
+
+size_t ScanReal(const String& t, size_t start, char sep, Extended& value, bool& bad) {
+  String text;
+  const size_t end = ScanRealText(t, start, sep, text, bad);
+  if (!bad) value = std::strtold(text.c_str(), nullptr);
+  return end;
+}
+
+// The double nearest to a text of ScanRealText, rounded once (through an 80-bit value two
+// roundings would put some 16-digit texts one unit in the last place off). Beyond the
+// largest double gives an infinity and below the smallest a zero, each with the sign.
+Double NearestDouble(const String& text) {
+  Double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // The magnitude tells overflow from underflow; its digits matter no more.
+    const bool overflow = std::fabs(std::strtold(text.c_str(), nullptr)) >= 1;
+    value = overflow ? std::numeric_limits<Double>::infinity() : 0.0;
+    if (text[0] == '-') value = -value;
+  }
+  return value;
+}
+
+// The number that Val reads: blanks in front, then a real up to the end of s. 0, or the
+// 1-based position of the first misfit (the length + 1 when s ends early).
+Integer ValText(const String& s, String& text) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool bad;
+  const size_t end = ScanRealText(s, i, '.', text, bad);
+  return bad || end != s.size() ? static_cast<Integer>(end + 1) : 0;
 }
 
 }  // namespace
@@ -306,24 +341,15 @@ bool TryStrToFloat(const String& s, Extended& value) {
 }
 
 void Val(const String& s, Extended& value, Integer& code) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  Extended v = 0;
-  bool bad;
-  size_t end = ScanReal(s, i, '.', v, bad);
-  if (bad || end != s.size()) {
-    value = 0;
-    code = static_cast<Integer>(end + 1);
-    return;
-  }
-  value = v;
-  code = 0;
+  String text;
+  code = ValText(s, text);
+  value = code == 0 ? std::strtold(text.c_str(), nullptr) : 0;
 }
 
 void Val(const String& s, Double& value, Integer& code) {
-  Extended v;
-  Val(s, v, code);
-  value = static_cast<Double>(v);
+  String text;
+  code = ValText(s, text);
+  value = code == 0 ? NearestDouble(text) : 0;
 }
 
 void Val(const String& s, Int64& value, Integer& code) {

@@ -113,7 +113,9 @@ Extended StrToFloatDef(const String& s, Extended def);
 // the text must be the number ("." as decimal point whatever the locale; reals take an
 // optional exponent, integers decimal digits or "$" and hexadecimal digits). code is 0 on
 // success, otherwise the 1-based position of the first character that does not fit (the
-// length + 1 when the text ends early); value is 0 on failure.
+// length + 1 when the text ends early); value is 0 on failure. The value is the one nearest
+// to the text in the value's type, rounded once (a Double is not read through an Extended);
+// beyond its range it is an infinity, below it a zero, each with the number's sign.
 void Val(const String& s, Extended& value, Integer& code);
 void Val(const String& s, Double& value, Integer& code);
 void Val(const String& s, Integer& value, Integer& code);

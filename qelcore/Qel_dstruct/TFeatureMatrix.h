@@ -235,10 +235,13 @@ class TFeatureMatrix : public plat::TComponent {
   // met, -1 when neither was, -2 on a malformed file: a number that does not convert, a
   // description section with fewer lines than its count, a value section whose feature
   // count differs from the descriptions read or whose counts are negative or exceed
-  // MaxFeatMatValues (checked before anything is allocated), or a "#" line, description
-  // or value line that the end of the file ends without a line end (the writer ends
-  // every line, so such a line may have been cut short). The values may end with the
-  // file. Fires twice: on clearing and when the reading ends.
+  // MaxFeatMatValues (checked before anything is allocated), a "#" line, description or
+  // value line that the end of the file ends without a line end (the writer ends every
+  // line, so such a line may have been cut short), or a file whose sections are not
+  // followed by the end line "#featend" (after the values, with empty lines between at
+  // most): the writer always ends with it, so a file without it was cut short. The end
+  // line itself may end the file without a line end. Fires twice: on clearing and when
+  // the reading ends.
   int32_t LoadFromOpenFile(plat::TextFile& F);
 
   // Calls OnChange(this) when assigned.

@@ -76,6 +76,20 @@ void WriteLine(TextFile& F, const std::string& line) { Write(F, line + "\r\n"); 
 // A section's counts or lines disagree with what the file holds.
 struct TMalformedFile {};
 
+// The keyword of a "#" line: the text from its second character up to the first blank.
+std::string KeywordOf(const std::string& line) {
+  const size_t blank = line.find(' ', 1);
+  return line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+}
+
+// 1 "featdef", 2 "featvals", 3 "featend", 0 another keyword (any case).
+int32_t KeywordIx(const std::string& keyword) {
+  return Qel_stringl::StringIx(keyword, false, {"featdef", "featvals", "featend"});
+}
+
+// Whether a line is the file's end line, "#" and "featend".
+bool IsEndLine(const std::string& line) { return !line.empty() && line[0] == '#' && KeywordIx(KeywordOf(line)) == 3; }
+
 }  // namespace
 
 // ---- TFeatMatProps --------------------------------------------------------------------
@@ -647,8 +661,7 @@ bool TFeatureMatrix::ReadFeatVals(TextFile& F, const std::string& rest) {
   while (!Eof(F)) {
     const bool ended = qelcore_textlines::ReadEndedLine(F, line);
     if (line.empty() || line[0] == '#') break;
-    // The values may end with the file, but a value line without its line end may have
-    // been cut short.
+    // A value line without its line end may have been cut short.
     if (!ended) return false;
     int32_t p = 1;
     const int32_t f = Qel_stringl::ScanDecimal(line, p);
@@ -656,34 +669,44 @@ bool TFeatureMatrix::ReadFeatVals(TextFile& F, const std::string& rest) {
     if (!ValidCell(f, o)) continue;
     Value(f, o) = UnescapeText(Qel_stringl::StripLTBlanks(line.substr(static_cast<size_t>(p - 1))));
   }
-  return true;
+  // The values end at an empty line or a "#" line (line holds a value line when the file
+  // ended them). The end line must follow, after empty lines at most: the writer always
+  // writes it, so a file that ends before it was cut short.
+  while (line.empty() && !Eof(F)) qelcore_textlines::ReadEndedLine(F, line);
+  return IsEndLine(line);
 }
 
 int32_t TFeatureMatrix::LoadFromOpenFile(TextFile& F) {
   Clear();
   int32_t result = -1;
+  bool endLineMet = false;  // since the last section began
   try {
     std::string line;
     while (!Eof(F)) {
       const bool ended = qelcore_textlines::ReadEndedLine(F, line);
       if (line.empty() || line[0] != '#') continue;
       const size_t blank = line.find(' ', 1);
-      const std::string keyword = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
       const std::string rest =
           blank == std::string::npos ? std::string() : Qel_stringl::StripLTBlanks(line.substr(blank + 1));
+      const int32_t which = KeywordIx(KeywordOf(line));
       // A keyword line without its line end may have been cut short ("#featvals 2 3" of
-      // "#featvals 2 31", "#feat" of "#featvals").
-      if (!ended) throw TMalformedFile{};
-      const int32_t which = Qel_stringl::StringIx(keyword, false, {"featdef", "featvals", "featend"});
+      // "#featvals 2 31", "#feat" of "#featvals"); the end line is whole without one.
+      if (!ended && which != 3) throw TMalformedFile{};
       if (which == 1) {
         result = 0;
+        endLineMet = false;
         if (!ReadFeatDef(F, rest)) throw TMalformedFile{};
       } else if (which == 2) {
         result = 0;
         if (!ReadFeatVals(F, rest)) throw TMalformedFile{};
+        endLineMet = true;
         break;
+      } else if (which == 3) {
+        endLineMet = true;
       }
     }
+    // A section that the end of the file ends: the file was cut short.
+    if (result == 0 && !endLineMet) throw TMalformedFile{};
   } catch (const TMalformedFile&) {
     result = -2;
   } catch (const std::exception&) {

@@ -36,7 +36,9 @@ inline constexpr std::array<plat::TColor, 16> ColorArray_Contrast = {
 // element, writes outside are ignored. The backup changes only through Backup and Assign.
 //
 // Palette text file: a line "first last", then one line per element with the colour's 8
-// upper-case hexadecimal digits; a reader also takes leading blanks and a "$".
+// upper-case hexadecimal digits; a reader also takes leading blanks and a "$". The last
+// line may end the file without a line end. The format has no end mark, so a file cut
+// inside its last colour reads that colour from the digits left ("00FF" of "00FF0080").
 class TColorArray : public plat::TComponent {
  public:
   // 1000 colours interpolated from ColorArray_Rainbow, backed up. Raises
@@ -88,10 +90,9 @@ class TColorArray : public plat::TComponent {
 
   // Reads a palette from the current line of an open text file; with AdjustSize the
   // palette first takes the file's last element number as Size. False when the header is
-  // bad, the palette is too small for it, a colour line is missing, has no line end (a
-  // file cut short) or is no hexadecimal colour (blanks or a "$" in the first column, at
-  // most 8 significant digits, blanks after), or reading fails; the palette is then
-  // unchanged.
+  // bad, the palette is too small for it, a colour line is missing or is no hexadecimal
+  // colour (blanks or a "$" in the first column, at most 8 significant digits, blanks
+  // after), or reading fails; the palette is then unchanged.
   bool ReadFromOpenTextFile(plat::TextFile& f, bool AdjustSize);
   bool LoadFromFile(const std::string& FileName, bool AdjustSize);
   // Writes elements FirstElem..LastElem (exchanged when reversed, limited to 1..Size).

@@ -247,8 +247,9 @@ bool TColorArray::ReadFromOpenTextFile(TextFile& f, bool AdjustSize) {
     // is a failure and leaves the palette as it was.
     std::vector<TColor> colors;
     for (int64_t ix = first; ix <= last; ++ix) {
-      // A colour line without its line end may have been cut short.
-      if (!qelcore_textlines::ReadEndedLine(f, line)) return false;
+      // The last colour line may end the file without a line end; an empty one there is a
+      // missing colour.
+      if (!qelcore_textlines::ReadEndedLine(f, line) && line.empty()) return false;
       TColor color = 0;
       if (!ParseColorLine(line, color)) return false;
       colors.push_back(color);

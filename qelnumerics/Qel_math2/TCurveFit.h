@@ -189,9 +189,11 @@ class TCurveFit : public plat::TComponent {
   std::string ExportAsASC(const std::string& FName, const std::string& Comment, int32_t Precision) const;
   // Reads an ASC file of two columns; the store then holds exactly its pairs. 0 success;
   // -1..-4 the header's status (Qel_filesys::ReadHeaderOfASC); -5 a row attribute could
-  // not be read; -6 a value could not be read (or the file ends early, inside the last
-  // value too: one without a blank or line end after it may have been cut); -7 the header
-  // announces nominal variables. On any failure the store is left as it was. Raises
+  // not be read; -6 a value is missing or could not be read; -7 the header announces
+  // nominal variables. On any failure the store is left as it was. Each value is the double
+  // nearest to its text. The last value may end the file without a line end: the format
+  // has no end mark, so a file cut inside its last value reads that value from the digits
+  // left ("1.2" of "1.25"). Raises
   // EQELMath2Error "TCurveFit.ImportASC: number of columns must be 2 (is actually <n>)."
   // for another column count, plat::EInOutError when the file cannot be opened. Names may
   // stand in double quotes or be bare, ending at a blank, TAB or line end.

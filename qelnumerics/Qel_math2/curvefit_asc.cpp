@@ -32,13 +32,11 @@ String ASCValueText(double x, int32_t Precision) {
   return s;
 }
 
-// The next number of the file, in any form the export writes (NaN and infinities too).
-// A value of a row; with Last, one that the end of the file ends (a file cut short) is
-// refused.
-bool ReadASCNumber(TextFile& F, double& Value, bool Last = false) {
-  bool cut = false;
-  const String word = qelnumerics_asc::ReadASCWord(F, cut);
-  if (word.empty() || (Last && cut)) return false;
+// The next number of the file, in any form the export writes (NaN and infinities too); the
+// last may end the file without a line end. False when it is missing or is no number.
+bool ReadASCNumber(TextFile& F, double& Value) {
+  const String word = qelnumerics_asc::ReadASCWord(F);
+  if (word.empty()) return false;
   if (word == "NAN") {
     Value = std::numeric_limits<double>::quiet_NaN();
     return true;
@@ -154,7 +152,7 @@ int32_t TCurveFit::ImportASC(const std::string& FName) {
         break;
       }
       if (rowNames) skipName();
-      if (!ReadASCNumber(F, x) || !ReadASCNumber(F, y, r == rows)) {
+      if (!ReadASCNumber(F, x) || !ReadASCNumber(F, y)) {
         status = -6;
         break;
       }

@@ -104,11 +104,12 @@ class TVector : public TVectorOf<double> {
   // input/output errors raise the platform's EInOutError.
   int32_t ExportAsASC(const std::string& FName, int32_t Precision, const std::string& Comment) const;
   // Reads a one-column ASC file: 0; -8 no such file; -7 more than one column; -1 to -4 the
-  // header reader's status; -6 a value that is not a number ("NAN" and "###" read as 0),
-  // or a last value that runs into the end of the file without a blank or line end after
-  // it (a file cut short); -5 an unreadable row attribute. After a failure in row k the vector has k elements
-  // (rows before it read). Comment gets line 1. A file that exists but cannot be read
-  // raises the platform's EInOutError.
+  // header reader's status; -6 a value that is missing or is not a number ("NAN" and "###"
+  // read as 0); -5 an unreadable row attribute. After a failure in row k the vector has k
+  // elements (rows before it read). Comment gets line 1. A file that exists but cannot be
+  // read raises the platform's EInOutError. Each value is the double nearest to its text.
+  // The last value may end the file without a line end: the format has no end mark, so a
+  // file cut inside its last value reads that value from the digits left ("1.2" of "1.25").
   int32_t ImportASC(const std::string& FName, std::string& Comment);
 
   // Writes the vector text file: "first last", then one value a line. Precision 0..20
@@ -121,9 +122,10 @@ class TVector : public TVectorOf<double> {
   // lies beyond the current size and the file is too short for the values it announces or
   // more than 2^20 added elements would get no value. With AdjustVectorSize the vector is
   // resized to the last index. False when the vector is shorter than the last index
-  // (nothing read) or a value cannot be read (its position is skipped); the last value
-  // counts as unreadable when it runs into the end of the file without a blank or line end
-  // after it, as in a file cut short. Fires once when the index line was read.
+  // (nothing read) or a value cannot be read (its position is skipped), a missing value
+  // among them. The last value may end the file without a line end: the format has no end
+  // mark, so a file cut inside its last value reads that value from the digits left ("1.2"
+  // of "1.25"). Fires once when the index line was read.
   bool LoadFromFile(const std::string& FileName, bool AdjustVectorSize);
   // AutoDetect true reads a file of values without index line: the vector is sized (with
   // AdjustVectorSize) to the number of non-empty lines holding a digit, then filled from

@@ -161,20 +161,16 @@ bool StoreOnFileT(const TVectorOf<T>& Vec, int32_t FirstElem, int32_t LastElem, 
 
 // Reads numbers into positions First..Last with SetVal; false when one cannot be read (its
 // position is skipped). Stops at the end of the file, where no further number can be read.
-// With LineEndAfterLast the last number must be followed by a blank or a line end, as the
-// writer leaves it: one that runs into the end of the file may have been cut short ("12"
-// of "1234") and counts as unreadable.
+// The last number may end the file without a line end after it.
 template <typename T>
-bool ReadValuesInto(TVectorOf<T>& Vec, TextFile& F, int64_t First, int64_t Last, bool LineEndAfterLast) {
+bool ReadValuesInto(TVectorOf<T>& Vec, TextFile& F, int64_t First, int64_t Last) {
   bool result = true;
   for (int64_t pos = First; pos <= Last; ++pos) {
     try {
       Double x;
       Read(F, x);
       T value;
-      if (pos == Last && LineEndAfterLast && Eof(F))
-        result = false;
-      else if (FromReal(x, value))
+      if (FromReal(x, value))
         Vec.SetVal(static_cast<int32_t>(pos), value);
       else
         result = false;
@@ -203,7 +199,7 @@ bool LoadFromFileT(TVectorOf<T>& Vec, const std::string& FileName, bool AdjustVe
   if (AdjustVectorSize && !GrowthBacked(Vec.NrOfElem(), first, last, (FileSize(FileName) + 1) / 2)) return false;
   if (AdjustVectorSize) Vec.Resize(last);
   bool result = Vec.NrOfElem() >= last;
-  if (result) result = ReadValuesInto(Vec, F, first, last, true);
+  if (result) result = ReadValuesInto(Vec, F, first, last);
   CloseQuietly(F);
   Vec.Changed();
   return result;
@@ -288,14 +284,8 @@ int32_t ImportASCT(TVectorOf<T>& Vec, const std::string& FName, std::string& Com
         }
       }
       if (rowNames) SkipASCName(F);
-      bool cut = false;
-      const String word = Qel_stringl::StripLTBlanks(qelnumerics_asc::ReadASCWord(F, cut));
-      // The writer ends every row with a line end: a last value that the end of the file
-      // ends may have been cut short.
-      if (cut && row == rows) {
-        status = -6;
-        break;
-      }
+      // The last value may end the file without a line end; a missing one is an empty word.
+      const String word = Qel_stringl::StripLTBlanks(qelnumerics_asc::ReadASCWord(F));
       T value{0};
       if (word != "NAN" && word != "###") {
         Double x;
@@ -397,7 +387,7 @@ bool TVector::LoadFromFile(const std::string& FileName, bool AdjustVectorSize, b
   }
   if (AdjustVectorSize && count > 0)
     Resize(static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max())));
-  const bool result = ReadValuesInto(*this, F, 1, FNElem, false);
+  const bool result = ReadValuesInto(*this, F, 1, FNElem);
   CloseQuietly(F);
   Changed();
   return result;

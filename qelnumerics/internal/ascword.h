@@ -7,25 +7,19 @@
 
 namespace qelnumerics_asc {
 
-// The next run of characters above code 32 and the character that ends it, as
-// Qel_filesys::ReadNextWordInTextFile reads them (empty at the end of the file); Cut tells
-// that the end of the file ended the word instead. The writers end every row with a line
-// end, so a last value that the end of the file ends may have been cut short ("1.2" of
-// "1.25").
-inline std::string ReadASCWord(plat::TextFile& F, bool& Cut) {
+// The next run of characters above code 32, and the character that ends it (if any), as
+// Qel_filesys::ReadNextWordInTextFile reads them; empty at the end of the file. A word may
+// end with the file: a last value without a line end after it reads whole.
+inline std::string ReadASCWord(plat::TextFile& F) {
   const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   std::string word;
   char c = ' ';
   while (isSpace(c) && !plat::Eof(F)) plat::Read(F, c);
-  Cut = true;
   if (isSpace(c)) return word;
   word += c;
   while (!plat::Eof(F)) {
     plat::Read(F, c);
-    if (isSpace(c)) {
-      Cut = false;
-      break;
-    }
+    if (isSpace(c)) break;
     word += c;
   }
   return word;

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/plat_exceptions.h"
@@ -314,4 +316,59 @@ TEST(Reals, ValReportsTheFirstMisfit) {
   Val("99999999999", i, code);
   EXPECT_NE(code, 0);
   EXPECT_EQ(i, 0);
+}
+
+// A Double is read in one rounding: through an 80-bit value, a text just off the midpoint
+// of two doubles lands on it and the tie then goes the wrong way.
+TEST(Reals, ValReadsTheNearestDouble) {
+  constexpr Double max = std::numeric_limits<Double>::max();
+  struct Case {
+    const char* text;
+    Double value;
+  };
+  const Case cases[] = {
+      {"-11505.0423100987", -0x1.678856a6ad51bp+13},
+      {"5.923999067351341e+04", 0x1.cecffb398f0a3p+15},
+      {"9007199254740993.0000000001", 9007199254740994.0},  // 2^53 + 1 and a little
+      {"1.79769313486231580793e308", max},                  // below the midpoint above the largest
+      {"-1.79769313486231580793e308", -max},
+      {"1.7976931348623158080e308", HUGE_VAL},  // above it
+      {"1e400", HUGE_VAL},
+      {"-1e99999999999999999999", -HUGE_VAL},
+      {"2.4703282292062328e-324", std::numeric_limits<Double>::denorm_min()},
+      {"2.4703282292062327e-324", 0},
+      {"1e-400", 0},
+      {"+0.5", 0.5},
+      {"5.", 5},
+  };
+  for (const Case& c : cases) {
+    Double v = 99;
+    Integer code = -1;
+    Val(c.text, v, code);
+    EXPECT_EQ(code, 0) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+  Double v;
+  Integer code;
+  Val("-1e-400", v, code);
+  EXPECT_TRUE(v == 0 && std::signbit(v));
+
+  // Texts of 15 to 17 digits as files hold them, against the C library's reading.
+  uint64_t state = 12345;
+  int off = 0;
+  for (int k = 0; k < 20000; ++k) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double x = std::ldexp(static_cast<double>(state >> 11), -53 + static_cast<int>(k % 41) - 20);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*e", 14 + k % 3, k % 2 ? -x : x);
+    Val(text, v, code);
+    ASSERT_EQ(code, 0) << text;
+    if (v != std::strtod(text, nullptr)) ++off;
+  }
+  EXPECT_EQ(off, 0);
+
+  // The Extended reading keeps its 64 bits.
+  Extended e;
+  Val("9007199254740993", e, code);
+  EXPECT_EQ(e, 9007199254740993.0L);
 }

@@ -483,6 +483,14 @@ TEST(TFeatureMatrix, MalformedFilesFailWithoutHarm) {
       "#featdef 1 1\n1 fplFeatNum abc\n1 fplFeatName a\n1 fplFeatKind fkString\n1 fplComment c\n"
       "1 fplPresets p\n1 fplSorted FALSE\n",
       "#featdef 1 1\nfplFeatNum 1\n",
+      // the end line missing, or something else in its place
+      two,
+      two + "#featvals 1 1\n1 1 x\n",
+      two + "#featvals 1 1\n1 1 x\n\n",
+      two + "#featvals 1 1\n1 1 x\n#featen",
+      two + "#featvals 1 1\n1 1 x\n\nx\n#featend\n",
+      two + "#featvals 1 1\n1 1 x\n#featdef 1 1\n#featend\n",
+      "#featend\n" + two,
   };
   const std::string path = OutPath("bad.txt");
   for (const std::string& text : cases) {
@@ -491,6 +499,13 @@ TEST(TFeatureMatrix, MalformedFilesFailWithoutHarm) {
     EXPECT_EQ(m.Load(path), -3) << text;
     EXPECT_LE(m.NFeatures(), 1);
     EXPECT_LE(m.NObjects(), 1);
+  }
+  // The end line may follow empty lines, and may end the file without a line end.
+  for (const char* end : {"#featend", "\n\n#FEATEND\n"}) {
+    WriteFile(path, two + "#featvals 1 1\n1 1 x\n" + end);
+    TFeatureMatrix m;
+    EXPECT_EQ(m.Load(path), 0) << end;
+    EXPECT_EQ(m.GetFeatValStr(1, 1), "x");
   }
 }
 
@@ -512,9 +527,9 @@ TEST(TFeatureMatrix, AssignCopiesDescriptionsAndValues) {
   EXPECT_EQ(events, 1);
 }
 
-// A file cut inside a line is refused; one cut at a line end reads as far as it goes, as
-// the format lets its sections end with the file. Nothing after the "#" that ends the
-// values is read.
+// Every file cut before its end line "#featend" is refused as malformed, at a line end
+// too (all values of the last objects would go missing); the end line may lack its line
+// end.
 TEST(TFeatureMatrix, CutFilesAreRefused) {
   TFeatureMatrix m;
   ASSERT_TRUE(m.Resize(2, 3));
@@ -535,11 +550,14 @@ TEST(TFeatureMatrix, CutFilesAreRefused) {
                                     [&](const std::string& Bytes) {
                                       WriteFile(path, Bytes);
                                       TFeatureMatrix back;
-                                      const bool ok = back.Load(path) == 0;
+                                      const int32_t status = back.Load(path);
+                                      if (status != 0) {
+                                        EXPECT_EQ(status, Bytes.empty() ? -2 : -3) << Bytes;
+                                      }
                                       back.Save(again);
-                                      return cut_files::TReadBack{ok, ReadFile(again) == whole};
+                                      return cut_files::TReadBack{status == 0, ReadFile(again) == whole};
                                     },
-                                    "\r\n#", cut_files::EndsAtLineEnd});
+                                    "#featend"});
 }
 
 // Lines that cross the file's read-ahead blocks (64 KiB) read as whole lines: the block

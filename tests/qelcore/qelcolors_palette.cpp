@@ -341,6 +341,9 @@ TEST(TColorArray, ReadsFromAnOpenFile) {
   EXPECT_FALSE(a.WriteToOpenTextFile(f, 1, 3));
 }
 
+// A file that lacks a colour line is refused and leaves the palette as it was. The format
+// has no end mark: the file without its last line end reads whole, and one cut inside its
+// last colour reads that colour from the digits left, as the header states.
 TEST(TColorArray, CutFilesAreRefused) {
   TColorArray a;
   a.Resize(4);
@@ -359,6 +362,9 @@ TEST(TColorArray, CutFilesAreRefused) {
                                         back.Resize(adjust ? 1 : 4);
                                         const bool ok = back.LoadFromFile(path, adjust);
                                         return cut_files::TReadBack{ok, back.Size() == 4 && back.IsEqual(&a)};
-                                      }});
+                                      },
+                                      {},
+                                      {},
+                                      /*UnendedLastLine=*/true});
   }
 }

@@ -367,15 +367,34 @@ TEST(CurveFitASC, FailedImportsLeaveTheStoreAsItWas) {
   EXPECT_THROW(f.ImportASC(OutPath("no_such_file.asc")), plat::EInOutError);
 }
 
-// A file cut anywhere before its last value's line end is refused, the store left as it
-// was: a last value cut short ("7.7" of "7.75") would read as another pair.
+// Each value is the double nearest to its text: read through an 80-bit value first, some
+// 16-digit texts came out one unit off, and the text just below the midpoint above the
+// largest double came out infinite.
+TEST(CurveFitASC, ImportReadsTheNearestDouble) {
+  const std::string path = OutPath("nearest.asc");
+  WriteFile(path,
+            "c\r\n2\t;nr. of columns\r\n2\t;nr. of rows\r\nFALSE TRUE FALSE\t;x\r\nx y\r\n"
+            "-11505.0423100987\t5.923999067351341e+04\r\n"
+            "9007199254740993.0000000001\t1.79769313486231580793e308\r\n");
+  TCurveFit g;
+  ASSERT_EQ(g.ImportASC(path), 0);
+  EXPECT_EQ(g.DataX(1), -0x1.678856a6ad51bp+13);
+  EXPECT_EQ(g.DataY(1), 0x1.cecffb398f0a3p+15);
+  EXPECT_EQ(g.DataX(2), 9007199254740994.0);
+  EXPECT_EQ(g.DataY(2), std::numeric_limits<double>::max());
+}
+
+// A file cut anywhere before its last value is refused, the store left as it was. The
+// format has no end mark: the file without its last line end reads whole, and one cut
+// inside the last value reads it shorter ("7.7" of "7.75"), as the header states.
 TEST(CurveFitASC, CutFilesAreRefused) {
   TCurveFit f;
   Enter(f, {{1, 2}, {2.5, -4}, {3, 7.75}});
   const std::string path = OutPath("cut.asc"), again = OutPath("cut_again.asc");
   ASSERT_EQ(f.ExportAsASC(path, "cut", 2), "");
   const std::string whole = ReadFile(path);
-  cut_files::ExpectCutFilesRefused({"pairs", [&] { return whole; },
+  cut_files::ExpectCutFilesRefused({"pairs",
+                                    [&] { return whole; },
                                     [&](const std::string& Bytes) {
                                       WriteFile(path, Bytes);
                                       TCurveFit g;
@@ -386,5 +405,8 @@ TEST(CurveFitASC, CutFilesAreRefused) {
                                       }
                                       EXPECT_EQ(g.ExportAsASC(again, "cut", 2), "");
                                       return cut_files::TReadBack{ok, ReadFile(again) == whole};
-                                    }});
+                                    },
+                                    {},
+                                    {},
+                                    /*UnendedLastLine=*/true});
 }

@@ -377,6 +377,30 @@ TEST(VectorASC, ImportStatuses) {
   EXPECT_EQ(v.ImportASC(TempPath("missing.asc"), comment), -8);
 }
 
+// A value of a file is the double nearest to its text, whichever reader reads it: read
+// through an 80-bit value first, some 16-digit texts came out one unit off and the text
+// just below the midpoint above the largest double came out infinite.
+TEST(VectorASC, ImportReadsTheSameDoubleAsTheTextFile) {
+  const std::vector<std::string> texts = {"-11505.0423100987",          "5.923999067351341e+04",
+                                          "-5.518481752949570e+04",     "9007199254740993.0000000001",
+                                          "1.79769313486231580793e308", "-1.79769313486231580793e308"};
+  const std::vector<double> want = {-0x1.678856a6ad51bp+13, 0x1.cecffb398f0a3p+15,  -0x1.af21a29339df1p+15,
+                                    9007199254740994.0,     1.7976931348623157e308, -1.7976931348623157e308};
+  std::string asc = "c\r\n1\t;nr. of columns\r\n" + std::to_string(texts.size()) +
+                    "\t;nr. of rows\r\nFALSE FALSE FALSE FALSE\t;x\r\n";
+  std::string text = "1 " + std::to_string(texts.size()) + "\r\n";
+  for (const std::string& t : texts) {
+    asc += t + "\r\n";
+    text += t + "\r\n";
+  }
+  TVector fromASC, fromText;
+  std::string comment;
+  ASSERT_EQ(fromASC.ImportASC(MakeFile("nearest.asc", asc), comment), 0);
+  ASSERT_TRUE(fromText.LoadFromFile(MakeFile("nearest.txt", text), true));
+  EXPECT_EQ(Elems(fromASC), want);
+  EXPECT_EQ(Elems(fromText), want);
+}
+
 TEST(VectorASC, IntegerImportRounds) {
   TIntVector v;
   std::string comment;
@@ -396,8 +420,10 @@ bool SameVector(const V& a, const V& b) {
   return Elems(a) == Elems(b);
 }
 
-// A format of the vector V: Save writes Sample to a path, Load reads a path into a fresh
-// vector and tells whether it succeeded.
+// A text format of the vector V: Save writes Sample to a path, Load reads a path into a
+// fresh vector and tells whether it succeeded. The text formats have no end mark: a file
+// whose last line lacks its line end reads whole, and one cut inside its last value may
+// read that value shorter.
 template <typename V>
 cut_files::TFormat VectorFileFormat(const std::string& Name, const V& Sample,
                                     std::function<void(const V&, const std::string&)> Save,
@@ -414,7 +440,10 @@ cut_files::TFormat VectorFileFormat(const std::string& Name, const V& Sample,
             V back;
             const bool ok = Load(back, path);
             return cut_files::TReadBack{ok, SameVector(back, *sample)};
-          }};
+          },
+          {},
+          {},
+          /*UnendedLastLine=*/true};
 }
 
 template <typename V>

@@ -1,7 +1,8 @@
 // Files cut short: a reader given any proper prefix of a file that the library wrote must
 // refuse it, unless the bytes cut off are only the blanks and line ends after the last
 // item (or bytes that the format never reads), in which case it may read the whole object
-// back, and then must read it exactly.
+// back, and then must read it exactly. Formats without an end mark may state as their
+// limit that a file cut inside its last item reads with that item shorter.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,12 @@ struct TFormat {
   std::function<TReadBack(const std::string& Bytes)> Read;
   std::string ReadsUpTo = {};
   std::function<bool(const std::string& Prefix)> PartialAllowed = {};
+  // Set for a format without an end mark whose last line may lack its line end: the file
+  // without the blanks and line ends after its last item must read back whole, and a
+  // prefix that ends inside the last item may read as an object whose last value is
+  // shorter (the format's stated limit). A prefix that lacks any part of an item before
+  // it is still refused.
+  bool UnendedLastLine = false;
 };
 
 // Prefixes that end at a line end.
@@ -54,12 +61,20 @@ inline void ExpectCutFilesRefused(const TFormat& Format) {
     ASSERT_NE(at, std::string::npos);
     needed = at + Format.ReadsUpTo.size();
   }
+  // Prefixes longer than this end inside the last item.
+  size_t lastItem = needed;
+  if (Format.UnendedLastLine) {
+    const TReadBack unended = Format.Read(whole.substr(0, needed));
+    EXPECT_TRUE(unended.Accepted && unended.Same) << "the file without its last line end reads back";
+    lastItem = whole.find_last_of(" \t\r\n", needed - 1) + 1;
+  }
   // Lengths of the prefixes taken for sound, and of those read as another object.
   std::vector<size_t> taken, changed;
   for (size_t n = 0; n < whole.size(); ++n) {
     const std::string prefix = whole.substr(0, n);
     const TReadBack r = Format.Read(prefix);
     if (!r.Accepted || (Format.PartialAllowed && Format.PartialAllowed(prefix))) continue;
+    if (n > lastItem && n < needed) continue;
     if (n < needed) taken.push_back(n);
     if (!r.Same) changed.push_back(n);
   }
