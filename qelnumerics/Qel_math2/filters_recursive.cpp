@@ -30,8 +30,13 @@ struct TSection {
   double a0, a1, a2, b1, b2;
 };
 
-// Section p (1-based) of np poles.
-TSection ChebSection(int32_t p, int32_t np, bool highPass, double fc, double ripple) {
+// The analogue prototype's pole of section p (1-based) of np: on the Butterworth circle, or
+// on the Chebyshev ellipse for a ripple; its mirror image below the axis is the other.
+struct TPole {
+  double re, im;
+};
+
+TPole PrototypePole(int32_t p, int32_t np, double ripple) {
   const double pi = std::numbers::pi;
   double rp = -std::cos(pi / (2.0 * np) + (p - 1) * pi / np);
   double ip = std::sin(pi / (2.0 * np) + (p - 1) * pi / np);
@@ -45,6 +50,14 @@ TSection ChebSection(int32_t p, int32_t np, bool highPass, double fc, double rip
     rp = rp * ((std::exp(vx) - std::exp(-vx)) / 2.0) / kx;
     ip = ip * ((std::exp(vx) + std::exp(-vx)) / 2.0) / kx;
   }
+  return {rp, ip};
+}
+
+// The two-pole section of a prototype pole: the bilinear transform onto a cut-off of
+// 1/(2 pi), then the all-pass shift of the cut-off to fc (and, for a high-pass, mirrored).
+TSection ChebSection(TPole pole, bool highPass, double fc) {
+  const double pi = std::numbers::pi;
+  const double rp = pole.re, ip = pole.im;
   const double t = 2.0 * std::tan(0.5);
   const double w = 2.0 * pi * fc;
   const double m = rp * rp + ip * ip;
@@ -181,22 +194,90 @@ bool RootsInLeftHalfPlane(std::vector<cpp_int> q) {
 // x·2^-scale, rounded once to long double precision.
 long double DyadicValue(const cpp_int& x, int32_t scale) { return std::ldexp(x.convert_to<long double>(), -scale); }
 
+// ---- Whether the one recursion holds the design ----
+//
+// The expanded polynomials of many clustered poles are so ill-conditioned that the roundings
+// of their coefficients to double precision, each within an ulp, can move the poles far: a
+// stable recursion whose response is not the design's. So the returned coefficients'
+// magnitude is compared with the design's own over the pass band.
+//
+// The design's magnitude needs no polynomial: the bilinear transform and the shift of the
+// cut-off carry the analogue prototype's response over exactly, the digital frequency f
+// showing the prototype's om = tan(pi f) / tan(pi fc) for a low-pass and tan(pi fc) /
+// tan(pi f) for a high-pass, so om runs from 0 at the pass band's reference point to 1 at the
+// cut-off. From the poles it is well-conditioned, where even a single two-pole section in
+// double precision is not (at cut-offs below about 5e-8). Squared, normalised to 1 at om = 0.
+long double DesignSquaredMagnitude(const std::vector<TPole>& poles, long double om) {
+  long double g = 1.0L;
+  for (const TPole& p : poles) {
+    const long double re = p.re, im = p.im, m = re * re + im * im;
+    g *= m * m / ((re * re + (om - im) * (om - im)) * (re * re + (om + im) * (om + im)));
+  }
+  return g;
+}
+
+// |a0 + sum a_i w^i|^2 / |1 - sum b_i w^i|^2 at w = wr + i wi (w = e^(-2 pi i f)), in
+// extended precision. It rounds 2^11 times finer than the coefficients were rounded: wherever
+// the evaluation loses enough to matter, the coefficients' own roundings have moved the
+// response far more, and the design is refused either way.
+long double RecursionSquaredMagnitude(const double* A, const double* B, int32_t n, long double wr, long double wi) {
+  long double nr = A[n], ni = 0.0L, dr = -static_cast<long double>(B[n]), di = 0.0L;
+  for (int32_t i = n - 1; i >= 0; --i) {
+    long double t = nr * wr - ni * wi + A[i];
+    ni = nr * wi + ni * wr;
+    nr = t;
+    t = dr * wr - di * wi + (i == 0 ? 1.0L : -static_cast<long double>(B[i]));
+    di = dr * wi + di * wr;
+    dr = t;
+  }
+  return (nr * nr + ni * ni) / (dr * dr + di * di);
+}
+
+// Whether the magnitude of the recursion of a0 = A[0], a_i = A[i], b_i = B[i] stays within
+// 1 % of the design's from the pass band's reference point (om = 0) to the cut-off (om = 1).
+// The om grid is denser towards the cut-off, where the ripples of a Chebyshev design crowd.
+bool HeldByRecursion(const double* A, const double* B, int32_t n, const std::vector<TPole>& poles, bool highPass,
+                     double fc) {
+  constexpr int32_t kSteps = 128;
+  constexpr long double kLow = 0.99L * 0.99L, kHigh = 1.01L * 1.01L;
+  const long double tanCut = std::tan(std::numbers::pi_v<long double> * fc);
+  for (int32_t j = 0; j <= kSteps; ++j) {
+    const long double om = j == kSteps ? 1.0 : std::sin(std::numbers::pi * j / (2 * kSteps));
+    // w = e^(-2 pi i f) from tan(pi f) (low-pass) or its inverse (high-pass), so that the
+    // reference points come out exactly as w = 1 and w = -1.
+    const long double t = highPass ? om / tanCut : om * tanCut, tt = t * t;
+    const long double wr = (highPass ? tt - 1.0L : 1.0L - tt) / (1.0L + tt), wi = -2.0L * t / (1.0L + tt);
+    const long double ratio = RecursionSquaredMagnitude(A, B, n, wr, wi) / DesignSquaredMagnitude(poles, om);
+    if (!(ratio >= kLow && ratio <= kHigh)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, double Ripple, double& a0,
                           TMatrix* Coeffs) {
   const std::string routine = "CalcChebFilterCoeffs: ";
+  if (NPoles < 2) throw EQELMath2Error(routine + "NPoles must be at least 2");
   if (NPoles % 2 != 0) throw EQELMath2Error(routine + "NPoles must be even");
   if (NPoles > kMaxPoles) throw EQELMath2Error(routine + "NPoles must not exceed 20");
   if (!(Ripple >= 0.0 && Ripple <= 29.0)) throw EQELMath2Error(routine + "invalid Ripple value");
   if (!(CutOffFreq >= 0.0 && CutOffFreq <= 0.5)) throw EQELMath2Error(routine + "invalid cutoff frequency");
   if (Coeffs == nullptr) throw EQELMath2Error(routine + "missing argument");
+  // At either end of the range the design's own poles lie on the unit circle.
+  if (CutOffFreq == 0.0 || CutOffFreq == 0.5) throw EQELMath2Error(routine + "the filter would be unstable");
+  // Between them the design is stable, and whatever fails below is the one recursion's.
+  auto notHeld = [&routine] {
+    return EQELMath2Error(routine + "the design cannot be held by one recursion in double precision");
+  };
 
+  std::vector<TPole> poles;
   std::array<double, kCoeffSlots> A{}, B{};
   A[2] = 1.0;
   B[2] = 1.0;
   for (int32_t p = 1; p <= NPoles / 2; ++p) {
-    const TSection s = ChebSection(p, NPoles, HighPass, CutOffFreq, Ripple);
+    poles.push_back(PrototypePole(p, NPoles, Ripple));
+    const TSection s = ChebSection(poles.back(), HighPass, CutOffFreq);
     const std::array<double, kCoeffSlots> TA = A, TB = B;
     for (size_t i = 2; i < kCoeffSlots; ++i) {
       A[i] = s.a0 * TA[i] + s.a1 * TA[i - 1] + s.a2 * TA[i - 2];
@@ -210,26 +291,28 @@ void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, doub
   }
   // Decided on the b's as returned; they are the cascade's, expanded in double precision.
   for (int32_t i = 1; i <= NPoles; ++i)
-    if (!std::isfinite(B[static_cast<size_t>(i)])) throw EQELMath2Error(routine + "the filter would be unstable");
-  const TScaledPoly poles = ScaledCharacteristic(&B[1], NPoles);
-  std::vector<cpp_int> image = BilinearImage(poles.Coeff);
+    if (!std::isfinite(B[static_cast<size_t>(i)])) throw notHeld();
+  const TScaledPoly characteristic = ScaledCharacteristic(&B[1], NPoles);
+  std::vector<cpp_int> image = BilinearImage(characteristic.Coeff);
   // 1 - sum b_i s_i, the gain's denominator, exactly: at zero frequency (s_i = 1) for a
   // low-pass, at the Nyquist frequency (s_i = (-1)^i) for a high-pass. With many poles near
   // z = 1 it is far smaller than the b's, and a sum in double precision keeps none of it.
-  const long double denominator = DyadicValue(HighPass ? image.back() : image.front(), poles.Scale);
-  if (!RootsInLeftHalfPlane(std::move(image))) throw EQELMath2Error(routine + "the filter would be unstable");
+  const long double denominator = DyadicValue(HighPass ? image.back() : image.front(), characteristic.Scale);
+  // Rounding has moved a pole onto or out of the circle.
+  if (!RootsInLeftHalfPlane(std::move(image))) throw notHeld();
   // The numerator's terms a_i s_i share one sign, so its sum loses nothing.
   long double numerator = 0.0L;
   for (int32_t i = 0; i <= NPoles; ++i) {
     const long double sign = HighPass && i % 2 ? -1.0L : 1.0L;
     numerator += A[static_cast<size_t>(i)] * sign;
   }
-  // A cut-off at the very end of the range leaves no pass band: the poles of the design lie
-  // on the circle, moved inside only by rounding, and every a_i is 0.
-  if (!(numerator != 0.0L) || !std::isfinite(numerator)) throw EQELMath2Error(routine + "the filter would be unstable");
+  // A pass band so narrow that the a_i, of the order of its width to the power NPoles, have
+  // cancelled to 0.
+  if (!(numerator != 0.0L) || !std::isfinite(numerator)) throw notHeld();
   const long double gain = numerator / denominator;
   for (int32_t i = 0; i <= NPoles; ++i)
     A[static_cast<size_t>(i)] = static_cast<double>(A[static_cast<size_t>(i)] / gain);
+  if (!HeldByRecursion(A.data(), B.data(), NPoles, poles, HighPass, CutOffFreq)) throw notHeld();
 
   a0 = A[0];
   Coeffs->Resize(2, NPoles);

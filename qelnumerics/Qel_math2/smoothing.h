@@ -121,27 +121,39 @@ void MovingKernelFilter(const Qel_vector::TVector* SourceVec, int32_t FirstElem,
 // low-pass or high-pass, CutOffFreq a fraction of the sampling rate (0..0.5), Ripple in
 // percent (0..29; 0 gives a Butterworth filter). a0 receives the first feed-forward
 // coefficient; Coeffs is resized to 2 columns x NPoles rows: cell (1, i) = a_i, (2, i) = b_i.
-// Raises EQELMath2Error, in this order, "CalcChebFilterCoeffs: NPoles must be even",
-// "CalcChebFilterCoeffs: NPoles must not exceed 20", "CalcChebFilterCoeffs: invalid Ripple
-// value", "CalcChebFilterCoeffs: invalid cutoff frequency" and "CalcChebFilterCoeffs:
-// missing argument" (null Coeffs).
+// Raises EQELMath2Error, in this order, "CalcChebFilterCoeffs: NPoles must be at least 2",
+// "CalcChebFilterCoeffs: NPoles must be even", "CalcChebFilterCoeffs: NPoles must not exceed
+// 20", "CalcChebFilterCoeffs: invalid Ripple value", "CalcChebFilterCoeffs: invalid cutoff
+// frequency", "CalcChebFilterCoeffs: missing argument" (null Coeffs), and "CalcChebFilterCoeffs:
+// the filter would be unstable" for a cut-off of 0 or 0.5, where the design's own poles lie
+// on the unit circle.
 // The b_i are the cascade's, expanded in double precision, so that stored designs keep
-// them. The design is judged on them exactly as returned: every double is a dyadic
-// rational, and the poles (the roots of z^NPoles - sum b_i z^(NPoles - i)) are placed by a
-// test in integer arithmetic, with no rounding. When one lies on or outside the unit
-// circle it raises "CalcChebFilterCoeffs: the filter would be unstable" with a0 and Coeffs
-// untouched. The a_i are then scaled so that the pass-band gain of the returned
-// coefficients, (a0 + sum a_i s_i) / (1 - sum b_i s_i) with s_i = 1 for a low-pass (zero
-// frequency) and (-1)^i for a high-pass (the Nyquist frequency), is 1 within a few units
-// of rounding; the denominator is summed exactly, since with many poles near z = 1 it is
-// far smaller than the b_i.
-// Refused, then: cut-offs of 0 and 0.5, whose poles lie on the circle (rounding keeps
-// those of 2 poles at 0.5 inside, but a 2-pole high-pass there has no pass band left,
-// every a_i being 0, and is refused with the same message), and many poles near either
-// end, where the rounding of the expanded cascade moves clustered poles out: a
-// Butterworth of 12 poles below a cut-off of about 0.015 or at 0.49 and above, of 20 poles
-// below about 0.05; ripple moves the lower limit up, to about 0.1 for 20 poles. Every
-// other design is accepted.
+// them; the a_i are scaled so that the pass-band gain of the returned coefficients,
+// (a0 + sum a_i s_i) / (1 - sum b_i s_i) with s_i = 1 for a low-pass (zero frequency) and
+// (-1)^i for a high-pass (the Nyquist frequency), is 1 within a few units of rounding; the
+// denominator is summed exactly, since with many poles near z = 1 it is far smaller than
+// the b_i.
+// Between the ends the design is stable, but the one recursion of many clustered poles is
+// so ill-conditioned that roundings of its coefficients, each within an ulp, can move the
+// poles far. So the coefficients are judged as returned: their poles are placed exactly
+// (every double is a dyadic rational, and the test runs in integers), and their magnitude,
+// in extended precision, is compared with the design's own (the analogue prototype's,
+// which the transforms carry over exactly) from the pass band's reference point across the
+// pass band to the cut-off. A pole on or outside the circle, a pass band lost to rounding
+// (every a_i 0), or a departure of more than 1 % anywhere there raises
+// "CalcChebFilterCoeffs: the design cannot be held by one recursion in double precision",
+// with a0 and Coeffs untouched.
+// Refused, then, are cut-offs near either end. Measured over ripples from 0 to 29 and
+// cut-offs 0.1 % apart, and rounded up, every design is accepted whose cut-off lies more
+// than d from the nearer end of 0..0.5, with d:
+//   poles                              2       4       6       8       10      12     14     16     18     20
+//   Butterworth, or a ripple with the  5e-8    1.2e-4  0.0018  0.0065  0.0145  0.025  0.035  0.048  0.058  0.07
+//     stop band at that end
+//   a ripple with the pass band at     5.5e-8  1.9e-4  0.003   0.0115  0.026   0.045  0.066  0.09   0.11   0.13
+//     that end (a low-pass near 0, a high-pass near 0.5)
+// Nearer the end designs are refused, but for a few whose roundings happen to hold them:
+// measured, none below d/10 for 4 poles, d/4 for 6 and d/2.5 for 8 or more; for 2 poles
+// they are scattered as far as d/36 (looked for down to d/100).
 void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, double Ripple, double& a0,
                           Qel_matrix::TMatrix* Coeffs);
 

@@ -355,6 +355,11 @@ TEST(Chebyshev, CoefficientChecks) {
             "CalcChebFilterCoeffs: NPoles must not exceed 20");
   EXPECT_EQ(MessageOf([&] { CalcChebFilterCoeffs(4, false, 0.1, 0.5, a0, nullptr); }),
             "CalcChebFilterCoeffs: missing argument");
+  // Below 2 there is no section to design; 1 and -1 are odd as well, but the count is the fault.
+  for (int32_t poles : {-2, -1, 0, 1})
+    EXPECT_EQ(MessageOf([&] { CalcChebFilterCoeffs(poles, false, 0.1, 0.5, a0, &m); }),
+              "CalcChebFilterCoeffs: NPoles must be at least 2")
+        << poles;
   EXPECT_EQ(a0, 0.0);
   CalcChebFilterCoeffs(20, false, 0.2, 0.0, a0, &m);
   EXPECT_EQ(m.NrOfColumns(), 2);
@@ -393,23 +398,42 @@ TEST(Chebyshev, ButterworthAndChebyshevResponses) {
   }
 }
 
-TEST(Chebyshev, UnstableDesignsAreRefused) {
-  // Poles of the computed coefficients outside the unit circle (their largest moduli,
-  // from the stored coefficients: 1.014, 1.078 and 1.210), and the ends of the frequency
-  // range, where poles lie on it.
+const std::string kNotHeld = "CalcChebFilterCoeffs: the design cannot be held by one recursion in double precision";
+const std::string kUnstable = "CalcChebFilterCoeffs: the filter would be unstable";
+
+TEST(Chebyshev, RefusedDesigns) {
   struct {
     int32_t poles;
     bool highPass;
     double fc, ripple;
-  } cases[] = {{12, false, 0.01, 0}, {16, false, 0.02, 0}, {20, false, 0.05, 0.5},
-               {16, true, 0.02, 0},  {4, false, 0.0, 0},   {4, false, 0.5, 0}};
+    const std::string& message;
+  } cases[] = {
+      // Stable, but far from the design: at half the cut-off 0.047 is passed, not 1; the
+      // cut-off amplified 15.2 and 7.04 times.
+      {8, false, 0.003, 0, kNotHeld},
+      {14, false, 0.48, 5, kNotHeld},
+      {8, true, 0.002, 0.5, kNotHeld},
+      // Every a_i rounds to 0, and 1 - b_1 - b_2 to 0: the poles land on z = 1.
+      {2, false, 1e-9, 0, kNotHeld},
+      // Roundings move poles out of the circle (largest moduli 1.014, 1.078, 1.210).
+      {12, false, 0.01, 0, kNotHeld},
+      {16, false, 0.02, 0, kNotHeld},
+      {20, false, 0.05, 0.5, kNotHeld},
+      {16, true, 0.02, 0, kNotHeld},
+      // At the ends of the range the design's own poles lie on the circle; a 2-pole low-pass
+      // at 0.5, kept inside by rounding, has lost the design's response at its cut-off.
+      {4, false, 0.0, 0, kUnstable},
+      {4, false, 0.5, 0, kUnstable},
+      {2, false, 0.5, 0, kUnstable},
+      {2, true, 0.5, 0, kUnstable},
+      {6, true, 0.0, 5, kUnstable},
+  };
   for (const auto& c : cases) {
     TMatrix m;
     m.Resize(3, 3);
     double a0 = -7;
-    EXPECT_EQ(MessageOf([&] { CalcChebFilterCoeffs(c.poles, c.highPass, c.fc, c.ripple, a0, &m); }),
-              "CalcChebFilterCoeffs: the filter would be unstable")
-        << c.poles << " " << c.fc << " " << c.ripple;
+    EXPECT_EQ(MessageOf([&] { CalcChebFilterCoeffs(c.poles, c.highPass, c.fc, c.ripple, a0, &m); }), c.message)
+        << c.poles << " " << c.highPass << " " << c.fc << " " << c.ripple;
     EXPECT_EQ(a0, -7);
     EXPECT_EQ(m.NrOfRows(), 3);
   }
@@ -524,42 +548,74 @@ bool PolesInsideUnitCircle(const std::vector<double>& b) {
   return true;
 }
 
-// The b's of the cascade design, written out from its steps: poles on the Butterworth circle
-// (warped onto the Chebyshev ellipse), each pair through the bilinear transform, moved to the
-// cut-off and multiplied into the polynomial in double precision.
-std::vector<double> CascadeB(int32_t np, bool highPass, double fc, double pr) {
-  std::vector<double> B(23, 0.0);
-  B[2] = 1;
-  for (int32_t p = 1; p <= np / 2; ++p) {
-    double rp = -std::cos(kPi / (2.0 * np) + (p - 1) * kPi / np);
-    double ip = std::sin(kPi / (2.0 * np) + (p - 1) * kPi / np);
-    if (pr != 0) {
-      const double es = std::sqrt((100.0 / (100.0 - pr)) * (100.0 / (100.0 - pr)) - 1.0);
-      const double vx = std::log(1.0 / es + std::sqrt(1.0 / (es * es) + 1.0)) / np;
-      double kx = std::log(1.0 / es + std::sqrt(1.0 / (es * es) - 1.0)) / np;
-      kx = (std::exp(kx) + std::exp(-kx)) / 2.0;
-      rp = rp * ((std::exp(vx) - std::exp(-vx)) / 2.0) / kx;
-      ip = ip * ((std::exp(vx) + std::exp(-vx)) / 2.0) / kx;
-    }
-    const double t = 2.0 * std::tan(0.5), w = 2.0 * kPi * fc, m = rp * rp + ip * ip;
-    double d = 4.0 - 4.0 * rp * t + m * t * t;
-    const double y1 = (8.0 - 2.0 * m * t * t) / d, y2 = (-4.0 - 4.0 * rp * t - m * t * t) / d;
-    const double k = highPass ? -std::cos(w / 2.0 + 0.5) / std::cos(w / 2.0 - 0.5)
-                              : std::sin(0.5 - w / 2.0) / std::sin(0.5 + w / 2.0);
-    d = 1.0 + y1 * k - y2 * k * k;
-    double b1 = (2.0 * k + y1 + y1 * k * k - 2.0 * y2 * k) / d;
-    const double b2 = (-k * k - y1 * k + y2) / d;
-    if (highPass) b1 = -b1;
-    const std::vector<double> TB = B;
-    for (size_t i = 2; i < 23; ++i) B[i] = TB[i] - b1 * TB[i - 1] - b2 * TB[i - 2];
+// One two-pole section of the design, written out from its steps: a pole on the
+// Butterworth circle (warped onto the Chebyshev ellipse), through the bilinear transform,
+// moved to the cut-off.
+template <class F>
+struct TSectionOf {
+  F a0, a1, a2, b1, b2;
+};
+
+template <class F>
+TSectionOf<F> SectionOf(int32_t p, int32_t np, bool highPass, double fc, double pr) {
+  const F pi = std::numbers::pi_v<F>;
+  F rp = -std::cos(pi / (2 * np) + (p - 1) * pi / np);
+  F ip = std::sin(pi / (2 * np) + (p - 1) * pi / np);
+  if (pr != 0) {
+    const F es = std::sqrt((100 / (100 - F(pr))) * (100 / (100 - F(pr))) - 1);
+    const F vx = std::log(1 / es + std::sqrt(1 / (es * es) + 1)) / np;
+    F kx = std::log(1 / es + std::sqrt(1 / (es * es) - 1)) / np;
+    kx = (std::exp(kx) + std::exp(-kx)) / 2;
+    rp = rp * ((std::exp(vx) - std::exp(-vx)) / 2) / kx;
+    ip = ip * ((std::exp(vx) + std::exp(-vx)) / 2) / kx;
   }
-  std::vector<double> b;
-  for (int32_t i = 1; i <= np; ++i) b.push_back(-B[static_cast<size_t>(i) + 2]);
-  return b;
+  const F t = 2 * std::tan(F(0.5)), w = 2 * pi * F(fc), m = rp * rp + ip * ip;
+  F d = 4 - 4 * rp * t + m * t * t;
+  const F x0 = t * t / d, x1 = 2 * t * t / d, x2 = t * t / d;
+  const F y1 = (8 - 2 * m * t * t) / d, y2 = (-4 - 4 * rp * t - m * t * t) / d;
+  const F half = 0.5;
+  const F k =
+      highPass ? -std::cos(w / 2 + half) / std::cos(w / 2 - half) : std::sin(half - w / 2) / std::sin(half + w / 2);
+  d = 1 + y1 * k - y2 * k * k;
+  TSectionOf<F> s{(x0 - x1 * k + x2 * k * k) / d, (-2 * x0 * k + x1 + x1 * k * k - 2 * x2 * k) / d,
+                  (x0 * k * k - x1 * k + x2) / d, (2 * k + y1 + y1 * k * k - 2 * y2 * k) / d,
+                  (-k * k - y1 * k + y2) / d};
+  if (highPass) {
+    s.a1 = -s.a1;
+    s.b1 = -s.b1;
+  }
+  return s;
+}
+
+// The cascade multiplied out in double precision: A (a0 first, before the gain is set) and the b's.
+struct TExpanded {
+  std::vector<double> A, b;
+};
+
+TExpanded Cascade(int32_t np, bool highPass, double fc, double pr) {
+  std::vector<double> A(23, 0.0), B(23, 0.0);
+  A[2] = B[2] = 1;
+  for (int32_t p = 1; p <= np / 2; ++p) {
+    const TSectionOf<double> s = SectionOf<double>(p, np, highPass, fc, pr);
+    const std::vector<double> TA = A, TB = B;
+    for (size_t i = 2; i < 23; ++i) {
+      A[i] = s.a0 * TA[i] + s.a1 * TA[i - 1] + s.a2 * TA[i - 2];
+      B[i] = TB[i] - s.b1 * TB[i - 1] - s.b2 * TB[i - 2];
+    }
+  }
+  TExpanded e;
+  for (int32_t i = 0; i <= np; ++i) e.A.push_back(A[static_cast<size_t>(i) + 2]);
+  for (int32_t i = 1; i <= np; ++i) e.b.push_back(-B[static_cast<size_t>(i) + 2]);
+  return e;
+}
+
+std::vector<double> CascadeB(int32_t np, bool highPass, double fc, double pr) {
+  return Cascade(np, highPass, fc, pr).b;
 }
 
 struct TDesign {
   bool Accepted = false;
+  std::string Message;
   double a0 = 0;
   std::vector<double> a, b;  // 1-based in the matrix, 0-based here
 };
@@ -569,13 +625,33 @@ TDesign Design(int32_t poles, bool highPass, double fc, double ripple) {
   TMatrix m;
   try {
     CalcChebFilterCoeffs(poles, highPass, fc, ripple, d.a0, &m);
-  } catch (const EQELMath2Error&) {
+  } catch (const EQELMath2Error& e) {
+    d.Message = e.what();
     return d;
   }
   d.Accepted = true;
   for (int32_t i = 1; i <= poles; ++i) {
     d.a.push_back(m.GetVal(1, i));
     d.b.push_back(m.GetVal(2, i));
+  }
+  return d;
+}
+
+// What a single recursion of the cascade would be: its a's scaled, exactly, to unit gain at
+// the pass band's reference point and rounded once (the routine may differ by an ulp).
+TDesign WouldBe(int32_t np, bool highPass, double fc, double pr) {
+  const TExpanded e = Cascade(np, highPass, fc, pr);
+  cpp_rational num = 0, den = 1;
+  for (int32_t i = 0; i <= np; ++i) num += (highPass && i % 2 ? -1 : 1) * Exact(e.A[static_cast<size_t>(i)]);
+  for (int32_t i = 1; i <= np; ++i) den -= (highPass && i % 2 ? -1 : 1) * Exact(e.b[static_cast<size_t>(i) - 1]);
+  TDesign d;
+  d.b = e.b;
+  for (int32_t i = 0; i <= np; ++i) {
+    const double a = static_cast<double>(cpp_rational(Exact(e.A[static_cast<size_t>(i)]) * den / num));
+    if (i == 0)
+      d.a0 = a;
+    else
+      d.a.push_back(a);
   }
   return d;
 }
@@ -592,10 +668,64 @@ double GainError(const TDesign& d, bool highPass) {
   return std::fabs(static_cast<double>(cpp_rational((num - den) / den)));
 }
 
+using LD = long double;
+
+// e^(-2 pi i f), exact at the reference points 0 and 1/2.
+std::complex<LD> UnitRoot(LD f) {
+  if (f == 0.5L) return -1.0L;
+  return std::polar(1.0L, -2 * std::numbers::pi_v<LD> * f);
+}
+
+// |H(f)| of the design itself: its two-pole sections in extended precision, one after the
+// other, normalised to 1 at the pass band's reference point.
+LD CascadeResponse(int32_t np, bool highPass, double fc, double pr, LD f) {
+  const std::complex<LD> z1 = UnitRoot(f), r1 = highPass ? -1.0L : 1.0L;
+  LD g = 1;
+  for (int32_t p = 1; p <= np / 2; ++p) {
+    const TSectionOf<LD> s = SectionOf<LD>(p, np, highPass, fc, pr);
+    auto h = [&](std::complex<LD> z) { return (s.a0 + s.a1 * z + s.a2 * z * z) / (1.0L - s.b1 * z - s.b2 * z * z); };
+    g *= std::abs(h(z1)) / std::abs(h(r1));
+  }
+  return g;
+}
+
+// |H(f)| of the one recursion y_k = a0 x_k + sum a_i x_(k-i) + sum b_i y_(k-i), in extended precision.
+LD RecursionResponse(const TDesign& d, LD f) {
+  const std::complex<LD> z1 = UnitRoot(f);
+  std::complex<LD> num = 0, den = 0;
+  for (size_t i = d.b.size(); i >= 1; --i) {
+    num = num * z1 + static_cast<LD>(d.a[i - 1]);
+    den = den * z1 - static_cast<LD>(d.b[i - 1]);
+  }
+  return std::abs((num * z1 + static_cast<LD>(d.a0)) / (den * z1 + 1.0L));
+}
+
+// The largest relative departure of the recursion's magnitude from the design's, from the
+// pass band's reference point to the cut-off: 65 points, evenly spaced in the analogue
+// prototype's frequency.
+double Departure(const TDesign& d, int32_t np, bool highPass, double fc, double pr) {
+  const LD pi = std::numbers::pi_v<LD>, tanCut = std::tan(pi * fc);
+  double worst = 0;
+  for (int32_t j = 0; j <= 64; ++j) {
+    const LD om = j / 64.0L;
+    const LD f = highPass ? (j == 0 ? 0.5L : std::atan(tanCut / om) / pi) : std::atan(om * tanCut) / pi;
+    const double dev =
+        static_cast<double>(std::fabs(RecursionResponse(d, f) / CascadeResponse(np, highPass, fc, pr, f) - 1));
+    if (!(dev <= worst)) worst = dev;
+  }
+  return worst;
+}
+
+std::string Named(int32_t poles, bool highPass, double fc, double ripple) {
+  return std::to_string(poles) + (highPass ? " high-pass " : " low-pass ") + std::to_string(fc) + " " +
+         std::to_string(ripple);
+}
+
 }  // namespace
 
 // Every design is judged on the coefficients it returns, exactly: accepted designs are
-// stable with unit pass-band gain, and only unstable ones are refused.
+// stable, with unit pass-band gain and the design's response; the refused ones lie at the
+// ends of the range (the design's poles on the circle) or cannot be held by the recursion.
 TEST(Chebyshev, DesignsJudgedExactly) {
   const double cutoffs[] = {0.0,  0.0005, 0.001, 0.002, 0.003, 0.005, 0.0075, 0.01,  0.015,
                             0.02, 0.025,  0.03,  0.04,  0.05,  0.075, 0.1,    0.125, 0.15,
@@ -606,46 +736,193 @@ TEST(Chebyshev, DesignsJudgedExactly) {
       for (double fc : cutoffs)
         for (double ripple : {0.0, 0.5, 5.0, 20.0}) {
           const TDesign d = Design(poles, highPass, fc, ripple);
-          const std::vector<double> b = CascadeB(poles, highPass, fc, ripple);
-          const bool stable = PolesInsideUnitCircle(b);
-          const std::string what = std::to_string(poles) + (highPass ? " high-pass " : " low-pass ") +
-                                   std::to_string(fc) + " " + std::to_string(ripple);
+          const std::string what = Named(poles, highPass, fc, ripple);
           if (d.Accepted) {
             ++accepted;
-            EXPECT_EQ(d.b, b) << what;  // bit for bit: stored designs do not move
-            EXPECT_TRUE(stable) << what;
+            EXPECT_EQ(d.b, CascadeB(poles, highPass, fc, ripple)) << what;  // bit for bit: stored designs do not move
+            EXPECT_TRUE(PolesInsideUnitCircle(d.b)) << what;
             EXPECT_LT(GainError(d, highPass), 1e-12) << what;
+            // The routine holds the recursion to 1 % on its own grid; this one lies between.
+            EXPECT_LT(Departure(d, poles, highPass, fc, ripple), 0.015) << what;
           } else {
             ++refused;
-            // A high-pass at Nyquist has no pass band left: every a is 0.
-            EXPECT_TRUE(!stable || (highPass && fc == 0.5)) << what;
+            EXPECT_EQ(d.Message, fc == 0.0 || fc == 0.5 ? kUnstable : kNotHeld) << what;
           }
         }
   RecordProperty("accepted", accepted);
   RecordProperty("refused", refused);
 }
 
-// Designs at the edge of stability, judged on what is returned.
+// Designs on both sides of the limit, with what the one recursion would do: refused where it
+// departs from the design (stable or not), accepted where it holds it.
 TEST(Chebyshev, DesignsNearTheLimit) {
   struct {
     int32_t poles;
     bool highPass;
     double fc, ripple;
-    bool accepted;
+    bool stable, accepted;
   } cases[] = {
-      {16, true, 0.03, 0.5, false},  // a pole at modulus 1.00005: growing output
-      {6, false, 0.001, 0.0, true},  // poles at modulus 0.9983: stable
-      {8, false, 0.003, 0.0, true}, {14, false, 0.02, 0.0, true},  {10, false, 0.01, 0.5, true},
-      {16, false, 0.03, 0.0, true},  // 1 - sum b = 1.3e-12 with b up to 4775: in doubles, 20 % off
-      {16, false, 0.05, 0.5, true}, {12, false, 0.01, 0.0, false}, {20, false, 0.05, 0.5, false},
+      {16, true, 0.03, 0.5, false, false},  // a pole at modulus 1.00005: growing output
+      {12, false, 0.01, 0.0, false, false}, {20, false, 0.05, 0.5, false, false},
+      {6, false, 0.001, 0.0, true, false},  // poles at modulus 0.9983: stable, yet off
+      {8, false, 0.003, 0.0, true, false},  {14, false, 0.02, 0.0, true, false},
+      {10, false, 0.01, 0.5, true, false},  {16, false, 0.03, 0.0, true, false},
+      {16, false, 0.05, 0.5, true, false},  {8, true, 0.003, 0.5, true, false},
+      {14, false, 0.48, 5.0, true, false},  {6, false, 0.002, 0.0, true, true},
+      {8, true, 0.006, 0.5, true, true},    {14, false, 0.46, 5.0, true, true},
+      {20, false, 0.12, 5.0, true, true},   {20, true, 0.39, 5.0, true, true},
+      {2, false, 3e-8, 0.0, true, true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = Named(c.poles, c.highPass, c.fc, c.ripple);
+    const TDesign d = Design(c.poles, c.highPass, c.fc, c.ripple);
+    ASSERT_EQ(d.Accepted, c.accepted) << what << " " << d.Message;
+    const TDesign would = d.Accepted ? d : WouldBe(c.poles, c.highPass, c.fc, c.ripple);
+    EXPECT_EQ(PolesInsideUnitCircle(would.b), c.stable) << what;
+    const double departure = Departure(would, c.poles, c.highPass, c.fc, c.ripple);
+    if (d.Accepted) {
+      EXPECT_LT(GainError(d, c.highPass), 1e-12) << what;
+      EXPECT_LT(departure, 0.01) << what;
+    } else {
+      EXPECT_EQ(d.Message, kNotHeld) << what;
+      if (c.stable) {
+        EXPECT_GT(departure, 0.02) << what;
+      }
+    }
+  }
+}
+
+// Ordinary designs come out as they always have, bit for bit.
+TEST(Chebyshev, OrdinaryDesignsKeepTheirCoefficients) {
+  struct {
+    int32_t poles;
+    bool highPass;
+    double fc, ripple, a0;
+    std::vector<double> a, b;
+  } cases[] = {
+      {2,
+       false,
+       0.1,
+       0,
+       0x1.144bfb34bd96ep-4,
+       {0x1.144bfb34bd96ep-3, 0x1.144bfb34bd96ep-4},
+       {0x1.249a5ec65fe09p+0, -0x1.a6b5764e3d192p-2}},
+      {4,
+       false,
+       0.25,
+       0.5,
+       0x1.1f58ca308b53p-4,
+       {0x1.1f58ca308b53p-2, 0x1.af052f48d0fc9p-2, 0x1.1f58ca308b53p-2, 0x1.1f58ca308b53p-4},
+       {0x1.d10c0506606dfp-2, -0x1.7bc70fe1a7f4dp-1, 0x1.e393c92d89a49p-3, -0x1.22abca700a8abp-4}},
+      {6,
+       true,
+       0.1,
+       5,
+       0x1.9cef095c15165p-3,
+       {-0x1.35b347050fd0cp+0, 0x1.832018c653c5p+1, -0x1.021565d98d2e1p+2, 0x1.832018c653c5p+1, -0x1.35b347050fd0dp+0,
+        0x1.9cef095c15168p-3},
+       {0x1.6bea3c062aeap+1, -0x1.f9df9da3b87p+1, 0x1.8a03e07b60fcfp+1, -0x1.8172d306d5363p+0, 0x1.bacc07de3e324p-2,
+        -0x1.7b70197bb42cbp-4}},
+      {8,
+       false,
+       0.05,
+       0,
+       0x1.7a816a7ea5001p-23,
+       {0x1.7a816a7ea5001p-20, 0x1.4b313d2ed0601p-18, 0x1.4b313d2ed06p-17, 0x1.9dfd8c7a8478p-17, 0x1.4b313d2ed05ffp-17,
+        0x1.4b313d2ed05ffp-18, 0x1.7a816a7ea4fffp-20, 0x1.7a816a7ea4fffp-23},
+       {0x1.98fbbba60462ap+2, -0x1.200162c54f01fp+4, 0x1.d2bcd2b2b7ceap+4, -0x1.dbb3b6bb4b6d4p+4, 0x1.381711563ec32p+4,
+        -0x1.014fd6b3effbap+3, 0x1.e756d82dd3b94p+0, -0x1.95b57577e4685p-3}},
+      {10,
+       true,
+       0.3,
+       0.5,
+       0x1.db2596b86dacbp-15,
+       {-0x1.28f77e33448bep-11, 0x1.4e166df9ad1d7p-9, -0x1.bd733d4ce6d1dp-8, 0x1.85c4d5a349f7ap-7,
+        -0x1.d3b9005d8bf5ep-7, 0x1.85c4d5a349f7ap-7, -0x1.bd733d4ce6d1dp-8, 0x1.4e166df9ad1d6p-9,
+        -0x1.28f77e33448bep-11, 0x1.db2596b86dacbp-15},
+       {-0x1.27e169885bed5p+2, -0x1.74463e0d4eee6p+3, -0x1.3acac03b218c9p+4, -0x1.84d372c71cde7p+4,
+        -0x1.6a2a061990b8ap+4, -0x1.000f8cc8d3d7ep+4, -0x1.0ea2f91c40dbbp+3, -0x1.994eab5b3d3a8p+1,
+        -0x1.914b306afee59p-1, -0x1.8695919e078edp-4}},
+      {12,
+       false,
+       0.2,
+       20,
+       0x1.867b0555d8461p-19,
+       {0x1.24dc440062349p-15, 0x1.92aedd8087084p-13, 0x1.4f91b895c5dc3p-11, 0x1.7983efa87e97cp-10,
+        0x1.2e03262065462p-9, 0x1.605901d076273p-9, 0x1.2e03262065462p-9, 0x1.7983efa87e97bp-10, 0x1.4f91b895c5dc3p-11,
+        0x1.92aedd8087084p-13, 0x1.24dc440062349p-15, 0x1.867b0555d8461p-19},
+       {0x1.b0fea866b8011p+2, -0x1.7c8e3e28eb755p+4, 0x1.bff1e9c35a48bp+5, -0x1.84878d620363dp+6, 0x1.03c3e21c5b3a8p+7,
+        -0x1.117237b45c33fp+7, 0x1.c7ca3c3d53e7p+6, -0x1.2a7860181844cp+6, 0x1.2c13d4a3fa309p+5, -0x1.b974617777a77p+3,
+        0x1.adc388a313dfep+1, -0x1.a8a1b16583c03p-2}},
   };
   for (const auto& c : cases) {
     const TDesign d = Design(c.poles, c.highPass, c.fc, c.ripple);
-    const std::string what = std::to_string(c.poles) + " " + std::to_string(c.fc) + " " + std::to_string(c.ripple);
-    ASSERT_EQ(d.Accepted, c.accepted) << what;
-    EXPECT_EQ(PolesInsideUnitCircle(CascadeB(c.poles, c.highPass, c.fc, c.ripple)), c.accepted) << what;
-    if (d.Accepted) {
-      EXPECT_LT(GainError(d, c.highPass), 1e-12) << what;
-    }
+    const std::string what = Named(c.poles, c.highPass, c.fc, c.ripple);
+    ASSERT_TRUE(d.Accepted) << what << " " << d.Message;
+    EXPECT_EQ(d.a0, c.a0) << what;
+    EXPECT_EQ(d.a, c.a) << what;
+    EXPECT_EQ(d.b, c.b) << what;
   }
+}
+
+// A sine in the pass band comes out of the zero-phase filter scaled by the square of the
+// design's magnitude there: at half the cut-off for a low-pass, half-way from the cut-off to
+// the Nyquist frequency for a high-pass.
+TEST(Chebyshev, SineComesOutWithTheDesignedGain) {
+  int tried = 0;
+  for (int32_t poles : {2, 6, 10, 14, 20})
+    for (double ripple : {0.0, 5.0})
+      for (bool highPass : {false, true})
+        for (double fc : {0.003, 0.03, 0.12, 0.3, 0.45, 0.49}) {
+          TMatrix m;
+          double a0 = 0;
+          try {
+            CalcChebFilterCoeffs(poles, highPass, fc, ripple, a0, &m);
+          } catch (const EQELMath2Error&) {
+            continue;
+          }
+          ++tried;
+          const double f = highPass ? (fc + 0.5) / 2 : fc / 2;
+          // Long enough for 40 periods, or 40 cut-off periods of settling at either end.
+          const int32_t n = static_cast<int32_t>(std::clamp(40 / std::min(f, 0.5 - f), 2000.0, 40000.0));
+          TVector src, dst;
+          const std::vector<double> x = Tone(n, f);
+          Load(src, x);
+          dst.SetVecSize(n);
+          ChebychevFilter(&src, 1, n, &dst, a0, &m);
+          // The gain, fitted over the middle half, far from the ends' transients.
+          double xy = 0, xx = 0;
+          for (int32_t i = n / 4; i <= 3 * n / 4; ++i) {
+            xy += x[static_cast<size_t>(i - 1)] * dst.Elem(i);
+            xx += x[static_cast<size_t>(i - 1)] * x[static_cast<size_t>(i - 1)];
+          }
+          const double designed = std::pow(static_cast<double>(CascadeResponse(poles, highPass, fc, ripple, f)), 2);
+          EXPECT_NEAR(xy / xx / designed, 1.0, 0.03) << Named(poles, highPass, fc, ripple) << " gain " << xy / xx;
+        }
+  EXPECT_GT(tried, 60);
+}
+
+// Where designs are refused, as the header states it: every design whose cut-off lies more
+// than d from the nearer end is accepted, and one d/40 from it refused.
+TEST(Chebyshev, RefusedOnlyNearTheEnds) {
+  struct {
+    int32_t poles;
+    double plain, pass;  // d for a Butterworth or the stop band at the end; for a ripple with the pass band there
+  } limits[] = {{2, 5e-8, 5.5e-8},  {4, 1.2e-4, 1.9e-4}, {6, 0.0018, 0.003}, {8, 0.0065, 0.0115}, {10, 0.0145, 0.026},
+                {12, 0.025, 0.045}, {14, 0.035, 0.066},  {16, 0.048, 0.09},  {18, 0.058, 0.11},   {20, 0.07, 0.13}};
+  for (const auto& l : limits)
+    for (bool highPass : {false, true})
+      for (double ripple : {0.0, 0.5, 5.0, 29.0})
+        for (bool nearZero : {true, false}) {
+          const bool passBandAtEnd = nearZero != highPass;
+          const double d = ripple != 0 && passBandAtEnd ? l.pass : l.plain;
+          auto accepted = [&](double distance) {
+            return Design(l.poles, highPass, nearZero ? distance : 0.5 - distance, ripple).Accepted;
+          };
+          for (double distance = d * 1.001; distance < 0.25; distance *= 1.25)
+            EXPECT_TRUE(accepted(distance)) << Named(l.poles, highPass, nearZero ? distance : 0.5 - distance, ripple);
+          if (l.poles > 2) {
+            EXPECT_FALSE(accepted(d / 40)) << Named(l.poles, highPass, nearZero ? d / 40 : 0.5 - d / 40, ripple);
+          }
+        }
 }
