@@ -1,16 +1,19 @@
 // Saving a small file whole (plat::TFileReplacer: a temporary file beside the target,
 // written, synced, renamed over it, the folder synced) in an empty folder and beside
 // 100,000 other files. A save looks for what killed saves left only under its own
-// temporary names (the whole folder is read once per process and folder, by the first
-// save there, which is left out here), so the crowded folder should cost at most about
-// three times the empty one: compare the minima ("_min") of the two. Each is run on the
+// temporary names and never reads the folder, so the crowded folder should cost about
+// what the empty one does: compare the minima ("_min") of the two. That holds for the
+// first save of a process too (BM_FirstSaveOfAProcess: one save in a forked child, timed
+// there), which a program that saves once per run pays every time. Each is run on the
 // temporary folder's disk, where the syncs of the file and the folder take most of the
 // time, and in memory (/dev/shm, where syncs cost nothing), which shows the save's own work.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -52,8 +55,6 @@ class TFolders {
       int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       if (fd >= 0) ::close(fd);
     }
-    // The process's first save in the folder reads it whole, once: not what is measured.
-    Save(path + "/target.txt", "first");
     return FMade.emplace(key, path).first->second;
   }
 
@@ -78,7 +79,55 @@ void BM_SaveBeside(benchmark::State& state) {
     }
 }
 
+// One save in a child forked for it, timed in the child: a process's first save.
+void BM_FirstSaveOfAProcess(benchmark::State& state) {
+  const bool inMemory = state.range(1) != 0;
+  if (inMemory && !fs::is_directory("/dev/shm")) {
+    state.SkipWithError("no /dev/shm here");
+    return;
+  }
+  const std::string target = Folders.Get(state.range(0), inMemory) + "/first.txt";
+  const std::string bytes(4096, 'f');
+  // The program's own first steps (its symbols bound, its pages touched) are not the save's.
+  const std::string warm = Folders.Get(0, inMemory) + "/warm.txt";
+  Save(warm, bytes);
+  for (auto _ : state) {
+    int took[2];
+    if (::pipe(took) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const auto start = std::chrono::steady_clock::now();
+      double seconds =
+          Save(target, bytes) ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
+      (void)!::write(took[1], &seconds, sizeof seconds);
+      ::_exit(0);
+    }
+    ::close(took[1]);
+    double seconds = -1;
+    if (pid < 0 || ::read(took[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+    ::close(took[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    if (seconds < 0) {
+      state.SkipWithError("the save failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
 double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_FirstSaveOfAProcess)
+    ->ArgNames({"other_files", "in_memory"})
+    ->ArgsProduct({{0, 100000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_SaveBeside)
     ->ArgNames({"other_files", "in_memory"})

@@ -48,25 +48,37 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 // - A target that is no regular file (a device, a pipe), a writable file whose folder
 //   cannot take a new file, and a file whose folder takes no neighbour of it (such as
 //   /proc/self/comm), are emptied and written in place, as there is no other way: a
-//   failure there leaves the file cut. A pipe is never waited on: with no process reading
-//   it the open fails (EPIPE), and the pipe stays a pipe.
+//   failure there leaves the file cut. A pipe is opened once, for writing only, and never
+//   waited on: with no process reading it the open fails (EPIPE), and the pipe stays a
+//   pipe. A reader that goes before the last byte fails the save: Write fails (EPIPE) and
+//   the SIGPIPE that the system raises is taken back (see Write).
 // - A writable file that the rename may not replace (someone else's file in a sticky
-//   folder, a bind-mounted file) is written in place by Commit, from the complete temporary
-//   file, after room for it was taken where the file system can: a full disk then keeps the
-//   old file, a failure while writing it there leaves it cut.
+//   folder, a bind-mounted file), and a file with more than one name (hard links, which a
+//   rename would part), are written in place by Commit, from the complete temporary file,
+//   after room for it was taken where the file system can, and so keep their names, owner
+//   and attributes. A failure before the first byte there (such as a full disk) keeps the
+//   old file; one while writing it leaves the file cut, and the complete new one beside
+//   it under its temporary name, without the mark (see below), as the user's.
 // - Temporary files are named "." + the target's name + "." + 12 hex digits + "~": 8 that
-//   count a slot (0 for the one save of the name that runs, 1 for a second at the same
-//   time, and so on to 15; beyond that they vary at random) and 4 that check them against
-//   the name. They are marked as the save's own by the extended attribute
-//   "user.qel.savetemp" and locked before they get their name, where the file system makes
-//   unnamed files (otherwise just after), and keep the mark until they have taken the
-//   target's place: a save killed at any step leaves a file that later saves know as a
-//   save's own. Such files, marked and held by no save, are removed without reading the
-//   folder on every save: a save that finds its slot taken by one takes it back, a
-//   successful Commit removes those of its target under the slots' names, and a process's
-//   first save in a folder removes every one in that folder. A file merely named so stays.
-//   On a file system that takes no user extended attributes the check digits stand for
-//   the mark: a name chosen at will fits them once in 65536.
+//   count (0 for the one save of the name that runs, 1 for a second at the same time, and
+//   so on; the first free number is taken, to 63, and more saves of one file at once fail
+//   with EEXIST) and 4 that check them against the name. They are marked as the save's
+//   own by the extended attribute "user.qel.savetemp" and locked before they get their
+//   name, where the file system makes unnamed files (otherwise just after), and keep the
+//   mark until they have taken the target's place: a save killed at any step leaves a file
+//   that later saves know as a save's own. Such files, held by no save, are removed by the
+//   saves of the same target, which look them up by name and never read the folder (a
+//   save costs the same beside 100,000 files): a save that finds a name taken by one takes
+//   it back, and a successful Commit removes those under the names 0 to 15 and, when one
+//   of these was there, under the others. The file of a killed save of another target
+//   waits for a save of that target. A file merely named so stays. On a file system that
+//   takes no user extended attributes the check digits stand for the mark: a name chosen
+//   at will fits them once in 65536. Where the file system makes no unnamed files, a save
+//   killed between the name and the mark leaves an empty file without it: once a minute
+//   old (by its time of last change), such a file with fitting check digits is taken as a
+//   save's own too.
+// - A child forked (without exec) while other threads of its parent save can save: the
+//   saver's lock is held across the fork.
 // - The temporary file is made, renamed and removed through a handle of the folder it was
 //   made in, so that a folder renamed or swapped for a link meanwhile is never written
 //   through (see OpenAt).
@@ -91,6 +103,13 @@ class TFileReplacer {
   int OpenAt(int DirFd, const String& Name, bool ReadToo);
   int Handle() const { return FHandle; }
   bool IsOpen() const { return FHandle >= 0; }
+  // Writes Count bytes at the handle's position, again after an interruption, and returns
+  // how many were written: fewer when a write failed (errno set), and then the writing is
+  // marked as failed. Onto a pipe whose reader has gone the write fails (EPIPE) and never
+  // ends the program through SIGPIPE: the signal is held back in the calling thread for
+  // the write and, raised by it, taken; the thread's mask and the program's handling of the
+  // signal stay as they were. Writes of the caller's own to Handle() have no such guard.
+  Int64 Write(const void* Buffer, Int64 Count);
   // Marks the writing as failed: the file will not replace the target.
   void SetFailed() { FFailed = true; }
   // True while an exception raised after Open is unwinding the stack, as when the
@@ -103,7 +122,7 @@ class TFileReplacer {
   // folder fails the save too, with the new file in place (it may not survive a power
   // cut). A folder that the saver may write but not read is synced with its whole file
   // system. Written in place, the file is just closed. The replacer is closed afterwards
-  // either way.
+  // either way. Raises nothing: the destructor and the move assignment call it.
   bool Commit();
   // Closes and removes the new file; the target stays as it was.
   void Abandon();
@@ -116,6 +135,7 @@ class TFileReplacer {
   String FTemp;         // the temporary file's name in FDir; empty when written in place
   String FCapability;   // the old file's capabilities, set on the new file by Commit
   bool FFollow = true;  // Commit may follow a link at FTarget when it writes in place
+  bool FPipe = false;   // the handle is a pipe, written in place (see Write)
   int FHandle = -1;
   bool FFailed = false;
   int FUncaught = 0;
@@ -155,7 +175,9 @@ void AssignFile(TextFile& F, const String& FileName);
 void Reset(TextFile& F);
 // Opens the file for writing anew (created when missing); the old contents stay until
 // the file is closed. Raises 102, 3, 5 (also for a file that may not be written), and
-// 109 for a named pipe that no process reads.
+// 109 for a named pipe that no process reads. Onto a pipe whose reader goes before the
+// last byte, the write that finds it gone raises 101 (SIGPIPE is taken back, see
+// TFileReplacer::Write).
 void Rewrite(TextFile& F);
 // Opens an existing file for writing at its end. Raises 102, 2, 3, 5.
 void Append(TextFile& F);

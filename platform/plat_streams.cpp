@@ -106,6 +106,8 @@ Int64 TFileStream::Read(void* Buffer, Int64 Count) {
 }
 
 Int64 TFileStream::Write(const void* Buffer, Int64 Count) {
+  // A file being made is written through its replacer, which also guards a pipe.
+  if (FReplacement.IsOpen()) return FReplacement.Write(Buffer, Count);
   Int64 done = 0;
   auto* p = static_cast<const char*>(Buffer);
   while (done < Count) {

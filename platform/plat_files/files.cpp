@@ -131,6 +131,14 @@ Int64 WriteAll(int fd, const void* buf, Int64 count) {
   return done;
 }
 
+// Writes to F's file: through its replacement while one is open, which guards writes onto a
+// pipe whose reader went and marks the replacement failed when not all went (see
+// TFileReplacer::Write).
+template <class FileRec>
+Int64 WriteOut(FileRec& F, const void* buf, Int64 count) {
+  return F.Replacement.IsOpen() ? F.Replacement.Write(buf, count) : WriteAll(F.Handle, buf, count);
+}
+
 // ---- text file internals ----
 
 void CheckOpen(const TextFile& F) {
@@ -165,7 +173,7 @@ bool Fill(TextFile& F) {
 bool FlushPending(TextFile& F) {
   Int64 pending = static_cast<Int64>(F.BufEnd);
   F.BufEnd = 0;
-  if (pending == 0 || WriteAll(F.Handle, F.Buffer.data(), pending) == pending) return true;
+  if (pending == 0 || WriteOut(F, F.Buffer.data(), pending) == pending) return true;
   F.Replacement.SetFailed();
   return false;
 }
@@ -499,7 +507,7 @@ void Write(TextFile& F, const String& S) {
   if (F.BufEnd + S.size() > F.Buffer.size()) {
     if (!FlushPending(F)) IOError(101, F.Name);
     if (S.size() >= F.Buffer.size()) {
-      if (WriteAll(F.Handle, S.data(), static_cast<Int64>(S.size())) != static_cast<Int64>(S.size())) {
+      if (WriteOut(F, S.data(), static_cast<Int64>(S.size())) != static_cast<Int64>(S.size())) {
         F.Replacement.SetFailed();
         IOError(101, F.Name);
       }
@@ -591,7 +599,7 @@ void BlockWrite(File& F, const void* Buf, Integer Count, Integer& Done) {
   CheckOpen(F);
   if (F.State == fsInput) IOError(105, F.Name);
   Int64 bytes = static_cast<Int64>(std::max(Count, 0)) * F.RecSize;
-  Int64 written = WriteAll(F.Handle, Buf, bytes);
+  Int64 written = WriteOut(F, Buf, bytes);
   if (written < bytes) F.Replacement.SetFailed();
   Done = static_cast<Integer>(written / F.RecSize);
 }

@@ -1,18 +1,21 @@
 // Replacing a whole file: TFileReplacer (see plat_files.h).
-#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <memory>
+#include <new>
 #include <set>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -77,11 +80,13 @@ bool TempTagOf(const String& entry, const String& prefix, uint64_t& tag) {
   return true;
 }
 
-// The first names a save tries for its temporary file: the varying digits count slots
-// 0, 1, 2... and the first free one is taken. A killed save's file can then only be under
-// one of these few names (or, with every slot busy, under a name at random), so that the
-// saves after it find it by name, without reading the folder.
+// The names a save gives its temporary file: the varying digits count 0, 1, 2... and the
+// first free name is taken. The first kTempSlots names serve while that many saves of the
+// target run at once, the others only beyond; more than kTempNames at once fail (EEXIST). A
+// killed save's file can then only be under one of these few names, so that the saves after
+// it find it by name, without reading the folder.
 constexpr uint64_t kTempSlots = 16;
+constexpr uint64_t kTempNames = 64;
 
 String TempName(const String& prefix, uint64_t varying) {
   char tag[24];
@@ -90,36 +95,29 @@ String TempName(const String& prefix, uint64_t varying) {
   return prefix + tag;
 }
 
-// The varying digits of a name beyond the slots, not yet taken with good odds.
-uint64_t RandomVarying() {
-  static std::atomic<uint64_t> counter{0};
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  uint64_t mix = (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(ts.tv_nsec) ^
-                 (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
-  return (mix ^ (mix >> 32)) & 0xFFFFFFFFull;
-}
-
-// The name that a save's attempt Attempt gives its temporary file beside the entry whose
-// names begin with Prefix: the slots first, then names at random.
-String TempNameOfAttempt(const String& prefix, uint64_t attempt) {
-  return TempName(prefix, attempt < kTempSlots ? attempt : RandomVarying());
-}
-
 // The mark of a temporary file made by a save. A name alone proves little: a user's own
 // file may be named like one.
 constexpr char kTempMark[] = "user.qel.savetemp";
 
 void MarkTemp(int fd) { (void)::fsetxattr(fd, kTempMark, "1", 1, 0); }
 
-// True when the open file named by Prefix and Tag (see TempTagOf) carries the mark;
-// where the file system takes no user extended attributes, when its name's check digits
-// fit, which a name chosen at will does once in 65536.
-bool IsMarkedTemp(int fd, const String& prefix, uint64_t tag) {
+// How long an empty temporary file without the mark must have been left before a save
+// takes its name over (see IsSavesOwn).
+constexpr time_t kUnmarkedAge = 60;
+
+// True when the open file Fd (Held: its status), named by Prefix and Tag (see TempTagOf), is
+// a save's own: it carries the mark; where the file system takes no user extended
+// attributes, its name's check digits fit, which a name chosen at will does once in 65536;
+// or it is empty, unmarked and old, and its check digits fit. A save gives its file a name
+// before the mark where the file system makes no unnamed files: killed in between, it leaves
+// such a file, which would otherwise hold the name for good.
+bool IsSavesOwn(int fd, const struct stat& held, const String& prefix, uint64_t tag) {
+  const bool checkFits = TagCheck(prefix, tag >> 16) == (tag & 0xFFFF);
   char value[2];
   const ssize_t n = ::fgetxattr(fd, kTempMark, value, sizeof value);
   if (n >= 0) return n == 1 && value[0] == '1';
-  return errno == ENOTSUP && TagCheck(prefix, tag >> 16) == (tag & 0xFFFF);
+  if (errno == ENOTSUP) return checkFits;
+  return errno == ENODATA && checkFits && held.st_size == 0 && held.st_mtime < ::time(nullptr) - kUnmarkedAge;
 }
 
 // Takes the mark off the new file once it has taken the target's place (until then a
@@ -150,20 +148,24 @@ bool IsFifo(int dir, const String& name, int statFlags) {
   return ::fstatat(dir, name.c_str(), &st, statFlags) == 0 && S_ISFIFO(st.st_mode);
 }
 
-// Opens a file that is written in place. A pipe is opened for writing only and without
-// waiting for a reader: with none the open fails (EPIPE) instead of blocking, and a save
-// never becomes the reader of its own bytes, which would go nowhere. Once open, the
-// handle blocks as any other. Without Follow a link at the name is not opened (ELOOP).
+// Opens a file that is written in place. A pipe is opened once, for writing only and
+// without waiting for a reader: with none the open fails (EPIPE) instead of blocking, a save
+// never becomes the reader of its own bytes, which would go nowhere, and a reader never sees
+// the pipe's end before the save's last byte. Once open, the handle blocks as any other.
+// Without Follow a link at the name is not opened (ELOOP).
 int OpenInPlace(int dir, const String& name, bool follow, int access, int extra) {
   if (!follow) extra |= O_NOFOLLOW;
-  int fd = OpenRetrying(dir, name, access | extra | O_NONBLOCK);
+  const int statFlags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+  int fd = OpenRetrying(dir, name, (IsFifo(dir, name, statFlags) ? O_WRONLY : access) | extra | O_NONBLOCK);
   struct stat st;
-  if (fd >= 0 && access != O_WRONLY && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+  if (fd >= 0 && access != O_WRONLY && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) &&
+      (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_WRONLY) {
+    // A pipe put in the file's place after the look: as a reader of it the save must not stay.
     ::close(fd);
     fd = OpenRetrying(dir, name, O_WRONLY | extra | O_NONBLOCK);
   }
   if (fd < 0) {
-    if (errno == ENXIO && IsFifo(dir, name, follow ? 0 : AT_SYMLINK_NOFOLLOW)) errno = EPIPE;
+    if (errno == ENXIO && IsFifo(dir, name, statFlags)) errno = EPIPE;
     return -1;
   }
   int flags = ::fcntl(fd, F_GETFL);
@@ -171,16 +173,51 @@ int OpenInPlace(int dir, const String& name, bool follow, int access, int extra)
   return fd;
 }
 
+// True when SIGPIPE waits for this thread (or the process).
+bool SigPipePending() {
+  sigset_t pending;
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+// Writes to a pipe. A write that finds its reader gone raises SIGPIPE (also after a part of
+// the bytes went), which ends the program unless the program handles it, and fails (EPIPE):
+// the signal is held back for this thread during the write and, when the write raised it,
+// taken, so that the failure is only the write's. The thread's mask is restored; a SIGPIPE
+// that was pending before stays pending.
+ssize_t WriteToPipe(int fd, const void* buf, size_t count) {
+  sigset_t pipeOnly, old;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+  const bool wasPending = SigPipePending();
+  const ssize_t n = ::write(fd, buf, count);
+  const int err = errno;
+  if (!wasPending && SigPipePending()) {
+    const struct timespec now = {0, 0};
+    while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return n;
+}
+
+// True for a handle whose writes can raise SIGPIPE.
+bool IsPipe(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 // The temporary files this process is writing, by their device and inode. Their locks
 // keep other processes' clean-ups off them; this list keeps this process's own off, where
-// the system's locks belong to the whole process (flock over NFS).
+// the system's locks belong to the whole process (flock over NFS). Its lock is held across a
+// fork, so that a child forked while another thread saves finds it free; the child keeps the
+// list, as the files on it are still being written, by the parent.
 class TLiveTemps {
  public:
   using TId = std::pair<dev_t, ino_t>;
-  static TLiveTemps& Get() {
-    static TLiveTemps live;
-    return live;
-  }
+  TLiveTemps() { pthread_atfork(&BeforeFork, &AfterFork, &AfterFork); }
+  static TLiveTemps& Get() { return Live; }
   static bool IdOf(int fd, TId& Id) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
@@ -205,9 +242,16 @@ class TLiveTemps {
   }
 
  private:
+  static TLiveTemps Live;
   std::mutex FLock;
   std::set<TId> FIds;
+
+  static void BeforeFork() { Live.FLock.lock(); }
+  static void AfterFork() { Live.FLock.unlock(); }
 };
+
+// Made when the library loads, before any thread can fork.
+TLiveTemps TLiveTemps::Live;
 
 // Marks a new temporary file as in use, so that no other save takes it for one left by a
 // killed save (RemoveStaleTemps), then as a save's own. False when a file made under its
@@ -235,23 +279,22 @@ bool LinkTemp(int fd, int dir, const String& name) {
 }
 
 // Removes the entry Name of the folder Dir when it is a temporary file whose names begin
-// with Prefix, marked as a save's own and held by no save: one left by a save that was
-// killed. It is locked first, which fails while its save runs. True when it went; errno
-// stays as it was.
-bool RemoveIfStale(int dir, const String& name, const String& prefix) {
+// with Prefix, a save's own (see IsSavesOwn) and held by no save: one left by a save that
+// was killed. It is locked first, which fails while its save runs. True when it went; errno
+// stays as it was. Found tells whether the name was there at all.
+bool RemoveIfStale(int dir, const String& name, const String& prefix, bool& found) {
   struct TKeepErrno {
     int Saved = errno;
     ~TKeepErrno() { errno = Saved; }
   } keep;
   uint64_t tag = 0;
   struct stat held, named;
+  found = TempTagOf(name, prefix, tag) && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
   // Only a plain file is opened: opening a device can do something.
-  if (!TempTagOf(name, prefix, tag) || ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(named.st_mode) || TLiveTemps::Get().Holds({named.st_dev, named.st_ino}))
-    return false;
+  if (!found || !S_ISREG(named.st_mode) || TLiveTemps::Get().Holds({named.st_dev, named.st_ino})) return false;
   int fd = OpenRetrying(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
-  const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && IsMarkedTemp(fd, prefix, tag) &&
+  const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && IsSavesOwn(fd, held, prefix, tag) &&
                        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !TLiveTemps::Get().Holds({held.st_dev, held.st_ino}) &&
                        ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
                        named.st_ino == held.st_ino && ::unlinkat(dir, name.c_str(), 0) == 0;
@@ -263,19 +306,18 @@ bool RemoveIfStale(int dir, const String& name, const String& prefix) {
 // and returns its handle (-1 with errno set); Temp gets its name. Where the file system
 // makes unnamed files, the file is locked and marked before it gets its name, so that a
 // save killed at any moment leaves no file that a later save would not know as a save's
-// own. A slot held by a killed save's file is taken back.
+// own. A name held by a killed save's file is taken back.
 int MakeTemp(int dir, const String& target, String& temp) {
   const String prefix = TempPrefix(target);
-  constexpr uint64_t kAttempts = kTempSlots + 100;
+  bool found = false;
   // Read and write, whatever the caller asked: Commit may have to copy it over the target.
   int fd = OpenRetrying(dir, ".", O_TMPFILE | O_RDWR);
   if (fd >= 0) {
     LockTemp(fd, false);
-    for (uint64_t attempt = 0; attempt < kAttempts; ++attempt) {
-      temp = TempNameOfAttempt(prefix, attempt);
+    for (uint64_t attempt = 0; attempt < kTempNames; ++attempt) {
+      temp = TempName(prefix, attempt);
       bool linked = LinkTemp(fd, dir, temp);
-      if (!linked && errno == EEXIST && attempt < kTempSlots && RemoveIfStale(dir, temp, prefix))
-        linked = LinkTemp(fd, dir, temp);
+      if (!linked && errno == EEXIST && RemoveIfStale(dir, temp, prefix, found)) linked = LinkTemp(fd, dir, temp);
       if (linked) return fd;
       if (errno != EEXIST) break;
     }
@@ -284,12 +326,11 @@ int MakeTemp(int dir, const String& target, String& temp) {
     // A named file instead, which also reports why none can be made.
   }
   fd = -1;
-  for (uint64_t attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
-    temp = TempNameOfAttempt(prefix, attempt);
+  for (uint64_t attempt = 0; attempt < kTempNames && fd < 0; ++attempt) {
+    temp = TempName(prefix, attempt);
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
     fd = OpenRetrying(dir, temp, flags);
-    if (fd < 0 && errno == EEXIST && attempt < kTempSlots && RemoveIfStale(dir, temp, prefix))
-      fd = OpenRetrying(dir, temp, flags);
+    if (fd < 0 && errno == EEXIST && RemoveIfStale(dir, temp, prefix, found)) fd = OpenRetrying(dir, temp, flags);
     int err = errno;
     if (fd >= 0 && !LockTemp(fd, true)) {
       TLiveTemps::Get().Remove(fd);
@@ -366,49 +407,24 @@ bool WritesInPlaceInstead(int err, bool exists) {
   return err == EACCES || err == EPERM || err == EROFS || (err == ENOENT && exists);
 }
 
-// True the first time this process asks about the folder Dir, known by its device, inode
-// and time of birth (where the file system keeps one: a folder made anew may get the inode
-// of one removed). The list forgets all it knows when it grows long, so that a process
-// that saves into ever new folders does not grow with them.
-bool FirstVisit(int dir) {
-  struct statx st;
-  if (::statx(dir, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) return false;
-  if ((st.stx_mask & STATX_BTIME) == 0) st.stx_btime = {};
-  using TKey = std::tuple<uint32_t, uint32_t, uint64_t, int64_t, uint32_t>;
-  static std::mutex lock;
-  static std::set<TKey> seen;
-  std::lock_guard<std::mutex> hold(lock);
-  if (seen.size() >= 65536) seen.clear();
-  return seen.insert({st.stx_dev_major, st.stx_dev_minor, st.stx_ino, st.stx_btime.tv_sec, st.stx_btime.tv_nsec})
-      .second;
-}
-
-// The part of a temporary file's name before its 12 digits; false for a name of another form.
-bool TempPrefixOf(const String& entry, String& prefix) {
-  constexpr size_t kTail = kTempTagDigits + 1;
-  if (entry.size() < 3 + kTail || entry[0] != '.' || entry[entry.size() - kTail - 1] != '.') return false;
-  prefix = entry.substr(0, entry.size() - kTail);
-  uint64_t tag = 0;
-  return TempTagOf(entry, prefix, tag);
-}
-
-// Removes what killed saves left in the folder Dir (see RemoveIfStale), without reading
-// the folder on every save: the temporary files of the entry Target under the slots'
-// names, where a save of it puts its file while fewer than kTempSlots run at once; and, at
-// this process's first save in the folder, every save's temporary file in it (also those
-// under names at random, and those of other files).
-void RemoveStaleTemps(int dir, const String& target) {
-  const String prefix = TempPrefix(target);
-  for (uint64_t slot = 0; slot < kTempSlots; ++slot) RemoveIfStale(dir, TempName(prefix, slot), prefix);
-  if (!FirstVisit(dir)) return;
-  std::vector<std::pair<String, String>> found;  // names and their prefixes
-  if (DIR* d = ::fdopendir(OpenRetrying(dir, ".", O_RDONLY | O_DIRECTORY))) {
-    String entryPrefix;
-    while (struct dirent* ent = ::readdir(d))
-      if (TempPrefixOf(ent->d_name, entryPrefix)) found.emplace_back(ent->d_name, entryPrefix);
-    ::closedir(d);
+// Removes what killed saves of the entry Target left in the folder Dir (see RemoveIfStale),
+// by name, without reading the folder: its temporary files under the first kTempSlots names
+// and, when one of those was there (saves of the target ran at once, or one was killed), under
+// the others too. Runs after the new file took the target's place, so it raises nothing: run
+// out of memory, it leaves what it did not reach to the next save.
+void RemoveStaleTemps(int dir, const String& target) noexcept {
+  try {
+    const String prefix = TempPrefix(target);
+    bool anyFound = false, found = false;
+    for (uint64_t slot = 0; slot < kTempSlots; ++slot) {
+      RemoveIfStale(dir, TempName(prefix, slot), prefix, found);
+      anyFound = anyFound || found;
+    }
+    if (!anyFound) return;
+    for (uint64_t further = kTempSlots; further < kTempNames; ++further)
+      RemoveIfStale(dir, TempName(prefix, further), prefix, found);
+  } catch (const std::bad_alloc&) {
   }
-  for (const auto& [name, entryPrefix] : found) RemoveIfStale(dir, name, entryPrefix);
 }
 
 // Syncs the folder Dir, so that a rename in it survives a power cut. A folder that this
@@ -425,13 +441,19 @@ bool SyncFolder(int dir, int file) {
 }
 
 // Copies the complete new file (From) over Target in place, for a target that the rename
-// may not replace (Target: an entry of the folder Dir). Room for the new bytes is taken first where the file system
-// can, so that a full disk fails before the old bytes go. 0 on success, otherwise the error; Opened tells whether the
-// target could be opened for writing at all.
-int WriteOver(int from, int dir, const String& target, bool follow, bool& opened) {
-  opened = false;
+// may not replace or that has other names (Target: an entry of the folder Dir), and gives it
+// Capability (see kCapability) after the last write. Room for the new bytes is taken first
+// where the file system can, so that a full disk fails before the old bytes go. 0 on
+// success, otherwise the error; Opened tells whether the target could be opened for writing
+// at all, Touched whether its bytes may have changed.
+int WriteOver(int from, int dir, const String& target, bool follow, const String& capability, bool& opened,
+              bool& touched) noexcept {
+  opened = touched = false;
   struct stat st;
   if (::fstat(from, &st) != 0) return errno;
+  constexpr size_t kBlock = 64 * 1024;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[kBlock]);
+  if (!buf) return ENOMEM;
   int out = OpenInPlace(dir, target, follow, O_WRONLY, 0);
   if (out < 0) return errno;
   opened = true;
@@ -445,16 +467,16 @@ int WriteOver(int from, int dir, const String& target, bool follow, bool& opened
     ::close(out);
     return err;
   }
-  std::vector<char> buf(64 * 1024);
+  touched = true;
   for (off_t at = 0; err == 0 && at < st.st_size;) {
-    ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+    ssize_t n = ::pread(from, buf.get(), kBlock, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       err = n < 0 ? errno : EIO;
       break;
     }
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::pwrite(out, buf.data() + done, static_cast<size_t>(n - done), at + done);
+      ssize_t w = ::pwrite(out, buf.get() + done, static_cast<size_t>(n - done), at + done);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         err = w < 0 ? errno : EIO;
@@ -466,6 +488,7 @@ int WriteOver(int from, int dir, const String& target, bool follow, bool& opened
   }
   if (err == 0 && ::ftruncate(out, st.st_size) != 0) err = errno;
   if (err == 0) {
+    if (!capability.empty()) (void)::fsetxattr(out, kCapability, capability.data(), capability.size(), 0);
     // The times the new file would have brought with it, where this process may set them.
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     (void)::futimens(out, times);
@@ -473,6 +496,13 @@ int WriteOver(int from, int dir, const String& target, bool follow, bool& opened
   }
   if (::close(out) != 0 && errno != EINTR && err == 0) err = errno;
   return err;
+}
+
+// True when the entry Target of Dir is a file with more names than this one (hard links),
+// which a rename would part from it.
+bool HasOtherNames(int dir, const String& target) {
+  struct stat st;
+  return ::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 }  // namespace
@@ -488,6 +518,7 @@ TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
   FTemp = std::move(Other.FTemp);
   FCapability = std::move(Other.FCapability);
   FFollow = Other.FFollow;
+  FPipe = Other.FPipe;
   FHandle = std::exchange(Other.FHandle, -1);
   FFailed = std::exchange(Other.FFailed, false);
   FUncaught = Other.FUncaught;
@@ -510,6 +541,7 @@ void TFileReplacer::CloseFolder() {
 int TFileReplacer::Open(const String& FileName, bool ReadToo) {
   if (IsOpen()) Commit();
   FFailed = false;
+  FPipe = false;
   FUncaught = std::uncaught_exceptions();
   const int access = ReadToo ? O_RDWR : O_WRONLY;
   if (FileName.empty()) {
@@ -524,6 +556,7 @@ int TFileReplacer::Open(const String& FileName, bool ReadToo) {
   const String name = ExtractFileName(target);
   if ((exists && !S_ISREG(st.st_mode)) || name.empty()) {
     FHandle = OpenInPlace(AT_FDCWD, FileName, true, access, O_CREAT | O_TRUNC);
+    FPipe = FHandle >= 0 && IsPipe(FHandle);
     return FHandle;
   }
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return -1;
@@ -545,6 +578,7 @@ int TFileReplacer::Open(const String& FileName, bool ReadToo) {
 int TFileReplacer::OpenAt(int DirFd, const String& Name, bool ReadToo) {
   if (IsOpen()) Commit();
   FFailed = false;
+  FPipe = false;
   FUncaught = std::uncaught_exceptions();
   const int access = ReadToo ? O_RDWR : O_WRONLY;
   if (Name.empty() || Name.find(PathDelim) != String::npos) {
@@ -558,6 +592,7 @@ int TFileReplacer::OpenAt(int DirFd, const String& Name, bool ReadToo) {
   // A link is replaced as if nothing were there; anything else but a file is written in place.
   if (exists && !regular && !S_ISLNK(st.st_mode)) {
     FHandle = OpenInPlace(DirFd, Name, false, access, O_CREAT | O_TRUNC);
+    FPipe = FHandle >= 0 && IsPipe(FHandle);
     return FHandle;
   }
   if (regular && ::faccessat(DirFd, Name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) return -1;
@@ -574,6 +609,23 @@ int TFileReplacer::OpenAt(int DirFd, const String& Name, bool ReadToo) {
     if (WritesInPlaceInstead(err, regular)) FHandle = OpenInPlace(DirFd, Name, false, access, O_CREAT | O_TRUNC);
   }
   return FHandle;
+}
+
+Int64 TFileReplacer::Write(const void* Buffer, Int64 Count) {
+  const char* bytes = static_cast<const char*>(Buffer);
+  Int64 done = 0;
+  while (done < Count) {
+    const size_t chunk = static_cast<size_t>(std::min<Int64>(Count - done, SSIZE_MAX));
+    const ssize_t n = FPipe ? WriteToPipe(FHandle, bytes + done, chunk) : ::write(FHandle, bytes + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      FFailed = true;
+      break;
+    }
+    done += n;
+  }
+  return done;
 }
 
 bool TFileReplacer::Commit() {
@@ -600,9 +652,11 @@ bool TFileReplacer::Commit() {
     ok = false;
     err = errno;
   }
-  bool renamed = false;
+  bool renamed = false, keep = false;
   if (ok) {
-    renamed = ::renameat(FDir, FTemp.c_str(), FDir, FTarget.c_str()) == 0;
+    // A file with other names (hard links) keeps them: the new bytes are copied over it.
+    const bool linked = HasOtherNames(FDir, FTarget);
+    renamed = !linked && ::renameat(FDir, FTemp.c_str(), FDir, FTarget.c_str()) == 0;
     if (renamed) {
       UnmarkTemp(held);
       // Without the folder synced too, a power cut can bring the old file back.
@@ -611,20 +665,25 @@ bool TFileReplacer::Commit() {
         err = errno;
       }
     } else {
-      err = errno;
+      err = linked ? 0 : errno;
       // Someone else's file in a sticky folder (EPERM) or a bind-mounted file (EBUSY) cannot
       // be replaced, but may be writable: then the new bytes, complete by now, are copied
       // over it.
-      bool opened = false;
-      int over = err == EPERM || err == EBUSY || err == EXDEV ? WriteOver(held, FDir, FTarget, FFollow, opened) : -1;
+      bool opened = false, touched = false;
+      int over = linked || err == EPERM || err == EBUSY || err == EXDEV
+                     ? WriteOver(held, FDir, FTarget, FFollow, FCapability, opened, touched)
+                     : -1;
       if (over == 0)
         err = 0;
       else if (opened)
         err = over;
       ok = over == 0;
+      // Cut by a failure while written over: the whole new file stays beside it, as the user's.
+      keep = !ok && touched;
+      if (keep) UnmarkTemp(held);
     }
   }
-  if (!renamed) ::unlinkat(FDir, FTemp.c_str(), 0);
+  if (!renamed && !keep) ::unlinkat(FDir, FTemp.c_str(), 0);
   if (live) TLiveTemps::Get().Remove(id);
   if (held >= 0) ::close(held);
   if (ok || renamed) RemoveStaleTemps(FDir, FTarget);

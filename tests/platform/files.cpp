@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -758,6 +760,139 @@ TEST_F(FilesTest, ASaveOntoANamedPipeNeverWaitsForAReader) {
   EXPECT_TRUE(S_ISCHR(LinkStat("/dev/null").st_mode));
 }
 
+namespace {
+
+// A process that reads the pipe Pipe: it opens it, and once it has (the call returns then),
+// reads until the writer closes it, or only QuitAfter bytes when that is not 0, and quits.
+// It exits with 0 when what it read is Expected, or its first QuitAfter bytes.
+pid_t StartPipeReader(const String& Pipe, const std::string& Expected, size_t QuitAfter = 0) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    // Without waiting for a writer; until one comes and goes, poll reports no end.
+    const int fd = ::open(Pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    (void)!::write(ready[1], "r", 1);
+    if (fd < 0) ::_exit(2);
+    const size_t want = QuitAfter > 0 ? QuitAfter : Expected.size() + 1;
+    std::string got;
+    std::vector<char> buf(65536);
+    while (got.size() < want) {
+      struct pollfd p = {fd, POLLIN, 0};
+      if (::poll(&p, 1, 30000) <= 0) ::_exit(3);  // nothing came for 30 s
+      const ssize_t n = ::read(fd, buf.data(), std::min(buf.size(), want - got.size()));
+      if (n == 0) break;  // the writer closed the pipe
+      if (n > 0) got.append(buf.data(), static_cast<size_t>(n));
+    }
+    ::_exit(got == Expected.substr(0, QuitAfter > 0 ? QuitAfter : Expected.size()) ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char c;
+  (void)!::read(ready[0], &c, 1);
+  ::close(ready[0]);
+  return pid;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// Saves of 1 MB onto a pipe whose reader reads everything: each reaches it whole. The pipe
+// is opened once, so the reader never sees its end before the save's last byte.
+TEST_F(FilesTest, ASaveOntoANamedPipeReachesItsReaderWhole) {
+  const String pipe = Path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string outcome = save_test::RunInChild([&] {
+    for (const TSaver& s : kSavers)
+      for (int round = 0; round < 5; ++round) {
+        std::string bytes(1 << 20, 'a');
+        for (size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>('b' + (i + round) % 20);
+        const pid_t reader = StartPipeReader(pipe, bytes);
+        EXPECT_EQ(s.save(pipe, bytes), "") << s.what << ", save " << round;
+        EXPECT_EQ(ExitCodeOf(reader), 0) << s.what << ", save " << round << ": the reader did not get every byte";
+      }
+    return true;
+  });
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"pipe"});
+}
+
+// A reader that quits after 1,000 bytes: the save fails as a failed write, and the program
+// goes on. SIGPIPE, which the system raises at such a write, is taken back: the thread's
+// mask and the handling of the signal stay as they were, and a SIGPIPE that the program
+// itself had pending stays pending.
+TEST_F(FilesTest, AReaderThatQuitsFailsTheSaveAndTheProgramLives) {
+  const String pipe = Path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string bytes(1 << 20, 'q');
+  std::string outcome = save_test::RunInChild([&] {
+    sigset_t maskBefore, maskAfter, pending;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &maskBefore);
+    for (const TSaver& s : kSavers) {
+      const pid_t reader = StartPipeReader(pipe, bytes, 1000);
+      EXPECT_NE(s.save(pipe, bytes), "") << s.what << ": reported saved";
+      EXPECT_EQ(ExitCodeOf(reader), 0) << s.what;
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &maskAfter);
+      EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskBefore, SIGPIPE)) << s.what;
+      ::sigpending(&pending);
+      EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << s.what << ": a SIGPIPE was left pending";
+    }
+    struct sigaction handling {};
+    ::sigaction(SIGPIPE, nullptr, &handling);
+    EXPECT_EQ(handling.sa_handler, SIG_DFL) << "the handling of SIGPIPE changed";
+
+    // The program's own SIGPIPE, held back and pending, is still there after the save.
+    sigset_t onlyPipe;
+    sigemptyset(&onlyPipe);
+    sigaddset(&onlyPipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &onlyPipe, nullptr);
+    ::raise(SIGPIPE);
+    const pid_t reader = StartPipeReader(pipe, bytes, 1000);
+    EXPECT_NE(TrySaveStream(pipe, bytes), "");
+    EXPECT_EQ(ExitCodeOf(reader), 0);
+    ::sigpending(&pending);
+    EXPECT_TRUE(sigismember(&pending, SIGPIPE)) << "the program's own SIGPIPE was taken";
+    struct timespec zero {};
+    EXPECT_EQ(::sigtimedwait(&onlyPipe, nullptr, &zero), SIGPIPE);
+    ::pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+    return true;
+  });
+  EXPECT_EQ(outcome, "");
+  EXPECT_TRUE(S_ISFIFO(LinkStat(pipe).st_mode));
+}
+
+// A file with a second name (a hard link): the save writes the finished content over the
+// file, so that both names still share it. A failed save leaves both with the old content.
+TEST_F(FilesTest, ASaveKeepsHardLinks) {
+  const String a = Make("a.txt", "old text"), b = Path("b.txt");
+  ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+  const ino_t inode = LinkStat(a).st_ino;
+  std::string last = "old text";
+  for (const TSaver& s : kSavers)
+    for (const String& name : {a, b}) {
+      last = std::string("new text by ") + s.what + " through " + ExtractFileName(name);
+      EXPECT_EQ(s.save(name, last), "") << s.what;
+      EXPECT_EQ(Slurp(a), last);
+      EXPECT_EQ(Slurp(b), last);
+      EXPECT_EQ(LinkStat(a).st_nlink, 2u) << s.what;
+      EXPECT_EQ(LinkStat(b).st_ino, inode) << s.what;
+    }
+  {
+    save_test::FileSizeLimit limit(1000);
+    EXPECT_FALSE(SaveText(a, std::string(5000, 'n')));
+  }
+  EXPECT_EQ(Slurp(b), last);
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
 // Someone else's file in a sticky folder, writable by the saver: the rename may not
 // replace it, so it is written in place.
 TEST(SaveInPlace, AnotherUsersFileInAStickyFolder) {
@@ -905,8 +1040,7 @@ bool Replace(const String& Name, const std::string& Bytes) {
 
 // Saves of a large file killed at random moments, in the writing, the sync, the close or
 // the rename: each leaves at most a temporary file that later saves know as a save's own and
-// remove. The folder was saved into before the kills, so only the saves' own names lead
-// the later saves to those files.
+// remove, found under the saves' own names.
 TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
   const String name = Path("big.bin");
   const std::string bytes(8 << 20, 'b');
@@ -943,22 +1077,97 @@ TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
   EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"big.bin"});
 }
 
-// A process's first save in a folder removes what killed saves left there under any
-// name and of any file (names at random, beyond the slots, are not looked up one by one).
-TEST_F(FilesTest, AProcesssFirstSaveInAFolderRemovesEveryKilledSavesFile) {
-  const String a = Make("a.txt", "a");
-  if (::setxattr(a.c_str(), "user.qel.probe", "1", 1, 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
-  Make("b.txt", "b");
-  KillASaveHalfWay(a);
-  const String random = Make(".b.txt.7f3e21c4a0b1~", "half");
-  ASSERT_EQ(::setxattr(random.c_str(), "user.qel.savetemp", "1", 1, 0), 0);
-  Make(".b.txt.7f3e21c5a0b1~", "the user's own");
-  ASSERT_EQ(save_test::FolderEntries(dir.string()).size(), 5u);
+// A save looks for what killed saves left under the names it uses itself, one by one: it
+// never reads the folder, which beside 100,000 files costs more than the save (not even
+// the process's first save in the folder does).
+TEST_F(FilesTest, ASaveNeverReadsItsFolder) {
+  Make("other.txt", "other");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_ACCESS | IN_ONLYDIR), 0);
+  // Reads of the folder itself: access events without a name.
+  const auto folderReads = [watch] {
+    int reads = 0;
+    alignas(struct inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
+        if ((event->mask & IN_ACCESS) != 0 && event->len == 0) ++reads;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+    return reads;
+  };
+  for (const TSaver& s : kSavers) EXPECT_EQ(s.save(Path("doc.txt"), s.what), "") << s.what;
+  EXPECT_TRUE(Replace(Path("new.txt"), "new"));
+  EXPECT_EQ(folderReads(), 0) << "a save read the folder";
+  // The watch does see a read of the folder.
+  EXPECT_EQ(save_test::FolderEntries(dir.string()).size(), 3u);
+  EXPECT_GT(folderReads(), 0);
+  ::close(watch);
+}
 
-  EXPECT_TRUE(Replace(Path("c.txt"), "c"));
-  EXPECT_EQ(save_test::FolderEntries(dir.string()),
-            (std::vector<std::string>{".b.txt.7f3e21c5a0b1~", "a.txt", "b.txt", "c.txt"}));
+// More saves of one file at once than the sixteen first names: the further ones take further
+// names, still from a fixed list, and a killed one's file goes with the next save that ends
+// while others run.
+TEST_F(FilesTest, ASaveRemovesWhatKilledSavesLeftUnderEveryNameSavesUse) {
+  const String name = Make("doc.txt", kOld);
+  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
+  ASSERT_TRUE(Replace(name, "first"));
+  std::vector<TFileReplacer> running(16);
+  for (TFileReplacer& r : running) ASSERT_GE(r.Open(name, false), 0);
+  KillASaveHalfWay(name);
+  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
+  ASSERT_EQ(entries.size(), 18u);
+  const auto killed =
+      std::find_if(entries.begin(), entries.end(), [&](const std::string& e) { return Slurp(Path(e)) == "half"; });
+  ASSERT_NE(killed, entries.end()) << "the killed save left no file";
+  const std::string leftover = *killed;
+
+  ASSERT_EQ(::write(running[0].Handle(), "one", 3), 3);
+  EXPECT_TRUE(running[0].Commit());
+  entries = save_test::FolderEntries(dir.string());
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), leftover), 0) << leftover << " stayed";
+  EXPECT_EQ(entries.size(), 16u) << "the running saves' files stay";
+  for (size_t i = 1; i < running.size(); ++i) EXPECT_TRUE(running[i].Commit()) << i;
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"});
+}
+
+// On a file system without unnamed files a temporary file gets its name before its mark:
+// a save killed in between leaves an empty file without the mark. Once it is old, a save
+// takes its name over; a file of the same name that is recent or holds bytes stays.
+TEST_F(FilesTest, AnOldEmptyUnmarkedTemporaryIsTakenOver) {
+  const String name = Make("doc.txt", kOld);
+  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
+  KillASaveHalfWay(name);
+  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
+  ASSERT_EQ(entries.size(), 2u);
+  const String slot = Path(entries[0]);  // the first name a save of doc.txt uses
+  ASSERT_EQ(::unlink(slot.c_str()), 0);
+  struct Case {
+    const char* what;
+    const char* bytes;
+    int ageSeconds;
+    bool taken;
+  } cases[] = {
+      {"empty and old", "", 3600, true}, {"empty and recent", "", 0, false}, {"old with bytes", "x", 3600, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(slot, std::ios::binary) << c.bytes;
+    if (c.ageSeconds > 0) {
+      struct timespec times[2];
+      ::clock_gettime(CLOCK_REALTIME, &times[0]);
+      times[0].tv_sec -= c.ageSeconds;
+      times[1] = times[0];
+      ASSERT_EQ(::utimensat(AT_FDCWD, slot.c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(TrySaveText(name, c.what), "");
+    EXPECT_EQ(Slurp(name), c.what);
+    EXPECT_EQ(fs::exists(slot), !c.taken);
+    fs::remove(slot);
+  }
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"});
 }
 
 // The system drops a file's capabilities at every write to it: a save sets them again on
