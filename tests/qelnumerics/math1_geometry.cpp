@@ -179,6 +179,20 @@ TEST(Math1Geometry, DistFromEllipseOverTheWholeRange) {
     EXPECT_EQ(nearest.Y, -0.25) << b;
   }
 
+  // Inside, all but on the long axis: the root comes so close to -1 that in doubles it
+  // left no bit (the nearest point went to infinity); the answer is the one on the axis.
+  TPointDouble onAxis;
+  const double dAxis = DistFromEllipse({0.5, 0}, 0, 0, 1, 0.5, onAxis);
+  EXPECT_NEAR(dAxis, std::sqrt(1 / 6.0), 1e-15);
+  for (const double y : {1e-12, 1e-20, 1e-200}) {
+    EXPECT_NEAR(DistFromEllipse({0.5, y}, 0, 0, 1, 0.5, nearest), dAxis, 1e-11) << y;
+    EXPECT_NEAR(nearest.X, onAxis.X, 1e-11) << y;
+    EXPECT_NEAR(nearest.Y, onAxis.Y, 1e-11) << y;
+  }
+  // On the long axis, closer to the centre than 2^-1022 semi-axes.
+  EXPECT_EQ(DistFromEllipse({1e-300, 0}, 0, 0, 1e10, 1, nearest), 1);
+  EXPECT_EQ(nearest, (TPointDouble{1e-300, 1}));
+
   // Points far away: the nearest point is where the normal points at them.
   struct Far {
     TPointDouble p;
