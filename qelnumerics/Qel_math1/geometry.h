@@ -32,8 +32,8 @@ int32_t DistFromRect(plat::TPoint P, plat::TRect R);
 // bisection comes within 2^-26 of -1 and keeps fewer than half its bits (the nearest point
 // even went to infinity), the root is found again by its offset from -1. That, axis ratios
 // beyond about 1e150 and points about 1e300 semi-axes away take 80-bit extended precision
-// and up to some thousand more bisection steps (some microseconds). Nearer to -1 than 2^-12
-// the plain root still leaves the last 12 to 26 bits to rounding.
+// and up to some thousand more bisection steps (some microseconds). A plain root between
+// -1 + 2^-26 and -1 + 2^-12 still loses 12 to 26 bits there, as it always did.
 double DistFromEllipse(Qel_qelbase::TPointDouble P, double CenterX, double CenterY, double SemiAxisX, double SemiAxisY,
                        Qel_qelbase::TPointDouble& Nearest);
 // 1 when P1, P2, P3 turn counter-clockwise, -1 when clockwise, 0 when collinear.
