@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/plat_math.h"
 #include "qelnumerics/Qel_math1.h"
@@ -24,12 +25,31 @@ double Divide(double num, double den) {
   return num / den;
 }
 
+double Sqr(double v) { return v * v; }
+
+// sqrt(a^2 + b^2) without overflow or underflow on the way: a and b are moved by the power
+// of two that brings the larger into [0.5, 1), and the root back. Where the plain formula
+// neither overflows nor underflows, the bits are its own.
+double Norm2(double a, double b) {
+  const double big = std::max(std::fabs(a), std::fabs(b));
+  if (big == 0 || !std::isfinite(big)) return std::sqrt(a * a + b * b);
+  int e = 0;
+  std::frexp(big, &e);
+  a = std::ldexp(a, -e);
+  b = std::ldexp(b, -e);
+  return std::ldexp(std::sqrt(a * a + b * b), e);
+}
+
+long double Norm2(long double a, long double b) { return std::sqrt(a * a + b * b); }
+
 // The root s of (k0 / (s + r0))^2 + (z1 / (s + 1))^2 = 1 by bisection: the parameter of the
-// nearest point on an ellipse with semi-axes e0 >= e1, r0 = (e0 / e1)^2.
+// nearest point on an ellipse with semi-axes e0 >= e1, r0 = (e0 / e1)^2. The caller keeps
+// k0 = r0 z0 finite; the squares in the test may overflow (to a positive infinity, which
+// still gives the sign).
 double EllipseRoot(double r0, double z0, double z1, double g) {
   const double k0 = r0 * z0;
   double s0 = z1 - 1;
-  double s1 = g < 0 ? 0 : std::sqrt(k0 * k0 + z1 * z1) - 1;
+  double s1 = g < 0 ? 0 : Norm2(k0, z1) - 1;
   double s = 0;
   for (int i = 0; i < 1075; ++i) {
     s = (s0 + s1) / 2;
@@ -47,7 +67,37 @@ double EllipseRoot(double r0, double z0, double z1, double g) {
   return s;
 }
 
-double Sqr(double v) { return v * v; }
+// The nearest point (x0, x1) on the ellipse with semi-axes e0 >= e1 to (y0, y1), both
+// coordinates positive and g = z0^2 + z1^2 - 1 not 0, and its distance, in 80-bit extended
+// precision, whose exponent range holds every square and ratio of the root's equation for
+// any doubles. The unknown is the root's offset q = s + 1, which keeps its relative
+// precision where s comes close to -1 (points near the long axis, inside): the same
+// bisection on (k0 / (q + r0 - 1))^2 + (z1 / q)^2 = 1 between z1 and 1 (inside) or
+// sqrt(k0^2 + z1^2) (outside). Its range may take some thousand steps more than in doubles.
+void NearestInExtended(double y0, double y1, double e0, double e1, double& x0, double& x1, double& distance) {
+  const long double Y0 = y0, Y1 = y1, E0 = e0, E1 = e1;
+  const long double z0 = Y0 / E0, z1 = Y1 / E1;
+  const long double g = z0 * z0 + z1 * z1 - 1;
+  const long double r0 = (E0 / E1) * (E0 / E1), rm1 = (E0 - E1) * (E0 + E1) / (E1 * E1);
+  const long double k0 = r0 * z0;
+  long double q0 = z1, q1 = g < 0 ? 1 : Norm2(k0, z1), q = q0;
+  for (int i = 0; i < 16384; ++i) {
+    q = (q0 + q1) / 2;
+    if (q == q0 || q == q1) break;
+    const long double ratio0 = k0 / (q + rm1), ratio1 = z1 / q;
+    const long double G = ratio0 * ratio0 + ratio1 * ratio1 - 1;
+    if (G > 0)
+      q0 = q;
+    else if (G < 0)
+      q1 = q;
+    else
+      break;
+  }
+  const long double X0 = r0 * Y0 / (q + rm1), X1 = Y1 / q;
+  x0 = static_cast<double>(X0);
+  x1 = static_cast<double>(X1);
+  distance = static_cast<double>(Norm2(X0 - Y0, X1 - Y1));
+}
 
 template <class T>
 double InterpolEqualSpacing(double x, double XFirst, double XLast, const std::vector<T>& Table) {
@@ -131,21 +181,42 @@ double DistFromEllipse(TPointDouble P, double CenterX, double CenterY, double Se
   y0 = std::fabs(y0);
   y1 = std::fabs(y1);
 
+  // Every square of a length is formed apart from the lengths' own scale (ratios, Norm2, or
+  // lengths moved by a power of two), so that no answer a double can hold is lost to an
+  // overflow or underflow on the way; the steps scale exactly with the lengths, so where
+  // they stayed in range, the bits are those of the plain formulas.
   double x0, x1, distance;
   if (y1 > 0) {
     if (y0 > 0) {
       const double z0 = y0 / e0, z1 = y1 / e1;
       const double g = z0 * z0 + z1 * z1 - 1;
-      if (g != 0) {
-        const double r0 = Sqr(e0 / e1);
-        const double s = EllipseRoot(r0, z0, z1, g);
-        x0 = r0 * y0 / (s + r0);
-        x1 = y1 / (s + 1);
-        distance = std::sqrt(Sqr(x0 - y0) + Sqr(x1 - y1));
-      } else {
+      const double r0 = Sqr(e0 / e1);
+      // The root's ratios in doubles while they stay well in range: up to axis ratios of
+      // about 1e150 and points about 1e300 semi-axes away; beyond, in extended precision.
+      constexpr double limit = 0x1p1000;
+      if (g == 0) {
         x0 = y0;
         x1 = y1;
         distance = 0;
+      } else {
+        // In doubles s + 1 keeps only its absolute precision: where it falls below 2^-26
+        // (near the long axis, inside), more than half its bits would be lost, and all of
+        // them close enough to the axis (the nearest point then went to infinity).
+        const double s = r0 < limit && r0 * z0 < limit && z1 < limit ? EllipseRoot(r0, z0, z1, g) : -1;
+        if (s + 1 >= 0x1p-26) {
+          const double num = r0 * y0;
+          if (std::isfinite(num)) {
+            x0 = num / (s + r0);
+          } else {
+            int e = 0;
+            std::frexp(y0, &e);
+            x0 = std::ldexp(r0 * std::ldexp(y0, -e) / (s + r0), e);
+          }
+          x1 = y1 / (s + 1);
+          distance = Norm2(x0 - y0, x1 - y1);
+        } else {
+          NearestInExtended(y0, y1, e0, e1, x0, x1, distance);
+        }
       }
     } else {
       x0 = 0;
@@ -153,12 +224,24 @@ double DistFromEllipse(TPointDouble P, double CenterX, double CenterY, double Se
       distance = std::fabs(y1 - e1);
     }
   } else {
-    const double n = e0 * y0, m = e0 * e0 - e1 * e1;
-    if (n < m) {
+    // n and m in the frame where e0 lies in [0.5, 1): t is their ratio. A point closer to
+    // the centre than 2^-1022 e0 would lose bits there; its t is all but 0, and x0 is taken
+    // as y0 e0^2 / (e0^2 - e1^2) from the ratio of the semi-axes.
+    int e = 0;
+    std::frexp(e0, &e);
+    const double se0 = std::ldexp(e0, -e), se1 = std::ldexp(e1, -e), sy0 = std::ldexp(y0, -e);
+    const double n = se0 * sy0, m = se0 * se0 - se1 * se1;
+    const double rho = e1 / e0;
+    if (sy0 < std::numeric_limits<double>::min() && rho < 1) {
+      x0 = y0 / ((1 - rho) * (1 + rho));
+      const double t = x0 / e0;
+      x1 = e1 * std::sqrt(1 - t * t);
+      distance = Norm2(x0 - y0, x1);
+    } else if (n < m) {
       const double t = n / m;
       x0 = e0 * t;
       x1 = e1 * std::sqrt(1 - t * t);
-      distance = std::sqrt(Sqr(x0 - y0) + Sqr(x1));
+      distance = Norm2(x0 - y0, x1);
     } else {
       x0 = e0;
       x1 = 0;

@@ -23,7 +23,17 @@ double DistanceToSegment(Qel_qelbase::TPointDouble P, Qel_qelbase::TPointDouble 
 // beside a corner the corner distance rounded to the nearest integer.
 int32_t DistFromRect(plat::TPoint P, plat::TRect R);
 // Distance of P from the axis-parallel ellipse with the given centre and semi-axes, and the
-// nearest point on it. A semi-axis of 0 raises plat::EZeroDivide.
+// nearest point on it. A semi-axis of 0 raises plat::EZeroDivide. Lengths may lie anywhere
+// in the range of a double: no square of a length is formed at the lengths' own scale, so
+// far points, tiny ellipses and extreme axis ratios give the answer the geometry gives, as
+// far as a double holds it. Where the plain formulas stay in range (axis ratios up to about
+// 1e77, points up to about 1e154 semi-axes away, lengths above about 1e-154), the bits are
+// theirs, with one exception: inside, near the long axis, where the root of the plain
+// bisection comes within 2^-26 of -1 and keeps fewer than half its bits (the nearest point
+// even went to infinity), the root is found again by its offset from -1. That, axis ratios
+// beyond about 1e150 and points about 1e300 semi-axes away take 80-bit extended precision
+// and up to some thousand more bisection steps (some microseconds). A plain root between
+// -1 + 2^-26 and -1 + 2^-12 still loses 12 to 26 bits there, as it always did.
 double DistFromEllipse(Qel_qelbase::TPointDouble P, double CenterX, double CenterY, double SemiAxisX, double SemiAxisY,
                        Qel_qelbase::TPointDouble& Nearest);
 // 1 when P1, P2, P3 turn counter-clockwise, -1 when clockwise, 0 when collinear.

@@ -130,11 +130,16 @@ bool PointIsInsidePolygon(double x, double y, const TPDblArray& Polygon) {
 
 double PolygonArea(const TPDblArray& Polygon) {
   if (Polygon.empty()) return 0;
+  // The trapezoids are measured down to the first vertex's height, not to the x axis: the
+  // x differences sum to 0 around the polygon, so the area is the same, but far from the
+  // origin the heights stay as small as the polygon instead of cancelling each other in
+  // the last bits. The x differences do not depend on the position at all.
   const TPointDouble& first = Polygon.front();
   const TPointDouble& last = Polygon.back();
-  double sum = (last.X - first.X) * (last.Y + first.Y);
+  const double y0 = first.Y;
+  double sum = (last.X - first.X) * (last.Y - y0);
   for (size_t i = 0; i + 1 < Polygon.size(); ++i)
-    sum += (Polygon[i].X - Polygon[i + 1].X) * (Polygon[i].Y + Polygon[i + 1].Y);
+    sum += (Polygon[i].X - Polygon[i + 1].X) * ((Polygon[i].Y - y0) + (Polygon[i + 1].Y - y0));
   return sum / 2;
 }
 

@@ -28,7 +28,12 @@ int32_t ReducePolygon(Qel_qelbase::TPDblArray& Polygon);
 bool PointIsInsidePolygon(double x, double y, const Qel_qelbase::TPDblArray& Polygon);
 
 // Signed area: positive for counter-clockwise vertices, negative for clockwise, 0 for an
-// empty polygon.
+// empty polygon. The shoelace sum is taken about the first vertex's height (the same value
+// in exact arithmetic as about the origin), so a polygon far from the origin keeps the
+// accuracy it has near it: the area of an integer polygon moved by 1e15 is exact. The bits
+// are those of the sum about the origin wherever that sum was exact (integer vertices of
+// moderate size, for one) and whenever the first vertex lies on the x axis; elsewhere the
+// last bits may differ, the new sum being the more accurate one.
 double PolygonArea(const Qel_qelbase::TPDblArray& Polygon);
 // The same, and in Intersections the number of pairs of non-neighbouring edges that meet
 // (Qel_math1::SegmentsIntersect: crossing, touching and overlapping count; two edges on

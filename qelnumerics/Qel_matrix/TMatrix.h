@@ -366,19 +366,42 @@ class TMatrix : public plat::TComponent {
   // Frobenius norm. ntSpectral raises EQELMatrixError "near singular covariance matrix"
   // when the decomposition fails or is cancelled.
   double Norm(TNormType nt) const;
+  // Values beyond the range. The decomposition, the determinant and the inversion never
+  // succeed with a result that is not finite or that an overflow on the way made wrong.
+  // Cells that are NaN or infinite are refused as a zero row is. When finite cells make
+  // the elimination overflow (rows near the largest double), it is made again on the rows
+  // scaled by powers of two to largest magnitudes in [0.5, 1), which picks the same pivots,
+  // and the results are moved back to the matrix's own scale: they are the results of the
+  // same arithmetic with an unbounded exponent, rounded once where they fall below the
+  // normal range. A result that does not fit in a double then fails, as described with
+  // each routine; and in such a rescaled elimination a pivot below 1e-100 of its row's
+  // largest magnitude (times up to 2) counts as one below 1e-100 as well. Every elimination
+  // that does not overflow is used as it stands, bit for bit.
+
   // Crout decomposition with implicit row scaling and partial pivoting of a square matrix:
   // MatU := a copy (Clone) decomposed so that MatL · MatU is Self with its rows permuted,
   // MatL unit lower triangular; NumPerm is +1 or -1 by the parity of the exchanges. False
-  // for a non-square matrix or a null MatL or MatU (nothing changed), for a zero row
-  // (MatL zero, MatU the copy) or a pivot below 1e-100 (MatL zero, MatU the combined
-  // factors, the pivot replaced by 1e-100).
+  // for a non-square matrix or a null MatL or MatU (nothing changed), for a zero row or a
+  // cell that is not finite (MatL zero, MatU the copy) or a pivot below 1e-100 (MatL zero,
+  // MatU the combined factors, the pivot replaced by 1e-100). An elimination that
+  // overflows gives the factors through scaled rows (see above); when they do not fit in
+  // doubles, or a pivot is found below 1e-100 that way, the result is false with MatL zero,
+  // MatU the copy and NumPerm 1.
   bool LUdecomposition(TMatrix* MatL, TMatrix* MatU, int32_t& NumPerm) const;
-  // NumPerm times the product of U's diagonal; 0 when LUdecomposition fails.
+  // NumPerm times the product of U's diagonal, as LUdecomposition finds them (through
+  // scaled rows when the elimination overflows, even where U itself does not fit), the
+  // product rounded once: its partial products never overflow or underflow, and a
+  // determinant beyond the range of a double is +-infinity with its sign. 0 when the
+  // decomposition fails for a zero row, a cell that is not finite or a pivot below 1e-100
+  // (also for a non-square matrix).
   double Determinant() const;
   // Inverts a square matrix in place. False, with the cells unchanged, for a non-square or
-  // empty matrix, a zero row, a pivot below 1e-100 or cancellation (AbortMathProc tested
-  // before each step). Adds 1 to ProcStat per column in each of the two passes (2n on
-  // success) and fires after its work (not for a non-square or empty matrix). Raises
+  // empty matrix, a zero row, a cell that is not finite, a pivot below 1e-100, an inverse
+  // with a value beyond the range of a double, or cancellation (AbortMathProc tested
+  // before each step). An elimination or solve that overflows is made again through
+  // scaled rows (see above), whose inverse, moved back, is the result. Adds 1 to ProcStat
+  // per column in each of the two passes (2n on success; the passes made again count
+  // too, up to 4n) and fires after its work (not for a non-square or empty matrix). Raises
   // EQELMatrixError "not enough memory on heap" when the work space cannot be had.
   bool Invert();
   // Cholesky decomposition of a symmetric positive definite matrix, reading its lower

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -15,6 +17,7 @@
 #include "qelnumerics/Qel_matrix/kernels.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/Qel_matrix/svd.h"
+#include "qelnumerics/internal/inverse.h"
 #include "qelnumerics/internal/tiles.h"
 
 namespace Qel_matrix {
@@ -335,6 +338,78 @@ bool ProgressStep() {
   return !Qel_qelbase::AbortMathProc;
 }
 
+// ---- Eliminations that leave the range of a double ----
+//
+// Finite cells can still overflow in the elimination (rows near the largest double, or a
+// sum of large terms). Every value the elimination forms reaches U's diagonal: an entry of
+// L or U that is not finite makes each later term that uses it infinite or NaN (0 times
+// infinity included), U's diagonal cell of its row or column takes such a term, and nothing
+// brings an infinity back but a division by it, whose divisor lies on that diagonal. So a
+// finite diagonal shows that nothing overflowed, and the factors are then used as they are,
+// bit for bit. Otherwise the decomposition is made again on the rows scaled by powers of
+// two to largest magnitudes in [0.5, 1): implicit row scaling picks the same pivots
+// whatever the rows' scales, and every product, difference and quotient of the elimination
+// scales with its row, so the factors of the scaled rows are those of the matrix itself,
+// moved by powers of two; they are moved back at the end, where a value beyond the range
+// is a failure and one below it is rounded once.
+
+// Whether U's diagonal in the combined factors a (n x n, column by column) is finite.
+bool DiagonalFinite(const double* a, size_t n) {
+  for (size_t j = 0; j < n; ++j)
+    if (!std::isfinite(a[j * n + j])) return false;
+  return true;
+}
+
+// The row of the matrix that ends in each row of the factors after the exchanges Perm.
+std::vector<int32_t> RowOrder(const int32_t* Perm, size_t n) {
+  std::vector<int32_t> rows(n);
+  std::iota(rows.begin(), rows.end(), 0);
+  for (size_t j = 0; j < n; ++j) std::swap(rows[j], rows[static_cast<size_t>(Perm[j])]);
+  return rows;
+}
+
+// The decomposition (Crout's, as RowScales and Crout make it, into a) of the n x n cells
+// src with each row i scaled by 2^-Exponent[i], which brings its largest magnitude into
+// [0.5, 1). src has no zero row and no cell that is not finite. crSingular also for a
+// pivot below 1e-100 once moved back to its row's scale (the scaled pivot, tested against
+// 1e-100 by Crout, refuses too a pivot below 1e-100 times up to twice its row's largest
+// magnitude).
+template <typename TStep>
+TCroutResult CroutOfScaledRows(const double* src, int32_t n, double* a, std::vector<double>& Scale, int32_t* Perm,
+                               int32_t& Parity, bool Whole, double* Work, TStep&& Step, std::vector<int>& Exponent) {
+  const size_t m = static_cast<size_t>(n);
+  std::vector<double> big(m, 0.0);
+  for (size_t c = 0; c < m; ++c)
+    for (size_t r = 0; r < m; ++r) big[r] = std::max(big[r], std::fabs(src[c * m + r]));
+  Exponent.assign(m, 0);
+  for (size_t r = 0; r < m; ++r) std::frexp(big[r], &Exponent[r]);
+  for (size_t c = 0; c < m; ++c)
+    for (size_t r = 0; r < m; ++r) a[c * m + r] = std::ldexp(src[c * m + r], -Exponent[r]);
+  if (!RowScales(a, n, Scale)) return crSingular;
+  Parity = 1;
+  const TCroutResult result = Crout(a, n, Scale.data(), Perm, Parity, Whole, Work, Step);
+  if (result != crDone) return result;
+  const std::vector<int32_t> rows = RowOrder(Perm, m);
+  for (size_t j = 0; j < m; ++j)
+    if (std::fabs(std::ldexp(a[j * m + j], Exponent[static_cast<size_t>(rows[j])])) < 1e-100) return crSingular;
+  return crDone;
+}
+
+// Parity times the product of U's diagonal in a (n x n, column by column) times
+// 2^Exponent, rounded once: the partial product is kept as a fraction and a power of two,
+// so that it neither overflows nor underflows on the way. Where the plain product stays in
+// the normal range, its bits are the plain product's. Beyond the range: +-infinity.
+double DiagonalProduct(int32_t Parity, const double* a, size_t n, long Exponent) {
+  double fraction = Parity;
+  long exponent = Exponent;
+  for (size_t j = 0; j < n; ++j) {
+    int e = 0;
+    fraction = std::frexp(fraction * a[j * n + j], &e);
+    exponent += e;
+  }
+  return std::ldexp(fraction, static_cast<int>(std::clamp(exponent, -4000L, 4000L)));
+}
+
 // ---- The steps of the inversion ----
 
 // Rows of the forward substitution per block, and the pack of their factors (every
@@ -357,13 +432,28 @@ struct TInverseWork {
   std::vector<double> Diagonal;  // a block's own factors, row by row (SolveRows apart)
 };
 
+// When the rows of a decomposition are scaled (CroutOfScaledRows).
+enum TRescale {
+  rsNever,     // the factors as the elimination leaves them, overflowed or not
+  rsOverflow,  // when the elimination as it stands overflows
+  rsAtOnce     // from the start
+};
+
 // Work.Lu := the LU decomposition of the n x n cells src, with its row exchanges in
-// Work.Perm; false when the matrix is singular or the application stops the work.
-bool FactorForInverse(const double* src, size_t n, TInverseWork& Work) {
-  if (!RowScales(src, static_cast<int32_t>(n), Work.Scale, Work.Lu.data())) return false;
+// Work.Perm. Rows scaled as Rescale says, their exponents in Exponent, which stays empty
+// otherwise. False when the matrix is singular or the application stops the work.
+bool FactorForInverse(const double* src, size_t n, TInverseWork& Work, TRescale Rescale, std::vector<int>& Exponent) {
+  const int32_t m = static_cast<int32_t>(n);
   int32_t parity = 1;
-  return Crout(Work.Lu.data(), static_cast<int32_t>(n), Work.Scale.data(), Work.Perm.data(), parity, true,
-               Work.Pack.data(), ProgressStep) == crDone;
+  if (Rescale != rsAtOnce) {
+    if (!RowScales(src, m, Work.Scale, Work.Lu.data())) return false;
+    const TCroutResult result =
+        Crout(Work.Lu.data(), m, Work.Scale.data(), Work.Perm.data(), parity, true, Work.Pack.data(), ProgressStep);
+    if (result == crCancelled) return false;
+    if (Rescale == rsNever || DiagonalFinite(Work.Lu.data(), n)) return result == crDone;
+  }
+  return CroutOfScaledRows(src, m, Work.Lu.data(), Work.Scale, Work.Perm.data(), parity, true, Work.Pack.data(),
+                           ProgressStep, Exponent) == crDone;
 }
 
 // The n x n cells a transposed in place, in square blocks, so that both sides of an
@@ -511,19 +601,34 @@ void ForwardByBlocks(const double* lu, double* x, double* pack, double* diag, si
 // the other way, so that this order is ascending again and the back substitution goes by
 // blocks of rows as the forward one does.
 
+// Whether v is NaN or infinite, by its bits (integer work that does not hold up a loop).
+inline bool NotFinite(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  constexpr uint64_t exponent = 0x7ffULL << 52;
+  return (bits & exponent) == exponent;
+}
+
 // The columns of the inverse (column at[q] the solution for e_q) from the chunk from q0
 // (width unit vectors, block xb), whose rows run end for end, into cells (columns ld
 // apart), in blocks of rows that stay in the first-level cache while their lanes go out.
-void StoreChunk(const double* xb, size_t q0, size_t width, size_t n, const TUnitColumns& Units, double* cells,
+// False when a value is not finite.
+bool StoreChunk(const double* xb, size_t q0, size_t width, size_t n, const TUnitColumns& Units, double* cells,
                 size_t ld) {
+  bool bad = false;
   for (size_t r0 = 0; r0 < n; r0 += 64) {
     const size_t r1 = std::min(r0 + 64, n);
     for (size_t q = q0; q < q0 + width; ++q) {
       double* col = cells + static_cast<size_t>(Units.At[q]) * ld;
       const double* lane = xb + (n - 1) * width + (q - q0);  // row r at lane[-r width]
-      for (size_t r = r0; r < r1; ++r) col[r] = lane[-static_cast<ptrdiff_t>(r * width)];
+      for (size_t r = r0; r < r1; ++r) {
+        const double v = lane[-static_cast<ptrdiff_t>(r * width)];
+        col[r] = v;
+        bad |= NotFinite(v);
+      }
     }
   }
+  return !bad;
 }
 
 // Back substitution on U' and the turned solutions x, by blocks of rows for all chunks at
@@ -532,9 +637,11 @@ void StoreChunk(const double* xb, size_t q0, size_t width, size_t n, const TUnit
 // time, each divided by its diagonal as soon as its terms are in. One progress step per
 // row, all of a block's before it starts; false when the application stops the work. In
 // the last block no step is left, and each chunk goes into cells (StoreChunk) as soon as it
-// is solved, while it is still in the second-level cache.
+// is solved, while it is still in the second-level cache; Finite tells whether every value
+// stored is finite.
 bool BackByBlocks(const double* lu, double* x, double* pack, double* diag, size_t n, size_t chunk,
-                  const TUnitColumns& Units, double* cells, size_t ld) {
+                  const TUnitColumns& Units, double* cells, size_t ld, bool& Finite) {
+  Finite = true;
   const tiles::TIsa isa = tiles::ActiveIsa();
   for (size_t a0 = 0; a0 < n; a0 += SolveRows) {
     const size_t a1 = std::min(a0 + SolveRows, n), rows = a1 - a0;
@@ -553,7 +660,7 @@ bool BackByBlocks(const double* lu, double* x, double* pack, double* diag, size_
         tiles::RowSub(diag + r * SolveRows, xd, width, 0, r, xa, width);
         tiles::CrossDivide(isa, xa, width, diag[r * SolveRows + r]);
       }
-      if (a1 == n) StoreChunk(xb, q0, width, n, Units, cells, ld);
+      if (a1 == n && !StoreChunk(xb, q0, width, n, Units, cells, ld)) Finite = false;
     }
   }
   return true;
@@ -596,20 +703,27 @@ bool SolvePlain(const double* lu, double* x, size_t n, size_t chunk) {
   return true;
 }
 
-// Column j of the inverse (columns ld apart in cells) from column pos[j] of X.
-void StorePlain(const double* x, size_t n, const TUnitColumns& Units, double* cells, size_t ld) {
+// Column j of the inverse (columns ld apart in cells) from column pos[j] of X; false when
+// a value is not finite.
+bool StorePlain(const double* x, size_t n, const TUnitColumns& Units, double* cells, size_t ld) {
+  bool bad = false;
   for (size_t j = 0; j < n; ++j) {
     double* col = cells + j * ld;
     const size_t q = static_cast<size_t>(Units.Pos[j]);
-    for (size_t r = 0; r < n; ++r) col[r] = x[r * n + q];
+    for (size_t r = 0; r < n; ++r) {
+      col[r] = x[r * n + q];
+      bad |= NotFinite(col[r]);
+    }
   }
+  return !bad;
 }
 
 // The inverse from the factors in Work into cells (columns ld apart), which change only
 // once no progress step is left: the solutions for the unit vectors, by the register tiles
 // when all factors of L are finite, else by the plain loops on the factors turned row by
-// row. False when the application stops the work.
-bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld) {
+// row. False when the application stops the work; Finite tells whether every value of the
+// inverse is finite.
+bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld, bool& Finite) {
   double* lu = Work.Lu.data();
   double* x = Work.X.data();
   const TUnitColumns units(Work.Perm);
@@ -617,11 +731,44 @@ bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld) {
   if (!LowerFactorsFinite(lu, n)) {
     TransposeInPlace(lu, n);
     if (!SolvePlain(lu, x, n, chunk)) return false;
-    StorePlain(x, n, units, cells, ld);
+    Finite = StorePlain(x, n, units, cells, ld);
     return true;
   }
   ForwardByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk);
-  return BackByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk, units, cells, ld);
+  return BackByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk, units, cells, ld, Finite);
+}
+
+// The inverse of the n x n cells (columns ld apart) in place. The cells change only when it
+// is complete and every value of it is finite: it is solved into Work.Lu (the factors are
+// no longer read when the solutions are stored). A solve that overflows from factors that
+// did not is made once more from the scaled rows (see CroutOfScaledRows): the inverse of
+// the scaled rows is the inverse with column j moved by 2^Exponent[j], which is taken back.
+// False when the matrix is singular, the application stops the work or the inverse has a
+// value beyond the range of a double. Without Rescale nothing is made again, and an
+// inverse that is not finite is stored as it is, with the result true.
+bool InvertCells(double* cells, size_t n, size_t ld, TInverseWork& Work, bool Rescale) {
+  std::vector<int> exponent;
+  if (!FactorForInverse(cells, n, Work, Rescale ? rsOverflow : rsNever, exponent)) return false;
+  double* inverse = Work.Lu.data();
+  bool finite = true;
+  if (!SolveUnitVectors(Work, n, inverse, n, finite)) return false;
+  if (!Rescale) finite = true;
+  if (exponent.empty() && !finite)
+    if (!FactorForInverse(cells, n, Work, rsAtOnce, exponent) || !SolveUnitVectors(Work, n, inverse, n, finite))
+      return false;
+  if (!exponent.empty()) {
+    bool bad = false;
+    for (size_t j = 0; j < n; ++j)
+      for (size_t r = 0; r < n; ++r) {
+        double& v = inverse[j * n + r];
+        v = std::ldexp(v, -exponent[j]);
+        bad |= NotFinite(v);
+      }
+    finite = !bad;
+  }
+  if (!finite) return false;
+  for (size_t j = 0; j < n; ++j) std::copy_n(inverse + j * n, n, cells + j * ld);
+  return true;
 }
 
 // ---- The steps of the Cholesky decomposition ----
@@ -953,8 +1100,44 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU, int32_t& NumPerm) co
   std::vector<int32_t> perm(ld);
   double* u = MatU->Cells();
   const tiles::TScratch work(tiles::TScratch::slPack, CroutWork(n));
-  if (Crout(u, n, scale.data(), perm.data(), NumPerm, true, work.data(), [] { return true; }) != crDone) return false;
+  const TCroutResult result = Crout(u, n, scale.data(), perm.data(), NumPerm, true, work.data(), [] { return true; });
   double* l = MatL->Cells();
+  if (DiagonalFinite(u, ld)) {
+    if (result != crDone) return false;
+    for (size_t c = 0; c < ld; ++c) {
+      l[c * ld + c] = 1;
+      for (size_t r = c + 1; r < ld; ++r) {
+        l[c * ld + r] = u[c * ld + r];
+        u[c * ld + r] = 0;
+      }
+    }
+    return true;
+  }
+  // The elimination overflowed: the factors of the scaled rows, moved back row by row
+  // (U's row j by the exponent of the matrix's row that ended there, L's cell (k, j) by
+  // the difference of the exponents of rows j and k). MatU goes back to the copy when they
+  // cannot be held.
+  std::vector<int> exponent;
+  bool held = CroutOfScaledRows(
+                  src, n, u, scale, perm.data(), NumPerm, true, work.data(), [] { return true; }, exponent) == crDone;
+  if (held) {
+    const std::vector<int32_t> rows = RowOrder(perm.data(), ld);
+    auto exponentAt = [&](size_t j) { return exponent[static_cast<size_t>(rows[j])]; };
+    for (size_t c = 0; c < ld && held; ++c)
+      for (size_t r = 0; r < ld; ++r) {
+        double& v = u[c * ld + r];
+        v = std::ldexp(v, r <= c ? exponentAt(r) : exponentAt(r) - exponentAt(c));
+        if (!std::isfinite(v)) {
+          held = false;
+          break;
+        }
+      }
+  }
+  if (!held) {
+    std::copy_n(src, ld * ld, u);
+    NumPerm = 1;
+    return false;
+  }
   for (size_t c = 0; c < ld; ++c) {
     l[c * ld + c] = 1;
     for (size_t r = c + 1; r < ld; ++r) {
@@ -977,10 +1160,16 @@ double TMatrix::Determinant() const {
   std::vector<int32_t> perm(static_cast<size_t>(n));
   int32_t parity = 1;
   const tiles::TScratch work(tiles::TScratch::slPack, CroutWork(n));
-  if (Crout(a, n, scale.data(), perm.data(), parity, false, work.data(), [] { return true; }) != crDone) return 0;
-  double det = parity;
-  for (size_t i = 0; i < static_cast<size_t>(n); ++i) det *= a[i * static_cast<size_t>(n) + i];
-  return det;
+  const TCroutResult result = Crout(a, n, scale.data(), perm.data(), parity, false, work.data(), [] { return true; });
+  const size_t m = static_cast<size_t>(n);
+  if (DiagonalFinite(a, m)) return result == crDone ? DiagonalProduct(parity, a, m, 0) : 0;
+  // The elimination overflowed: the determinant of the scaled rows, moved back by all
+  // their exponents.
+  std::vector<int> exponent;
+  if (CroutOfScaledRows(
+          Cells(), n, a, scale, perm.data(), parity, false, work.data(), [] { return true; }, exponent) != crDone)
+    return 0;
+  return DiagonalProduct(parity, a, m, std::accumulate(exponent.begin(), exponent.end(), 0L));
 }
 
 bool TMatrix::Invert() {
@@ -993,8 +1182,8 @@ bool TMatrix::Invert() {
     Error("not enough memory on heap");
   }
   // The work runs on a copy; the cells change only when the inverse is complete.
-  const bool result = !Qel_qelbase::AbortMathProc && FactorForInverse(Cells(), n, *work) &&
-                      SolveUnitVectors(*work, n, Cells(), static_cast<size_t>(FStoreRows));
+  const bool result =
+      !Qel_qelbase::AbortMathProc && InvertCells(Cells(), n, static_cast<size_t>(FStoreRows), *work, true);
   Changed();
   return result;
 }
@@ -1089,3 +1278,13 @@ bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W) {
 }
 
 }  // namespace Qel_matrix
+
+namespace qelnumerics_internal {
+
+bool InvertWithoutRescaling(double* Cells, size_t n) {
+  if (n == 0 || Qel_qelbase::AbortMathProc) return false;
+  Qel_matrix::TInverseWork work(n);
+  return Qel_matrix::InvertCells(Cells, n, n, work, false);
+}
+
+}  // namespace qelnumerics_internal

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
-#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/inverse.h"
 #include "qelnumerics/Qel_openarrays/clone.h"
 #include "qelnumerics/Qel_openarrays/detail.h"
 
@@ -26,23 +28,21 @@ bool AllFinite(const TDouble2DArray& Data) {
   return true;
 }
 
-// The inversion proper, on a matrix of the same layout (column by column), so that both
-// containers share one decomposition. Data is written only when the inverse is complete.
+// The inversion proper, by the matrix's own steps on cells of the same layout (column by
+// column), so that both containers share one decomposition; but not its rescue of an
+// elimination that overflows. Data is written only when the inverse is complete.
 int32_t InvertSquare(TDouble2DArray& Data, int32_t n) {
   try {
-    Qel_matrix::TMatrix m;
-    m.Resize(n, n);
-    m.CopyFromArray(Data, 1, 1);
-    if (!m.Invert()) return -3;
+    const size_t m = static_cast<size_t>(n);
+    std::vector<double> cells(m * m);
+    for (size_t c = 0; c < m; ++c) std::copy_n(Data[c].begin(), m, cells.begin() + static_cast<ptrdiff_t>(c * m));
+    if (!qelnumerics_internal::InvertWithoutRescaling(cells.data(), m)) return -3;
     // An overflow on the way shows as a non-finite cell; it fails the work as any other
     // floating-point fault does.
-    for (int32_t c = 1; c <= n; ++c)
-      for (double v : m.ColumnData(c))
-        if (!std::isfinite(v)) return -2;
-    for (int32_t c = 1; c <= n; ++c) {
-      const std::span<const double> col = m.ColumnData(c);
-      Data[static_cast<size_t>(c - 1)].assign(col.begin(), col.end());
-    }
+    if (!std::all_of(cells.begin(), cells.end(), [](double v) { return std::isfinite(v); })) return -2;
+    for (size_t c = 0; c < m; ++c)
+      Data[c].assign(cells.begin() + static_cast<ptrdiff_t>(c * m),
+                     cells.begin() + static_cast<ptrdiff_t>((c + 1) * m));
     return 0;
   } catch (...) {
     return -2;

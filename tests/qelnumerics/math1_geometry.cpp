@@ -128,6 +128,90 @@ TEST(Math1Geometry, DistFromEllipseMatchesSampling) {
   EXPECT_NEAR(DistFromEllipse(on, 0, 0, 3, 1, nearest), 0, 1e-12);
 }
 
+// Lengths anywhere in the range of a double: the answer for a problem moved by 2^k is the
+// answer moved by 2^k, bit for bit (points beyond about 1.3e154 gave infinity, problems
+// below about 1e-154 a distance of 0), and extreme axis ratios and distances give the
+// nearest point the geometry gives (they gave 0.7071 or NaN).
+TEST(Math1Geometry, DistFromEllipseOverTheWholeRange) {
+  struct Case {
+    TPointDouble p;
+    double cx, cy, a, b;
+  };
+  const Case cases[] = {
+      {{3, 3}, 0, 0, 3, 1},
+      {{-3, 3}, 0, 0, 3, 1},
+      {{2, 1}, 0, 0, 1, 3},
+      {{0.5, 0.2}, 0, 0, 3, 1},
+      {{11, 7}, 10, 5, 2, 4},
+      {{1, 0}, 0, 0, 3, 1},
+      {{0, 0.5}, 0, 0, 3, 1},
+      {{-7, 0.125}, -5, 0, 0.5, 0.25},
+      {{0, 0}, 1, -1, 2, 2},
+      {{5, 0}, 0, 0, 3, 1},
+      {{1e-5, 1e-5}, 0, 0, 1e-10, 2e-10},
+  };
+  for (const Case& c : cases) {
+    TPointDouble base;
+    const double d = DistFromEllipse(c.p, c.cx, c.cy, c.a, c.b, base);
+    for (const int k : {-1000, 1000}) {
+      auto m = [k](double v) { return std::ldexp(v, k); };
+      TPointDouble nearest;
+      EXPECT_EQ(DistFromEllipse({m(c.p.X), m(c.p.Y)}, m(c.cx), m(c.cy), m(c.a), m(c.b), nearest), m(d))
+          << c.p.X << "," << c.p.Y << " k " << k;
+      EXPECT_EQ(nearest, (TPointDouble{m(base.X), m(base.Y)})) << c.p.X << "," << c.p.Y << " k " << k;
+    }
+  }
+  TPointDouble nearest;
+  // The tiny problem: a point 1e-300 away from an ellipse 1e5 times smaller.
+  TPointDouble big;
+  const double dBig = DistFromEllipse({std::ldexp(1e-300, 1000), std::ldexp(1e-300, 1000)}, 0, 0,
+                                      std::ldexp(1e-305, 1000), std::ldexp(2e-305, 1000), big);
+  EXPECT_EQ(DistFromEllipse({1e-300, 1e-300}, 0, 0, 1e-305, 2e-305, nearest), std::ldexp(dBig, -1000));
+  EXPECT_NEAR(dBig / std::ldexp(1e-300, 1000), std::sqrt(2.0), 1e-4);
+
+  // Axis ratios of 1e150 to 1e300: the ellipse is all but the segment (-1, 0)-(1, 0).
+  for (const double b : {1e-150, 1e-160, 1e-300}) {
+    EXPECT_EQ(DistFromEllipse({0.5, 0.5}, 0, 0, 1, b, nearest), 0.5) << b;
+    EXPECT_EQ(nearest.X, 0.5) << b;
+    EXPECT_NEAR(nearest.Y / b, std::sqrt(0.75), 1e-15) << b;
+    EXPECT_EQ(DistFromEllipse({-0.5, -0.25}, 0, 0, b, 1, nearest), 0.5) << b;  // the long axis along y
+    EXPECT_NEAR(nearest.X / b, -std::sqrt(0.9375), 1e-15) << b;
+    EXPECT_EQ(nearest.Y, -0.25) << b;
+  }
+
+  // Inside, all but on the long axis: the root comes so close to -1 that in doubles it
+  // left no bit (the nearest point went to infinity); the answer is the one on the axis.
+  TPointDouble onAxis;
+  const double dAxis = DistFromEllipse({0.5, 0}, 0, 0, 1, 0.5, onAxis);
+  EXPECT_NEAR(dAxis, std::sqrt(1 / 6.0), 1e-15);
+  for (const double y : {1e-12, 1e-20, 1e-200}) {
+    EXPECT_NEAR(DistFromEllipse({0.5, y}, 0, 0, 1, 0.5, nearest), dAxis, 1e-11) << y;
+    EXPECT_NEAR(nearest.X, onAxis.X, 1e-11) << y;
+    EXPECT_NEAR(nearest.Y, onAxis.Y, 1e-11) << y;
+  }
+  // On the long axis, closer to the centre than 2^-1022 semi-axes.
+  EXPECT_EQ(DistFromEllipse({1e-300, 0}, 0, 0, 1e10, 1, nearest), 1);
+  EXPECT_EQ(nearest, (TPointDouble{1e-300, 1}));
+
+  // Points far away: the nearest point is where the normal points at them.
+  struct Far {
+    TPointDouble p;
+    double a, b, x, y;  // the nearest point
+  };
+  const double r = 1 / std::sqrt(2.0);
+  const Far far[] = {
+      {{1e200, 1e200}, 1, 1, r, r},
+      {{3e200, 4e200}, 3, 1, 27 / std::sqrt(97.0), 4 / std::sqrt(97.0)},
+      {{1e200, 1e200}, 1e-200, 1e-200, r * 1e-200, r * 1e-200},
+      {{-1e308, 1e308}, 1e-300, 1e-300, -r * 1e-300, r * 1e-300},
+  };
+  for (const Far& f : far) {
+    EXPECT_DOUBLE_EQ(DistFromEllipse(f.p, 0, 0, f.a, f.b, nearest), std::hypot(f.p.X, f.p.Y)) << f.p.X << " " << f.a;
+    EXPECT_NEAR(nearest.X / f.x, 1, 1e-14) << f.p.X << " " << f.a;
+    EXPECT_NEAR(nearest.Y / f.y, 1, 1e-14) << f.p.X << " " << f.a;
+  }
+}
+
 TEST(Math1Geometry, CcwAndSegmentIntersection) {
   EXPECT_EQ(CcwTriangle({0, 0}, {1, 0}, {0, 1}), 1);
   EXPECT_EQ(CcwTriangle({0, 0}, {0, 1}, {1, 0}), -1);

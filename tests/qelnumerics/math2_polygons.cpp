@@ -175,6 +175,23 @@ TEST(PolygonArea, SignsIntersectionsAndShoelace) {
   }
 }
 
+// Far from the origin the area keeps the accuracy it has near it: an integer polygon is
+// measured exactly wherever it lies (summed about the origin, moved by 1e15 it gave 64).
+TEST(PolygonArea, ExactFarFromTheOrigin) {
+  const TPDblArray p = {{6, 0}, {4, 1}, {4, 4}, {-3, 7}, {-4, 0}, {-5, 0}, {4, -4}};
+  int32_t n = 0;
+  for (const double shift : {0.0, 1e9, -1e9, 1e15, -3e15}) {
+    TPDblArray moved = p;
+    for (TPointDouble& v : moved) v = {v.X + shift, v.Y + shift};
+    EXPECT_EQ(PolygonArea(moved), 65) << shift;
+    EXPECT_EQ(PolygonArea(moved, n), 65) << shift;
+    EXPECT_EQ(n, 0);
+    // Turned the other way round, from another first vertex.
+    TPDblArray reversed(moved.rbegin(), moved.rend());
+    EXPECT_EQ(PolygonArea(reversed), -65) << shift;
+  }
+}
+
 TEST(PolygonLength, OpenClosedAndRectangle) {
   EXPECT_EQ(PolygonLength(kSquare, false), 3);
   EXPECT_EQ(PolygonLength(kSquare, true), 4);

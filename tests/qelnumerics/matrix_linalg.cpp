@@ -357,6 +357,114 @@ TEST_F(MatrixLinalg, FailedInversionLeavesTheCells) {
   EXPECT_EQ(events, 0);
 }
 
+// Finite cells whose elimination overflows (rows near the largest double): the LU
+// decomposition, the determinant and the inverse are those of the same matrix scaled down
+// by 2^k, where nothing overflows, moved back by powers of two, bit for bit; a value beyond
+// the range refuses the decomposition or the inversion, a determinant beyond it is
+// infinite. Before, these inverted "successfully" into NaN cells or zeros.
+TEST_F(MatrixLinalg, EliminationThatOverflowsIsScaled) {
+  struct Case {
+    const char* what;
+    TMatrix a;
+    int k;
+  };
+  std::vector<Case> cases(4);
+  cases[0].what = "3 x 3";
+  SetRows(cases[0].a, {{-7e307, -7e307, 9e307}, {-4e307, 2e307, -9e307}, {7e307, 3e307, 9e307}});
+  cases[0].k = 1020;
+  cases[1].what = "2 x 2, inverse below the normal range";
+  SetRows(cases[1].a, {{1e308, 1.7e308}, {-1e308, 1.7e308}});
+  cases[1].k = 1020;
+  cases[2].what = "200 x 200 times 1e307";
+  Random(cases[2].a, 200, 200, 7);
+  cases[2].a.SMult(1e307);
+  cases[2].k = 1020;
+  cases[3].what = "3 x 3 whose factors fit, though a sum of their terms overflows";
+  SetRows(cases[3].a, {{-5.4e307, -6.9e307, 1.17e308}, {8.3e307, 4.7e307, -1.56e308}, {5e307, -7.7e307, 4.1e307}});
+  cases[3].k = 1020;
+  for (Case& c : cases) {
+    const int n = c.a.NrOfColumns();
+    TMatrix scaled;
+    auto move = [](const TMatrix& m, int e, TMatrix& res) {
+      res.Resize(m.NrOfColumns(), m.NrOfRows());
+      for (int col = 1; col <= m.NrOfColumns(); ++col)
+        for (int r = 1; r <= m.NrOfRows(); ++r) res.SetVal(col, r, std::ldexp(m.GetVal(col, r), e));
+    };
+    auto finite = [](const TMatrix& m) {
+      for (int col = 1; col <= m.NrOfColumns(); ++col)
+        for (int r = 1; r <= m.NrOfRows(); ++r)
+          if (!std::isfinite(m.GetVal(col, r))) return false;
+      return true;
+    };
+
+    move(c.a, -c.k, scaled);
+    EXPECT_EQ(c.a.Determinant(), std::ldexp(scaled.Determinant(), c.k * n)) << c.what;
+
+    TMatrix l, u, ls, us;
+    int perm = 0, perms = 0;
+    ASSERT_TRUE(scaled.LUdecomposition(&ls, &us, perms)) << c.what;
+    TMatrix uBack;
+    move(us, c.k, uBack);
+    const bool held = finite(uBack);
+    EXPECT_EQ(held, c.what == cases[3].what) << c.what;
+    EXPECT_EQ(c.a.LUdecomposition(&l, &u, perm), held) << c.what;
+    if (held) {
+      EXPECT_EQ(perm, perms) << c.what;
+      EXPECT_TRUE(Identical(l, ls)) << c.what;
+      EXPECT_TRUE(Identical(u, uBack)) << c.what;
+    } else {
+      EXPECT_TRUE(Identical(u, c.a)) << c.what;  // the copy
+      EXPECT_EQ(l.Sum(0, 0, 0, 0), 0) << c.what;
+    }
+
+    ASSERT_TRUE(scaled.Invert()) << c.what;
+    TMatrix expected;
+    move(scaled, -c.k, expected);
+    Qel_qelbase::ProcStat = 0;
+    EXPECT_TRUE(c.a.Invert()) << c.what;
+    EXPECT_TRUE(Identical(c.a, expected)) << c.what;
+  }
+  // The 3 x 3 inverse is right: A times it is the identity.
+  TMatrix a, inv, prod;
+  SetRows(a, {{-7e307, -7e307, 9e307}, {-4e307, 2e307, -9e307}, {7e307, 3e307, 9e307}});
+  inv.Assign(&a);
+  ASSERT_TRUE(inv.Invert());
+  a.Multiply(&inv, &prod);
+  TMatrix id;
+  id.Resize(3, 3);
+  id.FillDiag(1);
+  EXPECT_LT(MaxDiff(prod, id), 1e-12);
+  // A determinant beyond the range is infinite with its sign, not NaN.
+  TMatrix big;
+  Random(big, 200, 200, 7);
+  const double sign = big.Determinant() > 0 ? 1 : -1;
+  big.SMult(1e307);
+  EXPECT_EQ(big.Determinant(), sign * std::numeric_limits<double>::infinity());
+}
+
+// An inverse with a value beyond the range of a double is refused with the cells as they
+// were, though its factors are fine; a determinant whose partial products leave the range
+// is still the one rounded product.
+TEST_F(MatrixLinalg, InverseBeyondTheRangeIsRefused) {
+  TMatrix a, l, u;
+  SetRows(a, {{1e-100, 1e200}, {0, 1e-100}});  // the inverse holds -1e400
+  int events = 0;
+  a.OnChange = [&](plat::TObject*) { ++events; };
+  const std::string before = a.CRCofData();
+  EXPECT_FALSE(a.Invert());
+  EXPECT_EQ(a.CRCofData(), before);
+  EXPECT_EQ(events, 1);
+  int perm = 0;
+  EXPECT_TRUE(a.LUdecomposition(&l, &u, perm));
+  EXPECT_EQ(u.GetVal(2, 1), 1e200);
+  EXPECT_EQ(a.Determinant(), 1e-100 * 1e-100);
+
+  TMatrix d;
+  d.Resize(6, 6);
+  for (int i = 1; i <= 6; ++i) d.SetVal(i, i, i <= 2 ? 1e300 : 1e-90);
+  EXPECT_NEAR(d.Determinant(), 1e240, 1e226);  // 1e300 * 1e300 overflowed on the way
+}
+
 TEST_F(MatrixLinalg, CancelledInversionLeavesTheCells) {
   TMatrix a;
   Random(a, 40, 40, 5);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/inverse.h"
 #include "qelnumerics/internal/tiles.h"
 #include "tests/qelnumerics/matrix_helpers.h"
 
@@ -296,7 +298,8 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
 }
 
 // A matrix whose pivot falls below 1e-100 in a late panel (the combined factors are kept,
-// exchanges and all), and one whose factors overflow (the inversion's plain-loop path).
+// exchanges and all), and one whose factors overflow (the inversion's plain-loop path
+// without the rescue, and the rescue through scaled rows).
 TEST_P(MatrixTiles, LateTinyPivotAndOverflowingFactorsKeepTheirBits) {
   std::mt19937_64 rng(17);
   auto combined = [](const TMatrix& m, TRefLU& ref) {
@@ -340,12 +343,47 @@ TEST_P(MatrixTiles, LateTinyPivotAndOverflowingFactorsKeepTheirBits) {
     for (int c = 0; c < n; ++c)
       for (int r = c + 1; r < n; ++r) nonFinite += !std::isfinite(ref.at(r, c));
     ASSERT_GT(nonFinite, 0);
+    // Without the rescue (the array routine's inversion) the plain loops take the factors
+    // as they are, infinities, NaNs and all.
+    std::vector<double> cells;
+    for (int c = 1; c <= n; ++c)
+      for (int r = 1; r <= n; ++r) cells.push_back(a.GetVal(c, r));
+    ASSERT_TRUE(qelnumerics_internal::InvertWithoutRescaling(cells.data(), static_cast<size_t>(n)));
+    inv.Resize(n, n);
+    for (int c = 1; c <= n; ++c)
+      for (int r = 1; r <= n; ++r) inv.SetVal(c, r, cells[static_cast<size_t>((c - 1) * n + r - 1)]);
+    EXPECT_EQ(FirstDifference(inv, RefInverse(ref)), "");
+
+    // Invert and Determinant take the rows scaled by powers of two to largest magnitudes in
+    // [0.5, 1): the inverse is the scaled rows' one with column j moved back by row j's
+    // exponent, bit for bit.
+    TMatrix scaled;
+    std::vector<int> expo(static_cast<size_t>(n));
+    scaled.Resize(n, n);
+    for (int r = 1; r <= n; ++r) {
+      double big = 0;
+      for (int c = 1; c <= n; ++c) big = std::max(big, std::fabs(a.GetVal(c, r)));
+      std::frexp(big, &expo[static_cast<size_t>(r - 1)]);
+      for (int c = 1; c <= n; ++c) scaled.SetVal(c, r, std::ldexp(a.GetVal(c, r), -expo[static_cast<size_t>(r - 1)]));
+    }
+    TRefLU sref = RefCrout(scaled);
+    ASSERT_TRUE(sref.ok);
+    std::vector<std::vector<double>> want = RefInverse(sref);
+    for (int c = 0; c < n; ++c)
+      for (double& v : want[static_cast<size_t>(c)]) v = std::ldexp(v, -expo[static_cast<size_t>(c)]);
     inv.Clone(&a);
     ASSERT_TRUE(inv.Invert());
-    EXPECT_EQ(FirstDifference(inv, RefInverse(ref)), "");
-    double det = ref.parity;
-    for (int i = 0; i < n; ++i) det *= ref.at(i, i);
-    EXPECT_TRUE(SameBits(a.Determinant(), det));
+    EXPECT_EQ(FirstDifference(inv, want), "");
+    // The determinant, about 2^3300, is beyond the range: infinite with its sign.
+    double log2 = 0;
+    int sign = sref.parity;
+    for (int i = 0; i < n; ++i) {
+      log2 += std::log2(std::fabs(sref.at(i, i)));
+      sign *= sref.at(i, i) < 0 ? -1 : 1;
+    }
+    for (int e : expo) log2 += e;
+    EXPECT_GT(log2, 1100);
+    EXPECT_EQ(a.Determinant(), sign * std::numeric_limits<double>::infinity());
   }
 }
 
