@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <chrono>
 
@@ -93,6 +94,68 @@ TWaitResult TEvent::WaitFor(Cardinal Timeout) {
   if (!FManualReset) FSignaled = false;
   return wrSignaled;
 }
+
+// ---- TProcessLock ----
+
+namespace {
+
+// The process locks that live, taken around every fork. The list is never destroyed, so
+// that locks of objects destroyed at exit, in any order, can still leave it.
+class TProcessLocks {
+ public:
+  static TProcessLocks& Get() {
+    static TProcessLocks* locks = new TProcessLocks;
+    return *locks;
+  }
+  void Add(std::mutex* Lock) {
+    std::lock_guard<std::mutex> guard(FListLock);
+    FLocks.push_back(Lock);
+  }
+  void Remove(std::mutex* Lock) {
+    std::lock_guard<std::mutex> guard(FListLock);
+    FLocks.erase(std::find(FLocks.begin(), FLocks.end(), Lock));
+  }
+
+ private:
+  TProcessLocks() { pthread_atfork(&BeforeFork, &AfterFork, &AfterFork); }
+
+  // Takes every lock, whatever order other threads take them in: one is waited for, the
+  // others are only tried, and when one of them is held elsewhere everything taken goes back
+  // and that one is waited for next (as std::lock does).
+  static void BeforeFork() {
+    TProcessLocks& p = Get();
+    p.FListLock.lock();
+    std::vector<std::mutex*>& locks = p.FLocks;
+    size_t first = 0;
+    while (!locks.empty()) {
+      locks[first]->lock();
+      size_t busy = locks.size();
+      for (size_t i = 0; i < locks.size() && busy == locks.size(); ++i)
+        if (i != first && !locks[i]->try_lock()) busy = i;
+      if (busy == locks.size()) return;
+      for (size_t i = 0; i < busy; ++i)
+        if (i != first) locks[i]->unlock();
+      locks[first]->unlock();
+      first = busy;
+      std::this_thread::yield();
+    }
+  }
+  // In the parent and in the child alike: the thread that forked holds every lock.
+  static void AfterFork() {
+    TProcessLocks& p = Get();
+    for (std::mutex* lock : p.FLocks) lock->unlock();
+    p.FListLock.unlock();
+  }
+
+  std::mutex FListLock;
+  std::vector<std::mutex*> FLocks;
+};
+
+}  // namespace
+
+TProcessLock::TProcessLock() { TProcessLocks::Get().Add(&FMutex); }
+
+TProcessLock::~TProcessLock() { TProcessLocks::Get().Remove(&FMutex); }
 
 // ---- processors and clock ----
 

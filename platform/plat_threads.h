@@ -106,6 +106,27 @@ class TCriticalSectionGuard {
   TCriticalSection& FSection;
 };
 
+// The lock of a part of the process's state (a cache, a registry) that a child forked
+// without exec finds free and whole. Every fork takes all such locks of the process, waiting
+// until no other thread holds them, so that none is held half-way through a change, and
+// releases them in the parent and in the child. A thread that forks while it holds one waits
+// for ever: never fork from code that runs under one. Use it as std::mutex (with
+// std::lock_guard or std::unique_lock).
+class TProcessLock {
+ public:
+  TProcessLock();
+  ~TProcessLock();
+  TProcessLock(const TProcessLock&) = delete;
+  TProcessLock& operator=(const TProcessLock&) = delete;
+
+  void lock() { FMutex.lock(); }
+  void unlock() { FMutex.unlock(); }
+  bool try_lock() { return FMutex.try_lock(); }
+
+ private:
+  std::mutex FMutex;
+};
+
 inline constexpr Cardinal INFINITE = 0xFFFFFFFFu;
 
 enum TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError };

@@ -243,23 +243,28 @@ plat::Integer FileCopyFeedBk(const plat::String& Source, const plat::String& Des
                              const TFileCopyFeedBack& FeedBack);
 // Asks the running copy to stop; may be called from any thread or from a feedback.
 void AbortAnyFileCopying();
-// Copies the tree of folder Source into folder Dest (created as needed). Links are
-// recreated as links, devices, pipes and sockets left out. Nothing happens when both name
-// the same folder (the same canonical path, or the same folder through links; names that
-// differ in case only are two folders) or Dest lies inside Source, by its name or as the
-// system reaches it: Dest's nearest existing folder and every one above it are compared
-// with Source by device and inode, so that a bind mount of Source (or of a folder above it)
-// on Dest's way counts as Source. Copied again over an earlier copy, the tree replaces it:
-// files and links are replaced, a link in Dest where Source now holds a file or folder is
-// removed first (never written through), and what Dest holds beyond Source stays. Both
-// trees are walked through open folder handles, each name looked up once, relative to its
-// folder and without following it, so that a folder swapped for a link while the copy runs
-// is never followed: in Dest the walk then stops with EQELFileSysError naming it. The
-// feedback gets each file's progress with its destination name and the number of files
-// begun so far. AbortAnyFileCopying stops the walk. A folder that cannot be created, a link
-// that cannot be made and a file that cannot be read or copied stop the walk with
-// EQELFileSysError naming it (the files copied before stay; the failed one leaves no
-// partial file).
+// Copies the tree of folder Source into folder Dest (created as needed). Links are recreated
+// as links, devices, pipes and sockets left out. Nothing happens when both name the same
+// folder (the same canonical path, or the same folder through links; names that differ in case
+// only are two folders) or the copy would enter itself, by the names or as the system reaches
+// the folders: before anything is copied, every folder of Source's tree (mounts entered, links
+// not followed; read once more for this) is compared by device and inode with Dest's nearest
+// existing folder and every one above it, so that a bind mount of Source, of a folder above it
+// or of one below it on Dest's way, and a mount of Dest's folder (or one above it) inside
+// Source, are all refused; so is a Source that holds itself through a bind mount, whose copy
+// would never end. While the copy runs, each folder it enters is checked again: a source
+// folder that holds Dest, or a destination folder that is a folder of Source (a mount in Dest
+// of a part of Source), stops the walk with EQELFileSysError naming it, before anything is
+// written there. Copied again over an earlier copy, the tree replaces it: files and links are
+// replaced, a link in Dest where Source now holds a file or folder is removed first (never
+// written through), and what Dest holds beyond Source stays. Both trees are walked through
+// open folder handles, each name looked up once, relative to its folder and without following
+// it, so that a folder swapped for a link while the copy runs is never followed: in Dest the
+// walk then stops with EQELFileSysError naming it. The feedback gets each file's progress with
+// its destination name and the number of files begun so far. AbortAnyFileCopying stops the
+// walk. A folder that cannot be created, a link that cannot be made and a file that cannot be
+// read or copied stop the walk with EQELFileSysError naming it (the files copied before stay;
+// the failed one leaves no partial file).
 void CopyFileTree(const plat::String& Source, const plat::String& Dest, bool CopyAttributes,
                   const TTreeCopyFeedBack& FeedBack);
 // Deletes the folder with everything below it (links are removed, not followed). Empty

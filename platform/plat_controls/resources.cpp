@@ -6,13 +6,14 @@
 #include "platform/plat_graphics/bitmap.h"
 #include "platform/plat_streams.h"
 #include "platform/plat_sysutils.h"
+#include "platform/plat_threads.h"
 
 namespace plat {
 
 namespace {
 
 struct TRegistry {
-  std::mutex Lock;
+  TProcessLock Lock;
   std::map<String, std::span<const uint8_t>> Resources;  // by "MODULE/NAME", both upper case
 };
 
@@ -27,13 +28,13 @@ String Key(const String& Module, const String& Name) { return UpperCase(Module) 
 
 void RegisterResource(const String& Module, const String& Name, std::span<const uint8_t> Data) {
   TRegistry& r = Registry();
-  std::lock_guard<std::mutex> guard(r.Lock);
+  std::lock_guard<TProcessLock> guard(r.Lock);
   r.Resources[Key(Module, Name)] = Data;
 }
 
 std::span<const uint8_t> FindResource(const String& Module, const String& Name) {
   TRegistry& r = Registry();
-  std::lock_guard<std::mutex> guard(r.Lock);
+  std::lock_guard<TProcessLock> guard(r.Lock);
   auto it = r.Resources.find(Key(Module, Name));
   if (it == r.Resources.end()) throw EResNotFound("Resource " + Name + " not found");
   return it->second;
@@ -41,7 +42,7 @@ std::span<const uint8_t> FindResource(const String& Module, const String& Name) 
 
 bool ResourceExists(const String& Module, const String& Name) {
   TRegistry& r = Registry();
-  std::lock_guard<std::mutex> guard(r.Lock);
+  std::lock_guard<TProcessLock> guard(r.Lock);
   return r.Resources.count(Key(Module, Name)) != 0;
 }
 

@@ -21,20 +21,20 @@ gfx::TSystemClipboard*& SystemClipboard() {
 void gfx::UseSystemClipboard(TSystemClipboard* Value) { SystemClipboard() = Value; }
 
 bool TClipboard::HasFormat(Word Format) const {
-  std::lock_guard<std::mutex> guard(FLock);
+  std::lock_guard<TProcessLock> guard(FLock);
   if (Format == CF_TEXT) return SystemClipboard() != nullptr ? SystemClipboard()->HasText() : FHasText;
   if (Format == CF_BITMAP) return FBitmap != nullptr;
   return false;
 }
 
 String TClipboard::AsText() const {
-  std::lock_guard<std::mutex> guard(FLock);
+  std::lock_guard<TProcessLock> guard(FLock);
   if (SystemClipboard() != nullptr) return SystemClipboard()->Text();
   return FHasText ? FText : String();
 }
 
 void TClipboard::SetAsText(const String& Value) {
-  std::lock_guard<std::mutex> guard(FLock);
+  std::lock_guard<TProcessLock> guard(FLock);
   FBitmap.reset();
   FText = Value;
   FHasText = true;
@@ -42,7 +42,7 @@ void TClipboard::SetAsText(const String& Value) {
 }
 
 void TClipboard::Clear() {
-  std::lock_guard<std::mutex> guard(FLock);
+  std::lock_guard<TProcessLock> guard(FLock);
   FBitmap.reset();
   FText.clear();
   FHasText = false;
@@ -57,7 +57,7 @@ void TClipboard::Assign(TPersistent* Source) {
   if (dynamic_cast<TGraphic*>(Source) != nullptr) {
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(Source);
-    std::lock_guard<std::mutex> guard(FLock);
+    std::lock_guard<TProcessLock> guard(FLock);
     FText.clear();
     FHasText = false;
     FBitmap = std::move(copy);
@@ -70,7 +70,7 @@ void TClipboard::Assign(TPersistent* Source) {
 
 void TClipboard::AssignTo(TPersistent* Dest) {
   if (auto* bmp = dynamic_cast<TBitmap*>(Dest)) {
-    std::lock_guard<std::mutex> guard(FLock);
+    std::lock_guard<TProcessLock> guard(FLock);
     if (!FBitmap) throw EClipboardException("Clipboard does not hold a bitmap");
     bmp->Assign(FBitmap.get());
     return;
@@ -79,12 +79,12 @@ void TClipboard::AssignTo(TPersistent* Dest) {
 }
 
 void TClipboard::Open() {
-  std::lock_guard<std::mutex> guard(FLock);
+  std::lock_guard<TProcessLock> guard(FLock);
   ++FOpenCount;
 }
 
 void TClipboard::Close() {
-  std::lock_guard<std::mutex> guard(FLock);
+  std::lock_guard<TProcessLock> guard(FLock);
   if (FOpenCount > 0) --FOpenCount;
 }
 
@@ -118,7 +118,7 @@ void TScreen::SetSize(Integer AWidth, Integer AHeight) {
 }
 
 TStrings* TScreen::Fonts() {
-  std::lock_guard<std::mutex> guard(FLock);
+  std::lock_guard<TProcessLock> guard(FLock);
   if (!FFonts) {
     FFonts = std::make_unique<TStringList>();
     for (const String& name : gfx::FontNames()) FFonts->Add(name);

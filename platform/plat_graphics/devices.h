@@ -9,6 +9,7 @@
 #include "platform/plat_classes.h"
 #include "platform/plat_graphics/bitmap.h"
 #include "platform/plat_graphics/canvas.h"
+#include "platform/plat_threads.h"
 
 namespace plat {
 
@@ -54,7 +55,7 @@ class TClipboard : public TPersistent {
   void AssignTo(TPersistent* Dest) override;
 
  private:
-  mutable std::mutex FLock;
+  mutable TProcessLock FLock;
   Integer FOpenCount = 0;
   bool FHasText = false;
   String FText;
@@ -93,7 +94,7 @@ class TScreen : public TObject {
   Integer FWidth = 1920;
   Integer FHeight = 1080;
   std::unique_ptr<TStringList> FFonts;
-  std::mutex FLock;
+  TProcessLock FLock;
 };
 
 TScreen* Screen();

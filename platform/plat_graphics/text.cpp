@@ -15,20 +15,22 @@
 #include "platform/plat_graphics/internal/font_faces.h"
 #include "platform/plat_graphics/internal/realized_fonts.h"
 #include "platform/plat_sysutils.h"
+#include "platform/plat_threads.h"
 
 namespace plat::gfx {
 
 namespace {
 
 // The fonts of the process. One lock serializes every use of them: FreeType's faces and
-// sizes are not thread-safe, and any thread may draw on a canvas of its own.
+// sizes are not thread-safe, and any thread may draw on a canvas of its own. A fork waits
+// for the lock, so that a forked child finds the fonts free and whole.
 struct Fonts {
   static Fonts& Get() {
     static Fonts instance;
     return instance;
   }
 
-  std::mutex Lock;
+  TProcessLock Lock;
   // Destroyed in the reverse order: the realized fonts hold sizes of the faces and
   // fallback lists of fontconfig's.
   FontCatalogue Catalogue;
@@ -49,7 +51,7 @@ class FontsInUse {
 
  private:
   Fonts& FFonts;
-  std::lock_guard<std::mutex> FGuard;
+  std::lock_guard<TProcessLock> FGuard;
 };
 
 // The premultiplied colour (the platform's byte order) and alpha of a colour glyph's pixel.

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "platform/plat_filesystem.h"
 #include "platform/plat_sysutils.h"
@@ -127,31 +129,66 @@ bool IsSameOrInside(const String& Inner, const String& Outer) {
   return in.compare(0, out.size(), out) == 0 && (in.size() == out.size() || in[out.size()] == '/');
 }
 
-// True when the folder Dest, or the nearest folder above it that exists, is the folder
-// Source (St) or lies below it, as the system reaches them: that folder and each one above
-// it, up to the root, are compared with Source by device and inode, so that Source seen
-// through a bind mount or a link on Dest's way is found as well as by its own name.
-bool LandsInside(const String& Dest, const struct stat& Source) {
+// A folder as the system knows it, whatever name or mount it is reached through.
+struct TFolderId {
+  dev_t Dev;
+  ino_t Ino;
+  auto operator<=>(const TFolderId&) const = default;
+};
+using TFolderIds = std::set<TFolderId>;
+
+bool FolderIdOf(int Fd, TFolderId& Id) {
+  struct stat st;
+  if (::fstat(Fd, &st) != 0) return false;
+  Id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+// The folders that hold Dest as the system reaches it: Dest, or the nearest folder above it
+// that exists, and each one above that up to the root, each found from the one below by
+// "..", so that the folders of a bind mount or a link on Dest's way are among them.
+TFolderIds FoldersHolding(const String& Dest) {
+  TFolderIds held;
   String path = ExcludeTrailingPathDelimiter(Dest);
   TFdGuard at{-1};
   while ((at.Fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0) {
     // A name with no folder behind it: on to the one above it, by the text.
-    if (path.empty() || path == "/") return false;
+    if (path.empty() || path == "/") return held;
     const size_t slash = path.find_last_of(PathDelim);
     path = slash == String::npos ? String() : slash == 0 ? String("/") : path.substr(0, slash);
   }
   for (int level = 0; level < 4096; ++level) {
-    struct stat st;
-    if (::fstat(at.Fd, &st) != 0) return false;
-    if (st.st_dev == Source.st_dev && st.st_ino == Source.st_ino) return true;
+    TFolderId id, above;
+    if (!FolderIdOf(at.Fd, id)) break;
+    held.insert(id);
     TFdGuard up{::openat(at.Fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    struct stat above;
-    if (up.Fd < 0 || ::fstat(up.Fd, &above) != 0 || (above.st_dev == st.st_dev && above.st_ino == st.st_ino))
-      return false;  // the root, or a folder that may not be searched
+    if (up.Fd < 0 || !FolderIdOf(up.Fd, above) || above == id) break;  // the root, or one that may not be searched
     ::close(at.Release());
     at.Fd = up.Release();
   }
-  return false;
+  return held;
+}
+
+// Gathers into Folders every folder of the source tree from the open folder DirFd down, as
+// the copy will walk it (links not followed, mounts entered). False when the tree holds a
+// folder of Avoid (one that holds the destination) or holds itself, a folder that is one of
+// those above it on the walk (Above): a copy of either would never end.
+bool GatherSourceFolders(int DirFd, const TFolderIds& Avoid, std::vector<TFolderId>& Above, TFolderIds& Folders) {
+  TFolderId id;
+  if (!FolderIdOf(DirFd, id)) return true;
+  if (Avoid.count(id) != 0 || std::find(Above.begin(), Above.end(), id) != Above.end()) return false;
+  Folders.insert(id);
+  std::vector<String> names;
+  if (!FolderNames(DirFd, names)) return true;
+  Above.push_back(id);
+  for (const String& name : names) {
+    struct stat st;
+    if (::fstatat(DirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+    TFdGuard sub{::openat(DirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (sub.Fd >= 0 && !GatherSourceFolders(sub.Fd, Avoid, Above, Folders)) return false;
+  }
+  Above.pop_back();
+  return true;
 }
 
 [[noreturn]] void CopyFailed(const String& What, const String& Name) {
@@ -267,11 +304,20 @@ void CopyTreeFile(int SrcFd, const String& Source, int DstFd, const String& Dest
   if (result != fcOK && result != fcCancelled) CopyFailed("CopyFileTree: cannot copy to", TreeCopy.CurrentFile);
 }
 
+// What a tree copy must never do: enter a folder that holds the destination, or write into
+// a folder of the source.
+struct TTreeBounds {
+  TFolderIds HoldingDest;  // the destination folder and every one above it
+  TFolderIds Source;       // the folders of the source tree
+};
+
 // Copies the contents of the source folder SrcFd (named Source, with its trailing "/")
 // into the destination folder DstFd (named Dest). Both trees are walked through folder
 // handles, each name looked up once, relative to its folder: a folder swapped for a link
-// while the walk runs is never followed, on either side.
-void CopyTreeLevel(int SrcFd, const String& Source, int DstFd, const String& Dest, bool CopyAttributes) {
+// while the walk runs is never followed, on either side. Each folder entered is checked
+// against Bounds, so that a mount made while the copy runs stops it too.
+void CopyTreeLevel(int SrcFd, const String& Source, int DstFd, const String& Dest, const TTreeBounds& Bounds,
+                   bool CopyAttributes) {
   std::vector<String> names;
   if (!FolderNames(SrcFd, names)) return;
   for (const String& name : names) {
@@ -284,9 +330,14 @@ void CopyTreeLevel(int SrcFd, const String& Source, int DstFd, const String& Des
       if (!ReadLinkAt(SrcFd, name, target) || !PlaceLink(target, DstFd, name))
         CopyFailed("CopyFileTree: cannot copy the link", Source + name);
     } else if (S_ISDIR(st.st_mode)) {
-      TFdGuard dst{OpenDestFolder(DstFd, name, Dest + name)};
+      TFolderId id;
       TFdGuard src{::openat(SrcFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-      if (src.Fd >= 0) CopyTreeLevel(src.Fd, Source + name + "/", dst.Fd, Dest + name + "/", CopyAttributes);
+      if (src.Fd >= 0 && FolderIdOf(src.Fd, id) && Bounds.HoldingDest.count(id) != 0)
+        CopyFailed("CopyFileTree: the copy would enter itself at", Source + name + "/");
+      TFdGuard dst{OpenDestFolder(DstFd, name, Dest + name)};
+      if (FolderIdOf(dst.Fd, id) && Bounds.Source.count(id) != 0)
+        CopyFailed("CopyFileTree: the copy would write into its source at", Dest + name + "/");
+      if (src.Fd >= 0) CopyTreeLevel(src.Fd, Source + name + "/", dst.Fd, Dest + name + "/", Bounds, CopyAttributes);
     } else if (S_ISREG(st.st_mode)) {
       CopyTreeFile(SrcFd, Source, DstFd, Dest, name, CopyAttributes);
     }
@@ -410,22 +461,26 @@ void CopyFileTree(const String& Source, const String& Dest, bool CopyAttributes,
   String source = IncludeTrailingPathDelimiter(Source);
   String dest = IncludeTrailingPathDelimiter(Dest);
   if (source.empty() || dest.empty()) return;
-  // One folder under two names, or a copy into itself, which would never end, by the names
-  // and by the folders the system reaches. Names that differ in case only are two folders
-  // here.
-  struct stat folder;
-  if (SameFile(source, dest) || IsSameOrInside(dest, source) ||
-      (::stat(source.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && LandsInside(dest, folder)))
-    return;
+  // One folder under two names, or a copy into itself, which would never end. Names that
+  // differ in case only are two folders here.
+  if (SameFile(source, dest) || IsSameOrInside(dest, source)) return;
+  // By the folders the system reaches: no folder of the source tree may hold the
+  // destination, and the tree may not hold itself.
+  TTreeBounds bounds{FoldersHolding(dest), {}};
+  TFdGuard src{::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  std::vector<TFolderId> above;
+  if (src.Fd >= 0 && !GatherSourceFolders(src.Fd, bounds.HoldingDest, above, bounds.Source)) return;
   struct TForget {
     ~TForget() { TreeCopy.FeedBack = nullptr; }
   } forget;
   if (!ForceDirectories(dest)) CopyFailed("CopyFileTree: cannot create the folder", dest);
-  TFdGuard src{::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (src.Fd < 0) return;
   TFdGuard dst{::open(dest.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-  if (dst.Fd < 0) CopyFailed("CopyFileTree: cannot create the folder", dest);
-  CopyTreeLevel(src.Fd, source, dst.Fd, dest, CopyAttributes);
+  TFolderId made;
+  if (dst.Fd < 0 || !FolderIdOf(dst.Fd, made)) CopyFailed("CopyFileTree: cannot create the folder", dest);
+  if (bounds.Source.count(made) != 0) CopyFailed("CopyFileTree: the copy would write into its source at", dest);
+  bounds.HoldingDest.insert(made);
+  CopyTreeLevel(src.Fd, source, dst.Fd, dest, bounds, CopyAttributes);
 }
 
 // ---- deleting and renaming ----

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/plat_threads.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -34,11 +35,11 @@ struct TEigenResult {
   std::vector<double> Vectors;
 };
 
-std::mutex StoreLock;
+plat::TProcessLock StoreLock;
 TEigenResult Store;
 
 void Publish(TEigenResult&& Result) {
-  const std::lock_guard<std::mutex> lock(StoreLock);
+  const std::lock_guard<plat::TProcessLock> lock(StoreLock);
   Store = std::move(Result);
 }
 
@@ -204,7 +205,7 @@ bool CalcEigVec(TMatrix* A) {
 }
 
 double GetEigenResult(int32_t i, int32_t k) {
-  const std::lock_guard<std::mutex> lock(StoreLock);
+  const std::lock_guard<plat::TProcessLock> lock(StoreLock);
   const int32_t n = Store.Size;
   if (Store.Values.empty() || Store.Vectors.empty() || k < 0 || k > n || i < 1 || i > n) return 0;
   if (k == 0) return Store.Values[static_cast<size_t>(i - 1)];
@@ -212,12 +213,12 @@ double GetEigenResult(int32_t i, int32_t k) {
 }
 
 int32_t GetEigenSize() {
-  const std::lock_guard<std::mutex> lock(StoreLock);
+  const std::lock_guard<plat::TProcessLock> lock(StoreLock);
   return Store.Size;
 }
 
 void RemoveEigenMatrix() {
-  const std::lock_guard<std::mutex> lock(StoreLock);
+  const std::lock_guard<plat::TProcessLock> lock(StoreLock);
   std::vector<double>().swap(Store.Values);
   std::vector<double>().swap(Store.Vectors);
 }

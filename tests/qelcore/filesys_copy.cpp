@@ -250,6 +250,93 @@ TEST(CopyTree, RefusesItselfReachedThroughABindMount) {
   GTEST_SKIP() << "bind mounts are refused here: only a link on Dest's way was tried";
 }
 
+// The names below Dir, as paths relative to it, down to a few levels (a folder that holds
+// itself through a bind mount goes on for ever).
+std::vector<std::string> TreeNames(const std::string& Dir, int Levels = 6) {
+  std::vector<std::string> out;
+  for (const std::string& name : save_test::FolderEntries(Dir)) {
+    out.push_back(name);
+    struct stat st;
+    if (Levels > 1 && ::lstat((Dir + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      for (const std::string& below : TreeNames(Dir + "/" + name, Levels - 1)) out.push_back(name + "/" + below);
+  }
+  return out;
+}
+
+// A folder below Source bind-mounted on Dest's way, a source that holds the destination or
+// itself through a bind mount, and a destination that holds a folder of the source: every
+// way a copy could run into itself or write into its source. The refused copies change
+// nothing; one that would end only when the disk is full is stopped by the feedback as soon
+// as it copies more files than the source held. The mounts live in a private mount
+// namespace of a child.
+TEST(CopyTree, NeverEntersItselfThroughABindMountBelowSource) {
+  ScratchDir dir("tree_bind_below");
+  WriteFile(dir / "src/f.txt", "f");
+  WriteFile(dir / "src/a/g.txt", "g");
+  WriteFile(dir / "src/a/b/h.txt", "h");
+  WriteFile(dir / "self/a/k.txt", "k");
+  WriteFile(dir / "into/a/k.txt", "k");
+  for (const char* folder : {"view", "parent", "dst", "src/m", "out", "self/a/loop", "into_dst/a"})
+    std::filesystem::create_directories(dir / folder);
+  const auto bind = [&](const char* From, const char* To) {
+    return ::mount((dir / From).c_str(), (dir / To).c_str(), nullptr, MS_BIND, nullptr) == 0;
+  };
+  std::string outcome = "skip";
+  if (RunningAsRoot())
+    outcome = save_test::RunInChild([&] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+      const std::vector<std::string> source = TreeNames(dir / "src");
+      Integer copied = 0;
+      const TTreeCopyFeedBack stopRunaway = [&](int64_t, int64_t, const String&, Integer Count) {
+        copied = std::max(copied, Count);
+        if (Count > 4) AbortAnyFileCopying();
+      };
+      struct TShape {
+        const char* From;
+        const char* To;
+        const char* Dest;
+      };
+      const TShape shapes[] = {
+          {"src/a", "view", "view/inner"},      // a folder below Source on Dest's way
+          {"src/a/b", "parent", "parent/dst"},  // a deeper one as Dest's parent
+          {"dst", "src/m", "dst"},              // Source holds Dest
+      };
+      for (const TShape& shape : shapes) {
+        if (!bind(shape.From, shape.To)) return false;
+        copied = 0;
+        CopyFileTree(dir / "src", dir / shape.Dest, false, stopRunaway);
+        EXPECT_EQ(copied, 0) << shape.Dest;
+        ::umount((dir / shape.To).c_str());
+        EXPECT_EQ(TreeNames(dir / "src"), source) << shape.Dest;
+        EXPECT_TRUE(save_test::FolderEntries(dir / "dst").empty()) << shape.Dest;
+      }
+      EXPECT_FALSE(Exists(dir / "src/a/inner"));
+      EXPECT_FALSE(Exists(dir / "src/a/b/dst"));
+
+      // A source that holds itself: its copy would never end, wherever it goes.
+      if (!bind("self", "self/a/loop")) return false;
+      copied = 0;
+      CopyFileTree(dir / "self", dir / "out", false, stopRunaway);
+      EXPECT_EQ(copied, 0);
+      EXPECT_TRUE(save_test::FolderEntries(dir / "out").empty());
+
+      // A destination that holds the source where the copy goes: the walk stops there,
+      // before it writes into the source, with an error that names the folder.
+      if (!bind("into", "into_dst/a")) return false;
+      try {
+        CopyFileTree(dir / "into", dir / "into_dst", false, stopRunaway);
+        ADD_FAILURE() << "a copy into its own source went through";
+      } catch (const EQELFileSysError& e) {
+        EXPECT_NE(String(e.what()).find("\"" + dir / "into_dst/a/\""), String::npos) << e.what();
+      }
+      EXPECT_EQ(TreeNames(dir / "into", 3), (std::vector<std::string>{"a", "a/k.txt"}));
+      return true;
+    });
+  EXPECT_TRUE(outcome.empty() || outcome == "skip") << outcome;
+  if (outcome == "skip") GTEST_SKIP() << "bind mounts are refused here";
+}
+
 TEST(CopyTree, NamesDifferingInCaseAreTwoFolders) {
   ScratchDir dir("tree_case");
   WriteFile(dir / "D/Case/a.txt", "a");
