@@ -31,6 +31,7 @@ TNTabEd* FillTable(TForm* F) {
   ed->Redimension(Cols, Rows);
   for (int r = 1; r <= Rows; ++r)
     for (int c = 1; c <= Cols; ++c) ed->SetElem(c, r, (r - 1) * Cols + c);
+  ed->SetSelection({2, 1, 9, 5});  // rows 1 to 5, as far as the window shows them
   return ed;
 }
 
@@ -66,7 +67,6 @@ TEST(DesktopTableMenu, ReleaseOfTheOpeningPressChoosesNothing) {
   Application()->CreateForm(main);
   const std::vector<uint32_t> plain = HeadlessPicture(FillTable);
   TNTabEd* ed = FillTable(main);
-  ed->SetSelection({2, 1, Cols + 1, 5});  // rows 1 to 5
   const std::vector<double> before = Values(ed);
   TPopupMenu* menu = ed->DataPopupMenu();
   TBitmap picture;

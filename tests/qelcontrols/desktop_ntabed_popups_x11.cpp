@@ -62,7 +62,7 @@ TEST_P(DesktopTableMenu, ReleaseOfTheOpeningPressChoosesNothing) {
   ed->Redimension(Cols, Rows);
   for (int r = 1; r <= Rows; ++r)
     for (int c = 1; c <= Cols; ++c) ed->SetElem(c, r, (r - 1) * Cols + c);
-  ed->SetSelection({2, 1, Cols + 1, 5});  // rows 1 to 5
+  ed->SetSelection({2, 1, 9, 5});  // rows 1 to 5, as far as the window shows them
   const std::vector<double> before = Values(ed);
   TPopupMenu* menu = ed->DataPopupMenu();
   TBitmap picture;
