@@ -28,7 +28,8 @@ ctl::TLineStops Stops(TCanvas* C, TFont* Font, const String& S) {
 }  // namespace
 
 // The dropped list: a window on the combo box's form, right below the box, that shows
-// DropDownCount rows at most and scrolls to keep the highlighted row in view.
+// DropDownCount rows at most (fewer where the desktop has less room for it) and scrolls to
+// keep the highlighted row in view.
 class TCustomComboBox::TComboList : public TCustomControl {
  public:
   explicit TComboList(TCustomComboBox* Combo) : TCustomControl(Combo), FCombo(Combo) {
@@ -42,17 +43,20 @@ class TCustomComboBox::TComboList : public TCustomControl {
 
   Integer TopIndex = 0;
 
+  // The rows it is made for, and those that its height shows whole.
   Integer Rows() const { return std::max(1, std::min(FCombo->FDropDownCount, FCombo->Items()->Count())); }
+  Integer ShownRows() const { return std::clamp((Height() - 2) / FCombo->FItemHeight, 1, Rows()); }
   Integer RowAt(Integer Y) const {
-    const Integer row = TopIndex + (Y - 1) / FCombo->FItemHeight;
-    return Y < 1 || row >= FCombo->Items()->Count() ? -1 : row;
+    const Integer shown = (Y - 1) / FCombo->FItemHeight;
+    const Integer row = TopIndex + shown;
+    return Y < 1 || shown >= ShownRows() || row >= FCombo->Items()->Count() ? -1 : row;
   }
   void ScrollInView(Integer Index) {
     if (Index < 0) return;
     if (Index < TopIndex)
       TopIndex = Index;
-    else if (Index >= TopIndex + Rows())
-      TopIndex = Index - Rows() + 1;
+    else if (Index >= TopIndex + ShownRows())
+      TopIndex = Index - ShownRows() + 1;
     Invalidate();
   }
 
@@ -65,7 +69,7 @@ class TCustomComboBox::TComboList : public TCustomControl {
     TCanvas* saved = FCombo->FDrawCanvas;
     FCombo->FDrawCanvas = c;
     try {
-      for (Integer i = 0; i < Rows() && TopIndex + i < FCombo->Items()->Count(); ++i) {
+      for (Integer i = 0; i < ShownRows() && TopIndex + i < FCombo->Items()->Count(); ++i) {
         const Integer index = TopIndex + i;
         const TRect r{1, 1 + i * FCombo->FItemHeight, Width() - 1, 1 + (i + 1) * FCombo->FItemHeight};
         TOwnerDrawState state;
@@ -99,7 +103,7 @@ class TCustomComboBox::TComboList : public TCustomControl {
     if (row >= 0) FCombo->UserChoose(row);
   }
   bool DoMouseWheel(TShiftState, Integer WheelDelta, TPoint) override {
-    const Integer last = std::max(0, FCombo->Items()->Count() - Rows());
+    const Integer last = std::max(0, FCombo->Items()->Count() - ShownRows());
     TopIndex = std::clamp(TopIndex - WheelDelta / WHEEL_DELTA, 0, last);
     Invalidate();
     return true;
@@ -210,6 +214,8 @@ void TCustomComboBox::PlaceList() {
     FList->ScrollInView(FListIndex);
     FList->Show();
     ctl::Host().Windows->ShowPopup(FList, at, [this] { SetDroppedDown(false); });
+    // The desktop may have given it fewer rows.
+    FList->ScrollInView(FListIndex);
     return;
   }
   FList->SetParent(root);

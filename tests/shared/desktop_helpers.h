@@ -217,6 +217,11 @@ class TPerson {
     XTestFakeButtonEvent(FDisplay, Button, False, 0);
     XSync(FDisplay, False);
   }
+  // Presses (or releases) Button where the pointer is, and leaves it so.
+  void Button(unsigned Button, bool Pressed) {
+    XTestFakeButtonEvent(FDisplay, Button, Pressed ? True : False, 0);
+    XSync(FDisplay, False);
+  }
   void Key(KeySym Sym) {
     const KeyCode code = XKeysymToKeycode(FDisplay, Sym);
     XTestFakeKeyEvent(FDisplay, code, True, 0);

@@ -304,6 +304,19 @@ class TWaylandPerson {
     }
     wl_display_roundtrip(FDisplay);
   }
+  // Presses (or releases) Button where the pointer is, and leaves it so.
+  void Button(uint32_t Button, bool Pressed) {
+    wl_proxy_marshal(FPointer, 2, Now(), Button, Pressed ? 1u : 0u);
+    wl_proxy_marshal(FPointer, 4);
+    wl_display_roundtrip(FDisplay);
+  }
+  // Turns the wheel by Steps notches where the pointer is, towards the person when positive.
+  void Wheel(int Steps) {
+    wl_proxy_marshal(FPointer, 5, 0u);  // the source: a wheel
+    wl_proxy_marshal(FPointer, 7, Now(), 0u, wl_fixed_from_int(15 * Steps), Steps);
+    wl_proxy_marshal(FPointer, 4);
+    wl_display_roundtrip(FDisplay);
+  }
   // Presses and releases the key of Linux code Code.
   void Key(uint32_t Code) {
     for (uint32_t pressed : {1u, 0u}) wl_proxy_marshal(FKeyboard, 1, Now(), Code, pressed);

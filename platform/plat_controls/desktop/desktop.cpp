@@ -37,6 +37,9 @@ void TDesktop::ShowPopup(TWinControl* Control, TPoint Pos, std::function<void()>
 void TDesktop::HidePopup(TWinControl* Control) { FLists.Hide(Control); }
 
 void TDesktop::RunModal(TCustomForm* Form) {
+  // A modal form comes above every window of the program: menus and lists would otherwise
+  // lie over it and keep the keys where no window manager closes them.
+  ClosePopups();
   FWindows.PushModal(Form);
   try {
     BringToFront(Form);

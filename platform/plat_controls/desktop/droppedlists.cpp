@@ -5,14 +5,43 @@
 
 namespace plat::ctl {
 
+namespace {
+// Less room than this for a list beside its opener, and it rather covers the opener.
+constexpr Integer LeastListRoom = 24;
+
+// The control a list drops from: its owner (a combo box's list), the control with the
+// keyboard (a grid's editor) or the one pressed, whichever has its lower left corner at Pos.
+TControl* OpenerOf(TWinControl* Control, TPoint Pos) {
+  TControl* candidates[] = {dynamic_cast<TControl*>(Control->Owner()), FindFocusedControl(), Host().Capture};
+  for (TControl* c : candidates)
+    if (c != nullptr && c != Control && c->ClientToScreen({0, c->Height()}) == Pos) return c;
+  return nullptr;
+}
+}  // namespace
+
 void TDroppedLists::Show(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss) {
   Hide(Control);
+  TFormWindow* host = FDesktop.Windows().PopupHostOf(Control);
+  const TRect room = PopupRoom(host);
+  Integer height = Control->Height();
+  TPoint at = Pos;
+  if (TControl* opener = OpenerOf(Control, Pos); opener != nullptr && height > room.Bottom - Pos.Y) {
+    // Not below its opener: above it where it fits there, else shortened to the larger room.
+    const Integer top = Pos.Y - opener->Height();
+    const Integer below = room.Bottom - Pos.Y, above = top - room.Top;
+    if (height <= above) {
+      at.Y = top - height;
+    } else if (std::max(below, above) >= LeastListRoom) {
+      height = std::max(below, above);
+      at.Y = below >= above ? Pos.Y : top - height;
+    }
+  }
+  height = std::min<Integer>(height, room.Height());
   auto p = std::make_unique<TControlPopup>(Control, std::move(Dismiss));
-  p->Window = std::make_unique<TPopupWindow>(FDesktop.Windows().PopupHostOf(Control), Pos, Control->Width(),
-                                             Control->Height(), SDL_WINDOW_POPUP_MENU);
+  p->Window = std::make_unique<TPopupWindow>(host, at, Control->Width(), height, SDL_WINDOW_POPUP_MENU);
   if (!p->Window->Exists()) throw Exception(String("Cannot open a window: ") + SDL_GetError());
   // The window stays where it was put: the control's place is its place on the screen.
-  Control->SetBounds(p->Window->Place.Left, p->Window->Place.Top, Control->Width(), Control->Height());
+  Control->SetBounds(p->Window->Place.Left, p->Window->Place.Top, Control->Width(), height);
   if (p->Window->Window != nullptr) FDesktop.Windows().ShowPopupWindow(p->Window->Window);
   FPopups.push_back(std::move(p));
 }
@@ -23,6 +52,8 @@ void TDroppedLists::Hide(TWinControl* Control) {
       ++it;
       continue;
     }
+    // A press on the list that closed it ends with it: no button or capture stays behind.
+    (*it)->Router.ReleaseMouse();
     // Its router may be at work below us: it goes once the event is handled.
     if ((*it)->Window->Window != nullptr)
       SDL_HideWindow((*it)->Window->Window);
@@ -73,6 +104,10 @@ bool TDroppedLists::Event(const SDL_Event& E) {
         if (E.type == SDL_MOUSEBUTTONDOWN) DismissAll();
         return false;
       }
+      // A release on the list of a press elsewhere (on the control it drops from) ends that
+      // press: the window that holds it lets go.
+      if (TMouseButton b; E.type == SDL_MOUSEBUTTONUP && MouseButtonOf(E.button.button, b) && !p->Router.ButtonDown(b))
+        FDesktop.Windows().LetGo(b);
       if (E.button.button != SDL_BUTTON_LEFT) return true;
       TEventDispatch::SyncModifiers();
       if (E.type == SDL_MOUSEBUTTONDOWN)

@@ -95,6 +95,17 @@ void TFormWindows::ShowPopupWindow(SDL_Window* Window) {
   }
 }
 
+bool TFormWindows::ButtonHeld(TMouseButton Button) const {
+  for (const auto& w : FWindows)
+    if (w->Router.ButtonDown(Button)) return true;
+  return false;
+}
+
+void TFormWindows::LetGo(TMouseButton Button) {
+  for (auto& w : FWindows)
+    if (w->Router.ButtonDown(Button)) w->Router.ReleaseMouse();
+}
+
 TFormWindow* TFormWindows::PopupHost() {
   if (TFormWindow* m = ModalWindow()) return m;
   if (FActive != nullptr && FActive->Shown) return FActive;

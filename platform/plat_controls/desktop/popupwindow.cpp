@@ -45,8 +45,40 @@ void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect, const std::ve
   SDL_UpdateWindowSurfaceRects(Window, &r, 1);
 }
 
+namespace {
+bool DrawnIn(const TFormWindow* Host) {
+  return wayland::PopupsInWindows() && Host != nullptr && Host->Shown && Host->Form != nullptr;
+}
+}  // namespace
+
+bool MouseButtonOf(Uint8 Button, TMouseButton& Out) {
+  switch (Button) {
+    case SDL_BUTTON_LEFT:
+      Out = mbLeft;
+      return true;
+    case SDL_BUTTON_RIGHT:
+      Out = mbRight;
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      Out = mbMiddle;
+      return true;
+    default:
+      return false;
+  }
+}
+
+TRect PopupRoom(TFormWindow* Host) {
+  if (DrawnIn(Host)) {
+    const TPoint origin{Host->Form->Left(), Host->Form->Top()};
+    return {origin.X, origin.Y, origin.X + Host->Bounds.Width(), origin.Y + Host->Bounds.Height()};
+  }
+  SDL_Rect screen{0, 0, UnknownScreenSize, UnknownScreenSize};
+  SDL_GetDisplayBounds(0, &screen);
+  return {screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
+}
+
 TPopupWindow::TPopupWindow(TFormWindow* AHost, TPoint Pos, Integer Width, Integer Height, Uint32 Kind) {
-  if (wayland::PopupsInWindows() && AHost != nullptr && AHost->Shown && AHost->Form != nullptr) {
+  if (DrawnIn(AHost)) {
     // Beside the form as on a screen the program places, moved inside the host's window.
     Host = AHost;
     const TPoint origin{Host->Form->Left(), Host->Form->Top()};

@@ -57,6 +57,10 @@ struct TPopupWindow {
   TBitmap Picture;              // what it shows in the host's window
 };
 
+// The room a popup of Host has (see TPopupWindow): its host's window where popups are drawn
+// inside windows, else the screen; in the coordinates popups are placed in.
+TRect PopupRoom(TFormWindow* Host);
+
 // Copies Rect of Picture into the window's surface, with the pictures of the popups drawn
 // inside the window over it, and shows it there.
 void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect, const std::vector<TPopupWindow*>& Popups = {});
@@ -112,6 +116,11 @@ class TFormWindows {
   TFormWindow* PopupHost();
   // The window of the form that holds Control's owner (a dropped list's box), else PopupHost().
   TFormWindow* PopupHostOf(TComponent* Control);
+  // Some form's window holds Button down (its press went there, its release did not yet).
+  bool ButtonHeld(TMouseButton Button) const;
+  // A popup took the release of Button: the windows that hold it down let go of the mouse,
+  // so that no control keeps the capture of a press that has ended.
+  void LetGo(TMouseButton Button);
   // Brings the windows in line with the forms: made, shown, hidden, titled, placed.
   void Sync();
   // Sends what was painted since the last time to the windows.
@@ -157,6 +166,9 @@ class TDroppedLists {
  public:
   explicit TDroppedLists(TDesktop& Desktop) : FDesktop(Desktop) {}
 
+  // Shows Control below the control it drops from, whose lower left corner is Pos: above
+  // that control where it fits only there, and no taller than the larger of the two rooms
+  // where it fits in neither (it scrolls).
   void Show(TWinControl* Control, TPoint Pos, std::function<void()> Dismiss);
   void Hide(TWinControl* Control);
   bool Empty() const { return FPopups.empty(); }
@@ -203,12 +215,21 @@ class THint {
   std::unique_ptr<TPopupWindow> FShown;
 };
 
-// One open level of a popup menu.
+// One open level of a popup menu. A level taller than its room shows part of its rows
+// between two arrows that scroll it (as the wheel does).
 struct TMenuLevel {
   TMenuItem* Items;
-  TBitmap Picture;
+  TBitmap Picture;  // every row
   std::unique_ptr<TPopupWindow> Window;
   TMenuItem* Hot = nullptr;
+  Integer Shown = 0;  // the height of the picture's part on view: all of it unless it scrolls
+  Integer Top = 0;    // the picture's line at the top of that part
+
+  bool Scrolls() const { return Shown < Picture.Height(); }
+  // The picture's line at Y of the window; -1 on an arrow.
+  Integer PictureY(Integer Y) const;
+  // The row at Y of the window (nullptr on an arrow, a separator or below the last row).
+  TMenuItem* ItemAt(Integer Y) const;
 };
 
 // The open popup menu, one popup window per open level.
@@ -227,20 +248,32 @@ class TMenuWindows {
   void OpenLevel(TMenuItem* Items, TPoint Pos, TFormWindow* Host);
   // Shows the level's picture with a frame around the row under the pointer.
   void ShowLevel(TMenuLevel& L);
+  // Scrolls the level by Rows rows (down when positive) as far as it goes.
+  void Scroll(TMenuLevel& L, Integer Rows);
+  // Scrolls the level so that its hot row is on view.
+  void ScrollToHot(TMenuLevel& L);
   void CloseLevels(size_t Keep);
   // The level under the point (X, Y) of the window of Id, the deepest first: Index and Local
   // (the point in its coordinates) tell where.
   TMenuLevel* LevelAt(Uint32 Id, Integer X, Integer Y, size_t& Index, TPoint& Local);
   void SetHot(size_t Index, TMenuItem* Item);
-  // Shows the levels the menu has open now (after the pointer or a key moved in it).
-  void SyncLevels();
+  // Shows the levels the menu has open now (after the pointer or a key moved in it); Keys:
+  // a key moved the hot rows, which scroll into view.
+  void SyncLevels(bool Keys = false);
   void Pick(TMenuItem* Item);
+  // A button's release on the menu.
+  void Released(TMouseButton Button, TMenuLevel& L, size_t Index, TPoint Local);
 
   TDesktop& FDesktop;
   TPopupMenu* FMenu = nullptr;
   bool FOpen = false;
   std::vector<std::unique_ptr<TMenuLevel>> FLevels;
   TPoint FPointer;  // where the pointer was last seen while the menu is open (screen)
+  // The buttons whose press opened the menu, until their release; the row under the
+  // pointer when it opened; whether the pointer moved onto another row since.
+  bool FOpeningPress[3] = {false, false, false};
+  TMenuItem* FUnderAtOpen = nullptr;
+  bool FMovedOntoRow = false;
 };
 
 // Hands each of SDL's events to the part of the host it belongs to.
@@ -273,6 +306,9 @@ class TEventDispatch {
 // The control under the pointer when it lies on W's form, else null.
 TControl* ControlUnderPointer(const TFormWindow& W);
 
+// The button of SDL's button number; false for other buttons.
+bool MouseButtonOf(Uint8 Button, TMouseButton& Out);
+
 // The windows a key code of SDL stands for (0 for none).
 Word VirtualKey(SDL_Keycode K);
 
@@ -293,8 +329,8 @@ class TDesktop final : public TWindowHost {
   THint& Hint() { return FHint; }
   TMenuWindows& Menus() { return FMenus; }
 
-  // Dropped lists, the menu and the hint close: the application lost the keyboard, or the
-  // window they belong to moved or went.
+  // Dropped lists, the menu and the hint close: the application lost the keyboard, the
+  // window they belong to moved or went, or a modal form opens.
   void ClosePopups();
 
  private:

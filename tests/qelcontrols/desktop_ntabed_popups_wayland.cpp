@@ -1,0 +1,116 @@
+// The table editor's menu of the right button, which opens on the press, in a window of a
+// Wayland compositor (sway on its headless backend). Where the menu must move to stay inside
+// the window it lands under the pointer: the press's release there runs nothing, and a
+// release after the pointer moved onto a row runs that row.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/plat_controls.h"
+#include "qelcontrols/Qel_ntabed.h"
+#include "tests/shared/wayland_run_helpers.h"
+
+using namespace plat;
+using namespace wayland_helpers;
+using Qel_ntabed::TNTabEd;
+
+namespace {
+
+constexpr int Width = 720, Height = 520, Cols = 14, Rows = 25;
+
+// A table that fills the window, every cell a value of its own.
+TNTabEd* FillTable(TForm* F) {
+  F->SetCaption("Table menu test");
+  F->SetBounds(0, 0, Width, Height);
+  auto* ed = new TNTabEd(F);
+  ed->SetParent(F);
+  ed->SetAlign(alClient);
+  ed->Redimension(Cols, Rows);
+  for (int r = 1; r <= Rows; ++r)
+    for (int c = 1; c <= Cols; ++c) ed->SetElem(c, r, (r - 1) * Cols + c);
+  ed->SetSelection({2, 1, 9, 5});  // rows 1 to 5, as far as the window shows them
+  return ed;
+}
+
+std::vector<double> Values(const TNTabEd* Ed) {
+  std::vector<double> out;
+  for (int r = 1; r <= Rows; ++r)
+    for (int c = 1; c <= Cols; ++c) out.push_back(Ed->Elem(c, r));
+  return out;
+}
+
+// The middle of the row of the menu Menu whose caption is Caption, below the menu's top.
+int RowMiddle(TPopupMenu* Menu, const std::string& Caption) {
+  TBitmap picture;
+  Menu->Items()->PaintItems(&picture);
+  TMenuItem* item = Menu->Items()->Find(Caption);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < picture.Height(); ++y)
+    if (Menu->Items()->ItemAtY(y) == item) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  return (top + bottom) / 2;
+}
+
+// Right-clicks on cells near the lower right corner, where the menu (opened at the press,
+// 10 pixels right of and 20 above it) moves inside the window and lies under the pointer:
+// it stays open, and no cell changes. (The clicks of a person who lost a table this way.)
+// Then a press, a move onto "Select All" and the release there select all cells.
+TEST(DesktopTableMenu, ReleaseOfTheOpeningPressChoosesNothing) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  Application()->Initialize();
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  const std::vector<uint32_t> plain = HeadlessPicture(FillTable);
+  TNTabEd* ed = FillTable(main);
+  const std::vector<double> before = Values(ed);
+  TPopupMenu* menu = ed->DataPopupMenu();
+  TBitmap picture;
+  menu->Items()->PaintItems(&picture);
+  std::atomic<int> opened = 0;
+  std::atomic<bool> open = false;
+  ed->OnBeforePopup = [&](TObject*, TPopupMenu*) { ++opened; };
+  TWatch watch([&] { open = menu->LevelCount() > 0; });
+  // The menu of these presses moves inside the window, to its lower right corner; the first
+  // press is on its row "Clear".
+  const int menuLeft = Width - picture.Width(), menuTop = Height - picture.Height();
+  const TPoint Presses[] = {{650, menuTop + RowMiddle(menu, "Clear")}, {650, 480}, {600, 300}, {680, 470}};
+  for (TPoint p : Presses) {
+    ASSERT_GT(p.X + 10 + picture.Width(), Width);
+    ASSERT_GT(p.Y - 20 + picture.Height(), Height);
+  }
+  const int selectAllY = menuTop + RowMiddle(menu, "Select All");
+  ASSERT_GT(std::abs(selectAllY - Presses[0].Y), 12) << "the press must not be on Select All already";
+
+  RunWithPerson(main, "Table menu test", [&](TWaylandPerson& p, const std::function<void(std::string)>& fail) {
+    p.Point(ScreenWidth - 1, ScreenHeight - 1);
+    if (!WaitShown(plain, Width, Height)) return fail("the window never showed");
+    for (TPoint at : Presses) {
+      const int was = opened;
+      const std::string where = "(" + std::to_string(at.X) + ", " + std::to_string(at.Y) + ")";
+      p.Click(WindowX + at.X, WindowY + at.Y, BTN_RIGHT);
+      if (!WaitFor([&] { return opened > was; }, 60)) return fail("no menu opened at " + where);
+      if (!WaitFor([&] { return open.load(); })) return fail("the menu opened at " + where + " did not stay open");
+      p.Key(KEY_ESC);
+      if (!WaitFor([&] { return !open; })) return fail("Esc did not close the menu at " + where);
+    }
+    const int was = opened;
+    p.Point(WindowX + Presses[0].X, WindowY + Presses[0].Y);
+    p.Button(BTN_RIGHT, true);
+    if (!WaitFor([&] { return opened > was && open; }, 60)) return fail("the menu did not open on the press");
+    p.Point(WindowX + menuLeft + 40, WindowY + selectAllY);
+    p.Button(BTN_RIGHT, false);
+    if (!WaitFor([&] { return !open; })) fail("the release on Select All did not choose it");
+  });
+  EXPECT_EQ(Values(ed), before) << "a menu's command changed cells";
+  const TGridRect s = ed->Selection();
+  EXPECT_EQ(s.Right - s.Left + 1, Cols) << "Select All did not run";
+  EXPECT_EQ(s.Bottom - s.Top + 1, Rows) << "Select All did not run";
+  delete main;
+}
+
+}  // namespace
