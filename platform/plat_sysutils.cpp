@@ -285,13 +285,6 @@ size_t ScanRealText(const String& t, size_t start, char sep, String& text, bool&
   return i;
 }
 
-size_t ScanReal(const String& t, size_t start, char sep, Extended& value, bool& bad) {
-  String text;
-  const size_t end = ScanRealText(t, start, sep, text, bad);
-  if (!bad) value = std::strtold(text.c_str(), nullptr);
-  return end;
-}
-
 // The double nearest to a text of ScanRealText, rounded once (through an 80-bit value two
 // roundings would put some 16-digit texts one unit in the last place off). Beyond the
 // largest double gives an infinity and below the smallest a zero, each with the sign.
@@ -317,25 +310,41 @@ Integer ValText(const String& s, String& text) {
   return bad || end != s.size() ? static_cast<Integer>(end + 1) : 0;
 }
 
+// What TryStrToFloat finds in a whole text: nothing valid, one of the special forms, or a
+// number whose text (as ScanRealText gives it) is in text.
+enum class TFloatText { Bad, NaN, PlusInf, MinusInf, Number };
+
+TFloatText FloatText(const String& s, String& text) {
+  const String t = Trim(s);
+  if (t.empty()) return TFloatText::Bad;
+  const String u = UpperCase(t);
+  if (u == "NAN") return TFloatText::NaN;
+  if (u == "INF" || u == "+INF") return TFloatText::PlusInf;
+  if (u == "-INF") return TFloatText::MinusInf;
+  bool bad;
+  const size_t end = ScanRealText(t, 0, FormatSettings().DecimalSeparator, text, bad);
+  return bad || end != t.size() ? TFloatText::Bad : TFloatText::Number;
+}
+
+template <typename T>
+T SpecialValue(TFloatText kind) {
+  if (kind == TFloatText::NaN) return std::numeric_limits<T>::quiet_NaN();
+  return kind == TFloatText::MinusInf ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+}
+
 }  // namespace
 
 bool TryStrToFloat(const String& s, Extended& value) {
-  String t = Trim(s);
-  if (t.empty()) return false;
-  String u = UpperCase(t);
-  if (u == "NAN") {
-    value = std::numeric_limits<Extended>::quiet_NaN();
+  String text;
+  const TFloatText kind = FloatText(s, text);
+  if (kind == TFloatText::Bad) return false;
+  if (kind != TFloatText::Number) {
+    value = SpecialValue<Extended>(kind);
     return true;
   }
-  if (u == "INF" || u == "+INF" || u == "-INF") {
-    value = u[0] == '-' ? -std::numeric_limits<Extended>::infinity() : std::numeric_limits<Extended>::infinity();
-    return true;
-  }
-  Extended v;
-  bool bad;
-  size_t end = ScanReal(t, 0, FormatSettings().DecimalSeparator, v, bad);
+  const Extended v = std::strtold(text.c_str(), nullptr);
   // A number too large for the type is no value, not an infinity.
-  if (bad || end != t.size() || !std::isfinite(v)) return false;
+  if (!std::isfinite(v)) return false;
   value = v;
   return true;
 }
@@ -381,10 +390,18 @@ void Val(const String& s, Integer& value, Integer& code) {
 }
 
 bool TryStrToFloat(const String& s, Double& value) {
-  Extended v;
-  if (!TryStrToFloat(s, v)) return false;
-  if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<Double>::max()) return false;
-  value = static_cast<Double>(v);
+  String text;
+  const TFloatText kind = FloatText(s, text);
+  if (kind == TFloatText::Bad) return false;
+  if (kind != TFloatText::Number) {
+    value = SpecialValue<Double>(kind);
+    return true;
+  }
+  // Rounded once from the text: through an Extended, some texts would land one unit off and
+  // those just below the midpoint above the largest double would count as beyond it.
+  const Double v = NearestDouble(text);
+  if (!std::isfinite(v)) return false;
+  value = v;
   return true;
 }
 

@@ -101,7 +101,10 @@ TFormatSettings& FormatSettings();
 // Reads a whole text (blanks around it allowed) as a real: optional sign, digits with the
 // current decimal separator, optional exponent "E"/"e" with sign. "NAN", "INF", "+INF",
 // "-INF" (any case) give those values. False on anything else, also for a number beyond the
-// range of the value's type (underflow gives 0 or a tiny value); value then unchanged.
+// range of the value's type (underflow gives 0 or a tiny value); value then unchanged. The
+// value is the one nearest to the text in the value's type, rounded once: a Double is not
+// read through an Extended, so a text that rounds to the largest double gives it. A caller
+// that wants a Double takes the Double form, not StrToFloat's Extended.
 bool TryStrToFloat(const String& s, Extended& value);
 bool TryStrToFloat(const String& s, Double& value);
 // As TryStrToFloat; raises EConvertError ("'<s>' is not a valid floating point value").

@@ -132,6 +132,16 @@ Int64 RoundReal(Double x, TVarType from, TVarType to) {
   return Round(x);
 }
 
+// A text read as a real, as an Extended would take it, into the nearest double, rounded once;
+// a number beyond the largest double, which the Extended still holds, becomes an infinity.
+bool TextToDouble(const String& text, Double& value) {
+  if (TryStrToFloat(text, value)) return true;
+  Extended x;
+  if (!TryStrToFloat(text, x)) return false;
+  value = static_cast<Double>(x);
+  return true;
+}
+
 // Seven significant digits, the precision a Single carries, in FloatToStr's form.
 String SingleToStr(Double v) {
   if (!std::isfinite(v)) return FloatToStr(v);
@@ -225,8 +235,8 @@ Int64 Variant::IntegralValue(TVarType target) const {
       if (IsText(FType)) {
         Int64 i;
         if (TryStrToInt64(FStr, i)) return i;
-        Extended x;
-        if (TryStrToFloat(FStr, x)) return RoundReal(static_cast<Double>(x), FType, target);
+        Double x;
+        if (TextToDouble(FStr, x)) return RoundReal(x, FType, target);
       }
       RaiseCast(FType, target);
   }
@@ -250,8 +260,8 @@ Double Variant::RealValue(TVarType target) const {
     default:
       if (IsIntegral(FType)) return static_cast<Double>(FInt);
       if (IsText(FType)) {
-        Extended x;
-        if (TryStrToFloat(FStr, x)) return static_cast<Double>(x);
+        Double x;
+        if (TextToDouble(FStr, x)) return x;
       }
       RaiseCast(FType, target);
   }

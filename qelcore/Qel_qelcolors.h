@@ -15,14 +15,10 @@
 
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_qelcolors/Qel_qelcolors_base.h"  // EQELColArrayError
+#include "qelcore/Qel_qelcolors/TColorArray.h"
 
 namespace Qel_qelcolors {
-
-// Raised by TColorArray when its storage cannot be had.
-class EQELColArrayError : public Qel_qelbase::EQELError {
- public:
-  using Qel_qelbase::EQELError::EQELError;
-};
 
 // ---------------------------------------------------------------------------------------
 // Tables.
@@ -120,5 +116,3 @@ plat::TColor WavelengthToColor(int32_t WaveLength, double Gamma);
 std::string ObtainColorName(plat::TColor Color);
 
 }  // namespace Qel_qelcolors
-
-#include "qelcore/Qel_qelcolors/TColorArray.h"

@@ -18,18 +18,14 @@
 
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_stringl/Qel_stringl_base.h"  // EQELStringlError
+#include "qelcore/Qel_stringl/TGrep.h"
 
 namespace plat {
 class Variant;
 }
 
 namespace Qel_stringl {
-
-// The module's exception class (raised by the regular-expression search).
-class EQELStringlError : public Qel_qelbase::EQELError {
- public:
-  using Qel_qelbase::EQELError::EQELError;
-};
 
 // ---------------------------------------------------------------------------------------
 // Number scanners and validity tests.
@@ -336,5 +332,3 @@ bool TestAllChar(const std::string& text, char ch);
 bool IsAbbreviation(const std::string& text);
 
 }  // namespace Qel_stringl
-
-#include "qelcore/Qel_stringl/TGrep.h"

@@ -320,6 +320,10 @@ double TFeatureMatrix::GetFeatValDouble(int32_t fix, int32_t obj) const {
   if (!ValidCell(fix, obj)) return 0;
   const std::string& text = Value(fix, obj);
   if (!Qel_stringl::IsValidDouble(text, true, Qel_qelbase::dsDot)) Fail("feature is not a floating point number");
+  // The double nearest to the text, rounded once; beyond the largest double the Extended
+  // reading gives the infinity, or raises for a text beyond even its range.
+  Double value;
+  if (TryStrToFloat(text, value)) return value;
   return static_cast<double>(StrToFloat(text));
 }
 

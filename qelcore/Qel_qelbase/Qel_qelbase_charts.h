@@ -11,7 +11,7 @@
 #include "platform/plat_classes.h"
 #include "platform/plat_files.h"
 #include "platform/plat_graphics.h"
-#include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_qelbase/Qel_qelbase_base.h"
 
 namespace Qel_qelbase {
 

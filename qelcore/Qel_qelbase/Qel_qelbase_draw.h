@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/plat_graphics.h"
-#include "qelcore/Qel_qelbase.h"
+#include "qelcore/Qel_qelbase/Qel_qelbase_base.h"
 
 namespace Qel_qelbase {
 

@@ -11,7 +11,7 @@
 #include "platform/plat_classes.h"
 #include "platform/plat_files.h"
 #include "platform/plat_types.h"
-#include "qelcore/Qel_qelcolors.h"
+#include "qelcore/Qel_qelcolors/Qel_qelcolors_base.h"
 
 namespace Qel_qelcolors {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/plat_classes.h"
-#include "qelcore/Qel_stringl.h"
+#include "qelcore/Qel_stringl/Qel_stringl_base.h"
 
 namespace Qel_stringl {
 

@@ -154,7 +154,7 @@ TEST(Reals, ParsingFollowsTheDecimalSeparator) {
   EXPECT_EQ(StrToFloatDef("abc", 7.0L), 7.0L);
   Double d = 0;
   EXPECT_TRUE(TryStrToFloat("0.1", d));
-  EXPECT_EQ(d, 0.1);  // parsed once in extended, then rounded: still the nearest double
+  EXPECT_EQ(d, 0.1);
   EXPECT_FALSE(TryStrToFloat("1e400", d)) << "beyond a Double";
   EXPECT_EQ(d, 0.1);
   EXPECT_EQ(StrToFloat("1e400"), 1e400L) << "within an Extended";
@@ -371,4 +371,43 @@ TEST(Reals, ValReadsTheNearestDouble) {
   Extended e;
   Val("9007199254740993", e, code);
   EXPECT_EQ(e, 9007199254740993.0L);
+}
+
+// The Double form of TryStrToFloat rounds once from the text, as Val does; its syntax stays
+// that of the Extended form.
+TEST(Reals, TryStrToFloatReadsTheNearestDouble) {
+  constexpr Double max = std::numeric_limits<Double>::max();
+  struct Case {
+    const char* text;
+    bool ok;
+    Double value;
+  };
+  const Case cases[] = {
+      {"-11505.0423100987", true, -0x1.678856a6ad51bp+13},
+      {" 5.923999067351341e+04 ", true, 0x1.cecffb398f0a3p+15},
+      {"9007199254740993.0000000001", true, 9007199254740994.0},
+      {"1.79769313486231580793e308", true, max},  // below the midpoint above the largest
+      {"-1.7976931348623158e308", true, -max},
+      {"1.7976931348623158080e308", false, 0},  // above it
+      {"1e400", false, 0},
+      {"1e-400", true, 0},
+      {"-INF", true, -HUGE_VAL},
+      {"1.5x", false, 0},
+      {"1e", false, 0},
+  };
+  for (const Case& c : cases) {
+    Double v = 99;
+    EXPECT_EQ(TryStrToFloat(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : 99) << c.text;
+  }
+  Double v = 0;
+  EXPECT_TRUE(TryStrToFloat("nan", v));
+  EXPECT_TRUE(std::isnan(v));
+
+  FormatSettings().DecimalSeparator = ',';
+  v = 0;
+  const bool comma = TryStrToFloat("-11505,0423100987", v);
+  FormatSettings().DecimalSeparator = '.';
+  EXPECT_TRUE(comma);
+  EXPECT_EQ(v, -0x1.678856a6ad51bp+13);
 }

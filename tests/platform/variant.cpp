@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/plat_exceptions.h"
 #include "platform/plat_variant.h"
@@ -47,6 +48,11 @@ TEST(Variants, Conversions) {
   EXPECT_EQ(Variant(uint64_t{1} << 63).AsDouble(), 9223372036854775808.0);
   EXPECT_EQ(Variant(int16_t{-7}).AsDouble(), -7.0);
   EXPECT_EQ(Variant("1.5e3").AsDouble(), 1500.0);
+  // A text gives the double nearest to it, rounded once; beyond the largest double, infinity.
+  EXPECT_EQ(Variant("-11505.0423100987").AsDouble(), -0x1.678856a6ad51bp+13);
+  EXPECT_EQ(Variant("1.79769313486231580793e308").AsDouble(), std::numeric_limits<Double>::max());
+  EXPECT_EQ(Variant("1e400").AsDouble(), HUGE_VAL);
+  EXPECT_EQ(Variant("9007199254740993.0000000001").AsInt64(), 9007199254740994);
   EXPECT_TRUE(Variant("TRUE").AsBoolean());
   EXPECT_FALSE(Variant("false").AsBoolean());
   EXPECT_TRUE(Variant(0.1).AsBoolean());

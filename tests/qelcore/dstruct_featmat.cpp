@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -145,6 +147,18 @@ TEST(TFeatureMatrix, TypedAccessors) {
   EXPECT_EQ(ErrorOf([&] { m.GetFeatValTriState(3, 2); }), "Component \"FM\": feature is not a tri-state value");
   m.SetFeatValStr(3, 2, "99999999999999999999");
   EXPECT_THROW(m.GetFeatValInt(3, 2), plat::EConvertError);
+}
+
+// A feature's text gives the double nearest to it, rounded once.
+TEST(TFeatureMatrix, DoublesAreTheNearestToTheirText) {
+  TFeatureMatrix m;
+  MakeTyped(m);
+  m.SetFeatValStr(2, 1, "-11505.0423100987");
+  EXPECT_EQ(m.GetFeatValDouble(2, 1), -0x1.678856a6ad51bp+13);
+  m.SetFeatValStr(2, 1, "1.79769313486231580793e308");
+  EXPECT_EQ(m.GetFeatValDouble(2, 1), std::numeric_limits<double>::max());
+  m.SetFeatValStr(2, 1, "-1e4000");  // beyond a double, within an Extended
+  EXPECT_EQ(m.GetFeatValDouble(2, 1), -HUGE_VAL);
 }
 
 TEST(TFeatureMatrix, DoublesFollowTheLocaleSeparator) {
