@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <memory>
 #include <new>
 #include <set>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/plat_files.h"
+#include "platform/plat_threads.h"
 
 namespace plat {
 
@@ -210,13 +210,12 @@ bool IsPipe(int fd) {
 
 // The temporary files this process is writing, by their device and inode. Their locks
 // keep other processes' clean-ups off them; this list keeps this process's own off, where
-// the system's locks belong to the whole process (flock over NFS). Its lock is held across a
-// fork, so that a child forked while another thread saves finds it free; the child keeps the
-// list, as the files on it are still being written, by the parent.
+// the system's locks belong to the whole process (flock over NFS). Its lock is a process lock,
+// so that a child forked while another thread saves finds it free; the child keeps the list,
+// as the files on it are still being written, by the parent.
 class TLiveTemps {
  public:
   using TId = std::pair<dev_t, ino_t>;
-  TLiveTemps() { pthread_atfork(&BeforeFork, &AfterFork, &AfterFork); }
   static TLiveTemps& Get() { return Live; }
   static bool IdOf(int fd, TId& Id) {
     struct stat st;
@@ -225,11 +224,11 @@ class TLiveTemps {
     return true;
   }
   void Add(const TId& Id) {
-    std::lock_guard<std::mutex> hold(FLock);
+    std::lock_guard<TProcessLock> hold(FLock);
     FIds.insert(Id);
   }
   void Remove(const TId& Id) {
-    std::lock_guard<std::mutex> hold(FLock);
+    std::lock_guard<TProcessLock> hold(FLock);
     FIds.erase(Id);
   }
   void Remove(int fd) {
@@ -237,17 +236,14 @@ class TLiveTemps {
     if (IdOf(fd, id)) Remove(id);
   }
   bool Holds(const TId& Id) {
-    std::lock_guard<std::mutex> hold(FLock);
+    std::lock_guard<TProcessLock> hold(FLock);
     return FIds.count(Id) != 0;
   }
 
  private:
   static TLiveTemps Live;
-  std::mutex FLock;
+  TProcessLock FLock;
   std::set<TId> FIds;
-
-  static void BeforeFork() { Live.FLock.lock(); }
-  static void AfterFork() { Live.FLock.unlock(); }
 };
 
 // Made when the library loads, before any thread can fork.
