@@ -37,8 +37,8 @@ void MinMax(const double* p, size_t n, double& Lo, double& Hi);
 
 // Sums[c] := the sum over r < len, in ascending order from 0, of Cols[c][r] (with Shift,
 // of Cols[c][r] - Shift[c], one rounding), one rounding per addition, for c < m: the plain
-// loop's sum of each column. Up to sixteen columns go side by side, a chain of additions
-// each, turned into vectors of rows in registers.
+// loop's sum of each column. Up to 24 columns go side by side, a chain of additions each,
+// turned into vectors of rows in registers.
 void ColumnSums(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift = nullptr);
 
 // Acc[r] += Cols[0][r], then += Cols[1][r], ... for r < n and the k columns in turn: the

@@ -201,7 +201,10 @@ size_t ColumnSumsByT(const double* const* Cols, size_t len, size_t c, size_t m, 
 
 template <int W, bool Shifted>
 void ColumnSumsOfT(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift) {
-  size_t c = ColumnSumsByT<W, 16, Shifted>(Cols, len, 0, m, Sums, Shift);
+  size_t c = 0;
+  // Three chains of additions a group with AVX-512's vectors, while the turns keep pace.
+  if constexpr (W == 8) c = ColumnSumsByT<W, 24, Shifted>(Cols, len, c, m, Sums, Shift);
+  c = ColumnSumsByT<W, 16, Shifted>(Cols, len, c, m, Sums, Shift);
   c = ColumnSumsByT<W, 8, Shifted>(Cols, len, c, m, Sums, Shift);
   // The last few columns side by side in scalars.
   const size_t rest = m - c;
