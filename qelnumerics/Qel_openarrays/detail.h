@@ -234,7 +234,7 @@ void UpdateInPlace(A& a, const Shape<RankOf<A>>& s, Op op) {
 
 inline constexpr size_t kLanes = 8;
 
-// Sum of f(p[j]) over a row, in kLanes interleaved partial sums (elemw::LaneSum's order).
+// Sum of f(p[j]) over a row, in kLanes interleaved partial sums.
 template <class T, class F>
 double LaneSum(const T* p, size_t n, F f) {
   double acc[kLanes] = {};
@@ -247,17 +247,13 @@ double LaneSum(const T* p, size_t n, F f) {
   for (double a : acc) sum += a;
   return sum + tail;
 }
-static_assert(kLanes == qelnumerics_internal::elemw::SumLanes);
 
-// LaneSum of the values (Squares: of (v - mean)^2); Double rows on the processor's vectors.
+// LaneSum of the values (Squares: of (v - mean)^2). The eight partial sums are eight chains
+// of additions at any vector width, which the plain build already overlaps.
 template <bool Squares, class T>
 double RowLaneSum(const T* p, size_t n, double mean) {
-  if constexpr (std::is_same_v<T, double>) {
-    return Squares ? qelnumerics_internal::elemw::LaneSquares(p, n, mean) : qelnumerics_internal::elemw::LaneSum(p, n);
-  } else {
-    if constexpr (Squares) return LaneSum(p, n, [mean](double v) { return (v - mean) * (v - mean); });
-    return LaneSum(p, n, [](double v) { return v; });
-  }
+  if constexpr (Squares) return LaneSum(p, n, [mean](double v) { return (v - mean) * (v - mean); });
+  return LaneSum(p, n, [](double v) { return v; });
 }
 
 // The first cell of a row that compares equal to zero, as T (so with its sign).

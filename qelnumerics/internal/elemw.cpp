@@ -22,8 +22,6 @@ void Sub(const double* a, const double* b, double* c, size_t n) { Active().Sub(a
 void Mul(const double* a, const double* b, double* c, size_t n) { Active().Mul(a, b, c, n); }
 void Scale(const double* a, double k, double* c, size_t n) { Active().Scale(a, k, c, n); }
 void Offset(const double* a, double k, double* c, size_t n) { Active().Offset(a, k, c, n); }
-double LaneSum(const double* p, size_t n) { return Active().LaneSum(p, n); }
-double LaneSquares(const double* p, size_t n, double Mean) { return Active().LaneSquares(p, n, Mean); }
 void MinMax(const double* p, size_t n, double& Lo, double& Hi) { Active().MinMax(p, n, Lo, Hi); }
 
 void ColumnSums(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift) {

@@ -21,15 +21,6 @@ void Mul(const double* a, const double* b, double* c, size_t n);
 void Scale(const double* a, double k, double* c, size_t n);
 void Offset(const double* a, double k, double* c, size_t n);
 
-// The array routines' sums whose order is free, fixed once as eight interleaved partial
-// sums: acc[l] adds p[8 i + l] in turn for every whole group of eight, the cells past the
-// last whole group go into a sum of their own, and the result is
-// ((0 + acc[0]) + acc[1]) + ... + acc[7], plus that sum. LaneSum adds the values,
-// LaneSquares (v - Mean) * (v - Mean).
-constexpr size_t SumLanes = 8;
-double LaneSum(const double* p, size_t n);
-double LaneSquares(const double* p, size_t n, double Mean);
-
 // Lowers Lo and raises Hi to the smallest and largest of p[0 .. n) by strict comparisons
 // (a NaN never enters). Equal values may be kept in any order, so where +0 and -0 both
 // occur the zero kept is not necessarily the first one met.

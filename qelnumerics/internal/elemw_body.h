@@ -81,40 +81,6 @@ void ScalarT(const double* a, double k, double* c, size_t n) {
   for (; i < n; ++i) c[i] = op(a[i], k);
 }
 
-// The eight partial sums of elemw::LaneSum (Squares: of (v - Mean)^2).
-template <int W, bool Squares>
-double LaneSumT(const double* p, size_t n, double Mean) {
-  typedef typename TVec<W>::type vt;
-  constexpr int L = 8;  // elemw::SumLanes
-  constexpr int V = L / W;
-  const vt mean = Splat<W>(Mean);
-  vt acc[V];
-  for (int v = 0; v < V; ++v) acc[v] = LoadV<W>(kZeros);
-  size_t j = 0;
-  for (; j + L <= n; j += L)
-    for (int v = 0; v < V; ++v) {
-      vt x = LoadV<W>(p + j + v * W);
-      if (Squares) x = (x - mean) * (x - mean);
-      acc[v] += x;
-    }
-  double tail = 0;
-  for (; j < n; ++j) tail += Squares ? (p[j] - Mean) * (p[j] - Mean) : p[j];
-  double lanes[L];
-  for (int v = 0; v < V; ++v) StoreV<W>(lanes + v * W, acc[v]);
-  double sum = 0;
-  for (int l = 0; l < L; ++l) sum += lanes[l];
-  return sum + tail;
-}
-
-template <int W>
-double LaneSumsT(const double* p, size_t n) {
-  return LaneSumT<W, false>(p, n, 0.0);
-}
-template <int W>
-double LaneSquaresT(const double* p, size_t n, double Mean) {
-  return LaneSumT<W, true>(p, n, Mean);
-}
-
 // Extremes in four vectors of lanes, merged by the same strict comparisons.
 template <int W>
 void MinMaxT(const double* p, size_t n, double& Lo, double& Hi) {
@@ -385,9 +351,8 @@ void SqrtT(const double* a, double* c, size_t n) {
 // The table of the set of vector width W.
 template <int W>
 constexpr TElemKernels MakeElemKernels() {
-  return {&BinaryT<W, 0>,    &BinaryT<W, 1>,    &BinaryT<W, 2>, &ScalarT<W, 2>,  &ScalarT<W, 0>,
-          &LaneSumsT<W>,     &LaneSquaresT<W>,  &MinMaxT<W>,    &ColumnSumsT<W>, &AddColumnsT<W>,
-          &TransposeMatT<W>, &DistanceSumsT<W>, &SqrtT<W>};
+  return {&BinaryT<W, 0>,  &BinaryT<W, 1>,  &BinaryT<W, 2>,    &ScalarT<W, 2>,    &ScalarT<W, 0>, &MinMaxT<W>,
+          &ColumnSumsT<W>, &AddColumnsT<W>, &TransposeMatT<W>, &DistanceSumsT<W>, &SqrtT<W>};
 }
 
 }  // namespace

@@ -50,8 +50,6 @@ struct TElemKernels {
   void (*Mul)(const double* a, const double* b, double* c, size_t n);
   void (*Scale)(const double* a, double k, double* c, size_t n);
   void (*Offset)(const double* a, double k, double* c, size_t n);
-  double (*LaneSum)(const double* p, size_t n);
-  double (*LaneSquares)(const double* p, size_t n, double Mean);
   void (*MinMax)(const double* p, size_t n, double& Lo, double& Hi);
   void (*ColumnSums)(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift);
   void (*AddColumns)(double* Acc, const double* const* Cols, size_t k, size_t n);
