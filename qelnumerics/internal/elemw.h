@@ -5,8 +5,8 @@
 // switches both. Internal: not part of the public interface.
 //
 // Every routine gives the same bits on every instruction set: the lanes of a vector hold
-// different cells or the fixed partial sums a routine is specified with, never a regrouped
-// sum, and nothing is fused into a multiply-add.
+// different cells, never parts of one regrouped sum, and nothing is fused into a
+// multiply-add.
 #pragma once
 
 #include <cstddef>

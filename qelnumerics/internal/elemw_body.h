@@ -3,9 +3,8 @@
 // tiles_*.cpp includes this file after tiles_body.h, whose vector helpers it uses, with the
 // set's instructions switched on: nothing here may use the standard library.
 //
-// The lanes of a vector hold different cells, or the fixed partial sums of elemw.h, and
-// every lane rounds each operation as the scalar code does, so the bits are the same on
-// every set.
+// The lanes of a vector hold different cells, and every lane rounds each operation as the
+// scalar code does, so the bits are the same on every set.
 #ifndef QEL_ELEMW_BODY_INCLUDED
 #define QEL_ELEMW_BODY_INCLUDED
 
