@@ -6,10 +6,13 @@
 // ulp or more off, and at a large mean that error squared, n times, swamps the spread
 // (1e15 + k for k = 0..9 would give a variance of 9.184 for 9.167).
 //
-// The sums of all cells are formed together: the window goes through in chunks of rows,
-// packed four columns to a block with the centring applied, and each 4 x 4 tile of cells
-// keeps its sums in registers while a chunk passes. Each cell still adds its terms one by
-// one in row order, so the values are those of the plain double loop.
+// The sums of all cells are formed together. Products of a window whose columns lie at one
+// stride (a TMatrix's own columns over rows it holds) go through the dense kernels' cross
+// products, which centre the columns as they pack them. Other windows and the squared
+// differences go through in chunks of rows, packed four columns to a block with the
+// centring applied, each 4 x 4 tile of cells keeping its sums in registers while a chunk
+// passes. Either way each cell adds its terms one by one in row order, so the values are
+// those of the plain double loop on every processor.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/tiles.h"
 
 namespace Qel_math2 {
 
@@ -71,6 +75,15 @@ struct TWindow {
     }
     return first;
   }
+  // The distance between the first cells of neighbouring columns, when First (from
+  // Inside) steps through the columns evenly; -1 otherwise.
+  static ptrdiff_t EvenStride(const std::vector<const double*>& First) {
+    if (First.size() < 2) return 0;
+    const ptrdiff_t stride = First[1] - First[0];
+    for (size_t i = 2; i < First.size(); ++i)
+      if (First[i] - First[i - 1] != stride) return -1;
+    return stride >= 0 ? stride : -1;
+  }
   // Cell (i, r) of the window (both 0-based) from its column.
   double Cell(std::span<const double> col, int64_t r) const {
     const int64_t row = LowRow + r;  // 1-based row of the matrix
@@ -80,10 +93,25 @@ struct TWindow {
 
 // The sums of every cell (j <= i) of the window's columns, each value x of column i taken
 // as (x - Center[i]) - Residual[i]; Sums[i * Cols + j] receives the cell (i, j). Stops
-// between chunks of rows when AbortMathProc is set.
+// between chunks of rows when AbortMathProc is set (the chunked path).
 void CellSums(const TWindow& W, const std::vector<double>& Center, const std::vector<double>& Residual, TTerm Term,
               std::vector<double>& Sums) {
   const int32_t w = W.Cols;
+  if (Term == tmProduct) {
+    const std::vector<const double*> first = W.Inside();
+    const ptrdiff_t stride = first.empty() ? -1 : TWindow::EvenStride(first);
+    if (stride >= 0) {
+      // dots[j + i w] (j <= i) := the sum over the rows of centred column j times centred i.
+      const size_t uw = static_cast<size_t>(w);
+      std::vector<double> dots(uw * uw);
+      qelnumerics_internal::tiles::CrossProducts(first[0], static_cast<size_t>(stride), static_cast<size_t>(W.Rows), uw,
+                                                 Center.data(), dots.data(), nullptr, Residual.data());
+      Sums.assign(uw * uw, 0.0);
+      for (size_t i = 0; i < uw; ++i)
+        for (size_t j = 0; j <= i; ++j) Sums[i * uw + j] = dots[j + i * uw];
+      return;
+    }
+  }
   const int32_t blocks = (w + 3) / 4;
   // A chunk of rows of all blocks fills about 256 KB, so it stays in cache while every
   // tile passes over it.

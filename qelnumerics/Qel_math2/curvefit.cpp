@@ -8,6 +8,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math2/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_statis.h"
@@ -368,8 +369,28 @@ bool TCurveFit::SolvePoly(int32_t nOrder, double XShift, double Scale, double YS
                           std::vector<double>& Alpha, double& FitQual, bool& NearSingular) {
   const int32_t n = FNumData, nc = nOrder + 1;
   const auto xs = FData->ColumnData(1), ys = FData->ColumnData(2);
-  TMatrix A;
+  // The thread's design matrix serves its next fit of the same size (every cell is written
+  // below): a fresh one of 1e6 rows faulted in and cleared 48 MB on every call. One past
+  // the dense kernels' limit of kept work space is given back after the fit; a fit from
+  // within a fit (a progress handler's) takes a matrix of its own.
+  thread_local TMatrix kept;
+  thread_local bool keptBusy = false;
+  TMatrix own;
+  struct TKeptDesign {
+    TMatrix& A;
+    bool Kept;
+    ~TKeptDesign() {
+      if (!Kept) return;
+      keptBusy = false;
+      if (static_cast<size_t>(A.NrOfColumns()) * static_cast<size_t>(A.NrOfRows()) * sizeof(double) >
+          qelnumerics_internal::tiles::KeptScratchLimit)
+        A.Resize(1, 1);
+    }
+  } design{keptBusy ? own : kept, !keptBusy};
+  keptBusy = true;
+  TMatrix& A = design.A;
   TVector rhs, coef, se;
+  if (A.NrOfColumns() != nc || A.NrOfRows() != n) A.Resize(0, 0);
   A.Resize(nc, n);
   rhs.Resize(n);
   coef.Resize(nc);

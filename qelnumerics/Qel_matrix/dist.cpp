@@ -1,8 +1,10 @@
 // TMatrix: distances between rows and the distance matrix.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/elemw.h"
 
 namespace Qel_matrix {
 
@@ -90,24 +92,30 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
   if (DMat->NrOfRows() != DMat->NrOfColumns()) return -1;
   const bool builtIn = Mode < Qel_qelbase::dmUserDef && HasStorage();
 
-  // The built-in measures read a row-by-row copy of the cells: contiguous rows, and a
-  // snapshot that stays valid when DMat is this matrix.
-  const size_t p = static_cast<size_t>(FNCol);
-  std::vector<double> rows, self;
+  // The built-in measures read a copy of the columns (a snapshot that stays valid when
+  // DMat is this matrix) and take the rows after each row side by side in vector lanes,
+  // each pair's sum still over the columns in order.
+  const size_t p = static_cast<size_t>(FNCol), un = static_cast<size_t>(n);
+  std::vector<double> cols, self, x, sums;
   if (builtIn) {
-    rows.resize(static_cast<size_t>(n) * p);
-    for (int32_t c = 1; c <= FNCol; ++c) {
-      const double* col = Col(c);
-      for (int32_t r = 0; r < n; ++r) rows[static_cast<size_t>(r) * p + static_cast<size_t>(c - 1)] = col[r];
-    }
+    cols.resize(un * p);
+    for (int32_t c = 1; c <= FNCol; ++c) std::copy_n(Col(c), un, cols.data() + static_cast<size_t>(c - 1) * un);
+    x.resize(p);
+    sums.resize(un);
     if (NeedsSelfSums(Mode)) {
-      self.resize(static_cast<size_t>(n));
-      for (int32_t r = 0; r < n; ++r)
-        self[static_cast<size_t>(r)] = SelfSum(rows.data() + static_cast<size_t>(r) * p, p);
+      self.resize(un);
+      for (size_t r = 0; r < un; ++r) {
+        for (size_t c = 0; c < p; ++c) x[c] = cols[c * un + r];
+        self[r] = SelfSum(x.data(), p);
+      }
     }
   }
-  auto row = [&](int32_t i) { return rows.data() + static_cast<size_t>(i - 1) * p; };
+  const qelnumerics_internal::elemw::TDistTerm term =
+      Mode == Qel_qelbase::dmManhattan                                    ? qelnumerics_internal::elemw::dtAbs
+      : Mode == Qel_qelbase::dmEuclid || Mode == Qel_qelbase::dmEuclidSqr ? qelnumerics_internal::elemw::dtSquare
+                                                                          : qelnumerics_internal::elemw::dtProduct;
   auto finish = [&](int32_t i, int32_t j, double s) {
+    if (Mode == Qel_qelbase::dmEuclid) return s;  // rooted already
     return self.empty() ? Finish(Mode, s, 0, 0)
                         : Finish(Mode, s, self[static_cast<size_t>(i - 1)], self[static_cast<size_t>(j - 1)]);
   };
@@ -130,26 +138,21 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
       DMat->SetVal(c, r, v);
   };
   size_t k = 0;
-  double sums[4];
   for (int32_t i = 1; i < n; ++i) {
     put(i, i, 0);
-    for (int32_t j = i + 1; j <= n;) {
-      int32_t count = 1;
-      if (builtIn) {
-        count = j + 3 <= n ? 4 : 1;
-        if (count == 4)
-          PairSums<4>(Mode, row(i), row(j), p, p, sums);
-        else
-          PairSums<1>(Mode, row(i), row(j), p, p, sums);
-        for (int32_t q = 0; q < count; ++q) sums[q] = finish(i, j + q, sums[q]);
-      } else {
-        sums[0] = early.empty() ? DistanceOfObjects(Mode, i, j) : early[k++];
-      }
-      for (int32_t q = 0; q < count; ++q) {
-        put(i, j + q, sums[q]);
-        put(j + q, i, sums[q]);
-      }
-      j += count;
+    if (builtIn) {
+      const size_t row = static_cast<size_t>(i - 1);
+      for (size_t c = 0; c < p; ++c) x[c] = cols[c * un + row];
+      qelnumerics_internal::elemw::DistanceSums(term, x.data(), p, cols.data(), un, row + 1, un - row - 1, sums.data());
+      // The Euclidean distances' roots a vector at a time (Finish then leaves them as they are).
+      if (Mode == Qel_qelbase::dmEuclid) qelnumerics_internal::elemw::Sqrt(sums.data(), sums.data(), un - row - 1);
+    }
+    for (int32_t j = i + 1; j <= n; ++j) {
+      const double v = builtIn         ? finish(i, j, sums[static_cast<size_t>(j - i - 1)])
+                       : early.empty() ? DistanceOfObjects(Mode, i, j)
+                                       : early[k++];
+      put(i, j, v);
+      put(j, i, v);
     }
   }
   if (n > 0) put(n, n, 0);

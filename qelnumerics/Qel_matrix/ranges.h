@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/plat_math.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
+#include "qelnumerics/internal/elemw.h"
 
 namespace Qel_matrix::detail {
 
@@ -63,6 +65,19 @@ std::vector<double> EdgeValues(Qel_qelbase::TEdgeOp Op, bool PerRow, int32_t NCo
   constexpr double big = static_cast<double>(Qel_univconst::uc_MaxDouble);
   const double start = Op == Qel_qelbase::eopMin ? big : Op == Qel_qelbase::eopMax ? -big : 0;
   std::vector<double> acc(static_cast<size_t>(std::max(Lines, 0)), start);
+  using TCell = std::remove_cvref_t<decltype(*Column(1))>;
+  if constexpr (std::is_same_v<TCell, double>) {
+    if (Op == Qel_qelbase::eopSum || Op == Qel_qelbase::eopMean) {
+      // Sums on the processor's vectors, each in the same order.
+      std::vector<const double*> cols(static_cast<size_t>(std::max(NCol, 0)));
+      for (int32_t c = 1; c <= NCol; ++c) cols[static_cast<size_t>(c - 1)] = Column(c);
+      if (PerRow)
+        qelnumerics_internal::elemw::AddColumns(acc.data(), cols.data(), cols.size(), static_cast<size_t>(NRow));
+      else
+        qelnumerics_internal::elemw::ColumnSums(cols.data(), static_cast<size_t>(NRow), cols.size(), acc.data());
+      return acc;
+    }
+  }
   for (int32_t c = 1; c <= NCol; ++c) {
     const auto* col = Column(c);
     for (int32_t r = 0; r < NRow; ++r) {

@@ -8,7 +8,9 @@
 #include "platform/plat_math.h"
 #include "platform/plat_random.h"
 #include "qelcore/Qel_univconst.h"
+#include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_matrix/ranges.h"
@@ -57,10 +59,26 @@ void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t Hi
   if (w.Count() == 0) return;
   // From the first cell, so that cells beyond the start values still count.
   Minimum = Maximum = w.First[0];
-  ForEachCell(w, [&](double x) {
-    if (x < Minimum) Minimum = x;
-    if (x > Maximum) Maximum = x;
-  });
+  const double first = w.First[0];
+  for (int32_t i = 0; i < w.Cols; ++i) {
+    const std::span<const double> col = w.Column(i);
+    qelnumerics_internal::elemw::MinMax(col.data(), col.size(), Minimum, Maximum);
+  }
+  // The lanes keep either of two equal values, which only shows for +0 and -0: a scan in
+  // order from the first cell keeps the first zero it meets.
+  if (first != 0 && (Minimum == 0 || Maximum == 0)) {
+    double zero = 0;
+    bool found = false;
+    for (int32_t i = 0; i < w.Cols && !found; ++i)
+      for (const double x : w.Column(i))
+        if (x == 0) {
+          zero = x;
+          found = true;
+          break;
+        }
+    if (Minimum == 0) Minimum = zero;
+    if (Maximum == 0) Maximum = zero;
+  }
 }
 
 double TMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
@@ -94,7 +112,10 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
   if (w.Count() == 0) throw EInvalidOp("Invalid floating point operation");
   qelnumerics_internal::TShiftedSums sums;
-  ForEachCell(w, [&](double x) { sums.Add(x); });
+  for (int32_t i = 0; i < w.Cols; ++i) {
+    const std::span<const double> col = w.Column(i);
+    sums.AddRun(col.data(), col.size());
+  }
   Mean = sums.Mean();
   Variance = sums.Variance();
 }
@@ -463,24 +484,25 @@ void TMatrix::ExchangeRows(int32_t r1, int32_t r2) {
 
 bool TMatrix::Transpose() {
   const int32_t nc = FNCol, nr = FNRow;
+  // The cells a transposition gives up serve the thread's next one (up to the dense
+  // kernels' limit of kept work space), so that repeated transpositions do not fault
+  // fresh pages in.
+  thread_local std::vector<double> spare;
   std::vector<double> cells;
+  cells.swap(spare);
   try {
+    if (cells.capacity() < CellCount()) std::vector<double>().swap(cells);
     cells.resize(CellCount());
   } catch (const std::bad_alloc&) {
     Error("not enough memory on heap");
   }
-  // Tile by tile, so that both the reads and the writes stay in cache.
-  constexpr int32_t tile = 32;
-  for (int32_t c0 = 1; c0 <= nc; c0 += tile)
-    for (int32_t r0 = 1; r0 <= nr; r0 += tile) {
-      const int32_t c1 = std::min(c0 + tile - 1, nc), r1 = std::min(r0 + tile - 1, nr);
-      for (int32_t c = c0; c <= c1; ++c) {
-        const double* col = Col(c);
-        for (int32_t r = r0; r <= r1; ++r)
-          cells[static_cast<size_t>(r - 1) * static_cast<size_t>(nc) + static_cast<size_t>(c - 1)] = col[r - 1];
-      }
-    }
+  // Block by block, so that both the reads and the writes stay in cache.
+  if (HasStorage() && nc > 0 && nr > 0)
+    qelnumerics_internal::elemw::Transpose(Col(1), static_cast<size_t>(FStoreRows), static_cast<size_t>(nr),
+                                           static_cast<size_t>(nc), cells.data(), static_cast<size_t>(nc));
+  std::vector<double> old = std::move(FMat);
   AdoptCells(std::move(cells), nr, nc);
+  if (old.capacity() * sizeof(double) <= qelnumerics_internal::tiles::KeptScratchLimit) spare = std::move(old);
   Changed();
   return true;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qelcore/Qel_univconst.h"
+#include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/round.h"
 
 namespace Qel_openarrays::detail {
@@ -202,6 +203,21 @@ void MapInto(D& dst, const Shape<R>& s, Op& op, const S&... src) {
   }
 }
 
+// MapInto with a kernel for whole rows: RowOp(d, n, p...) sets d[j] from the cells p[j]...
+// of the sources for j < n, as the row of MapInto would.
+template <size_t L = 0, size_t R, class D, class RowOp, class... S>
+void MapRowsInto(D& dst, const Shape<R>& s, RowOp& rowOp, const S&... src) {
+  dst.resize(s[L]);
+  const size_t n = std::min({s[L], src.size()...});
+  if constexpr (L + 1 == R) {
+    rowOp(dst.data(), n, src.data()...);
+    std::fill(dst.data() + n, dst.data() + s[L], ElemOf<D>{});
+  } else {
+    for (size_t i = 0; i < n; ++i) MapRowsInto<L + 1>(dst[i], s, rowOp, src[i]...);
+    for (size_t i = n; i < s[L]; ++i) ResizeZeroed<L + 1>(dst[i], s);
+  }
+}
+
 // Replaces every cell of the block [0, s) of a by op(cell).
 template <class A, class Op>
 void UpdateInPlace(A& a, const Shape<RankOf<A>>& s, Op op) {
@@ -232,6 +248,14 @@ double LaneSum(const T* p, size_t n, F f) {
   return sum + tail;
 }
 
+// LaneSum of the values (Squares: of (v - mean)^2). The eight partial sums are eight chains
+// of additions at any vector width, which the plain build already overlaps.
+template <bool Squares, class T>
+double RowLaneSum(const T* p, size_t n, double mean) {
+  if constexpr (Squares) return LaneSum(p, n, [mean](double v) { return (v - mean) * (v - mean); });
+  return LaneSum(p, n, [](double v) { return v; });
+}
+
 // The first cell of a row that compares equal to zero, as T (so with its sign).
 template <class T, class U>
 T FirstZero(const U* p, size_t n) {
@@ -240,11 +264,9 @@ T FirstZero(const U* p, size_t n) {
   return T{};
 }
 
-// Lowers lo and raises hi to the row's extremes (strict comparisons: a NaN never enters).
-// The result is that of a plain scan in index order, signed zeros included.
+// The lanes of LaneMinMax for other types.
 template <class T, class U>
-void LaneMinMax(const U* p, size_t n, T& lo, T& hi) {
-  const T loIn = lo, hiIn = hi;
+void LaneMinMaxOf(const U* p, size_t n, T& lo, T& hi) {
   T l[kLanes], h[kLanes];
   std::fill_n(l, kLanes, lo);
   std::fill_n(h, kLanes, hi);
@@ -263,6 +285,18 @@ void LaneMinMax(const U* p, size_t n, T& lo, T& hi) {
   for (size_t k = 0; k < kLanes; ++k) {
     lo = l[k] < lo ? l[k] : lo;
     hi = h[k] > hi ? h[k] : hi;
+  }
+}
+
+// Lowers lo and raises hi to the row's extremes (strict comparisons: a NaN never enters).
+// The result is that of a plain scan in index order, signed zeros included.
+template <class T, class U>
+void LaneMinMax(const U* p, size_t n, T& lo, T& hi) {
+  const T loIn = lo, hiIn = hi;
+  if constexpr (std::is_same_v<T, double> && std::is_same_v<U, double>) {
+    qelnumerics_internal::elemw::MinMax(p, n, lo, hi);
+  } else {
+    LaneMinMaxOf(p, n, lo, hi);
   }
   // Lanes merge out of index order, which only shows when +0 and -0 both occur: a scan in
   // order keeps the first zero it meets.

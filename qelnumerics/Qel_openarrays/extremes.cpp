@@ -1,6 +1,7 @@
 #include "qelnumerics/Qel_openarrays/extremes.h"
 
 #include "qelnumerics/Qel_openarrays/detail.h"
+#include "qelnumerics/internal/elemw.h"
 
 namespace Qel_openarrays {
 
@@ -161,11 +162,38 @@ inline double Combine(double acc, double v) {
     return acc + v;
 }
 
+// The sums of an edge vector of Double columns that all hold the rows, on the processor's
+// vectors: each column's sum in row order (orHoriz), or each row's sum in column order;
+// false (and edge untouched) for a ragged array.
+bool SumDense(const TDouble2DArray& a, size_t cols, size_t rows, TOrientation orient, TDoubleArray& edge) {
+  std::vector<const double*> first(cols);
+  for (size_t i = 0; i < cols; ++i) {
+    if (a[i].size() < rows) return false;
+    first[i] = a[i].data();
+  }
+  if (orient == orHoriz) {
+    edge.assign(cols, 0.0);
+    qelnumerics_internal::elemw::ColumnSums(first.data(), rows, cols, edge.data());
+  } else {
+    edge.assign(rows, 0.0);
+    qelnumerics_internal::elemw::AddColumns(edge.data(), first.data(), cols, rows);
+  }
+  return true;
+}
+
 template <TEdgeOp Op, class T>
 void Reduce(const std::vector<std::vector<T>>& a, size_t cols, size_t rows, TOrientation orient, TDoubleArray& edge) {
   constexpr double start = Op == eopMin   ? static_cast<double>(Qel_univconst::uc_MaxDouble)
                            : Op == eopMax ? -static_cast<double>(Qel_univconst::uc_MaxDouble)
                                           : 0.0;
+  if constexpr (std::is_same_v<T, double> && (Op == eopSum || Op == eopMean))
+    if (SumDense(a, cols, rows, orient, edge)) {
+      if (Op == eopMean) {
+        const double count = static_cast<double>(orient == orHoriz ? rows : cols);
+        for (double& e : edge) e /= count;
+      }
+      return;
+    }
   if (orient == orHoriz) {
     edge.assign(cols, start);
     for (size_t i = 0; i < cols; ++i) {

@@ -47,10 +47,11 @@ double WindowCells(const Bounds<R>& low, const Bounds<R>& high) {
   return n;
 }
 
-template <class A>
-double WindowSum(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf<A>>& high, auto f) {
+// The sum of the window's values (Squares: of (v - mean)^2), row by row.
+template <bool Squares, class A>
+double WindowSum(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf<A>>& high, double mean = 0) {
   double sum = 0;
-  auto row = [&](const ElemOf<A>* p, size_t n) { sum += LaneSum(p, n, f); };
+  auto row = [&](const ElemOf<A>* p, size_t n) { sum += RowLaneSum<Squares>(p, n, mean); };
   ForWindowRows(a, ToShape(low), ToShape(high), row);
   return sum;
 }
@@ -60,7 +61,7 @@ template <class A>
 int32_t WindowMean(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf<A>>& high, double& mean) {
   mean = 0;
   if (const int32_t status = CheckWindow(a, low, high); status != 0) return status;
-  mean = WindowSum(a, low, high, [](double v) { return v; }) / WindowCells(low, high);
+  mean = WindowSum<false>(a, low, high) / WindowCells(low, high);
   return 0;
 }
 
@@ -72,8 +73,8 @@ int32_t WindowStdDev(const A& a, const Bounds<RankOf<A>>& low, const Bounds<Rank
   if (const int32_t status = CheckWindow(a, low, high); status != 0) return status;
   const double n = WindowCells(low, high);
   if (n == 1) return 0;
-  const double mean = WindowSum(a, low, high, [](double v) { return v; }) / n;
-  const double squares = WindowSum(a, low, high, [mean](double v) { return (v - mean) * (v - mean); });
+  const double mean = WindowSum<false>(a, low, high) / n;
+  const double squares = WindowSum<true>(a, low, high, mean);
   sd = std::sqrt(squares / (n - 1));
   return 0;
 }
@@ -97,51 +98,91 @@ int32_t Combine(const A& a, const A& b, A& c, Op op) {
   return 0;
 }
 
+// Combine for Double arrays, a row at a time through Kernel(a, b, c, n).
+template <class A, class Kernel>
+int32_t CombineRows(const A& a, const A& b, A& c, Kernel kernel) {
+  const auto sa = ShapeOf(a);
+  const auto sb = ShapeOf(b);
+  if (AnyZero(sa) || AnyZero(sb)) return -1;
+  if (sa != sb) return -2;
+  auto row = [kernel](double* d, size_t n, const double* x, const double* y) { kernel(x, y, d, n); };
+  MapRowsInto(c, sa, row, a, b);
+  return 0;
+}
+
+template <class A>
+constexpr bool IsDoubleArray = std::is_same_v<ElemOf<A>, double>;
+
 template <class A>
 int32_t Multiply(const A& a, const A& b, A& c) {
-  return Combine(a, b, c, [](auto x, auto y) { return Mul(x, y); });
+  if constexpr (IsDoubleArray<A>)
+    return CombineRows(a, b, c, qelnumerics_internal::elemw::Mul);
+  else
+    return Combine(a, b, c, [](auto x, auto y) { return Mul(x, y); });
 }
 template <class A>
 int32_t Plus(const A& a, const A& b, A& c) {
-  return Combine(a, b, c, [](auto x, auto y) { return Add(x, y); });
+  if constexpr (IsDoubleArray<A>)
+    return CombineRows(a, b, c, qelnumerics_internal::elemw::Add);
+  else
+    return Combine(a, b, c, [](auto x, auto y) { return Add(x, y); });
 }
 template <class A>
 int32_t Minus(const A& a, const A& b, A& c) {
-  return Combine(a, b, c, [](auto x, auto y) { return Sub(x, y); });
+  if constexpr (IsDoubleArray<A>)
+    return CombineRows(a, b, c, qelnumerics_internal::elemw::Sub);
+  else
+    return Combine(a, b, c, [](auto x, auto y) { return Sub(x, y); });
+}
+
+// Every cell of a (into res, or in place) as k v (Scaled) or v + k, Double rows through the
+// element-wise kernels.
+template <bool Scaled, class A>
+int32_t ScalarInto(const A& a, ElemOf<A> k, A& res) {
+  const auto s = ShapeOf(a);
+  if (AnyZero(s)) return -1;
+  if constexpr (IsDoubleArray<A>) {
+    auto row = [k](double* d, size_t n, const double* x) {
+      Scaled ? qelnumerics_internal::elemw::Scale(x, k, d, n) : qelnumerics_internal::elemw::Offset(x, k, d, n);
+    };
+    MapRowsInto(res, s, row, a);
+  } else {
+    auto op = [k](ElemOf<A> v) { return Scaled ? Mul(k, v) : Add(v, k); };
+    MapInto(res, s, op, a);
+  }
+  return 0;
+}
+
+template <bool Scaled, class A>
+int32_t ScalarInPlace(A& a, ElemOf<A> k) {
+  const auto s = ShapeOf(a);
+  if (AnyZero(s)) return -1;
+  if constexpr (IsDoubleArray<A>) {
+    auto row = [k](double* p, size_t n) {
+      Scaled ? qelnumerics_internal::elemw::Scale(p, k, p, n) : qelnumerics_internal::elemw::Offset(p, k, p, n);
+    };
+    ForRows(a, s, row);
+  } else {
+    UpdateInPlace(a, s, [k](ElemOf<A> v) { return Scaled ? Mul(k, v) : Add(v, k); });
+  }
+  return 0;
 }
 
 template <class A>
 int32_t ScaleInto(const A& a, ElemOf<A> k, A& res) {
-  const auto s = ShapeOf(a);
-  if (AnyZero(s)) return -1;
-  auto op = [k](ElemOf<A> v) { return Mul(k, v); };
-  MapInto(res, s, op, a);
-  return 0;
+  return ScalarInto<true>(a, k, res);
 }
-
 template <class A>
 int32_t Scale(A& a, ElemOf<A> k) {
-  const auto s = ShapeOf(a);
-  if (AnyZero(s)) return -1;
-  UpdateInPlace(a, s, [k](ElemOf<A> v) { return Mul(k, v); });
-  return 0;
+  return ScalarInPlace<true>(a, k);
 }
-
 template <class A>
 int32_t ShiftInto(const A& a, ElemOf<A> k, A& res) {
-  const auto s = ShapeOf(a);
-  if (AnyZero(s)) return -1;
-  auto op = [k](ElemOf<A> v) { return Add(v, k); };
-  MapInto(res, s, op, a);
-  return 0;
+  return ScalarInto<false>(a, k, res);
 }
-
 template <class A>
 int32_t Shift(A& a, ElemOf<A> k) {
-  const auto s = ShapeOf(a);
-  if (AnyZero(s)) return -1;
-  UpdateInPlace(a, s, [k](ElemOf<A> v) { return Add(v, k); });
-  return 0;
+  return ScalarInPlace<false>(a, k);
 }
 
 }  // namespace

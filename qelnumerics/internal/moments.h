@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qelnumerics/internal/elemw.h"
+
 namespace qelnumerics_internal {
 
 // The library's variance from a count and the (shifted) sums of values and squares:
@@ -105,36 +107,13 @@ struct TShiftedPairSums {
   double Qxy() const { return n > 0 ? Sxy - Sx * Sy / static_cast<double>(n) : 0; }
 };
 
-namespace detail {
-template <size_t Group, bool Shifted>
-size_t ColumnSumsBy(const double* const* Cols, size_t len, size_t c, size_t m, double* Sums, const double* Shift) {
-  for (; c + Group <= m; c += Group) {
-    double s[Group];
-    for (size_t j = 0; j < Group; ++j) s[j] = 0;
-    for (size_t r = 0; r < len; ++r)
-      for (size_t j = 0; j < Group; ++j) s[j] += Shifted ? Cols[c + j][r] - Shift[c + j] : Cols[c + j][r];
-    for (size_t j = 0; j < Group; ++j) Sums[c + j] = s[j];
-  }
-  return c;
-}
-template <bool Shifted>
-void ColumnSumsOf(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift) {
-  size_t c = ColumnSumsBy<8, Shifted>(Cols, len, 0, m, Sums, Shift);
-  c = ColumnSumsBy<4, Shifted>(Cols, len, c, m, Sums, Shift);
-  c = ColumnSumsBy<2, Shifted>(Cols, len, c, m, Sums, Shift);
-  ColumnSumsBy<1, Shifted>(Cols, len, c, m, Sums, Shift);
-}
-}  // namespace detail
-
 // Sums[c] := the sum over r < len, in ascending order from 0, of Cols[c][r] (with Shift,
 // of Cols[c][r] - Shift[c], one rounding), one rounding per addition, for c < m: the plain
-// loop's sum of each column. Up to eight columns go side by side, each with its own chain
-// of additions, so that the chains overlap instead of each waiting on its last addition.
+// loop's sum of each column. The columns go side by side on the processor's vectors, each
+// with its own chain of additions, so that the chains overlap instead of each waiting on
+// its last addition.
 inline void ColumnSums(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift = nullptr) {
-  if (Shift)
-    detail::ColumnSumsOf<true>(Cols, len, m, Sums, Shift);
-  else
-    detail::ColumnSumsOf<false>(Cols, len, m, Sums, Shift);
+  elemw::ColumnSums(Cols, len, m, Sums, Shift);
 }
 
 }  // namespace qelnumerics_internal

@@ -166,9 +166,9 @@ void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t 
 size_t CrossTiles(TIsa Isa, size_t n) { return (n + CrossLanes(Isa) - 1) / CrossLanes(Isa); }
 
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
-               const double* Shift, double* Sums) {
-  QEL_ASSERT(t0 <= t1 && t1 <= CrossTiles(Isa, n));
-  Kernels(Isa).CrossPack(X, ldx, len, n, t0, t1, P, Shift, Sums);
+               const double* Shift, double* Sums, const double* Shift2) {
+  QEL_ASSERT(t0 <= t1 && t1 <= CrossTiles(Isa, n) && (Shift2 == nullptr || Shift != nullptr));
+  Kernels(Isa).CrossPack(X, ldx, len, n, t0, t1, P, Shift, Sums, Shift2);
 }
 
 void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
@@ -179,7 +179,7 @@ void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, i
 }
 
 void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C,
-                   double* ShiftedSums) {
+                   double* ShiftedSums, const double* Shift2) {
   if (m == 0) return;
   const TIsa isa = ActiveIsa();
   const size_t tiles = CrossTiles(isa, m), lanes = CrossLanes(isa);
@@ -193,7 +193,7 @@ void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const doub
   const int32_t n = static_cast<int32_t>(m);
   for (size_t r0 = 0; r0 < len; r0 += depth) {
     const int32_t kb = static_cast<int32_t>(std::min(depth, len - r0));
-    CrossPack(isa, X + r0, ldx, static_cast<size_t>(kb), m, 0, tiles, pack.data(), Shift, ShiftedSums);
+    CrossPack(isa, X + r0, ldx, static_cast<size_t>(kb), m, 0, tiles, pack.data(), Shift, ShiftedSums, Shift2);
     double* at = sums.data();
     for (size_t c0 = 0; c0 < m; c0 += group) {
       const size_t count = std::min(group, m - c0);

@@ -173,10 +173,11 @@ inline size_t CrossLanes(TIsa Isa) { return static_cast<size_t>(Shapes[Isa].Tile
 size_t CrossTiles(TIsa Isa, size_t n);
 // Packs tiles t0 .. t1 - 1 of the n columns of X (len rows, column stride ldx) at P, which
 // holds CrossTiles(Isa, n) * CrossLanes(Isa) * len doubles. With Shift, column c is packed
-// less Shift[c] (x - Shift[c], one rounding). With Sums, Sums[c] continues its sum of the
-// values packed for column c, in row order, one rounding per addition.
+// less Shift[c] (x - Shift[c], one rounding); with Shift2 as well, as (x - Shift[c]) -
+// Shift2[c], two roundings. With Sums, Sums[c] continues its sum of the values packed for
+// column c, in row order, one rounding per addition.
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
-               const double* Shift = nullptr, double* Sums = nullptr);
+               const double* Shift = nullptr, double* Sums = nullptr, const double* Shift2 = nullptr);
 // C (count x (j1 - j0), column by column, leading dimension count) continues its sums over
 // the rows k0 .. k1 - 1: cell (r, j) the dot product of the columns c0 + r and j0 + j
 // (0-based), for the cells with j0 + j >= c0 + r only. c0 is a multiple of CrossGroup,
@@ -197,9 +198,11 @@ inline void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t
 // are left as they are. The rows go through the register tiles a panel at a time, so that
 // the pack stays in the cache however long the columns are. With ShiftedSums,
 // ShiftedSums[c] continues its sum over the rows in ascending order of X(r, c) - s_c, as
-// the plain loop `sum += x - s` forms it, taken on the same pass. Throws std::bad_alloc.
+// the plain loop `sum += x - s` forms it, taken on the same pass. With Shift2 (and Shift),
+// every value is taken as (X(r, c) - s_c) - Shift2[c], two roundings, as a column centred
+// by its mean and then by the mean of its residuals is. Throws std::bad_alloc.
 void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C,
-                   double* ShiftedSums = nullptr);
+                   double* ShiftedSums = nullptr, const double* Shift2 = nullptr);
 
 // C[i] := C[i] / Norm for i < count, each by one correctly rounded division, as the scalar
 // division rounds it: the finished sums of CrossDots scaled for storing, and the rows of a

@@ -158,13 +158,14 @@ inline void TransposeT(typename TVec<W>::type* v) {
   }
 }
 
-// One tile of NR lanes: the lanes src (less shift with Shifted) a depth at a time into dst
-// (len depths, depth r at dst + NR r); with Summed, Sums[l] continues its sum of the packed
-// values of lane l in depth order. Where the lanes make whole vectors (W of 4 or 8), W
-// depths of W lanes are read at once and turned in registers. With Partial only the first
-// have lanes are read (and summed); the others are packed as 0.
-template <int W, int NR, bool Shifted, bool Summed, bool Partial = false>
-void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums, size_t have = NR) {
+// One tile of NR lanes: the lanes src a depth at a time into dst (len depths, depth r at
+// dst + NR r), less shift with Shifts 1, as (x - shift) - shift2 with Shifts 2; with Summed,
+// Sums[l] continues its sum of the packed values of lane l in depth order. Where the lanes make whole vectors (W of 4
+// or 8), W depths of W lanes are read at once and turned in registers. With Partial only the first have lanes are read
+// (and summed); the others are packed as 0.
+template <int W, int NR, int Shifts, bool Summed, bool Partial = false>
+void PackTileT(const double* const* src, const double* shift, size_t len, double* dst, double* Sums, size_t have = NR,
+               const double* shift2 = nullptr) {
   typedef typename TVec<W>::type vt;
   // Each lane's source is asked for this many depths (a few lines) ahead: the lanes are as
   // many separate streams, more than the processor follows on its own.
@@ -188,7 +189,8 @@ void PackTileT(const double* const* src, const double* shift, size_t len, double
           }
           v[l] = LoadV<W>(src[g * W + l] + r);
           __builtin_prefetch(src[g * W + l] + r + Ahead);
-          if (Shifted) v[l] = v[l] - shift[g * W + l];
+          if (Shifts >= 1) v[l] = v[l] - shift[g * W + l];
+          if (Shifts == 2) v[l] = v[l] - shift2[g * W + l];
         }
         TransposeT<W>(v);
 #pragma GCC unroll 8
@@ -201,7 +203,10 @@ void PackTileT(const double* const* src, const double* shift, size_t len, double
   }
   for (; r < len; ++r)
     for (int l = 0; l < NR; ++l) {
-      const double d = !read(l) ? 0.0 : Shifted ? src[l][r] - shift[l] : src[l][r];
+      const double d = !read(l)      ? 0.0
+                       : Shifts == 2 ? (src[l][r] - shift[l]) - shift2[l]
+                       : Shifts == 1 ? src[l][r] - shift[l]
+                                     : src[l][r];
       dst[r * NR + l] = d;
       if (Summed) sums[l] += d;
     }
@@ -219,7 +224,7 @@ void PackLanesT(const double* X, size_t ld, size_t step, size_t len, size_t have
   if (have == Lanes && step == 1) {
     const double* src[Lanes];
     for (int l = 0; l < Lanes; ++l) src[l] = X + l * ld;
-    PackTileT<W, Lanes, false, false>(src, nullptr, len, dst, nullptr);
+    PackTileT<W, Lanes, 0, false>(src, nullptr, len, dst, nullptr);
     return;
   }
   for (size_t i = 0; i < len; ++i, dst += Lanes) {
@@ -378,9 +383,9 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
 // CrossPack (tiles.h): tiles t0 .. t1 - 1 of NR columns each.
 template <int W, int NR>
 void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P, const double* Shift,
-                double* Sums) {
+                double* Sums, const double* Shift2) {
   const double* src[NR];
-  double shift[NR];
+  double shift[NR], shift2[NR];
   for (size_t t = t0; t < t1; ++t) {
     double* dst = P + t * NR * len;
     const size_t at = t * NR;
@@ -388,16 +393,20 @@ void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, si
     for (size_t l = 0; l < have; ++l) {
       src[l] = X + (at + l) * ldx;
       shift[l] = Shift ? Shift[at + l] : 0.0;
+      shift2[l] = Shift2 ? Shift2[at + l] : 0.0;
     }
     double* sums = Sums ? Sums + at : nullptr;
     // A tile past the last column, or the last one in part, packs its missing lanes as 0.
     auto pack = [&]<bool Partial>() {
-      if (Shift)
-        sums ? PackTileT<W, NR, true, true, Partial>(src, shift, len, dst, sums, have)
-             : PackTileT<W, NR, true, false, Partial>(src, shift, len, dst, sums, have);
+      if (Shift && Shift2)
+        sums ? PackTileT<W, NR, 2, true, Partial>(src, shift, len, dst, sums, have, shift2)
+             : PackTileT<W, NR, 2, false, Partial>(src, shift, len, dst, sums, have, shift2);
+      else if (Shift)
+        sums ? PackTileT<W, NR, 1, true, Partial>(src, shift, len, dst, sums, have)
+             : PackTileT<W, NR, 1, false, Partial>(src, shift, len, dst, sums, have);
       else
-        sums ? PackTileT<W, NR, false, true, Partial>(src, shift, len, dst, sums, have)
-             : PackTileT<W, NR, false, false, Partial>(src, shift, len, dst, sums, have);
+        sums ? PackTileT<W, NR, 0, true, Partial>(src, shift, len, dst, sums, have)
+             : PackTileT<W, NR, 0, false, Partial>(src, shift, len, dst, sums, have);
     };
     have == NR ? pack.template operator()<false>() : pack.template operator()<true>();
   }

@@ -28,7 +28,7 @@ struct TKernels {
   void (*CholColumns)(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,
                       int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0);
   void (*CrossPack)(const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
-                    const double* Shift, double* Sums);
+                    const double* Shift, double* Sums, const double* Shift2);
   void (*CrossDots)(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
                     int32_t k1, double* C);
   void (*CrossDivide)(double* C, size_t count, double Norm);
@@ -42,5 +42,23 @@ struct TKernels {
 };
 
 extern const TKernels KernelsSse2, KernelsAvx2, KernelsAvx512;
+
+// The element-wise kernels of elemw.h (elemw_body.h), one table per set likewise.
+struct TElemKernels {
+  void (*Add)(const double* a, const double* b, double* c, size_t n);
+  void (*Sub)(const double* a, const double* b, double* c, size_t n);
+  void (*Mul)(const double* a, const double* b, double* c, size_t n);
+  void (*Scale)(const double* a, double k, double* c, size_t n);
+  void (*Offset)(const double* a, double k, double* c, size_t n);
+  void (*MinMax)(const double* p, size_t n, double& Lo, double& Hi);
+  void (*ColumnSums)(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift);
+  void (*AddColumns)(double* Acc, const double* const* Cols, size_t k, size_t n);
+  void (*Transpose)(const double* Src, size_t lds, size_t rows, size_t cols, double* Dst, size_t ldd);
+  void (*DistanceSums)(int Term, const double* x, size_t p, const double* Base, size_t ld, size_t j0, size_t count,
+                       double* Out);
+  void (*Sqrt)(const double* a, double* c, size_t n);
+};
+
+extern const TElemKernels ElemKernelsSse2, ElemKernelsAvx2, ElemKernelsAvx512;
 
 }  // namespace qelnumerics_internal::tiles

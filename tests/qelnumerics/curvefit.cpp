@@ -286,6 +286,44 @@ TEST(CurveFitParabola, MatchesTheNormalEquationsAndRecoversAnExactParabola) {
 
 // ---- Polynomials ----------------------------------------------------------------------
 
+// A fit's design matrix serves the thread's next fit: fits of other sizes in between, and a
+// fit run from a progress handler in the middle of another, leave every result as a fit
+// on its own gives it.
+TEST(CurveFitPoly, FitsInTurnAndWithinEachOtherKeepTheirResults) {
+  struct TFit {
+    std::vector<double> c, alpha;
+    double q = 0;
+    bool nearSingular = false;
+    bool operator==(const TFit&) const = default;
+  };
+  TCurveFit cubic, quadratic;
+  for (int i = 0; i < 40; ++i) cubic.EnterStatValue(0.1 * i, std::sin(0.3 * i) + 0.01 * i * i * i);
+  for (int i = 0; i < 25; ++i) quadratic.EnterStatValue(i - 12.0, std::cos(0.5 * i) + 0.2 * i * i);
+  auto fit = [](TCurveFit& f, int order) {
+    TFit r;
+    r.c.resize(static_cast<size_t>(order) + 1);
+    EXPECT_TRUE(f.CalcPolyFit(order, r.c, r.alpha, r.q, r.nearSingular));
+    return r;
+  };
+  const TFit cubicAlone = fit(cubic, 3), quadraticAlone = fit(quadratic, 2);
+  EXPECT_EQ(fit(cubic, 3), cubicAlone);
+  EXPECT_EQ(fit(quadratic, 2), quadraticAlone);
+
+  TFit nested;
+  bool ran = false;
+  Qel_qelbase::MathFeedBackProc = [&](double) {
+    if (ran) return;
+    ran = true;
+    nested = fit(quadratic, 2);
+  };
+  const TFit outer = fit(cubic, 3);
+  Qel_qelbase::MathFeedBackProc = nullptr;
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(outer, cubicAlone);
+  EXPECT_EQ(nested, quadraticAlone);
+  EXPECT_EQ(fit(cubic, 3), cubicAlone);
+}
+
 TEST(CurveFitPoly, PlainAndCentredFitsMatchTheNormalEquations) {
   std::vector<double> x, y;
   WobblyCubic(x, y);

@@ -13,6 +13,7 @@
 
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_datatable.h"
+#include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/inverse.h"
 #include "qelnumerics/internal/tiles.h"
@@ -579,25 +580,31 @@ TEST_P(MatrixTiles, CovarianceOfNumbersOnlyKeepsItsBits) {
 }
 
 // The cross products of a block of columns (the covariances'): every cell summed over the
-// rows in order across the panels of rows, as the plain loop sums the shifted values; the
-// sums of the shifted columns on the same pass likewise.
+// rows in order across the panels of rows, as the plain loop sums the shifted values (once,
+// or twice as a column centred by its mean and then by its mean residual); the sums of the
+// shifted columns on the same pass likewise.
 TEST_P(MatrixTiles, CrossProductsOfABlockKeepTheirBits) {
   std::mt19937_64 rng(77);
   std::uniform_real_distribution<double> mant(-1, 1);
   for (int m : {1, 7, 8, 9, 17, 33, 65})
     for (int len : {1, 255, 256, 257, 600}) {
       const size_t ld = static_cast<size_t>(len) + 3, um = static_cast<size_t>(m);
-      std::vector<double> x(ld * um), shift(um);
+      std::vector<double> x(ld * um), shift(um), shift2(um);
       for (double& v : x) v = std::ldexp(mant(rng), static_cast<int>(rng() % 41) - 20);
       for (double& s : shift) s = mant(rng);
-      for (bool shifted : {false, true}) {
+      for (double& s : shift2) s = std::ldexp(mant(rng), -30);
+      for (int shifts : {0, 1, 2}) {
+        auto value = [&](size_t r, size_t c) {
+          const double v = x[r + c * ld];
+          return shifts == 0 ? v : shifts == 1 ? v - shift[c] : (v - shift[c]) - shift2[c];
+        };
         std::vector<double> c(um * um, -1.0), sums(um, 0.0);
-        tiles::CrossProducts(x.data(), ld, static_cast<size_t>(len), um, shifted ? shift.data() : nullptr, c.data(),
-                             sums.data());
+        tiles::CrossProducts(x.data(), ld, static_cast<size_t>(len), um, shifts > 0 ? shift.data() : nullptr, c.data(),
+                             sums.data(), shifts == 2 ? shift2.data() : nullptr);
         for (size_t j = 0; j < um; ++j) {
           double sum = 0;
-          for (size_t r = 0; r < static_cast<size_t>(len); ++r) sum += x[r + j * ld] - (shifted ? shift[j] : 0.0);
-          ASSERT_TRUE(SameBits(sums[j], sum)) << m << " x " << len << " sum of column " << j << " " << shifted;
+          for (size_t r = 0; r < static_cast<size_t>(len); ++r) sum += value(r, j);
+          ASSERT_TRUE(SameBits(sums[j], sum)) << m << " x " << len << " sum of column " << j << " " << shifts;
         }
         for (size_t j = 0; j < um; ++j)
           for (size_t i = 0; i < um; ++i) {
@@ -605,14 +612,53 @@ TEST_P(MatrixTiles, CrossProductsOfABlockKeepTheirBits) {
               EXPECT_EQ(c[i + j * um], -1.0) << "below the diagonal";
               continue;
             }
-            const double si = shifted ? shift[i] : 0.0, sj = shifted ? shift[j] : 0.0;
             double acc = 0;
-            for (size_t r = 0; r < static_cast<size_t>(len); ++r) acc += (x[r + i * ld] - si) * (x[r + j * ld] - sj);
+            for (size_t r = 0; r < static_cast<size_t>(len); ++r) acc += value(r, i) * value(r, j);
             ASSERT_TRUE(SameBits(c[i + j * um], acc))
-                << m << " x " << len << " cell " << i << "," << j << " " << shifted;
+                << m << " x " << len << " cell " << i << "," << j << " " << shifts;
           }
       }
     }
+}
+
+// Qel_math2's covariances (Modes 0 and 1) take their sums from the cross products: each
+// cell the plain loop's, the columns centred by their means and then by their mean
+// residuals, at and around the edges of the tiles and of the panels of rows.
+TEST_P(MatrixTiles, Math2CovarianceKeepsThePlainLoopsBits) {
+  std::mt19937_64 rng(78);
+  std::uniform_real_distribution<double> mant(-1, 1);
+  for (auto [w, rows] :
+       {std::pair{1, 3}, {2, 255}, {7, 256}, {8, 257}, {9, 40}, {17, 600}, {24, 30}, {25, 31}, {33, 20}, {50, 513}}) {
+    TMatrix data, cov;
+    // Two more columns and rows than the window, so that it starts inside the storage.
+    data.Resize(w + 2, rows + 2);
+    for (int c = 1; c <= w + 2; ++c)
+      for (int r = 1; r <= rows + 2; ++r) data.SetVal(c, r, 1000 * c + std::ldexp(mant(rng), -(c % 9)));
+    auto at = [&](int i, int r) { return data.GetVal(i + 2, r + 2); };  // window cell, 0-based
+    for (int mode : {0, 1}) {
+      cov.Resize(w, w);
+      ASSERT_TRUE(Qel_math2::CalcCovar(&data, &cov, 2, w + 1, 2, rows + 1, mode));
+      const double n = rows;
+      std::vector<double> mean(static_cast<size_t>(w), 0.0), res(static_cast<size_t>(w), 0.0);
+      if (mode == 1)
+        for (int i = 0; i < w; ++i) {
+          double s = 0;
+          for (int r = 0; r < rows; ++r) s += at(i, r);
+          mean[i] = s / n;
+          double d = 0;
+          for (int r = 0; r < rows; ++r) d += at(i, r) - mean[i];
+          res[i] = d / n;
+        }
+      std::vector<std::vector<double>> want(w, std::vector<double>(w));
+      for (int i = 0; i < w; ++i)
+        for (int j = 0; j <= i; ++j) {
+          double acc = 0;
+          for (int r = 0; r < rows; ++r) acc += ((at(i, r) - mean[i]) - res[i]) * ((at(j, r) - mean[j]) - res[j]);
+          want[i][j] = want[j][i] = acc / (n - 1);
+        }
+      EXPECT_EQ(FirstDifference(cov, want), "") << w << " x " << rows << ", mode " << mode;
+    }
+  }
 }
 
 // A call that needs more work space than a thread keeps gives the rest back when it ends;

@@ -1,0 +1,360 @@
+// The element-wise kernels behind qelnumerics/internal/elemw.h, written once over the vector
+// width W of an instruction set (MakeElemKernels at the end builds the set's table). Each
+// tiles_*.cpp includes this file after tiles_body.h, whose vector helpers it uses, with the
+// set's instructions switched on: nothing here may use the standard library.
+//
+// The lanes of a vector hold different cells, and every lane rounds each operation as the
+// scalar code does, so the bits are the same on every set.
+#ifndef QEL_ELEMW_BODY_INCLUDED
+#define QEL_ELEMW_BODY_INCLUDED
+
+namespace qelnumerics_internal::tiles {
+namespace {
+
+// x in every lane (x - 0 is x for every x, -0 and NaNs included).
+template <int W>
+inline typename TVec<W>::type Splat(double x) {
+  return x - LoadV<W>(kZeros);
+}
+
+// Cells before the first one of c that starts a cache line (at most n): a vector stored
+// across two lines costs two stores, which shows at AVX-512's width.
+inline size_t HeadCells(const double* c, size_t n) {
+  const size_t head = ((64 - (reinterpret_cast<unsigned long>(c) & 63)) & 63) / sizeof(double);
+  return head < n ? head : n;
+}
+
+// The W x W block v (v[l] holding W rows of column l) turned so that v[j] holds row j.
+template <int W>
+inline void TurnT(typename TVec<W>::type* v) {
+  if constexpr (W == 2) {
+    const typename TVec<W>::type lo = __builtin_shufflevector(v[0], v[1], 0, 2);
+    const typename TVec<W>::type hi = __builtin_shufflevector(v[0], v[1], 1, 3);
+    v[0] = lo;
+    v[1] = hi;
+  } else {
+    TransposeT<W>(v);
+  }
+}
+
+// c := a op b (Op 0 +, 1 -, 2 *), four vectors a step; c may be a or b (each step reads
+// its cells before it writes them).
+template <int Op, typename T>
+inline T BinaryOp(T x, T y) {
+  if constexpr (Op == 0)
+    return x + y;
+  else if constexpr (Op == 1)
+    return x - y;
+  else
+    return x * y;
+}
+
+template <int W, int Op>
+void BinaryT(const double* a, const double* b, double* c, size_t n) {
+  typedef typename TVec<W>::type vt;
+  size_t i = 0;
+  for (const size_t head = HeadCells(c, n); i < head; ++i) c[i] = BinaryOp<Op>(a[i], b[i]);
+  for (; i + 4 * W <= n; i += 4 * W) {
+    vt r[4];
+    for (int u = 0; u < 4; ++u) r[u] = BinaryOp<Op>(LoadV<W>(a + i + u * W), LoadV<W>(b + i + u * W));
+    for (int u = 0; u < 4; ++u) StoreV<W>(c + i + u * W, r[u]);
+  }
+  for (; i + W <= n; i += W) StoreV<W>(c + i, BinaryOp<Op>(LoadV<W>(a + i), LoadV<W>(b + i)));
+  for (; i < n; ++i) c[i] = BinaryOp<Op>(a[i], b[i]);
+}
+
+// c := k a (Op 2) or a + k (Op 0).
+template <int W, int Op>
+void ScalarT(const double* a, double k, double* c, size_t n) {
+  typedef typename TVec<W>::type vt;
+  const vt kv = Splat<W>(k);
+  auto op = [](auto v, auto s) { return Op == 2 ? s * v : v + s; };
+  size_t i = 0;
+  for (const size_t head = HeadCells(c, n); i < head; ++i) c[i] = op(a[i], k);
+  for (; i + 4 * W <= n; i += 4 * W) {
+    vt r[4];
+    for (int u = 0; u < 4; ++u) r[u] = op(LoadV<W>(a + i + u * W), kv);
+    for (int u = 0; u < 4; ++u) StoreV<W>(c + i + u * W, r[u]);
+  }
+  for (; i + W <= n; i += W) StoreV<W>(c + i, op(LoadV<W>(a + i), kv));
+  for (; i < n; ++i) c[i] = op(a[i], k);
+}
+
+// Extremes in four vectors of lanes, merged by the same strict comparisons.
+template <int W>
+void MinMaxT(const double* p, size_t n, double& Lo, double& Hi) {
+  typedef typename TVec<W>::type vt;
+  constexpr int U = 4;
+  double l = Lo, h = Hi;
+  if (n < 2 * W) {
+    for (size_t j = 0; j < n; ++j) {
+      l = p[j] < l ? p[j] : l;
+      h = p[j] > h ? p[j] : h;
+    }
+    Lo = l;
+    Hi = h;
+    return;
+  }
+  vt lo[U], hi[U];
+  for (int u = 0; u < U; ++u) {
+    lo[u] = Splat<W>(Lo);
+    hi[u] = Splat<W>(Hi);
+  }
+  size_t j = 0;
+  for (; j + U * W <= n; j += U * W)
+    for (int u = 0; u < U; ++u) {
+      const vt x = LoadV<W>(p + j + u * W);
+      lo[u] = x < lo[u] ? x : lo[u];
+      hi[u] = x > hi[u] ? x : hi[u];
+    }
+  for (; j + W <= n; j += W) {
+    const vt x = LoadV<W>(p + j);
+    lo[0] = x < lo[0] ? x : lo[0];
+    hi[0] = x > hi[0] ? x : hi[0];
+  }
+  for (; j < n; ++j) {
+    l = p[j] < l ? p[j] : l;
+    h = p[j] > h ? p[j] : h;
+  }
+  for (int u = 1; u < U; ++u) {
+    lo[0] = lo[u] < lo[0] ? lo[u] : lo[0];
+    hi[0] = hi[u] > hi[0] ? hi[u] : hi[0];
+  }
+  for (int k = 0; k < W; ++k) {
+    l = lo[0][k] < l ? lo[0][k] : l;
+    h = hi[0][k] > h ? hi[0][k] : h;
+  }
+  Lo = l;
+  Hi = h;
+}
+
+// Groups of G columns (G a multiple of W): each vector of W rows of W columns is turned in
+// registers, so that a vector of sums takes the columns' next rows one addition at a time.
+template <int W, int G, bool Shifted>
+size_t ColumnSumsByT(const double* const* Cols, size_t len, size_t c, size_t m, double* Sums, const double* Shift) {
+  typedef typename TVec<W>::type vt;
+  constexpr int B = G / W;
+  // Each column is asked for this many rows (a few lines) ahead: the columns are as many
+  // streams, more than the processor follows on its own.
+  constexpr int Ahead = 64;
+  for (; c + G <= m; c += G) {
+    const double* const* cols = Cols + c;
+    double shift[G];
+    for (int l = 0; l < G; ++l) shift[l] = Shifted ? Shift[c + l] : 0.0;
+    vt acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = LoadV<W>(kZeros);
+    size_t r = 0;
+    for (; r + W <= len; r += W)
+      for (int b = 0; b < B; ++b) {
+        vt v[W];
+        for (int l = 0; l < W; ++l) {
+          v[l] = LoadV<W>(cols[b * W + l] + r);
+          __builtin_prefetch(cols[b * W + l] + r + Ahead);
+          if (Shifted) v[l] = v[l] - shift[b * W + l];
+        }
+        TurnT<W>(v);
+        for (int k = 0; k < W; ++k) acc[b] += v[k];
+      }
+    double s[G];
+    for (int b = 0; b < B; ++b) StoreV<W>(s + b * W, acc[b]);
+    for (; r < len; ++r)
+      for (int l = 0; l < G; ++l) s[l] += Shifted ? cols[l][r] - shift[l] : cols[l][r];
+    for (int l = 0; l < G; ++l) Sums[c + l] = s[l];
+  }
+  return c;
+}
+
+template <int W, bool Shifted>
+void ColumnSumsOfT(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift) {
+  size_t c = 0;
+  // Three chains of additions a group with AVX-512's vectors, while the turns keep pace.
+  if constexpr (W == 8) c = ColumnSumsByT<W, 24, Shifted>(Cols, len, c, m, Sums, Shift);
+  c = ColumnSumsByT<W, 16, Shifted>(Cols, len, c, m, Sums, Shift);
+  c = ColumnSumsByT<W, 8, Shifted>(Cols, len, c, m, Sums, Shift);
+  // The last few columns side by side in scalars.
+  const size_t rest = m - c;
+  double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (size_t r = 0; r < len; ++r)
+    for (size_t l = 0; l < rest; ++l) s[l] += Shifted ? Cols[c + l][r] - Shift[c + l] : Cols[c + l][r];
+  for (size_t l = 0; l < rest; ++l) Sums[c + l] = s[l];
+}
+
+template <int W>
+void ColumnSumsT(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift) {
+  if (Shift)
+    ColumnSumsOfT<W, true>(Cols, len, m, Sums, Shift);
+  else
+    ColumnSumsOfT<W, false>(Cols, len, m, Sums, Shift);
+}
+
+// Up to four columns a pass over Acc.
+template <int W>
+void AddColumnsT(double* Acc, const double* const* Cols, size_t k, size_t n) {
+  typedef typename TVec<W>::type vt;
+  for (size_t c = 0; c < k; c += 4) {
+    const size_t g = k - c < 4 ? k - c : 4;
+    const double* const* cols = Cols + c;
+    size_t i = 0;
+    for (const size_t head = HeadCells(Acc, n); i < head; ++i) {
+      double a = Acc[i];
+      for (size_t l = 0; l < g; ++l) a += cols[l][i];
+      Acc[i] = a;
+    }
+    for (; i + 2 * W <= n; i += 2 * W) {
+      vt a0 = LoadV<W>(Acc + i), a1 = LoadV<W>(Acc + i + W);
+      for (size_t l = 0; l < g; ++l) {
+        a0 += LoadV<W>(cols[l] + i);
+        a1 += LoadV<W>(cols[l] + i + W);
+      }
+      StoreV<W>(Acc + i, a0);
+      StoreV<W>(Acc + i + W, a1);
+    }
+    for (; i < n; ++i) {
+      double a = Acc[i];
+      for (size_t l = 0; l < g; ++l) a += cols[l][i];
+      Acc[i] = a;
+    }
+  }
+}
+
+// Blocks of Block x Block cells, each turned W x W in registers; the cells of the edges
+// that make no whole W x W block one at a time.
+template <int W>
+void TransposeMatT(const double* Src, size_t lds, size_t rows, size_t cols, double* Dst, size_t ldd) {
+  typedef typename TVec<W>::type vt;
+  constexpr size_t Block = 64;
+  for (size_t c0 = 0; c0 < cols; c0 += Block) {
+    const size_t c1 = c0 + Block < cols ? c0 + Block : cols;
+    const size_t cw = c0 + (c1 - c0) / W * W;  // end of the whole vectors of columns
+    for (size_t r0 = 0; r0 < rows; r0 += Block) {
+      const size_t r1 = r0 + Block < rows ? r0 + Block : rows;
+      const size_t rw = r0 + (r1 - r0) / W * W;
+      for (size_t c = c0; c < cw; c += W) {
+        for (size_t r = r0; r < rw; r += W) {
+          vt v[W];
+          for (int l = 0; l < W; ++l) v[l] = LoadV<W>(Src + r + (c + l) * lds);
+          TurnT<W>(v);
+          for (int j = 0; j < W; ++j) StoreV<W>(Dst + c + (r + j) * ldd, v[j]);
+        }
+        for (size_t r = rw; r < r1; ++r)
+          for (int l = 0; l < W; ++l) Dst[c + l + r * ldd] = Src[r + (c + l) * lds];
+      }
+      for (size_t c = cw; c < c1; ++c)
+        for (size_t r = r0; r < r1; ++r) Dst[c + r * ldd] = Src[r + c * lds];
+    }
+  }
+}
+
+// The terms (x - y)^2 (Term 1) and x y (Term 2).
+template <int Term, typename T>
+inline T DistTerm(T x, T y) {
+  if constexpr (Term == 1) {
+    const T d = x - y;
+    return d * d;
+  } else {
+    return x * y;
+  }
+}
+
+// |d| by its sign bit, as fabs forms it (NaNs included).
+template <int W>
+inline typename TVec<W>::type AbsV(typename TVec<W>::type d) {
+  typedef long long it __attribute__((vector_size(W * sizeof(double))));
+  it bits;
+  __builtin_memcpy(&bits, &d, sizeof bits);
+  bits &= 0x7fffffffffffffffLL;
+  __builtin_memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+template <int W, int Term>
+inline typename TVec<W>::type DistTermV(typename TVec<W>::type x, typename TVec<W>::type y) {
+  if constexpr (Term == 0)
+    return AbsV<W>(x - y);
+  else
+    return DistTerm<Term>(x, y);
+}
+
+inline double AbsS(double d) {
+  long long bits;
+  __builtin_memcpy(&bits, &d, sizeof bits);
+  bits &= 0x7fffffffffffffffLL;
+  __builtin_memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// The rows j0 .. j0 + count - 1 in lanes, four vectors of them at a time.
+template <int W, int Term>
+void DistanceSumsOfT(const double* x, size_t p, const double* Base, size_t ld, size_t j0, size_t count, double* Out) {
+  typedef typename TVec<W>::type vt;
+  constexpr int U = 4;
+  size_t q = 0;
+  for (; q + U * W <= count; q += U * W) {
+    vt acc[U];
+    for (int u = 0; u < U; ++u) acc[u] = LoadV<W>(kZeros);
+    for (size_t c = 0; c < p; ++c) {
+      const vt xc = Splat<W>(x[c]);
+      const double* y = Base + c * ld + j0 + q;
+      for (int u = 0; u < U; ++u) acc[u] += DistTermV<W, Term>(xc, LoadV<W>(y + u * W));
+    }
+    for (int u = 0; u < U; ++u) StoreV<W>(Out + q + u * W, acc[u]);
+  }
+  for (; q + W <= count; q += W) {
+    vt acc = LoadV<W>(kZeros);
+    for (size_t c = 0; c < p; ++c) acc += DistTermV<W, Term>(Splat<W>(x[c]), LoadV<W>(Base + c * ld + j0 + q));
+    StoreV<W>(Out + q, acc);
+  }
+  for (; q < count; ++q) {
+    double s = 0;
+    for (size_t c = 0; c < p; ++c) {
+      const double y = Base[c * ld + j0 + q];
+      s += Term == 0 ? AbsS(x[c] - y) : DistTerm<Term>(x[c], y);
+    }
+    Out[q] = s;
+  }
+}
+
+template <int W>
+void DistanceSumsT(int Term, const double* x, size_t p, const double* Base, size_t ld, size_t j0, size_t count,
+                   double* Out) {
+  if (Term == 0)
+    DistanceSumsOfT<W, 0>(x, p, Base, ld, j0, count, Out);
+  else if (Term == 1)
+    DistanceSumsOfT<W, 1>(x, p, Base, ld, j0, count, Out);
+  else
+    DistanceSumsOfT<W, 2>(x, p, Base, ld, j0, count, Out);
+}
+
+// c := the correctly rounded square root of a, as the scalar root rounds it.
+template <int W>
+inline typename TVec<W>::type SqrtV(typename TVec<W>::type v) {
+  if constexpr (W == 8)
+    return __builtin_ia32_sqrtpd512_mask(v, v, static_cast<unsigned char>(-1), 4);
+  else if constexpr (W == 4)
+    return __builtin_ia32_sqrtpd256(v);
+  else
+    return __builtin_ia32_sqrtpd(v);
+}
+
+template <int W>
+void SqrtT(const double* a, double* c, size_t n) {
+  size_t i = 0;
+  for (; i + W <= n; i += W) StoreV<W>(c + i, SqrtV<W>(LoadV<W>(a + i)));
+  for (; i < n; ++i) {
+    typename TVec<W>::type v = LoadV<W>(kZeros);
+    v[0] = a[i];
+    c[i] = SqrtV<W>(v)[0];
+  }
+}
+
+// The table of the set of vector width W.
+template <int W>
+constexpr TElemKernels MakeElemKernels() {
+  return {&BinaryT<W, 0>,  &BinaryT<W, 1>,  &BinaryT<W, 2>,    &ScalarT<W, 2>,    &ScalarT<W, 0>, &MinMaxT<W>,
+          &ColumnSumsT<W>, &AddColumnsT<W>, &TransposeMatT<W>, &DistanceSumsT<W>, &SqrtT<W>};
+}
+
+}  // namespace
+}  // namespace qelnumerics_internal::tiles
+
+#endif
