@@ -1101,9 +1101,9 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU, int32_t& NumPerm) co
   double* u = MatU->Cells();
   const tiles::TScratch work(tiles::TScratch::slPack, CroutWork(n));
   const TCroutResult result = Crout(u, n, scale.data(), perm.data(), NumPerm, true, work.data(), [] { return true; });
-  double* l = MatL->Cells();
-  if (DiagonalFinite(u, ld)) {
-    if (result != crDone) return false;
+  // L's cells below the diagonal come out of U's, where the elimination left them.
+  const auto splitFactors = [&] {
+    double* l = MatL->Cells();
     for (size_t c = 0; c < ld; ++c) {
       l[c * ld + c] = 1;
       for (size_t r = c + 1; r < ld; ++r) {
@@ -1111,6 +1111,10 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU, int32_t& NumPerm) co
         u[c * ld + r] = 0;
       }
     }
+  };
+  if (DiagonalFinite(u, ld)) {
+    if (result != crDone) return false;
+    splitFactors();
     return true;
   }
   // The elimination overflowed: the factors of the scaled rows, moved back row by row
@@ -1138,13 +1142,7 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU, int32_t& NumPerm) co
     NumPerm = 1;
     return false;
   }
-  for (size_t c = 0; c < ld; ++c) {
-    l[c * ld + c] = 1;
-    for (size_t r = c + 1; r < ld; ++r) {
-      l[c * ld + r] = u[c * ld + r];
-      u[c * ld + r] = 0;
-    }
-  }
+  splitFactors();
   return true;
 }
 

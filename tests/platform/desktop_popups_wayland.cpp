@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
+#include "tests/shared/watch_helpers.h"
 #include "tests/shared/menu_picture_helpers.h"
 #include "tests/shared/wayland_run_helpers.h"
 
@@ -20,28 +21,9 @@ using picture_helpers::RowPicture;
 using picture_helpers::TRowPicture;
 using picture_helpers::Where;
 
+using watch_helpers::TReports;
+
 namespace {
-
-// What the program did, kept for the person's thread.
-class TReports {
- public:
-  void Add(const std::string& What) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FItems.push_back(What);
-  }
-  bool Has(const std::string& What) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return std::find(FItems.begin(), FItems.end(), What) != FItems.end();
-  }
-  std::vector<std::string> Items() {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FItems;
-  }
-
- private:
-  std::mutex FMutex;
-  std::vector<std::string> FItems;
-};
 
 // A 40-row menu in a window of 320 x 200 (where it showed rows 1 to 10 of 40, and the keys
 // chose rows never seen): it shows within the window, and scrolls. Down 30 times brings row

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
+#include "tests/shared/watch_helpers.h"
 #include "tests/shared/menu_picture_helpers.h"
 
 #include "tests/shared/desktop_screen_helpers.h"  // last: the X headers' macros
@@ -21,6 +22,8 @@ using picture_helpers::RowPicture;
 using picture_helpers::TRowPicture;
 using picture_helpers::Where;
 
+using watch_helpers::TReports;
+
 namespace {
 
 constexpr int ScreenHeight = 768;  // Xvfb's screen
@@ -28,27 +31,6 @@ constexpr int ScreenHeight = 768;  // Xvfb's screen
 class DesktopPopups : public DesktopWindowsTest {};
 
 INSTANTIATE_TEST_SUITE_P(, DesktopPopups, ::testing::Values(false, true), ManagerName);
-
-// What the program did, kept for the person's thread.
-class TReports {
- public:
-  void Add(const std::string& What) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FItems.push_back(What);
-  }
-  bool Has(const std::string& What) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return std::find(FItems.begin(), FItems.end(), What) != FItems.end();
-  }
-  std::vector<std::string> Items() {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FItems;
-  }
-
- private:
-  std::mutex FMutex;
-  std::vector<std::string> FItems;
-};
 
 // A form with a popup menu of Rows rows "Row 1", "Row 2"..., each reporting its choice.
 TPopupMenu* MenuForm(TForm* F, const std::string& Caption, int Rows, TReports& Reports) {

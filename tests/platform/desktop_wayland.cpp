@@ -14,23 +14,12 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
-#include "tests/shared/wayland_helpers.h"
+#include "tests/shared/wayland_run_helpers.h"
 
 using namespace plat;
 using namespace wayland_helpers;
 
 namespace {
-
-// The compositor of the tests that share one; the program's Wayland clients use it.
-TSway& Compositor() {
-  static TSway sway;
-  [[maybe_unused]] static const bool used = [] {
-    if (sway.Started()) sway.Use();
-    KeepGraphicsLibrariesLoaded();
-    return true;
-  }();
-  return sway;
-}
 
 // What the program reported, kept for the person's thread: the handlers run on the main
 // thread, the person reads while they run.
@@ -58,46 +47,6 @@ class TReports {
   std::vector<std::string> FItems;
   std::string FText;
 };
-
-// Runs the application's loop while Person acts on a thread of its own; whatever goes wrong,
-// the person's closing of Title ends the loop (a timer closes Dialog and the main form once
-// the person gave up). Failures of the person are added to the test.
-template <class TPersonActs>
-void RunWithPerson(TForm* Main, const std::string& Title, TPersonActs Person, TForm* Dialog = nullptr) {
-  std::atomic<bool> givenUp = false;
-  const HWND watch = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_TIMER || !givenUp) return;
-    if (Dialog != nullptr && Dialog->Visible())
-      Dialog->SetModalResult(mrCancel);
-    else
-      Main->Close();
-  });
-  SetTimer(watch, 1, 200);
-  std::vector<std::string> failures;
-  std::thread person([&] {
-    const auto fail = [&](const std::string& what) { failures.push_back(what); };
-    {
-      TWaylandPerson p;
-      if (!p.Ready())
-        fail("no virtual pointer and keyboard on the compositor");
-      else
-        Person(p, fail);
-    }
-    Compositor().Command("[title=\"" + Title + "\"] kill");
-    if (!WaitFor([&] { return !Compositor().Shows(Title); })) {
-      fail("the window did not close");
-      givenUp = true;
-    }
-  });
-  try {
-    Application()->Run();
-  } catch (const Exception& e) {
-    ADD_FAILURE() << "Run raised: " << e.what();
-  }
-  person.join();
-  DeallocateHWnd(watch);
-  for (const std::string& f : failures) ADD_FAILURE() << f;
-}
 
 // The picture of Menu's items as the host shows an open menu with no row hot.
 void MenuPicture(TPopupMenu* Menu, TBitmap& Picture) { Menu->Items()->PaintItems(&Picture); }

@@ -11,50 +11,18 @@
 
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_ntabed.h"
+#include "tests/shared/ntabed_menu_helpers.h"
 #include "tests/shared/wayland_run_helpers.h"
 
 using namespace plat;
 using namespace wayland_helpers;
+using namespace ntabed_menu_helpers;
 using Qel_ntabed::TNTabEd;
 
 namespace {
 
-constexpr int Width = 720, Height = 520, Cols = 14, Rows = 25;
-
-// A table that fills the window, every cell a value of its own.
-TNTabEd* FillTable(TForm* F) {
-  F->SetCaption("Table menu test");
-  F->SetBounds(0, 0, Width, Height);
-  auto* ed = new TNTabEd(F);
-  ed->SetParent(F);
-  ed->SetAlign(alClient);
-  ed->Redimension(Cols, Rows);
-  for (int r = 1; r <= Rows; ++r)
-    for (int c = 1; c <= Cols; ++c) ed->SetElem(c, r, (r - 1) * Cols + c);
-  ed->SetSelection({2, 1, 9, 5});  // rows 1 to 5, as far as the window shows them
-  return ed;
-}
-
-std::vector<double> Values(const TNTabEd* Ed) {
-  std::vector<double> out;
-  for (int r = 1; r <= Rows; ++r)
-    for (int c = 1; c <= Cols; ++c) out.push_back(Ed->Elem(c, r));
-  return out;
-}
-
-// The middle of the row of the menu Menu whose caption is Caption, below the menu's top.
-int RowMiddle(TPopupMenu* Menu, const std::string& Caption) {
-  TBitmap picture;
-  Menu->Items()->PaintItems(&picture);
-  TMenuItem* item = Menu->Items()->Find(Caption);
-  int top = -1, bottom = -1;
-  for (int y = 0; y < picture.Height(); ++y)
-    if (Menu->Items()->ItemAtY(y) == item) {
-      if (top < 0) top = y;
-      bottom = y;
-    }
-  return (top + bottom) / 2;
-}
+// The table at the window system's origin, where the tests place their forms.
+TNTabEd* FillAtOrigin(TForm* F) { return FillTable(F, 0, 0); }
 
 // Right-clicks on cells near the lower right corner, where the menu (opened at the press,
 // 10 pixels right of and 20 above it) moves inside the window and lies under the pointer:
@@ -65,8 +33,8 @@ TEST(DesktopTableMenu, ReleaseOfTheOpeningPressChoosesNothing) {
   Application()->Initialize();
   TForm* main = nullptr;
   Application()->CreateForm(main);
-  const std::vector<uint32_t> plain = HeadlessPicture(FillTable);
-  TNTabEd* ed = FillTable(main);
+  const std::vector<uint32_t> plain = HeadlessPicture(FillAtOrigin);
+  TNTabEd* ed = FillAtOrigin(main);
   const std::vector<double> before = Values(ed);
   TPopupMenu* menu = ed->DataPopupMenu();
   TBitmap picture;

@@ -11,41 +11,21 @@
 #include "platform/plat_controls.h"
 #include "qelcontrols/Qel_ntabed.h"
 
+#include "tests/shared/ntabed_menu_helpers.h"
 #include "tests/shared/desktop_screen_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
 using namespace desktop_helpers;
+using namespace ntabed_menu_helpers;
 using Qel_ntabed::TNTabEd;
 
 namespace {
 
-constexpr int Width = 720, Height = 520, Cols = 14, Rows = 25;
 constexpr int ScreenWidth = 1024, ScreenHeight = 768;  // Xvfb's screen
 
 class DesktopTableMenu : public DesktopWindowsTest {};
 
 INSTANTIATE_TEST_SUITE_P(, DesktopTableMenu, ::testing::Values(false, true), ManagerName);
-
-std::vector<double> Values(const TNTabEd* Ed) {
-  std::vector<double> out;
-  for (int r = 1; r <= Rows; ++r)
-    for (int c = 1; c <= Cols; ++c) out.push_back(Ed->Elem(c, r));
-  return out;
-}
-
-// The middle of the row of the menu Menu whose caption is Caption, below the menu's top.
-int RowMiddle(TPopupMenu* Menu, const std::string& Caption) {
-  TBitmap picture;
-  Menu->Items()->PaintItems(&picture);
-  TMenuItem* item = Menu->Items()->Find(Caption);
-  int top = -1, bottom = -1;
-  for (int y = 0; y < picture.Height(); ++y)
-    if (Menu->Items()->ItemAtY(y) == item) {
-      if (top < 0) top = y;
-      bottom = y;
-    }
-  return (top + bottom) / 2;
-}
 
 // Right-clicks on cells of a window in the screen's lower right corner, where the menu
 // (opened at the press, 10 pixels right of and 20 above it) moves to the corner and lies
@@ -54,15 +34,7 @@ int RowMiddle(TPopupMenu* Menu, const std::string& Caption) {
 TEST_P(DesktopTableMenu, ReleaseOfTheOpeningPressChoosesNothing) {
   TForm* main = nullptr;
   Application()->CreateForm(main);
-  main->SetCaption("Table menu test");
-  main->SetBounds(ScreenWidth - Width, ScreenHeight - Height, Width, Height);
-  auto* ed = new TNTabEd(main);
-  ed->SetParent(main);
-  ed->SetAlign(alClient);
-  ed->Redimension(Cols, Rows);
-  for (int r = 1; r <= Rows; ++r)
-    for (int c = 1; c <= Cols; ++c) ed->SetElem(c, r, (r - 1) * Cols + c);
-  ed->SetSelection({2, 1, 9, 5});  // rows 1 to 5, as far as the window shows them
+  TNTabEd* ed = FillTable(main, ScreenWidth - Width, ScreenHeight - Height);
   const std::vector<double> before = Values(ed);
   TPopupMenu* menu = ed->DataPopupMenu();
   TBitmap picture;

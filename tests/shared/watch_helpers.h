@@ -2,7 +2,11 @@
 // without racing it: a watch reads it on the main thread while the loop runs.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/plat_controls.h"
 
@@ -25,6 +29,27 @@ class TWatch {
  private:
   plat::HWND FWnd = 0;
   std::function<void()> FAction;
+};
+
+// What the program did, kept for the person's thread.
+class TReports {
+ public:
+  void Add(const std::string& What) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FItems.push_back(What);
+  }
+  bool Has(const std::string& What) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return std::find(FItems.begin(), FItems.end(), What) != FItems.end();
+  }
+  std::vector<std::string> Items() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FItems;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::vector<std::string> FItems;
 };
 
 }  // namespace watch_helpers

@@ -39,13 +39,18 @@ inline bool WaitShown(const std::vector<uint32_t>& Expected, int Width, int Heig
 }
 
 // Runs the application's loop while Person acts on a thread of its own; whatever goes wrong,
-// the person's closing of Title ends the loop (once the person gave up, the main form closes
-// from the loop). Failures of the person are added to the test.
+// the person's closing of Title ends the loop (once the person gave up, the loop closes
+// Dialog, when it shows, and the main form). Failures of the person are added to the test.
 inline void RunWithPerson(plat::TForm* Main, const std::string& Title,
-                          const std::function<void(TWaylandPerson&, const std::function<void(std::string)>&)>& Person) {
+                          const std::function<void(TWaylandPerson&, const std::function<void(std::string)>&)>& Person,
+                          plat::TForm* Dialog = nullptr) {
   std::atomic<bool> givenUp = false;
   TWatch watch([&] {
-    if (givenUp) Main->Close();
+    if (!givenUp) return;
+    if (Dialog != nullptr && Dialog->Visible())
+      Dialog->SetModalResult(plat::mrCancel);
+    else
+      Main->Close();
   });
   std::vector<std::string> failures;
   std::thread person([&] {
