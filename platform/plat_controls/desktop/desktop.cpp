@@ -11,6 +11,7 @@
 
 #include "platform/plat_controls/internal/desktop.h"
 #include "platform/plat_controls/internal/wayland.h"
+#include "platform/plat_controls/internal/x11.h"
 #include "platform/plat_graphics/internal/clipboard.h"
 
 namespace plat::ctl {
@@ -111,11 +112,14 @@ int TDesktop::WaitTime() const {
 
 namespace {
 
-// The clipboard of the window system, through SDL (text only).
+// The clipboard of the window system, through SDL (text only); on X11, text another
+// program offers is read by the host itself, which also takes the Latin-1 STRING of older
+// programs.
 class TSdlClipboard final : public gfx::TSystemClipboard {
  public:
-  bool HasText() override { return SDL_HasClipboardText() == SDL_TRUE; }
+  bool HasText() override { return !Text().empty(); }
   String Text() override {
+    if (String text; x11::ClipboardText(text)) return text;
     char* text = SDL_GetClipboardText();
     String out = text != nullptr ? String(text) : String();
     SDL_free(text);
