@@ -74,15 +74,17 @@ void TDesktop::HandleEvents(bool Wait) {
   FLists.Present();
   if (Wait) SDL_WaitEventTimeout(nullptr, WaitTime());
   SDL_Event e;
+  // SDL only posts one SDL_QUIT when the compositor goes, and then keeps polling a socket
+  // that is closed; a key held then repeats for ever (SDL repeats keys itself there), so
+  // the connection is checked with every event, not only once none is left.
   while (SDL_PollEvent(&e) != 0) {
+    wayland::CheckConnection();
     try {
       FEvents.Dispatch(e);
     } catch (...) {
       Application()->HandleException(Application());
     }
   }
-  // SDL only posts one SDL_QUIT when the compositor goes, and then keeps polling a socket
-  // that is closed.
   wayland::CheckConnection();
   // Outside every handler (a modal loop runs inside one), nothing of them is at work.
   if (FDepth == 1) {
