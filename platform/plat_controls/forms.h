@@ -165,4 +165,13 @@ class TApplication : public TComponent {
 // The process's application object.
 TApplication* Application();
 
+namespace ctl {
+// For the hosts: the window of Form became the one that takes the keys (the person switched
+// to it, it showed, or the window above it went). Unless the focus lies inside the form
+// already, the form's ActiveControl gets it back as it had it (not entered anew: OnEnter
+// does not fire, an edit keeps its selection); a form without one that can take the focus
+// gives it to its first control in tab order that can, as Tab would.
+void FormActivated(TCustomForm* Form);
+}  // namespace ctl
+
 }  // namespace plat

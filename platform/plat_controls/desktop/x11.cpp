@@ -206,6 +206,23 @@ bool ClipboardText(std::string& Text) {
   return true;
 }
 
+bool TookKeyboard(const SDL_SysWMmsg* Message, unsigned long& XWindow) {
+  if (Message == nullptr || Message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = Message->msg.x11.event;
+  // As SDL counts it: not a grab's coming and going, nor the focus moving inside the window.
+  if (e.type != FocusIn || e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
+      e.xfocus.detail == NotifyInferior || e.xfocus.detail == NotifyPointer)
+    return false;
+  XWindow = e.xfocus.window;
+  return true;
+}
+
+bool IsWindow(SDL_Window* Window, unsigned long XWindow) {
+  Display* d;
+  ::Window w;
+  return X11Of(Window, d, w) && w == XWindow;
+}
+
 void CheckDestroyed(const SDL_SysWMmsg* Message) {
   if (Message == nullptr || Message->subsystem != SDL_SYSWM_X11) return;
   const XEvent& e = Message->msg.x11.event;

@@ -29,6 +29,11 @@ bool FocusIsOurs();
 // driver, or the clipboard is the program's own.
 bool ClipboardText(std::string& Text);
 
+// The event (an SDL_SYSWMEVENT) tells that the window XWindow took the keyboard.
+bool TookKeyboard(const SDL_SysWMmsg* Message, unsigned long& XWindow);
+// Window is XWindow of the X window system.
+bool IsWindow(SDL_Window* Window, unsigned long XWindow);
+
 // Ends the process when the event (an SDL_SYSWMEVENT) tells that another client destroyed
 // one of the host's windows.
 void CheckDestroyed(const SDL_SysWMmsg* Message);
