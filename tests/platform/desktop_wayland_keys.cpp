@@ -1,16 +1,21 @@
 // The desktop host on Wayland (sway on its headless backend, tests/shared/wayland_helpers.h):
 // keys follow the window the compositor gives the keyboard, each form getting its own
 // focused control back; the program ends when the compositor goes while a key is held on its
-// window. The forms of the first test live on the main thread, which runs the message loop;
+// window; a paste from another client that offers no text changes nothing, and bytes that are
+// not UTF-8 paste as U+FFFD. The forms of the in-process tests live on the main thread, which runs the message loop;
 // the person acts on a thread of its own and waits for each key's effect.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/plat_controls.h"
@@ -161,6 +166,240 @@ TEST(DesktopWaylandKeys, KeysFollowTheActiveWindow) {
   EXPECT_EQ(b[0]->Text(), "bd");
   EXPECT_EQ(b[1]->Text(), "");
   delete first;
+}
+
+// The compositor's protocol for clipboard managers (wlr-data-control, version 1), by which
+// another client offers the clipboard without a window of its own.
+inline const wl_interface* NoArgs[2] = {};
+extern const wl_interface ControlSourceInterface, ControlDeviceInterface, ControlOfferInterface;
+inline const wl_message ControlOfferRequests[] = {{"receive", "sh", NoArgs}, {"destroy", "", NoArgs}};
+inline const wl_message ControlOfferEvents[] = {{"offer", "s", NoArgs}};
+const wl_interface ControlOfferInterface = {"zwlr_data_control_offer_v1", 1, 2,
+                                            ControlOfferRequests,         1, ControlOfferEvents};
+inline const wl_message ControlSourceRequests[] = {{"offer", "s", NoArgs}, {"destroy", "", NoArgs}};
+inline const wl_message ControlSourceEvents[] = {{"send", "sh", NoArgs}, {"cancelled", "", NoArgs}};
+const wl_interface ControlSourceInterface = {"zwlr_data_control_source_v1", 1, 2,
+                                             ControlSourceRequests,         2, ControlSourceEvents};
+inline const wl_interface* SourceArg[] = {&ControlSourceInterface};
+inline const wl_interface* OfferArg[] = {&ControlOfferInterface};
+inline const wl_message ControlDeviceRequests[] = {{"set_selection", "?o", SourceArg}, {"destroy", "", NoArgs}};
+inline const wl_message ControlDeviceEvents[] = {
+    {"data_offer", "n", OfferArg}, {"selection", "?o", OfferArg}, {"finished", "", NoArgs}};
+const wl_interface ControlDeviceInterface = {"zwlr_data_control_device_v1", 1, 2,
+                                             ControlDeviceRequests,         3, ControlDeviceEvents};
+inline const wl_interface* ManagerMaking[] = {&ControlSourceInterface, &ControlDeviceInterface, &wl_seat_interface};
+inline const wl_message ControlManagerRequests[] = {
+    {"create_data_source", "n", ManagerMaking}, {"get_data_device", "no", ManagerMaking + 1}, {"destroy", "", NoArgs}};
+const wl_interface ControlManagerInterface = {"zwlr_data_control_manager_v1", 1, 3, ControlManagerRequests, 0, nullptr};
+
+// Another client that holds the clipboard, offering it in the types given (a MIME type and
+// its bytes), and answers on a thread of its own; with no types, it empties the clipboard.
+class TWaylandClipboardOwner {
+ public:
+  explicit TWaylandClipboardOwner(std::vector<std::pair<std::string, std::string>> Offers)
+      : FOffers(std::move(Offers)), FDisplay(wl_display_connect(nullptr)) {
+    if (FDisplay == nullptr) return;
+    FRegistry = wl_display_get_registry(FDisplay);
+    static const wl_registry_listener registry = {
+        [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
+          auto* self = static_cast<TWaylandClipboardOwner*>(data);
+          if (std::strcmp(interface, "wl_seat") == 0 && self->FSeat == nullptr)
+            self->FSeat = static_cast<wl_proxy*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+          else if (std::strcmp(interface, ControlManagerInterface.name) == 0)
+            self->FManager = static_cast<wl_proxy*>(wl_registry_bind(r, name, &ControlManagerInterface, 1));
+        },
+        [](void*, wl_registry*, uint32_t) {}};
+    wl_registry_add_listener(FRegistry, &registry, this);
+    if (wl_display_roundtrip(FDisplay) < 0 || FSeat == nullptr || FManager == nullptr) return;
+    FDevice = wl_proxy_marshal_constructor(FManager, 1, &ControlDeviceInterface, nullptr, FSeat);
+    // The offers the compositor announces to this client are of no use to it.
+    static const struct {
+      void (*DataOffer)(void*, wl_proxy*, wl_proxy*);
+      void (*Selection)(void*, wl_proxy*, wl_proxy*);
+      void (*Finished)(void*, wl_proxy*);
+    } device = {[](void*, wl_proxy*, wl_proxy* Offer) { wl_proxy_destroy(Offer); }, [](void*, wl_proxy*, wl_proxy*) {},
+                [](void*, wl_proxy*) {}};
+    wl_proxy_add_listener(
+        FDevice, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&device))), this);
+    if (!FOffers.empty()) {
+      FSource = wl_proxy_marshal_constructor(FManager, 0, &ControlSourceInterface, nullptr);
+      static const struct {
+        void (*Send)(void*, wl_proxy*, const char*, int32_t);
+        void (*Cancelled)(void*, wl_proxy*);
+      } source = {[](void* data, wl_proxy*, const char* Mime, int32_t Fd) {
+                    for (const auto& [mime, bytes] : static_cast<TWaylandClipboardOwner*>(data)->FOffers)
+                      if (mime == Mime && write(Fd, bytes.data(), bytes.size()) < 0) break;
+                    close(Fd);
+                  },
+                  [](void*, wl_proxy*) {}};
+      wl_proxy_add_listener(
+          FSource, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&source))), this);
+      for (const auto& [mime, bytes] : FOffers) wl_proxy_marshal(FSource, 0, mime.c_str());
+    }
+    wl_proxy_marshal(FDevice, 0, FSource);
+    FReady = wl_display_roundtrip(FDisplay) >= 0;
+    FThread = std::thread([this] {
+      while (!FStop) {
+        while (wl_display_prepare_read(FDisplay) != 0) wl_display_dispatch_pending(FDisplay);
+        wl_display_flush(FDisplay);
+        pollfd p{wl_display_get_fd(FDisplay), POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+          wl_display_read_events(FDisplay);
+          wl_display_dispatch_pending(FDisplay);
+        } else {
+          wl_display_cancel_read(FDisplay);
+        }
+      }
+    });
+  }
+  ~TWaylandClipboardOwner() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FDisplay == nullptr) return;
+    // The offers announced so far are taken and let go before the device goes.
+    wl_display_roundtrip(FDisplay);
+    if (FSource != nullptr) wl_proxy_marshal(FSource, 1);
+    if (FDevice != nullptr) wl_proxy_marshal(FDevice, 1);
+    if (FManager != nullptr) wl_proxy_marshal(FManager, 2);
+    for (wl_proxy* p : {FSource, FDevice, FManager, FSeat, reinterpret_cast<wl_proxy*>(FRegistry)})
+      if (p != nullptr) wl_proxy_destroy(p);
+    wl_display_roundtrip(FDisplay);
+    wl_display_disconnect(FDisplay);
+  }
+  TWaylandClipboardOwner(const TWaylandClipboardOwner&) = delete;
+  TWaylandClipboardOwner& operator=(const TWaylandClipboardOwner&) = delete;
+
+  bool Ready() const { return FReady; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> FOffers;
+  wl_display* FDisplay;
+  wl_registry* FRegistry = nullptr;
+  wl_proxy* FSeat = nullptr;
+  wl_proxy* FManager = nullptr;
+  wl_proxy* FDevice = nullptr;
+  wl_proxy* FSource = nullptr;
+  bool FReady = false;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+// Pastes over a selection from another client, into an edit, a memo and a combo box: with
+// nothing on the clipboard or a picture only the selected text stays; bytes that are not
+// UTF-8 paste as U+FFFD.
+TEST(DesktopWaylandKeys, PasteOverASelectionFromAnotherClient) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  TTexts texts;
+  Application()->Initialize();
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Paste test");
+  main->SetBounds(40, 60, 300, 200);
+  auto* edit = new TEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 200, 21);
+  auto* memo = new TMemo(main);
+  memo->SetParent(main);
+  memo->SetBounds(10, 40, 200, 80);
+  auto* combo = new TComboBox(main);
+  combo->SetParent(main);
+  combo->SetBounds(10, 130, 200, 21);
+  edit->OnChange = [&](TObject*) { texts.Set("edit", edit->Text()); };
+  memo->OnChange = [&](TObject*) { texts.Set("memo", memo->Text()); };
+  combo->OnChange = [&](TObject*) { texts.Set("combo", combo->Text()); };
+  edit->OnEnter = [&](TObject*) { texts.Set("entered", "edit"); };
+  memo->OnEnter = [&](TObject*) { texts.Set("entered", "memo"); };
+  combo->OnEnter = [&](TObject*) { texts.Set("entered", "combo"); };
+  edit->SetText("keep me");
+  memo->SetText("keep me");
+  combo->SetText("keep me");
+  std::atomic<bool> givenUp = false;
+  const HWND watch = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_TIMER && givenUp) main->Close();
+  });
+  SetTimer(watch, 1, 200);
+
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Offers;
+    bool Pastes;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"nothing", {}, false, ""},
+      {"a picture only", {{"image/png", "\x89PNG\r\n\x1A\n"}}, false, ""},
+      {"a stray byte",
+       {{"text/plain;charset=utf-8",
+         "12\xFF"
+         "3"}},
+       true,
+       "12" + r + "3"},
+      {"stray bytes and a cut character",
+       {{"text/plain;charset=utf-8",
+         "ab\xFF\xFE\xC3"
+         "cd"}},
+       true,
+       "ab" + r + r + r + "cd"},
+  };
+  const std::vector<std::pair<std::string, std::pair<int, int>>> controls = {
+      {"edit", {150, 20}}, {"memo", {150, 60}}, {"combo", {100, 140}}};
+  std::map<std::string, std::string> expected = {{"edit", "keep me"}, {"memo", "keep me"}, {"combo", "keep me"}};
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TSway& sway = Compositor();
+    const auto fail = [&](const std::string& What) { failures.push_back(What); };
+    {
+      TWaylandPerson p;
+      if (!p.Ready()) {
+        fail("no virtual pointer and keyboard on the compositor");
+      } else {
+        const auto withCtrl = [&](uint32_t Code) {
+          p.Hold(KEY_LEFTCTRL);
+          p.Key(Code);
+          p.Hold(KEY_LEFTCTRL, false);
+        };
+        if (!WaitFor([&] { return HasKeyboard(sway, "Paste test"); }, 60)) fail("the window never got the keyboard");
+        for (const TCase& c : cases) {
+          TWaylandClipboardOwner owner(c.Offers);
+          if (!owner.Ready()) {
+            fail(std::string(c.Name) + ": the other client did not get the clipboard");
+            continue;
+          }
+          for (const auto& [name, at] : controls) {
+            texts.Set("entered", "");
+            for (int click = 0; click < 12 && texts.Get("entered") != name; ++click) {
+              p.Click(WindowX + at.first, WindowY + at.second);
+              WaitFor([&] { return texts.Get("entered") == name; }, 5);
+            }
+            withCtrl(KEY_A);
+            withCtrl(KEY_V);
+            withCtrl(KEY_END);
+            p.Key(KEY_Z);
+            expected[name] = (c.Pastes ? c.Expected : expected[name]) + "z";
+            if (!WaitFor([&] { return texts.Get(name) == expected[name]; }))
+              fail(std::string(c.Name) + ", " + name + ": \"" + texts.Get(name) + "\", not \"" + expected[name] + "\"");
+            expected[name] = texts.Get(name);
+          }
+        }
+      }
+    }
+    sway.Command("[title=\"Paste test\"] kill");
+    if (!WaitFor([&] { return !sway.Shows("Paste test"); })) {
+      fail("the window did not close");
+      givenUp = true;
+    }
+  });
+  try {
+    Application()->Run();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << "Run raised: " << e.what();
+  }
+  person.join();
+  DeallocateHWnd(watch);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(edit->Text(), "ab" + r + r + r + "cdz");
+  delete main;
 }
 
 // The compositor goes while a key is held on the program's window (SDL repeats it): the
