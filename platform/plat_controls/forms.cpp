@@ -66,8 +66,8 @@ void ctl::FormActivated(TCustomForm* Form) {
   TWinControl* control = Form->ActiveControl();
   if (control != nullptr && control->CanFocus())
     GiveFocusBack(Form);
-  else
-    Form->SelectNext(nullptr, true, true);
+  else if (Host().Focused != nullptr)
+    Form->SelectNext(nullptr, true, true);  // the keys would go to another form's control
 }
 
 TModalResult TCustomForm::ShowModal() {

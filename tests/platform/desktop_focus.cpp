@@ -8,6 +8,7 @@
 // letter's effect.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,7 @@ std::vector<TEdit*> TwoEdits(TForm* Form, const std::string& Prefix, TTexts& Tex
     e->SetBounds(10, 10 + 40 * i, 150, 21);
     const std::string name = Prefix + std::to_string(i + 1);
     e->OnChange = [e, name, &Texts](TObject*) { Texts.Set(name, e->Text()); };
+    e->OnEnter = [name, &Texts](TObject*) { Texts.Set("entered", name); };
     edits.push_back(e);
   }
   return edits;
@@ -112,27 +114,38 @@ TEST_P(DesktopFocus, KeysFollowTheActiveWindow) {
       if (!WaitUntil([&] { return texts.Get(Edit) == Expected; }))
         fail(When + ": " + Edit + " holds \"" + texts.Get(Edit) + "\", not \"" + Expected + "\"");
     };
+    // A window manager may hand a click on after keys sent later: the person types once the
+    // click has put the focus into the edit.
     p.Click(w1, 30, 60);
+    if (!WaitUntil([&] { return texts.Get("entered") == "a2"; })) fail("the click did not focus the second edit");
     type(XK_a, "a2", "a", "after a click into the first window's second edit");
     p.Key(XK_F2);
     const Window w2 = p.WaitFor("Second window");
     if (w2 == 0) return fail("the second window never showed");
     if (!p.WaitForKeyboard(w2)) fail("the second window never got the keyboard");
     type(XK_b, "b1", "b", "in the second window, shown without a click");
-    if (Managed()) {
-      p.KeyWith(XK_Alt_L, XK_Tab);
-    } else {
-      p.GiveFocus(w1);
-    }
-    if (!p.WaitForKeyboard(w1)) fail("Alt+Tab did not give the first window the keyboard");
+    // Under openbox a key right after a window took the keyboard is now and then lost on
+    // the way: a person who sees no switch presses Alt+Tab again.
+    const auto switchTo = [&](Window W, const std::function<void()>& Act) {
+      Act();
+      for (int again = 0; again < 2 && !WaitUntil([&] { return p.Focus() == W; }, Patience / 3); ++again) Act();
+      return p.WaitForKeyboard(W);
+    };
+    if (!switchTo(w1, [&] {
+          if (Managed())
+            p.KeyWith(XK_Alt_L, XK_Tab);
+          else
+            p.GiveFocus(w1);
+        }))
+      fail("Alt+Tab did not give the first window the keyboard");
     type(XK_c, "a2", "ac", "back in the first window");
-    if (Managed()) {
-      // On the title, above the window's top edge.
-      p.Click(w2, 100, -8);
-    } else {
-      p.GiveFocus(w2);
-    }
-    if (!p.WaitForKeyboard(w2)) fail("a click on its title did not give the second window the keyboard");
+    if (!switchTo(w2, [&] {
+          if (Managed())
+            p.Click(w2, 100, -8);  // on the title, above the window's top edge
+          else
+            p.GiveFocus(w2);
+        }))
+      fail("a click on its title did not give the second window the keyboard");
     type(XK_d, "b1", "bd", "back in the second window");
     p.Close(w2);
     if (!WaitUntil([&] { return p.Find("Second window") == 0; })) fail("the second window did not close");
