@@ -18,6 +18,12 @@
 #include <string>
 #include <vector>
 
+// Last: it defines min and max as macros. Its display structure tells which resources are
+// the connection's own.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace plat::ctl::x11 {
 
 namespace {
@@ -193,8 +199,11 @@ bool ClipboardText(std::string& Text) {
   const Atom clipboard = XInternAtom(Ours, "CLIPBOARD", False);
   const ::Window owner = XGetSelectionOwner(Ours, clipboard);
   if (owner == 0) return true;
-  // SDL answers for its own window, which this thread would keep from answering.
-  if (Known(owner)) return false;
+  // SDL answers for its own windows (a form's, or the one it keeps for the clipboard),
+  // which this thread would keep from answering: every resource of a connection has the
+  // connection's base in the bits outside its mask.
+  const auto* connection = reinterpret_cast<const _XDisplay*>(Ours);
+  if ((owner & ~connection->resource_mask) == (connection->resource_base & ~connection->resource_mask)) return false;
   if (Reader == nullptr) {
     Reader = XOpenDisplay(DisplayString(Ours));
     if (Reader == nullptr) return false;
