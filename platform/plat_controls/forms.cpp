@@ -59,6 +59,17 @@ void GiveFocusBack(TCustomForm* Form) {
 }
 }  // namespace
 
+void ctl::FormActivated(TCustomForm* Form) {
+  if (Form == nullptr || !FormExists(Form) || !Form->Showing() || !Form->Enabled()) return;
+  for (const TControl* c = Host().Focused; c != nullptr; c = c->Parent())
+    if (c == Form) return;
+  TWinControl* control = Form->ActiveControl();
+  if (control != nullptr && control->CanFocus())
+    GiveFocusBack(Form);
+  else if (Host().Focused != nullptr)
+    Form->SelectNext(nullptr, true, true);  // the keys would go to another form's control
+}
+
 TModalResult TCustomForm::ShowModal() {
   TWinControl* focused = FindFocusedControl();
   TCustomForm* opener = focused != nullptr ? GetParentForm(focused) : nullptr;

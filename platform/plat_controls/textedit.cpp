@@ -354,10 +354,12 @@ bool TTextEditor::Cut() {
 
 bool TTextEditor::Paste() {
   if (ReadOnly) return false;
-  // The clipboard's bytes come from anywhere: only whole characters enter, as when typed.
+  // The clipboard's bytes come from anywhere: what is not UTF-8 enters as U+FFFD.
   String t = ValidUtf8Text(Clipboard()->AsText());
   // A one-line box takes the first line of what is pasted.
   if (!MultiLine) t = t.substr(0, t.find_first_of("\r\n"));
+  // Nothing to insert (no text on the clipboard, a picture only): the selection stays.
+  if (t.empty()) return false;
   return Replace(FSelStart, FSelLength, t);
 }
 

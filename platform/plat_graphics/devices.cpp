@@ -1,6 +1,7 @@
 #include "platform/plat_graphics/devices.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/plat_graphics/internal/clipboard.h"
 #include "platform/plat_graphics/internal/text.h"
@@ -88,12 +89,52 @@ void TClipboard::Close() {
   if (FOpenCount > 0) --FOpenCount;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at Text[I] (1 for ASCII), or, when there is
+// none, the negated length of its maximal subpart: the longest start of a well-formed
+// sequence found there, at least one byte (Unicode's table of well-formed byte sequences).
+int Utf8SequenceAt(const String& Text, size_t I) {
+  const auto byte = [&](size_t K) { return static_cast<uint8_t>(Text[K]); };
+  const uint8_t lead = byte(I);
+  if (lead < 0x80) return 1;
+  int need;                         // continuation bytes after the lead
+  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return -1;
+  }
+  int k = 1;
+  for (; k <= need && I + static_cast<size_t>(k) < Text.size(); ++k) {
+    const uint8_t b = byte(I + static_cast<size_t>(k));
+    const bool fits = k == 1 ? b >= low && b <= high : b >= 0x80 && b <= 0xBF;
+    if (!fits) break;
+  }
+  return k == need + 1 ? k : -k;
+}
+
+}  // namespace
+
 String ValidUtf8Text(const String& Text) {
+  static constexpr char Replacement[] = "\xEF\xBF\xBD";  // U+FFFD
   String out;
   out.reserve(Text.size());
-  for (size_t i = 0, len = 0; i < Text.size(); i += len) {
-    const char32_t cp = DecodeUtf8At(Text, i, len);
-    if (len > 1 || cp < 0x80) out.append(Text, i, len);
+  for (size_t i = 0; i < Text.size();) {
+    const int n = Utf8SequenceAt(Text, i);
+    if (n > 0)
+      out.append(Text, i, static_cast<size_t>(n));
+    else
+      out += Replacement;
+    i += static_cast<size_t>(n > 0 ? n : -n);
   }
   return out;
 }

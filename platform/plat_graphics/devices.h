@@ -65,9 +65,11 @@ class TClipboard : public TPersistent {
 // The process's clipboard.
 TClipboard* Clipboard();
 
-// Text from the clipboard or the host as the controls take it in: Text without the bytes
-// that start no valid UTF-8 sequence (as DecodeUtf8 reads it), which typing drops as well.
-// Whole characters, line ends and other control characters stay.
+// Text from the clipboard as the controls take it in: valid UTF-8, each byte or cut
+// sequence that is not UTF-8 replaced by U+FFFD (one for each maximal subpart, as Unicode
+// recommends: "ab\xFF\xFE\xC3cd" gives "ab", three U+FFFD, "cd"), so that neighbouring
+// pieces never join without a trace. Whole characters, line ends and other control
+// characters stay.
 String ValidUtf8Text(const String& Text);
 
 // The screen: its resolution, size and installed fonts.

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -458,34 +459,47 @@ TEST(TextEditing, InsertAndDeleteClipboardKeys) {
             "b");
 }
 
-// The clipboard may hold any bytes (another program's, on the host); a paste takes only
-// the whole characters of them into the edit and the memo, as typing does, and leaves the
-// clipboard as it was.
-TEST(TextEditing, PasteDropsBytesThatMakeNoCharacter) {
+// The clipboard may hold any bytes (another program's, on the host); a paste turns each
+// byte or cut sequence that is not UTF-8 into U+FFFD (one per maximal subpart), so that
+// its neighbours never join, in the edit, the memo and the combo box's edit part, and
+// leaves the clipboard as it was.
+TEST(TextEditing, PasteReplacesBytesThatMakeNoCharacter) {
   TEditForm f;
+  auto* combo = new TComboBox(&f.form);
+  combo->SetParent(&f.form);
+  combo->SetBounds(10, 140, 145, 21);
   THostDriver host(&f.form);
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
   struct Case {
     const char* Name;
     std::string Held;
-    std::string Pasted;  // into the edit; the memo keeps the line ends too
+    std::string Pasted;  // into the edit and the combo box; the memo keeps the line ends too
     std::string IntoMemo;
   };
   const std::vector<Case> cases = {
+      {"a stray byte between digits",
+       "12\xFF"
+       "3",
+       "12" + r + "3", "12" + r + "3"},
       {"stray bytes and a cut character",
        "ab\xFF\xFE\xC3"
        "cd",
-       "abcd", "abcd"},
-      {"a lone continuation byte", "\xBC", "", ""},
-      {"a character cut at the end", "x\xE2\x88", "x", "x"},
+       "ab" + r + r + r + "cd", "ab" + r + r + r + "cd"},
+      {"a lone continuation byte", "\xBC", r, r},
+      {"a character cut at the end", "x\xE2\x88", "x" + r, "x" + r},
+      {"a cut character before a whole one",
+       "\xF0\x9F\x98"
+       "\xC3\xBC",
+       r + "\xC3\xBC", r + "\xC3\xBC"},
       {"an overlong form",
        "\xC0\xAF"
        "a",
-       "a", "a"},
+       r + r + "a", r + r + "a"},
       {"an encoded surrogate",
        "\xED\xA0\x80"
        "a",
-       "a", "a"},
-      {"beyond the code space", "\xF4\x90\x80\x80", "", ""},
+       r + r + r + "a", r + r + r + "a"},
+      {"beyond the code space", "\xF4\x90\x80\x80", r + r + r + r, r + r + r + r},
       {"whole characters",
        "Gr\xC3\xBC\xC3\x9F"
        "e \xF0\x9F\x98\x80",
@@ -496,7 +510,7 @@ TEST(TextEditing, PasteDropsBytesThatMakeNoCharacter) {
       {"line ends between stray bytes",
        "a\xC3\nb\r\n\xFF"
        "c",
-       "a", "a\nb\r\nc"},
+       "a" + r, "a" + r + "\nb\r\n" + r + "c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -509,10 +523,19 @@ TEST(TextEditing, PasteDropsBytesThatMakeNoCharacter) {
     f.memo->SetText("");
     f.memo->PasteFromClipboard();
     EXPECT_EQ(f.memo->Text(), c.IntoMemo);
+    combo->SetFocus();
+    combo->SetText("");
+    With(host, VK_CONTROL, 'V');
+    EXPECT_EQ(combo->Text(), c.Pasted);
     EXPECT_EQ(Clipboard()->AsText(), c.Held);
   }
 
-  // Random bytes without control characters: a paste gives what typing them gives.
+  // Random bytes without control characters: the paste is UTF-8, and apart from the
+  // replacement characters it is what typing the bytes gives (typing drops them).
+  const auto withoutReplacements = [&](std::string S) {
+    for (size_t at; (at = S.find(r)) != std::string::npos;) S.erase(at, r.size());
+    return S;
+  };
   std::mt19937 random(83);
   for (int round = 0; round < 200; ++round) {
     std::string bytes;
@@ -532,9 +555,66 @@ TEST(TextEditing, PasteDropsBytesThatMakeNoCharacter) {
     f.edit->SetText("");
     Clipboard()->SetAsText(bytes);
     f.edit->PasteFromClipboard();
-    ASSERT_EQ(f.edit->Text(), typed) << "round " << round;
-    EXPECT_TRUE(ValidUtf8(f.edit->Text()));
+    ASSERT_TRUE(ValidUtf8(f.edit->Text())) << "round " << round;
+    ASSERT_EQ(withoutReplacements(f.edit->Text()), withoutReplacements(typed)) << "round " << round;
   }
+}
+
+// A paste with no text to insert (an empty clipboard, a picture on it, an empty text, or
+// for a one-line box a text whose first line is empty) changes nothing: the selected text
+// stays, in the edit, the memo and the combo box, and nothing counts as a change.
+TEST(TextEditing, PasteWithoutTextKeepsTheSelection) {
+  TEditForm f;
+  auto* combo = new TComboBox(&f.form);
+  combo->SetParent(&f.form);
+  combo->SetBounds(10, 140, 145, 21);
+  int changes = 0;
+  f.edit->OnChange = [&](TObject*) { ++changes; };
+  f.memo->OnChange = [&](TObject*) { ++changes; };
+  combo->OnChange = [&](TObject*) { ++changes; };
+  THostDriver host(&f.form);
+  TBitmap picture;
+  picture.SetSize(4, 4);
+  const std::vector<std::pair<const char*, std::function<void()>>> clipboards = {
+      {"an empty clipboard", [] { Clipboard()->Clear(); }},
+      {"a picture only", [&] { Clipboard()->Assign(&picture); }},
+      {"an empty text", [] { Clipboard()->SetAsText(""); }},
+  };
+  for (const auto& [name, fill] : clipboards) {
+    SCOPED_TRACE(name);
+    for (TCustomEdit* e : {static_cast<TCustomEdit*>(f.edit), static_cast<TCustomEdit*>(f.memo)}) {
+      e->SetFocus();
+      e->SetText("keep me");
+      fill();
+      changes = 0;
+      With(host, VK_CONTROL, 'A');
+      With(host, VK_CONTROL, 'V');
+      With(host, VK_SHIFT, VK_INSERT);
+      EXPECT_EQ(e->Text(), "keep me");
+      EXPECT_EQ(e->SelLength(), 7);
+      EXPECT_EQ(changes, 0);
+    }
+    combo->SetFocus();
+    combo->SetText("keep me");
+    fill();
+    changes = 0;
+    With(host, VK_CONTROL, 'A');
+    With(host, VK_CONTROL, 'V');
+    EXPECT_EQ(combo->Text(), "keep me");
+    EXPECT_EQ(changes, 0);
+  }
+  // A text whose first line is empty gives a one-line box nothing; the memo takes it.
+  Clipboard()->SetAsText("\nsecond line");
+  f.edit->SetFocus();
+  f.edit->SetText("keep me");
+  With(host, VK_CONTROL, 'A');
+  With(host, VK_CONTROL, 'V');
+  EXPECT_EQ(f.edit->Text(), "keep me");
+  f.memo->SetFocus();
+  f.memo->SetText("gone");
+  With(host, VK_CONTROL, 'A');
+  With(host, VK_CONTROL, 'V');
+  EXPECT_EQ(f.memo->Text(), "\nsecond line");
 }
 
 // A text longer than the edit scrolls to keep the caret in view, and clicks hit what is

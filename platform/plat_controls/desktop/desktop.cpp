@@ -11,6 +11,7 @@
 
 #include "platform/plat_controls/internal/desktop.h"
 #include "platform/plat_controls/internal/wayland.h"
+#include "platform/plat_controls/internal/x11.h"
 #include "platform/plat_graphics/internal/clipboard.h"
 
 namespace plat::ctl {
@@ -76,15 +77,17 @@ void TDesktop::HandleEvents(bool Wait) {
   FLists.Present();
   if (Wait) SDL_WaitEventTimeout(nullptr, WaitTime());
   SDL_Event e;
+  // SDL only posts one SDL_QUIT when the compositor goes, and then keeps polling a socket
+  // that is closed; a key held then repeats for ever (SDL repeats keys itself there), so
+  // the connection is checked with every event, not only once none is left.
   while (SDL_PollEvent(&e) != 0) {
+    wayland::CheckConnection();
     try {
       FEvents.Dispatch(e);
     } catch (...) {
       Application()->HandleException(Application());
     }
   }
-  // SDL only posts one SDL_QUIT when the compositor goes, and then keeps polling a socket
-  // that is closed.
   wayland::CheckConnection();
   // Outside every handler (a modal loop runs inside one), nothing of them is at work.
   if (FDepth == 1) {
@@ -114,11 +117,14 @@ int TDesktop::WaitTime() const {
 
 namespace {
 
-// The clipboard of the window system, through SDL (text only).
+// The clipboard of the window system, through SDL (text only); on X11, text another
+// program offers is read by the host itself, which also takes the Latin-1 STRING of older
+// programs.
 class TSdlClipboard final : public gfx::TSystemClipboard {
  public:
-  bool HasText() override { return SDL_HasClipboardText() == SDL_TRUE; }
+  bool HasText() override { return !Text().empty(); }
   String Text() override {
+    if (String text; x11::ClipboardText(text)) return text;
     char* text = SDL_GetClipboardText();
     String out = text != nullptr ? String(text) : String();
     SDL_free(text);

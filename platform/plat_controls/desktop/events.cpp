@@ -164,6 +164,10 @@ void TEventDispatch::Dispatch(const SDL_Event& E) {
       break;
     case SDL_SYSWMEVENT:
       x11::CheckDestroyed(E.syswm.msg);
+      // SDL tells of a window that took the keyboard only a while later (and gives the keys
+      // typed meanwhile to no window): the keys follow the window system's focus at once.
+      if (unsigned long focused = 0; x11::TookKeyboard(E.syswm.msg, focused))
+        if (TFormWindow* w = windows.FindX11(focused)) windows.Activated(*w);
       break;
     case SDL_TEXTINPUT:
       Text(E.text);
@@ -265,10 +269,7 @@ void TEventDispatch::WindowEvent(const SDL_WindowEvent& E) {
       w->Router.MouseLeave();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (TFormWindow* m = windows.ModalWindow(); m != nullptr && m != w)
-        windows.Activate(*m);
-      else
-        windows.SetActive(w);
+      windows.Activated(*w);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // The keyboard went elsewhere: no capture, no held keys stay behind.

@@ -45,6 +45,23 @@ void TFormWindows::Activate(TFormWindow& W) {
   FActive = &W;
   SDL_RaiseWindow(W.Window);
   SDL_SetWindowInputFocus(W.Window);
+  if (W.Shown) FormActivated(W.Form);
+}
+
+void TFormWindows::Activated(TFormWindow& W) {
+  if (!W.Shown) return;
+  if (TFormWindow* m = ModalWindow(); m != nullptr && m != &W) {
+    Activate(*m);
+    return;
+  }
+  FActive = &W;
+  FormActivated(W.Form);
+}
+
+TFormWindow* TFormWindows::FindX11(unsigned long XWindow) {
+  for (auto& w : FWindows)
+    if (x11::IsWindow(w->Window, XWindow)) return w.get();
+  return nullptr;
 }
 
 TFormWindow* TFormWindows::ModalWindow() {
@@ -163,7 +180,8 @@ void TFormWindows::Sync() {
       TFormWindow* owner = f->Modal() ? OpenerOf(f) : nullptr;
       if (owner != nullptr || w->Dialog) x11::SetDialog(w->Window, owner != nullptr ? owner->Window : nullptr);
       w->Dialog = owner != nullptr;
-      w->Opener = owner != nullptr ? owner->Form : nullptr;
+      TFormWindow* before = owner != nullptr ? owner : FActive;
+      w->Opener = before != nullptr && before != w && before->Shown ? before->Form : nullptr;
       w->Shown = true;
       w->WholeDue = true;
       SDL_ShowWindow(w->Window);

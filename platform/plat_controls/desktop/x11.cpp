@@ -8,19 +8,29 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+// Last: it defines min and max as macros. Its display structure tells which resources are
+// the connection's own.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace plat::ctl::x11 {
 
 namespace {
 
-Display* Ours = nullptr;        // SDL's connection, once a window is tracked
+Display* Ours = nullptr;    // SDL's connection, once a window is tracked
+Display* Reader = nullptr;  // a connection of the host's own that reads the clipboard
+::Window ReaderWindow = 0;
 std::vector<::Window> Windows;  // the host's windows that exist
 XErrorHandler PreviousErrorHandler = nullptr;
 
@@ -51,6 +61,8 @@ int OnIOError(Display*) { EndProgram(DisplayLostMessage); }
 
 int OnError(Display* D, XErrorEvent* E) {
   // SDL also talks to the server through a second connection of its own.
+  // A clipboard's owner that answers wrongly costs a paste, nothing more.
+  if (D == Reader) return 0;
   const bool windowGone = E->error_code == BadWindow || E->error_code == BadDrawable;
   if (windowGone && Known(E->resourceid)) WindowDestroyed();
   // A request that meets a window closed a moment before (a popup of ours, a window of
@@ -112,6 +124,112 @@ bool FocusIsOurs() {
   int revert = 0;
   XGetInputFocus(Ours, &focus, &revert);
   return Known(focus);
+}
+
+namespace {
+
+// Latin-1 bytes as UTF-8.
+std::string Latin1ToUtf8(const unsigned char* Bytes, unsigned long N) {
+  std::string out;
+  out.reserve(N);
+  for (unsigned long i = 0; i < N; ++i) {
+    const unsigned char c = Bytes[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Waits for the owner's answer to a request of the reader's, up to a second (an owner that
+// never answers costs that paste only).
+bool WaitForSelection(XEvent& E) {
+  const Uint64 end = SDL_GetTicks64() + 1000;
+  for (;;) {
+    while (XPending(Reader) > 0) {
+      XNextEvent(Reader, &E);
+      if (E.type == SelectionNotify) return true;
+    }
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= end) return false;
+    pollfd p{ConnectionNumber(Reader), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(end - now));
+  }
+}
+
+// The clipboard converted to Target by its owner: true with the text when the owner gave
+// text (UTF8_STRING, or STRING: Latin-1, whichever was asked for).
+bool ConvertClipboard(Atom Clipboard, Atom Target, std::string& Text) {
+  const Atom property = XInternAtom(Reader, "QEL_CLIPBOARD", False);
+  // An answer that came after its request gave up belongs to no request now.
+  XEvent e;
+  while (XPending(Reader) > 0) XNextEvent(Reader, &e);
+  XDeleteProperty(Reader, ReaderWindow, property);
+  XConvertSelection(Reader, Clipboard, Target, property, ReaderWindow, CurrentTime);
+  XFlush(Reader);
+  if (!WaitForSelection(e) || e.xselection.property == 0 || e.xselection.target != Target) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool got = false;
+  if (XGetWindowProperty(Reader, ReaderWindow, property, 0, INT_MAX / 4, True, AnyPropertyType, &type, &format, &n,
+                         &after, &data) == Success &&
+      format == 8) {
+    if (type == XInternAtom(Reader, "UTF8_STRING", False)) {
+      Text.assign(reinterpret_cast<const char*>(data), n);
+      got = true;
+    } else if (type == XA_STRING) {
+      Text = Latin1ToUtf8(data, n);
+      got = true;
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return got;
+}
+
+}  // namespace
+
+bool ClipboardText(std::string& Text) {
+  Text.clear();
+  if (Ours == nullptr) return false;
+  const Atom clipboard = XInternAtom(Ours, "CLIPBOARD", False);
+  const ::Window owner = XGetSelectionOwner(Ours, clipboard);
+  if (owner == 0) return true;
+  // SDL answers for its own windows (a form's, or the one it keeps for the clipboard),
+  // which this thread would keep from answering: every resource of a connection has the
+  // connection's base in the bits outside its mask.
+  const auto* connection = reinterpret_cast<const _XDisplay*>(Ours);
+  if ((owner & ~connection->resource_mask) == (connection->resource_base & ~connection->resource_mask)) return false;
+  if (Reader == nullptr) {
+    Reader = XOpenDisplay(DisplayString(Ours));
+    if (Reader == nullptr) return false;
+    ReaderWindow = XCreateSimpleWindow(Reader, DefaultRootWindow(Reader), 0, 0, 1, 1, 0, 0, 0);
+  }
+  for (const char* target : {"UTF8_STRING", "STRING"})
+    if (ConvertClipboard(clipboard, XInternAtom(Reader, target, False), Text)) return true;
+  Text.clear();
+  return true;
+}
+
+bool TookKeyboard(const SDL_SysWMmsg* Message, unsigned long& XWindow) {
+  if (Message == nullptr || Message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = Message->msg.x11.event;
+  // As SDL counts it: not a grab's coming and going, nor the focus moving inside the window.
+  if (e.type != FocusIn || e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
+      e.xfocus.detail == NotifyInferior || e.xfocus.detail == NotifyPointer)
+    return false;
+  XWindow = e.xfocus.window;
+  return true;
+}
+
+bool IsWindow(SDL_Window* Window, unsigned long XWindow) {
+  Display* d;
+  ::Window w;
+  return X11Of(Window, d, w) && w == XWindow;
 }
 
 void CheckDestroyed(const SDL_SysWMmsg* Message) {

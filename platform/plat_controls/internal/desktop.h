@@ -76,9 +76,11 @@ struct TFormWindow {
   SDL_Window* Window = nullptr;
   Uint32 Id = 0;
   bool Shown = false;
-  bool WholeDue = true;           // the whole picture must go to the window
-  bool Dialog = false;            // shown as a dialog of another window
-  TCustomForm* Opener = nullptr;  // the form whose window it opened over, while it shows
+  bool WholeDue = true;  // the whole picture must go to the window
+  bool Dialog = false;   // shown as a dialog of another window
+  // The form whose window was active when it showed (a modal form's: the window it opened
+  // over), while it shows: that window takes the keyboard back when it goes.
+  TCustomForm* Opener = nullptr;
   String Caption;
   TRect Bounds;  // as the window last had it
   TInputRouter Router;
@@ -96,9 +98,14 @@ class TFormWindows {
   // W is still one of the windows (a handler may have freed its form).
   bool Exists(const TFormWindow* W) const;
   TFormWindow* Active() const { return FActive; }
-  void SetActive(TFormWindow* W) { FActive = W; }
-  // Raises W and gives it the keyboard.
+  // Raises W and gives it the keyboard; its form's focused control gets the focus back.
   void Activate(TFormWindow& W);
+  // The window system gave W the keyboard: W is the active window, its form's focused
+  // control gets the focus back (while a modal form shows, that form's window takes the
+  // keyboard back instead).
+  void Activated(TFormWindow& W);
+  // The window of the host's whose window of the X window system is XWindow.
+  TFormWindow* FindX11(unsigned long XWindow);
   // A window takes input unless a modal form other than its own is showing.
   bool TakesInput(const TFormWindow& W) const;
   // The modal form's window, when one shows.

@@ -2,6 +2,10 @@
 // Internal to the desktop host.
 #pragma once
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,15 +15,57 @@ namespace plat::ctl {
 
 inline constexpr char DisplayLostMessage[] = "The connection to the display was lost: the program ends.";
 
-// Ends the process at once with Message on standard error and status 1: not through exit,
-// whose static destructors would call SDL on a connection that is gone.
+namespace ending {
+
+// The whole process ends with status 1 at once: no handler at exit, no static destructor
+// and no wrapper of _exit runs (they could call SDL on a connection that is gone, or wait
+// for a lock that a thread of the program holds).
+[[noreturn]] inline void ExitNow() {
+  for (;;) syscall(SYS_exit_group, 1);
+}
+
+inline void ExitOnSignal(int) { ExitNow(); }
+
+// From now on the process ends, at the latest, Milliseconds later, whatever this thread is
+// then waiting for: a signal of a timer of its own ends it.
+inline void EndAfter(long Milliseconds) {
+  struct sigaction action {};
+  action.sa_handler = ExitOnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  sigset_t alarmSignal;
+  sigemptyset(&alarmSignal);
+  sigaddset(&alarmSignal, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarmSignal, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGALRM;
+  event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+  timer_t timer;
+  itimerspec due{};
+  due.it_value.tv_sec = Milliseconds / 1000;
+  due.it_value.tv_nsec = (Milliseconds % 1000) * 1000000;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || timer_settime(timer, 0, &due, nullptr) != 0)
+    ::alarm(static_cast<unsigned>(Milliseconds / 1000 + 1));
+}
+
+}  // namespace ending
+
+// Ends the process at once with Message on standard error and status 1. What the program
+// wrote to standard output is flushed when nothing keeps it from being so: another thread
+// may hold the stream's lock, or a reader may not read; the end comes within half a second
+// in any case.
 [[noreturn]] inline void EndProgram(const char* Message) {
-  std::fflush(stdout);
+  ending::EndAfter(500);
   const size_t n = std::strlen(Message);
   if (write(STDERR_FILENO, Message, n) < 0 || write(STDERR_FILENO, "\n", 1) < 0) {
     // Nothing more can be said.
   }
-  _exit(1);
+  if (ftrylockfile(stdout) == 0) {
+    std::fflush(stdout);
+    funlockfile(stdout);
+  }
+  ending::ExitNow();
 }
 
 }  // namespace plat::ctl

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace plat::ctl::x11 {
 
 // Window is one of the host's. From the first one on, a lost connection to the X server,
@@ -20,6 +22,17 @@ void SetDialog(SDL_Window* Window, SDL_Window* Owner);
 
 // The keyboard is with one of the host's windows.
 bool FocusIsOurs();
+
+// The text of the clipboard, in UTF-8, when another X client holds it: its UTF8_STRING as
+// it comes, else its STRING (Latin-1 by definition) converted; empty when it offers no text
+// (a picture only) or none holds it. False when SDL reads it instead: another video
+// driver, or the clipboard is the program's own.
+bool ClipboardText(std::string& Text);
+
+// The event (an SDL_SYSWMEVENT) tells that the window XWindow took the keyboard.
+bool TookKeyboard(const SDL_SysWMmsg* Message, unsigned long& XWindow);
+// Window is XWindow of the X window system.
+bool IsWindow(SDL_Window* Window, unsigned long XWindow);
 
 // Ends the process when the event (an SDL_SYSWMEVENT) tells that another client destroyed
 // one of the host's windows.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace plat::gfx {
 
@@ -139,8 +143,31 @@ bool FontCatalogue::FileOf(FcPattern* font, FontFile& file) {
 }
 
 FcConfig* FontCatalogue::Config() {
-  if (!FConfig) FConfig = FcInitLoadConfigAndFonts();
+  if (!FConfig) {
+    FConfig = FcInitLoadConfigAndFonts();
+    WarnWithoutFonts(FConfig);
+  }
   return FConfig;
+}
+
+// Without a font no text shows anywhere; the reason goes to the standard error stream once
+// per process (a catalogue made again, after a fork, says nothing more).
+void FontCatalogue::WarnWithoutFonts(FcConfig* config) {
+  static std::atomic<bool> warned{false};
+  FcFontSet* fonts = config != nullptr ? FcConfigGetFonts(config, FcSetSystem) : nullptr;
+  if ((fonts != nullptr && fonts->nfont > 0) || warned.exchange(true)) return;
+  const char* named = std::getenv("FONTCONFIG_FILE");
+  FcChar8* file = FcConfigFilename(nullptr);
+  const std::string where = named != nullptr && *named != 0 ? std::string("FONTCONFIG_FILE=") + named
+                            : file != nullptr               ? reinterpret_cast<const char*>(file)
+                                                            : "fontconfig's default configuration";
+  if (file != nullptr) FcStrFree(file);
+  const std::string message = config == nullptr ? "Warning: no fonts: fontconfig's configuration (" + where +
+                                                      ") did not load; no text will show.\n"
+                                                : "Warning: no fonts: fontconfig's configuration (" + where +
+                                                      ") names no font that is installed; no text will show.\n";
+  std::fputs(message.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 void FontCatalogue::LoadFamilies() {

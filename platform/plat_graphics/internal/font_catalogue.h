@@ -48,6 +48,7 @@ class FontCatalogue {
 
  private:
   FcConfig* Config();
+  static void WarnWithoutFonts(FcConfig* config);
   void LoadFamilies();
   FcPattern* Request(FcConfig* config, const String& family, bool bold, bool italic);
 

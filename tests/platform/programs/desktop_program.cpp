@@ -5,6 +5,7 @@
 //            text of an exception and returns 3
 //   exit     as run, but a timer ends the loop once the window has painted (at once without a
 //            display); a second form and a form of many controls stay owned by the application
+//   keys     as run, and prints "key down" when the window first takes a key
 //   message  before Run, asks through MessageDlg and then ShowModal of a form of its own,
 //            and prints both replies
 #include <cstdio>
@@ -65,6 +66,14 @@ int main(int argc, char** argv) {
   Application()->CreateForm(main);
   main->SetCaption("Program window");
   main->SetBounds(50, 50, 300, 200);
+  if (std::strcmp(mode, "keys") == 0) {
+    main->SetKeyPreview(true);
+    main->OnKeyDown = [](TObject*, Word&, TShiftState) {
+      static bool said = false;
+      if (!said) std::printf("key down\n");
+      said = true;
+    };
+  }
   if (std::strcmp(mode, "exit") == 0) {
     FillForm(main);
     TForm* other = nullptr;

@@ -1,0 +1,167 @@
+// Keys follow the active window, on an X server of the test's own without and with a window
+// manager (openbox): each form keeps its own focused control and gets it back whenever its
+// window takes the keyboard. A second window shown from the first takes the keys without a
+// click (its first control has the focus), the person switches back and forth (Alt+Tab and
+// a click on the title under openbox; the keyboard given as a window manager gives it
+// without one), and when the second window closes the first has its control back. The
+// person acts from a second thread through the X test extension and waits for each
+// letter's effect.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/plat_controls.h"
+#include "platform/plat_controls/internal/surface.h"
+
+#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
+
+using namespace plat;
+using namespace desktop_helpers;
+
+namespace {
+
+// The texts of the edits as their OnChange handlers last saw them, for the person's thread.
+class TTexts {
+ public:
+  void Set(const std::string& Edit, const std::string& Text) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FTexts[Edit] = Text;
+  }
+  std::string Get(const std::string& Edit) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FTexts[Edit];
+  }
+
+ private:
+  std::mutex FMutex;
+  std::map<std::string, std::string> FTexts;
+};
+
+class DesktopFocus : public DesktopTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    ctl::OpenDesktopHost();
+    Application()->Initialize();
+    if (!GetParam()) return;
+    FManager = std::make_unique<TOpenbox>();
+    TPerson p;
+    ASSERT_TRUE(FManager->Started() && WaitUntil([&] { return p.Managed(); }) && p.WindowManagerReady())
+        << "openbox did not start";
+  }
+  void TearDown() override {
+    if (FManager == nullptr) return;
+    FManager.reset();
+    TPerson().ForgetWindowManager();
+  }
+  bool Managed() const { return GetParam(); }
+
+ private:
+  std::unique_ptr<TOpenbox> FManager;
+};
+
+INSTANTIATE_TEST_SUITE_P(, DesktopFocus, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Openbox" : "NoManager"; });
+
+// Two edits on a form, named after Prefix; their texts go to Texts.
+std::vector<TEdit*> TwoEdits(TForm* Form, const std::string& Prefix, TTexts& Texts) {
+  std::vector<TEdit*> edits;
+  for (int i = 0; i < 2; ++i) {
+    auto* e = new TEdit(Form);
+    e->SetParent(Form);
+    e->SetBounds(10, 10 + 40 * i, 150, 21);
+    const std::string name = Prefix + std::to_string(i + 1);
+    e->OnChange = [e, name, &Texts](TObject*) { Texts.Set(name, e->Text()); };
+    e->OnEnter = [name, &Texts](TObject*) { Texts.Set("entered", name); };
+    edits.push_back(e);
+  }
+  return edits;
+}
+
+TEST_P(DesktopFocus, KeysFollowTheActiveWindow) {
+  TTexts texts;
+  TForm* first = nullptr;
+  Application()->CreateForm(first);
+  first->SetCaption("First window");
+  first->SetBounds(40, 60, 300, 150);
+  const std::vector<TEdit*> a = TwoEdits(first, "a", texts);
+  TForm second;
+  second.SetCaption("Second window");
+  second.SetBounds(420, 60, 300, 150);
+  const std::vector<TEdit*> b = TwoEdits(&second, "b", texts);
+  a[1]->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+    if (Key == VK_F1 + 1) second.Show();
+  };
+
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const auto fail = [&](const std::string& What) { failures.push_back(What); };
+    const Window w1 = p.Meet("First window", failures);
+    if (w1 == 0) return;
+    if (!p.WaitForKeyboard(w1)) fail("the first window never got the keyboard");
+    // Types Letter and waits until Edit shows Expected.
+    const auto type = [&](KeySym Letter, const std::string& Edit, const std::string& Expected,
+                          const std::string& When) {
+      p.Key(Letter);
+      if (!WaitUntil([&] { return texts.Get(Edit) == Expected; }))
+        fail(When + ": " + Edit + " holds \"" + texts.Get(Edit) + "\", not \"" + Expected + "\"");
+    };
+    // A window manager may hand a click on after keys sent later: the person types once the
+    // click has put the focus into the edit.
+    p.Click(w1, 30, 60);
+    if (!WaitUntil([&] { return texts.Get("entered") == "a2"; })) fail("the click did not focus the second edit");
+    type(XK_a, "a2", "a", "after a click into the first window's second edit");
+    p.Key(XK_F2);
+    const Window w2 = p.WaitFor("Second window");
+    if (w2 == 0) return fail("the second window never showed");
+    if (!p.WaitForKeyboard(w2)) fail("the second window never got the keyboard");
+    type(XK_b, "b1", "b", "in the second window, shown without a click");
+    // Under openbox a key right after a window took the keyboard is now and then lost on
+    // the way: a person who sees no switch presses Alt+Tab again.
+    const auto switchTo = [&](Window W, const std::function<void()>& Act) {
+      Act();
+      for (int again = 0; again < 4 && !WaitUntil([&] { return p.Focus() == W; }, Patience / 3); ++again) Act();
+      return p.WaitForKeyboard(W);
+    };
+    if (!switchTo(w1, [&] {
+          if (Managed())
+            p.KeyWith(XK_Alt_L, XK_Tab);
+          else
+            p.GiveFocus(w1);
+        }))
+      fail("Alt+Tab did not give the first window the keyboard");
+    type(XK_c, "a2", "ac", "back in the first window");
+    if (!switchTo(w2, [&] {
+          if (Managed())
+            p.Click(w2, 100, -8);  // on the title, above the window's top edge
+          else
+            p.GiveFocus(w2);
+        }))
+      fail("a click on its title did not give the second window the keyboard");
+    type(XK_d, "b1", "bd", "back in the second window");
+    p.Close(w2);
+    if (!WaitUntil([&] { return p.Find("Second window") == 0; })) fail("the second window did not close");
+    if (!p.WaitForKeyboard(w1)) fail("the first window did not get the keyboard back");
+    type(XK_e, "a2", "ace", "after the second window closed");
+    p.Close(w1);
+    if (!WaitUntil([&] { return p.Find("First window") == 0; })) fail("the first window did not close");
+  });
+  Application()->Run();
+  person.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(a[0]->Text(), "");
+  EXPECT_EQ(a[1]->Text(), "ace");
+  EXPECT_EQ(b[0]->Text(), "bd");
+  EXPECT_EQ(b[1]->Text(), "");
+  delete first;
+}
+
+}  // namespace

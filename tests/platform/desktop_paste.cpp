@@ -1,0 +1,254 @@
+// Pastes from other programs through the X clipboard, on an X server of the test's own,
+// without and with a window manager (openbox): a clipboard that holds no text (none at all,
+// or a picture only) leaves the selected text as it was; text that an older program offers
+// only as STRING (Latin-1) pastes converted; bytes that are not UTF-8 paste as U+FFFD. Each
+// case goes into an edit, a memo and a combo box, by Ctrl+A, Ctrl+V and a letter typed after
+// it, as a person pastes over a selection. The person and the other program act from
+// threads of their own.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/plat_controls.h"
+#include "platform/plat_controls/internal/surface.h"
+
+#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
+
+using namespace plat;
+using namespace desktop_helpers;
+
+namespace {
+
+// Another program that holds the clipboard and offers it in the targets given (an X target
+// name and its bytes, typed as the target), answering on a thread of its own; with no
+// targets it offers nothing at all (the clipboard has no owner).
+class TClipboardOwner {
+ public:
+  explicit TClipboardOwner(std::vector<std::pair<std::string, std::string>> Offers) : FOffers(std::move(Offers)) {
+    FDisplay = XOpenDisplay(Server().Display().c_str());
+    if (FDisplay == nullptr) return;
+    FClipboard = XInternAtom(FDisplay, "CLIPBOARD", False);
+    if (FOffers.empty()) {
+      XSetSelectionOwner(FDisplay, FClipboard, 0, CurrentTime);
+      XSync(FDisplay, False);
+      FReady = XGetSelectionOwner(FDisplay, FClipboard) == 0;
+      return;
+    }
+    FWindow = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(FDisplay, FClipboard, FWindow, CurrentTime);
+    XSync(FDisplay, False);
+    FReady = XGetSelectionOwner(FDisplay, FClipboard) == FWindow;
+    FThread = std::thread([this] { Serve(); });
+  }
+  ~TClipboardOwner() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FDisplay == nullptr) return;
+    if (FWindow != 0) XDestroyWindow(FDisplay, FWindow);
+    XCloseDisplay(FDisplay);
+  }
+  TClipboardOwner(const TClipboardOwner&) = delete;
+  TClipboardOwner& operator=(const TClipboardOwner&) = delete;
+
+  bool Ready() const { return FReady; }
+
+ private:
+  void Serve() {
+    while (!FStop) {
+      while (XPending(FDisplay) > 0) {
+        XEvent e;
+        XNextEvent(FDisplay, &e);
+        if (e.type == SelectionRequest) Answer(e.xselectionrequest);
+      }
+      pollfd p{ConnectionNumber(FDisplay), POLLIN, 0};
+      poll(&p, 1, 50);
+    }
+  }
+  void Answer(const XSelectionRequestEvent& R) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = R.requestor;
+    reply.xselection.selection = R.selection;
+    reply.xselection.target = R.target;
+    reply.xselection.time = R.time;
+    reply.xselection.property = 0;  // refused
+    const Atom property = R.property != 0 ? R.property : R.target;
+    if (R.target == XInternAtom(FDisplay, "TARGETS", False)) {
+      std::vector<Atom> targets{R.target};
+      for (const auto& [name, bytes] : FOffers) targets.push_back(XInternAtom(FDisplay, name.c_str(), False));
+      XChangeProperty(FDisplay, R.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+      reply.xselection.property = property;
+    } else {
+      for (const auto& [name, bytes] : FOffers)
+        if (R.target == XInternAtom(FDisplay, name.c_str(), False)) {
+          XChangeProperty(FDisplay, R.requestor, property, R.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+          reply.xselection.property = property;
+        }
+    }
+    XSendEvent(FDisplay, R.requestor, False, NoEventMask, &reply);
+    XFlush(FDisplay);
+  }
+
+  std::vector<std::pair<std::string, std::string>> FOffers;
+  Display* FDisplay = nullptr;
+  Atom FClipboard = 0;
+  ::Window FWindow = 0;
+  bool FReady = false;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+// The texts of the controls as their OnChange handlers last saw them, for the person's
+// thread.
+class TTexts {
+ public:
+  void Set(const std::string& Control, const std::string& Text) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FTexts[Control] = Text;
+  }
+  std::string Get(const std::string& Control) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FTexts[Control];
+  }
+
+ private:
+  std::mutex FMutex;
+  std::map<std::string, std::string> FTexts;
+};
+
+class DesktopPaste : public DesktopTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    ctl::OpenDesktopHost();
+    Application()->Initialize();
+    if (!GetParam()) return;
+    FManager = std::make_unique<TOpenbox>();
+    TPerson p;
+    ASSERT_TRUE(FManager->Started() && WaitUntil([&] { return p.Managed(); }) && p.WindowManagerReady())
+        << "openbox did not start";
+  }
+  void TearDown() override {
+    if (FManager == nullptr) return;
+    FManager.reset();
+    TPerson().ForgetWindowManager();
+  }
+
+ private:
+  std::unique_ptr<TOpenbox> FManager;
+};
+
+INSTANTIATE_TEST_SUITE_P(, DesktopPaste, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Openbox" : "NoManager"; });
+
+TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Paste test");
+  main->SetBounds(60, 60, 300, 200);
+  auto* edit = new TEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 200, 21);
+  auto* memo = new TMemo(main);
+  memo->SetParent(main);
+  memo->SetBounds(10, 40, 200, 80);
+  auto* combo = new TComboBox(main);
+  combo->SetParent(main);
+  combo->SetBounds(10, 130, 200, 21);
+  TTexts texts;
+  edit->OnChange = [&](TObject*) { texts.Set("edit", edit->Text()); };
+  memo->OnChange = [&](TObject*) { texts.Set("memo", memo->Text()); };
+  combo->OnChange = [&](TObject*) { texts.Set("combo", combo->Text()); };
+  // A window manager may hand a click on after keys sent later: the person types once the
+  // click has put the focus where it landed.
+  edit->OnEnter = [&](TObject*) { texts.Set("focus", "edit"); };
+  memo->OnEnter = [&](TObject*) { texts.Set("focus", "memo"); };
+  combo->OnEnter = [&](TObject*) { texts.Set("focus", "combo"); };
+  for (TCustomEdit* e : {static_cast<TCustomEdit*>(edit), static_cast<TCustomEdit*>(memo)}) e->SetText("keep me");
+  combo->SetText("keep me");
+
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Offers;
+    const char* Pasted;  // null: nothing to paste, the selection stays
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"no owner", {}, nullptr, ""},
+      {"a picture only", {{"image/png", "\x89PNG\r\n\x1A\n"}}, nullptr, ""},
+      {"Latin-1 as STRING only",
+       {{"STRING",
+         "Gr\xFC\xDF"
+         "e aus K\xF6ln"}},
+       "",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e aus K\xC3\xB6ln"},
+      {"a stray byte in UTF8_STRING",
+       {{"UTF8_STRING",
+         "12\xFF"
+         "3"}},
+       "",
+       "12" + r + "3"},
+      {"stray bytes and a cut character",
+       {{"UTF8_STRING",
+         "ab\xFF\xFE\xC3"
+         "cd"}},
+       "",
+       "ab" + r + r + r + "cd"},
+      {"both targets", {{"UTF8_STRING", "\xE2\x88\x91"}, {"STRING", "S"}}, "", "\xE2\x88\x91"},
+  };
+  // Where each control is clicked, and the text each holds before the next case.
+  const std::vector<std::pair<std::string, std::pair<int, int>>> controls = {
+      {"edit", {150, 20}}, {"memo", {150, 60}}, {"combo", {100, 140}}};
+  std::map<std::string, std::string> expected = {{"edit", "keep me"}, {"memo", "keep me"}, {"combo", "keep me"}};
+
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window w = p.Meet("Paste test", failures);
+    if (w == 0) return;
+    for (const TCase& c : cases) {
+      TClipboardOwner owner(c.Offers);
+      if (!owner.Ready()) {
+        failures.push_back(std::string(c.Name) + ": the other program did not get the clipboard");
+        continue;
+      }
+      for (const auto& [name, at] : controls) {
+        p.Click(w, at.first, at.second);
+        if (!p.WaitForKeyboard(w)) failures.push_back("the window has no keyboard");
+        if (!WaitUntil([&] { return texts.Get("focus") == name; })) failures.push_back("the click missed the " + name);
+        p.KeyWith(XK_Control_L, XK_a);
+        p.KeyWith(XK_Control_L, XK_v);
+        p.KeyWith(XK_Control_L, XK_End);
+        p.Key(XK_z);
+        expected[name] = (c.Pasted == nullptr ? expected[name] : c.Expected) + "z";
+        if (!WaitUntil([&] { return texts.Get(name) == expected[name]; }))
+          failures.push_back(std::string(c.Name) + ", " + name + ": \"" + texts.Get(name) + "\", not \"" +
+                             expected[name] + "\"");
+        expected[name] = texts.Get(name);
+      }
+    }
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
+  });
+  Application()->Run();
+  person.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(edit->Text(), "\xE2\x88\x91z");
+  delete main;
+}
+
+}  // namespace

@@ -1,0 +1,440 @@
+// The desktop host on Wayland (sway on its headless backend, tests/shared/wayland_helpers.h):
+// keys follow the window the compositor gives the keyboard, each form getting its own
+// focused control back; the program ends when the compositor goes while a key is held on its
+// window; a paste from another client that offers no text changes nothing, and bytes that are
+// not UTF-8 paste as U+FFFD. The forms of the in-process tests live on the main thread, which runs the message loop;
+// the person acts on a thread of its own and waits for each key's effect.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/plat_controls.h"
+#include "tests/shared/wayland_helpers.h"
+
+using namespace plat;
+using namespace wayland_helpers;
+
+namespace {
+
+// The compositor of the tests that share one; the program's Wayland clients use it.
+TSway& Compositor() {
+  static TSway sway;
+  [[maybe_unused]] static const bool used = [] {
+    if (sway.Started()) sway.Use();
+    KeepGraphicsLibrariesLoaded();
+    return true;
+  }();
+  return sway;
+}
+
+// The window titled Title has the keyboard (by the compositor's tree: a node's "focused"
+// comes before its "name").
+bool HasKeyboard(TSway& Sway, const std::string& Title) {
+  const std::string tree = Output(Sway.Environment() + "swaymsg -t get_tree");
+  const size_t name = tree.find("\"name\": \"" + Title + "\"");
+  if (name == std::string::npos) return false;
+  const size_t focused = tree.rfind("\"focused\": ", name);
+  return focused != std::string::npos && tree.compare(focused + 11, 4, "true") == 0;
+}
+
+// The texts of the edits as their OnChange handlers last saw them, for the person's thread.
+class TTexts {
+ public:
+  void Set(const std::string& Edit, const std::string& Text) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FTexts[Edit] = Text;
+  }
+  std::string Get(const std::string& Edit) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FTexts[Edit];
+  }
+
+ private:
+  std::mutex FMutex;
+  std::map<std::string, std::string> FTexts;
+};
+
+// Two edits on a form, named after Prefix; their texts go to Texts.
+std::vector<TEdit*> TwoEdits(TForm* Form, const std::string& Prefix, TTexts& Texts) {
+  std::vector<TEdit*> edits;
+  for (int i = 0; i < 2; ++i) {
+    auto* e = new TEdit(Form);
+    e->SetParent(Form);
+    e->SetBounds(10, 10 + 40 * i, 150, 21);
+    const std::string name = Prefix + std::to_string(i + 1);
+    e->OnChange = [e, name, &Texts](TObject*) { Texts.Set(name, e->Text()); };
+    e->OnEnter = [name, &Texts](TObject*) { Texts.Set("entered", name); };
+    edits.push_back(e);
+  }
+  return edits;
+}
+
+// A second window shown from the first takes the keys without a click (its first control
+// has the focus); the compositor gives the keyboard back and forth (as its key bindings do);
+// when the second window closes, the first has its control back.
+TEST(DesktopWaylandKeys, KeysFollowTheActiveWindow) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  TTexts texts;
+  Application()->Initialize();
+  TForm* first = nullptr;
+  Application()->CreateForm(first);
+  first->SetCaption("First window");
+  first->SetBounds(40, 60, 300, 150);
+  const std::vector<TEdit*> a = TwoEdits(first, "a", texts);
+  TForm second;
+  second.SetCaption("Second window");
+  second.SetBounds(420, 60, 300, 150);
+  const std::vector<TEdit*> b = TwoEdits(&second, "b", texts);
+  a[1]->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+    if (Key == VK_F1 + 1) second.Show();
+  };
+  // Whatever goes wrong, the forms close once the person gave up.
+  std::atomic<bool> givenUp = false;
+  const HWND watch = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_TIMER && givenUp) first->Close();
+  });
+  SetTimer(watch, 1, 200);
+
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TSway& sway = Compositor();
+    const auto fail = [&](const std::string& What) { failures.push_back(What); };
+    const auto keyboard = [&](const std::string& Title, const std::string& When) {
+      if (!WaitFor([&] { return HasKeyboard(sway, Title); }, 60)) fail(When + ": " + Title + " has no keyboard");
+    };
+    {
+      TWaylandPerson p;
+      if (!p.Ready()) {
+        fail("no virtual pointer and keyboard on the compositor");
+      } else {
+        // Types the key of Code and waits until Edit shows Expected.
+        const auto type = [&](uint32_t Code, const std::string& Edit, const std::string& Expected,
+                              const std::string& When) {
+          p.Key(Code);
+          if (!WaitFor([&] { return texts.Get(Edit) == Expected; }))
+            fail(When + ": " + Edit + " holds \"" + texts.Get(Edit) + "\", not \"" + Expected + "\"");
+        };
+        keyboard("First window", "at the start");
+        // A click while the window is still being placed may land nowhere: the person
+        // clicks again until the edit has the focus.
+        for (int click = 0; click < 12 && texts.Get("entered") != "a2"; ++click) {
+          p.Click(WindowX + 30, WindowY + 60);
+          WaitFor([&] { return texts.Get("entered") == "a2"; }, 5);
+        }
+        type(KEY_A, "a2", "a", "after a click into the first window's second edit");
+        p.Key(KEY_F2);
+        keyboard("Second window", "once shown");
+        type(KEY_B, "b1", "b", "in the second window, shown without a click");
+        sway.Command("[title=\"First window\"] focus");
+        keyboard("First window", "switched to");
+        type(KEY_C, "a2", "ac", "back in the first window");
+        sway.Command("[title=\"Second window\"] focus");
+        keyboard("Second window", "switched to");
+        type(KEY_D, "b1", "bd", "back in the second window");
+        sway.Command("[title=\"Second window\"] kill");
+        if (!WaitFor([&] { return !sway.Shows("Second window"); })) fail("the second window did not close");
+        keyboard("First window", "after the second window closed");
+        type(KEY_E, "a2", "ace", "after the second window closed");
+      }
+    }
+    sway.Command("[title=\"First window\"] kill");
+    if (!WaitFor([&] { return !sway.Shows("First window"); })) {
+      fail("the first window did not close");
+      givenUp = true;
+    }
+  });
+  try {
+    Application()->Run();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << "Run raised: " << e.what();
+  }
+  person.join();
+  DeallocateHWnd(watch);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(a[0]->Text(), "");
+  EXPECT_EQ(a[1]->Text(), "ace");
+  EXPECT_EQ(b[0]->Text(), "bd");
+  EXPECT_EQ(b[1]->Text(), "");
+  delete first;
+}
+
+// The compositor's protocol for clipboard managers (wlr-data-control, version 1), by which
+// another client offers the clipboard without a window of its own.
+inline const wl_interface* NoArgs[2] = {};
+extern const wl_interface ControlSourceInterface, ControlDeviceInterface, ControlOfferInterface;
+inline const wl_message ControlOfferRequests[] = {{"receive", "sh", NoArgs}, {"destroy", "", NoArgs}};
+inline const wl_message ControlOfferEvents[] = {{"offer", "s", NoArgs}};
+const wl_interface ControlOfferInterface = {"zwlr_data_control_offer_v1", 1, 2,
+                                            ControlOfferRequests,         1, ControlOfferEvents};
+inline const wl_message ControlSourceRequests[] = {{"offer", "s", NoArgs}, {"destroy", "", NoArgs}};
+inline const wl_message ControlSourceEvents[] = {{"send", "sh", NoArgs}, {"cancelled", "", NoArgs}};
+const wl_interface ControlSourceInterface = {"zwlr_data_control_source_v1", 1, 2,
+                                             ControlSourceRequests,         2, ControlSourceEvents};
+inline const wl_interface* SourceArg[] = {&ControlSourceInterface};
+inline const wl_interface* OfferArg[] = {&ControlOfferInterface};
+inline const wl_message ControlDeviceRequests[] = {{"set_selection", "?o", SourceArg}, {"destroy", "", NoArgs}};
+inline const wl_message ControlDeviceEvents[] = {
+    {"data_offer", "n", OfferArg}, {"selection", "?o", OfferArg}, {"finished", "", NoArgs}};
+const wl_interface ControlDeviceInterface = {"zwlr_data_control_device_v1", 1, 2,
+                                             ControlDeviceRequests,         3, ControlDeviceEvents};
+inline const wl_interface* ManagerMaking[] = {&ControlSourceInterface, &ControlDeviceInterface, &wl_seat_interface};
+inline const wl_message ControlManagerRequests[] = {
+    {"create_data_source", "n", ManagerMaking}, {"get_data_device", "no", ManagerMaking + 1}, {"destroy", "", NoArgs}};
+const wl_interface ControlManagerInterface = {"zwlr_data_control_manager_v1", 1, 3, ControlManagerRequests, 0, nullptr};
+
+// Another client that holds the clipboard, offering it in the types given (a MIME type and
+// its bytes), and answers on a thread of its own; with no types, it empties the clipboard.
+class TWaylandClipboardOwner {
+ public:
+  explicit TWaylandClipboardOwner(std::vector<std::pair<std::string, std::string>> Offers)
+      : FOffers(std::move(Offers)), FDisplay(wl_display_connect(nullptr)) {
+    if (FDisplay == nullptr) return;
+    FRegistry = wl_display_get_registry(FDisplay);
+    static const wl_registry_listener registry = {
+        [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
+          auto* self = static_cast<TWaylandClipboardOwner*>(data);
+          if (std::strcmp(interface, "wl_seat") == 0 && self->FSeat == nullptr)
+            self->FSeat = static_cast<wl_proxy*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+          else if (std::strcmp(interface, ControlManagerInterface.name) == 0)
+            self->FManager = static_cast<wl_proxy*>(wl_registry_bind(r, name, &ControlManagerInterface, 1));
+        },
+        [](void*, wl_registry*, uint32_t) {}};
+    wl_registry_add_listener(FRegistry, &registry, this);
+    if (wl_display_roundtrip(FDisplay) < 0 || FSeat == nullptr || FManager == nullptr) return;
+    FDevice = wl_proxy_marshal_constructor(FManager, 1, &ControlDeviceInterface, nullptr, FSeat);
+    // The offers the compositor announces to this client are of no use to it.
+    static const struct {
+      void (*DataOffer)(void*, wl_proxy*, wl_proxy*);
+      void (*Selection)(void*, wl_proxy*, wl_proxy*);
+      void (*Finished)(void*, wl_proxy*);
+    } device = {[](void*, wl_proxy*, wl_proxy* Offer) { wl_proxy_destroy(Offer); }, [](void*, wl_proxy*, wl_proxy*) {},
+                [](void*, wl_proxy*) {}};
+    wl_proxy_add_listener(
+        FDevice, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&device))), this);
+    if (!FOffers.empty()) {
+      FSource = wl_proxy_marshal_constructor(FManager, 0, &ControlSourceInterface, nullptr);
+      static const struct {
+        void (*Send)(void*, wl_proxy*, const char*, int32_t);
+        void (*Cancelled)(void*, wl_proxy*);
+      } source = {[](void* data, wl_proxy*, const char* Mime, int32_t Fd) {
+                    for (const auto& [mime, bytes] : static_cast<TWaylandClipboardOwner*>(data)->FOffers)
+                      if (mime == Mime && write(Fd, bytes.data(), bytes.size()) < 0) break;
+                    close(Fd);
+                  },
+                  [](void*, wl_proxy*) {}};
+      wl_proxy_add_listener(
+          FSource, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&source))), this);
+      for (const auto& [mime, bytes] : FOffers) wl_proxy_marshal(FSource, 0, mime.c_str());
+    }
+    wl_proxy_marshal(FDevice, 0, FSource);
+    FReady = wl_display_roundtrip(FDisplay) >= 0;
+    FThread = std::thread([this] {
+      while (!FStop) {
+        while (wl_display_prepare_read(FDisplay) != 0) wl_display_dispatch_pending(FDisplay);
+        wl_display_flush(FDisplay);
+        pollfd p{wl_display_get_fd(FDisplay), POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+          wl_display_read_events(FDisplay);
+          wl_display_dispatch_pending(FDisplay);
+        } else {
+          wl_display_cancel_read(FDisplay);
+        }
+      }
+    });
+  }
+  ~TWaylandClipboardOwner() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FDisplay == nullptr) return;
+    // The offers announced so far are taken and let go before the device goes.
+    wl_display_roundtrip(FDisplay);
+    if (FSource != nullptr) wl_proxy_marshal(FSource, 1);
+    if (FDevice != nullptr) wl_proxy_marshal(FDevice, 1);
+    if (FManager != nullptr) wl_proxy_marshal(FManager, 2);
+    for (wl_proxy* p : {FSource, FDevice, FManager, FSeat, reinterpret_cast<wl_proxy*>(FRegistry)})
+      if (p != nullptr) wl_proxy_destroy(p);
+    wl_display_roundtrip(FDisplay);
+    wl_display_disconnect(FDisplay);
+  }
+  TWaylandClipboardOwner(const TWaylandClipboardOwner&) = delete;
+  TWaylandClipboardOwner& operator=(const TWaylandClipboardOwner&) = delete;
+
+  bool Ready() const { return FReady; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> FOffers;
+  wl_display* FDisplay;
+  wl_registry* FRegistry = nullptr;
+  wl_proxy* FSeat = nullptr;
+  wl_proxy* FManager = nullptr;
+  wl_proxy* FDevice = nullptr;
+  wl_proxy* FSource = nullptr;
+  bool FReady = false;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+// Pastes over a selection from another client, into an edit, a memo and a combo box: with
+// nothing on the clipboard or a picture only the selected text stays; bytes that are not
+// UTF-8 paste as U+FFFD.
+TEST(DesktopWaylandKeys, PasteOverASelectionFromAnotherClient) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  TTexts texts;
+  Application()->Initialize();
+  TForm* main = nullptr;
+  Application()->CreateForm(main);
+  main->SetCaption("Paste test");
+  main->SetBounds(40, 60, 300, 200);
+  auto* edit = new TEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 200, 21);
+  auto* memo = new TMemo(main);
+  memo->SetParent(main);
+  memo->SetBounds(10, 40, 200, 80);
+  auto* combo = new TComboBox(main);
+  combo->SetParent(main);
+  combo->SetBounds(10, 130, 200, 21);
+  edit->OnChange = [&](TObject*) { texts.Set("edit", edit->Text()); };
+  memo->OnChange = [&](TObject*) { texts.Set("memo", memo->Text()); };
+  combo->OnChange = [&](TObject*) { texts.Set("combo", combo->Text()); };
+  edit->OnEnter = [&](TObject*) { texts.Set("entered", "edit"); };
+  memo->OnEnter = [&](TObject*) { texts.Set("entered", "memo"); };
+  combo->OnEnter = [&](TObject*) { texts.Set("entered", "combo"); };
+  edit->SetText("keep me");
+  memo->SetText("keep me");
+  combo->SetText("keep me");
+  std::atomic<bool> givenUp = false;
+  const HWND watch = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_TIMER && givenUp) main->Close();
+  });
+  SetTimer(watch, 1, 200);
+
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Offers;
+    bool Pastes;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"nothing", {}, false, ""},
+      {"a picture only", {{"image/png", "\x89PNG\r\n\x1A\n"}}, false, ""},
+      {"a stray byte",
+       {{"text/plain;charset=utf-8",
+         "12\xFF"
+         "3"}},
+       true,
+       "12" + r + "3"},
+      {"stray bytes and a cut character",
+       {{"text/plain;charset=utf-8",
+         "ab\xFF\xFE\xC3"
+         "cd"}},
+       true,
+       "ab" + r + r + r + "cd"},
+  };
+  const std::vector<std::pair<std::string, std::pair<int, int>>> controls = {
+      {"edit", {150, 20}}, {"memo", {150, 60}}, {"combo", {100, 140}}};
+  std::map<std::string, std::string> expected = {{"edit", "keep me"}, {"memo", "keep me"}, {"combo", "keep me"}};
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TSway& sway = Compositor();
+    const auto fail = [&](const std::string& What) { failures.push_back(What); };
+    {
+      TWaylandPerson p;
+      if (!p.Ready()) {
+        fail("no virtual pointer and keyboard on the compositor");
+      } else {
+        const auto withCtrl = [&](uint32_t Code) {
+          p.Hold(KEY_LEFTCTRL);
+          p.Key(Code);
+          p.Hold(KEY_LEFTCTRL, false);
+        };
+        if (!WaitFor([&] { return HasKeyboard(sway, "Paste test"); }, 60)) fail("the window never got the keyboard");
+        for (const TCase& c : cases) {
+          TWaylandClipboardOwner owner(c.Offers);
+          if (!owner.Ready()) {
+            fail(std::string(c.Name) + ": the other client did not get the clipboard");
+            continue;
+          }
+          for (const auto& [name, at] : controls) {
+            texts.Set("entered", "");
+            for (int click = 0; click < 12 && texts.Get("entered") != name; ++click) {
+              p.Click(WindowX + at.first, WindowY + at.second);
+              WaitFor([&] { return texts.Get("entered") == name; }, 5);
+            }
+            withCtrl(KEY_A);
+            withCtrl(KEY_V);
+            withCtrl(KEY_END);
+            p.Key(KEY_Z);
+            expected[name] = (c.Pastes ? c.Expected : expected[name]) + "z";
+            if (!WaitFor([&] { return texts.Get(name) == expected[name]; }))
+              fail(std::string(c.Name) + ", " + name + ": \"" + texts.Get(name) + "\", not \"" + expected[name] + "\"");
+            expected[name] = texts.Get(name);
+          }
+        }
+      }
+    }
+    sway.Command("[title=\"Paste test\"] kill");
+    if (!WaitFor([&] { return !sway.Shows("Paste test"); })) {
+      fail("the window did not close");
+      givenUp = true;
+    }
+  });
+  try {
+    Application()->Run();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << "Run raised: " << e.what();
+  }
+  person.join();
+  DeallocateHWnd(watch);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(edit->Text(), "ab" + r + r + r + "cdz");
+  delete main;
+}
+
+// The compositor goes while a key is held on the program's window (SDL repeats it): the
+// program says why and is gone soon, every time.
+TEST(DesktopWaylandKeys, CompositorGoesWhileAKeyIsHeld) {
+  for (int trial = 0; trial < 5; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    TSway sway;
+    ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
+    TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " keys");
+    ASSERT_TRUE(WaitFor([&] { return sway.Shows("Program window"); }, 60)) << "no window:\n" << program.Said();
+    TWaylandPerson person(UsKeymap, true, sway.SocketPath());
+    ASSERT_TRUE(person.Ready());
+    // A key pressed while the window is still being placed may reach no window: the person
+    // lets go and presses again until the program has it.
+    const auto arrived = [&] { return program.Said().find("key down") != std::string::npos; };
+    for (int press = 0; press < 12 && !arrived(); ++press) {
+      sway.Command("[title=\"Program window\"] focus");
+      person.Click(WindowX + 20, WindowY + 20);
+      person.Hold(KEY_A, false);
+      person.Hold(KEY_A);
+      WaitFor(arrived, 5);
+    }
+    ASSERT_TRUE(arrived()) << "the key never arrived:\n" << program.Said();
+    sway.Kill(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    const bool ended = WaitFor([&] { return program.Ended(); }, 30);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    RecordProperty("SecondsToEnd" + std::to_string(trial), std::to_string(seconds));
+    ASSERT_TRUE(ended) << "the program still ran " << seconds << " s after the compositor went:\n" << program.Said();
+    const int status = program.ExitStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << program.Said();
+    EXPECT_NE(program.Said().find("The connection to the display was lost: the program ends."), std::string::npos)
+        << program.Said();
+  }
+}
+
+}  // namespace
