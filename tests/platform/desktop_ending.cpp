@@ -10,67 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
+#include "tests/shared/desktop_program_helpers.h"  // last: the X headers' macros
 
 using namespace desktop_helpers;
 
 namespace {
-
-// The program, started with Mode on Display; its output and status once it has ended.
-class TProgram {
- public:
-  TProgram(const std::string& Mode, const std::string& Display) {
-    char name[] = "/tmp/qel-desktop-ending-XXXXXX";
-    const int out = mkstemp(name);
-    FOutput = name;
-    FPid = fork();
-    if (FPid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("DISPLAY", Display.c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("SDL_VIDEODRIVER");
-      execl(QEL_DESKTOP_PROGRAM, QEL_DESKTOP_PROGRAM, Mode.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out);
-  }
-  ~TProgram() {
-    if (FPid > 0) {
-      kill(FPid, SIGKILL);
-      waitpid(FPid, nullptr, 0);
-    }
-    unlink(FOutput.c_str());
-  }
-  TProgram(const TProgram&) = delete;
-  TProgram& operator=(const TProgram&) = delete;
-
-  // Waits up to Seconds for the end; false when the program still runs (it is then killed).
-  bool Ended(double Seconds) {
-    int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(FPid, &status, WNOHANG) == FPid; }, Seconds);
-    if (!ended) {
-      kill(FPid, SIGKILL);
-      waitpid(FPid, nullptr, 0);
-    }
-    FPid = -1;
-    FStatus = ended ? status : -1;
-    return ended;
-  }
-  int ExitCode() const { return FStatus >= 0 && WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1; }
-  std::string Output() const {
-    std::ifstream f(FOutput);
-    std::stringstream text;
-    text << f.rdbuf();
-    return text.str();
-  }
-
- private:
-  pid_t FPid = -1;
-  int FStatus = -1;
-  std::string FOutput;
-};
 
 // The connections that hold keys: once their server is gone, any call on them would end
 // this process, so they are kept, untouched, to its end.

@@ -19,71 +19,19 @@
 #include "platform/plat_controls.h"
 #include "platform/plat_controls/internal/surface.h"
 
-#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
+#include "tests/shared/desktop_screen_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
 using namespace desktop_helpers;
 
+using watch_helpers::TTexts;
+using watch_helpers::TwoEdits;
+
 namespace {
 
-// The texts of the edits as their OnChange handlers last saw them, for the person's thread.
-class TTexts {
- public:
-  void Set(const std::string& Edit, const std::string& Text) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FTexts[Edit] = Text;
-  }
-  std::string Get(const std::string& Edit) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FTexts[Edit];
-  }
+class DesktopFocus : public DesktopWindowsTest {};
 
- private:
-  std::mutex FMutex;
-  std::map<std::string, std::string> FTexts;
-};
-
-class DesktopFocus : public DesktopTest, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    DesktopTest::SetUp();
-    if (HasFatalFailure()) return;
-    ctl::OpenDesktopHost();
-    Application()->Initialize();
-    if (!GetParam()) return;
-    FManager = std::make_unique<TOpenbox>();
-    TPerson p;
-    ASSERT_TRUE(FManager->Started() && WaitUntil([&] { return p.Managed(); }) && p.WindowManagerReady())
-        << "openbox did not start";
-  }
-  void TearDown() override {
-    if (FManager == nullptr) return;
-    FManager.reset();
-    TPerson().ForgetWindowManager();
-  }
-  bool Managed() const { return GetParam(); }
-
- private:
-  std::unique_ptr<TOpenbox> FManager;
-};
-
-INSTANTIATE_TEST_SUITE_P(, DesktopFocus, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Openbox" : "NoManager"; });
-
-// Two edits on a form, named after Prefix; their texts go to Texts.
-std::vector<TEdit*> TwoEdits(TForm* Form, const std::string& Prefix, TTexts& Texts) {
-  std::vector<TEdit*> edits;
-  for (int i = 0; i < 2; ++i) {
-    auto* e = new TEdit(Form);
-    e->SetParent(Form);
-    e->SetBounds(10, 10 + 40 * i, 150, 21);
-    const std::string name = Prefix + std::to_string(i + 1);
-    e->OnChange = [e, name, &Texts](TObject*) { Texts.Set(name, e->Text()); };
-    e->OnEnter = [name, &Texts](TObject*) { Texts.Set("entered", name); };
-    edits.push_back(e);
-  }
-  return edits;
-}
+INSTANTIATE_TEST_SUITE_P(, DesktopFocus, ::testing::Values(false, true), ManagerName);
 
 TEST_P(DesktopFocus, KeysFollowTheActiveWindow) {
   TTexts texts;

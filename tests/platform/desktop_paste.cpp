@@ -21,10 +21,12 @@
 #include "platform/plat_controls.h"
 #include "platform/plat_controls/internal/surface.h"
 
-#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
+#include "tests/shared/desktop_screen_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
 using namespace desktop_helpers;
+
+using watch_helpers::TTexts;
 
 namespace {
 
@@ -109,49 +111,9 @@ class TClipboardOwner {
   std::thread FThread;
 };
 
-// The texts of the controls as their OnChange handlers last saw them, for the person's
-// thread.
-class TTexts {
- public:
-  void Set(const std::string& Control, const std::string& Text) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FTexts[Control] = Text;
-  }
-  std::string Get(const std::string& Control) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FTexts[Control];
-  }
+class DesktopPaste : public DesktopWindowsTest {};
 
- private:
-  std::mutex FMutex;
-  std::map<std::string, std::string> FTexts;
-};
-
-class DesktopPaste : public DesktopTest, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    DesktopTest::SetUp();
-    if (HasFatalFailure()) return;
-    ctl::OpenDesktopHost();
-    Application()->Initialize();
-    if (!GetParam()) return;
-    FManager = std::make_unique<TOpenbox>();
-    TPerson p;
-    ASSERT_TRUE(FManager->Started() && WaitUntil([&] { return p.Managed(); }) && p.WindowManagerReady())
-        << "openbox did not start";
-  }
-  void TearDown() override {
-    if (FManager == nullptr) return;
-    FManager.reset();
-    TPerson().ForgetWindowManager();
-  }
-
- private:
-  std::unique_ptr<TOpenbox> FManager;
-};
-
-INSTANTIATE_TEST_SUITE_P(, DesktopPaste, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Openbox" : "NoManager"; });
+INSTANTIATE_TEST_SUITE_P(, DesktopPaste, ::testing::Values(false, true), ManagerName);
 
 TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
   TForm* main = nullptr;

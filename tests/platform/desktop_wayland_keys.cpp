@@ -19,23 +19,15 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
-#include "tests/shared/wayland_helpers.h"
+#include "tests/shared/wayland_run_helpers.h"
 
 using namespace plat;
 using namespace wayland_helpers;
 
-namespace {
+using watch_helpers::TTexts;
+using watch_helpers::TwoEdits;
 
-// The compositor of the tests that share one; the program's Wayland clients use it.
-TSway& Compositor() {
-  static TSway sway;
-  [[maybe_unused]] static const bool used = [] {
-    if (sway.Started()) sway.Use();
-    KeepGraphicsLibrariesLoaded();
-    return true;
-  }();
-  return sway;
-}
+namespace {
 
 // The window titled Title has the keyboard (by the compositor's tree: a node's "focused"
 // comes before its "name").
@@ -45,38 +37,6 @@ bool HasKeyboard(TSway& Sway, const std::string& Title) {
   if (name == std::string::npos) return false;
   const size_t focused = tree.rfind("\"focused\": ", name);
   return focused != std::string::npos && tree.compare(focused + 11, 4, "true") == 0;
-}
-
-// The texts of the edits as their OnChange handlers last saw them, for the person's thread.
-class TTexts {
- public:
-  void Set(const std::string& Edit, const std::string& Text) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FTexts[Edit] = Text;
-  }
-  std::string Get(const std::string& Edit) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FTexts[Edit];
-  }
-
- private:
-  std::mutex FMutex;
-  std::map<std::string, std::string> FTexts;
-};
-
-// Two edits on a form, named after Prefix; their texts go to Texts.
-std::vector<TEdit*> TwoEdits(TForm* Form, const std::string& Prefix, TTexts& Texts) {
-  std::vector<TEdit*> edits;
-  for (int i = 0; i < 2; ++i) {
-    auto* e = new TEdit(Form);
-    e->SetParent(Form);
-    e->SetBounds(10, 10 + 40 * i, 150, 21);
-    const std::string name = Prefix + std::to_string(i + 1);
-    e->OnChange = [e, name, &Texts](TObject*) { Texts.Set(name, e->Text()); };
-    e->OnEnter = [name, &Texts](TObject*) { Texts.Set("entered", name); };
-    edits.push_back(e);
-  }
-  return edits;
 }
 
 // A second window shown from the first takes the keys without a click (its first control

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,5 +52,38 @@ class TReports {
   std::mutex FMutex;
   std::vector<std::string> FItems;
 };
+
+// The texts of controls as their OnChange handlers last saw them, for the person's thread.
+class TTexts {
+ public:
+  void Set(const std::string& Control, const std::string& Text) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FTexts[Control] = Text;
+  }
+  std::string Get(const std::string& Control) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FTexts[Control];
+  }
+
+ private:
+  std::mutex FMutex;
+  std::map<std::string, std::string> FTexts;
+};
+
+// Two edits on a form, named after Prefix; their texts go to Texts, and the name of the one
+// entered last to Texts' "entered".
+inline std::vector<plat::TEdit*> TwoEdits(plat::TForm* Form, const std::string& Prefix, TTexts& Texts) {
+  std::vector<plat::TEdit*> edits;
+  for (int i = 0; i < 2; ++i) {
+    auto* e = new plat::TEdit(Form);
+    e->SetParent(Form);
+    e->SetBounds(10, 10 + 40 * i, 150, 21);
+    const std::string name = Prefix + std::to_string(i + 1);
+    e->OnChange = [e, name, &Texts](plat::TObject*) { Texts.Set(name, e->Text()); };
+    e->OnEnter = [name, &Texts](plat::TObject*) { Texts.Set("entered", name); };
+    edits.push_back(e);
+  }
+  return edits;
+}
 
 }  // namespace watch_helpers
