@@ -329,7 +329,11 @@ void DistanceSumsT(int Term, const double* x, size_t p, const double* Base, size
 template <int W>
 inline typename TVec<W>::type SqrtV(typename TVec<W>::type v) {
   if constexpr (W == 8)
+#ifdef __clang__
+    return __builtin_ia32_sqrtpd512(v, 4);
+#else
     return __builtin_ia32_sqrtpd512_mask(v, v, static_cast<unsigned char>(-1), 4);
+#endif
   else if constexpr (W == 4)
     return __builtin_ia32_sqrtpd256(v);
   else

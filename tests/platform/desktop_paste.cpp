@@ -188,7 +188,9 @@ TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
         failures.push_back(std::string(c.Name) + ": the other program did not get the clipboard");
         continue;
       }
-      for (const auto& [name, at] : controls) {
+      for (const auto& control : controls) {
+        const std::string& name = control.first;
+        const std::pair<int, int>& at = control.second;
         p.Click(w, at.first, at.second);
         if (!p.WaitForKeyboard(w)) failures.push_back("the window has no keyboard");
         if (!WaitUntil([&] { return texts.Get("focus") == name; })) failures.push_back("the click missed the " + name);

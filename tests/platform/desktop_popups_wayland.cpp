@@ -122,7 +122,9 @@ TEST(DesktopWaylandPopups, ComboListsKeepClearOfTheirBox) {
     return std::pair{EightRowCombo(F, 10, 160), EightRowCombo(F, 150, 90)};
   };
   const std::vector<uint32_t> plain = HeadlessPicture(fill);
-  const auto [low, middle] = fill(main);
+  const auto boxes = fill(main);
+  TComboBox* const low = boxes.first;
+  TComboBox* const middle = boxes.second;
   ASSERT_GT(8 * low->ItemHeight() + 2, H - 181) << "the list must not fit below the lower box";
   ASSERT_LE(8 * low->ItemHeight() + 2, 160) << "the list must fit above the lower box";
   ASSERT_GT(8 * middle->ItemHeight() + 2, 90) << "the list must fit neither above nor below the middle box";
@@ -198,7 +200,9 @@ TEST(DesktopWaylandPopups, ListOverItsBoxLeavesNoCapture) {
     return std::pair{EightRowCombo(F, 10, 20), button};
   };
   const std::vector<uint32_t> plain = HeadlessPicture(fill);
-  const auto [combo, button] = fill(main);
+  const auto made = fill(main);
+  const auto combo = std::get<0>(made);
+  const auto button = std::get<1>(made);
   TReports reports;
   button->OnClick = [&](TObject*) { reports.Add("click"); };
   std::atomic<bool> dropped = false;

@@ -326,7 +326,9 @@ TEST(DesktopWaylandKeys, PasteOverASelectionFromAnotherClient) {
             fail(std::string(c.Name) + ": the other client did not get the clipboard");
             continue;
           }
-          for (const auto& [name, at] : controls) {
+          for (const auto& control : controls) {
+            const std::string& name = control.first;
+            const std::pair<int, int>& at = control.second;
             texts.Set("entered", "");
             for (int click = 0; click < 12 && texts.Get("entered") != name; ++click) {
               p.Click(WindowX + at.first, WindowY + at.second);
