@@ -58,69 +58,40 @@ TEST(DesktopWaylandKeys, KeysFollowTheActiveWindow) {
   a[1]->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
     if (Key == VK_F1 + 1) second.Show();
   };
-  // Whatever goes wrong, the forms close once the person gave up.
-  std::atomic<bool> givenUp = false;
-  const HWND watch = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg == WM_TIMER && givenUp) first->Close();
-  });
-  SetTimer(watch, 1, 200);
-
-  std::vector<std::string> failures;
-  std::thread person([&] {
+  RunWithPerson(first, "First window", [&](TWaylandPerson& p, const std::function<void(std::string)>& fail) {
     TSway& sway = Compositor();
-    const auto fail = [&](const std::string& What) { failures.push_back(What); };
     const auto keyboard = [&](const std::string& Title, const std::string& When) {
       if (!WaitFor([&] { return HasKeyboard(sway, Title); }, 60)) fail(When + ": " + Title + " has no keyboard");
     };
-    {
-      TWaylandPerson p;
-      if (!p.Ready()) {
-        fail("no virtual pointer and keyboard on the compositor");
-      } else {
-        // Types the key of Code and waits until Edit shows Expected.
-        const auto type = [&](uint32_t Code, const std::string& Edit, const std::string& Expected,
-                              const std::string& When) {
-          p.Key(Code);
-          if (!WaitFor([&] { return texts.Get(Edit) == Expected; }))
-            fail(When + ": " + Edit + " holds \"" + texts.Get(Edit) + "\", not \"" + Expected + "\"");
-        };
-        keyboard("First window", "at the start");
-        // A click while the window is still being placed may land nowhere: the person
-        // clicks again until the edit has the focus.
-        for (int click = 0; click < 12 && texts.Get("entered") != "a2"; ++click) {
-          p.Click(WindowX + 30, WindowY + 60);
-          WaitFor([&] { return texts.Get("entered") == "a2"; }, 5);
-        }
-        type(KEY_A, "a2", "a", "after a click into the first window's second edit");
-        p.Key(KEY_F2);
-        keyboard("Second window", "once shown");
-        type(KEY_B, "b1", "b", "in the second window, shown without a click");
-        sway.Command("[title=\"First window\"] focus");
-        keyboard("First window", "switched to");
-        type(KEY_C, "a2", "ac", "back in the first window");
-        sway.Command("[title=\"Second window\"] focus");
-        keyboard("Second window", "switched to");
-        type(KEY_D, "b1", "bd", "back in the second window");
-        sway.Command("[title=\"Second window\"] kill");
-        if (!WaitFor([&] { return !sway.Shows("Second window"); })) fail("the second window did not close");
-        keyboard("First window", "after the second window closed");
-        type(KEY_E, "a2", "ace", "after the second window closed");
-      }
+    // Types the key of Code and waits until Edit shows Expected.
+    const auto type = [&](uint32_t Code, const std::string& Edit, const std::string& Expected,
+                          const std::string& When) {
+      p.Key(Code);
+      if (!WaitFor([&] { return texts.Get(Edit) == Expected; }))
+        fail(When + ": " + Edit + " holds \"" + texts.Get(Edit) + "\", not \"" + Expected + "\"");
+    };
+    keyboard("First window", "at the start");
+    // A click while the window is still being placed may land nowhere: the person
+    // clicks again until the edit has the focus.
+    for (int click = 0; click < 12 && texts.Get("entered") != "a2"; ++click) {
+      p.Click(WindowX + 30, WindowY + 60);
+      WaitFor([&] { return texts.Get("entered") == "a2"; }, 5);
     }
-    sway.Command("[title=\"First window\"] kill");
-    if (!WaitFor([&] { return !sway.Shows("First window"); })) {
-      fail("the first window did not close");
-      givenUp = true;
-    }
+    type(KEY_A, "a2", "a", "after a click into the first window's second edit");
+    p.Key(KEY_F2);
+    keyboard("Second window", "once shown");
+    type(KEY_B, "b1", "b", "in the second window, shown without a click");
+    sway.Command("[title=\"First window\"] focus");
+    keyboard("First window", "switched to");
+    type(KEY_C, "a2", "ac", "back in the first window");
+    sway.Command("[title=\"Second window\"] focus");
+    keyboard("Second window", "switched to");
+    type(KEY_D, "b1", "bd", "back in the second window");
+    sway.Command("[title=\"Second window\"] kill");
+    if (!WaitFor([&] { return !sway.Shows("Second window"); })) fail("the second window did not close");
+    keyboard("First window", "after the second window closed");
+    type(KEY_E, "a2", "ace", "after the second window closed");
   });
-  try {
-    Application()->Run();
-  } catch (const Exception& e) {
-    ADD_FAILURE() << "Run raised: " << e.what();
-  }
-  person.join();
-  DeallocateHWnd(watch);
-  for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(a[0]->Text(), "");
   EXPECT_EQ(a[1]->Text(), "ace");
   EXPECT_EQ(b[0]->Text(), "bd");
@@ -273,12 +244,6 @@ TEST(DesktopWaylandKeys, PasteOverASelectionFromAnotherClient) {
   edit->SetText("keep me");
   memo->SetText("keep me");
   combo->SetText("keep me");
-  std::atomic<bool> givenUp = false;
-  const HWND watch = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg == WM_TIMER && givenUp) main->Close();
-  });
-  SetTimer(watch, 1, 200);
-
   const std::string r = "\xEF\xBF\xBD";  // U+FFFD
   struct TCase {
     const char* Name;
@@ -305,61 +270,39 @@ TEST(DesktopWaylandKeys, PasteOverASelectionFromAnotherClient) {
   const std::vector<std::pair<std::string, std::pair<int, int>>> controls = {
       {"edit", {150, 20}}, {"memo", {150, 60}}, {"combo", {100, 140}}};
   std::map<std::string, std::string> expected = {{"edit", "keep me"}, {"memo", "keep me"}, {"combo", "keep me"}};
-  std::vector<std::string> failures;
-  std::thread person([&] {
+  RunWithPerson(main, "Paste test", [&](TWaylandPerson& p, const std::function<void(std::string)>& fail) {
     TSway& sway = Compositor();
-    const auto fail = [&](const std::string& What) { failures.push_back(What); };
-    {
-      TWaylandPerson p;
-      if (!p.Ready()) {
-        fail("no virtual pointer and keyboard on the compositor");
-      } else {
-        const auto withCtrl = [&](uint32_t Code) {
-          p.Hold(KEY_LEFTCTRL);
-          p.Key(Code);
-          p.Hold(KEY_LEFTCTRL, false);
-        };
-        if (!WaitFor([&] { return HasKeyboard(sway, "Paste test"); }, 60)) fail("the window never got the keyboard");
-        for (const TCase& c : cases) {
-          TWaylandClipboardOwner owner(c.Offers);
-          if (!owner.Ready()) {
-            fail(std::string(c.Name) + ": the other client did not get the clipboard");
-            continue;
-          }
-          for (const auto& control : controls) {
-            const std::string& name = control.first;
-            const std::pair<int, int>& at = control.second;
-            texts.Set("entered", "");
-            for (int click = 0; click < 12 && texts.Get("entered") != name; ++click) {
-              p.Click(WindowX + at.first, WindowY + at.second);
-              WaitFor([&] { return texts.Get("entered") == name; }, 5);
-            }
-            withCtrl(KEY_A);
-            withCtrl(KEY_V);
-            withCtrl(KEY_END);
-            p.Key(KEY_Z);
-            expected[name] = (c.Pastes ? c.Expected : expected[name]) + "z";
-            if (!WaitFor([&] { return texts.Get(name) == expected[name]; }))
-              fail(std::string(c.Name) + ", " + name + ": \"" + texts.Get(name) + "\", not \"" + expected[name] + "\"");
-            expected[name] = texts.Get(name);
-          }
+    const auto withCtrl = [&](uint32_t Code) {
+      p.Hold(KEY_LEFTCTRL);
+      p.Key(Code);
+      p.Hold(KEY_LEFTCTRL, false);
+    };
+    if (!WaitFor([&] { return HasKeyboard(sway, "Paste test"); }, 60)) fail("the window never got the keyboard");
+    for (const TCase& c : cases) {
+      TWaylandClipboardOwner owner(c.Offers);
+      if (!owner.Ready()) {
+        fail(std::string(c.Name) + ": the other client did not get the clipboard");
+        continue;
+      }
+      for (const auto& control : controls) {
+        const std::string& name = control.first;
+        const std::pair<int, int>& at = control.second;
+        texts.Set("entered", "");
+        for (int click = 0; click < 12 && texts.Get("entered") != name; ++click) {
+          p.Click(WindowX + at.first, WindowY + at.second);
+          WaitFor([&] { return texts.Get("entered") == name; }, 5);
         }
+        withCtrl(KEY_A);
+        withCtrl(KEY_V);
+        withCtrl(KEY_END);
+        p.Key(KEY_Z);
+        expected[name] = (c.Pastes ? c.Expected : expected[name]) + "z";
+        if (!WaitFor([&] { return texts.Get(name) == expected[name]; }))
+          fail(std::string(c.Name) + ", " + name + ": \"" + texts.Get(name) + "\", not \"" + expected[name] + "\"");
+        expected[name] = texts.Get(name);
       }
     }
-    sway.Command("[title=\"Paste test\"] kill");
-    if (!WaitFor([&] { return !sway.Shows("Paste test"); })) {
-      fail("the window did not close");
-      givenUp = true;
-    }
   });
-  try {
-    Application()->Run();
-  } catch (const Exception& e) {
-    ADD_FAILURE() << "Run raised: " << e.what();
-  }
-  person.join();
-  DeallocateHWnd(watch);
-  for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(edit->Text(), "ab" + r + r + r + "cdz");
   delete main;
 }
