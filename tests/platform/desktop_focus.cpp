@@ -8,7 +8,6 @@
 // letter's effect.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,28 +71,31 @@ TEST_P(DesktopFocus, KeysFollowTheActiveWindow) {
     if (w2 == 0) return fail("the second window never showed");
     if (!p.WaitForKeyboard(w2)) fail("the second window never got the keyboard");
     type(XK_b, "b1", "b", "in the second window, shown without a click");
-    // Under openbox a key right after a window took the keyboard is now and then lost on
-    // the way: a person who sees no switch presses Alt+Tab again.
-    const auto switchTo = [&](Window W, const std::function<void()>& Act) {
-      Act();
-      for (int again = 0; again < 4 && !WaitUntil([&] { return p.Focus() == W; }, Patience / 3); ++again) Act();
-      return p.WaitForKeyboard(W);
+    // Alt+Tab as a person presses it, once openbox holds the second window active (its next
+    // window is then the first): Alt stays down until openbox shows its list of windows. A
+    // release that passes before openbox has taken the keyboard leaves it cycling, so while
+    // the list stays, the person lets go of Alt again.
+    const auto altTab = [&] {
+      if (!WaitUntil([&] { return p.Active() == w2; })) fail("openbox never held the second window active");
+      const std::vector<Window> before = p.ForeignPopups();
+      const auto listed = [&] { return p.ForeignPopups().size() > before.size(); };
+      p.HoldKey(XK_Alt_L, true);
+      p.Key(XK_Tab);
+      if (!WaitUntil(listed)) fail("openbox showed no list of windows");
+      p.HoldKey(XK_Alt_L, false);
+      for (int again = 0; again < 3 && !WaitUntil([&] { return !listed(); }, Patience / 3); ++again) p.Key(XK_Alt_L);
     };
-    if (!switchTo(w1, [&] {
-          if (Managed())
-            p.KeyWith(XK_Alt_L, XK_Tab);
-          else
-            p.GiveFocus(w1);
-        }))
-      fail("Alt+Tab did not give the first window the keyboard");
+    if (Managed())
+      altTab();
+    else
+      p.GiveFocus(w1);
+    if (!p.WaitForKeyboard(w1)) fail("Alt+Tab did not give the first window the keyboard");
     type(XK_c, "a2", "ac", "back in the first window");
-    if (!switchTo(w2, [&] {
-          if (Managed())
-            p.Click(w2, 100, -8);  // on the title, above the window's top edge
-          else
-            p.GiveFocus(w2);
-        }))
-      fail("a click on its title did not give the second window the keyboard");
+    if (Managed())
+      p.Click(w2, 100, -8);  // on the title, above the window's top edge
+    else
+      p.GiveFocus(w2);
+    if (!p.WaitForKeyboard(w2)) fail("a click on its title did not give the second window the keyboard");
     type(XK_d, "b1", "bd", "back in the second window");
     p.Close(w2);
     if (!WaitUntil([&] { return p.Find("Second window") == 0; })) fail("the second window did not close");

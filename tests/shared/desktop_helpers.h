@@ -203,6 +203,20 @@ class TPerson {
     return out;
   }
 
+  // The viewable windows of other programs that bypass the window manager: the window
+  // manager's own, such as its list of windows while Alt+Tab is held.
+  std::vector<Window> ForeignPopups() {
+    std::vector<Window> out;
+    for (Window w : Viewable()) {
+      XWindowAttributes a;
+      const std::vector<unsigned long> pid = Property(w, "_NET_WM_PID", XA_CARDINAL);
+      if (XGetWindowAttributes(FDisplay, w, &a) && a.override_redirect &&
+          !(pid.size() == 1 && pid[0] == static_cast<unsigned long>(getpid())))
+        out.push_back(w);
+    }
+    return out;
+  }
+
   // Screen position of the window's point (X, Y).
   std::pair<int, int> ToScreen(Window W, int X, int Y) {
     int sx = 0, sy = 0;
@@ -226,6 +240,11 @@ class TPerson {
     const KeyCode code = XKeysymToKeycode(FDisplay, Sym);
     XTestFakeKeyEvent(FDisplay, code, True, 0);
     XTestFakeKeyEvent(FDisplay, code, False, 0);
+    XSync(FDisplay, False);
+  }
+  // Presses (or releases) the key and leaves it so.
+  void HoldKey(KeySym Sym, bool Down) {
+    XTestFakeKeyEvent(FDisplay, XKeysymToKeycode(FDisplay, Sym), Down ? True : False, 0);
     XSync(FDisplay, False);
   }
   // Sym with a modifier key held down (Ctrl+V: XK_Control_L, XK_v).
@@ -274,6 +293,11 @@ class TPerson {
     int revert = 0;
     XGetInputFocus(FDisplay, &w, &revert);
     return w;
+  }
+  // The window the window manager holds active (its _NET_ACTIVE_WINDOW), or 0.
+  Window Active() {
+    const std::vector<unsigned long> w = Property(DefaultRootWindow(FDisplay), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return w.size() == 1 ? w[0] : 0;
   }
   // Waits until W has the keyboard, so that keys typed next reach it; false when it never
   // gets it.
