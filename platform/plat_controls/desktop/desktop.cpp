@@ -142,6 +142,8 @@ static bool DisplayNamed() {
   return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
 }
 
+void RaiseCannotOpenWindow() { throw Exception(String("Cannot open a window: ") + SDL_GetError()); }
+
 TWindowHost* OpenDesktopHost() {
   // Made once and kept to the end of the process: forms freed at exit still tell it.
   static TDesktop* desktop = nullptr;

@@ -146,7 +146,7 @@ TFormWindow& TFormWindows::CreateFormWindow(TCustomForm* Form) {
   w.Window =
       SDL_CreateWindow(w.Caption.c_str(), Form->Left(), Form->Top(), std::max(Form->Width(), 1),
                        std::max(Form->Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | wayland::WindowFlags());
-  if (w.Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+  if (w.Window == nullptr) RaiseCannotOpenWindow();
   w.Id = SDL_GetWindowID(w.Window);
   x11::Track(w.Window);
   return w;

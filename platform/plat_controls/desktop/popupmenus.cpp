@@ -102,7 +102,7 @@ void TMenuWindows::OpenLevel(TMenuItem* Items, TPoint Pos, TFormWindow* Host) {
   const Integer windowHeight = level->Scrolls() ? level->Shown + 2 * ArrowHeight : height;
   level->Window =
       std::make_unique<TPopupWindow>(Host, Pos, level->Picture.Width(), windowHeight, SDL_WINDOW_POPUP_MENU);
-  if (!level->Window->Exists()) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+  if (!level->Window->Exists()) RaiseCannotOpenWindow();
   if (level->Window->Window != nullptr) FDesktop.Windows().ShowPopupWindow(level->Window->Window);
   FLevels.push_back(std::move(level));
   ShowLevel(*FLevels.back());
