@@ -27,7 +27,7 @@ using namespace wayland_helpers;
 
 namespace {
 
-constexpr char SymsByLevel[] = "xkb_keymap_key_get_syms_by_level";
+constexpr char SymsByLevelName[] = "xkb_keymap_key_get_syms_by_level";
 using TSymsByLevel = int (*)(xkb_keymap*, uint32_t, uint32_t, uint32_t, const uint32_t**);
 
 // The layout "none" (XKB_LAYOUT_INVALID) that SDL asks with before the compositor names one.
@@ -47,7 +47,7 @@ class TSystemXkb {
     const auto newContext = reinterpret_cast<xkb_context* (*)(int)>(dlsym(FLibrary, "xkb_context_new"));
     const auto newKeymap = reinterpret_cast<xkb_keymap* (*)(xkb_context*, const char*, int, int)>(
         dlsym(FLibrary, "xkb_keymap_new_from_string"));
-    SymsByLevel = reinterpret_cast<TSymsByLevel>(dlsym(FLibrary, ::SymsByLevel));
+    SymsByLevel = reinterpret_cast<TSymsByLevel>(dlsym(FLibrary, SymsByLevelName));
     if (newContext == nullptr || newKeymap == nullptr || SymsByLevel == nullptr) return;
     FContext = newContext(0);
     if (FContext != nullptr) Keymap = newKeymap(FContext, SmallKeymap({"h", "i"}).c_str(), 1, 0);
@@ -88,8 +88,12 @@ struct TAnswer {
 // would report a fault of the library the test asks about.
 TAnswer AskInChild(TSymsByLevel Function, xkb_keymap* Keymap, uint32_t Key, uint32_t Layout) {
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {true};
+  if (pipe(pipeEnds) != 0) {
+    ADD_FAILURE() << "no pipe to a child process";
+    return {true};
+  }
   const pid_t child = fork();
+  if (child < 0) ADD_FAILURE() << "no child process";
   if (child == 0) {
     close(pipeEnds[0]);
     // The kernel's own sigaction, past the sanitizer's, which keeps its handlers.
@@ -121,8 +125,8 @@ TAnswer AskInChild(TSymsByLevel Function, xkb_keymap* Keymap, uint32_t Key, uint
 // The function the process finds in place of the keyboard library's is this library's, and
 // it answers both calls: the layout "none" as the first layout, no keymap with no keysyms.
 TEST(DesktopKeymap, TheLibraryReplacesTheKeyboardLibrarysFunction) {
-  const auto found = reinterpret_cast<TSymsByLevel>(dlsym(RTLD_DEFAULT, SymsByLevel));
-  ASSERT_NE(found, nullptr) << "no " << SymsByLevel << " in the process";
+  const auto found = reinterpret_cast<TSymsByLevel>(dlsym(RTLD_DEFAULT, SymsByLevelName));
+  ASSERT_NE(found, nullptr) << "no " << SymsByLevelName << " in the process";
   Dl_info ours{}, theirs{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&plat::Application), &ours), 0);
   ASSERT_NE(dladdr(reinterpret_cast<void*>(found), &theirs), 0);
@@ -157,7 +161,7 @@ class DesktopKeymapSystem : public ::testing::TestWithParam<TCall> {};
 TEST_P(DesktopKeymapSystem, SystemStillGetsTheCallWrong) {
   const TCall& call = GetParam();
   TSystemXkb xkb;
-  ASSERT_NE(xkb.SymsByLevel, nullptr) << "no " << SymsByLevel << " in libxkbcommon.so.0";
+  ASSERT_NE(xkb.SymsByLevel, nullptr) << "no " << SymsByLevelName << " in libxkbcommon.so.0";
   ASSERT_NE(xkb.Keymap, nullptr) << "the keymap did not compile with " << xkb.Path();
   bool right = true;
   std::string answers;
