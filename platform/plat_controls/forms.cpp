@@ -35,11 +35,6 @@ void TCustomForm::SetVisible(bool Value) {
   if (Value && FActiveControl != nullptr && FActiveControl->CanFocus()) FActiveControl->SetFocus();
 }
 
-bool ctl::FormExists(const TCustomForm* Form) {
-  const auto& forms = Host().Forms;
-  return std::find(forms.begin(), forms.end(), Form) != forms.end();
-}
-
 namespace {
 
 // After a modal form: the form that had the focus before gets it back, on the control that
@@ -151,19 +146,6 @@ void TApplication::ProcessMessages() {
     ctl::Host().Windows->HandleEvents(false);
   else
     ctl::DeliverTimersAndPaint();
-}
-
-void ctl::DeliverTimersAndPaint() {
-  try {
-    DeliverDueTimers();
-  } catch (...) {
-    Application()->HandleException(Application());
-  }
-  try {
-    ctl::PaintMarked();
-  } catch (...) {
-    Application()->HandleException(Application());
-  }
 }
 
 void TApplication::HandleException(TObject* Sender) {

@@ -1,4 +1,4 @@
-#include "platform/plat_controls/internal/textedit.h"
+#include "platform/plat_controls/textedit.h"
 
 #include <unictype.h>
 #include <unigbrk.h>
@@ -14,6 +14,22 @@ namespace {
 
 Integer Len(const String& S) { return static_cast<Integer>(S.size()); }
 
+// The bytes of UTF-8 as a person's typing brings them: below AsciiEnd a character of its own;
+// a byte with the top bits ContinuationMask equal to ContinuationBits goes on a character; a
+// character starts with a lead byte from FirstLead (0xC0 and 0xC1 would only begin overlong
+// forms) to LastLead (past it, code points beyond U+10FFFF), one of ThreeByteLead or more
+// starts three bytes, one of FourByteLead or more four.
+constexpr unsigned char AsciiEnd = 0x80;
+constexpr unsigned char ContinuationMask = 0xC0, ContinuationBits = 0x80;
+constexpr unsigned char FirstLead = 0xC2, LastLead = 0xF4;
+constexpr unsigned char ThreeByteLead = 0xE0, FourByteLead = 0xF0;
+// Typed bytes that are no text: Backspace, which deletes, and the control characters (below
+// FirstPrintable, and Delete).
+constexpr unsigned char Backspace = 8;
+constexpr unsigned char FirstPrintable = 32, DeleteChar = 127;
+// What a stray byte counts as among the code points of a paragraph.
+constexpr char32_t ReplacementChar = 0xFFFD;
+
 // The code point at I and its length in bytes: a byte that starts no valid sequence is a
 // code point of its own (Valid false).
 struct TCode {
@@ -25,7 +41,7 @@ struct TCode {
 TCode DecodeAt(const String& S, Integer I) {
   size_t len = 0;
   const char32_t cp = DecodeUtf8At(S, static_cast<size_t>(I), len);
-  return {cp, static_cast<Integer>(len), len > 1 || cp < 0x80};
+  return {cp, static_cast<Integer>(len), len > 1 || cp < AsciiEnd};
 }
 
 // Clusters never reach across a line feed: the text after each "\n" is segmented on its
@@ -46,7 +62,7 @@ std::vector<Integer> ParagraphStops(const String& S, Integer First, Integer Last
   for (Integer i = First; i < Last;) {
     const TCode c = DecodeAt(S, i);
     // A stray byte is no character of any script: a cluster of its own unless marks follow.
-    cps.push_back(c.Valid ? c.Cp : 0xFFFD);
+    cps.push_back(c.Valid ? c.Cp : ReplacementChar);
     at.push_back(i);
     i += c.Length;
   }
@@ -191,16 +207,21 @@ Integer TLineStops::XOf(Integer P) const {
   return at == Pos.begin() ? X.front() : X[static_cast<size_t>(at - Pos.begin() - 1)];
 }
 
+// The offsets ascend (a character is never narrower than nothing), and stops of equal
+// offset (characters of no width) answer with the first of them.
 Integer TLineStops::Nearest(Integer AtX) const {
-  size_t best = 0;
-  for (size_t i = 1; i < X.size(); ++i)
-    if (std::abs(AtX - X[i]) < std::abs(AtX - X[best])) best = i;
-  return Pos[best];
+  // The first stop at or right of the offset, and the first of those just left of it.
+  const auto right = std::lower_bound(X.begin(), X.end(), AtX);
+  if (right == X.begin()) return Pos.front();
+  const auto left = std::lower_bound(X.begin(), right, *(right - 1));
+  const auto best = right == X.end() || AtX - *left <= *right - AtX ? left : right;
+  return Pos[static_cast<size_t>(best - X.begin())];
 }
 
 Integer TLineStops::CharAt(Integer AtX) const {
-  for (size_t i = 0; i + 1 < X.size(); ++i)
-    if (AtX < X[i + 1]) return Pos[i];
+  // The first stop right of the offset ends the character that holds it.
+  const auto end = std::upper_bound(X.begin() + 1, X.end(), AtX);
+  if (end != X.end()) return Pos[static_cast<size_t>(end - X.begin()) - 1];
   return Pos.size() >= 2 ? Pos[Pos.size() - 2] : Pos.front();
 }
 
@@ -212,7 +233,10 @@ TLineStops MeasureLine(const String& S, Integer Start, Integer End,
   Integer x = 0;
   for (size_t k = 1; k < stops.Pos.size(); ++k) {
     const Integer p = stops.Pos[k - 1], q = stops.Pos[k];
-    x += Width(S.substr(static_cast<size_t>(p), static_cast<size_t>(q - p)));
+    const Integer width = Width(S.substr(static_cast<size_t>(p), static_cast<size_t>(q - p)));
+    // The searches of Nearest and CharAt need ascending offsets.
+    QEL_ASSERT(width >= 0);
+    x += width;
     stops.X.push_back(x);
   }
   return stops;
@@ -443,7 +467,7 @@ TTextEditor::TResult TTextEditor::KeyDown(Word Key, TShiftState Shift) {
 
 TTextEditor::TResult TTextEditor::Char(unsigned char Byte) {
   TResult r;
-  if (Byte == 8) {
+  if (Byte == Backspace) {
     FPending.clear();
     r.Handled = true;
     if (FSelLength > 0)
@@ -454,25 +478,25 @@ TTextEditor::TResult TTextEditor::Char(unsigned char Byte) {
     }
     return r;
   }
-  if (Byte < 0x80) {
+  if (Byte < AsciiEnd) {
     FPending.clear();
     // Control characters (Enter, Esc, Tab, Ctrl+letter) are not text here.
-    if (Byte < 32 || Byte == 127) return r;
+    if (Byte < FirstPrintable || Byte == DeleteChar) return r;
     r.Handled = true;
     r.Changed = Replace(FSelStart, FSelLength, String(1, static_cast<char>(Byte)), true);
     return r;
   }
   r.Handled = true;
-  if ((Byte & 0xC0) != 0x80) {
+  if ((Byte & ContinuationMask) != ContinuationBits) {
     // A lead byte starts a character (and drops one left unfinished).
     FPending.assign(1, static_cast<char>(Byte));
-    if (Byte < 0xC2 || Byte > 0xF4) FPending.clear();
+    if (Byte < FirstLead || Byte > LastLead) FPending.clear();
     return r;
   }
   if (FPending.empty()) return r;  // a continuation byte of no character
   FPending += static_cast<char>(Byte);
   const uint8_t lead = static_cast<uint8_t>(FPending[0]);
-  const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  const size_t need = lead >= FourByteLead ? 4 : lead >= ThreeByteLead ? 3 : 2;
   if (FPending.size() < need) return r;
   const String ch = FPending;
   FPending.clear();

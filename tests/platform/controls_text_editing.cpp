@@ -10,11 +10,13 @@
 #include <climits>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "platform/plat_controls.h"
-#include "platform/plat_controls/internal/textedit.h"
+#include "platform/plat_controls/textedit.h"
 #include "platform/plat_graphics/devices.h"
 #include "platform/plat_sysutils.h"
 #include "tests/platform/controls_helpers.h"
@@ -930,6 +932,43 @@ TEST(TextEditing, PositionsFromTheProgramAreClampedIntoTheText) {
   EXPECT_EQ(ctl::PrevWord(s, INT_MAX), n - 1);
   EXPECT_EQ(ctl::WordAt(s, INT_MIN), (std::pair<Integer, Integer>{0, 2}));
   EXPECT_EQ(ctl::ClusterStops(s, -5, INT_MAX), (std::vector<Integer>{0, 1, 2, 3, 4, 7, 8, 9}));
+}
+
+// A line's stops answer a click at an offset by searching the offsets: the nearest stop
+// (the earlier on a tie) places the caret, the character whose cell holds the offset picks a
+// word. Characters of one to four bytes, a cluster of two code points and one of no width,
+// whose stop shares its offset with the next: the first of them answers, and its cell holds
+// nothing. Left of the line the start answers, right of it the end or the last character.
+TEST(TextEditing, LineStopsAnswerAnOffset) {
+  const String s =
+      "a\xC3\xA9\xE2\x80\x8B\xE2\x88\x91\xF0\x9F\x98\x80"
+      "e\xCC\x81";
+  const std::map<String, Integer> widths = {
+      {"a", 5}, {"\xC3\xA9", 6}, {"\xE2\x80\x8B", 0}, {"\xE2\x88\x91", 9}, {"\xF0\x9F\x98\x80", 12}, {"e\xCC\x81", 6}};
+  const ctl::TLineStops line =
+      ctl::MeasureLine(s, 0, static_cast<Integer>(s.size()), [&](const String& Piece) { return widths.at(Piece); });
+  ASSERT_EQ(line.Pos, (std::vector<Integer>{0, 1, 3, 6, 9, 13, 16}));
+  ASSERT_EQ(line.X, (std::vector<Integer>{0, 5, 11, 11, 20, 32, 38}));
+  // Offset, nearest stop, the character's stop.
+  const std::vector<std::tuple<Integer, Integer, Integer>> cases = {
+      {INT_MIN, 0, 0}, {-1, 0, 0},  {0, 0, 0},    {2, 0, 0},    {3, 1, 0},    {5, 1, 1},    {8, 1, 1},
+      {9, 3, 1},       {11, 3, 6},  {15, 3, 6},   {16, 9, 6},   {19, 9, 6},   {20, 9, 9},   {26, 9, 9},
+      {27, 13, 9},     {31, 13, 9}, {32, 13, 13}, {35, 13, 13}, {36, 16, 13}, {38, 16, 13}, {INT_MAX, 16, 13}};
+  for (const auto& [x, nearest, character] : cases) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(line.Nearest(x), nearest);
+    EXPECT_EQ(line.CharAt(x), character);
+  }
+  // An empty line, and one of a single character, inside a longer text.
+  const ctl::TLineStops empty = ctl::MeasureLine(s, 3, 3, [&](const String& Piece) { return widths.at(Piece); });
+  const ctl::TLineStops one = ctl::MeasureLine(s, 6, 9, [&](const String& Piece) { return widths.at(Piece); });
+  for (Integer x : {INT_MIN, -1, 0, 4, 5, 9, INT_MAX}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(empty.Nearest(x), 3);
+    EXPECT_EQ(empty.CharAt(x), 3);
+    EXPECT_EQ(one.Nearest(x), x <= 4 ? 6 : 9);
+    EXPECT_EQ(one.CharAt(x), 6);
+  }
 }
 
 // A random driver of edits, keys and program calls on the edit and the memo: after every

@@ -9,15 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls.h"
 
-#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
+#include "tests/shared/desktop_screen_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
 using namespace desktop_helpers;
@@ -48,60 +45,19 @@ bool Has(const std::vector<std::string>& List, const std::string& Item) {
   return std::find(List.begin(), List.end(), Item) != List.end();
 }
 
-class DesktopScreen : public DesktopTest {
- protected:
-  void SetUp() override {
-    DesktopTest::SetUp();
-    if (HasFatalFailure()) return;
-    ctl::OpenDesktopHost();
-    Application()->Initialize();
-  }
-  // Run with Person acting on another thread; what went wrong for the person fails the test.
-  void RunWith(const std::function<void(TPerson& P, std::vector<std::string>& Failures)>& Person) {
-    std::vector<std::string> failures;
-    std::thread person([&] {
-      TPerson p;
-      if (!p.Connected())
-        failures.push_back("cannot connect to the X server");
-      else
-        Person(p, failures);
-    });
-    Application()->Run();
-    person.join();
-    for (const std::string& f : failures) ADD_FAILURE() << f;
-  }
-  // Closes the window with Title; false when it stays.
-  static bool CloseWindow(TPerson& P, const std::string& Title) {
-    if (Window w = P.Find(Title)) P.Close(w);
-    return WaitUntil([&] { return P.Find(Title) == 0; });
-  }
-};
-
 // Without and with a window manager (openbox, on the test's X server while a test runs).
-class DesktopWindows : public DesktopScreen, public ::testing::WithParamInterface<bool> {
+class DesktopWindows : public DesktopWindowsTest {
  protected:
-  void SetUp() override {
-    DesktopScreen::SetUp();
-    if (HasFatalFailure() || !GetParam()) return;
-    Manager = std::make_unique<TOpenbox>();
-    TPerson p;
-    ASSERT_TRUE(Manager->Started() && WaitUntil([&] { return p.Managed(); }) && p.WindowManagerReady())
-        << "openbox did not start";
-  }
-  void TearDown() override {
-    if (Manager == nullptr) return;
-    Manager.reset();
-    TPerson().ForgetWindowManager();
-  }
-  bool Managed() const { return GetParam(); }
   // How far a window may sit from where it was put: a window manager's frame moves it.
   int Slack() const { return Managed() ? 30 : 1; }
-
-  std::unique_ptr<TOpenbox> Manager;
 };
 
-INSTANTIATE_TEST_SUITE_P(, DesktopWindows, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Openbox" : "NoManager"; });
+INSTANTIATE_TEST_SUITE_P(, DesktopWindows, ::testing::Values(false, true), ManagerName);
+
+// Without a window manager only.
+class DesktopScreen : public DesktopWindowsTest {};
+
+INSTANTIATE_TEST_SUITE_P(, DesktopScreen, ::testing::Values(false), ManagerName);
 
 // A modal form is a dialog of the window it opened over (WM_TRANSIENT_FOR, a dialog without
 // minimise and maximise); a click on that window, which takes no input meanwhile, brings
@@ -120,7 +76,7 @@ TEST_P(DesktopWindows, ModalFormIsADialogOfItsOwner) {
   dialog.SetActiveControl(edit);
   TModalResult result = mrNone;
   TOnce open(100, [&] { result = dialog.ShowModal(); });
-  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+  RunWith("Owner window", [&](TPerson& p, std::vector<std::string>& fail) {
     const Window w = p.WaitFor("Owner window");
     const Window d = p.WaitFor("Dialog window");
     if (w == 0 || d == 0) {
@@ -167,7 +123,7 @@ TEST_P(DesktopWindows, MessageBoxOffersMoveAndCloseOnly) {
   main->SetCaption("Opener window");
   main->SetBounds(100, 100, 500, 400);
   TOnce open(100, [] { MessageDlg("Go on?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}); });
-  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+  RunWith("Opener window", [&](TPerson& p, std::vector<std::string>& fail) {
     const Window d = p.WaitFor("Confirm");
     if (d == 0) return fail.push_back("the message box never showed");
     const std::vector<unsigned long> motif = p.Property(d, "_MOTIF_WM_HINTS", AnyPropertyType);
@@ -242,7 +198,7 @@ TEST_P(DesktopWindows, ClosingAModalWindowGivesTheKeyboardBack) {
   };
   // A modal window the person cannot reach would keep Run going: the test fails instead.
   TOnce guard(150000, [] { Application()->Terminate(); });
-  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+  RunWith("Opener window", [&](TPerson& p, std::vector<std::string>& fail) {
     const Window w = p.WaitFor("Opener window");
     if (w == 0) return fail.push_back("the opener never showed");
     // Once the window has settled: a window manager frames and places it first; then it
@@ -304,7 +260,7 @@ TEST_P(DesktopWindows, DialogsOpenOverTheirOpener) {
     replies.push_back(colour.Execute() ? mrOk : mrCancel);
     replies.push_back(designed.ShowModal());
   });
-  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+  RunWith("Opener window", [&](TPerson& p, std::vector<std::string>& fail) {
     const Window w = p.WaitFor("Opener window");
     if (w == 0) return fail.push_back("the opener never showed");
     for (const char* title : {"Information", "Save results", "Color"}) {
@@ -358,7 +314,7 @@ TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
     menu->Items()->Add(item);
   }
   main->SetPopupMenu(menu);
-  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+  RunWith("Popup owner", [&](TPerson& p, std::vector<std::string>& fail) {
     const Window w = p.WaitFor("Popup owner");
     const Window other = p.OpenWindow("Other program", 600, 500);
     if (w == 0 || other == 0) return fail.push_back("the windows never showed");
@@ -417,7 +373,7 @@ TEST_P(DesktopWindows, PopupsCloseWithTheirWindow) {
 
 // Without a window manager: once another program's window that had the keyboard is gone,
 // a click on a window that counts itself active gives it the keyboard again.
-TEST_F(DesktopScreen, ClickGivesTheKeyboardBack) {
+TEST_P(DesktopScreen, ClickGivesTheKeyboardBack) {
   TForm* main = nullptr;
   Application()->CreateForm(main);
   main->SetCaption("Focus window");
@@ -425,7 +381,7 @@ TEST_F(DesktopScreen, ClickGivesTheKeyboardBack) {
   auto* edit = new TEdit(main);
   edit->SetParent(main);
   edit->SetBounds(10, 10, 120, 21);
-  RunWith([&](TPerson& p, std::vector<std::string>& fail) {
+  RunWith("Focus window", [&](TPerson& p, std::vector<std::string>& fail) {
     const Window w = p.WaitFor("Focus window");
     const Window other = p.OpenWindow("Other program", 600, 500);
     if (w == 0 || other == 0) return fail.push_back("the windows never showed");

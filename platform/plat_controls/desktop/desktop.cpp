@@ -5,13 +5,13 @@
 // through the input router the test driver uses. Popup menus, dropped lists and the hint
 // are borderless windows that show pictures drawn by our canvas too (on Wayland, drawn
 // inside the window of the form that opens them). The host's parts, one per job, are
-// described in internal/desktop.h.
+// described in desktop.h.
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/plat_controls/internal/desktop.h"
-#include "platform/plat_controls/internal/wayland.h"
-#include "platform/plat_controls/internal/x11.h"
+#include "platform/plat_controls/desktop/desktop.h"
+#include "platform/plat_controls/desktop/wayland.h"
+#include "platform/plat_controls/desktop/x11.h"
 #include "platform/plat_graphics/internal/clipboard.h"
 
 namespace plat::ctl {
@@ -141,6 +141,8 @@ static bool DisplayNamed() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
 }
+
+void RaiseCannotOpenWindow() { throw Exception(String("Cannot open a window: ") + SDL_GetError()); }
 
 TWindowHost* OpenDesktopHost() {
   // Made once and kept to the end of the process: forms freed at exit still tell it.

@@ -1,7 +1,7 @@
 // The desktop host's dropped lists: a control (a combo box's list, a grid's pick list)
 // shown in a popup window of its own below another (on Wayland, drawn in the window of the
 // form it drops from), taking the mouse while it shows.
-#include "platform/plat_controls/internal/desktop.h"
+#include "platform/plat_controls/desktop/desktop.h"
 
 namespace plat::ctl {
 
@@ -39,7 +39,7 @@ void TDroppedLists::Show(TWinControl* Control, TPoint Pos, std::function<void()>
   height = std::min<Integer>(height, room.Height());
   auto p = std::make_unique<TControlPopup>(Control, std::move(Dismiss));
   p->Window = std::make_unique<TPopupWindow>(host, at, Control->Width(), height, SDL_WINDOW_POPUP_MENU);
-  if (!p->Window->Exists()) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+  if (!p->Window->Exists()) RaiseCannotOpenWindow();
   // The window stays where it was put: the control's place is its place on the screen.
   Control->SetBounds(p->Window->Place.Left, p->Window->Place.Top, Control->Width(), height);
   if (p->Window->Window != nullptr) FDesktop.Windows().ShowPopupWindow(p->Window->Window);

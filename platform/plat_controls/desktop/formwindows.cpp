@@ -2,9 +2,9 @@
 // and hidden as the forms are, showing the picture the control layer paints for its form.
 #include <algorithm>
 
-#include "platform/plat_controls/internal/desktop.h"
-#include "platform/plat_controls/internal/wayland.h"
-#include "platform/plat_controls/internal/x11.h"
+#include "platform/plat_controls/desktop/desktop.h"
+#include "platform/plat_controls/desktop/wayland.h"
+#include "platform/plat_controls/desktop/x11.h"
 
 namespace plat::ctl {
 
@@ -146,7 +146,7 @@ TFormWindow& TFormWindows::CreateFormWindow(TCustomForm* Form) {
   w.Window =
       SDL_CreateWindow(w.Caption.c_str(), Form->Left(), Form->Top(), std::max(Form->Width(), 1),
                        std::max(Form->Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | wayland::WindowFlags());
-  if (w.Window == nullptr) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+  if (w.Window == nullptr) RaiseCannotOpenWindow();
   w.Id = SDL_GetWindowID(w.Window);
   x11::Track(w.Window);
   return w;

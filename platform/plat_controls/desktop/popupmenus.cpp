@@ -13,8 +13,8 @@
 // the pointer moved onto a row after the menu showed.
 #include <algorithm>
 
-#include "platform/plat_controls/internal/desktop.h"
-#include "platform/plat_controls/internal/wayland.h"
+#include "platform/plat_controls/desktop/desktop.h"
+#include "platform/plat_controls/desktop/wayland.h"
 
 namespace plat::ctl {
 
@@ -102,7 +102,7 @@ void TMenuWindows::OpenLevel(TMenuItem* Items, TPoint Pos, TFormWindow* Host) {
   const Integer windowHeight = level->Scrolls() ? level->Shown + 2 * ArrowHeight : height;
   level->Window =
       std::make_unique<TPopupWindow>(Host, Pos, level->Picture.Width(), windowHeight, SDL_WINDOW_POPUP_MENU);
-  if (!level->Window->Exists()) throw Exception(String("Cannot open a window: ") + SDL_GetError());
+  if (!level->Window->Exists()) RaiseCannotOpenWindow();
   if (level->Window->Window != nullptr) FDesktop.Windows().ShowPopupWindow(level->Window->Window);
   FLevels.push_back(std::move(level));
   ShowLevel(*FLevels.back());

@@ -1,9 +1,9 @@
 // The desktop host's borderless windows, and the copy of a picture into any of its windows.
 #include <algorithm>
 
-#include "platform/plat_controls/internal/desktop.h"
-#include "platform/plat_controls/internal/wayland.h"
-#include "platform/plat_controls/internal/x11.h"
+#include "platform/plat_controls/desktop/desktop.h"
+#include "platform/plat_controls/desktop/wayland.h"
+#include "platform/plat_controls/desktop/x11.h"
 
 namespace plat::ctl {
 
@@ -77,8 +77,9 @@ TRect PopupRoom(TFormWindow* Host) {
   return {screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
 }
 
-TPopupWindow::TPopupWindow(TFormWindow* AHost, TPoint Pos, Integer Width, Integer Height, Uint32 Kind) {
-  if (DrawnIn(AHost)) {
+TPopupWindow::TPopupWindow(TFormWindow* AHost, TPoint Pos, Integer Width, Integer Height, Uint32 Kind)
+    : Mode(DrawnIn(AHost) ? TMode::InHost : TMode::OwnWindow) {
+  if (Mode == TMode::InHost) {
     // Beside the form as on a screen the program places, moved inside the host's window.
     Host = AHost;
     const TPoint origin{Host->Form->Left(), Host->Form->Top()};
@@ -102,9 +103,11 @@ TPopupWindow::TPopupWindow(TFormWindow* AHost, TPoint Pos, Integer Width, Intege
 }
 
 TPopupWindow::~TPopupWindow() {
-  if (Host != nullptr) {
+  if (Mode == TMode::InHost) {
+    if (Host == nullptr) return;
     std::erase(Host->Popups, this);
     Host->PopupsDue = Union(Host->PopupsDue, InHost);
+    return;
   }
   if (Window == nullptr) return;
   x11::Forget(Window);
@@ -112,8 +115,8 @@ TPopupWindow::~TPopupWindow() {
 }
 
 void TPopupWindow::Show(TBitmap& APicture, TRect Rect) {
-  if (Window != nullptr) {
-    ShowPicture(Window, APicture, Rect);
+  if (Mode == TMode::OwnWindow) {
+    if (Window != nullptr) ShowPicture(Window, APicture, Rect);
     return;
   }
   if (Host == nullptr) return;
@@ -127,7 +130,8 @@ void TPopupWindow::Show(TBitmap& APicture, TRect Rect) {
 }
 
 bool TPopupWindow::Translate(Uint32 AId, Integer X, Integer Y, TPoint& Local) const {
-  if (Window != nullptr && AId == Id) {
+  if (Mode == TMode::OwnWindow) {
+    if (Window == nullptr || AId != Id) return false;
     Local = {X, Y};
     return true;
   }
@@ -138,7 +142,7 @@ bool TPopupWindow::Translate(Uint32 AId, Integer X, Integer Y, TPoint& Local) co
 
 bool TPopupWindow::Hit(Uint32 AId, Integer X, Integer Y, TPoint& Local) const {
   if (!Translate(AId, X, Y, Local)) return false;
-  return Window != nullptr || Contains(InHost, {X, Y});
+  return Mode == TMode::OwnWindow || Contains(InHost, {X, Y});
 }
 
 }  // namespace plat::ctl

@@ -32,6 +32,12 @@ struct TFormWindow;
 // host's window where it would cross its edge; the host's window then shows its picture
 // over the form's and hands it the pointer's events that land on it.
 struct TPopupWindow {
+  // Where it shows, chosen when it opens.
+  enum class TMode {
+    OwnWindow,  // a window of its own (none when SDL could not make it, or makes none here)
+    InHost,     // drawn inside the window of the form that opens it (its host)
+  };
+
   // Host: the window of the form that opens it, which it is drawn in where popups go inside
   // windows (with none there, or elsewhere, it is a window of its own).
   TPopupWindow(TFormWindow* Host, TPoint Pos, Integer Width, Integer Height, Uint32 Kind);
@@ -40,7 +46,7 @@ struct TPopupWindow {
   TPopupWindow& operator=(const TPopupWindow&) = delete;
 
   // It shows somewhere: in a window of its own or in its host's.
-  bool Exists() const { return Window != nullptr || Host != nullptr; }
+  bool Exists() const { return Mode == TMode::InHost ? Host != nullptr : Window != nullptr; }
   // Shows Rect of Picture (its own coordinates) from now on.
   void Show(TBitmap& Picture, TRect Rect);
   // The point (X, Y) of the window of Id lies on it: Local is the point in its coordinates.
@@ -49,13 +55,17 @@ struct TPopupWindow {
   // on beyond it); false for a window of neither its own nor its host's.
   bool Translate(Uint32 Id, Integer X, Integer Y, TPoint& Local) const;
 
-  SDL_Window* Window = nullptr;  // its own, or null when drawn in its host
+  const TMode Mode;
+  SDL_Window* Window = nullptr;  // OwnWindow: the window, when one was made
   Uint32 Id = 0;
   TRect Place;                  // on the screen
-  TFormWindow* Host = nullptr;  // the window it is drawn in, while that exists
-  TRect InHost;                 // its place in the host's window
-  TBitmap Picture;              // what it shows in the host's window
+  TFormWindow* Host = nullptr;  // InHost: the window it is drawn in, while that exists
+  TRect InHost;                 // InHost: its place in the host's window
+  TBitmap Picture;              // InHost: what it shows in the host's window
 };
+
+// Raises Exception("Cannot open a window: " and SDL's reason) after SDL made no window.
+[[noreturn]] void RaiseCannotOpenWindow();
 
 // The room a popup of Host has (see TPopupWindow): its host's window where popups are drawn
 // inside windows, else the screen; in the coordinates popups are placed in.

@@ -1,0 +1,133 @@
+// The surfaces of top-level controls and the host's input state (see surface.h).
+#include "platform/plat_controls/internal/surface.h"
+
+#include <algorithm>
+
+#include "platform/plat_controls/forms.h"
+#include "platform/plat_controls/windows.h"
+
+namespace plat::ctl {
+
+TRect Intersect(const TRect& A, const TRect& B) {
+  TRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom)};
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
+bool IsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+TRect Union(const TRect& A, const TRect& B) {
+  if (IsEmpty(A)) return B;
+  if (IsEmpty(B)) return A;
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+}
+
+TRect Offset(const TRect& R, TPoint P) { return {R.Left + P.X, R.Top + P.Y, R.Right + P.X, R.Bottom + P.Y}; }
+
+bool Contains(const TRect& R, TPoint P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; }
+
+namespace {
+uint64_t NextSerial() {
+  static uint64_t serial = 0;
+  return ++serial;
+}
+
+// The columns of row Y inside [X0, X1) that no excluded rectangle covers.
+void RowIntervals(Integer Y, Integer X0, Integer X1, const std::vector<TRect>& Excluded,
+                  std::vector<std::pair<Integer, Integer>>& Out) {
+  Out.assign(1, {X0, X1});
+  for (const TRect& e : Excluded) {
+    if (Y < e.Top || Y >= e.Bottom) continue;
+    std::vector<std::pair<Integer, Integer>> next;
+    for (auto [a, b] : Out) {
+      if (e.Right <= a || e.Left >= b) {
+        next.push_back({a, b});
+        continue;
+      }
+      if (e.Left > a) next.push_back({a, e.Left});
+      if (e.Right < b) next.push_back({e.Right, b});
+    }
+    Out.swap(next);
+  }
+}
+}  // namespace
+
+void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit, const std::vector<TRect>& Excluded,
+              bool ToSource) {
+  TRect r = Intersect(Intersect(Rect, Limit), TRect{0, 0, Dest.Width(), Dest.Height()});
+  r = Intersect(r, Offset(TRect{0, 0, Source.Width(), Source.Height()}, Rect.TopLeft()));
+  if (IsEmpty(r)) return;
+  std::vector<std::pair<Integer, Integer>> spans;
+  for (Integer y = r.Top; y < r.Bottom; ++y) {
+    RowIntervals(y, r.Left, r.Right, Excluded, spans);
+    uint32_t* d = Dest.ScanLine(y);
+    uint32_t* s = Source.ScanLine(y - Rect.Top) - Rect.Left;
+    for (auto [a, b] : spans) {
+      if (ToSource)
+        std::copy(d + a, d + b, s + a);
+      else
+        std::copy(s + a, s + b, d + a);
+    }
+  }
+}
+
+TSurface::TSurface() : Serial(NextSerial()) {}
+
+TSurface::~TSurface() {
+  if (Pending != nullptr) Pending->FPendingOn = nullptr;
+}
+
+void TSurface::Flush() {
+  if (Pending == nullptr) return;
+  TControlCanvas* canvas = Pending;
+  Pending = nullptr;
+  canvas->FPendingOn = nullptr;
+  canvas->Push();
+}
+
+void TSurface::Fill(const TRect& R, const std::vector<TRect>& Excluded, TColor Color) {
+  Flush();
+  const TRect r = Intersect(Clipping ? Intersect(R, Clip) : R, TRect{0, 0, Bitmap.Width(), Bitmap.Height()});
+  if (IsEmpty(r)) return;
+  const uint32_t c = Bitmap.Quantize(static_cast<uint32_t>(ColorToRGB(Color)) & 0xFFFFFFu);
+  std::vector<std::pair<Integer, Integer>> spans;
+  for (Integer y = r.Top; y < r.Bottom; ++y) {
+    RowIntervals(y, r.Left, r.Right, Excluded, spans);
+    uint32_t* row = Bitmap.ScanLine(y);
+    for (auto [a, b] : spans) std::fill(row + a, row + b, c);
+  }
+  ++Generation;
+}
+
+THostState& Host() {
+  static THostState state;
+  return state;
+}
+
+void PaintMarked() {
+  // Painting may mark again (a Paint that invalidates): each pass takes what is there.
+  std::vector<TControl*> roots;
+  roots.swap(Host().MarkedRoots);
+  for (TControl* root : roots) root->Update();
+}
+
+bool FormExists(const TCustomForm* Form) {
+  const auto& forms = Host().Forms;
+  return std::find(forms.begin(), forms.end(), Form) != forms.end();
+}
+
+void DeliverTimersAndPaint() {
+  try {
+    DeliverDueTimers();
+  } catch (...) {
+    Application()->HandleException(Application());
+  }
+  try {
+    PaintMarked();
+  } catch (...) {
+    Application()->HandleException(Application());
+  }
+}
+
+}  // namespace plat::ctl
