@@ -13,29 +13,27 @@
 #include "platform/plat_graphics/canvas.h"
 #include "platform/plat_graphics/internal/font_catalogue.h"
 #include "platform/plat_graphics/internal/font_faces.h"
+#include "platform/plat_graphics/internal/fonts_lock.h"
 #include "platform/plat_graphics/internal/realized_fonts.h"
 #include "platform/plat_sysutils.h"
-#include "platform/plat_threads.h"
 
 namespace plat::gfx {
 
 namespace {
 
-// The fonts of the process. One lock serializes every use of them: FreeType's faces and
-// sizes are not thread-safe, and any thread may draw on a canvas of its own. A fork waits
-// for the lock, so that a forked child finds the fonts free and whole.
+// The fonts of the process, used only under their lock (see FontsLock).
 struct Fonts {
   static Fonts& Get() {
     static Fonts instance;
     return instance;
   }
 
-  TProcessLock Lock;
+  FontsLock Lock;
   // Destroyed in the reverse order: the realized fonts hold sizes of the faces and
   // fallback lists of fontconfig's.
-  FontCatalogue Catalogue;
-  FontFaces Faces;
-  RealizedFonts Cache{Catalogue, Faces};
+  FontCatalogue Catalogue{Lock};
+  FontFaces Faces{Lock};
+  RealizedFonts Cache{Lock, Catalogue, Faces};
 };
 
 // The fonts, locked for one call. When the call is done with the fonts and glyphs it got,
@@ -51,7 +49,7 @@ class FontsInUse {
 
  private:
   Fonts& FFonts;
-  std::lock_guard<TProcessLock> FGuard;
+  std::lock_guard<FontsLock> FGuard;
 };
 
 // Whether a glyph at this position is near enough to any bitmap to be drawn: those beyond
