@@ -128,6 +128,8 @@ class TFileReplacer {
   void Abandon();
 
  private:
+  // Open and OpenAt: with Follow, Name is a path from DirFd; without, one entry of DirFd.
+  int OpenTarget(int DirFd, const String& Name, bool Follow, bool ReadToo);
   void CloseFolder();
 
   int FDir = -1;        // the target's folder while a temporary file is open

@@ -1,36 +1,45 @@
-// Replacing a whole file: TFileReplacer (see plat_files.h).
+// Replacing a whole file: TFileReplacer (see plat_files.h). Its temporary files are made,
+// marked and swept in temporaries.cpp.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <ctime>
 #include <memory>
 #include <new>
-#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/plat_files.h"
-#include "platform/plat_threads.h"
+#include "platform/plat_files/temporaries.h"
 
 namespace plat {
 
+using files::kOwnHandles;
+using files::kPermissionBits;
+using files::kTempMark;
+using files::OpenRetrying;
+using files::TLiveTemps;
+
 namespace {
+
+// The longest link text read, and the most links followed in a chain, as the system does.
+constexpr size_t kLinkTextMax = PATH_MAX;
+constexpr int kMaxLinkHops = 40;
 
 // The file a chain of symbolic links leads to (the name itself when it is no link). A
 // chain too long, or a loop, is left to the stat that follows, which reports it.
 String FollowLinks(const String& name) {
   String path = name;
-  std::vector<char> buf(4096);
-  for (int hop = 0; hop < 40; ++hop) {
+  std::vector<char> buf(kLinkTextMax);
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     // No link (EINVAL) or no file (ENOENT) ends the chain.
     ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
     if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
@@ -40,108 +49,9 @@ String FollowLinks(const String& name) {
   return path;
 }
 
-// Temporary files are named "." + the target's name (cut, so that the name stays within
-// the system's limit) + "." + 12 hex digits + "~": 8 digits that vary and 4 that check
-// them against the name before them.
-constexpr size_t kTempTagDigits = 12;
-
-String TempPrefix(const String& target) {
-  String prefix(1, '.');
-  prefix.append(target, 0, 200);
-  prefix += '.';
-  return prefix;
-}
-
-// The check digits of a tag's varying part, after the prefix (FNV-1a, folded to 16 bits).
-uint64_t TagCheck(const String& prefix, uint64_t varying) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  const auto add = [&h](uint64_t byte) { h = (h ^ byte) * 0x100000001b3ull; };
-  for (char c : prefix) add(static_cast<unsigned char>(c));
-  for (int k = 0; k < 4; ++k) add((varying >> (8 * k)) & 0xFF);
-  return (h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)) & 0xFFFF;
-}
-
-// The 12 digits of a temporary file's name of this prefix, as a number; false for any
-// other name.
-bool TempTagOf(const String& entry, const String& prefix, uint64_t& tag) {
-  if (entry.size() != prefix.size() + kTempTagDigits + 1 || entry.compare(0, prefix.size(), prefix) != 0 ||
-      entry.back() != '~')
-    return false;
-  tag = 0;
-  for (size_t i = prefix.size(); i < prefix.size() + kTempTagDigits; ++i) {
-    const char c = entry[i];
-    if (c >= '0' && c <= '9')
-      tag = tag * 16 + static_cast<uint64_t>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      tag = tag * 16 + static_cast<uint64_t>(c - 'a' + 10);
-    else
-      return false;
-  }
-  return true;
-}
-
-// The names a save gives its temporary file: the varying digits count 0, 1, 2... and the
-// first free name is taken. The first kTempSlots names serve while that many saves of the
-// target run at once, the others only beyond; more than kTempNames at once fail (EEXIST). A
-// killed save's file can then only be under one of these few names, so that the saves after
-// it find it by name, without reading the folder.
-constexpr uint64_t kTempSlots = 16;
-constexpr uint64_t kTempNames = 64;
-
-String TempName(const String& prefix, uint64_t varying) {
-  char tag[24];
-  const uint64_t digits = (varying << 16) | TagCheck(prefix, varying);
-  std::snprintf(tag, sizeof tag, "%012llx~", static_cast<unsigned long long>(digits));
-  return prefix + tag;
-}
-
-// The mark of a temporary file made by a save. A name alone proves little: a user's own
-// file may be named like one.
-constexpr char kTempMark[] = "user.qel.savetemp";
-
-void MarkTemp(int fd) { (void)::fsetxattr(fd, kTempMark, "1", 1, 0); }
-
-// How long an empty temporary file without the mark must have been left before a save
-// takes its name over (see IsSavesOwn).
-constexpr time_t kUnmarkedAge = 60;
-
-// True when the open file Fd (Held: its status), named by Prefix and Tag (see TempTagOf), is
-// a save's own: it carries the mark; where the file system takes no user extended
-// attributes, its name's check digits fit, which a name chosen at will does once in 65536;
-// or it is empty, unmarked and old, and its check digits fit. A save gives its file a name
-// before the mark where the file system makes no unnamed files: killed in between, it leaves
-// such a file, which would otherwise hold the name for good.
-bool IsSavesOwn(int fd, const struct stat& held, const String& prefix, uint64_t tag) {
-  const bool checkFits = TagCheck(prefix, tag >> 16) == (tag & 0xFFFF);
-  char value[2];
-  const ssize_t n = ::fgetxattr(fd, kTempMark, value, sizeof value);
-  if (n >= 0) return n == 1 && value[0] == '1';
-  if (errno == ENOTSUP) return checkFits;
-  return errno == ENODATA && checkFits && held.st_size == 0 && held.st_mtime < ::time(nullptr) - kUnmarkedAge;
-}
-
-// Takes the mark off the new file once it has taken the target's place (until then a
-// save killed at any step leaves a file that later saves know as a save's own). A file
-// the owner may not write (a read-only target saved by root) is opened to its owner for
-// the moment.
-void UnmarkTemp(int fd) {
-  if (::fremovexattr(fd, kTempMark) == 0 || errno != EACCES) return;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) return;
-  (void)::fremovexattr(fd, kTempMark);
-  (void)::fchmod(fd, st.st_mode & 07777);
-}
-
 // A file's capabilities: the system drops them at every write to the file, so the new
 // file gets them after its last write.
 constexpr char kCapability[] = "security.capability";
-
-int OpenRetrying(int dir, const String& name, int flags) {
-  int fd;
-  do fd = ::openat(dir, name.c_str(), flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 bool IsFifo(int dir, const String& name, int statFlags) {
   struct stat st;
@@ -193,8 +103,8 @@ ssize_t WriteToPipe(int fd, const void* buf, size_t count) {
   const ssize_t n = ::write(fd, buf, count);
   const int err = errno;
   if (!wasPending && SigPipePending()) {
-    const struct timespec now = {0, 0};
-    while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+    const struct timespec noWait = {0, 0};
+    while (sigtimedwait(&pipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -206,138 +116,6 @@ ssize_t WriteToPipe(int fd, const void* buf, size_t count) {
 bool IsPipe(int fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-}
-
-// The temporary files this process is writing, by their device and inode. Their locks
-// keep other processes' clean-ups off them; this list keeps this process's own off, where
-// the system's locks belong to the whole process (flock over NFS). Its lock is a process lock,
-// so that a child forked while another thread saves finds it free; the child keeps the list,
-// as the files on it are still being written, by the parent.
-class TLiveTemps {
- public:
-  using TId = std::pair<dev_t, ino_t>;
-  static TLiveTemps& Get() { return Live; }
-  static bool IdOf(int fd, TId& Id) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return false;
-    Id = {st.st_dev, st.st_ino};
-    return true;
-  }
-  void Add(const TId& Id) {
-    std::lock_guard<TProcessLock> hold(FLock);
-    FIds.insert(Id);
-  }
-  void Remove(const TId& Id) {
-    std::lock_guard<TProcessLock> hold(FLock);
-    FIds.erase(Id);
-  }
-  void Remove(int fd) {
-    TId id;
-    if (IdOf(fd, id)) Remove(id);
-  }
-  bool Holds(const TId& Id) {
-    std::lock_guard<TProcessLock> hold(FLock);
-    return FIds.count(Id) != 0;
-  }
-
- private:
-  static TLiveTemps Live;
-  TProcessLock FLock;
-  std::set<TId> FIds;
-};
-
-// Made when the library loads, before any thread can fork.
-TLiveTemps TLiveTemps::Live;
-
-// Marks a new temporary file as in use, so that no other save takes it for one left by a
-// killed save (RemoveStaleTemps), then as a save's own. False when a file made under its
-// name (Named) went before the lock was taken.
-bool LockTemp(int fd, bool named) {
-  TLiveTemps::TId id;
-  if (TLiveTemps::IdOf(fd, id)) TLiveTemps::Get().Add(id);
-  int rc;
-  do rc = ::flock(fd, LOCK_EX);
-  while (rc != 0 && errno == EINTR);
-  struct stat st;
-  if (named && ::fstat(fd, &st) == 0 && st.st_nlink == 0) return false;
-  MarkTemp(fd);
-  return true;
-}
-
-// Gives the unnamed file Fd the entry Name of the folder Dir; false with errno set (EEXIST
-// when the name is taken). A process without the right to link a handle itself links it
-// through /proc.
-bool LinkTemp(int fd, int dir, const String& name) {
-  if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno == EEXIST) return false;
-  const String proc = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// Removes the entry Name of the folder Dir when it is a temporary file whose names begin
-// with Prefix, a save's own (see IsSavesOwn) and held by no save: one left by a save that
-// was killed. It is locked first, which fails while its save runs. True when it went; errno
-// stays as it was. Found tells whether the name was there at all.
-bool RemoveIfStale(int dir, const String& name, const String& prefix, bool& found) {
-  struct TKeepErrno {
-    int Saved = errno;
-    ~TKeepErrno() { errno = Saved; }
-  } keep;
-  uint64_t tag = 0;
-  struct stat held, named;
-  found = TempTagOf(name, prefix, tag) && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
-  // Only a plain file is opened: opening a device can do something.
-  if (!found || !S_ISREG(named.st_mode) || TLiveTemps::Get().Holds({named.st_dev, named.st_ino})) return false;
-  int fd = OpenRetrying(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && IsSavesOwn(fd, held, prefix, tag) &&
-                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !TLiveTemps::Get().Holds({held.st_dev, held.st_ino}) &&
-                       ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-                       named.st_ino == held.st_ino && ::unlinkat(dir, name.c_str(), 0) == 0;
-  ::close(fd);
-  return removed;
-}
-
-// Makes the temporary file beside the entry Target of the folder Dir, locked and marked,
-// and returns its handle (-1 with errno set); Temp gets its name. Where the file system
-// makes unnamed files, the file is locked and marked before it gets its name, so that a
-// save killed at any moment leaves no file that a later save would not know as a save's
-// own. A name held by a killed save's file is taken back.
-int MakeTemp(int dir, const String& target, String& temp) {
-  const String prefix = TempPrefix(target);
-  bool found = false;
-  // Read and write, whatever the caller asked: Commit may have to copy it over the target.
-  int fd = OpenRetrying(dir, ".", O_TMPFILE | O_RDWR);
-  if (fd >= 0) {
-    LockTemp(fd, false);
-    for (uint64_t attempt = 0; attempt < kTempNames; ++attempt) {
-      temp = TempName(prefix, attempt);
-      bool linked = LinkTemp(fd, dir, temp);
-      if (!linked && errno == EEXIST && RemoveIfStale(dir, temp, prefix, found)) linked = LinkTemp(fd, dir, temp);
-      if (linked) return fd;
-      if (errno != EEXIST) break;
-    }
-    TLiveTemps::Get().Remove(fd);
-    ::close(fd);
-    // A named file instead, which also reports why none can be made.
-  }
-  fd = -1;
-  for (uint64_t attempt = 0; attempt < kTempNames && fd < 0; ++attempt) {
-    temp = TempName(prefix, attempt);
-    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
-    fd = OpenRetrying(dir, temp, flags);
-    if (fd < 0 && errno == EEXIST && RemoveIfStale(dir, temp, prefix, found)) fd = OpenRetrying(dir, temp, flags);
-    int err = errno;
-    if (fd >= 0 && !LockTemp(fd, true)) {
-      TLiveTemps::Get().Remove(fd);
-      ::close(fd);
-      fd = -1;
-      err = EEXIST;
-    }
-    errno = err;
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  return fd;
 }
 
 // Gives the new file the old one's extended attributes (ACLs, security labels and the
@@ -377,7 +155,8 @@ void KeepOwnerAndGroup(int fd, const struct stat& old) {
     struct stat now;
     if (::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid) return;
   }
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  constexpr uid_t kSameOwner = static_cast<uid_t>(-1);
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, kSameOwner, old.st_gid);
 }
 
 // Makes the temporary file for the entry Target of Dir and gives it the old file's owner,
@@ -387,11 +166,11 @@ void KeepOwnerAndGroup(int fd, const struct stat& old) {
 int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, String& temp,
                     String& capability) {
   capability.clear();
-  int fd = MakeTemp(dir, target, temp);
+  int fd = files::MakeTemp(dir, target, temp);
   if (fd >= 0 && old != nullptr) {
     KeepOwnerAndGroup(fd, *old);
     CopyExtendedAttributes(attrSource, fd, capability);
-    (void)::fchmod(fd, old->st_mode & 07777);
+    (void)::fchmod(fd, old->st_mode & kPermissionBits);
   }
   return fd;
 }
@@ -401,26 +180,6 @@ int MakeReplacement(int dir, const String& target, const struct stat* old, const
 // one (a file of /proc).
 bool WritesInPlaceInstead(int err, bool exists) {
   return err == EACCES || err == EPERM || err == EROFS || (err == ENOENT && exists);
-}
-
-// Removes what killed saves of the entry Target left in the folder Dir (see RemoveIfStale),
-// by name, without reading the folder: its temporary files under the first kTempSlots names
-// and, when one of those was there (saves of the target ran at once, or one was killed), under
-// the others too. Runs after the new file took the target's place, so it raises nothing: run
-// out of memory, it leaves what it did not reach to the next save.
-void RemoveStaleTemps(int dir, const String& target) noexcept {
-  try {
-    const String prefix = TempPrefix(target);
-    bool anyFound = false, found = false;
-    for (uint64_t slot = 0; slot < kTempSlots; ++slot) {
-      RemoveIfStale(dir, TempName(prefix, slot), prefix, found);
-      anyFound = anyFound || found;
-    }
-    if (!anyFound) return;
-    for (uint64_t further = kTempSlots; further < kTempNames; ++further)
-      RemoveIfStale(dir, TempName(prefix, further), prefix, found);
-  } catch (const std::bad_alloc&) {
-  }
 }
 
 // Syncs the folder Dir, so that a rename in it survives a power cut. A folder that this
@@ -534,75 +293,58 @@ void TFileReplacer::CloseFolder() {
   FCapability.clear();
 }
 
-int TFileReplacer::Open(const String& FileName, bool ReadToo) {
-  if (IsOpen()) Commit();
-  FFailed = false;
-  FPipe = false;
-  FUncaught = std::uncaught_exceptions();
-  const int access = ReadToo ? O_RDWR : O_WRONLY;
-  if (FileName.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  String target = FollowLinks(FileName);
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  // Only a missing file is made anew: a loop of links (ELOOP) must not become a file.
-  if (!exists && errno != ENOENT) return -1;
-  const String name = ExtractFileName(target);
-  if ((exists && !S_ISREG(st.st_mode)) || name.empty()) {
-    FHandle = OpenInPlace(AT_FDCWD, FileName, true, access, O_CREAT | O_TRUNC);
-    FPipe = FHandle >= 0 && IsPipe(FHandle);
-    return FHandle;
-  }
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return -1;
-  const String folder = ExtractFilePath(target);
-  FDir = OpenRetrying(AT_FDCWD, folder.empty() ? String(".") : folder, O_PATH | O_DIRECTORY);
-  if (FDir < 0) return -1;
-  FTarget = name;
-  FFollow = true;
-  FHandle = MakeReplacement(FDir, FTarget, exists ? &st : nullptr, target, FTemp, FCapability);
-  if (FHandle < 0) {
-    const int err = errno;
-    CloseFolder();
-    errno = err;
-    if (WritesInPlaceInstead(err, exists)) FHandle = OpenInPlace(AT_FDCWD, FileName, true, access, O_CREAT | O_TRUNC);
-  }
-  return FHandle;
-}
+int TFileReplacer::Open(const String& FileName, bool ReadToo) { return OpenTarget(AT_FDCWD, FileName, true, ReadToo); }
 
 int TFileReplacer::OpenAt(int DirFd, const String& Name, bool ReadToo) {
+  return OpenTarget(DirFd, Name, false, ReadToo);
+}
+
+// Name: with Follow (Open) a path from DirFd, whose links lead to the target; without
+// (OpenAt) one entry of the folder DirFd, never followed.
+int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool ReadToo) {
   if (IsOpen()) Commit();
   FFailed = false;
   FPipe = false;
   FUncaught = std::uncaught_exceptions();
   const int access = ReadToo ? O_RDWR : O_WRONLY;
-  if (Name.empty() || Name.find(PathDelim) != String::npos) {
-    errno = EINVAL;
+  if (Name.empty() || (!Follow && Name.find(PathDelim) != String::npos)) {
+    errno = Follow ? ENOENT : EINVAL;
     return -1;
   }
+  const String target = Follow ? FollowLinks(Name) : Name;
+  const int noFollow = Follow ? 0 : AT_SYMLINK_NOFOLLOW;
   struct stat st;
-  const bool exists = ::fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool exists = ::fstatat(DirFd, target.c_str(), &st, noFollow) == 0;
+  // Only a missing file is made anew: a loop of links (ELOOP) must not become a file.
   if (!exists && errno != ENOENT) return -1;
   const bool regular = exists && S_ISREG(st.st_mode);
-  // A link is replaced as if nothing were there; anything else but a file is written in place.
-  if (exists && !regular && !S_ISLNK(st.st_mode)) {
-    FHandle = OpenInPlace(DirFd, Name, false, access, O_CREAT | O_TRUNC);
+  const String entry = Follow ? ExtractFileName(target) : Name;
+  // Anything else but a file is written in place, and so is a path that names no entry of a
+  // folder. A link not followed is replaced as if nothing were there.
+  if ((exists && !regular && !S_ISLNK(st.st_mode)) || entry.empty()) {
+    FHandle = OpenInPlace(DirFd, Name, Follow, access, O_CREAT | O_TRUNC);
     FPipe = FHandle >= 0 && IsPipe(FHandle);
     return FHandle;
   }
-  if (regular && ::faccessat(DirFd, Name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) return -1;
-  FDir = ::fcntl(DirFd, F_DUPFD_CLOEXEC, 0);
+  if (regular && ::faccessat(DirFd, target.c_str(), W_OK, AT_EACCESS | noFollow) != 0) return -1;
+  if (Follow) {
+    const String folder = ExtractFilePath(target);
+    FDir = OpenRetrying(DirFd, folder.empty() ? String(".") : folder, O_PATH | O_DIRECTORY);
+  } else {
+    FDir = ::fcntl(DirFd, F_DUPFD_CLOEXEC, 0);
+  }
   if (FDir < 0) return -1;
-  FTarget = Name;
-  FFollow = false;
-  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr,
-                            "/proc/self/fd/" + std::to_string(FDir) + "/" + Name, FTemp, FCapability);
+  FTarget = entry;
+  FFollow = Follow;
+  // The old file's attributes are read through the name the new file replaces: the path
+  // the links led to, or the entry of the folder's handle.
+  const String attrSource = Follow ? target : kOwnHandles + std::to_string(FDir) + "/" + Name;
+  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, FTemp, FCapability);
   if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
     errno = err;
-    if (WritesInPlaceInstead(err, regular)) FHandle = OpenInPlace(DirFd, Name, false, access, O_CREAT | O_TRUNC);
+    if (WritesInPlaceInstead(err, regular)) FHandle = OpenInPlace(DirFd, Name, Follow, access, O_CREAT | O_TRUNC);
   }
   return FHandle;
 }
@@ -654,7 +396,7 @@ bool TFileReplacer::Commit() {
     const bool linked = HasOtherNames(FDir, FTarget);
     renamed = !linked && ::renameat(FDir, FTemp.c_str(), FDir, FTarget.c_str()) == 0;
     if (renamed) {
-      UnmarkTemp(held);
+      files::UnmarkTemp(held);
       // Without the folder synced too, a power cut can bring the old file back.
       if (!SyncFolder(FDir, held)) {
         ok = false;
@@ -676,13 +418,13 @@ bool TFileReplacer::Commit() {
       ok = over == 0;
       // Cut by a failure while written over: the whole new file stays beside it, as the user's.
       keep = !ok && touched;
-      if (keep) UnmarkTemp(held);
+      if (keep) files::UnmarkTemp(held);
     }
   }
   if (!renamed && !keep) ::unlinkat(FDir, FTemp.c_str(), 0);
   if (live) TLiveTemps::Get().Remove(id);
   if (held >= 0) ::close(held);
-  if (ok || renamed) RemoveStaleTemps(FDir, FTarget);
+  if (ok || renamed) files::RemoveStaleTemps(FDir, FTarget);
   CloseFolder();
   errno = err;
   return ok;

@@ -12,14 +12,7 @@ namespace plat {
 
 // ---- TClipboard ----
 
-namespace {
-gfx::TSystemClipboard*& SystemClipboard() {
-  static gfx::TSystemClipboard* system = nullptr;
-  return system;
-}
-}  // namespace
-
-void gfx::UseSystemClipboard(TSystemClipboard* Value) { SystemClipboard() = Value; }
+using gfx::SystemClipboard;
 
 bool TClipboard::HasFormat(Word Format) const {
   std::lock_guard<TProcessLock> guard(FLock);

@@ -17,5 +17,7 @@ class TSystemClipboard {
 
 // From now on Clipboard()'s text is the system clipboard's (nullptr: the process's own).
 void UseSystemClipboard(TSystemClipboard* Value);
+// The system clipboard in use; nullptr while Clipboard() keeps its text in the process.
+TSystemClipboard* SystemClipboard();
 
 }  // namespace plat::gfx

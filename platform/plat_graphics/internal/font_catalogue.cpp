@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/plat_assert.h"
+
 namespace plat::gfx {
 
 namespace {
@@ -66,17 +68,20 @@ FontCatalogue::~FontCatalogue() {
 }
 
 const std::vector<String>& FontCatalogue::Families() {
+  QEL_ASSERT(FLock.HeldByMe());
   LoadFamilies();
   return FFamilies;
 }
 
 String FontCatalogue::Installed(const String& name) {
+  QEL_ASSERT(FLock.HeldByMe());
   LoadFamilies();
   auto it = FLowerFamilies.find(Lower(name));
   return it == FLowerFamilies.end() ? String() : it->second;
 }
 
 String FontCatalogue::Resolve(const String& name, TFontPitch pitch) {
+  QEL_ASSERT(FLock.HeldByMe());
   String fam = Installed(name);
   if (!fam.empty()) return fam;
   const String lname = Lower(name);
@@ -91,6 +96,7 @@ String FontCatalogue::Resolve(const String& name, TFontPitch pitch) {
 }
 
 std::vector<String> FontCatalogue::Names() {
+  QEL_ASSERT(FLock.HeldByMe());
   std::vector<String> names = Families();
   for (const Alias& a : FontTable) {
     if (!Installed(a.Name).empty()) continue;
@@ -105,6 +111,7 @@ std::vector<String> FontCatalogue::Names() {
 }
 
 bool FontCatalogue::Match(const String& family, bool bold, bool italic, FontFile& file) {
+  QEL_ASSERT(FLock.HeldByMe());
   FcConfig* config = Config();
   if (!config) return false;
   FcPattern* pat = Request(config, family, bold, italic);
@@ -119,6 +126,7 @@ bool FontCatalogue::Match(const String& family, bool bold, bool italic, FontFile
 
 // As desktop toolkits fall back.
 FcFontSet* FontCatalogue::FallbackList(const String& family, bool bold, bool italic) {
+  QEL_ASSERT(FLock.HeldByMe());
   FcConfig* config = Config();
   if (!config) return nullptr;
   FcPattern* pat = Request(config, family, bold, italic);

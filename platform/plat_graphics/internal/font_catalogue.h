@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/plat_graphics/gdiobjects.h"
+#include "platform/plat_graphics/internal/fonts_lock.h"
 
 namespace plat::gfx {
 
@@ -20,10 +21,10 @@ struct FontFile {
   int Slant = FC_SLANT_ROMAN;
 };
 
-// Not thread-safe: the caller holds the fonts' lock.
+// Not thread-safe: the caller holds the fonts' lock (checked).
 class FontCatalogue {
  public:
-  FontCatalogue() = default;
+  explicit FontCatalogue(const FontsLock& lock) : FLock(lock) {}
   FontCatalogue(const FontCatalogue&) = delete;
   FontCatalogue& operator=(const FontCatalogue&) = delete;
   ~FontCatalogue();
@@ -52,6 +53,7 @@ class FontCatalogue {
   void LoadFamilies();
   FcPattern* Request(FcConfig* config, const String& family, bool bold, bool italic);
 
+  const FontsLock& FLock;
   FcConfig* FConfig = nullptr;
   bool FFamiliesLoaded = false;
   std::map<String, String> FLowerFamilies;  // lower-case name to the family's spelling

@@ -1,5 +1,7 @@
 #include "platform/plat_graphics/internal/font_faces.h"
 
+#include "platform/plat_assert.h"
+
 namespace plat::gfx {
 
 FontFaces::~FontFaces() {
@@ -8,6 +10,7 @@ FontFaces::~FontFaces() {
 }
 
 bool FontFaces::Ready() {
+  QEL_ASSERT(FLock.HeldByMe());
   if (FLibrary) return true;
   if (FInitFailed) return false;
   if (FT_Init_FreeType(&FLibrary) != 0) {
@@ -19,6 +22,7 @@ bool FontFaces::Ready() {
 }
 
 FT_Face FontFaces::Open(const FontFile& file) {
+  QEL_ASSERT(FLock.HeldByMe());
   auto it = FFaces.find(file.Key);
   if (it != FFaces.end()) return it->second;
   if (!Ready()) return nullptr;

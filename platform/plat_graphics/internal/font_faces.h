@@ -12,10 +12,10 @@ namespace plat::gfx {
 
 // Each face of a font file is opened once and stays open: there are only as many as
 // the installed font files hold, and the realized fonts keep sizes of them. Not
-// thread-safe: the caller holds the fonts' lock.
+// thread-safe: the caller holds the fonts' lock (checked).
 class FontFaces {
  public:
-  FontFaces() = default;
+  explicit FontFaces(const FontsLock& lock) : FLock(lock) {}
   FontFaces(const FontFaces&) = delete;
   FontFaces& operator=(const FontFaces&) = delete;
   ~FontFaces();
@@ -26,6 +26,7 @@ class FontFaces {
   FT_Face Open(const FontFile& file);
 
  private:
+  const FontsLock& FLock;
   FT_Library FLibrary = nullptr;
   bool FInitFailed = false;
   std::map<String, FT_Face> FFaces;  // by FontFile::Key

@@ -10,6 +10,10 @@
 
 namespace plat::gfx {
 
+// A coordinate far outside any bitmap, yet safe to add small numbers to: what lies beyond
+// it is clamped or skipped, so that positions stay in range.
+inline constexpr double FarOutside = 1 << 30;
+
 // The pixels X0..X1 (both included) of row Y.
 struct Span {
   Integer Y;

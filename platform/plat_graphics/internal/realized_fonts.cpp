@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <numeric>
+
+#include "platform/plat_assert.h"
 
 namespace plat::gfx {
 
@@ -179,6 +182,7 @@ bool RealizedFonts::KeyOf(const TFont& font, Key& key) {
 }
 
 Realized* RealizedFonts::Realize(const TFont& font) {
+  QEL_ASSERT(FLock.HeldByMe());
   if (!FFaces.Ready()) return nullptr;
   Key key;
   if (!KeyOf(font, key)) return nullptr;
@@ -213,11 +217,13 @@ Realized* RealizedFonts::Realize(const TFont& font) {
 }
 
 bool RealizedFonts::Cached(const TFont& font) {
+  QEL_ASSERT(FLock.HeldByMe());
   Key key;
   return KeyOf(font, key) && FIndex.contains(key);
 }
 
 Realized& RealizedFonts::FaceFor(Realized& r, uint32_t cp) {
+  QEL_ASSERT(FLock.HeldByMe());
   if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || FT_Get_Char_Index(r.Face, cp) != 0) return r;
   auto it = r.FaceOf.find(cp);
   if (it != r.FaceOf.end()) return *it->second;
@@ -239,6 +245,7 @@ Realized& RealizedFonts::FaceFor(Realized& r, uint32_t cp) {
 }
 
 const Glyph& RealizedFonts::PlainGlyph(Realized& r, uint32_t cp) {
+  QEL_ASSERT(FLock.HeldByMe());
   auto it = r.Cache.find(cp);
   if (it != r.Cache.end()) return it->second;
   Glyph g;
@@ -257,30 +264,49 @@ const Glyph& RealizedFonts::PlainGlyph(Realized& r, uint32_t cp) {
 }
 
 void RealizedFonts::Trim() {
+  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FCost == CostOfFonts());
   while (FCost > FLimit && FOrder.size() > 1) {
     const Entry& last = FOrder.back();
+    QEL_ASSERT(last.Font->Cost <= FCost);
     FCost -= last.Font->Cost;
     FIndex.erase(last.K);
     FOrder.pop_back();
   }
-  if (FCost <= FLimit || FOrder.empty()) return;
-  Realized& r = *FOrder.front().Font;
-  r.Cache.clear();
-  r.Cost -= r.GlyphCost;
-  FCost -= r.GlyphCost;
-  r.GlyphCost = 0;
+  if (FCost > FLimit && !FOrder.empty()) {
+    Realized& r = *FOrder.front().Font;
+    QEL_ASSERT(r.GlyphCost <= r.Cost && r.Cost <= FCost);
+    r.Cache.clear();
+    r.Cost -= r.GlyphCost;
+    FCost -= r.GlyphCost;
+    r.GlyphCost = 0;
+  }
+  QEL_ASSERT(FCost == CostOfFonts());
+  // Within the limit, unless the most recently used font alone, without glyphs, is over it.
+  QEL_ASSERT(FCost <= FLimit || (FOrder.size() == 1 && FOrder.front().Font->GlyphCost == 0));
 }
 
 void RealizedFonts::SetLimit(std::size_t bytes) {
+  QEL_ASSERT(FLock.HeldByMe());
   FLimit = bytes;
   Trim();
 }
 
-FontCacheState RealizedFonts::State() const { return {FCost, FLimit, FOrder.size(), FRealizations}; }
+FontCacheState RealizedFonts::State() const {
+  QEL_ASSERT(FLock.HeldByMe());
+  return {FCost, FLimit, FOrder.size(), FRealizations};
+}
 
+// R is a cached font: a fallback font's cost is charged to the font it serves.
 void RealizedFonts::Charge(Realized& r, std::size_t bytes) {
   r.Cost += bytes;
   FCost += bytes;
+  QEL_ASSERT(FCost == CostOfFonts());
+}
+
+std::size_t RealizedFonts::CostOfFonts() const {
+  return std::accumulate(FOrder.begin(), FOrder.end(), std::size_t{0},
+                         [](std::size_t sum, const Entry& e) { return sum + e.Font->Cost; });
 }
 
 // The fonts fontconfig would draw R's request with, best first, as desktop toolkits

@@ -16,6 +16,7 @@
 
 #include "platform/plat_graphics/internal/font_catalogue.h"
 #include "platform/plat_graphics/internal/font_faces.h"
+#include "platform/plat_graphics/internal/fonts_lock.h"
 #include "platform/plat_graphics/internal/text.h"
 
 namespace plat::gfx {
@@ -81,7 +82,8 @@ struct Realized {
 // The realized fonts, most recently used first. Their cost is a fixed one per font
 // (fallback fonts included) plus the bytes of their glyphs; Trim drops the least
 // recently used fonts while the cost is over the limit. Not thread-safe: the caller holds
-// the fonts' lock, and uses no font or glyph it got after a Trim.
+// the fonts' lock (checked), and uses no font or glyph it got after a Trim. The running
+// cost is checked against the sum of the fonts' costs as it changes.
 class RealizedFonts {
  public:
   // A font's FreeType size with its hinting state (22 to 26 KB for the installed fonts)
@@ -94,7 +96,8 @@ class RealizedFonts {
   // A few hundred fonts with a hundred glyphs each, or tens of thousands of glyphs.
   static constexpr std::size_t DefaultLimit = std::size_t{16} << 20;
 
-  RealizedFonts(FontCatalogue& catalogue, FontFaces& faces) : FCatalogue(catalogue), FFaces(faces) {}
+  RealizedFonts(const FontsLock& lock, FontCatalogue& catalogue, FontFaces& faces)
+      : FLock(lock), FCatalogue(catalogue), FFaces(faces) {}
   RealizedFonts(const RealizedFonts&) = delete;
   RealizedFonts& operator=(const RealizedFonts&) = delete;
 
@@ -125,9 +128,12 @@ class RealizedFonts {
 
   bool KeyOf(const TFont& font, Key& key);
   void Charge(Realized& r, std::size_t bytes);
+  // The sum of the cached fonts' costs, which FCost keeps.
+  std::size_t CostOfFonts() const;
   FcFontSet* FallbackList(Realized& r);
   Realized* FallbackFor(Realized& r, FcPattern* font);
 
+  const FontsLock& FLock;
   FontCatalogue& FCatalogue;
   FontFaces& FFaces;
   std::list<Entry> FOrder;  // most recently used first

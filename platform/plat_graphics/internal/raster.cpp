@@ -8,10 +8,8 @@ namespace plat::gfx {
 namespace {
 
 constexpr double Eps = 1e-9;
-// Far outside any bitmap, yet safe to add small numbers to.
-constexpr double Far = 1 << 30;
 
-Integer ToInt(double v) { return static_cast<Integer>(std::clamp(v, -Far, Far)); }
+Integer ToInt(double v) { return static_cast<Integer>(std::clamp(v, -FarOutside, FarOutside)); }
 
 // First pixel whose centre is at or right of x, and last pixel whose centre is at or left of x.
 Integer FirstCentreFrom(double x) { return ToInt(std::ceil(x - 0.5 - Eps)); }

@@ -13,29 +13,27 @@
 #include "platform/plat_graphics/canvas.h"
 #include "platform/plat_graphics/internal/font_catalogue.h"
 #include "platform/plat_graphics/internal/font_faces.h"
+#include "platform/plat_graphics/internal/fonts_lock.h"
 #include "platform/plat_graphics/internal/realized_fonts.h"
 #include "platform/plat_sysutils.h"
-#include "platform/plat_threads.h"
 
 namespace plat::gfx {
 
 namespace {
 
-// The fonts of the process. One lock serializes every use of them: FreeType's faces and
-// sizes are not thread-safe, and any thread may draw on a canvas of its own. A fork waits
-// for the lock, so that a forked child finds the fonts free and whole.
+// The fonts of the process, used only under their lock (see FontsLock).
 struct Fonts {
   static Fonts& Get() {
     static Fonts instance;
     return instance;
   }
 
-  TProcessLock Lock;
+  FontsLock Lock;
   // Destroyed in the reverse order: the realized fonts hold sizes of the faces and
   // fallback lists of fontconfig's.
-  FontCatalogue Catalogue;
-  FontFaces Faces;
-  RealizedFonts Cache{Catalogue, Faces};
+  FontCatalogue Catalogue{Lock};
+  FontFaces Faces{Lock};
+  RealizedFonts Cache{Lock, Catalogue, Faces};
 };
 
 // The fonts, locked for one call. When the call is done with the fonts and glyphs it got,
@@ -51,8 +49,12 @@ class FontsInUse {
 
  private:
   Fonts& FFonts;
-  std::lock_guard<TProcessLock> FGuard;
+  std::lock_guard<FontsLock> FGuard;
 };
+
+// Whether a glyph at this position is near enough to any bitmap to be drawn: those beyond
+// are skipped, so that positions stay in range.
+bool NearBitmaps(double v) { return v > -FarOutside && v < FarOutside; }
 
 // The premultiplied colour (the platform's byte order) and alpha of a colour glyph's pixel.
 ColourPixel ColourAt(const Glyph& g, Integer Col, Integer Row, Integer X, Integer Y) {
@@ -70,8 +72,7 @@ void AddTurnedColour(TextLayout& L, const Glyph& g, double PenX, double PenY, do
       lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
       lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
     }
-  constexpr double Far = 1 << 30;
-  if (lo[0] < -Far || hi[0] > Far || lo[1] < -Far || hi[1] > Far) return;
+  if (lo[0] < -FarOutside || hi[0] > FarOutside || lo[1] < -FarOutside || hi[1] > FarOutside) return;
   for (Integer y = std::max(static_cast<Integer>(std::floor(lo[1])), Rows.Lo);
        y <= std::min(static_cast<Integer>(std::ceil(hi[1])), Rows.Hi); ++y)
     for (Integer x = static_cast<Integer>(std::floor(lo[0])); x <= static_cast<Integer>(std::ceil(hi[0])); ++x) {
@@ -172,13 +173,11 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
   if (!withGlyphs) return L;
 
   if (!rotated) {
-    // Glyphs far outside any bitmap are skipped, so that positions stay in range.
-    constexpr int64_t Far = int64_t{1} << 30;
     int64_t pen = x;
     const int64_t base = int64_t(y) + m.Ascent;
     for (char32_t cp : cps) {
       const Glyph& g = fonts->Cache.PlainGlyph(*r, cp);
-      if (pen > -Far && pen < Far && base > -Far && base < Far)
+      if (NearBitmaps(static_cast<double>(pen)) && NearBitmaps(static_cast<double>(base)))
         AddGlyphSpans(L, g, static_cast<Integer>(pen), static_cast<Integer>(base), rows);
       pen += g.Advance;
     }
@@ -199,13 +198,12 @@ TextLayout LayoutText(const TFont& font, const String& text, Integer x, Integer 
         FT_GlyphSlot slot = f.Face->glyph;
         FT_Outline_Transform(&slot->outline, &rot);
         const double ix = std::floor(px), iy = std::floor(py);
-        constexpr double Far = 1 << 30;
         FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((px - ix) * F26Dot6One)),
                              static_cast<FT_Pos>(std::lround(-(py - iy) * F26Dot6One)));
         if (FT_Render_Glyph(slot, RenderMode(f)) == 0) {
           Glyph g;
           CopyBitmap(slot, g);
-          if (std::fabs(ix) < Far && std::fabs(iy) < Far)
+          if (NearBitmaps(ix) && NearBitmaps(iy))
             AddGlyphSpans(L, g, static_cast<Integer>(ix), static_cast<Integer>(iy), rows);
         }
       }
