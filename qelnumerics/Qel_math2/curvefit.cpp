@@ -8,6 +8,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/internal/parabola.h"
 #include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math2/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -328,36 +329,12 @@ void TCurveFit::CalcLinFit(double& k, double& d, double& FitQual) {
 void TCurveFit::CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) {
   k0 = k1 = k2 = FitQual = 0;
   if (FNumData < 3) throw EQELMath2Error("CalcParabolFit: not enough data points");
-  double mx, my, var;
-  ColumnMeanVar(1, mx, var);
-  ColumnMeanVar(2, my, var);
-  const auto xs = FData->ColumnData(1), ys = FData->ColumnData(2);
-  double Su = 0, Sv = 0, Suu = 0, Svv = 0, Suv = 0, Su2v = 0, Su3 = 0, Su4 = 0;
-  for (size_t i = 0; i < static_cast<size_t>(FNumData); ++i) {
-    const double u = xs[i] - mx, v = ys[i] - my, uu = u * u;
-    Su += u;
-    Sv += v;
-    Suu += uu;
-    Svv += v * v;
-    Suv += u * v;
-    Su2v += uu * v;
-    Su3 += uu * u;
-    Su4 += uu * uu;
-  }
-  const double n = FNumData;
-  const double c = n * Suu - Su * Su;
-  const double p = n * Su2v - Suu * Sv;
-  const double e = n * Su3 - Suu * Su;
-  const double f = n * Suv - Su * Sv;
-  const double g = n * Su4 - Suu * Suu;
-  const double a2 = e * e != c * g ? (c * p - e * f) / (c * g - e * e) : 0.0;
-  const double a1 = c != 0 ? (f - e * a2) / c : 0.0;
-  const double a0 = (Sv - a1 * Su - a2 * Suu) / n;
-  k2 = a2;
-  k1 = a1 - 2 * a2 * mx;
-  k0 = mx * mx * a2 + a0 - mx * a1 + my;
-  const double T = Svv - Sv * Sv / n;
-  FitQual = T != 0 ? (Sv * a0 + a1 * Suv + a2 * Su2v - Sv * Sv / n) / T : 1.0;
+  const auto fit = qelnumerics_internal::fit::Parabola(FData->ColumnData(1).data(), FData->ColumnData(2).data(),
+                                                       static_cast<size_t>(FNumData));
+  k0 = fit.k0;
+  k1 = fit.k1;
+  k2 = fit.k2;
+  FitQual = fit.FitQual;
 }
 
 // ---- Polynomials ----------------------------------------------------------------------

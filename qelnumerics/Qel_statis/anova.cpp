@@ -1,11 +1,11 @@
 // Qel_statis: Friedman's rank test, Levene's test and the one-way analysis of variance.
+#include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
+#include <numeric>
 #include <vector>
 
 #include "qelcore/Qel_univconst.h"
-#include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_statis/extended.h"
@@ -17,6 +17,31 @@ namespace Qel_statis {
 using qelnumerics_internal::TShiftedSums;
 
 namespace {
+
+// The ranks 1..k of the values of Row (no NaN among them) into Ranks, equal values sharing
+// the mean of their ranks; returns Σ t(t² - 1) over the groups of t equal values, the
+// groups in ascending order of value. Order is the work space of the sort.
+double RankRow(const std::vector<double>& Row, std::vector<double>& Ranks, std::vector<size_t>& Order) {
+  const size_t k = Row.size();
+  Order.resize(k);
+  std::iota(Order.begin(), Order.end(), size_t{0});
+  std::sort(Order.begin(), Order.end(), [&Row](size_t a, size_t b) { return Row[a] < Row[b]; });
+  Ranks.resize(k);
+  double ties = 0;
+  for (size_t first = 0; first < k;) {
+    size_t last = first;
+    while (last + 1 < k && Row[Order[last + 1]] == Row[Order[first]]) ++last;
+    // 1-based positions in the order: the group's rank is the mean of first + 1 .. last + 1.
+    const double rank = (static_cast<double>(first + 1) + static_cast<double>(last + 1)) / 2;
+    for (size_t i = first; i <= last; ++i) Ranks[Order[i]] = rank;
+    if (last > first) {
+      const double t = static_cast<double>(last - first + 1);
+      ties += t * (t * t - 1);
+    }
+    first = last + 1;
+  }
+  return ties;
+}
 
 // Sum of squared deviations about the mean of a run, from its shifted sums.
 double SumSqDev(const TShiftedSums& s) {
@@ -127,19 +152,18 @@ double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q) {
   Q = 0;
   if (Data == nullptr || Data->NrOfColumns() < 3) return -1;
   const int32_t k = Data->NrOfColumns(), n = Data->NrOfRows();
-  auto row = std::make_unique<Qel_vector::TVector>();
-  auto ranks = std::make_unique<Qel_vector::TVector>();
+  std::vector<double> row(static_cast<size_t>(k)), ranks;
+  std::vector<size_t> order;
   // Ranks place the infinities but not a NaN.
   for (int32_t r = 1; r <= n; ++r)
     for (int32_t c = 1; c <= k; ++c)
       if (std::isnan(Data->GetVal(c, r))) return -1;
-  row->Resize(k);
   std::vector<double> rankSum(static_cast<size_t>(k), 0.0);
   double ties = 0;
   for (int32_t r = 1; r <= n; ++r) {
-    for (int32_t c = 1; c <= k; ++c) row->SetVal(c, Data->GetVal(c, r));
-    ties += Qel_math2::CalcRanks(row.get(), ranks.get());
-    for (int32_t c = 1; c <= k; ++c) rankSum[static_cast<size_t>(c - 1)] += ranks->GetVal(c);
+    for (int32_t c = 1; c <= k; ++c) row[static_cast<size_t>(c - 1)] = Data->GetVal(c, r);
+    ties += RankRow(row, ranks, order);
+    for (size_t c = 0; c < row.size(); ++c) rankSum[c] += ranks[c];
   }
   const double dn = n, dk = k;
   double sumSq = 0;

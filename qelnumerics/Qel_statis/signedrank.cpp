@@ -1,10 +1,9 @@
 // Qel_statis: critical values of Wilcoxon's signed-rank statistic.
 #include <cmath>
-#include <memory>
 
-#include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_statis/tables.h"
+#include "qelnumerics/internal/parabola.h"
 #include "qelnumerics/internal/round.h"
 
 namespace Qel_statis {
@@ -28,12 +27,14 @@ int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
   }
   // A parabola in ln p through the levels the row can reach.
   const int used = n == 8 ? 3 : n <= 10 ? 4 : 5;
-  const auto fit = std::make_unique<Qel_math2::TCurveFit>();
-  for (int j = 0; j < used; ++j) fit->EnterStatValue(std::log(WilcoxonLevels[j]), detail::WilcoxonTable[n - 8][j]);
-  double k0, k1, k2, quality;
-  fit->CalcParabolFit(k0, k1, k2, quality);
+  double lnp[5], value[5];
+  for (int j = 0; j < used; ++j) {
+    lnp[j] = std::log(WilcoxonLevels[j]);
+    value[j] = detail::WilcoxonTable[n - 8][j];
+  }
+  const auto fit = qelnumerics_internal::fit::Parabola(lnp, value, static_cast<size_t>(used));
   const double la = std::log(TwoSided ? alpha : 2 * alpha);
-  const int32_t t = qelnumerics::ClampRoundToInt(k0 + k1 * la + k2 * la * la);
+  const int32_t t = qelnumerics::ClampRoundToInt(fit.k0 + fit.k1 * la + fit.k2 * la * la);
   return t < 0 ? 0 : t;
 }
 

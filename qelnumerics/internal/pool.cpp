@@ -12,11 +12,6 @@
 
 namespace qelnumerics_internal::pool {
 
-void JobReturned(TBatch& Batch) {
-  std::lock_guard<std::mutex> guard(Batch.FLock);
-  if (--Batch.FRunning == 0) Batch.FReturned.notify_all();
-}
-
 namespace {
 
 // How long a worker that has returned from a job keeps watching the queue before it goes to
@@ -40,29 +35,36 @@ class TPool {
     for (std::thread& t : FThreads) t.join();
   }
 
-  // Queues Job of Batch, with a new worker when none is idle.
-  void Run(TBatch& Batch, std::function<void()> Job) {
-    std::lock_guard<std::mutex> guard(FLock);
-    FJobs.emplace_back(&Batch, std::move(Job));
-    if (FIdle == 0) {
-      try {
-        FThreads.reserve(FThreads.size() + 1);
-        FThreads.emplace_back([this] { Serve(); });
-      } catch (...) {
-        FJobs.pop_back();
-        throw;
+  // Queues Job, with a new worker when none is idle; Returned is called once the job has
+  // returned and its worker counts as idle again.
+  void Run(std::function<void()> Job, std::function<void()> Returned) {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FJobs.push_back({std::move(Job), std::move(Returned)});
+      if (FIdle == 0) {
+        try {
+          FThreads.reserve(FThreads.size() + 1);
+          FThreads.emplace_back([this] { Serve(); });
+        } catch (...) {
+          FJobs.pop_back();
+          throw;
+        }
+        ++FIdle;
       }
-      ++FIdle;
+      --FIdle;
+      FUnclaimed.fetch_add(1, std::memory_order_release);
     }
-    --FIdle;
-    FUnclaimed.fetch_add(1, std::memory_order_release);
+    // Outside the lock: the worker woken takes the lock at once to dequeue the job.
     FWake.notify_one();
   }
 
  private:
   std::mutex FLock;
   std::condition_variable FWake;
-  std::deque<std::pair<TBatch*, std::function<void()>>> FJobs;
+  struct TJob {
+    std::function<void()> Run, Returned;
+  };
+  std::deque<TJob> FJobs;
   // Jobs queued that no worker has claimed yet. A worker claims a job (Claim) before it
   // takes the lock to dequeue one, so that the workers watching the queue do not all crowd
   // the lock at once.
@@ -105,17 +107,17 @@ class TPool {
       if (!claimed) return;
       claimed = false;
       // Every job claimed is still queued: the queue holds at least as many as are claimed.
-      auto [batch, job] = std::move(FJobs.front());
+      TJob job = std::move(FJobs.front());
       FJobs.pop_front();
       lock.unlock();
       try {
-        job();
+        job.Run();
       } catch (...) {
       }
-      job = nullptr;  // what the job holds goes before its batch hears of the return
+      job.Run = nullptr;  // what the job holds goes before its batch hears of the return
       lock.lock();
       ++FIdle;
-      JobReturned(*batch);  // the batch may end here; nothing of it is touched after
+      job.Returned();  // the batch may end here; nothing of it is touched after
       if (!FStop) {
         lock.unlock();
         claimed = WatchQueue();
@@ -173,11 +175,16 @@ void TBatch::Start(std::function<void()> Job) {
     ++FRunning;
   }
   try {
-    Pool().Run(*this, std::move(Job));
+    Pool().Run(std::move(Job), [this] { Returned(); });
   } catch (...) {
-    JobReturned(*this);
+    Returned();
     throw;
   }
+}
+
+void TBatch::Returned() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (--FRunning == 0) FReturned.notify_all();
 }
 
 void TBatch::Wait() {

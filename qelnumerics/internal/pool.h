@@ -30,7 +30,8 @@ class TBatch {
   void Wait();
 
  private:
-  friend void JobReturned(TBatch& Batch);
+  // One job has returned (or will never run).
+  void Returned();
   std::mutex FLock;
   std::condition_variable FReturned;
   int FRunning = 0;
