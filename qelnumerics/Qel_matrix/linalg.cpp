@@ -488,9 +488,9 @@ bool LowerFactorsFinite(const double* lu, size_t n) {
 // Unit vectors solved together: the rows of the register tiles of both substitutions,
 // read where they lie (tiles::GemmPacked), so a multiple of every set's tile rows. A chunk
 // of 96 makes four 24-row tiles on the widest set and measured fastest at n = 500 and 1000;
-// its block of solutions stays within a core's second-level cache up to n of about 1300,
-// past which a chunk of 48 keeps it half as large.
-size_t ChunkWidth(size_t n) { return n * 96 * sizeof(double) <= (size_t{1} << 20) ? 96 : 48; }
+// while its block of solutions stays within a core's second-level cache (up to n of about
+// 1300 for 1 MiB); past that a chunk of 48 keeps it half as large.
+size_t ChunkWidth(size_t n) { return n * 96 * sizeof(double) <= tiles::MachineSizes().Level2 ? 96 : 48; }
 
 // The solutions for the unit vectors through the register tiles. X holds them by chunks,
 // each chunk in a contiguous block of its own (row i of the chunk from q0 at
