@@ -115,6 +115,7 @@ const TMachineSizes& MachineSizes();
 // The three sizes of Text as QEL_CACHE_SIZES gives them; false (Sizes unchanged) when Text
 // is not three sizes of at least 1K each.
 bool ParseCacheSizes(const char* Text, TMachineSizes& Sizes);
+
 // Columns of the Cholesky factor found together, a row in each vector lane (CholColumns).
 constexpr int32_t CholGroup = 8;
 
