@@ -145,10 +145,10 @@ void TMat4D::PieceValues(const detail::TLayersPlan& Plan, int64_t Piece, std::ve
       std::fill(c, c + pixels, 0.0);
     }
   }
-  const tiles::TPlaneOp op = kind == rdMean      ? tiles::poSum
-                             : kind == rdMaximum ? tiles::poMax
-                             : kind == rdMinimum ? tiles::poMin
-                                                 : tiles::poShifted;
+  const tiles::TPlaneOp op = kind == rdMean      ? tiles::TPlaneOp::Sum
+                             : kind == rdMaximum ? tiles::TPlaneOp::Max
+                             : kind == rdMinimum ? tiles::TPlaneOp::Min
+                                                 : tiles::TPlaneOp::Shifted;
   // Four planes at a time, row after row of the piece: four streams through memory, and
   // each pixel still meets its planes in order.
   constexpr size_t Group = 4;

@@ -30,17 +30,18 @@ namespace detail {
 // many where a slice crosses the diagonal (multiples of tiles::CrossGroup). Each tile of a
 // packed slice serves the group's rows of sums while it sits in the first-level cache, and
 // the group's own columns are read again for every slice. Once the source, the pack and the
-// result outgrow the shared cache together (WideFrom bytes), the calling thread takes groups
-// of WideRows, which read a quarter less of the pack per sum than groups of TaskRows (the
-// sums of a slice, 288 x 144, still stay in the second-level cache; 288 x 288 do not): at
+// result outgrow the shared cache together (WideFrom), the calling thread takes groups of
+// WideRows, which read a quarter less of the pack per sum than groups of TaskRows (the sums
+// of a slice, 288 x 144, still stay in the second-level cache; 288 x 288 do not): at
 // 2000 x 2000 one thread took 95 - 100 ms against 109 - 111 ms. Within the shared cache they
-// were slower (1000 x 1000: 12.4 ms against 11.8 ms). A
-// threaded task is a group of TaskRows against one slice, short enough for eight workers to
-// end together (wide groups gained nothing there, and lost on two workers). The pack is
-// filled in chunks of a group's columns: a task reads one chunk for its rows and one for its
-// slice.
+// were slower (1000 x 1000: 12.4 ms against 11.8 ms). A threaded task is a group of
+// TaskRows against one slice, short enough for eight workers to end together (wide groups
+// gained nothing there, and lost on two workers). The pack is filled in chunks of a group's
+// columns: a task reads one chunk for its rows and one for its slice.
 constexpr int32_t TaskRows = 144, WideRows = 288, TaskCols = 144;
-constexpr double WideFrom = 32.0 * (1 << 20);
+// Bytes of the source, the pack and the result from which one thread takes wide groups:
+// the shared cache's size.
+static double WideFrom() { return static_cast<double>(tiles::MachineSizes().Shared); }
 static_assert(WideRows % TaskRows == 0 && TaskCols % (2 * tiles::CrossGroup) == 0);
 
 // The source of one call, packed once into the tiles of tiles::CrossDots and shared by
@@ -355,7 +356,7 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   try {
     const int32_t m = Src.HasStorage() ? Src.FNRow : 0;
     const double bytes = sizeof(double) * (2.0 * n * m + 1.0 * n * n);
-    plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, m, bytes > WideFrom ? WideRows : TaskRows);
+    plan.Prepare(Src.FMat.data(), static_cast<size_t>(Src.FStoreRows), n, m, bytes > WideFrom() ? WideRows : TaskRows);
     plan.PackTiles(0, plan.Tiles);
   } catch (const std::bad_alloc&) {
     plan.Pack.reset();  // the plain loop needs no pack
@@ -372,10 +373,10 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
     }
   const bool grouped = block != nullptr;
   // A group of plan.Rows columns (each packed column that passes serves that many sums) is
-  // computed ahead; its columns are stored as the progress reaches them,
-  // so that a cancelled call stores nothing beyond the columns it reported: one by one after
-  // each feedback, otherwise together (in one pass over the result's lines) when the group
-  // or the call ends.
+  // computed ahead; its columns are stored as the progress reaches them, so that a
+  // cancelled call stores nothing beyond the columns it reported: one by one after each
+  // feedback, otherwise together (in one pass over the result's lines) when the group or
+  // the call ends.
   for (int32_t c0 = 0; c0 < n; c0 += plan.Rows) {
     if (Qel_qelbase::AbortMathProc) return false;
     const int32_t count = std::min(plan.Rows, n - c0);

@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include "platform/plat_assert.h"
 #include "qelnumerics/internal/tiles_table.h"
@@ -24,6 +31,92 @@ TIsa Detect() {
 }
 
 std::atomic<int> Forced{-1};
+
+// ---- The machine's sizes ----
+
+// The caches as the system describes them (Linux's /sys), level by level; 0 where it says
+// nothing. Instruction caches are left out; Shared is the largest level past the second.
+struct TCaches {
+  size_t Level1 = 0, Level2 = 0, Shared = 0;
+};
+
+// A size as "48K", "1M", "1G" or a count of bytes; 0 when Text is none of them.
+size_t ParseSize(const std::string& Text) {
+  size_t at = 0, value = 0;
+  while (at < Text.size() && Text[at] >= '0' && Text[at] <= '9') {
+    if (value > (size_t{1} << 40)) return 0;
+    value = value * 10 + static_cast<size_t>(Text[at++] - '0');
+  }
+  if (at == 0) return 0;
+  int shift = 0;
+  if (at < Text.size()) {
+    const char unit = Text[at++];
+    shift = unit == 'K' || unit == 'k' ? 10 : unit == 'M' || unit == 'm' ? 20 : unit == 'G' || unit == 'g' ? 30 : -1;
+  }
+  if (shift < 0 || at != Text.size() || value > (size_t{1} << 40) >> shift) return 0;
+  return value << shift;
+}
+
+TCaches SystemCaches() {
+  TCaches caches;
+  for (int index = 0; index < 16; ++index) {
+    const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+    std::ifstream levelFile(dir + "level"), typeFile(dir + "type"), sizeFile(dir + "size");
+    int level = 0;
+    std::string type, size;
+    if (!(levelFile >> level) || !(typeFile >> type) || !(sizeFile >> size)) break;
+    const size_t bytes = ParseSize(size);
+    if (type == "Instruction" || bytes == 0) continue;
+    if (level == 1) caches.Level1 = bytes;
+    if (level == 2) caches.Level2 = bytes;
+    if (level >= 3) caches.Shared = std::max(caches.Shared, bytes);
+  }
+  return caches;
+}
+
+// The caches as the processor describes them: the deterministic cache leaf (4 on Intel,
+// 8000001D hexadecimal on AMD), one subleaf per cache; failing that, the first- and
+// second-level sizes of the older AMD leaves 80000005 and 80000006 (their third-level size
+// counts the caches of the whole package, which the cores of one core complex do not share).
+TCaches ProcessorCaches() {
+  TCaches caches;
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  const unsigned basic = __get_cpuid_max(0, nullptr), extended = __get_cpuid_max(0x80000000u, nullptr);
+  for (const unsigned leaf : {4u, 0x8000001Du}) {
+    if (leaf > (leaf >= 0x80000000u ? extended : basic)) continue;
+    for (unsigned sub = 0; sub < 16; ++sub) {
+      __cpuid_count(leaf, sub, a, b, c, d);
+      const unsigned type = a & 31, level = (a >> 5) & 7;
+      if (type == 0) break;
+      if (type == 2) continue;  // instructions
+      const size_t bytes = size_t{(b >> 22) + 1} * (((b >> 12) & 1023) + 1) * ((b & 4095) + 1) * (size_t{c} + 1);
+      if (level == 1) caches.Level1 = bytes;
+      if (level == 2) caches.Level2 = bytes;
+      if (level >= 3) caches.Shared = std::max(caches.Shared, bytes);
+    }
+    if (caches.Level1 != 0) return caches;
+  }
+  if (extended >= 0x80000006u) {
+    __cpuid(0x80000005u, a, b, c, d);
+    caches.Level1 = size_t{c >> 24} << 10;
+    __cpuid(0x80000006u, a, b, c, d);
+    caches.Level2 = size_t{c >> 16} << 10;
+  }
+#endif
+  return caches;
+}
+
+TMachineSizes FindSizes() {
+  TMachineSizes sizes = FallbackSizes;
+  if (const char* text = std::getenv("QEL_CACHE_SIZES"); text != nullptr && ParseCacheSizes(text, sizes)) return sizes;
+  TCaches caches = SystemCaches();
+  if (caches.Level1 == 0 && caches.Level2 == 0) caches = ProcessorCaches();
+  // A level nobody tells keeps its figure; sizes below a few lines are no caches.
+  const auto pick = [](size_t told, size_t fallback) { return told >= 1024 ? told : fallback; };
+  return SizesForCaches(pick(caches.Level1, FallbackSizes.Level1), pick(caches.Level2, FallbackSizes.Level2),
+                        pick(caches.Shared, FallbackSizes.Shared));
+}
 
 const TKernels& Active() { return Kernels(ActiveIsa()); }
 
@@ -90,6 +183,26 @@ size_t KeptScratchBytes() {
   size_t bytes = 0;
   for (const TKeptBlock& kept : KeptBlocks) bytes += kept.Cells.capacity() * sizeof(double);
   return bytes;
+}
+
+bool ParseCacheSizes(const char* Text, TMachineSizes& Sizes) {
+  size_t found[3] = {};
+  const std::string text = Text;
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t end = i < 2 ? text.find(',', at) : text.size();
+    if (end == std::string::npos) return false;
+    found[i] = ParseSize(text.substr(at, end - at));
+    if (found[i] < 1024) return false;
+    at = end + 1;
+  }
+  Sizes = SizesForCaches(found[0], found[1], found[2]);
+  return true;
+}
+
+const TMachineSizes& MachineSizes() {
+  static const TMachineSizes sizes = FindSizes();
+  return sizes;
 }
 
 // ---- The instruction set ----
@@ -183,7 +296,7 @@ void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const doub
   if (m == 0) return;
   const TIsa isa = ActiveIsa();
   const size_t tiles = CrossTiles(isa, m), lanes = CrossLanes(isa);
-  const size_t depth = std::max<size_t>(std::min<size_t>(len, PanelDepth), 1);
+  const size_t depth = std::max<size_t>(std::min<size_t>(len, MachineSizes().PanelDepth), 1);
   const TScratch pack(TScratch::slPack, tiles * lanes * depth);
   // The running sums of each group of CrossGroup columns against the columns from its
   // first on, one block after the other.
@@ -217,9 +330,10 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
   QEL_ASSERT(m >= 0 && p >= 0 && k >= 0);
   const TKernels& kernels = Active();
   const size_t nr = static_cast<size_t>(kernels.Shape.TileCols);
-  const size_t depth = std::min(static_cast<size_t>(PanelDepth), static_cast<size_t>(std::max(k, 1)));
+  const TMachineSizes& sizes = MachineSizes();
+  const size_t depth = std::min(static_cast<size_t>(sizes.PanelDepth), static_cast<size_t>(std::max(k, 1)));
   const size_t colTiles = (static_cast<size_t>(std::max(p, 0)) + nr - 1) / nr;
-  const TScratch ap(TScratch::slRows, static_cast<size_t>(BlockRows) * depth);
+  const TScratch ap(TScratch::slRows, static_cast<size_t>(sizes.BlockRows) * depth);
   const TScratch bp(TScratch::slCols, std::max<size_t>(colTiles * nr * depth, 1));
   kernels.Gemm(m, p, k, A, ars, acs, B, brs, bcs, C, ldc, ap.data(), bp.data(), Add, Negate);
 }
@@ -227,7 +341,8 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
 void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
                 const double* P, int32_t len, double* C, size_t ldc, bool Negate) {
   QEL_ASSERT(m >= 0 && p >= 0 && 0 <= k0 && k0 <= k1 && k1 <= len);
-  const TScratch ap(TScratch::slRows, static_cast<size_t>(BlockRows) * PanelDepth);
+  const TScratch ap(TScratch::slRows,
+                    static_cast<size_t>(MachineSizes().BlockRows) * static_cast<size_t>(MachineSizes().PanelDepth));
   Kernels(Isa).GemmPacked(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
 }
 
@@ -244,13 +359,13 @@ bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big) {
 }
 
 void LuPackL(TIsa Isa, const double* A, size_t lda, int32_t m, int32_t w, double* ap) {
-  QEL_ASSERT(m >= 0 && 0 <= w && w <= PanelDepth);
+  QEL_ASSERT(m >= 0 && 0 <= w && w <= MinPanelDepth);
   Kernels(Isa).LuPackL(A, lda, m, w, ap);
 }
 
 void LuUpdate(TIsa Isa, const double* ap, int32_t m, int32_t w, const double* B, size_t ldb, int32_t p, double* C,
               size_t ldc, double* bp) {
-  QEL_ASSERT(m >= 0 && p >= 0 && 0 <= w && w <= PanelDepth);
+  QEL_ASSERT(m >= 0 && p >= 0 && 0 <= w && w <= MinPanelDepth);
   Kernels(Isa).LuUpdate(ap, m, w, B, ldb, p, C, ldc, bp);
 }
 

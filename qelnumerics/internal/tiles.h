@@ -39,7 +39,11 @@ struct TShape {
 
 // By TIsa: SSE2 has 16 vector registers of 2 doubles, AVX2 16 of 4, AVX-512 32 of 8. The
 // more vectors of rows a tile has, the more products each broadcast value serves.
-constexpr TShape Shapes[3] = {{2, 4, 2, 2, 8, 3}, {4, 4, 2, 4, 8, 2}, {8, 8, 3, 8, 8, 3}};
+constexpr TShape Shapes[3] = {
+    {.Width = 2, .TileCols = 4, .TileRowVectors = 2, .DotPanels = 2, .RowVectors = 8, .CholRowVectors = 3},
+    {.Width = 4, .TileCols = 4, .TileRowVectors = 2, .DotPanels = 4, .RowVectors = 8, .CholRowVectors = 2},
+    {.Width = 8, .TileCols = 8, .TileRowVectors = 3, .DotPanels = 8, .RowVectors = 8, .CholRowVectors = 3},
+};
 
 // The tallest register tile of any set: packs reach this far past their rows.
 constexpr int TallestTile = [] {
@@ -47,26 +51,82 @@ constexpr int TallestTile = [] {
   for (const TShape& s : Shapes) rows = std::max({rows, s.TileRows(), s.CholTileRows()});
   return rows;
 }();
-// The depth of a packed panel of the products, and the rows of A packed per block (a
-// multiple of every set's TileRows).
-constexpr int32_t PanelDepth = 256;
-constexpr int32_t BlockRows = 192;
 static_assert([] {
   for (const TShape& s : Shapes)
-    if (s.TileRowVectors < 2 || BlockRows % s.TileRows() != 0) return false;
+    if (s.TileRowVectors < 2) return false;
   return true;
 }());
+
+// The sizes the kernels block their work by: the caches of the processor they run on (in
+// bytes) and the blocks chosen from them. The results' bits never depend on them: blocks
+// only split the work, and every sum continues from one block to the next in its order.
+struct TMachineSizes {
+  size_t Level1;  // a core's first-level data cache
+  size_t Level2;  // a core's second-level cache
+  size_t Shared;  // the largest cache, which the cores share
+  // The depth of a packed panel of the products: a panel of the widest tile's columns
+  // fills a third of Level1 (a multiple of 8, at least the columns of an LU panel).
+  int32_t PanelDepth;
+  // The rows of A packed per block of the products: a block of PanelDepth fills 3/8 of
+  // Level2 (a multiple of every set's TileRows).
+  int32_t BlockRows;
+};
+// The widest tile's columns, and the bounds of the blocks whatever the caches.
+constexpr int32_t WidestTileCols = [] {
+  int cols = 0;
+  for (const TShape& s : Shapes) cols = std::max(cols, s.TileCols);
+  return cols;
+}();
+constexpr int32_t MinPanelDepth = 64, MaxPanelDepth = 2048, BlockRowsStep = 24, MaxBlockRows = 2400;
+static_assert([] {
+  for (const TShape& s : Shapes)
+    if (BlockRowsStep % s.TileRows() != 0) return false;
+  return true;
+}());
+
+// The blocks for the caches Level1, Level2, Shared.
+constexpr TMachineSizes SizesForCaches(size_t Level1, size_t Level2, size_t Shared) {
+  size_t depth = Level1 / 3 / (WidestTileCols * sizeof(double)) / 8 * 8;
+  depth = std::clamp<size_t>(depth, MinPanelDepth, MaxPanelDepth);
+  size_t rows = Level2 / 8 * 3 / (depth * sizeof(double)) / BlockRowsStep * BlockRowsStep;
+  rows = std::clamp<size_t>(rows, BlockRowsStep, MaxBlockRows);
+  return {.Level1 = Level1,
+          .Level2 = Level2,
+          .Shared = Shared,
+          .PanelDepth = static_cast<int32_t>(depth),
+          .BlockRows = static_cast<int32_t>(rows)};
+}
+
+// The sizes taken when the processor tells nothing: the machine the kernels were measured on.
+constexpr TMachineSizes FallbackSizes = {.Level1 = size_t{48} << 10,
+                                         .Level2 = size_t{1} << 20,
+                                         .Shared = size_t{32} << 20,
+                                         .PanelDepth = 256,
+                                         .BlockRows = 192};
+static_assert(SizesForCaches(FallbackSizes.Level1, FallbackSizes.Level2, FallbackSizes.Shared).PanelDepth ==
+                  FallbackSizes.PanelDepth &&
+              SizesForCaches(FallbackSizes.Level1, FallbackSizes.Level2, FallbackSizes.Shared).BlockRows ==
+                  FallbackSizes.BlockRows);
+
+// The sizes in use, found once: QEL_CACHE_SIZES when it holds three sizes (first-level,
+// second-level and shared cache, in bytes or with K, M or G, as in "32K,1M,16M"), else the
+// caches the system or the processor reports, else FallbackSizes.
+const TMachineSizes& MachineSizes();
+// The three sizes of Text as QEL_CACHE_SIZES gives them; false (Sizes unchanged) when Text
+// is not three sizes of at least 1K each.
+bool ParseCacheSizes(const char* Text, TMachineSizes& Sizes);
+
 // Columns of the Cholesky factor found together, a row in each vector lane (CholColumns).
 constexpr int32_t CholGroup = 8;
 
 // A work block of Count doubles (contents undefined), starting on a cache line, for one
-// call of a dense kernel. The
-// thread keeps its blocks between calls up to KeptScratchLimit bytes in all, so that
-// repeated calls of everyday sizes (a 1000 x 1000 inversion, the covariances of 50 columns
-// of 1e5 rows) do not fault fresh pages in, which costs more than the work on some systems
-// (on a loaded virtual machine, ten times the work of that covariance); a block that would
-// pass the limit is given back when it is released. A block already in use on the thread (a kernel called from a
-// progress handler) gives way to a fresh one. Throws std::bad_alloc.
+// call of a dense kernel. The thread keeps its blocks between calls up to KeptScratchLimit
+// bytes in all, so that repeated calls of everyday sizes (a 1000 x 1000 inversion, the
+// covariances of 50 columns of 1e5 rows) do not fault fresh pages in, which costs more than
+// the work on some systems (on a loaded virtual machine, ten times the work of that
+// covariance); a block that would pass the limit is given back when it is released. A
+// block already in use on the thread (a kernel called from a progress handler) gives way
+// to a fresh one. Throws std::bad_alloc.
 constexpr size_t KeptScratchLimit = size_t{64} << 20;
 
 class TScratch {
@@ -213,11 +273,12 @@ void CrossDivide(TIsa Isa, double* C, size_t count, double Norm);
 // each i < n the planes Planes[0 .. Count) are taken in the order given, one operation per
 // value as the plain loop does it, so every pixel's result is the same on every
 // instruction set:
-//   poSum:     A[i] += x
-//   poMax:     A[i] := x when x > A[i]
-//   poMin:     A[i] := x when x < A[i]
-//   poShifted: d := x - A[i] (A holds the shifts); B[i] += d; C[i] += d * d
-enum TPlaneOp : int { poSum = 0, poMax = 1, poMin = 2, poShifted = 3 };
+enum class TPlaneOp {
+  Sum,     // A[i] += x
+  Max,     // A[i] := x when x > A[i]
+  Min,     // A[i] := x when x < A[i]
+  Shifted  // d := x - A[i] (A holds the shifts); B[i] += d; C[i] += d * d
+};
 void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B = nullptr,
               double* C = nullptr);
 
@@ -229,7 +290,8 @@ size_t LuPivot(TIsa Isa, const double* x, const double* scale, size_t count);
 // false when a cell is a NaN or an infinity.
 bool LuScaleColumn(TIsa Isa, const double* col, size_t count, double* Big);
 
-// The trailing update of a panel of w columns (w <= PanelDepth): LuPackL packs the m rows
+// The trailing update of a panel of w columns (w <= MinPanelDepth, which every PanelDepth
+// allows): LuPackL packs the m rows
 // of L (cell (r, i) at A[r + i * lda]) once into ap, which holds (m + TallestTile) * w
 // doubles; LuUpdate then takes any block of p columns: C (m x p, leading dimension ldc)
 // -= L U, U (w x p) with cell (i, c) at B[i * ldb + c], each cell subtracting its terms in

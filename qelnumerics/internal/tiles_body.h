@@ -12,9 +12,6 @@
 namespace qelnumerics_internal::tiles {
 namespace {
 
-constexpr int32_t KC = PanelDepth;
-constexpr int32_t MC = BlockRows;
-
 template <int W>
 struct TVec {
   typedef double type __attribute__((vector_size(W * sizeof(double))));
@@ -252,7 +249,8 @@ void PackRowsT(const double* A, size_t ars, size_t acs, int32_t r0, int32_t mb, 
 }
 
 // C := op(A) op(B) as tiles.h describes it, through register tiles of RV W rows; ap holds
-// MC * KC doubles, bp ceil(p / NR) * NR * KC. With Add the sums continue from C; with
+// MC * KC doubles, bp ceil(p / NR) * NR * KC (KC and MC the PanelDepth and BlockRows of
+// MachineSizes). With Add the sums continue from C; with
 // Negate every term is subtracted (c -= a b).
 template <int W, int NR, int RV>
 void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
@@ -268,6 +266,7 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
     return;
   }
   const int32_t colTiles = (p + NR - 1) / NR;
+  const int32_t KC = MachineSizes().PanelDepth, MC = MachineSizes().BlockRows;
   for (int32_t k0 = 0; k0 < k; k0 += KC) {
     const int32_t kb = MinI(KC, k - k0);
     for (int32_t t = 0; t < colTiles; ++t)
@@ -303,6 +302,7 @@ void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, co
   constexpr int MR = RV * W;
   static_assert(AS % MR == 0);
   const int32_t colTiles = (p + NR - 1) / NR, rowTiles = m / MR;
+  const int32_t KC = MachineSizes().PanelDepth;
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
     for (int32_t t = 0; t < colTiles; ++t) {
@@ -357,6 +357,7 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
     if (m == 64 && inPlace.template operator()<64>()) return;
     if (m == 96 && inPlace.template operator()<96>()) return;
   }
+  const int32_t KC = MachineSizes().PanelDepth, MC = MachineSizes().BlockRows;
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
     for (int32_t r0 = 0; r0 < m; r0 += MC) {
@@ -426,6 +427,7 @@ void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, in
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t rowTiles = (count + MR - 1) / MR;
   const int32_t t0 = j0 / NR, t1 = (j1 + NR - 1) / NR;
+  const int32_t KC = MachineSizes().PanelDepth;
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
     for (int32_t t = t0; t < t1; ++t) {
@@ -638,13 +640,13 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
 // One plane operation of PlaneRun (tiles.h) on a vector or a scalar: the lanes are
 // different pixels, and the comparisons pick exactly what the scalar test picks (a NaN
 // never replaces, and never is replaced).
-template <int Op, typename T>
+template <TPlaneOp Op, typename T>
 inline void PlaneOpT(T x, T& a, T& b, T& c) {
-  if (Op == 0) {
+  if constexpr (Op == TPlaneOp::Sum) {
     a += x;
-  } else if (Op == 1) {
+  } else if constexpr (Op == TPlaneOp::Max) {
     a = x > a ? x : a;
-  } else if (Op == 2) {
+  } else if constexpr (Op == TPlaneOp::Min) {
     a = x < a ? x : a;
   } else {
     const T d = x - a;
@@ -655,7 +657,7 @@ inline void PlaneOpT(T x, T& a, T& b, T& c) {
 
 // PlaneRun: up to four planes per sweep over the pixels, two vectors of pixels at a time,
 // so that the running values make one trip through registers for four values each.
-template <int W, int Op>
+template <int W, TPlaneOp Op>
 void PlaneRunT(const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
   typedef typename TVec<W>::type vt;
   for (size_t p0 = 0; p0 < Count; p0 += 4) {
@@ -665,7 +667,7 @@ void PlaneRunT(const double* const* Planes, size_t Count, size_t n, double* A, d
     for (; i + 2 * W <= n; i += 2 * W) {
       vt a0 = LoadV<W>(A + i), a1 = LoadV<W>(A + i + W);
       vt b0 = a0, b1 = a1, c0 = a0, c1 = a1;
-      if (Op == 3) {
+      if (Op == TPlaneOp::Shifted) {
         b0 = LoadV<W>(B + i);
         b1 = LoadV<W>(B + i + W);
         c0 = LoadV<W>(C + i);
@@ -675,7 +677,7 @@ void PlaneRunT(const double* const* Planes, size_t Count, size_t n, double* A, d
         PlaneOpT<Op>(LoadV<W>(pl[k] + i), a0, b0, c0);
         PlaneOpT<Op>(LoadV<W>(pl[k] + i + W), a1, b1, c1);
       }
-      if (Op == 3) {
+      if (Op == TPlaneOp::Shifted) {
         StoreV<W>(B + i, b0);
         StoreV<W>(B + i + W, b1);
         StoreV<W>(C + i, c0);
@@ -686,9 +688,10 @@ void PlaneRunT(const double* const* Planes, size_t Count, size_t n, double* A, d
       }
     }
     for (; i < n; ++i) {
-      double a = A[i], b = Op == 3 ? B[i] : 0.0, c = Op == 3 ? C[i] : 0.0;
+      const bool shifted = Op == TPlaneOp::Shifted;
+      double a = A[i], b = shifted ? B[i] : 0.0, c = shifted ? C[i] : 0.0;
       for (size_t k = 0; k < np; ++k) PlaneOpT<Op>(pl[k][i], a, b, c);
-      if (Op == 3) {
+      if (Op == TPlaneOp::Shifted) {
         B[i] = b;
         C[i] = c;
       } else {
@@ -699,19 +702,19 @@ void PlaneRunT(const double* const* Planes, size_t Count, size_t n, double* A, d
 }
 
 template <int W>
-void PlaneRunAnyT(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
+void PlaneRunAnyT(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {
   switch (Op) {
-    case 0:
-      PlaneRunT<W, 0>(Planes, Count, n, A, B, C);
+    case TPlaneOp::Sum:
+      PlaneRunT<W, TPlaneOp::Sum>(Planes, Count, n, A, B, C);
       break;
-    case 1:
-      PlaneRunT<W, 1>(Planes, Count, n, A, B, C);
+    case TPlaneOp::Max:
+      PlaneRunT<W, TPlaneOp::Max>(Planes, Count, n, A, B, C);
       break;
-    case 2:
-      PlaneRunT<W, 2>(Planes, Count, n, A, B, C);
+    case TPlaneOp::Min:
+      PlaneRunT<W, TPlaneOp::Min>(Planes, Count, n, A, B, C);
       break;
-    default:
-      PlaneRunT<W, 3>(Planes, Count, n, A, B, C);
+    case TPlaneOp::Shifted:
+      PlaneRunT<W, TPlaneOp::Shifted>(Planes, Count, n, A, B, C);
       break;
   }
 }

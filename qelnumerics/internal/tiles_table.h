@@ -14,7 +14,7 @@ namespace qelnumerics_internal::tiles {
 struct TKernels {
   TShape Shape;
   // Gemm with its packed blocks: ap of BlockRows * PanelDepth doubles, bp of the columns
-  // rounded up to whole tiles times PanelDepth.
+  // rounded up to whole tiles times PanelDepth (the sizes of MachineSizes).
   void (*Gemm)(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
                size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate);
   // GemmPacked with ap of BlockRows * PanelDepth doubles.
@@ -32,7 +32,7 @@ struct TKernels {
   void (*CrossDots)(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
                     int32_t k1, double* C);
   void (*CrossDivide)(double* C, size_t count, double Norm);
-  void (*PlaneRun)(int Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C);
+  void (*PlaneRun)(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C);
   // The LU decomposition's kernels.
   size_t (*LuPivot)(const double* x, const double* scale, size_t count);
   bool (*LuScaleColumn)(const double* col, size_t count, double* Big);

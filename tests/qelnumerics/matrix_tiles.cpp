@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -695,6 +696,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
       return std::string(info.param == tiles::isaSSE2 ? "SSE2" : info.param == tiles::isaAVX2 ? "AVX2" : "AVX512");
     });
+
+// The caches the blocks are chosen from: QEL_CACHE_SIZES as three sizes, anything else
+// refused; today's machine gives today's blocks, and every set of caches gives blocks that
+// the tiles can use. (ctest also runs this program at small and at huge caches, where every
+// kernel test above must give the same bits.)
+TEST(MatrixTilesSizes, CacheSizesChooseTheBlocks) {
+  struct TCase {
+    const char* Text;
+    size_t Level1, Level2, Shared;
+    int32_t PanelDepth, BlockRows;
+  };
+  for (const TCase& c : {TCase{"48K,1M,32M", 48 << 10, 1 << 20, 32 << 20, 256, 192},
+                         TCase{"32768,262144,8m", 32 << 10, 256 << 10, 8 << 20, 168, 72},
+                         TCase{"16K,128K,1M", 16 << 10, 128 << 10, 1 << 20, 80, 72},
+                         TCase{"1M,64M,4G", 1 << 20, 64 << 20, size_t{4} << 30, 2048, 1536},
+                         TCase{"1K,1K,1K", 1 << 10, 1 << 10, 1 << 10, 64, 24}}) {
+    tiles::TMachineSizes sizes{};
+    ASSERT_TRUE(tiles::ParseCacheSizes(c.Text, sizes)) << c.Text;
+    EXPECT_EQ(sizes.Level1, c.Level1) << c.Text;
+    EXPECT_EQ(sizes.Level2, c.Level2) << c.Text;
+    EXPECT_EQ(sizes.Shared, c.Shared) << c.Text;
+    EXPECT_EQ(sizes.PanelDepth, c.PanelDepth) << c.Text;
+    EXPECT_EQ(sizes.BlockRows, c.BlockRows) << c.Text;
+  }
+  for (const char* bad : {"", "48K,1M", "48K,1M,32M,1G", "48K,,32M", "48X,1M,32M", "48K ,1M,32M", "1023,1M,32M",
+                          "-48K,1M,32M", "99999999999999999999,1M,32M", "48K,1M,32M,"}) {
+    tiles::TMachineSizes sizes = tiles::FallbackSizes;
+    EXPECT_FALSE(tiles::ParseCacheSizes(bad, sizes)) << bad;
+    EXPECT_EQ(sizes.PanelDepth, tiles::FallbackSizes.PanelDepth) << bad;
+  }
+  const tiles::TMachineSizes& used = tiles::MachineSizes();
+  if (const char* text = std::getenv("QEL_CACHE_SIZES")) {
+    tiles::TMachineSizes given{};
+    ASSERT_TRUE(tiles::ParseCacheSizes(text, given));
+    EXPECT_EQ(used.Level2, given.Level2);
+    EXPECT_EQ(used.PanelDepth, given.PanelDepth);
+    EXPECT_EQ(used.BlockRows, given.BlockRows);
+  }
+  EXPECT_GE(used.PanelDepth, tiles::MinPanelDepth);
+  EXPECT_EQ(used.PanelDepth % 8, 0);
+  for (const tiles::TShape& s : tiles::Shapes) EXPECT_EQ(used.BlockRows % s.TileRows(), 0);
+  EXPECT_GE(used.Level1, 1024u);
+}
 
 TEST(MatrixSortRows, WithoutAHandlerTheRowsEndAsWithOne) {
   // Ties, signed zeros and NaNs among the keys: the order of the equal keys' rows shows
