@@ -144,6 +144,33 @@ size_t ColumnSumsByT(const double* const* Cols, size_t len, size_t c, size_t m, 
     vt acc[B];
     for (int b = 0; b < B; ++b) acc[b] = LoadV<W>(kZeros);
     size_t r = 0;
+    if constexpr (W == 8 && !Shifted) {
+      // Each 512-bit vector loaded as two halves of four rows, one column each (a load
+      // fills a half without a shuffle), then turned 4 x 4 within the halves.
+      typedef double v4 __attribute__((vector_size(4 * sizeof(double))));
+      for (; r + W <= len; r += W)
+        for (int b = 0; b < B; ++b) {
+          const double* const* cb = cols + b * W;
+          for (int l = 0; l < W; ++l) __builtin_prefetch(cb[l] + r + Ahead);
+          for (int h = 0; h < 2; ++h) {
+            vt t[4];
+            for (int l = 0; l < 4; ++l) {
+              v4 lo, hi;
+              __builtin_memcpy(&lo, cb[l] + r + 4 * h, sizeof lo);
+              __builtin_memcpy(&hi, cb[l + 4] + r + 4 * h, sizeof hi);
+              t[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+            }
+            const vt s0 = __builtin_shufflevector(t[0], t[1], 0, 8, 2, 10, 4, 12, 6, 14);
+            const vt s1 = __builtin_shufflevector(t[0], t[1], 1, 9, 3, 11, 5, 13, 7, 15);
+            const vt s2 = __builtin_shufflevector(t[2], t[3], 0, 8, 2, 10, 4, 12, 6, 14);
+            const vt s3 = __builtin_shufflevector(t[2], t[3], 1, 9, 3, 11, 5, 13, 7, 15);
+            acc[b] += __builtin_shufflevector(s0, s2, 0, 1, 8, 9, 4, 5, 12, 13);
+            acc[b] += __builtin_shufflevector(s1, s3, 0, 1, 8, 9, 4, 5, 12, 13);
+            acc[b] += __builtin_shufflevector(s0, s2, 2, 3, 10, 11, 6, 7, 14, 15);
+            acc[b] += __builtin_shufflevector(s1, s3, 2, 3, 10, 11, 6, 7, 14, 15);
+          }
+        }
+    }
     for (; r + W <= len; r += W)
       for (int b = 0; b < B; ++b) {
         vt v[W];
