@@ -47,12 +47,33 @@ double WindowCells(const Bounds<R>& low, const Bounds<R>& high) {
   return n;
 }
 
-// The sum of the window's values (Squares: of (v - mean)^2), row by row.
+// The sum of the window's values (Squares: of (v - mean)^2), row by row: each row's
+// RowLaneSum added in turn. Double rows of one length go to the vector kernel in batches,
+// which sums several rows side by side.
 template <bool Squares, class A>
 double WindowSum(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf<A>>& high, double mean = 0) {
   double sum = 0;
-  auto row = [&](const ElemOf<A>* p, size_t n) { sum += RowLaneSum<Squares>(p, n, mean); };
-  ForWindowRows(a, ToShape(low), ToShape(high), row);
+  if constexpr (std::is_same_v<ElemOf<A>, double>) {
+    constexpr size_t Batch = 64;
+    const double* rows[Batch];
+    double sums[Batch];
+    size_t count = 0, len = 0;
+    auto flush = [&] {
+      qelnumerics_internal::elemw::LaneSums(rows, count, len, Squares, mean, sums);
+      for (size_t i = 0; i < count; ++i) sum += sums[i];
+      count = 0;
+    };
+    auto row = [&](const double* p, size_t n) {
+      if (count == Batch || (count > 0 && n != len)) flush();
+      rows[count++] = p;
+      len = n;
+    };
+    ForWindowRows(a, ToShape(low), ToShape(high), row);
+    if (count > 0) flush();
+  } else {
+    auto row = [&](const ElemOf<A>* p, size_t n) { sum += RowLaneSum<Squares>(p, n, mean); };
+    ForWindowRows(a, ToShape(low), ToShape(high), row);
+  }
   return sum;
 }
 

@@ -41,4 +41,8 @@ void DistanceSums(TDistTerm Term, const double* x, size_t p, const double* Base,
 
 void Sqrt(const double* a, double* c, size_t n) { Active().Sqrt(a, c, n); }
 
+void LaneSums(const double* const* Rows, size_t k, size_t n, bool Squares, double mean, double* Out) {
+  Active().LaneSums(Rows, k, n, Squares, mean, Out);
+}
+
 }  // namespace qelnumerics_internal::elemw

@@ -51,4 +51,10 @@ void DistanceSums(TDistTerm Term, const double* x, size_t p, const double* Base,
 // c[i] := the square root of a[i] (correctly rounded, as std::sqrt) for i < n; c may be a.
 void Sqrt(const double* a, double* c, size_t n);
 
+// Out[i] := for the row Rows[i][0 .. n), i < k, the sum of its terms t (t = v, or with
+// Squares (v - mean)^2, one rounding each) in eight partial sums: lane l adds the terms
+// l, l + 8, ... before the last whole eight in order, the lanes are added to 0 in order,
+// and the sum of the remaining terms in order is added last. Several rows go side by side.
+void LaneSums(const double* const* Rows, size_t k, size_t n, bool Squares, double mean, double* Out);
+
 }  // namespace qelnumerics_internal::elemw

@@ -144,6 +144,33 @@ size_t ColumnSumsByT(const double* const* Cols, size_t len, size_t c, size_t m, 
     vt acc[B];
     for (int b = 0; b < B; ++b) acc[b] = LoadV<W>(kZeros);
     size_t r = 0;
+    if constexpr (W == 8 && !Shifted) {
+      // Each 512-bit vector loaded as two halves of four rows, one column each (a load
+      // fills a half without a shuffle), then turned 4 x 4 within the halves.
+      typedef double v4 __attribute__((vector_size(4 * sizeof(double))));
+      for (; r + W <= len; r += W)
+        for (int b = 0; b < B; ++b) {
+          const double* const* cb = cols + b * W;
+          for (int l = 0; l < W; ++l) __builtin_prefetch(cb[l] + r + Ahead);
+          for (int h = 0; h < 2; ++h) {
+            vt t[4];
+            for (int l = 0; l < 4; ++l) {
+              v4 lo, hi;
+              __builtin_memcpy(&lo, cb[l] + r + 4 * h, sizeof lo);
+              __builtin_memcpy(&hi, cb[l + 4] + r + 4 * h, sizeof hi);
+              t[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+            }
+            const vt s0 = __builtin_shufflevector(t[0], t[1], 0, 8, 2, 10, 4, 12, 6, 14);
+            const vt s1 = __builtin_shufflevector(t[0], t[1], 1, 9, 3, 11, 5, 13, 7, 15);
+            const vt s2 = __builtin_shufflevector(t[2], t[3], 0, 8, 2, 10, 4, 12, 6, 14);
+            const vt s3 = __builtin_shufflevector(t[2], t[3], 1, 9, 3, 11, 5, 13, 7, 15);
+            acc[b] += __builtin_shufflevector(s0, s2, 0, 1, 8, 9, 4, 5, 12, 13);
+            acc[b] += __builtin_shufflevector(s1, s3, 0, 1, 8, 9, 4, 5, 12, 13);
+            acc[b] += __builtin_shufflevector(s0, s2, 2, 3, 10, 11, 6, 7, 14, 15);
+            acc[b] += __builtin_shufflevector(s1, s3, 2, 3, 10, 11, 6, 7, 14, 15);
+          }
+        }
+    }
     for (; r + W <= len; r += W)
       for (int b = 0; b < B; ++b) {
         vt v[W];
@@ -187,12 +214,14 @@ void ColumnSumsT(const double* const* Cols, size_t len, size_t m, double* Sums, 
     ColumnSumsOfT<W, false>(Cols, len, m, Sums, Shift);
 }
 
-// Up to four columns a pass over Acc.
+// Up to eight columns a pass over Acc, each asked for a few lines ahead: the columns are
+// as many streams, more than the processor follows on its own from their starts.
 template <int W>
 void AddColumnsT(double* Acc, const double* const* Cols, size_t k, size_t n) {
   typedef typename TVec<W>::type vt;
-  for (size_t c = 0; c < k; c += 4) {
-    const size_t g = k - c < 4 ? k - c : 4;
+  constexpr size_t G = 8, Ahead = 48;
+  for (size_t c = 0; c < k; c += G) {
+    const size_t g = k - c < G ? k - c : G;
     const double* const* cols = Cols + c;
     size_t i = 0;
     for (const size_t head = HeadCells(Acc, n); i < head; ++i) {
@@ -203,6 +232,7 @@ void AddColumnsT(double* Acc, const double* const* Cols, size_t k, size_t n) {
     for (; i + 2 * W <= n; i += 2 * W) {
       vt a0 = LoadV<W>(Acc + i), a1 = LoadV<W>(Acc + i + W);
       for (size_t l = 0; l < g; ++l) {
+        for (size_t q = 0; q < 2 * W; q += 8) __builtin_prefetch(cols[l] + i + q + Ahead);
         a0 += LoadV<W>(cols[l] + i);
         a1 += LoadV<W>(cols[l] + i + W);
       }
@@ -351,11 +381,78 @@ void SqrtT(const double* a, double* c, size_t n) {
   }
 }
 
-// The table of the set of vector width W.
+// The array routines' free-order sums: for each of the k rows Rows[i][0 .. n), eight
+// partial sums, lane l taking the cells j = l, l + 8, ... below the last whole eight in
+// order, added to 0 in lane order, then the sum of the cells after them in order (Squares:
+// of (v - mean)^2). A row's eight lanes are 8 / W vectors; R rows go side by side so that
+// their chains of additions overlap.
+template <int W, int R, bool Squares>
+size_t LaneSumsByT(const double* const* Rows, size_t i, size_t k, size_t n, double mean, double* Out) {
+  typedef typename TVec<W>::type vt;
+  constexpr int B = 8 / W;
+  const vt mv = Splat<W>(mean);
+  const size_t whole = n / 8 * 8;
+  for (; i + R <= k; i += R) {
+    vt acc[R][B];
+    for (int r = 0; r < R; ++r)
+      for (int b = 0; b < B; ++b) acc[r][b] = LoadV<W>(kZeros);
+    for (size_t j = 0; j < whole; j += 8)
+      for (int r = 0; r < R; ++r) {
+        __builtin_prefetch(Rows[i + r] + j + 64);
+        for (int b = 0; b < B; ++b) {
+          vt v = LoadV<W>(Rows[i + r] + j + b * W);
+          if (Squares) {
+            v = v - mv;
+            v = v * v;
+          }
+          acc[r][b] += v;
+        }
+      }
+    for (int r = 0; r < R; ++r) {
+      double lanes[8];
+      for (int b = 0; b < B; ++b) StoreV<W>(lanes + b * W, acc[r][b]);
+      double sum = 0;
+      for (int l = 0; l < 8; ++l) sum += lanes[l];
+      const double* p = Rows[i + r];
+      double tail = 0;
+      for (size_t j = whole; j < n; ++j) {
+        double v = p[j];
+        if (Squares) {
+          v = v - mean;
+          v = v * v;
+        }
+        tail += v;
+      }
+      Out[i + r] = sum + tail;
+    }
+  }
+  return i;
+}
+
+template <int W, bool Squares>
+void LaneSumsOfT(const double* const* Rows, size_t k, size_t n, double mean, double* Out) {
+  size_t i = 0;
+  if constexpr (W >= 4) i = LaneSumsByT<W, 4, Squares>(Rows, i, k, n, mean, Out);
+  LaneSumsByT<W, 1, Squares>(Rows, i, k, n, mean, Out);
+}
+
+template <int W>
+void LaneSumsT(const double* const* Rows, size_t k, size_t n, bool Squares, double mean, double* Out) {
+  if (Squares)
+    LaneSumsOfT<W, true>(Rows, k, n, mean, Out);
+  else
+    LaneSumsOfT<W, false>(Rows, k, n, mean, Out);
+}
+
+// The table of the set of vector width W. The loops that stream through memory (the
+// arithmetic and the arrays' lane sums) take AVX2's width with AVX-512 too: on the machine
+// measured, its 512-bit loads and stores moved the same cells a fifth to a third slower. The
+// bits are those of every width.
 template <int W>
 constexpr TElemKernels MakeElemKernels() {
-  return {&BinaryT<W, 0>,  &BinaryT<W, 1>,  &BinaryT<W, 2>,    &ScalarT<W, 2>,    &ScalarT<W, 0>, &MinMaxT<W>,
-          &ColumnSumsT<W>, &AddColumnsT<W>, &TransposeMatT<W>, &DistanceSumsT<W>, &SqrtT<W>};
+  constexpr int V = W == 8 ? 4 : W;
+  return {&BinaryT<V, 0>,  &BinaryT<V, 1>,  &BinaryT<V, 2>,    &ScalarT<V, 2>,    &ScalarT<V, 0>, &MinMaxT<W>,
+          &ColumnSumsT<W>, &AddColumnsT<W>, &TransposeMatT<W>, &DistanceSumsT<W>, &SqrtT<W>,      &LaneSumsT<V>};
 }
 
 }  // namespace

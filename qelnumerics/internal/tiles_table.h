@@ -57,6 +57,7 @@ struct TElemKernels {
   void (*DistanceSums)(int Term, const double* x, size_t p, const double* Base, size_t ld, size_t j0, size_t count,
                        double* Out);
   void (*Sqrt)(const double* a, double* c, size_t n);
+  void (*LaneSums)(const double* const* Rows, size_t k, size_t n, bool Squares, double mean, double* Out);
 };
 
 extern const TElemKernels ElemKernelsSse2, ElemKernelsAvx2, ElemKernelsAvx512;

@@ -3,6 +3,7 @@
 // and around the widths of the vectors and of their unrolled steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -266,6 +267,45 @@ TEST_P(Elementwise, ColumnSumsAreEachColumnsPlainSum) {
         }
       }
     }
+}
+
+// Windows of many rows, which are summed several at a time: every row keeps its eight lanes
+// and the rows add up in order, also for rows of different lengths (a ragged array clips
+// the window), past a batch of 64 rows and with infinities and NaNs among the cells.
+TEST_P(Elementwise, WindowsOfManyRowsSumEachRowInEightLanes) {
+  std::mt19937_64 rng(8);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (size_t m : {1, 4, 5, 9, 70})
+    for (size_t n : {1, 7, 8, 9, 33})
+      for (int variant = 0; variant < 3; ++variant) {
+        TDouble2DArray a = Columns(m, n + 2, rng);
+        if (variant == 1)  // ragged: rows after the first end early
+          for (size_t c = 1; c < m; ++c) a[c].resize(n + 2 - c % 3);
+        if (variant == 2) {
+          a[m / 2][n / 2 + 1] = inf;
+          if (m > 4) a[m - 1][1] = std::numeric_limits<double>::quiet_NaN();
+        }
+        const int32_t hi1 = static_cast<int32_t>(m) - 1, hi2 = static_cast<int32_t>(n);
+        auto windowSum = [&](double mean, bool squares) {
+          double sum = 0;
+          for (const auto& row : a) {
+            const size_t end = std::min(row.size(), n + 1);
+            sum += LaneSumOf(std::vector<double>(row.begin() + 1, row.begin() + static_cast<std::ptrdiff_t>(end)), mean,
+                             squares);
+          }
+          return sum;
+        };
+        const double cells = static_cast<double>(m * n);
+        double mean = 0, sd = 0;
+        ASSERT_EQ(MeanArray(a, 0, 1, hi1, hi2, mean), 0);
+        const double want = windowSum(0, false) / cells;
+        EXPECT_TRUE(SameBits(mean, want)) << m << " x " << n << " variant " << variant;
+        ASSERT_EQ(StdDevArray(a, 0, 1, hi1, hi2, sd), 0);
+        if (m * n > 1) {
+          EXPECT_TRUE(SameBits(sd, std::sqrt(windowSum(want, true) / (cells - 1))))
+              << m << " x " << n << " variant " << variant;
+        }
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(
