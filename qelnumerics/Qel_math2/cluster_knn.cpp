@@ -74,29 +74,31 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
     // Blocks of rows, column by column over contiguous cells; each row still sums its terms
     // in column order. A value that is not finite makes its row's sum not finite, so the
     // data are only searched for one when a sum is not finite (a finite sum can also
-    // overflow).
-    constexpr int32_t Block = 512;
-    double sums[Block];
+    // overflow). A block's run of a column spans several pages, so that the processor keeps
+    // fetching ahead along every column.
+    constexpr int32_t Block = 4096;
+    std::vector<double> sums(static_cast<size_t>(std::clamp(LastRow - FirstRow + 1, 0, Block)));
     bool suspect = false;
     for (int32_t r0 = FirstRow; r0 <= LastRow; r0 += Block) {
       const size_t len = static_cast<size_t>(std::min(Block, LastRow - r0 + 1));
-      std::fill_n(sums, len, 0.0);
+      double* const s = sums.data();
+      std::fill_n(s, len, 0.0);
       for (int32_t c = 0; c < n; ++c) {
         const double qc = q[static_cast<size_t>(c)];
         if (c < have) {
           const double* col = DataMat->ColumnData(c + 1).data() + (r0 - 1);
           for (size_t i = 0; i < len; ++i) {
             const double diff = col[i] - qc;
-            sums[i] += diff * diff;
+            s[i] += diff * diff;
           }
         } else {
-          for (size_t i = 0; i < len; ++i) sums[i] += qc * qc;  // (0 - q)²
+          for (size_t i = 0; i < len; ++i) s[i] += qc * qc;  // (0 - q)²
         }
       }
       bool finite = true;
-      for (size_t i = 0; i < len; ++i) finite &= std::isfinite(sums[i]);
+      for (size_t i = 0; i < len; ++i) finite &= std::isfinite(s[i]);
       suspect |= !finite;
-      for (size_t i = 0; i < len; ++i) list.Insert(std::sqrt(sums[i]), r0 + static_cast<int32_t>(i));
+      for (size_t i = 0; i < len; ++i) list.Insert(std::sqrt(s[i]), r0 + static_cast<int32_t>(i));
     }
     // The rows of the window compared, over the columns compared.
     for (int32_t c = 1; suspect && c <= have; ++c)

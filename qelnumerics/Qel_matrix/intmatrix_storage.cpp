@@ -169,7 +169,7 @@ void TIntMatrix::IndexInserted(int32_t Nc, size_t At) {
       return;
     }
     try {
-      FColStart.resize(c + 2, static_cast<uint32_t>(n - 1));
+      while (FColStart.size() < c + 2) FColStart.push_back(static_cast<uint32_t>(n - 1));
     } catch (const std::bad_alloc&) {
       FColStart.clear();
       FIndexed = false;
@@ -218,6 +218,29 @@ void TIntMatrix::MakeRoomForOne() {
 
 int32_t TIntMatrix::SparseVal(int32_t Nc, int32_t Nr) const {
   if (!InBox(Nc, Nr)) return 0;
+  if (FIndexed) {
+    // Bisection of the column's run: while it is long, by predicted branches, so that the
+    // processor fetches ahead along its guess; then without a branch on the comparison, as
+    // the rows of random reads would mispredict half of the time.
+    const size_t c = static_cast<size_t>(Nc);
+    if (c + 1 >= FColStart.size()) return 0;
+    const TSpMatElemInt* base = SpMat.data() + FColStart[c];
+    const TSpMatElemInt* const end = SpMat.data() + FColStart[c + 1];
+    size_t len = static_cast<size_t>(end - base);
+    if (len == 0) return 0;
+    while (len > 32) {
+      const size_t half = len / 2;
+      if (base[half].rowidx < Nr) base += half;
+      len -= half;
+    }
+    while (len > 1) {
+      const size_t half = len / 2;
+      base = base[half].rowidx < Nr ? base + half : base;
+      len -= half;
+    }
+    base += base->rowidx < Nr ? 1 : 0;
+    return base != end && base->rowidx == Nr ? base->value : 0;
+  }
   const size_t i = LowerEntry(Nc, Nr);
   return i < SpMat.size() && SpMat[i].colidx == Nc && SpMat[i].rowidx == Nr ? SpMat[i].value : 0;
 }
@@ -235,15 +258,23 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
   if (i < SpMat.size() && SpMat[i].colidx == Nc && SpMat[i].rowidx == Nr) {
     SpMat[i].value = Value;
   } else {
-    MakeRoomForOne();
+    const size_t n = SpMat.size();
+    if (static_cast<int64_t>(n) >= FNumAllocated) MakeRoomForOne();
     try {
-      SpMat.insert(SpMat.begin() + static_cast<std::ptrdiff_t>(i), TSpMatElemInt{Nc, Nr, Value});
+      if (i == n)
+        SpMat.push_back(TSpMatElemInt{Nc, Nr, Value});
+      else
+        SpMat.insert(SpMat.begin() + static_cast<std::ptrdiff_t>(i), TSpMatElemInt{Nc, Nr, Value});
     } catch (const std::bad_alloc&) {
       Error("not enough memory on heap");
     } catch (const std::length_error&) {
       Error("not enough memory on heap");
     }
-    IndexInserted(Nc, i);
+    // The list never outgrows its room, which stays below 2^31.
+    if (FIndexed && i == n && static_cast<size_t>(Nc) + 2 == FColStart.size())
+      FColStart.back() = static_cast<uint32_t>(n + 1);  // appended to the last column
+    else
+      IndexInserted(Nc, i);
     FSparseLowCol = std::min(FSparseLowCol, Nc);
     FSparseHighCol = std::max(FSparseHighCol, Nc);
     FSparseLowRow = std::min(FSparseLowRow, Nr);
