@@ -90,7 +90,15 @@ size_t Partition(double* d, size_t L, size_t R, size_t m) {
   const double P = d[L];
   size_t i = L + 1;
   while (i <= R && d[i] < P) ++i;
-  if (i < R) {
+  if (i > R || R - i < 4096) {
+    // Over a short range the exchanges as branches are faster.
+    for (size_t j = i + 1; j <= R; ++j) {
+      if (d[j] < P) {
+        std::swap(d[j], d[i]);
+        ++i;
+      }
+    }
+  } else {
     // Each value below the pivot changes places with the first value not below it. Without
     // a branch: a value not below the pivot writes both places back unchanged, so the
     // cells end exactly as with the exchanges alone.

@@ -276,7 +276,7 @@ double ExchangeBySelect(std::vector<double>& d, size_t k, size_t lo, size_t hi) 
 
 TEST_F(Math1Sort, QuickSelectLeavesEveryValueWhereItsExchangesPutIt) {
   for (int distinct : {1, 3, 1000000}) {
-    for (size_t n : {2u, 5u, 64u, 1001u}) {
+    for (size_t n : {2u, 5u, 64u, 1001u, 20000u}) {
       auto base = RandomData<double>(n, static_cast<unsigned>(distinct + n), distinct);
       if (n > 5) base[n / 3] = NAN;  // never below a pivot
       for (size_t k : {size_t{0}, n / 2, n - 1}) {
