@@ -270,11 +270,16 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
     } catch (const std::length_error&) {
       Error("not enough memory on heap");
     }
-    // The list never outgrows its room, which stays below 2^31.
-    if (FIndexed && i == n && static_cast<size_t>(Nc) + 2 == FColStart.size())
-      FColStart.back() = static_cast<uint32_t>(n + 1);  // appended to the last column
-    else
+    // The list never outgrows its room, which stays below 2^31. Appending to the last column
+    // or opening new ones while the index has room: a few stores.
+    const size_t need = static_cast<size_t>(Nc) + 2;
+    if (FIndexed && i == n && need >= FColStart.size() && need <= FColStart.capacity() &&
+        need <= IndexColumnsFor(n + 1)) {
+      while (FColStart.size() < need) FColStart.push_back(static_cast<uint32_t>(n));
+      FColStart.back() = static_cast<uint32_t>(n + 1);
+    } else {
       IndexInserted(Nc, i);
+    }
     FSparseLowCol = std::min(FSparseLowCol, Nc);
     FSparseHighCol = std::max(FSparseHighCol, Nc);
     FSparseLowRow = std::min(FSparseLowRow, Nr);
