@@ -1,5 +1,6 @@
 // Sorting, selection and exchange routines of module Qel_math1.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "qelnumerics/Qel_math1.h"
@@ -89,11 +90,29 @@ size_t Partition(double* d, size_t L, size_t R, size_t m) {
   const double P = d[L];
   size_t i = L + 1;
   while (i <= R && d[i] < P) ++i;
-  for (size_t j = i + 1; j <= R; ++j) {
-    if (d[j] < P) {
-      std::swap(d[j], d[i]);
-      ++i;
+  if (i > R || R - i < 4096) {
+    // Over a short range the exchanges as branches are faster.
+    for (size_t j = i + 1; j <= R; ++j) {
+      if (d[j] < P) {
+        std::swap(d[j], d[i]);
+        ++i;
+      }
     }
+  } else {
+    // Each value below the pivot changes places with the first value not below it. Without
+    // a branch: a value not below the pivot writes both places back unchanged, so the
+    // cells end exactly as with the exchanges alone.
+    double* first = d + i;
+    double* const end = d + R + 1;
+    for (double* read = first + 1; read < end; ++read) {
+      const double x = *read;
+      const std::ptrdiff_t below = -static_cast<std::ptrdiff_t>(x < P);
+      const std::ptrdiff_t delta = below & (read - first);
+      first[delta] = *first;
+      read[-delta] = x;
+      first -= below;
+    }
+    i = static_cast<size_t>(first - d);
   }
   std::swap(d[L], d[i - 1]);
   return i - 1;

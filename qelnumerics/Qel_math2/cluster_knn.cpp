@@ -67,33 +67,44 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
   const int32_t have = std::min(n, DataMat->NrOfColumns());
   std::vector<double> q(static_cast<size_t>(n));
   for (int32_t c = 1; c <= n; ++c) q[static_cast<size_t>(c - 1)] = Query->GetVal(c);
-  if (!DistFunc) {
-    // The rows of the window compared, over the columns compared.
-    bool finite = AllFinite(q);
-    for (int32_t c = 1; finite && c <= have; ++c)
-      if (FirstRow <= LastRow)
-        finite = AllFinite(DataMat->ColumnData(c).subspan(static_cast<size_t>(FirstRow - 1),
-                                                          static_cast<size_t>(LastRow - FirstRow + 1)));
-    RequireFinite(finite, "FindNearestNeighbors");
-  }
   if (DistFunc) {
     for (int32_t r = FirstRow; r <= LastRow; ++r) list.Insert(DistFunc(r), r);
-  } else if (FirstRow <= LastRow) {
-    // Column by column over contiguous cells; each row still sums its terms in column order.
-    std::vector<double> sums(static_cast<size_t>(LastRow - FirstRow + 1), 0.0);
-    for (int32_t c = 0; c < n; ++c) {
-      const double qc = q[static_cast<size_t>(c)];
-      if (c < have) {
-        const double* col = DataMat->ColumnData(c + 1).data() + (FirstRow - 1);
-        for (size_t i = 0; i < sums.size(); ++i) {
-          const double diff = col[i] - qc;
-          sums[i] += diff * diff;
+  } else {
+    RequireFinite(AllFinite(q), "FindNearestNeighbors");
+    // Blocks of rows, column by column over contiguous cells; each row still sums its terms
+    // in column order. A value that is not finite makes its row's sum not finite, so the
+    // data are only searched for one when a sum is not finite (a finite sum can also
+    // overflow). A block's run of a column spans several pages, so that the processor keeps
+    // fetching ahead along every column.
+    constexpr int32_t Block = 4096;
+    std::vector<double> sums(static_cast<size_t>(std::clamp(LastRow - FirstRow + 1, 0, Block)));
+    bool suspect = false;
+    for (int32_t r0 = FirstRow; r0 <= LastRow; r0 += Block) {
+      const size_t len = static_cast<size_t>(std::min(Block, LastRow - r0 + 1));
+      double* const s = sums.data();
+      std::fill_n(s, len, 0.0);
+      for (int32_t c = 0; c < n; ++c) {
+        const double qc = q[static_cast<size_t>(c)];
+        if (c < have) {
+          const double* col = DataMat->ColumnData(c + 1).data() + (r0 - 1);
+          for (size_t i = 0; i < len; ++i) {
+            const double diff = col[i] - qc;
+            s[i] += diff * diff;
+          }
+        } else {
+          for (size_t i = 0; i < len; ++i) s[i] += qc * qc;  // (0 - q)²
         }
-      } else {
-        for (double& v : sums) v += qc * qc;  // (0 - q)²
       }
+      bool finite = true;
+      for (size_t i = 0; i < len; ++i) finite &= std::isfinite(s[i]);
+      suspect |= !finite;
+      for (size_t i = 0; i < len; ++i) list.Insert(std::sqrt(s[i]), r0 + static_cast<int32_t>(i));
     }
-    for (size_t i = 0; i < sums.size(); ++i) list.Insert(std::sqrt(sums[i]), FirstRow + static_cast<int32_t>(i));
+    // The rows of the window compared, over the columns compared.
+    for (int32_t c = 1; suspect && c <= have; ++c)
+      RequireFinite(AllFinite(DataMat->ColumnData(c).subspan(static_cast<size_t>(FirstRow - 1),
+                                                             static_cast<size_t>(LastRow - FirstRow + 1))),
+                    "FindNearestNeighbors");
   }
   for (int32_t i = 1; i <= k; ++i) {
     Result->SetVal(1, i, list.Row[static_cast<size_t>(i - 1)]);

@@ -7,8 +7,10 @@
 // the size are ignored.
 //
 // Sparse mode (CreateSparse, ArrayToSparse). Only written cells are stored, as entries
-// (column, row, value) ordered by column, then row; a read tests the bounding box of the
-// entries and then searches by bisection, so it costs O(log n). A write inserts or updates
+// (column, row, value) ordered by column, then row, with the start of each column's run
+// beside them; a read tests the bounding box of the entries and then bisects its column's
+// run (the whole list when the columns reach far beyond the number of entries, where that
+// index is not kept). A write inserts or updates
 // an entry (a written 0 is stored like any other value) and has no upper bound: it grows
 // NrOfColumns and NrOfRows to the bounding box. Inserting moves the later entries, so
 // filling in (column, row) order is the cheap order. The list has room for a number of
@@ -371,6 +373,13 @@ class TIntMatrix : public plat::TComponent {
 
   // Index of the first entry at or after (Nc, Nr) in (column, row) order.
   size_t LowerEntry(int32_t Nc, int32_t Nr) const;
+  // The same by bisection of the whole list.
+  size_t LowerEntryInList(int32_t Nc, int32_t Nr) const;
+  // The column index (FColStart) made again from the list; left out when the columns reach
+  // too far beyond the entries.
+  void RebuildColumnIndex();
+  // Keeps the column index after the entry of column Nc went in at position At.
+  void IndexInserted(int32_t Nc, size_t At);
   // GetVal of a sparse matrix.
   int32_t SparseVal(int32_t Nc, int32_t Nr) const;
   bool InBox(int32_t Nc, int32_t Nr) const {
@@ -392,7 +401,12 @@ class TIntMatrix : public plat::TComponent {
   int32_t FSparseLowCol = 2147483647, FSparseHighCol = 1;
   int32_t FSparseLowRow = 2147483647, FSparseHighRow = 1;
   std::vector<TSpMatElemInt> SpMat;  // the entries in use, ordered
-  std::vector<int32_t> FMat;         // dense cells, empty in sparse mode
+  // Where each column's run of entries starts: FColStart[c] is the number of entries of the
+  // columns below c, for c up to one past the highest column stored (the last element is
+  // the list's length). Kept only while FIndexed; reads without it bisect the whole list.
+  std::vector<uint32_t> FColStart;
+  bool FIndexed = false;
+  std::vector<int32_t> FMat;  // dense cells, empty in sparse mode
   int32_t FStoreCols = 1;
   int32_t FStoreRows = 1;
   bool FFirstCell = false;

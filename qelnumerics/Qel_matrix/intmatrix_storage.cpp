@@ -22,6 +22,10 @@ namespace {
 
 constexpr int32_t MaxInt = std::numeric_limits<int32_t>::max();
 
+// The most columns the column index of a sparse list of n entries may span: a few per
+// entry, so that its memory stays of the order of the list's.
+size_t IndexColumnsFor(size_t n) { return 4 * n + 4096; }
+
 // (column, row) order of the sparse list.
 bool Before(const TSpMatElemInt& e, int32_t Nc, int32_t Nr) {
   // One comparison of (column, row) as a 64-bit key; indexes are never negative.
@@ -68,6 +72,7 @@ TIntMatrix* TIntMatrix::CreateSparse(plat::TComponent* AOwner, int32_t AllocBy) 
   m->FAllocBy = std::max(AllocBy, 1);
   m->FNumAllocated = m->FAllocBy;
   m->EmptyBox();
+  m->RebuildColumnIndex();
   m->FNCol = 0;
   m->FNRow = 0;
   return m;
@@ -113,6 +118,70 @@ void TIntMatrix::PercDone(plat::TObject*, int32_t Percent) {
 // ---- Sparse list ------------------------------------------------------------------------------
 
 size_t TIntMatrix::LowerEntry(int32_t Nc, int32_t Nr) const {
+  if (!FIndexed) return LowerEntryInList(Nc, Nr);
+  if (Nc < 1) return 0;
+  const size_t cols = FColStart.size() - 1;  // columns 0 .. cols - 1 have runs
+  if (static_cast<size_t>(Nc) >= cols) return SpMat.size();
+  // Bisection of the rows within the column's run.
+  const TSpMatElemInt* base = SpMat.data() + FColStart[static_cast<size_t>(Nc)];
+  size_t n = FColStart[static_cast<size_t>(Nc) + 1] - FColStart[static_cast<size_t>(Nc)];
+  while (n > 0) {
+    const size_t half = n / 2;
+    if (base[half].rowidx < Nr) {
+      base += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return static_cast<size_t>(base - SpMat.data());
+}
+
+void TIntMatrix::RebuildColumnIndex() {
+  FColStart.clear();
+  FIndexed = false;
+  const size_t n = SpMat.size();
+  const size_t cols = n == 0 ? 0 : static_cast<size_t>(SpMat.back().colidx) + 1;
+  if (cols > IndexColumnsFor(n) || n > std::numeric_limits<uint32_t>::max()) return;
+  try {
+    FColStart.assign(cols + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return;  // reads bisect the whole list
+  }
+  for (const TSpMatElemInt& e : SpMat) ++FColStart[static_cast<size_t>(e.colidx) + 1];
+  for (size_t c = 1; c <= cols; ++c) FColStart[c] += FColStart[c - 1];
+  FIndexed = true;
+}
+
+void TIntMatrix::IndexInserted(int32_t Nc, size_t At) {
+  const size_t n = SpMat.size();
+  if (!FIndexed) {
+    // Tried again whenever the list doubles: a fill that began far out may come within reach.
+    if ((n & (n - 1)) == 0) RebuildColumnIndex();
+    return;
+  }
+  const size_t c = static_cast<size_t>(Nc);
+  if (At + 1 == n && c + 1 >= FColStart.size() - 1) {
+    // Appended: the columns up to Nc start where the list ended.
+    if (c + 2 > IndexColumnsFor(n) || n > std::numeric_limits<uint32_t>::max()) {
+      FColStart.clear();
+      FIndexed = false;
+      return;
+    }
+    try {
+      while (FColStart.size() < c + 2) FColStart.push_back(static_cast<uint32_t>(n - 1));
+    } catch (const std::bad_alloc&) {
+      FColStart.clear();
+      FIndexed = false;
+      return;
+    }
+    FColStart[c + 1] = static_cast<uint32_t>(n);
+    return;
+  }
+  for (size_t k = c + 1; k < FColStart.size(); ++k) ++FColStart[k];
+}
+
+size_t TIntMatrix::LowerEntryInList(int32_t Nc, int32_t Nr) const {
   const TSpMatElemInt* base = SpMat.data();
   size_t n = SpMat.size();
   // Bisection. On a list larger than the caches, predicted branches let the processor
@@ -149,6 +218,29 @@ void TIntMatrix::MakeRoomForOne() {
 
 int32_t TIntMatrix::SparseVal(int32_t Nc, int32_t Nr) const {
   if (!InBox(Nc, Nr)) return 0;
+  if (FIndexed) {
+    // Bisection of the column's run: while it is long, by predicted branches, so that the
+    // processor fetches ahead along its guess; then without a branch on the comparison, as
+    // the rows of random reads would mispredict half of the time.
+    const size_t c = static_cast<size_t>(Nc);
+    if (c + 1 >= FColStart.size()) return 0;
+    const TSpMatElemInt* base = SpMat.data() + FColStart[c];
+    const TSpMatElemInt* const end = SpMat.data() + FColStart[c + 1];
+    size_t len = static_cast<size_t>(end - base);
+    if (len == 0) return 0;
+    while (len > 32) {
+      const size_t half = len / 2;
+      if (base[half].rowidx < Nr) base += half;
+      len -= half;
+    }
+    while (len > 1) {
+      const size_t half = len / 2;
+      base = base[half].rowidx < Nr ? base + half : base;
+      len -= half;
+    }
+    base += base->rowidx < Nr ? 1 : 0;
+    return base != end && base->rowidx == Nr ? base->value : 0;
+  }
   const size_t i = LowerEntry(Nc, Nr);
   return i < SpMat.size() && SpMat[i].colidx == Nc && SpMat[i].rowidx == Nr ? SpMat[i].value : 0;
 }
@@ -166,13 +258,27 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
   if (i < SpMat.size() && SpMat[i].colidx == Nc && SpMat[i].rowidx == Nr) {
     SpMat[i].value = Value;
   } else {
-    MakeRoomForOne();
+    const size_t n = SpMat.size();
+    if (static_cast<int64_t>(n) >= FNumAllocated) MakeRoomForOne();
     try {
-      SpMat.insert(SpMat.begin() + static_cast<std::ptrdiff_t>(i), TSpMatElemInt{Nc, Nr, Value});
+      if (i == n)
+        SpMat.push_back(TSpMatElemInt{Nc, Nr, Value});
+      else
+        SpMat.insert(SpMat.begin() + static_cast<std::ptrdiff_t>(i), TSpMatElemInt{Nc, Nr, Value});
     } catch (const std::bad_alloc&) {
       Error("not enough memory on heap");
     } catch (const std::length_error&) {
       Error("not enough memory on heap");
+    }
+    // The list never outgrows its room, which stays below 2^31. Appending to the last column
+    // or opening new ones while the index has room: a few stores.
+    const size_t need = static_cast<size_t>(Nc) + 2;
+    if (FIndexed && i == n && need >= FColStart.size() && need <= FColStart.capacity() &&
+        need <= IndexColumnsFor(n + 1)) {
+      while (FColStart.size() < need) FColStart.push_back(static_cast<uint32_t>(n));
+      FColStart.back() = static_cast<uint32_t>(n + 1);
+    } else {
+      IndexInserted(Nc, i);
     }
     FSparseLowCol = std::min(FSparseLowCol, Nc);
     FSparseHighCol = std::max(FSparseHighCol, Nc);
@@ -210,6 +316,7 @@ bool TIntMatrix::Resize(int32_t Nc, int32_t Nr) {
     FSparseLowCol = std::min(FSparseLowCol, FSparseHighCol);
     FSparseLowRow = std::min(FSparseLowRow, FSparseHighRow);
     std::erase_if(SpMat, [=](const TSpMatElemInt& e) { return e.colidx > Nc || e.rowidx > Nr; });
+    RebuildColumnIndex();
     return false;
   }
   const int32_t storeCols = std::max(Nc, 1), storeRows = std::max(Nr, 1);
@@ -277,6 +384,7 @@ bool TIntMatrix::Transpose() {
     // Positions are unique, so any sort gives the one (column, row) order.
     std::sort(SpMat.begin(), SpMat.end(),
               [](const TSpMatElemInt& a, const TSpMatElemInt& b) { return Before(a, b.colidx, b.rowidx); });
+    RebuildColumnIndex();
   }
   Changed();
   return true;
@@ -295,6 +403,9 @@ void TIntMatrix::SparseToArray() {
   AdoptCells(std::move(cells), std::max(nc, 1), std::max(nr, 1), nc, nr);
   SpMat.clear();
   SpMat.shrink_to_fit();
+  FColStart.clear();
+  FColStart.shrink_to_fit();
+  FIndexed = false;
   FNumAllocated = 0;
 }
 
@@ -326,6 +437,7 @@ void TIntMatrix::ArrayToSparse(int32_t AllocBy) {
   FAllocBy = step;
   FNumAllocated = static_cast<int32_t>(room);
   SpMat = std::move(list);
+  RebuildColumnIndex();
   FSparseLowCol = lowCol;
   FSparseHighCol = highCol;
   FSparseLowRow = lowRow;
@@ -353,6 +465,7 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
     } catch (const std::bad_alloc&) {
       Error("not enough memory on heap");
     }
+    RebuildColumnIndex();
     FAllocBy = MatSource->FAllocBy;
     FNumAllocated = MatSource->FNumAllocated;
     FSparseLowCol = MatSource->FSparseLowCol;
@@ -467,6 +580,7 @@ void TIntMatrix::Fill(int32_t value) {
   } else {
     SpMat.clear();
     SpMat.shrink_to_fit();
+    RebuildColumnIndex();
     FNumAllocated = FAllocBy;
     EmptyBox();
   }

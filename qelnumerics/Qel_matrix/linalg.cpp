@@ -265,12 +265,12 @@ bool TMatrix::Balance() {
 
 // ---- Singular value decomposition ---------------------------------------------------------------
 
-// The decomposition itself is shared by the modules of qelnumerics; this routine gives it
-// the storage of both matrices when no handler listens to their writes.
+// The decomposition itself is private to this module (svd.cpp); this routine gives it the
+// storage of both matrices when no handler listens to their writes.
 bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W) {
-  if (A == nullptr || V == nullptr) return qelnumerics_internal::SingValDecomp(A, V, W, nullptr, nullptr);
+  if (A == nullptr || V == nullptr) return detail::SingValDecomp(A, V, W, nullptr, nullptr);
   const bool plain = !A->OnChange && !V->OnChange && A != V;
-  return qelnumerics_internal::SingValDecomp(A, V, W, plain ? A->Cells() : nullptr, plain ? V->Cells() : nullptr);
+  return detail::SingValDecomp(A, V, W, plain ? A->Cells() : nullptr, plain ? V->Cells() : nullptr);
 }
 
 }  // namespace Qel_matrix

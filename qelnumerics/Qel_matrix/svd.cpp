@@ -13,9 +13,8 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 
-namespace qelnumerics_internal {
+namespace Qel_matrix::detail {
 
-using Qel_matrix::TMatrix;
 using Qel_vector::TVector;
 
 namespace {
@@ -317,4 +316,4 @@ bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W, double* ACells, double* V
   return result;
 }
 
-}  // namespace qelnumerics_internal
+}  // namespace Qel_matrix::detail

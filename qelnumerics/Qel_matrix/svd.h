@@ -3,14 +3,15 @@
 // to Qel_matrix.
 #pragma once
 
-namespace Qel_matrix {
-class TMatrix;
-}
 namespace Qel_vector {
 class TVector;
 }
 
-namespace qelnumerics_internal {
+namespace Qel_matrix {
+class TMatrix;
+}
+
+namespace Qel_matrix::detail {
 
 // A = U · diag(W) · Vᵀ by Householder bidiagonalisation, accumulation of both
 // transformations and implicitly shifted QR sweeps. A has m rows and n columns (for m < n
@@ -26,7 +27,6 @@ namespace qelnumerics_internal {
 // V->NrOfRows() cells per column) when the caller may write it directly, or null: then
 // the cells go through GetVal and SetVal, which fires OnChange per write. Both ways give
 // the same results bit for bit. W receives its values at the end.
-bool SingValDecomp(Qel_matrix::TMatrix* A, Qel_matrix::TMatrix* V, Qel_vector::TVector* W, double* ACells,
-                   double* VCells);
+bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W, double* ACells, double* VCells);
 
-}  // namespace qelnumerics_internal
+}  // namespace Qel_matrix::detail

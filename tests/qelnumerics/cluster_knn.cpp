@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "tests/qelnumerics/cluster_helpers.h"
@@ -76,6 +77,34 @@ TEST(FindNearestNeighbors, HugeDistancesAreKept) {
   FindNearestNeighbors(2, &m, 1, 2, &q, &res, [](int r) { return r * 1e300; });
   EXPECT_EQ(res.GetVal(1, 1), 1);
   EXPECT_EQ(res.GetVal(1, 2), 2);
+}
+
+// Finite data whose squared distance overflows are not refused; a value that is not finite
+// is found wherever it lies in the window, and the result is left untouched.
+TEST(FindNearestNeighbors, OverflowIsNoErrorAndEveryRowIsChecked) {
+  TMatrix m;
+  std::vector<std::vector<double>> rows(1500, std::vector<double>{1.0, 2.0});
+  rows[3] = {-1e200, 2.0};  // (-1e200 - 0)² overflows
+  SetRows(m, rows);
+  TVector q;
+  SetElems(q, {0.0, 2.0});
+  TMatrix res;
+  res.Resize(2, 2);
+  EXPECT_NO_THROW(FindNearestNeighbors(2, &m, 1, 1500, &q, &res, nullptr));
+  EXPECT_EQ(res.GetVal(2, 1), 1.0);
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+    for (int row : {1, 700, 1500}) {
+      TMatrix d;
+      SetRows(d, rows);
+      d.SetVal(2, row, bad);
+      TMatrix r2;
+      r2.Resize(2, 2);
+      r2.SetVal(1, 1, 42);
+      EXPECT_THROW(FindNearestNeighbors(2, &d, 1, 1500, &q, &r2, nullptr), EQELMath2Error) << row;
+      EXPECT_EQ(r2.GetVal(1, 1), 42);
+      EXPECT_NO_THROW(FindNearestNeighbors(2, &d, row + 1, 1500, &q, &r2, nullptr));  // outside the window
+    }
+  }
 }
 
 TEST(EstimateByKNN, Weightings) {

@@ -2,6 +2,7 @@
 // copies, fills and the checksum.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
@@ -521,4 +522,74 @@ TEST(IntMatrixStorage, LargeSparseListsFindEveryEntry) {
   EXPECT_EQ(s->GetVal(200, 2), 200002);
   EXPECT_EQ(s->GetVal(199, 400), 199400);
   EXPECT_EQ(Probe::Entries(*s)[static_cast<size_t>(199 * 200)].rowidx, 1);
+}
+
+// Reads and window sums agree with a map after every kind of change to the list: writes in
+// order, out of order and over stored cells, a column far beyond the entries, a smaller
+// size, a transposition, a clone, a round trip through the dense mode and a fill with 0.
+TEST(IntMatrixStorage, SparseReadsFollowEveryChangeOfTheList) {
+  auto s = Sparse(3);
+  std::map<std::pair<int, int>, int> ref;
+  auto set = [&](int c, int r, int v) {
+    s->SetVal(c, r, v);
+    ref[{c, r}] = v;
+  };
+  auto check = [&](const TIntMatrix& m, const std::map<std::pair<int, int>, int>& want, const char* step) {
+    int64_t total = 0;
+    for (const auto& [p, v] : want) {
+      ASSERT_EQ(m.GetVal(p.first, p.second), v) << step << " " << p.first << "," << p.second;
+      total += v;
+    }
+    for (int c = 0; c <= 40; ++c)
+      for (int r = 0; r <= 40; ++r) {
+        const auto it = want.find({c, r});
+        ASSERT_EQ(m.GetVal(c, r), it == want.end() ? 0 : it->second) << step << " " << c << "," << r;
+      }
+    EXPECT_EQ(m.Sum(0, 0, 0, 0), static_cast<int32_t>(total)) << step;
+  };
+  check(*s, ref, "empty");
+  for (int c = 3; c <= 30; c += 3)
+    for (int r = 2; r <= 30; r += 4) set(c, r, c * 100 + r);
+  check(*s, ref, "in order");
+  set(1, 1, 7);     // before every entry
+  set(12, 3, 8);    // inside a column
+  set(13, 5, 9);    // a column of its own in the middle
+  set(12, 6, -12);  // over a stored cell
+  set(40, 40, 0);   // a written 0 is stored
+  check(*s, ref, "out of order");
+  set(30000000, 2, 5);  // far beyond the entries
+  check(*s, ref, "far column");
+  EXPECT_EQ(s->GetVal(30000000, 2), 5);
+  set(30000000, 1, 6);
+  set(29999999, 7, 4);
+  EXPECT_EQ(s->GetVal(30000000, 1), 6);
+  EXPECT_EQ(s->GetVal(29999999, 7), 4);
+  EXPECT_EQ(s->GetVal(29999999, 6), 0);
+  s->Resize(35, 35);
+  std::erase_if(ref, [](const auto& e) { return e.first.first > 35 || e.first.second > 35; });
+  check(*s, ref, "smaller");
+  set(36, 1, 11);  // in order again after the far columns went
+  check(*s, ref, "after resize");
+
+  auto copy = Sparse(3);
+  copy->Clone(s.get());
+  check(*copy, ref, "clone");
+  copy->SetVal(2, 2, 3);
+  EXPECT_EQ(s->GetVal(2, 2), 0);
+
+  s->Transpose();
+  std::map<std::pair<int, int>, int> turned;
+  for (const auto& [p, v] : ref) turned[{p.second, p.first}] = v;
+  check(*s, turned, "transposed");
+  s->SparseToArray();
+  s->ArrayToSparse(5);
+  std::erase_if(turned, [](const auto& e) { return e.second == 0; });  // the dense mode keeps no 0
+  check(*s, turned, "dense and back");
+  s->SetVal(3, 1, 77);
+  turned[{3, 1}] = 77;
+  check(*s, turned, "written after");
+  s->Fill(0);
+  check(*s, {}, "filled with 0");
+  s->SetVal(2, 5, 1);
+  EXPECT_EQ(s->GetVal(2, 5), 1);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <random>
 #include <string>
@@ -244,6 +245,50 @@ TEST_F(Math1Sort, QuickSelectAgreesWithNthElementAndStaysInItsRange) {
       EXPECT_TRUE(std::equal(base.begin(), base.begin() + 100, d.begin()));
       EXPECT_TRUE(std::equal(base.begin() + 901, base.end(), d.begin() + 901));
       EXPECT_TRUE(std::is_permutation(d.begin() + 100, d.begin() + 901, base.begin() + 100));
+    }
+  }
+}
+
+// The selection written out with its exchanges, one at a time: where QuickSelect leaves
+// every value is part of its result.
+double ExchangeBySelect(std::vector<double>& d, size_t k, size_t lo, size_t hi) {
+  if (std::all_of(d.begin() + static_cast<std::ptrdiff_t>(lo), d.begin() + static_cast<std::ptrdiff_t>(hi) + 1,
+                  [&](double x) { return x == d[lo]; }))
+    return d[lo];
+  for (;;) {
+    const size_t L = lo, R = hi;
+    std::swap(d[L + (R - L) / 2], d[L]);
+    const double P = d[L];
+    size_t i = L + 1;
+    while (i <= R && d[i] < P) ++i;
+    for (size_t j = i + 1; j <= R; ++j)
+      if (d[j] < P) std::swap(d[j], d[i++]);
+    std::swap(d[L], d[i - 1]);
+    const size_t p = i - 1;
+    if (p > k)
+      hi = p;
+    else if (p < k)
+      lo = p + 1;
+    else
+      return d[k];
+  }
+}
+
+TEST_F(Math1Sort, QuickSelectLeavesEveryValueWhereItsExchangesPutIt) {
+  for (int distinct : {1, 3, 1000000}) {
+    for (size_t n : {2u, 5u, 64u, 1001u, 20000u}) {
+      auto base = RandomData<double>(n, static_cast<unsigned>(distinct + n), distinct);
+      if (n > 5) base[n / 3] = NAN;  // never below a pivot
+      for (size_t k : {size_t{0}, n / 2, n - 1}) {
+        auto want = base;
+        auto got = base;
+        const double r = QuickSelect(got, static_cast<int32_t>(k), 0, static_cast<int32_t>(n - 1));
+        const double w = ExchangeBySelect(want, k, 0, n - 1);
+        EXPECT_TRUE(r == w || (std::isnan(r) && std::isnan(w))) << distinct << " " << n << " " << k;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(),
+                               [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }))
+            << distinct << " " << n << " " << k;
+      }
     }
   }
 }
