@@ -11,6 +11,10 @@
 
 #include <cstddef>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace qelnumerics_internal::elemw {
 
 // c[i] := a[i] + b[i], a[i] - b[i], a[i] * b[i] for i < n. c may be a or b.
@@ -52,3 +56,5 @@ void DistanceSums(TDistTerm Term, const double* x, size_t p, const double* Base,
 void Sqrt(const double* a, double* c, size_t n);
 
 }  // namespace qelnumerics_internal::elemw
+
+QEL_API_END

@@ -6,6 +6,7 @@
 #include "platform/plat_controls/internal/wayland.h"
 
 #include "platform/plat_controls/internal/ending.h"
+#include "platform/plat_export.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -96,8 +97,8 @@ void SetParent(SDL_Window* Window, SDL_Window* Parent) {
 // process's lookup of symbols (SDL links libxkbcommon, which loads after this library): it
 // reads the layout "none" as the first layout, as the compositor's first modifiers will,
 // answers "no symbols" without a keymap, and leaves every other call to libxkbcommon as it is.
-extern "C" int xkb_keymap_key_get_syms_by_level(struct xkb_keymap* Keymap, uint32_t Key, uint32_t Layout,
-                                                uint32_t Level, const uint32_t** Syms) {
+extern "C" QEL_EXPORT int xkb_keymap_key_get_syms_by_level(struct xkb_keymap* Keymap, uint32_t Key, uint32_t Layout,
+                                                           uint32_t Level, const uint32_t** Syms) {
   using TLookup = int (*)(struct xkb_keymap*, uint32_t, uint32_t, uint32_t, const uint32_t**);
   static const auto lookup = reinterpret_cast<TLookup>(dlsym(RTLD_NEXT, "xkb_keymap_key_get_syms_by_level"));
   if (Keymap == nullptr || lookup == nullptr) {

@@ -17,6 +17,9 @@
 #include "platform/plat_graphics/internal/font_catalogue.h"
 #include "platform/plat_graphics/internal/font_faces.h"
 #include "platform/plat_graphics/internal/text.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace plat::gfx {
 
@@ -145,3 +148,5 @@ FT_Render_Mode RenderMode(const Realized& r);
 void CopyBitmap(const FT_GlyphSlot slot, Glyph& g);
 
 }  // namespace plat::gfx
+
+QEL_TEST_API_END
