@@ -50,8 +50,9 @@ for lib in qelplatform qelcore qelnumerics qelcontrols qelmolecules; do
   fi
 done
 if [ "$failed" = 1 ]; then
-  echo "A change of the exported symbols is a change of the interface: if it is meant, run" \
-       "scripts/symbols.sh $build --update and commit the lists with the change."
+  echo "A change of the exported symbols is a change of the interface. If it is meant, rewrite the" \
+       "lists with --update, from a build without QEL_TEST_EXPORTS and then from a test build," \
+       "and commit them with the change."
   exit 1
 fi
 [ "$update" = --update ] || echo "Every library exports the symbols its lists name (test exports $test_exports)."
