@@ -25,9 +25,11 @@ for lib in qelplatform qelcore qelnumerics qelcontrols qelmolecules; do
   public=symbols/lib$lib.txt
   tests=symbols/lib$lib.test.txt
   touch "$public" "$tests"
-  # Strong symbols only: text, data, read-only data and zero-filled data.
-  nm -D --defined-only -C "$build/lib$lib.so" | awk '$2 ~ /^[TDBR]$/ { sub(/^[^ ]* [^ ]* /, ""); print }' |
-    sort -u >"$work/actual"
+  # Strong symbols only: text, data, read-only data and zero-filled data; not the linker's
+  # marks of the segments' ends nor the names AddressSanitizer adds beside exported variables.
+  nm -D --defined-only -C "$build/lib$lib.so" |
+    awk '$2 ~ /^[TDBR]$/ { sub(/^[^ ]* [^ ]* /, ""); print }' |
+    grep -v -E '^(__odr_asan[.]|(__bss_start|_edata|_end)$)' | sort -u >"$work/actual"
   if [ "$update" = --update ]; then
     if [ "$test_exports" = OFF ]; then
       cp "$work/actual" "$public"
