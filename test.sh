@@ -7,7 +7,7 @@ scripts/deps.sh
 build=${QEL_BUILD_DIR:-build-test}
 # QEL_WERROR=ON (as CI sets it) stops the build at any compiler warning.
 werror=-DQEL_WERROR=${QEL_WERROR:-OFF}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_EXAMPLES=OFF "$werror" >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_EXAMPLES=OFF -DQEL_TEST_EXPORTS=ON "$werror" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 # Headless tests must never reach a desktop of the person running them: a dialog with no
 # answer would open a window there and wait. The desktop tests start X servers of their own.
@@ -21,7 +21,7 @@ scripts/downstream.sh "$build" -fsanitize=address,undefined
 # The programs labelled "threads" under ThreadSanitizer, in a build of their own that holds
 # only them and the libraries they need: a data race fails the run.
 tsan=${QEL_TSAN_BUILD_DIR:-build-tsan}
-cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DQEL_TSAN=ON -DQEL_EXAMPLES=OFF "$werror" >/dev/null
+cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DQEL_TSAN=ON -DQEL_EXAMPLES=OFF -DQEL_TEST_EXPORTS=ON "$werror" >/dev/null
 cmake --build "$tsan" -j"$(nproc)" --target threaded_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # With many bits of address randomisation (vm.mmap_rnd_bits) some kernels map memory where

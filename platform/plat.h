@@ -17,3 +17,8 @@
 #include "platform/plat_threads.h"
 #include "platform/plat_types.h"
 #include "platform/plat_variant.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

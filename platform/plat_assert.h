@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace plat {
 
 [[noreturn]] inline void AssertionFailed(const char* Condition, const char* File, int Line) {
@@ -24,3 +28,5 @@ namespace plat {
 #define QEL_ASSERT(Condition) \
   (static_cast<bool>(Condition) ? static_cast<void>(0) : ::plat::AssertionFailed(#Condition, __FILE__, __LINE__))
 #endif
+
+QEL_API_END

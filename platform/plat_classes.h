@@ -8,6 +8,9 @@
 
 #include "platform/plat_exceptions.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -273,3 +276,5 @@ class TStringList : public TStrings {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -9,6 +9,8 @@
 // than the code it is wrong about. Other compilers see nothing.
 #pragma once
 
+#include "platform/plat_export.h"  // the libraries' exported symbols
+
 #define QEL_PRAGMA(Text) _Pragma(#Text)
 
 #if defined(__GNUC__) && !defined(__clang__)

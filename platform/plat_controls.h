@@ -18,3 +18,8 @@
 #include "platform/plat_controls/stdctrls.h"
 #include "platform/plat_controls/testhost.h"
 #include "platform/plat_controls/windows.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

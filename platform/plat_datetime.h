@@ -7,6 +7,9 @@
 
 #include "platform/plat_sysutils.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -56,3 +59,5 @@ String FormatDateTime(const String& format, TDateTime dateTime);
 String DateTimeToStr(TDateTime dateTime);
 
 }  // namespace plat
+
+QEL_API_END

@@ -12,6 +12,9 @@
 
 #include "platform/plat_classes.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -100,3 +103,5 @@ class TFileSaveDialog : public TCommonDialog {
 };
 
 }  // namespace plat
+
+QEL_API_END

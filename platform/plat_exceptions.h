@@ -4,6 +4,9 @@
 #include <exception>
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -54,3 +57,5 @@ class EInOutError : public Exception {
 };
 
 }  // namespace plat
+
+QEL_API_END

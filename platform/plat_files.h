@@ -17,6 +17,9 @@
 
 #include "platform/plat_exceptions.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -408,3 +411,5 @@ Integer FindNext(TSearchRec& F);
 void FindClose(TSearchRec& F);
 
 }  // namespace plat
+
+QEL_API_END

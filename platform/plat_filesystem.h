@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -94,3 +97,5 @@ Integer SecureRandom(Integer Range);
 Double SecureRandomReal();
 
 }  // namespace plat
+
+QEL_API_END

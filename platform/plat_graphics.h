@@ -8,3 +8,8 @@
 #include "platform/plat_graphics/devices.h"
 #include "platform/plat_graphics/gdiobjects.h"
 #include "platform/plat_graphics/images.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

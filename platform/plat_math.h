@@ -11,6 +11,9 @@
 #include <span>
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -107,3 +110,5 @@ Double MinValue(std::span<const Double> data);
 Double MaxValue(std::span<const Double> data);
 
 }  // namespace plat
+
+QEL_API_END

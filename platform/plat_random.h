@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -26,3 +29,5 @@ void Randomize();
 Double RandG(Double mean, Double stdDev);
 
 }  // namespace plat
+
+QEL_API_END

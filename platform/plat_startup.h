@@ -6,6 +6,9 @@
 // (platform, qelcore, qelnumerics, then the others) never depends on the order in which
 // static initializers happen to run: whichever runs first pulls in what lies beneath it.
 #pragma once
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -13,3 +16,5 @@ namespace plat {
 void Initialize();
 
 }  // namespace plat
+
+QEL_API_END

@@ -6,6 +6,9 @@
 #include "platform/plat_exceptions.h"
 #include "platform/plat_files.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -133,3 +136,5 @@ class TStringStream : public TMemoryStream {
 };
 
 }  // namespace plat
+
+QEL_API_END

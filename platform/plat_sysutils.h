@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -181,3 +184,5 @@ struct TVarRec {
 String Format(const String& Fmt, std::initializer_list<TVarRec> Args);
 
 }  // namespace plat
+
+QEL_API_END

@@ -12,6 +12,9 @@
 
 #include "platform/plat_exceptions.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -160,3 +163,5 @@ Int64 GetTickCount64();
 void Sleep(Cardinal Milliseconds);
 
 }  // namespace plat
+
+QEL_API_END

@@ -6,6 +6,10 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace plat {
 
 using Integer = int32_t;
@@ -98,3 +102,5 @@ constexpr TPoint Point(Integer x, Integer y) { return {x, y}; }
 constexpr TRect Rect(Integer left, Integer top, Integer right, Integer bottom) { return {left, top, right, bottom}; }
 
 }  // namespace plat
+
+QEL_API_END

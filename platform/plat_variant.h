@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -146,3 +149,5 @@ inline void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<
 }
 
 }  // namespace plat
+
+QEL_API_END

@@ -6,3 +6,8 @@
 
 #include "qelcontrols/Qel_numio/TNumIO.h"
 #include "qelcontrols/Qel_numio/TNumIO2.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

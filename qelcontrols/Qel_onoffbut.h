@@ -2,3 +2,8 @@
 #pragma once
 
 #include "qelcontrols/Qel_onoffbut/TOnOffBut.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

@@ -20,6 +20,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelcontrols_internal {
 class TTimerWindow;
@@ -176,3 +179,5 @@ class TProgBar : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_progbar
+
+QEL_API_END

@@ -22,6 +22,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelcontrols_internal {
 class TTimerWindow;
@@ -161,3 +164,5 @@ class TRasterLab : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_rasterlab
+
+QEL_API_END

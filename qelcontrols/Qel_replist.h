@@ -11,6 +11,9 @@
 #include "platform/plat_classes.h"
 #include "platform/plat_streams.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_replist {
 
@@ -46,3 +49,5 @@ bool CheckIfValidReplist(plat::TStream* InStream, const std::string& DataID);
 
 #include "qelcontrols/Qel_replist/TRLData.h"
 #include "qelcontrols/Qel_replist/TReportListView.h"
+
+QEL_API_END

@@ -8,6 +8,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelcontrols_internal {
 class TTimerWindow;
@@ -58,3 +61,5 @@ class TRepSpeedButton : public plat::TSpeedButton {
 };
 
 }  // namespace Qel_repsbut
+
+QEL_API_END

@@ -9,6 +9,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_rotlab {
 
@@ -66,3 +69,5 @@ class TRotLab : public plat::TCustomLabel {
 };
 
 }  // namespace Qel_rotlab
+
+QEL_API_END

@@ -17,6 +17,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_sevenseg {
 
@@ -87,3 +90,5 @@ class TSevenSeg : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_sevenseg
+
+QEL_API_END

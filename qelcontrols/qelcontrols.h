@@ -19,3 +19,8 @@
 #include "qelcontrols/Qel_sevenseg.h"
 #include "qelcontrols/Qel_rasterlab.h"
 #include "qelcontrols/Qel_rotlab.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

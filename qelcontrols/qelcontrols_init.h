@@ -1,5 +1,8 @@
 // Start-up of the qelcontrols deliverable (see platform/plat_startup.h for the scheme).
 #pragma once
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelcontrols {
 
@@ -8,3 +11,5 @@ namespace qelcontrols {
 void Initialize();
 
 }  // namespace qelcontrols
+
+QEL_API_END

@@ -10,6 +10,9 @@
 
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_cpuid {
 
@@ -141,3 +144,5 @@ bool CPU_FDIVBugPresent();
 float CPU_Speed(uint32_t Delay);
 
 }  // namespace Qel_cpuid
+
+QEL_API_END

@@ -25,3 +25,8 @@
 // Associative array, combinations, permutations and nearest value.
 #include "qelcore/Qel_dstruct/Qel_dstruct_combinat.h"
 #include "qelcore/Qel_dstruct/TAssocArray.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

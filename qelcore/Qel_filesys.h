@@ -25,6 +25,9 @@
 #include "platform/plat_streams.h"
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_filesys {
 
@@ -301,3 +304,5 @@ bool DirEmpty(const plat::String& Dir);
 }  // namespace Qel_filesys
 
 #include "qelcore/Qel_filesys/TUnivSaveDialog.h"
+
+QEL_API_END

@@ -8,6 +8,9 @@
 #include "platform/plat_classes.h"
 #include "platform/plat_streams.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_htmlsupport {
 
@@ -71,3 +74,5 @@ plat::String URLEncode(const plat::String& Text);
 plat::String URLDecode(const plat::String& Text);
 
 }  // namespace Qel_htmlsupport
+
+QEL_API_END

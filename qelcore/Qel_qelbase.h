@@ -16,6 +16,9 @@
 #include "qelcore/Qel_qelbase/Qel_qelbase_base.h"  // EQELError, arrays, records, enumerations, events
 #include "qelcore/Qel_qelbase/Qel_qelbase_charts.h"
 #include "qelcore/Qel_qelbase/Qel_qelbase_draw.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_qelbase {
 
@@ -123,3 +126,5 @@ extern const std::array<std::string_view, 96> HTMLLat1Entities;
 TCSVDelimiters ResolveCSVDelimiter(char Delim);
 
 }  // namespace Qel_qelbase
+
+QEL_API_END

@@ -17,6 +17,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_qelcolors/Qel_qelcolors_base.h"  // EQELColArrayError
 #include "qelcore/Qel_qelcolors/TColorArray.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_qelcolors {
 
@@ -116,3 +119,5 @@ plat::TColor WavelengthToColor(int32_t WaveLength, double Gamma);
 std::string ObtainColorName(plat::TColor Color);
 
 }  // namespace Qel_qelcolors
+
+QEL_API_END

@@ -12,6 +12,9 @@
 #include "platform/plat_files.h"
 #include "platform/plat_streams.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_streams {
 
@@ -140,3 +143,5 @@ plat::Integer ReadNextTagInStream(plat::TStream* Stream, std::span<const plat::S
                                   plat::String& Attributes, plat::String& Contents);
 
 }  // namespace Qel_streams
+
+QEL_API_END

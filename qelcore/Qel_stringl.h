@@ -20,6 +20,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_stringl/Qel_stringl_base.h"  // EQELStringlError
 #include "qelcore/Qel_stringl/TGrep.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 class Variant;
@@ -332,3 +335,5 @@ bool TestAllChar(const std::string& text, char ch);
 bool IsAbbreviation(const std::string& text);
 
 }  // namespace Qel_stringl
+
+QEL_API_END

@@ -6,6 +6,10 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace Qel_univconst {
 
 inline constexpr long double uc_e = 2.71828182845904523536L;
@@ -50,3 +54,5 @@ inline constexpr long double uc_lnMaxSingle = 88.72200896539586L;
 extern const std::array<double, 1001> uc_LnFactorial;
 
 }  // namespace Qel_univconst
+
+QEL_API_END

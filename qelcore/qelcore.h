@@ -10,3 +10,8 @@
 #include "qelcore/Qel_streams.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelcore/Qel_univconst.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

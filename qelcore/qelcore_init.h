@@ -1,5 +1,8 @@
 // Start-up of the qelcore deliverable (see platform/plat_startup.h for the scheme).
 #pragma once
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelcore {
 
@@ -8,3 +11,5 @@ namespace qelcore {
 void Initialize();
 
 }  // namespace qelcore
+
+QEL_API_END

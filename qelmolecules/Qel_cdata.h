@@ -8,6 +8,9 @@
 #include <string>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_cdata {
 
@@ -61,3 +64,5 @@ std::string CompressChemName(const std::string& ChemName);
 std::string DeCompressChemName(const std::string& ChemName);
 
 }  // namespace Qel_cdata
+
+QEL_API_END

@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace Qel_cform {
 
 // Number of parts a formula holds.
@@ -32,3 +36,5 @@ enum TIsotVisib { ivNone, ivSpecial, ivAlways };
 }  // namespace Qel_cform
 
 #include "qelmolecules/Qel_cform/TMolForm.h"
+
+QEL_API_END

@@ -10,6 +10,9 @@
 
 #include "platform/plat_controls/controls.h"
 #include "qelmolecules/Qel_cstruct.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_chemgrph {
 
@@ -27,3 +30,5 @@ using TMoveOverStructEvent = std::function<void(plat::TObject* Sender, int32_t C
 }  // namespace Qel_chemgrph
 
 #include "qelmolecules/Qel_chemgrph/TChemGraph.h"
+
+QEL_API_END

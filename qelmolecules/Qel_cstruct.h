@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace Qel_cstruct {
 
 // Largest number of atoms of a table and of bonds of one atom.
@@ -128,3 +132,5 @@ inline constexpr const char* SubStrucTraceName = "substrct.txt";
 }  // namespace Qel_cstruct
 
 #include "qelmolecules/Qel_cstruct/TCTab.h"
+
+QEL_API_END

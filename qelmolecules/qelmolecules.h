@@ -6,3 +6,8 @@
 #include "qelmolecules/Qel_chemgrph.h"
 #include "qelmolecules/Qel_cstruct.h"
 #include "qelmolecules/qelmolecules_init.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

@@ -1,5 +1,8 @@
 // Start-up of the qelmolecules deliverable (see platform/plat_startup.h for the scheme).
 #pragma once
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelmolecules {
 
@@ -8,3 +11,5 @@ namespace qelmolecules {
 void Initialize();
 
 }  // namespace qelmolecules
+
+QEL_API_END

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_complex {
 
@@ -56,3 +59,5 @@ TComplexPolar ConvertRectToPolar(const TComplex& c);
 TComplex ConvertPolarToRect(const TComplexPolar& p);
 
 }  // namespace Qel_complex
+
+QEL_API_END

@@ -6,3 +6,8 @@
 
 #include "qelnumerics/Qel_datatable/types.h"
 #include "qelnumerics/Qel_datatable/TDataTable.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

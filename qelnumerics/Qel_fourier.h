@@ -12,6 +12,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_fourier {
 
@@ -158,3 +161,5 @@ class TFastFourier : public plat::TComponent {
 };
 
 }  // namespace Qel_fourier
+
+QEL_API_END

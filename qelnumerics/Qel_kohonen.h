@@ -5,3 +5,8 @@
 #pragma once
 
 #include "qelnumerics/Qel_kohonen/TKohonen.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

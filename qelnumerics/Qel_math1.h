@@ -6,6 +6,9 @@
 
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_stringl.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_math1 {
 
@@ -49,3 +52,5 @@ class EQELMath1Error : public Qel_qelbase::EQELError {
 #include "qelnumerics/Qel_math1/random.h"
 #include "qelnumerics/Qel_math1/scalar.h"
 #include "qelnumerics/Qel_math1/sort.h"
+
+QEL_API_END

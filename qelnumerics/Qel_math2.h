@@ -22,6 +22,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2/TCurveFit.h"
 #include "qelnumerics/Qel_math2/smoothing.h"  // smoothing and frequency filters
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_matrix {
 class TMatrix;
@@ -142,3 +145,5 @@ bool CalcPrincComp(const Qel_matrix::TMatrix* Data, int32_t LowCol, int32_t High
 // Polygon geometry, kernel convolution, image correlation and signal generators.
 #include "qelnumerics/Qel_math2/convolve.h"
 #include "qelnumerics/Qel_math2/polygons.h"
+
+QEL_API_END

@@ -22,6 +22,9 @@
 
 // Four-dimensional Doubles and the workers of their reductions over layers and time slots.
 #include "qelnumerics/Qel_matrix/TMat4D.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_vector {
 class TVector;
@@ -43,3 +46,5 @@ namespace Qel_matrix {
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
 }  // namespace Qel_matrix
+
+QEL_API_END

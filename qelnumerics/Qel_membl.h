@@ -79,3 +79,8 @@
 
 #include "qelnumerics/Qel_membl/TMemBasedLearner.h"
 #include "qelnumerics/Qel_membl/tablexml.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

@@ -23,3 +23,8 @@
 #include "qelnumerics/Qel_openarrays/dichotomy.h"
 #include "qelnumerics/Qel_openarrays/floodfill.h"
 #include "qelnumerics/Qel_openarrays/image.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

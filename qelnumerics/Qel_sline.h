@@ -5,3 +5,8 @@
 #pragma once
 
 #include "qelnumerics/Qel_sline/TSLine.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

@@ -16,6 +16,9 @@
 #include <span>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_vector {
 class TVector;
@@ -335,3 +338,5 @@ double FDistriDensity(double x, int32_t df1, int32_t df2);
 #include "qelnumerics/Qel_statis/TCFEvaluator.h"
 #include "qelnumerics/Qel_statis/TCrossValidator.h"
 #include "qelnumerics/Qel_statis/TRandGen.h"
+
+QEL_API_END

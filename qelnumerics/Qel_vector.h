@@ -19,3 +19,8 @@
 #include "qelnumerics/Qel_vector/TVectorOf.h"
 #include "qelnumerics/Qel_vector/TVector.h"
 #include "qelnumerics/Qel_vector/TIntVector.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

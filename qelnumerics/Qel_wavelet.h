@@ -19,6 +19,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_wavelet {
 
@@ -91,3 +94,5 @@ class TWavelet1D : public plat::TComponent {
 };
 
 }  // namespace Qel_wavelet
+
+QEL_API_END

@@ -14,3 +14,8 @@
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/Qel_wavelet.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
+QEL_API_END

@@ -1,5 +1,8 @@
 // Start-up of the qelnumerics deliverable (see platform/plat_startup.h for the scheme).
 #pragma once
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelnumerics {
 
@@ -8,3 +11,5 @@ namespace qelnumerics {
 void Initialize();
 
 }  // namespace qelnumerics
+
+QEL_API_END

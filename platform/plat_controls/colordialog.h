@@ -12,6 +12,9 @@
 #pragma once
 
 #include "platform/plat_controls/forms.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -40,3 +43,5 @@ class TColorDialog : public TCommonDialog {
 };
 
 }  // namespace plat
+
+QEL_API_END

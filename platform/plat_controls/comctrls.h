@@ -27,6 +27,9 @@
 
 #include "platform/plat_controls/controls.h"
 #include "platform/plat_datetime.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -307,3 +310,5 @@ class TDateTimePicker : public TCustomControl {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -38,6 +38,9 @@
 #include "platform/plat_controls/messages.h"
 #include "platform/plat_controls/windows.h"
 #include "platform/plat_graphics.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -525,3 +528,5 @@ void SetCaptureControl(TControl* Control);
 TCustomForm* GetParentForm(TControl* Control);
 
 }  // namespace plat
+
+QEL_API_END

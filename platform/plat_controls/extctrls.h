@@ -13,6 +13,9 @@
 #include <memory>
 
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -161,3 +164,5 @@ class TButton : public TCustomControl {
 };
 
 }  // namespace plat
+
+QEL_API_END

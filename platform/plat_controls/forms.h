@@ -15,6 +15,9 @@
 
 #include "platform/plat_controls/controls.h"
 #include "platform/plat_dialogs.h"  // TModalResult and the mr* replies
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -176,3 +179,5 @@ void FormActivated(TCustomForm* Form);
 }  // namespace ctl
 
 }  // namespace plat
+
+QEL_API_END

@@ -35,6 +35,9 @@
 
 #include "platform/plat_classes.h"
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -376,3 +379,5 @@ class TDrawGrid : public TCustomDrawGrid {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -83,3 +86,5 @@ class TMenuItem : public TComponent {
 };
 
 }  // namespace plat
+
+QEL_API_END

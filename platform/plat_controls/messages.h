@@ -9,6 +9,9 @@
 #include <cstdint>
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -138,3 +141,5 @@ TShiftState KeysToShiftState(WPARAM Keys);
 WPARAM ShiftStateToKeys(TShiftState Shift);
 
 }  // namespace plat
+
+QEL_API_END

@@ -13,6 +13,9 @@
 #include <memory>
 
 #include "platform/plat_controls/forms.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -30,3 +33,5 @@ std::unique_ptr<TForm> CreateMessageDialog(const String& Msg, TMsgDlgType DlgTyp
 TModalResult MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
 
 }  // namespace plat
+
+QEL_API_END

@@ -9,6 +9,9 @@
 
 #include "platform/plat_exceptions.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -43,3 +46,5 @@ struct TResourceRegistration {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -33,6 +33,9 @@
 #include "platform/plat_controls/grids.h"
 #include "platform/plat_controls/stdctrls.h"
 #include "platform/plat_dialogs.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -85,3 +88,5 @@ class TFileSaveForm : public TForm {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -40,6 +40,9 @@
 
 #include "platform/plat_classes.h"
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -401,3 +404,5 @@ class TComboBox : public TCustomComboBox {
 };
 
 }  // namespace plat
+
+QEL_API_END

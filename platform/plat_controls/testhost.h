@@ -26,6 +26,9 @@
 #include <memory>
 
 #include "platform/plat_controls/forms.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -83,3 +86,5 @@ class THostDriver {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -16,6 +16,9 @@
 
 #include "platform/plat_assert.h"
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace plat::ctl {
 
@@ -166,3 +169,5 @@ class TTextEditor {
 };
 
 }  // namespace plat::ctl
+
+QEL_TEST_API_END

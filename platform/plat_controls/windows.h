@@ -19,6 +19,9 @@
 #include "platform/plat_controls/messages.h"
 #include "platform/plat_exceptions.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -83,3 +86,5 @@ const std::vector<Cardinal>& BeepLog();
 void ClearBeepLog();
 
 }  // namespace plat
+
+QEL_API_END

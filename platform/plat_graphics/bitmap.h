@@ -12,6 +12,9 @@
 #include "platform/plat_exceptions.h"
 #include "platform/plat_graphics/colors.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -174,3 +177,5 @@ class TBitmap : public TGraphic {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -32,6 +32,9 @@
 #include "platform/plat_graphics/bitmap.h"
 #include "platform/plat_graphics/gdiobjects.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -219,3 +222,5 @@ namespace plat {
 String InstalledFontFamily(const String& Name, TFontPitch Pitch = fpDefault);
 
 }  // namespace plat
+
+QEL_API_END

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -118,3 +121,5 @@ TColor ColorToRGB(TColor Color);
 String ColorToString(TColor Color);
 
 }  // namespace plat
+
+QEL_API_END

@@ -10,6 +10,9 @@
 #include "platform/plat_graphics/bitmap.h"
 #include "platform/plat_graphics/canvas.h"
 #include "platform/plat_threads.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -164,3 +167,5 @@ class TPrinter : public TObject {
 TPrinter* Printer();
 
 }  // namespace plat
+
+QEL_API_END

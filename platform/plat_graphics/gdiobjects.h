@@ -5,6 +5,9 @@
 #include "platform/plat_classes.h"
 #include "platform/plat_graphics/colors.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -142,3 +145,5 @@ class TFont : public TGraphicsObject {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/plat_graphics/bitmap.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 
@@ -60,3 +63,5 @@ class TJPEGImage : public TGraphic {
 };
 
 }  // namespace plat
+
+QEL_API_END

@@ -7,6 +7,9 @@
 #pragma once
 
 #include "platform/plat_controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_colbut {
 
@@ -35,3 +38,5 @@ class TColorButton : public plat::TCustomPanel {
 };
 
 }  // namespace Qel_colbut
+
+QEL_API_END

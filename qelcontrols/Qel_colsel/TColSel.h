@@ -15,6 +15,9 @@
 #include <array>
 
 #include "platform/plat_controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_colsel {
 
@@ -94,3 +97,5 @@ class TColSel : public plat::TCustomComboBox {
 };
 
 }  // namespace Qel_colsel
+
+QEL_API_END

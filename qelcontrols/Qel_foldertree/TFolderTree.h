@@ -11,6 +11,9 @@
 #pragma once
 
 #include "platform/plat_controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_foldertree {
 
@@ -81,3 +84,5 @@ class TFolderTree : public plat::TCustomTreeView {
 };
 
 }  // namespace Qel_foldertree
+
+QEL_API_END

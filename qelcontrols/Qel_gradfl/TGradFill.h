@@ -17,6 +17,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_gradfl {
 
@@ -71,3 +74,5 @@ class TGradFill : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_gradfl
+
+QEL_API_END

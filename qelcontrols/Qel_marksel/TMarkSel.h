@@ -12,6 +12,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_marksel {
 
@@ -111,3 +114,5 @@ class TMarkSel : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_marksel
+
+QEL_API_END

@@ -62,6 +62,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_meter {
 
@@ -329,3 +332,5 @@ class TMeter : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_meter
+
+QEL_API_END

@@ -25,6 +25,9 @@
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_minical {
 
@@ -202,3 +205,5 @@ class TMiniCal : public plat::TCustomDrawGrid {
 };
 
 }  // namespace Qel_minical
+
+QEL_API_END

@@ -38,6 +38,9 @@
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_datatable.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_ntabed {
 
@@ -424,3 +427,5 @@ class TNTabEd : public plat::TCustomGrid {
 };
 
 }  // namespace Qel_ntabed
+
+QEL_API_END

@@ -8,6 +8,9 @@
 
 #include "platform/plat_controls/stdctrls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_numio {
 
@@ -72,3 +75,5 @@ class TNumIO : public plat::TCustomEdit {
 };
 
 }  // namespace Qel_numio
+
+QEL_API_END

@@ -14,6 +14,9 @@
 #include "platform/plat_controls/controls.h"
 #include "qelcontrols/Qel_numio/TNumIO.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelcontrols_internal {
 class TTimerWindow;
@@ -254,3 +257,5 @@ class TNumIO2 : public plat::TCustomControl {
 };
 
 }  // namespace Qel_numio
+
+QEL_API_END

@@ -37,6 +37,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_numlab {
 
@@ -171,3 +174,5 @@ class TNumLab : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_numlab
+
+QEL_API_END

@@ -29,6 +29,9 @@
 
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_onoffbut {
 
@@ -181,3 +184,5 @@ class TOnOffBut : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_onoffbut
+
+QEL_API_END

@@ -12,6 +12,9 @@
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_dstruct.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_replist {
 
@@ -233,3 +236,5 @@ class TRLData : public plat::TComponent {
 };
 
 }  // namespace Qel_replist
+
+QEL_API_END

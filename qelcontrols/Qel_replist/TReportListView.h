@@ -26,6 +26,9 @@
 #include "qelcore/Qel_dstruct.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelcontrols/Qel_replist/TRLData.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_replist {
 
@@ -427,3 +430,5 @@ class TReportListView : public plat::TCustomDrawGrid {
 };
 
 }  // namespace Qel_replist
+
+QEL_API_END

@@ -29,6 +29,9 @@
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_dstruct.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_thumbnails {
 
@@ -168,3 +171,5 @@ class TThumbnails : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_thumbnails
+
+QEL_API_END

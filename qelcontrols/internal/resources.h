@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
+
 namespace qelcontrols_internal {
 
 inline constexpr const char* ResourceModule = "qelcontrols";
@@ -27,3 +31,5 @@ inline constexpr int32_t DotFontRecords = 224;
 inline constexpr int32_t DotFontRecordSize = 14;
 
 }  // namespace qelcontrols_internal
+
+QEL_TEST_API_END

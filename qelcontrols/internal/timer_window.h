@@ -18,6 +18,9 @@
 #include "platform/plat_controls/forms.h"
 #include "platform/plat_controls/windows.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace qelcontrols_internal {
 
@@ -61,3 +64,5 @@ class TTimerWindow {
 };
 
 }  // namespace qelcontrols_internal
+
+QEL_TEST_API_END

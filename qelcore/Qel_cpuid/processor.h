@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace Qel_cpuid::internal {
 
@@ -45,3 +48,5 @@ constexpr int32_t SignatureExModel(uint32_t sig) { return static_cast<int32_t>(s
 constexpr int32_t SignatureStepping(uint32_t sig) { return static_cast<int32_t>(sig & 15); }
 
 }  // namespace Qel_cpuid::internal
+
+QEL_TEST_API_END

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_dstruct {
 
@@ -39,3 +42,5 @@ constexpr uint8_t LogicOpResult(uint8_t a, uint8_t b, TLogicOp op) {
 }
 
 }  // namespace Qel_dstruct
+
+QEL_API_END

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 class TStream;
@@ -68,3 +71,5 @@ TSHACode SHA1FromFile(const std::string& FileName);
 std::string SHA1DigestToHex(const TSHACode& Digest);
 
 }  // namespace Qel_dstruct
+
+QEL_API_END

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace Qel_dstruct {
 
 // Byte 0 holds the number k of elements (1 to 255), bytes 1..k the elements: k distinct
@@ -30,3 +34,5 @@ int32_t IndexOfNearestArrayValue(double x, std::span<const double> Data);
 int32_t IndexOfNearestArrayValue(int32_t x, std::span<const int32_t> Data);
 
 }  // namespace Qel_dstruct
+
+QEL_API_END

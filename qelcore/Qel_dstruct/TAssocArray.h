@@ -8,6 +8,9 @@
 #include "platform/plat_classes.h"
 #include "platform/plat_variant.h"
 #include "qelcore/Qel_dstruct/Qel_dstruct_base.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_dstruct {
 
@@ -84,3 +87,5 @@ class TAssocArray : public plat::TComponent {
 };
 
 }  // namespace Qel_dstruct
+
+QEL_API_END

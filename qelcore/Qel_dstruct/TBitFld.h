@@ -7,6 +7,9 @@
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_dstruct/Qel_dstruct_base.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_dstruct {
 
@@ -74,3 +77,5 @@ class TBitFld : public plat::TComponent {
 };
 
 }  // namespace Qel_dstruct
+
+QEL_API_END

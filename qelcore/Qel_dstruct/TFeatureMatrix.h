@@ -14,6 +14,9 @@
 #include "platform/plat_files.h"
 #include "qelcore/Qel_dstruct/Qel_dstruct_base.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_dstruct {
 
@@ -278,3 +281,5 @@ class TFeatureMatrix : public plat::TComponent {
 };
 
 }  // namespace Qel_dstruct
+
+QEL_API_END

@@ -6,6 +6,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_dstruct/Qel_dstruct_base.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_dstruct {
 
@@ -53,3 +56,5 @@ class TFifo : public plat::TComponent {
 };
 
 }  // namespace Qel_dstruct
+
+QEL_API_END

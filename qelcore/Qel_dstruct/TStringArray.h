@@ -15,6 +15,9 @@
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_dstruct/Qel_dstruct_base.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_dstruct {
 
@@ -231,3 +234,5 @@ class TStringArray : public plat::TComponent {
 };
 
 }  // namespace Qel_dstruct
+
+QEL_API_END

@@ -16,6 +16,9 @@
 
 #include "platform/plat_dialogs.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_filesys {
 
@@ -99,3 +102,5 @@ class TUnivSaveDialog : public plat::TCommonDialog {
 };
 
 }  // namespace Qel_filesys
+
+QEL_API_END

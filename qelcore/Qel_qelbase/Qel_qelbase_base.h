@@ -11,6 +11,9 @@
 
 #include "platform/plat_exceptions.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 class TObject;
@@ -172,3 +175,5 @@ using FeedBackProcType = std::function<void(double StateCnt)>;
 using TFeedbackProc = std::function<void(plat::TObject* Sender, double StateCnt, double PercentDone)>;
 
 }  // namespace Qel_qelbase
+
+QEL_API_END

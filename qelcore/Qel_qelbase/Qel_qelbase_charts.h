@@ -12,6 +12,9 @@
 #include "platform/plat_files.h"
 #include "platform/plat_graphics.h"
 #include "qelcore/Qel_qelbase/Qel_qelbase_base.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_qelbase {
 
@@ -208,3 +211,5 @@ class TCustomTextLabel : public plat::TPersistent {
 };
 
 }  // namespace Qel_qelbase
+
+QEL_API_END

@@ -8,6 +8,9 @@
 
 #include "platform/plat_graphics.h"
 #include "qelcore/Qel_qelbase/Qel_qelbase_base.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_qelbase {
 
@@ -48,3 +51,5 @@ std::unique_ptr<plat::TBitmap> CreateMarkAsBitmap(uint8_t Mark, plat::TColor Mar
                                                   int32_t Margin);
 
 }  // namespace Qel_qelbase
+
+QEL_API_END

@@ -12,6 +12,9 @@
 #include "platform/plat_files.h"
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelcolors/Qel_qelcolors_base.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_qelcolors {
 
@@ -112,3 +115,5 @@ class TColorArray : public plat::TComponent {
 };
 
 }  // namespace Qel_qelcolors
+
+QEL_API_END

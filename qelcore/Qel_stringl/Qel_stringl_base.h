@@ -3,6 +3,9 @@
 #pragma once
 
 #include "qelcore/Qel_qelbase/Qel_qelbase_base.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_stringl {
 
@@ -13,3 +16,5 @@ class EQELStringlError : public Qel_qelbase::EQELError {
 };
 
 }  // namespace Qel_stringl
+
+QEL_API_END

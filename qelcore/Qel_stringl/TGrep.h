@@ -18,6 +18,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_stringl/Qel_stringl_base.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_stringl {
 
@@ -121,3 +124,5 @@ class TGrep : public plat::TComponent {
 };
 
 }  // namespace Qel_stringl
+
+QEL_API_END

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace qelcore_numtext {
 
 // Exactly NDig decimal digits (0 taken as 1) of the magnitude of Value, least significant
@@ -18,3 +22,5 @@ std::string Decimal(int32_t Value, uint8_t NDig);
 std::string Hex(int32_t Value, uint8_t NDig);
 
 }  // namespace qelcore_numtext
+
+QEL_API_END

@@ -29,6 +29,9 @@
 #include <string>
 
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_cform {
 
@@ -169,3 +172,5 @@ class TMolForm : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_cform
+
+QEL_API_END

@@ -22,6 +22,9 @@
 #include <string>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_chemgrph {
 
@@ -154,3 +157,5 @@ class TChemGraph : public plat::TGraphicControl {
 };
 
 }  // namespace Qel_chemgrph
+
+QEL_API_END

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "platform/plat_classes.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_cform {
 struct TFormulaRec;
@@ -288,3 +291,5 @@ class TCTab : public plat::TComponent {
 };
 
 }  // namespace Qel_cstruct
+
+QEL_API_END

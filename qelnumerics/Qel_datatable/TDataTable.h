@@ -13,6 +13,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_datatable/types.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_vector {
 class TVector;
@@ -604,3 +607,5 @@ class TDataTable : public plat::TComponent {
 };
 
 }  // namespace Qel_datatable
+
+QEL_API_END

@@ -13,6 +13,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_datatable {
 
@@ -61,3 +64,5 @@ inline constexpr uint8_t csMarkB = 0x80;
 // Bits 2, 3 and 4 are left to the application.
 
 }  // namespace Qel_datatable
+
+QEL_API_END

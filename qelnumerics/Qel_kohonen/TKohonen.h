@@ -25,6 +25,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_kohonen {
 
@@ -120,3 +123,5 @@ class TKohonen : public plat::TComponent {
 };
 
 }  // namespace Qel_kohonen
+
+QEL_API_END

@@ -6,6 +6,9 @@
 
 #include "platform/plat_datetime.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_math1 {
 
@@ -27,3 +30,5 @@ plat::TDateTime ScanDateTime(const std::string& Text, const std::string& Format,
                              int32_t& ErrorCode);
 
 }  // namespace Qel_math1
+
+QEL_API_END

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_math1 {
 
@@ -70,3 +73,5 @@ std::string Roman(int32_t Value);
 int32_t StrToIntDefault(const std::string& s, int32_t Default);
 
 }  // namespace Qel_math1
+
+QEL_API_END

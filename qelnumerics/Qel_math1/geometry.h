@@ -8,6 +8,9 @@
 
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_math1 {
 
@@ -72,3 +75,5 @@ double InterpolTable(double x, double XFirst, double XLast, const Qel_qelbase::T
 double InterpolZofXYRect(double z1, double z2, double z3, double z4, double u, double v);
 
 }  // namespace Qel_math1
+
+QEL_API_END

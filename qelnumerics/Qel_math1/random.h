@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace Qel_math1 {
 
 // True with probability p: p of 1 or more gives true without drawing, otherwise one
@@ -33,3 +37,5 @@ double PolarNormalPair(const std::function<double()>& Uniform, double& Spare);
 }  // namespace detail
 
 }  // namespace Qel_math1
+
+QEL_API_END

@@ -8,6 +8,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_math1 {
 
@@ -138,3 +141,5 @@ class TKahanSum : public plat::TComponent {
 };
 
 }  // namespace Qel_math1
+
+QEL_API_END

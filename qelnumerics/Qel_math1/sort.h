@@ -15,6 +15,9 @@
 
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_math1 {
 
@@ -71,3 +74,5 @@ inline void ExChange(int64_t& a, int64_t& b) { std::swap(a, b); }
 void ExChange(void* a, void* b, uint16_t Size);
 
 }  // namespace Qel_math1
+
+QEL_API_END

@@ -33,6 +33,9 @@
 
 #include "platform/plat_classes.h"
 #include "platform/plat_types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_matrix {
 class TMatrix;
@@ -254,3 +257,5 @@ class TCurveFit : public plat::TComponent {
 };
 
 }  // namespace Qel_math2
+
+QEL_API_END

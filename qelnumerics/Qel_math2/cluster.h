@@ -19,6 +19,9 @@
 
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix/Qel_matrix_base.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 class TObject;
@@ -139,3 +142,5 @@ int32_t AgglomClustering(plat::TObject* Sender, Qel_matrix::TMatrix* DataMat, Qe
                          const Qel_qelbase::TFeedbackProc& Feedback, const Qel_matrix::TOnCalcDistanceEvent& DistEvent);
 
 }  // namespace Qel_math2
+
+QEL_API_END

@@ -13,6 +13,9 @@
 
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 class TBitmap;
@@ -103,3 +106,5 @@ double CalcGaussKernel(const Qel_vector::TVector* u, const Qel_vector::TVector* 
 double CalcGaussKernelMat(const Qel_vector::TVector* u, const Qel_matrix::TMatrix* Matrix, int32_t Row, double Width);
 
 }  // namespace Qel_math2
+
+QEL_API_END

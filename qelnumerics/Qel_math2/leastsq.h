@@ -1,6 +1,9 @@
 // Least squares by singular value decomposition, for the routines of Qel_math2 (the curve
 // fit and the nearest-neighbour estimate); not part of the module's interface.
 #pragma once
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace Qel_matrix {
 class TMatrix;
@@ -25,3 +28,5 @@ bool SingValBackSubst(const Qel_matrix::TMatrix* U, const Qel_matrix::TMatrix* V
                       const Qel_vector::TVector* b, Qel_vector::TVector* x, Qel_vector::TVector* s);
 
 }  // namespace Qel_math2
+
+QEL_TEST_API_END

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_math2 {
 
@@ -77,3 +80,5 @@ bool PointIsInsideConvexHull(double x, double y, const Qel_qelbase::TPDblArray& 
 Qel_qelbase::TPDblArray Convex2DHull(const Qel_qelbase::TPDblArray& Points);
 
 }  // namespace Qel_math2
+
+QEL_API_END

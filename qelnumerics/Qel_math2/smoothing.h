@@ -13,6 +13,9 @@
 #include <cstdint>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_matrix {
 class TMatrix;
@@ -167,3 +170,5 @@ void ChebychevFilter(const Qel_vector::TVector* SourceVec, int32_t FirstElem, in
                      Qel_vector::TVector* DestVec, double a0, const Qel_matrix::TMatrix* Coeffs);
 
 }  // namespace Qel_math2
+
+QEL_API_END

@@ -6,6 +6,9 @@
 #include <functional>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 class TObject;
@@ -30,3 +33,5 @@ enum TNormType { ntColwise, ntRowwise, ntSpectral, ntFrobenius };
 using TOnCalcDistanceEvent = std::function<void(plat::TObject* Sender, int32_t Row1, int32_t Row2, double& Distance)>;
 
 }  // namespace Qel_matrix
+
+QEL_API_END

@@ -47,6 +47,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix/Qel_matrix_base.h"
 #include "qelnumerics/Qel_matrix/matfiles.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_vector {
 class TVector;
@@ -434,3 +437,5 @@ void TIntMatrix::ForEachEntryIn(int32_t LowCol, int32_t HighCol, int32_t LowRow,
 }
 
 }  // namespace Qel_matrix
+
+QEL_API_END

@@ -26,6 +26,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix/Qel_matrix_base.h"
 #include "qelnumerics/Qel_matrix/matfiles.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_matrix {
 
@@ -217,3 +220,5 @@ void TMat3D::ForEachRun(const TBox& B, F&& Run) const {
 }
 
 }  // namespace Qel_matrix
+
+QEL_API_END

@@ -35,6 +35,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix/Qel_matrix_base.h"
 #include "qelnumerics/Qel_matrix/matfiles.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_vector {
 class TVector;
@@ -461,3 +464,5 @@ void TMat4D::ForEachCell(const TBox& B, FCell&& Cell, FPair&& PairDone) const {
 }
 
 }  // namespace Qel_matrix
+
+QEL_API_END

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "platform/plat_threads.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_matrix {
 
@@ -38,3 +41,5 @@ class TMatSq1ColThread : public plat::TThread {
 };
 
 }  // namespace Qel_matrix
+
+QEL_API_END

@@ -39,6 +39,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix/Qel_matrix_base.h"
 #include "qelnumerics/Qel_matrix/matfiles.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_vector {
 class TVector;
@@ -554,3 +557,5 @@ void CopyArr3DLayerToArr2D(const Qel_qelbase::TDouble3DArray& A, Qel_qelbase::TD
                            int32_t High1, int32_t Low2, int32_t High2, int32_t k);
 
 }  // namespace Qel_matrix
+
+QEL_API_END

@@ -38,6 +38,9 @@
 
 #include "platform/plat_files.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_matrix {
 
@@ -325,3 +328,5 @@ int32_t Read4DLayerAndAccumulate(const std::string& FName, int32_t Layer, int32_
                                  Qel_qelbase::TDouble2DArray& Data);
 
 }  // namespace Qel_matrix
+
+QEL_API_END

@@ -13,6 +13,9 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_membl {
 
@@ -220,3 +223,5 @@ class TMemBasedLearner : public plat::TComponent {
 void StartUp();
 
 }  // namespace Qel_membl
+
+QEL_API_END

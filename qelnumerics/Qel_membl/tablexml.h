@@ -8,6 +8,9 @@
 
 #include "platform/plat_files.h"
 #include "qelnumerics/Qel_datatable.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_membl::DataTableXML {
 
@@ -55,3 +58,5 @@ bool ReadDataTableXML(Qel_datatable::TDataTable* Table, const std::string& Text,
                       int32_t& StartPos);
 
 }  // namespace Qel_membl::DataTableXML
+
+QEL_API_END

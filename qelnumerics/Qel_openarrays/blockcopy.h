@@ -2,6 +2,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -44,3 +47,5 @@ int32_t CopyArray(const TInt4DArray& Source, int32_t Low1, int32_t Low2, int32_t
                   int32_t Offset4, TInt4DArray& Dest);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -94,3 +97,5 @@ bool EqualArrays(const TInt3DArray& A, const TInt3DArray& B);
 bool EqualArrays(const TInt4DArray& A, const TInt4DArray& B);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

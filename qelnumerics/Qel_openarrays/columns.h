@@ -3,6 +3,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -44,3 +47,5 @@ int32_t CountTrueCellsOfArray(const TBool2DArray& Data);
 int32_t CountTrueCellsOfArray(const TBoolArray& Data);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

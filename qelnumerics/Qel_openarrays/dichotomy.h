@@ -2,6 +2,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -29,3 +32,5 @@ int32_t DiscretizeArray(TDouble2DArray& Data, int32_t NLevels, double LowThresh,
                         double HighVal);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

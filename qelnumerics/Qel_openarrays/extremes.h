@@ -2,6 +2,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -84,3 +87,5 @@ int32_t CountValues(const TInt4DArray& Data, int32_t Low1, int32_t High1, int32_
                     int32_t High3, int32_t Low4, int32_t High4, int32_t LoVal, int32_t HiVal);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -72,3 +75,5 @@ int32_t FillRandomUniform(TInt3DArray& Data, int32_t Low, int32_t High);
 int32_t FillRandomUniform(TInt4DArray& Data, int32_t Low, int32_t High);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -22,3 +25,5 @@ int32_t FloodFillArray(int32_t SeedCol, int32_t SeedRow, double Tolerance, doubl
                        int32_t& HighRow, int32_t& LowRow, int32_t& LowCol, int32_t& HighCol);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -19,3 +22,5 @@ namespace Qel_openarrays {
 int32_t SaveArrayAsImg(const std::string& FileName, const TInt2DArray& Data, int32_t Magnification);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -37,3 +40,5 @@ int32_t TransposeArray(TBool2DArray& Data);
 int32_t CalcHatMatrix(const TDouble2DArray& X, TDouble2DArray& H);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

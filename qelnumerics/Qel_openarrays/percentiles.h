@@ -3,6 +3,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -47,3 +50,5 @@ int32_t DistanceOfObjects(const TDouble2DArray& Data, TDistMode Mode, int32_t Ob
                           int32_t HighCol, double& Result);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -43,3 +46,5 @@ int32_t FindInArray(const std::string& Text, const TStrArray& Data, bool IgnoreC
 int32_t FindInSortedArray(double Value, const TDoubleArray& Data, bool Ascending);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

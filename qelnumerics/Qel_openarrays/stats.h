@@ -3,6 +3,9 @@
 #pragma once
 
 #include "qelnumerics/Qel_openarrays/types.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -109,3 +112,5 @@ int32_t IncArray(TInt3DArray& A, int32_t Scalar);
 int32_t IncArray(TInt4DArray& A, int32_t Scalar);
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

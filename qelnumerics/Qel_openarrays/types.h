@@ -6,6 +6,9 @@
 #include <span>
 
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_openarrays {
 
@@ -26,3 +29,5 @@ using Qel_qelbase::TSingleArray;
 using Qel_qelbase::TStrArray;
 
 }  // namespace Qel_openarrays
+
+QEL_API_END

@@ -7,6 +7,9 @@
 
 #include "platform/plat_classes.h"
 #include "platform/plat_exceptions.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_sline {
 
@@ -95,3 +98,5 @@ class TSLine : public plat::TComponent {
 };
 
 }  // namespace Qel_sline
+
+QEL_API_END

@@ -24,6 +24,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_matrix {
 class TMatrix;
@@ -152,3 +155,5 @@ class TCFEvaluator : public plat::TComponent {
 };
 
 }  // namespace Qel_statis
+
+QEL_API_END

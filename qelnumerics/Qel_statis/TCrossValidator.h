@@ -27,6 +27,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_matrix {
 class TMatrix;
@@ -121,3 +124,5 @@ class TCrossValidator : public plat::TComponent {
 };
 
 }  // namespace Qel_statis
+
+QEL_API_END

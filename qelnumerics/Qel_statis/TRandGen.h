@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "platform/plat_classes.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_statis {
 
@@ -107,3 +110,5 @@ class TRandGen : public plat::TComponent {
 };
 
 }  // namespace Qel_statis
+
+QEL_API_END

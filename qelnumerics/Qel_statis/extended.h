@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
+
 namespace Qel_statis::detail {
 
 using Extended = long double;
@@ -24,3 +28,5 @@ void Chi2PQ(double x, int32_t df, Extended& P, Extended& Q);
 void FDistriPQ(double f, int32_t df1, int32_t df2, Extended& P, Extended& Q);
 
 }  // namespace Qel_statis::detail
+
+QEL_TEST_API_END

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
+
 namespace Qel_statis::detail {
 
 // Dixon's critical ratios: rows n = 3 .. 100, columns TSignifLevelEx.
@@ -26,3 +30,5 @@ extern const double DurbinWatsonAsymHigh[20][2];
 extern const int32_t WilcoxonTable[93][5];
 
 }  // namespace Qel_statis::detail
+
+QEL_TEST_API_END

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "qelnumerics/Qel_vector/TVectorOf.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 class TFileStream;
@@ -76,3 +79,5 @@ class TIntVector : public TVectorOf<int32_t> {
 };
 
 }  // namespace Qel_vector
+
+QEL_API_END

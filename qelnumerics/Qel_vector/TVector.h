@@ -6,6 +6,9 @@
 #include <string>
 
 #include "qelnumerics/Qel_vector/TVectorOf.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat {
 class TFileStream;
@@ -138,3 +141,5 @@ class TVector : public TVectorOf<double> {
 };
 
 }  // namespace Qel_vector
+
+QEL_API_END

@@ -17,6 +17,9 @@
 
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_qelbase.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_vector {
 
@@ -207,3 +210,5 @@ extern template class TVectorOf<double>;
 extern template class TVectorOf<int32_t>;
 
 }  // namespace Qel_vector
+
+QEL_API_END

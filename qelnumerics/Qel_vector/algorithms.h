@@ -17,6 +17,9 @@
 
 #include "qelnumerics/internal/combpass.h"
 #include "qelnumerics/internal/moments.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace Qel_vector {
 
@@ -322,3 +325,5 @@ void CountIntoBins(std::span<const T> x, T FirstBin, T LastBin, T BinWidth, int6
 }
 
 }  // namespace Qel_vector
+
+QEL_API_END

@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelnumerics {
 
@@ -138,3 +141,5 @@ inline bool CombPassBlocks(T* d, size_t n, size_t gap, bool Ascending) {
 }
 
 }  // namespace qelnumerics
+
+QEL_API_END

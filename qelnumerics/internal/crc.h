@@ -15,6 +15,9 @@
 #include <type_traits>
 
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace qelnumerics {
 
@@ -69,3 +72,5 @@ std::string CRCofValues(std::span<const T> Values) {
 }
 
 }  // namespace qelnumerics
+
+QEL_TEST_API_END

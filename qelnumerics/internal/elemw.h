@@ -11,6 +11,10 @@
 
 #include <cstddef>
 
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
+
 namespace qelnumerics_internal::elemw {
 
 // c[i] := a[i] + b[i], a[i] - b[i], a[i] * b[i] for i < n. c may be a or b.
@@ -58,3 +62,5 @@ void Sqrt(const double* a, double* c, size_t n);
 void LaneSums(const double* const* Rows, size_t k, size_t n, bool Squares, double mean, double* Out);
 
 }  // namespace qelnumerics_internal::elemw
+
+QEL_API_END

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
+
 namespace qelnumerics_internal {
 
 // The n x n Cells (column by column) inverted in place by the steps of TMatrix::Invert
@@ -15,3 +19,5 @@ namespace qelnumerics_internal {
 bool InvertWithoutRescaling(double* Cells, size_t n);
 
 }  // namespace qelnumerics_internal
+
+QEL_TEST_API_END

@@ -13,6 +13,9 @@
 #include <cstdint>
 
 #include "qelnumerics/internal/elemw.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace qelnumerics_internal {
 
@@ -117,3 +120,5 @@ inline void ColumnSums(const double* const* Cols, size_t len, size_t m, double* 
 }
 
 }  // namespace qelnumerics_internal
+
+QEL_API_END

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
+
 namespace qelnumerics_internal::tiles {
 
 enum TIsa : int { isaSSE2 = 0, isaAVX2 = 1, isaAVX512 = 2 };
@@ -302,3 +306,5 @@ void LuUpdate(TIsa Isa, const double* ap, int32_t m, int32_t w, const double* B,
               size_t ldc, double* bp);
 
 }  // namespace qelnumerics_internal::tiles
+
+QEL_TEST_API_END

@@ -24,10 +24,10 @@
 
 #include <cstdint>
 
-extern "C" __attribute__((visibility("default"))) int xkb_keymap_key_get_syms_by_level(struct xkb_keymap* Keymap,
-                                                                                       uint32_t Key, uint32_t Layout,
-                                                                                       uint32_t Level,
-                                                                                       const uint32_t** Syms) {
+#include "platform/plat_export.h"
+
+extern "C" QEL_EXPORT int xkb_keymap_key_get_syms_by_level(struct xkb_keymap* Keymap, uint32_t Key, uint32_t Layout,
+                                                           uint32_t Level, const uint32_t** Syms) {
   using TLookup = int (*)(struct xkb_keymap*, uint32_t, uint32_t, uint32_t, const uint32_t**);
   static const auto lookup = reinterpret_cast<TLookup>(dlsym(RTLD_NEXT, "xkb_keymap_key_get_syms_by_level"));
   if (Keymap == nullptr || lookup == nullptr) {

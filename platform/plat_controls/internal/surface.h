@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace plat::ctl {
 
@@ -110,3 +113,5 @@ void PaintMarked();
 void DeliverTimersAndPaint();
 
 }  // namespace plat::ctl
+
+QEL_TEST_API_END

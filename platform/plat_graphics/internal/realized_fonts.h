@@ -18,6 +18,9 @@
 #include "platform/plat_graphics/internal/font_faces.h"
 #include "platform/plat_graphics/internal/fonts_lock.h"
 #include "platform/plat_graphics/internal/text.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace plat::gfx {
 
@@ -151,3 +154,5 @@ FT_Render_Mode RenderMode(const Realized& r);
 void CopyBitmap(const FT_GlyphSlot slot, Glyph& g);
 
 }  // namespace plat::gfx
+
+QEL_TEST_API_END

@@ -8,6 +8,9 @@
 
 #include "platform/plat_graphics/internal/raster.h"
 #include "platform/plat_graphics/gdiobjects.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace plat::gfx {
 
@@ -87,3 +90,5 @@ void SetFontCacheLimit(std::size_t bytes);
 bool FontCached(const TFont& font);
 
 }  // namespace plat::gfx
+
+QEL_TEST_API_END
