@@ -105,7 +105,7 @@ void TKohonen::Trainit() {
 void TKohonen::RunPass(std::vector<double>& w, const std::vector<double>& data) {
   const int32_t steps = std::max(FMaxSteps, 1);
   const double q = static_cast<double>(steps - FCurStep) / steps;
-  FCurNeighb = qelnumerics::ClampRoundToInt(q * q * (FMaxNeighb - 1) + 1);
+  FCurNeighb = qelnumerics_internal::ClampRoundToInt(q * q * (FMaxNeighb - 1) + 1);
   FCurAlpha = q * q * FMaxAlpha;
 
   const size_t p = static_cast<size_t>(FNrInSens);
@@ -184,7 +184,7 @@ void TKohonen::ContinueTraining() {
   do {
     RunPass(w, data);
     load(true);
-    if (OnFeedback) OnFeedback(this, qelnumerics::ClampRoundToInt(FCurStep * 100.0 / steps));
+    if (OnFeedback) OnFeedback(this, qelnumerics_internal::ClampRoundToInt(FCurStep * 100.0 / steps));
     ++FCurStep;
   } while (!FAbort && FCurStep < steps);
   FAbort = false;

@@ -31,7 +31,7 @@ bool CombPass(T* d, size_t n, size_t gap) {
     }
     return swapped;
   }
-  return qelnumerics::CombPassBlocks<T, Ascending>(d, n, gap);
+  return qelnumerics_internal::CombPassBlocks<T, Ascending>(d, n, gap);
 }
 
 template <class T>

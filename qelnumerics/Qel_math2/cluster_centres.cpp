@@ -322,7 +322,7 @@ int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c) {
   const double dc = c;
   const double est =
       0.18232 * std::sqrt(da * db) - 108 - 0.00092427 * da - 0.00017557 * da * dc + 0.38775 * std::sqrt(da * dc);
-  return std::max(20, qelnumerics::ClampRoundToInt(est));
+  return std::max(20, qelnumerics_internal::ClampRoundToInt(est));
 }
 
 }  // namespace Qel_math2

@@ -35,7 +35,7 @@ String ASCValueText(double x, int32_t Precision) {
 // The next number of the file, in any form the export writes (NaN and infinities too); the
 // last may end the file without a line end. False when it is missing or is no number.
 bool ReadASCNumber(TextFile& F, double& Value) {
-  const String word = qelnumerics_asc::ReadASCWord(F);
+  const String word = qelnumerics_internal::asc::ReadASCWord(F);
   if (word.empty()) return false;
   if (word == "NAN") {
     Value = std::numeric_limits<double>::quiet_NaN();

@@ -554,7 +554,7 @@ void TIntMatrix::CopyFromArray(const TInt2DArray& SrcArray, int32_t Col, int32_t
 }
 
 std::string TIntMatrix::CRCofData() const {
-  return qelnumerics::CRCofValues<int32_t>([this](auto&& Feed) {
+  return qelnumerics_internal::CRCofValues<int32_t>([this](auto&& Feed) {
     if (IsDense()) {
       for (int32_t c = 1; c <= FNCol; ++c)
         for (int32_t r = 0; r < FNRow; ++r) Feed(Col(c)[r]);

@@ -196,7 +196,7 @@ void TMatrix::CopyFrom(const TMat3D* MatSource, int32_t SourceColLo, int32_t Sou
 
 std::string TMat3D::CRCofData() const {
   // Storage order is the checksum's order.
-  return qelnumerics::CRCofValues<double>(std::span<const double>(FMat));
+  return qelnumerics_internal::CRCofValues<double>(std::span<const double>(FMat));
 }
 
 }  // namespace Qel_matrix

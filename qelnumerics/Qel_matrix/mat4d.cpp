@@ -442,7 +442,7 @@ std::string TMat4D::CRCofData(int32_t Sample) {
   Sample = std::max(std::min(Sample, FNumZ / 2), 1);
   const int64_t total = static_cast<int64_t>(LayerSize()), step = std::max<int64_t>(1, total / 100);
   int64_t done = 0;
-  qelnumerics::TDataCRC<double> crc;
+  qelnumerics_internal::TDataCRC<double> crc;
   for (int32_t x = 1; x <= FNumX; ++x)
     for (int32_t y = 1; y <= FNumY; ++y) {
       for (int32_t z = Sample; z <= FNumZ; z += Sample)

@@ -393,13 +393,13 @@ void TMatrix::CopyToArray(TInt2DArray& DestArray, int32_t LowCol, int32_t HighCo
   for (int32_t c = LowCol; c <= HighCol; ++c)
     for (int32_t r = LowRow; r <= HighRow; ++r)
       DestArray[static_cast<size_t>(c - LowCol)][static_cast<size_t>(r - LowRow)] =
-          qelnumerics::ClampRoundToInt(Cell(c, r));
+          qelnumerics_internal::ClampRoundToInt(Cell(c, r));
 }
 
 // ---- Checksum ---------------------------------------------------------------------------------
 
 std::string TMatrix::CRCofData() const {
-  return qelnumerics::CRCofValues<double>(std::span<const double>(Cells(), CellCount()));
+  return qelnumerics_internal::CRCofValues<double>(std::span<const double>(Cells(), CellCount()));
 }
 
 // ---- Free copy routines -----------------------------------------------------------------------

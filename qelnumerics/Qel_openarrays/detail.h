@@ -129,7 +129,7 @@ To Convert(From v) {
   if constexpr (std::is_same_v<To, From>) {
     return v;
   } else if constexpr (std::is_same_v<To, int32_t> && std::is_floating_point_v<From>) {
-    return qelnumerics::ClampRoundToInt(static_cast<double>(v));
+    return qelnumerics_internal::ClampRoundToInt(static_cast<double>(v));
   } else if constexpr (std::is_same_v<To, float> && std::is_same_v<From, double>) {
     return DoubleToSingle(v);
   } else {

@@ -18,7 +18,7 @@ using Qel_vector::TVector;
 namespace {
 
 int32_t PercentDone(int64_t applied, int32_t n) {
-  return qelnumerics::ClampRoundToInt(static_cast<double>(applied) / n * 100);
+  return qelnumerics_internal::ClampRoundToInt(static_cast<double>(applied) / n * 100);
 }
 
 // The running sums of one run, per response column (index 0 = column 1).

@@ -23,7 +23,7 @@ int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
     const double t = dn * (dn + 1) / 4 - z * std::sqrt(dn * (dn + 1) * (2 * dn + 1) / 24);
     // Past about n = 92000 the value no longer fits an Integer.
     if (t >= 2147483647.5) return -1;
-    return qelnumerics::ClampRoundToInt(t);
+    return qelnumerics_internal::ClampRoundToInt(t);
   }
   // A parabola in ln p through the levels the row can reach.
   const int used = n == 8 ? 3 : n <= 10 ? 4 : 5;
@@ -34,7 +34,7 @@ int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
   }
   const auto fit = qelnumerics_internal::fit::Parabola(lnp, value, static_cast<size_t>(used));
   const double la = std::log(TwoSided ? alpha : 2 * alpha);
-  const int32_t t = qelnumerics::ClampRoundToInt(fit.k0 + fit.k1 * la + fit.k2 * la * la);
+  const int32_t t = qelnumerics_internal::ClampRoundToInt(fit.k0 + fit.k1 * la + fit.k2 * la * la);
   return t < 0 ? 0 : t;
 }
 

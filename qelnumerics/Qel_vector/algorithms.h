@@ -247,7 +247,7 @@ void CombSort(std::span<T> x, bool Ascending) {
   bool exchanged;
   do {
     gap = std::max<size_t>(1, static_cast<size_t>(static_cast<double>(gap) / 1.3));
-    exchanged = qelnumerics::CombPassBlocks(x.data(), n, gap, Ascending);
+    exchanged = qelnumerics_internal::CombPassBlocks(x.data(), n, gap, Ascending);
   } while (gap > 1 || exchanged);
 }
 

@@ -285,7 +285,7 @@ int32_t ImportASCT(TVectorOf<T>& Vec, const std::string& FName, std::string& Com
       }
       if (rowNames) SkipASCName(F);
       // The last value may end the file without a line end; a missing one is an empty word.
-      const String word = Qel_stringl::StripLTBlanks(qelnumerics_asc::ReadASCWord(F));
+      const String word = Qel_stringl::StripLTBlanks(qelnumerics_internal::asc::ReadASCWord(F));
       T value{0};
       if (word != "NAN" && word != "###") {
         Double x;

@@ -142,7 +142,7 @@ bool TVectorOf<T>::IsDichotomous(T& v1, T& v2) const {
 
 template <typename T>
 std::string TVectorOf<T>::CRCofData() const {
-  return qelnumerics::CRCofValues(std::span<const T>(FVec));
+  return qelnumerics_internal::CRCofValues(std::span<const T>(FVec));
 }
 
 // ---- Arithmetic and copies -------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 
 #include "platform/plat_files.h"
 
-namespace qelnumerics_asc {
+namespace qelnumerics_internal::asc {
 
 // The next run of characters above code 32, and the character that ends it (if any), as
 // Qel_filesys::ReadNextWordInTextFile reads them; empty at the end of the file. A word may
@@ -25,4 +25,4 @@ inline std::string ReadASCWord(plat::TextFile& F) {
   return word;
 }
 
-}  // namespace qelnumerics_asc
+}  // namespace qelnumerics_internal::asc

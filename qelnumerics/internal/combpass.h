@@ -20,7 +20,7 @@
 
 QEL_API_BEGIN
 
-namespace qelnumerics {
+namespace qelnumerics_internal {
 
 namespace combpass_detail {
 
@@ -140,6 +140,6 @@ inline bool CombPassBlocks(T* d, size_t n, size_t gap, bool Ascending) {
   return Ascending ? CombPassBlocks<T, true>(d, n, gap) : CombPassBlocks<T, false>(d, n, gap);
 }
 
-}  // namespace qelnumerics
+}  // namespace qelnumerics_internal
 
 QEL_API_END

@@ -19,7 +19,7 @@
 
 QEL_TEST_API_BEGIN
 
-namespace qelnumerics {
+namespace qelnumerics_internal {
 
 // The running lanes over values of type T (a 4- or 8-byte number). Byte k of a value is
 // bits 8k to 8k + 7 of its bit pattern, whatever the machine's byte order.
@@ -71,6 +71,6 @@ std::string CRCofValues(std::span<const T> Values) {
   });
 }
 
-}  // namespace qelnumerics
+}  // namespace qelnumerics_internal
 
 QEL_TEST_API_END

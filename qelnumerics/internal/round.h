@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace qelnumerics {
+namespace qelnumerics_internal {
 
 inline int32_t ClampRoundToInt(double x) {
   if (!(x <= 2147483647.0)) return std::numeric_limits<int32_t>::max();
@@ -18,4 +18,4 @@ inline int32_t ClampRoundToInt(double x) {
   return static_cast<int32_t>(f);
 }
 
-}  // namespace qelnumerics
+}  // namespace qelnumerics_internal

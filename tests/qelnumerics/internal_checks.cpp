@@ -23,8 +23,8 @@ TEST_F(InternalChecks, AFailedCheckNamesItsConditionAndStops) {
 
 TEST_F(InternalChecks, KernelsAndHelpersRefuseWhatTheirCallersMustNotPass) {
   double d[8] = {};
-  EXPECT_DEATH((qelnumerics::CombPassBlocks<double, true>(d, 8, 0)), "gap >= 1");
-  EXPECT_DEATH((qelnumerics::CompareExchangeRun<double, true>(d, d + 2, 4)), "lo \\+ len <= hi");
+  EXPECT_DEATH((qelnumerics_internal::CombPassBlocks<double, true>(d, 8, 0)), "gap >= 1");
+  EXPECT_DEATH((qelnumerics_internal::CompareExchangeRun<double, true>(d, d + 2, 4)), "lo \\+ len <= hi");
   double pack[64] = {}, sums[64] = {};
   const tiles::TIsa isa = tiles::ActiveIsa();
   // A group of the cross products must start on a multiple of CrossGroup.

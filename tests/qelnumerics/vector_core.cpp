@@ -224,10 +224,10 @@ TEST(DataChecksum, FollowsContentsAndOrderButNotEvents) {
 TEST(DataChecksum, VisitingFormMatchesTheContiguousForm) {
   // The matrix classes feed their cells through a visiting function.
   const std::vector<double> cells{4, 5, 6, 7};
-  const std::string visited = qelnumerics::CRCofValues<double>([&](auto&& feed) {
+  const std::string visited = qelnumerics_internal::CRCofValues<double>([&](auto&& feed) {
     for (double c : cells) feed(c);
   });
-  EXPECT_EQ(visited, qelnumerics::CRCofValues(std::span<const double>(cells)));
+  EXPECT_EQ(visited, qelnumerics_internal::CRCofValues(std::span<const double>(cells)));
   TVector v;
   Load(v, cells);
   EXPECT_EQ(v.CRCofData(), visited);

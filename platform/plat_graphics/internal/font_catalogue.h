@@ -9,6 +9,9 @@
 
 #include "platform/plat_graphics/gdiobjects.h"
 #include "platform/plat_graphics/internal/fonts_lock.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace plat::gfx {
 
@@ -61,3 +64,5 @@ class FontCatalogue {
 };
 
 }  // namespace plat::gfx
+
+QEL_TEST_API_END

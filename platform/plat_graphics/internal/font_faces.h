@@ -7,6 +7,9 @@
 #include <map>
 
 #include "platform/plat_graphics/internal/font_catalogue.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace plat::gfx {
 
@@ -33,3 +36,5 @@ class FontFaces {
 };
 
 }  // namespace plat::gfx
+
+QEL_TEST_API_END

@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "platform/plat_threads.h"
+#include "platform/plat_export.h"
+
+QEL_TEST_API_BEGIN
 
 namespace plat::gfx {
 
@@ -37,3 +40,5 @@ class FontsLock {
 };
 
 }  // namespace plat::gfx
+
+QEL_TEST_API_END
