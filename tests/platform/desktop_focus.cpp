@@ -23,8 +23,9 @@
 using namespace plat;
 using namespace desktop_helpers;
 
+using watch_helpers::ShowTwoWindows;
 using watch_helpers::TTexts;
-using watch_helpers::TwoEdits;
+using watch_helpers::TTwoWindows;
 
 namespace {
 
@@ -34,18 +35,10 @@ INSTANTIATE_TEST_SUITE_P(, DesktopFocus, ::testing::Values(false, true), Manager
 
 TEST_P(DesktopFocus, KeysFollowTheActiveWindow) {
   TTexts texts;
-  TForm* first = nullptr;
-  Application()->CreateForm(first);
-  first->SetCaption("First window");
-  first->SetBounds(40, 60, 300, 150);
-  const std::vector<TEdit*> a = TwoEdits(first, "a", texts);
-  TForm second;
-  second.SetCaption("Second window");
-  second.SetBounds(420, 60, 300, 150);
-  const std::vector<TEdit*> b = TwoEdits(&second, "b", texts);
-  a[1]->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
-    if (Key == VK_F1 + 1) second.Show();
-  };
+  TTwoWindows windows;
+  ShowTwoWindows(windows, texts);
+  TForm* first = windows.First;
+  const std::vector<TEdit*>&a = windows.A, &b = windows.B;
 
   std::vector<std::string> failures;
   std::thread person([&] {

@@ -26,6 +26,8 @@
 using namespace plat;
 using namespace desktop_helpers;
 
+using watch_helpers::PasteForm;
+using watch_helpers::TPasteForm;
 using watch_helpers::TTexts;
 
 namespace {
@@ -116,23 +118,12 @@ class DesktopPaste : public DesktopWindowsTest {};
 INSTANTIATE_TEST_SUITE_P(, DesktopPaste, ::testing::Values(false, true), ManagerName);
 
 TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
-  TForm* main = nullptr;
-  Application()->CreateForm(main);
-  main->SetCaption("Paste test");
-  main->SetBounds(60, 60, 300, 200);
-  auto* edit = new TEdit(main);
-  edit->SetParent(main);
-  edit->SetBounds(10, 10, 200, 21);
-  auto* memo = new TMemo(main);
-  memo->SetParent(main);
-  memo->SetBounds(10, 40, 200, 80);
-  auto* combo = new TComboBox(main);
-  combo->SetParent(main);
-  combo->SetBounds(10, 130, 200, 21);
   TTexts texts;
-  edit->OnChange = [&](TObject*) { texts.Set("edit", edit->Text()); };
-  memo->OnChange = [&](TObject*) { texts.Set("memo", memo->Text()); };
-  combo->OnChange = [&](TObject*) { texts.Set("combo", combo->Text()); };
+  const TPasteForm form = PasteForm(60, texts);
+  TForm* main = form.Form;
+  TEdit* edit = form.Edit;
+  TMemo* memo = form.Memo;
+  TComboBox* combo = form.Combo;
   // A window manager may hand a click on after keys sent later: the person types once the
   // click has put the focus where it landed.
   edit->OnEnter = [&](TObject*) { texts.Set("focus", "edit"); };

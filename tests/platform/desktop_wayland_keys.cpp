@@ -24,8 +24,11 @@
 using namespace plat;
 using namespace wayland_helpers;
 
+using watch_helpers::PasteForm;
+using watch_helpers::ShowTwoWindows;
+using watch_helpers::TPasteForm;
 using watch_helpers::TTexts;
-using watch_helpers::TwoEdits;
+using watch_helpers::TTwoWindows;
 
 namespace {
 
@@ -46,18 +49,10 @@ TEST(DesktopWaylandKeys, KeysFollowTheActiveWindow) {
   ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
   TTexts texts;
   Application()->Initialize();
-  TForm* first = nullptr;
-  Application()->CreateForm(first);
-  first->SetCaption("First window");
-  first->SetBounds(40, 60, 300, 150);
-  const std::vector<TEdit*> a = TwoEdits(first, "a", texts);
-  TForm second;
-  second.SetCaption("Second window");
-  second.SetBounds(420, 60, 300, 150);
-  const std::vector<TEdit*> b = TwoEdits(&second, "b", texts);
-  a[1]->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
-    if (Key == VK_F1 + 1) second.Show();
-  };
+  TTwoWindows windows;
+  ShowTwoWindows(windows, texts);
+  TForm* first = windows.First;
+  const std::vector<TEdit*>&a = windows.A, &b = windows.B;
   RunWithPerson(first, "First window", [&](TWaylandPerson& p, const std::function<void(std::string)>& fail) {
     TSway& sway = Compositor();
     const auto keyboard = [&](const std::string& Title, const std::string& When) {
@@ -222,22 +217,11 @@ TEST(DesktopWaylandKeys, PasteOverASelectionFromAnotherClient) {
   ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
   TTexts texts;
   Application()->Initialize();
-  TForm* main = nullptr;
-  Application()->CreateForm(main);
-  main->SetCaption("Paste test");
-  main->SetBounds(40, 60, 300, 200);
-  auto* edit = new TEdit(main);
-  edit->SetParent(main);
-  edit->SetBounds(10, 10, 200, 21);
-  auto* memo = new TMemo(main);
-  memo->SetParent(main);
-  memo->SetBounds(10, 40, 200, 80);
-  auto* combo = new TComboBox(main);
-  combo->SetParent(main);
-  combo->SetBounds(10, 130, 200, 21);
-  edit->OnChange = [&](TObject*) { texts.Set("edit", edit->Text()); };
-  memo->OnChange = [&](TObject*) { texts.Set("memo", memo->Text()); };
-  combo->OnChange = [&](TObject*) { texts.Set("combo", combo->Text()); };
+  const TPasteForm form = PasteForm(40, texts);
+  TForm* main = form.Form;
+  TEdit* edit = form.Edit;
+  TMemo* memo = form.Memo;
+  TComboBox* combo = form.Combo;
   edit->OnEnter = [&](TObject*) { texts.Set("entered", "edit"); };
   memo->OnEnter = [&](TObject*) { texts.Set("entered", "memo"); };
   combo->OnEnter = [&](TObject*) { texts.Set("entered", "combo"); };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -84,6 +85,51 @@ inline std::vector<plat::TEdit*> TwoEdits(plat::TForm* Form, const std::string& 
     edits.push_back(e);
   }
   return edits;
+}
+
+// The keys tests' two windows: "First window" with the edits a1 and a2, the program's main
+// form, and "Second window" with b1 and b2, which F2 in a2 shows.
+struct TTwoWindows {
+  plat::TForm* First = nullptr;
+  std::unique_ptr<plat::TForm> Second = std::make_unique<plat::TForm>();
+  std::vector<plat::TEdit*> A, B;
+};
+inline void ShowTwoWindows(TTwoWindows& W, TTexts& Texts) {
+  plat::Application()->CreateForm(W.First);
+  W.First->SetCaption("First window");
+  W.First->SetBounds(40, 60, 300, 150);
+  W.A = TwoEdits(W.First, "a", Texts);
+  W.Second->SetCaption("Second window");
+  W.Second->SetBounds(420, 60, 300, 150);
+  W.B = TwoEdits(W.Second.get(), "b", Texts);
+  W.A[1]->OnKeyDown = [Second = W.Second.get()](plat::TObject*, plat::Word& Key, plat::TShiftState) {
+    if (Key == plat::VK_F1 + 1) Second->Show();
+  };
+}
+
+// The paste tests' form, "Paste test" at (Left, 60): an edit, a memo and a combo box, whose
+// texts go to Texts as "edit", "memo" and "combo".
+struct TPasteForm {
+  plat::TForm* Form = nullptr;
+  plat::TEdit* Edit = nullptr;
+  plat::TMemo* Memo = nullptr;
+  plat::TComboBox* Combo = nullptr;
+};
+inline TPasteForm PasteForm(int Left, TTexts& Texts) {
+  TPasteForm f;
+  plat::Application()->CreateForm(f.Form);
+  f.Form->SetCaption("Paste test");
+  f.Form->SetBounds(Left, 60, 300, 200);
+  const auto place = [&](auto* Control, int Top, int Height, const std::string& Name) {
+    Control->SetParent(f.Form);
+    Control->SetBounds(10, Top, 200, Height);
+    Control->OnChange = [Control, Name, &Texts](plat::TObject*) { Texts.Set(Name, Control->Text()); };
+    return Control;
+  };
+  f.Edit = place(new plat::TEdit(f.Form), 10, 21, "edit");
+  f.Memo = place(new plat::TMemo(f.Form), 40, 80, "memo");
+  f.Combo = place(new plat::TComboBox(f.Form), 130, 21, "combo");
+  return f;
 }
 
 }  // namespace watch_helpers
