@@ -74,10 +74,7 @@ TEST(DesktopTableMenu, ReleaseOfTheOpeningPressChoosesNothing) {
     p.Button(BTN_RIGHT, false);
     if (!WaitFor([&] { return !open; })) fail("the release on Select All did not choose it");
   });
-  EXPECT_EQ(Values(ed), before) << "a menu's command changed cells";
-  const TGridRect s = ed->Selection();
-  EXPECT_EQ(s.Right - s.Left + 1, Cols) << "Select All did not run";
-  EXPECT_EQ(s.Bottom - s.Top + 1, Rows) << "Select All did not run";
+  ExpectAllSelectedNoneChanged(ed, before);
   delete main;
 }
 

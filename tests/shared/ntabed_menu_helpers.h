@@ -2,6 +2,8 @@
 // its window, every cell a value of its own, its values, and where a row of a menu lies.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,14 @@ inline std::vector<double> Values(const Qel_ntabed::TNTabEd* Ed) {
   for (int r = 1; r <= Rows; ++r)
     for (int c = 1; c <= Cols; ++c) out.push_back(Ed->Elem(c, r));
   return out;
+}
+
+// After Select All chose from the menu: every cell selected, none changed from Before.
+inline void ExpectAllSelectedNoneChanged(Qel_ntabed::TNTabEd* Ed, const std::vector<double>& Before) {
+  EXPECT_EQ(Values(Ed), Before) << "a menu's command changed cells";
+  const plat::TGridRect s = Ed->Selection();
+  EXPECT_EQ(s.Right - s.Left + 1, Cols) << "Select All did not run";
+  EXPECT_EQ(s.Bottom - s.Top + 1, Rows) << "Select All did not run";
 }
 
 // The middle of the row of the menu Menu whose caption is Caption, below the menu's top.
