@@ -1,6 +1,4 @@
 // TMatrix: statistics, search, sorting, mirroring and transposition.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,7 +10,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/moments.h"
-#include "qelnumerics/internal/runsums.h"
+#include "qelnumerics/internal/runstats.h"
 #include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -34,54 +32,14 @@ namespace {
 constexpr double MaxReal = static_cast<double>(Qel_univconst::uc_MaxReal);
 constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
 
-// Columns shorter than this take ShortMinMax.
+// Columns shorter than this take runstats::ShortMinMax.
 constexpr size_t ShortRun = 64;
-
-// elemw::MinMax for a short run (a column of a few dozen cells, n >= 1), in the processor's
-// pipes rather than on one chain: each pair of lanes compares its values strictly against
-// Lo and Hi (a NaN never enters, as x < m and x > m are false for it), then the pairs are
-// merged. Extremes do not mind a value seen twice, so an odd run ends on a pair that
-// overlaps the one before. As in elemw::MinMax, of two equal values either may be kept.
-void ShortMinMax(const double* p, size_t n, double& Lo, double& Hi) {
-  if (n < 2) {
-    if (n == 1) {
-      Lo = p[0] < Lo ? p[0] : Lo;
-      Hi = p[0] > Hi ? p[0] : Hi;
-    }
-    return;
-  }
-  __m128d lo0 = _mm_set1_pd(Lo), hi0 = _mm_set1_pd(Hi), lo1 = lo0, hi1 = hi0;
-  // _mm_min_pd(x, m) is x < m ? x : m, lane by lane; _mm_max_pd(x, m) is x > m ? x : m.
-  size_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m128d a = _mm_loadu_pd(p + j), b = _mm_loadu_pd(p + j + 2);
-    lo0 = _mm_min_pd(a, lo0);
-    hi0 = _mm_max_pd(a, hi0);
-    lo1 = _mm_min_pd(b, lo1);
-    hi1 = _mm_max_pd(b, hi1);
-  }
-  if (j + 2 <= n) {
-    const __m128d a = _mm_loadu_pd(p + j);
-    lo0 = _mm_min_pd(a, lo0);
-    hi0 = _mm_max_pd(a, hi0);
-  }
-  if (n % 2 != 0) {
-    const __m128d b = _mm_loadu_pd(p + n - 2);
-    lo1 = _mm_min_pd(b, lo1);
-    hi1 = _mm_max_pd(b, hi1);
-  }
-  // Every lane started from Lo (Hi) and took only values below (above) it, so no lane holds
-  // a NaN unless Lo (Hi) is one, and then every lane does.
-  lo0 = _mm_min_pd(lo1, lo0);
-  hi0 = _mm_max_pd(hi1, hi0);
-  Lo = _mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(lo0, lo0), lo0));
-  Hi = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(hi0, hi0), hi0));
-}
 
 // The window of rows LowRow..HighRow of column LowCol = HighCol when these lie in the matrix
 // as given, which is what a loop over the columns asks for, without the general range rules
 // (which leave such bounds as they are); no columns otherwise.
-TCellWindow GivenColumn(const TMatrix& m, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) {
+[[gnu::always_inline]] inline TCellWindow GivenColumn(const TMatrix& m, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                                                      int32_t HighRow) {
   TCellWindow w;
   if (LowCol != HighCol || LowRow < 1 || HighRow < LowRow || HighRow > m.NrOfRows()) return w;
   const std::span<const double> col = m.ColumnData(LowCol);  // empty outside the matrix or without storage
@@ -114,24 +72,41 @@ int32_t TMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, in
 
 void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
                      double& Maximum) const {
+  TCellWindow w = GivenColumn(*this, LowCol, LowRow, HighCol, HighRow);
+  // A short column at once; a zero for an extreme takes the general way, which finds the
+  // zero a scan keeps.
+  if (w.Cols == 1 && static_cast<size_t>(w.Rows) < ShortRun) {
+    const double first = w.First[0];
+    const qelnumerics_internal::runstats::TSumPair e =
+        qelnumerics_internal::runstats::ShortMinMax(w.First, static_cast<size_t>(w.Rows), first, first);
+    if (first == 0 || (e[0] != 0 && e[1] != 0)) {
+      Minimum = e[0];
+      Maximum = e[1];
+      return;
+    }
+  }
   Minimum = MaxReal;
   Maximum = -MaxReal;
-  TCellWindow w = GivenColumn(*this, LowCol, LowRow, HighCol, HighRow);
   if (w.Cols == 0) w = Window(LowCol, HighCol, LowRow, HighRow);
   if (w.Count() == 0) return;
-  // From the first cell, so that cells beyond the start values still count.
-  Minimum = Maximum = w.First[0];
+  // From the first cell, so that cells beyond the start values still count; in registers
+  // until the end.
   const double first = w.First[0];
+  double lo = first, hi = first;
   for (int32_t i = 0; i < w.Cols; ++i) {
     const std::span<const double> col = w.Column(i);
-    if (col.size() < ShortRun)
-      ShortMinMax(col.data(), col.size(), Minimum, Maximum);
-    else
-      qelnumerics_internal::elemw::MinMax(col.data(), col.size(), Minimum, Maximum);
+    if (col.size() < ShortRun) {
+      const qelnumerics_internal::runstats::TSumPair e =
+          qelnumerics_internal::runstats::ShortMinMax(col.data(), col.size(), lo, hi);
+      lo = e[0];
+      hi = e[1];
+    } else {
+      qelnumerics_internal::elemw::MinMax(col.data(), col.size(), lo, hi);
+    }
   }
   // The lanes keep either of two equal values, which only shows for +0 and -0: a scan in
   // order from the first cell keeps the first zero it meets.
-  if (first != 0 && (Minimum == 0 || Maximum == 0)) {
+  if (first != 0 && (lo == 0 || hi == 0)) {
     double zero = 0;
     bool found = false;
     for (int32_t i = 0; i < w.Cols && !found; ++i)
@@ -141,9 +116,11 @@ void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t Hi
           found = true;
           break;
         }
-    if (Minimum == 0) Minimum = zero;
-    if (Maximum == 0) Maximum = zero;
+    if (lo == 0) lo = zero;
+    if (hi == 0) hi = zero;
   }
+  Minimum = lo;
+  Maximum = hi;
 }
 
 double TMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
@@ -178,27 +155,26 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   if (w.Cols == 0) w = Window(LowCol, HighCol, LowRow, HighRow);
   if (w.Count() == 0) throw EInvalidOp("Invalid floating point operation");
   // The sums about the first cell, each in the order of the cells, as TShiftedSums::AddRun
-  // forms them.
-  qelnumerics_internal::TShiftedSums sums;
-  sums.Shift = w.First[0];
-  sums.n = static_cast<int64_t>(w.Count());
+  // forms them, and its mean and variance from them.
+  double sum, s, q;
   if (w.Cols == 1) {
-    const qelnumerics_internal::runsums::TShiftedPair sq =
-        qelnumerics_internal::runsums::ShiftedRun(w.First, static_cast<size_t>(w.Rows), sums.Sum);
-    sums.S = sq.S;
-    sums.Q = sq.Q;
+    const qelnumerics_internal::runstats::TSumPair sq =
+        qelnumerics_internal::runstats::ShiftedRun(w.First, static_cast<size_t>(w.Rows), sum);
+    s = sq[0];
+    q = sq[1];
   } else {
     double acc[3] = {0, 0, 0};
     for (int32_t i = 0; i < w.Cols; ++i) {
       const std::span<const double> col = w.Column(i);
-      qelnumerics_internal::runsums::AddShifted(col.data(), col.size(), sums.Shift, acc);
+      qelnumerics_internal::runstats::AddShifted(col.data(), col.size(), w.First[0], acc);
     }
-    sums.Sum = acc[0];
-    sums.S = acc[1];
-    sums.Q = acc[2];
+    sum = acc[0];
+    s = acc[1];
+    q = acc[2];
   }
-  Mean = sums.Mean();
-  Variance = sums.Variance();
+  const int64_t n = static_cast<int64_t>(w.Count());
+  Mean = sum / static_cast<double>(n);
+  Variance = qelnumerics_internal::VarianceFromSums(s, q, n);
 }
 
 double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {

@@ -1,13 +1,13 @@
-// The running sums of runsums.h with AVX2: one vector holds the plain sum, the shifted sum
+// The running sums of runstats.h with AVX2: one vector holds the plain sum, the shifted sum
 // and the sum of squares, so that a value costs one addition on the chain where the scalar
 // loop waits on three, and a short run (a column of 20 cells) leaves the processor room to
 // start the next run's chain beside it.
-#include "qelnumerics/internal/runsums_isa.h"
+#include "qelnumerics/internal/runstats_isa.h"
 #include "qelnumerics/internal/tiles_target.h"
 
 QEL_TARGET_BEGIN("avx2")
 
-namespace qelnumerics_internal::runsums {
+namespace qelnumerics_internal::runstats {
 
 namespace {
 
@@ -45,13 +45,13 @@ void AddShiftedAvx2(const double* x, size_t n, double Shift, double* Sums) {
   Sums[2] = acc[2];
 }
 
-TShiftedPair ShiftedRunAvx2(const double* x, size_t n, double& Sum) {
+TSumPair ShiftedRunAvx2(const double* x, size_t n, double& Sum) {
   const double shift = x[0];
   const V4 acc = AddRun((V4){0, 0, 0, 0}, x, n, (V4){0, shift, shift, 0});
   Sum = acc[0];
-  return {acc[1], acc[2]};
+  return __builtin_shufflevector(acc, acc, 1, 2);
 }
 
-}  // namespace qelnumerics_internal::runsums
+}  // namespace qelnumerics_internal::runstats
 
 QEL_TARGET_END
