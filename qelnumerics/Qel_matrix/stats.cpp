@@ -50,47 +50,9 @@ constexpr size_t ShortRun = 64;
   return w;
 }
 
-// Calls f(x) for every cell of the window, columns outer.
-template <typename F>
-void ForEachCell(const TCellWindow& w, F&& f) {
-  for (int32_t i = 0; i < w.Cols; ++i)
-    for (double x : w.Column(i)) f(x);
-}
-
-}  // namespace
-
-// ---- Counting, extremes, sums -------------------------------------------------------------------
-
-int32_t TMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double RangeLow,
-                             double RangeHigh) const {
-  int32_t count = 0;
-  ForEachCell(Window(LowCol, HighCol, LowRow, HighRow), [&](double x) {
-    if (RangeLow <= x && x <= RangeHigh) ++count;
-  });
-  return count;
-}
-
-void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
-                     double& Maximum) const {
-  TCellWindow w = GivenColumn(*this, LowCol, LowRow, HighCol, HighRow);
-  // A short column at once; a zero for an extreme takes the general way, which finds the
-  // zero a scan keeps.
-  if (w.Cols == 1 && static_cast<size_t>(w.Rows) < ShortRun) {
-    const double first = w.First[0];
-    const qelnumerics_internal::runstats::TSumPair e =
-        qelnumerics_internal::runstats::ShortMinMax(w.First, static_cast<size_t>(w.Rows), first, first);
-    if (first == 0 || (e[0] != 0 && e[1] != 0)) {
-      Minimum = e[0];
-      Maximum = e[1];
-      return;
-    }
-  }
-  Minimum = MaxReal;
-  Maximum = -MaxReal;
-  if (w.Cols == 0) w = Window(LowCol, HighCol, LowRow, HighRow);
-  if (w.Count() == 0) return;
-  // From the first cell, so that cells beyond the start values still count; in registers
-  // until the end.
+// MinMax of a window that is not a short column, from its first cell (so that cells beyond
+// the start values still count).
+[[gnu::noinline]] void MinMaxOfWindow(const TCellWindow& w, double& Minimum, double& Maximum) {
   const double first = w.First[0];
   double lo = first, hi = first;
   for (int32_t i = 0; i < w.Cols; ++i) {
@@ -123,6 +85,59 @@ void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t Hi
   Maximum = hi;
 }
 
+// The sums of MeanVar over a window of any shape: Sum plain, S and Q about its first cell.
+[[gnu::noinline]] void ShiftedSumsOfWindow(const TCellWindow& w, double& Sum, double& S, double& Q) {
+  double acc[3] = {0, 0, 0};
+  for (int32_t i = 0; i < w.Cols; ++i) {
+    const std::span<const double> col = w.Column(i);
+    qelnumerics_internal::runstats::AddShifted(col.data(), col.size(), w.First[0], acc);
+  }
+  Sum = acc[0];
+  S = acc[1];
+  Q = acc[2];
+}
+
+// Calls f(x) for every cell of the window, columns outer.
+template <typename F>
+void ForEachCell(const TCellWindow& w, F&& f) {
+  for (int32_t i = 0; i < w.Cols; ++i)
+    for (double x : w.Column(i)) f(x);
+}
+
+}  // namespace
+
+// ---- Counting, extremes, sums -------------------------------------------------------------------
+
+int32_t TMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, double RangeLow,
+                             double RangeHigh) const {
+  int32_t count = 0;
+  ForEachCell(Window(LowCol, HighCol, LowRow, HighRow), [&](double x) {
+    if (RangeLow <= x && x <= RangeHigh) ++count;
+  });
+  return count;
+}
+
+void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
+                     double& Maximum) const {
+  const TCellWindow given = GivenColumn(*this, LowCol, LowRow, HighCol, HighRow);
+  // A short column at once; a zero for an extreme takes the general way, which finds the
+  // zero a scan keeps.
+  if (given.Cols == 1 && static_cast<size_t>(given.Rows) < ShortRun) {
+    const double first = given.First[0];
+    const qelnumerics_internal::runstats::TSumPair e =
+        qelnumerics_internal::runstats::ShortMinMax(given.First, static_cast<size_t>(given.Rows), first, first);
+    if (first == 0 || (e[0] != 0 && e[1] != 0)) {
+      Minimum = e[0];
+      Maximum = e[1];
+      return;
+    }
+  }
+  Minimum = MaxReal;
+  Maximum = -MaxReal;
+  const TCellWindow w = given.Cols == 1 ? given : Window(LowCol, HighCol, LowRow, HighRow);
+  if (w.Count() > 0) MinMaxOfWindow(w, Minimum, Maximum);
+}
+
 double TMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
   double s = 0;
   ForEachCell(Window(LoC, HiC, LoR, HiR), [&](double x) { s += x; });
@@ -151,28 +166,23 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   Mean = 0;
   Variance = 0;
   if (!HasStorage()) return;
-  TCellWindow w = GivenColumn(*this, LowCol, LowRow, HighCol, HighRow);
-  if (w.Cols == 0) w = Window(LowCol, HighCol, LowRow, HighRow);
-  if (w.Count() == 0) throw EInvalidOp("Invalid floating point operation");
   // The sums about the first cell, each in the order of the cells, as TShiftedSums::AddRun
-  // forms them, and its mean and variance from them.
+  // forms them, and the mean and variance from them.
+  const TCellWindow given = GivenColumn(*this, LowCol, LowRow, HighCol, HighRow);
   double sum, s, q;
-  if (w.Cols == 1) {
+  int64_t n;
+  if (given.Cols == 1) {
+    n = given.Rows;
     const qelnumerics_internal::runstats::TSumPair sq =
-        qelnumerics_internal::runstats::ShiftedRun(w.First, static_cast<size_t>(w.Rows), sum);
+        qelnumerics_internal::runstats::ShiftedRun(given.First, static_cast<size_t>(given.Rows), sum);
     s = sq[0];
     q = sq[1];
   } else {
-    double acc[3] = {0, 0, 0};
-    for (int32_t i = 0; i < w.Cols; ++i) {
-      const std::span<const double> col = w.Column(i);
-      qelnumerics_internal::runstats::AddShifted(col.data(), col.size(), w.First[0], acc);
-    }
-    sum = acc[0];
-    s = acc[1];
-    q = acc[2];
+    const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
+    if (w.Count() == 0) throw EInvalidOp("Invalid floating point operation");
+    n = static_cast<int64_t>(w.Count());
+    ShiftedSumsOfWindow(w, sum, s, q);
   }
-  const int64_t n = static_cast<int64_t>(w.Count());
   Mean = sum / static_cast<double>(n);
   Variance = qelnumerics_internal::VarianceFromSums(s, q, n);
 }
