@@ -12,7 +12,6 @@ namespace qelnumerics_internal::runstats {
 namespace {
 
 typedef double V4 __attribute__((vector_size(32)));
-typedef long long I4 __attribute__((vector_size(32)));
 
 // (x, x - Shift, (x - Shift)^2, 0) from shift = (0, Shift, Shift, 0): lane 0 is (x - 0) * 1,
 // which is x for every x (-0 and NaNs included); lane 3 stays 0.
@@ -20,7 +19,7 @@ inline V4 Terms(double x, V4 shift) {
   const V4 ones = {1, 1, 1, 1};
   const V4 b = {x, x, x, x};
   const V4 t = b - shift;
-  return t * __builtin_shuffle(ones, t, (I4){0, 1, 6, 3});
+  return t * __builtin_shufflevector(ones, t, 0, 1, 6, 3);
 }
 
 // acc plus the terms of x[0 .. n) in order.

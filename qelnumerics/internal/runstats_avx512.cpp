@@ -35,8 +35,13 @@ inline __m512d Shifts(double Shift) { return _mm512_setr_pd(0, Shift, Shift, 0, 
 
 // v < m ? v : m and v > m ? v : m lane by lane. (By the instructions themselves: the
 // intrinsics leave their unused operand undefined, which GCC 12 reports as uninitialised.)
+#ifdef __clang__
+inline __m512d Min(__m512d v, __m512d m) { return _mm512_min_pd(v, m); }
+inline __m512d Max(__m512d v, __m512d m) { return _mm512_max_pd(v, m); }
+#else
 inline __m512d Min(__m512d v, __m512d m) { return __builtin_ia32_minpd512_mask(v, m, m, 0xFF, 4); }
 inline __m512d Max(__m512d v, __m512d m) { return __builtin_ia32_maxpd512_mask(v, m, m, 0xFF, 4); }
+#endif
 
 // The smallest (Lowest) or largest lane of v, none of them a NaN unless all are.
 template <bool Lowest>
