@@ -1,12 +1,16 @@
 // Qel_math2: the k nearest neighbours of a query and the estimate of a target value from them.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "qelcore/Qel_univconst.h"
+#include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_math2/cluster_rows.h"
 #include "qelnumerics/Qel_math2/leastsq.h"
@@ -50,6 +54,39 @@ struct TNeighbourList {
   }
 };
 
+// A bound on the sums of squares whose square root, correctly rounded, can be Limit or less:
+// every larger sum has a root above Limit. Limit^2 (1 + 2^-49), rounded twice, still exceeds
+// Limit^2 (1 + 2^-50), whose root exceeds Limit by more than half a unit in its last place.
+// Where Limit^2 is not a normal number (or overflows) no sum is left out.
+double RootBound(double Limit) {
+  if (!(Limit >= 0x1p-500) || Limit > 0x1p500) return std::numeric_limits<double>::infinity();
+  return Limit * Limit * (1 + 0x1p-49);
+}
+
+// Rows tested together for a sum that can enter the list.
+constexpr size_t Run = 16;
+
+// Hit := some s[i] (i < m) is at most Bound; Suspect |= some s[i] is not finite (a sum of
+// squares is not negative, so a finite one is at most the largest Double). Two rows a
+// comparison, without a branch.
+void TestRun(const double* s, size_t m, double Bound, bool& Hit, bool& Suspect) {
+  const __m128d bound = _mm_set1_pd(Bound), largest = _mm_set1_pd(MaxDouble);
+  __m128d hit = _mm_setzero_pd(), bad = _mm_setzero_pd();
+  size_t i = 0;
+  for (; i + 2 <= m; i += 2) {
+    const __m128d x = _mm_loadu_pd(s + i);
+    hit = _mm_or_pd(hit, _mm_cmple_pd(x, bound));
+    bad = _mm_or_pd(bad, _mm_cmpnle_pd(x, largest));  // true for NaN
+  }
+  if (i < m) {
+    const __m128d x = _mm_load_sd(s + i);  // the other lane 0: neither a hit nor bad
+    hit = _mm_or_pd(hit, _mm_cmple_sd(x, bound));
+    bad = _mm_or_pd(bad, _mm_cmpnle_sd(x, largest));
+  }
+  Hit = _mm_movemask_pd(hit) != 0;
+  Suspect |= _mm_movemask_pd(bad) != 0;
+}
+
 }  // namespace
 
 void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, const TVector* Query,
@@ -71,34 +108,39 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
     for (int32_t r = FirstRow; r <= LastRow; ++r) list.Insert(DistFunc(r), r);
   } else {
     RequireFinite(AllFinite(q), "FindNearestNeighbors");
-    // Blocks of rows, column by column over contiguous cells; each row still sums its terms
-    // in column order. A value that is not finite makes its row's sum not finite, so the
-    // data are only searched for one when a sum is not finite (a finite sum can also
-    // overflow). A block's run of a column spans several pages, so that the processor keeps
-    // fetching ahead along every column.
+    // Blocks of rows: the sums of a block go side by side on the processor's vectors over the
+    // columns kept one after the other in storage, each row still summing its terms in column
+    // order. A value that is not finite makes its row's sum not finite, so the data are only
+    // searched for one when a sum is not finite (a finite sum can also overflow).
     constexpr int32_t Block = 4096;
     std::vector<double> sums(static_cast<size_t>(std::clamp(LastRow - FirstRow + 1, 0, Block)));
+    const double* const base = have > 0 ? DataMat->ColumnData(1).data() : nullptr;
+    const size_t ld = have > 1 ? static_cast<size_t>(DataMat->ColumnData(2).data() - base) : 0;
     bool suspect = false;
     for (int32_t r0 = FirstRow; r0 <= LastRow; r0 += Block) {
       const size_t len = static_cast<size_t>(std::min(Block, LastRow - r0 + 1));
       double* const s = sums.data();
-      std::fill_n(s, len, 0.0);
-      for (int32_t c = 0; c < n; ++c) {
+      qelnumerics_internal::elemw::DistanceSums(qelnumerics_internal::elemw::dtSquare, q.data(),
+                                                static_cast<size_t>(have), base, ld, static_cast<size_t>(r0 - 1), len,
+                                                s);
+      for (int32_t c = have; c < n; ++c) {
         const double qc = q[static_cast<size_t>(c)];
-        if (c < have) {
-          const double* col = DataMat->ColumnData(c + 1).data() + (r0 - 1);
-          for (size_t i = 0; i < len; ++i) {
-            const double diff = col[i] - qc;
-            s[i] += diff * diff;
-          }
-        } else {
-          for (size_t i = 0; i < len; ++i) s[i] += qc * qc;  // (0 - q)²
-        }
+        for (size_t i = 0; i < len; ++i) s[i] += qc * qc;  // (0 - q)²
       }
-      bool finite = true;
-      for (size_t i = 0; i < len; ++i) finite &= std::isfinite(s[i]);
-      suspect |= !finite;
-      for (size_t i = 0; i < len; ++i) list.Insert(std::sqrt(s[i]), r0 + static_cast<int32_t>(i));
+      // Only a sum whose root can enter the list is rooted and offered; runs of sums are
+      // first tested together, as few of them can.
+      double bound = RootBound(list.Dist.back());
+      for (size_t i0 = 0; i0 < len; i0 += Run) {
+        const size_t m = std::min(Run, len - i0);
+        const double* const run = s + i0;
+        bool hit = false;
+        TestRun(run, m, bound, hit, suspect);
+        for (size_t i = 0; hit && i < m; ++i)
+          if (run[i] <= bound) {
+            list.Insert(std::sqrt(run[i]), r0 + static_cast<int32_t>(i0 + i));
+            bound = RootBound(list.Dist.back());
+          }
+      }
     }
     // The rows of the window compared, over the columns compared.
     for (int32_t c = 1; suspect && c <= have; ++c)

@@ -10,6 +10,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/runstats.h"
 #include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -30,6 +31,71 @@ namespace {
 
 constexpr double MaxReal = static_cast<double>(Qel_univconst::uc_MaxReal);
 constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
+
+// Columns shorter than this take runstats::ShortMinMax.
+constexpr size_t ShortRun = 64;
+
+// The window of rows LowRow..HighRow of column LowCol = HighCol when these lie in the matrix
+// as given, which is what a loop over the columns asks for, without the general range rules
+// (which leave such bounds as they are); no columns otherwise.
+[[gnu::always_inline]] inline TCellWindow GivenColumn(const TMatrix& m, int32_t LowCol, int32_t LowRow, int32_t HighCol,
+                                                      int32_t HighRow) {
+  TCellWindow w;
+  if (LowCol != HighCol || LowRow < 1 || HighRow < LowRow || HighRow > m.NrOfRows()) return w;
+  const std::span<const double> col = m.ColumnData(LowCol);  // empty outside the matrix or without storage
+  if (col.empty()) return w;
+  w.First = col.data() + (LowRow - 1);
+  w.Cols = 1;
+  w.Rows = HighRow - LowRow + 1;
+  return w;
+}
+
+// MinMax of a window that is not a short column, from its first cell (so that cells beyond
+// the start values still count).
+[[gnu::noinline]] void MinMaxOfWindow(const TCellWindow& w, double& Minimum, double& Maximum) {
+  const double first = w.First[0];
+  double lo = first, hi = first;
+  for (int32_t i = 0; i < w.Cols; ++i) {
+    const std::span<const double> col = w.Column(i);
+    if (col.size() < ShortRun) {
+      const qelnumerics_internal::runstats::TSumPair e =
+          qelnumerics_internal::runstats::ShortMinMax(col.data(), col.size(), lo, hi);
+      lo = e[0];
+      hi = e[1];
+    } else {
+      qelnumerics_internal::elemw::MinMax(col.data(), col.size(), lo, hi);
+    }
+  }
+  // The lanes keep either of two equal values, which only shows for +0 and -0: a scan in
+  // order from the first cell keeps the first zero it meets.
+  if (first != 0 && (lo == 0 || hi == 0)) {
+    double zero = 0;
+    bool found = false;
+    for (int32_t i = 0; i < w.Cols && !found; ++i)
+      for (const double x : w.Column(i))
+        if (x == 0) {
+          zero = x;
+          found = true;
+          break;
+        }
+    if (lo == 0) lo = zero;
+    if (hi == 0) hi = zero;
+  }
+  Minimum = lo;
+  Maximum = hi;
+}
+
+// The sums of MeanVar over a window of any shape: Sum plain, S and Q about its first cell.
+[[gnu::noinline]] void ShiftedSumsOfWindow(const TCellWindow& w, double& Sum, double& S, double& Q) {
+  double acc[3] = {0, 0, 0};
+  for (int32_t i = 0; i < w.Cols; ++i) {
+    const std::span<const double> col = w.Column(i);
+    qelnumerics_internal::runstats::AddShifted(col.data(), col.size(), w.First[0], acc);
+  }
+  Sum = acc[0];
+  S = acc[1];
+  Q = acc[2];
+}
 
 // Calls f(x) for every cell of the window, columns outer.
 template <typename F>
@@ -53,32 +119,23 @@ int32_t TMatrix::CountValues(int32_t LowCol, int32_t HighCol, int32_t LowRow, in
 
 void TMatrix::MinMax(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Minimum,
                      double& Maximum) const {
+  const TCellWindow given = GivenColumn(*this, LowCol, LowRow, HighCol, HighRow);
+  // A short column at once; a zero for an extreme takes the general way, which finds the
+  // zero a scan keeps.
+  if (given.Cols == 1 && static_cast<size_t>(given.Rows) < ShortRun) {
+    const double first = given.First[0];
+    const qelnumerics_internal::runstats::TSumPair e =
+        qelnumerics_internal::runstats::ShortMinMax(given.First, static_cast<size_t>(given.Rows), first, first);
+    if (first == 0 || (e[0] != 0 && e[1] != 0)) {
+      Minimum = e[0];
+      Maximum = e[1];
+      return;
+    }
+  }
   Minimum = MaxReal;
   Maximum = -MaxReal;
-  const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
-  if (w.Count() == 0) return;
-  // From the first cell, so that cells beyond the start values still count.
-  Minimum = Maximum = w.First[0];
-  const double first = w.First[0];
-  for (int32_t i = 0; i < w.Cols; ++i) {
-    const std::span<const double> col = w.Column(i);
-    qelnumerics_internal::elemw::MinMax(col.data(), col.size(), Minimum, Maximum);
-  }
-  // The lanes keep either of two equal values, which only shows for +0 and -0: a scan in
-  // order from the first cell keeps the first zero it meets.
-  if (first != 0 && (Minimum == 0 || Maximum == 0)) {
-    double zero = 0;
-    bool found = false;
-    for (int32_t i = 0; i < w.Cols && !found; ++i)
-      for (const double x : w.Column(i))
-        if (x == 0) {
-          zero = x;
-          found = true;
-          break;
-        }
-    if (Minimum == 0) Minimum = zero;
-    if (Maximum == 0) Maximum = zero;
-  }
+  const TCellWindow w = given.Cols == 1 ? given : Window(LowCol, HighCol, LowRow, HighRow);
+  if (w.Count() > 0) MinMaxOfWindow(w, Minimum, Maximum);
 }
 
 double TMatrix::Sum(int32_t LoC, int32_t LoR, int32_t HiC, int32_t HiR) const {
@@ -109,15 +166,25 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   Mean = 0;
   Variance = 0;
   if (!HasStorage()) return;
-  const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
-  if (w.Count() == 0) throw EInvalidOp("Invalid floating point operation");
-  qelnumerics_internal::TShiftedSums sums;
-  for (int32_t i = 0; i < w.Cols; ++i) {
-    const std::span<const double> col = w.Column(i);
-    sums.AddRun(col.data(), col.size());
+  // The sums about the first cell, each in the order of the cells, as TShiftedSums::AddRun
+  // forms them, and the mean and variance from them.
+  const TCellWindow given = GivenColumn(*this, LowCol, LowRow, HighCol, HighRow);
+  double sum, s, q;
+  int64_t n;
+  if (given.Cols == 1) {
+    n = given.Rows;
+    const qelnumerics_internal::runstats::TSumPair sq =
+        qelnumerics_internal::runstats::ShiftedRun(given.First, static_cast<size_t>(given.Rows), sum);
+    s = sq[0];
+    q = sq[1];
+  } else {
+    const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
+    if (w.Count() == 0) throw EInvalidOp("Invalid floating point operation");
+    n = static_cast<int64_t>(w.Count());
+    ShiftedSumsOfWindow(w, sum, s, q);
   }
-  Mean = sums.Mean();
-  Variance = sums.Variance();
+  Mean = sum / static_cast<double>(n);
+  Variance = qelnumerics_internal::VarianceFromSums(s, q, n);
 }
 
 double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {

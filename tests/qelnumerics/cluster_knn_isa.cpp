@@ -1,0 +1,105 @@
+// FindNearestNeighbors on every instruction set the processor has: the rows, the bits of
+// their distances and the order of ties of the plain loop (each row's sum of squares in
+// column order, its root, and the list of the 101 smallest, a new value before the equal
+// ones), over several blocks of rows, and for distances whose squares are too small or too
+// large to be compared as squares.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qelcore/Qel_univconst.h"
+#include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/tiles.h"
+#include "tests/qelnumerics/matrix_helpers.h"
+
+using matrix_helpers::SameBits;
+using Qel_matrix::TMatrix;
+using Qel_vector::TVector;
+namespace tiles = qelnumerics_internal::tiles;
+
+namespace {
+
+const double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
+
+struct TNeighbour {
+  int Row;
+  double Dist;
+};
+
+// The plain loop over the rows FirstRow..LastRow (in the matrix); the query may be longer
+// than a row (the cells beyond read 0).
+std::vector<TNeighbour> PlainNeighbours(const TMatrix& m, int FirstRow, int LastRow, const std::vector<double>& q,
+                                        int k) {
+  std::vector<TNeighbour> list(101, {0, MaxDouble});
+  for (int r = FirstRow; r <= LastRow; ++r) {
+    double s = 0;
+    for (size_t c = 0; c < q.size(); ++c) {
+      const double diff = m.GetVal(static_cast<int>(c + 1), r) - q[c];
+      s += diff * diff;
+    }
+    const double d = std::sqrt(s);
+    if (!(d <= list.back().Dist)) continue;
+    size_t at = 0;
+    while (list[at].Dist < d) ++at;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), {r, d});
+    list.pop_back();
+  }
+  list.resize(static_cast<size_t>(k));
+  return list;
+}
+
+class KnnIsa : public ::testing::TestWithParam<tiles::TIsa> {
+ protected:
+  void SetUp() override {
+    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
+  }
+  void TearDown() override { tiles::ResetIsa(); }
+};
+
+}  // namespace
+
+TEST_P(KnnIsa, RowsDistancesAndTiesAreThoseOfThePlainLoop) {
+  std::mt19937_64 rng(21);
+  const int rows = 9000, cols = 5;
+  // Cells on a coarse grid, so that many distances tie; scaled so that the distances lie
+  // around 1, around 2^-500 and 2^500 (where the squares stop being compared before the
+  // roots), with squares below the normal numbers, and with squares near the largest Double.
+  for (double scale : {1.0, 0x1p-502, 0x1p-515, 0x1p498, 0x1p505}) {
+    TMatrix m;
+    m.Resize(cols, rows);
+    for (int c = 1; c <= cols; ++c)
+      for (int r = 1; r <= rows; ++r) m.SetVal(c, r, scale * static_cast<double>(rng() % 4));
+    for (int n : {cols, cols + 2})
+      for (auto [first, last] : {std::pair{1, rows}, {37, 8191}, {-3, 50}}) {
+        std::vector<double> q(static_cast<size_t>(n));
+        for (double& x : q) x = scale * (static_cast<double>(rng() % 7) / 2 - 0.25);
+        TVector query;
+        query.Resize(n);
+        for (int c = 1; c <= n; ++c) query.SetVal(c, q[static_cast<size_t>(c - 1)]);
+        const int k = 100;
+        TMatrix res;
+        res.Resize(2, k);
+        Qel_math2::FindNearestNeighbors(k, &m, first, last, &query, &res, nullptr);
+        const std::vector<TNeighbour> want = PlainNeighbours(m, std::max(first, 1), std::min(last, rows), q, k);
+        for (int i = 1; i <= k; ++i) {
+          const TNeighbour& w = want[static_cast<size_t>(i - 1)];
+          ASSERT_TRUE(res.GetVal(1, i) == w.Row && SameBits(res.GetVal(2, i), w.Dist))
+              << "scale " << scale << ", " << n << " query values, rows " << first << ".." << last << ", place " << i
+              << ": row " << res.GetVal(1, i) << " at " << res.GetVal(2, i) << ", want row " << w.Row << " at "
+              << w.Dist;
+        }
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryInstructionSet, KnnIsa, ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
+    [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
+      return std::string(info.param == tiles::isaSSE2 ? "SSE2" : info.param == tiles::isaAVX2 ? "AVX2" : "AVX512");
+    });
