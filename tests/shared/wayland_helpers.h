@@ -136,18 +136,23 @@ class TSway {
   TSway& operator=(const TSway&) = delete;
 
   bool Started() const { return FStarted; }
-  // The environment of this process's Wayland clients names this compositor.
+  // The environment of this process's Wayland clients names this compositor. Their windows
+  // are drawn through the software renderer, which is told to draw on the calling thread
+  // (LP_NUM_THREADS=0): the client then starts no idle rendering threads, one per core, that
+  // crowd a busy machine and that the leak check at exit must stop and scan as well.
   void Use() const {
     setenv("XDG_RUNTIME_DIR", FFolder.c_str(), 1);
     setenv("WAYLAND_DISPLAY", FSocket.c_str(), 1);
     setenv("SWAYSOCK", FIpc.c_str(), 1);
+    setenv("LP_NUM_THREADS", "0", 1);
     unsetenv("DISPLAY");
   }
   // The path of the compositor's Wayland socket.
   std::string SocketPath() const { return FFolder + "/" + FSocket; }
   // The environment that points a program started through the shell at this compositor.
   std::string Environment() const {
-    return "env -u DISPLAY XDG_RUNTIME_DIR=" + FFolder + " WAYLAND_DISPLAY=" + FSocket + " SWAYSOCK=" + FIpc + " ";
+    return "env -u DISPLAY XDG_RUNTIME_DIR=" + FFolder + " WAYLAND_DISPLAY=" + FSocket + " SWAYSOCK=" + FIpc +
+           " LP_NUM_THREADS=0 ";
   }
   // Ends the compositor with Signal and waits until it is gone.
   void Kill(int Signal) {
