@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
