@@ -15,8 +15,10 @@
 namespace {
 
 // Different inputs per size, taken in turn by the timed iterations, so that the branch
-// predictor cannot learn one input (fewer of the large ones, which no predictor holds).
-size_t Variants(size_t n) { return n <= 100000 ? 8 : 2; }
+// predictor cannot learn them (fewer of the large ones, which no predictor holds). At 1e3
+// it learns eight inputs of a branching selection or sort whole, which no caller's data
+// repeat: 64 there.
+size_t Variants(size_t n) { return n <= 1000 ? 64 : n <= 100000 ? 8 : 2; }
 
 template <class T>
 const std::vector<T>& Data(size_t n, size_t variant = 0) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/internal/combpass.h"
 
@@ -83,37 +85,55 @@ T Load(const void* p) {
   return v;
 }
 
+// The positions j of Block[0..63] whose value lies below P, as the bits of the result
+// (NaN is never below).
+uint64_t BelowMask64(const double* Block, double P) {
+  const __m128d p = _mm_set1_pd(P);
+  uint64_t m = 0;
+  for (int t = 0; t < 64; t += 8) {
+    const unsigned a = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(Block + t), p)));
+    const unsigned b = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(Block + t + 2), p)));
+    const unsigned c = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(Block + t + 4), p)));
+    const unsigned e = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(Block + t + 6), p)));
+    m |= uint64_t{a | b << 2 | c << 4 | e << 6} << t;
+  }
+  return m;
+}
+
 // Partition of d[L..R] around the value at m: afterwards everything left of the returned
 // position is below the pivot and everything right of it at least the pivot.
+//
+// Each value below the pivot changes places with the first value not below it (a value in
+// the leading run below the pivot changes places with itself). The comparisons are made a
+// block of 64 values at a time, before any of the block moves: an exchange writes only
+// the block's values already passed and the one it stands on, so the bits still tell
+// which values go. Then only the values below the pivot are visited, without a branch on
+// a comparison.
 size_t Partition(double* d, size_t L, size_t R, size_t m) {
   std::swap(d[m], d[L]);
   const double P = d[L];
-  size_t i = L + 1;
-  while (i <= R && d[i] < P) ++i;
-  if (i > R || R - i < 4096) {
-    // Over a short range the exchanges as branches are faster.
-    for (size_t j = i + 1; j <= R; ++j) {
-      if (d[j] < P) {
-        std::swap(d[j], d[i]);
-        ++i;
-      }
+  double* first = d + L + 1;
+  double* block = first;
+  double* const end = d + R + 1;
+  auto exchange = [&](uint64_t bits) {
+    while (bits != 0) {
+      double* const x = block + __builtin_ctzll(bits);
+      const double v = *x;
+      *x = *first;
+      *first++ = v;
+      bits &= bits - 1;
     }
-  } else {
-    // Each value below the pivot changes places with the first value not below it. Without
-    // a branch: a value not below the pivot writes both places back unchanged, so the
-    // cells end exactly as with the exchanges alone.
-    double* first = d + i;
-    double* const end = d + R + 1;
-    for (double* read = first + 1; read < end; ++read) {
-      const double x = *read;
-      const std::ptrdiff_t below = -static_cast<std::ptrdiff_t>(x < P);
-      const std::ptrdiff_t delta = below & (read - first);
-      first[delta] = *first;
-      read[-delta] = x;
-      first -= below;
+  };
+  for (; end - block >= 64; block += 64) exchange(BelowMask64(block, P));
+  // The last values, fewer than a block, by branches: faster than their bits here.
+  for (; block < end; ++block) {
+    if (*block < P) {
+      const double v = *block;
+      *block = *first;
+      *first++ = v;
     }
-    i = static_cast<size_t>(first - d);
   }
+  const size_t i = static_cast<size_t>(first - d);
   std::swap(d[L], d[i - 1]);
   return i - 1;
 }

@@ -8,14 +8,17 @@
 //
 // Sparse mode (CreateSparse, ArrayToSparse). Only written cells are stored, as entries
 // (column, row, value) ordered by column, then row, with the start of each column's run
-// beside them; a read tests the bounding box of the entries and then bisects its column's
-// run (the whole list when the columns reach far beyond the number of entries, where that
-// index is not kept). A write inserts or updates
+// beside them; a read tests the bounding box of the entries and then looks through its
+// column's run: a run of up to four entries by four probes without a branch, a longer one
+// by bisection (the whole list is bisected when the columns reach far beyond the number of
+// entries, where that index is not kept). A write inserts or updates
 // an entry (a written 0 is stored like any other value) and has no upper bound: it grows
 // NrOfColumns and NrOfRows to the bounding box. Inserting moves the later entries, so
-// filling in (column, row) order is the cheap order. The list has room for a number of
-// entries that grows in steps of AllocBy; memory itself grows geometrically underneath,
-// so a large step costs nothing until it is used.
+// filling in (column, row) order is the cheap order: a write after the last entry appends
+// it without a search. The list has room for a number of entries that grows in steps of
+// AllocBy; memory is taken for the room when the list needs more (at most 65,536 entries
+// of it at once, and never less than twice the list), so a large step costs no more than
+// that until it is used.
 //
 // Which operations work in which mode. Both modes: element access, the size, Transpose,
 // Clone (between matrices of the same mode), the copies to and from vectors and arrays,

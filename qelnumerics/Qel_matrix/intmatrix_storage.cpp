@@ -219,15 +219,30 @@ void TIntMatrix::MakeRoomForOne() {
 int32_t TIntMatrix::SparseVal(int32_t Nc, int32_t Nr) const {
   if (!InBox(Nc, Nr)) return 0;
   if (FIndexed) {
+    const size_t c = static_cast<size_t>(Nc);
+    const size_t n = SpMat.size();
+    if (c + 1 >= FColStart.size() || n == 0) return 0;
+    const TSpMatElemInt* const list = SpMat.data();
+    const size_t at = FColStart[c], stop = FColStart[c + 1];
+    if (stop - at <= 4) {
+      // A run of a few entries, of varying number, as in most columns of a sparse matrix:
+      // four probes and no branch. Rows are unique within a column, so at most one probe
+      // inside the run hits, and its value is or-ed in; probes past the list read its last
+      // entry and count for nothing.
+      uint32_t v = 0;
+      for (size_t t = 0; t < 4; ++t) {
+        const TSpMatElemInt& e = list[std::min(at + t, n - 1)];
+        const uint32_t hit = static_cast<uint32_t>(at + t < stop) & static_cast<uint32_t>(e.rowidx == Nr);
+        v |= static_cast<uint32_t>(e.value) & (0u - hit);
+      }
+      return static_cast<int32_t>(v);
+    }
     // Bisection of the column's run: while it is long, by predicted branches, so that the
     // processor fetches ahead along its guess; then without a branch on the comparison, as
     // the rows of random reads would mispredict half of the time.
-    const size_t c = static_cast<size_t>(Nc);
-    if (c + 1 >= FColStart.size()) return 0;
-    const TSpMatElemInt* base = SpMat.data() + FColStart[c];
-    const TSpMatElemInt* const end = SpMat.data() + FColStart[c + 1];
-    size_t len = static_cast<size_t>(end - base);
-    if (len == 0) return 0;
+    const TSpMatElemInt* base = list + at;
+    const TSpMatElemInt* const end = list + stop;
+    size_t len = stop - at;
     while (len > 32) {
       const size_t half = len / 2;
       if (base[half].rowidx < Nr) base += half;
@@ -252,42 +267,82 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
     Changed();
     return;
   }
-  if (Nc < 1 || Nr < 1) return;
-  // Writing in (column, row) order appends: no search.
-  const size_t i = SpMat.empty() || Before(SpMat.back(), Nc, Nr) ? SpMat.size() : LowerEntry(Nc, Nr);
-  if (i < SpMat.size() && SpMat[i].colidx == Nc && SpMat[i].rowidx == Nr) {
-    SpMat[i].value = Value;
-  } else {
+  if (Nr >= 1 && FIndexed) {
+    // The common fill: an entry after the last one, into memory already taken and room
+    // left, the column index kept. A few stores; every other case takes the general way
+    // below, which gives the same entries, index, bounding box and counts.
     const size_t n = SpMat.size();
-    if (static_cast<int64_t>(n) >= FNumAllocated) MakeRoomForOne();
-    try {
-      if (i == n)
+    const size_t c = static_cast<size_t>(Nc);
+    if (n != 0 && n < SpMat.capacity() && static_cast<int64_t>(n) < FNumAllocated && c + 2 >= FColStart.size()) {
+      // Field by field: the last call stored them one by one, and a load across both would
+      // wait for the stores to reach the cache.
+      const int32_t lastCol = SpMat.back().colidx;
+      const int32_t lastRow = SpMat.back().rowidx;
+      const bool sameColumn = Nc == lastCol && Nr > lastRow && c + 2 == FColStart.size();
+      if (sameColumn || (Nc > lastCol && c + 2 <= FColStart.capacity() && c + 2 <= IndexColumnsFor(n + 1))) {
         SpMat.push_back(TSpMatElemInt{Nc, Nr, Value});
-      else
-        SpMat.insert(SpMat.begin() + static_cast<std::ptrdiff_t>(i), TSpMatElemInt{Nc, Nr, Value});
-    } catch (const std::bad_alloc&) {
-      Error("not enough memory on heap");
-    } catch (const std::length_error&) {
-      Error("not enough memory on heap");
+        FColStart.resize(c + 2, static_cast<uint32_t>(n));  // the columns opened up to Nc
+        FColStart[c + 1] = static_cast<uint32_t>(n + 1);
+        // The high column moves with every column opened; the other bounds seldom, so they
+        // are written only when they move, one at a time (the next call reads them back,
+        // which a store of all four as one vector would delay).
+        FSparseHighCol = std::max(FSparseHighCol, Nc);
+        if (Nc < FSparseLowCol) FSparseLowCol = Nc;
+        if (Nr < FSparseLowRow) FSparseLowRow = Nr;
+        if (Nr > FSparseHighRow) FSparseHighRow = Nr;
+        FNCol = FSparseHighCol;
+        FNRow = FSparseHighRow;
+        if (OnChange) OnChange(this);
+        return;
+      }
     }
-    // The list never outgrows its room, which stays below 2^31. Appending to the last column
-    // or opening new ones while the index has room: a few stores.
-    const size_t need = static_cast<size_t>(Nc) + 2;
-    if (FIndexed && i == n && need >= FColStart.size() && need <= FColStart.capacity() &&
-        need <= IndexColumnsFor(n + 1)) {
-      while (FColStart.size() < need) FColStart.push_back(static_cast<uint32_t>(n));
-      FColStart.back() = static_cast<uint32_t>(n + 1);
-    } else {
-      IndexInserted(Nc, i);
-    }
-    FSparseLowCol = std::min(FSparseLowCol, Nc);
-    FSparseHighCol = std::max(FSparseHighCol, Nc);
-    FSparseLowRow = std::min(FSparseLowRow, Nr);
-    FSparseHighRow = std::max(FSparseHighRow, Nr);
-    FNCol = FSparseHighCol;
-    FNRow = FSparseHighRow;
   }
-  Changed();
+  // Apart, so that the common fill above pays for none of its setting up.
+  [ this, Nc, Nr, Value ]() __attribute__((noinline)) {
+    if (Nc < 1 || Nr < 1) return;
+    const size_t n = SpMat.size();
+    // Writing in (column, row) order appends: no search.
+    const bool append = n == 0 || Before(SpMat.back(), Nc, Nr);
+    const size_t i = append ? n : LowerEntry(Nc, Nr);
+    if (!append && SpMat[i].colidx == Nc && SpMat[i].rowidx == Nr) {
+      SpMat[i].value = Value;
+    } else {
+      if (static_cast<int64_t>(n) >= FNumAllocated) MakeRoomForOne();
+      try {
+        if (n == SpMat.capacity()) {
+          // Memory is taken for the room up to a bound, beyond which it doubles as it fills.
+          constexpr size_t kTakenRoom = size_t{1} << 16;
+          SpMat.reserve(std::max(2 * n, std::min(static_cast<size_t>(FNumAllocated), kTakenRoom)));
+        }
+        if (append)
+          SpMat.push_back(TSpMatElemInt{Nc, Nr, Value});
+        else
+          SpMat.insert(SpMat.begin() + static_cast<std::ptrdiff_t>(i), TSpMatElemInt{Nc, Nr, Value});
+      } catch (const std::bad_alloc&) {
+        Error("not enough memory on heap");
+      } catch (const std::length_error&) {
+        Error("not enough memory on heap");
+      }
+      // The list never outgrows its room, which stays below 2^31. Appending to the last
+      // column or opening new ones while the index has room: a few stores.
+      const size_t need = static_cast<size_t>(Nc) + 2;
+      if (FIndexed && append && need >= FColStart.size() && need <= FColStart.capacity() &&
+          need <= IndexColumnsFor(n + 1)) {
+        FColStart.resize(need, static_cast<uint32_t>(n));
+        FColStart.back() = static_cast<uint32_t>(n + 1);
+      } else {
+        IndexInserted(Nc, i);
+      }
+      FSparseLowCol = std::min(FSparseLowCol, Nc);
+      FSparseHighCol = std::max(FSparseHighCol, Nc);
+      FSparseLowRow = std::min(FSparseLowRow, Nr);
+      FSparseHighRow = std::max(FSparseHighRow, Nr);
+      FNCol = FSparseHighCol;
+      FNRow = FSparseHighRow;
+    }
+    Changed();
+  }
+  ();
 }
 
 // ---- Ranges -----------------------------------------------------------------------------------

@@ -593,3 +593,61 @@ TEST(IntMatrixStorage, SparseReadsFollowEveryChangeOfTheList) {
   s->SetVal(2, 5, 1);
   EXPECT_EQ(s->GetVal(2, 5), 1);
 }
+
+// A fill in (column, row) order with columns of 0 to 9 entries, read back after every
+// write: the short columns and the last one (whose run ends the list) as well as the long
+// ones, gaps of several columns, the room at each step, the bounding box, the counts and
+// one event per write; then writes that do not follow the last entry.
+TEST(IntMatrixStorage, SparseFillInColumnOrderKeepsItsBookkeeping) {
+  for (int32_t step : {1, 3, 4096}) {
+    auto s = Sparse(step);
+    int* changes = CountChanges(*s);
+    std::map<std::pair<int, int>, int> ref;
+    std::mt19937 gen(static_cast<unsigned>(step));
+    std::vector<int32_t> box = {MaxInt, 1, MaxInt, 1};
+    int writes = 0;
+    auto set = [&](int c, int r, int v) {
+      s->SetVal(c, r, v);
+      ref[{c, r}] = v;
+      ++writes;
+      box = {std::min(box[0], c), std::max(box[1], c), std::min(box[2], r), std::max(box[3], r)};
+      const size_t n = ref.size();
+      ASSERT_EQ(Probe::Entries(*s).size(), n);
+      ASSERT_EQ(Probe::Room(*s), static_cast<int32_t>(std::max<size_t>(1, (n + static_cast<size_t>(step) - 1) /
+                                                                              static_cast<size_t>(step)) *
+                                                      static_cast<size_t>(step)));
+      ASSERT_EQ(Probe::Box(*s), box);
+      ASSERT_EQ(s->NrOfColumns(), box[1]);
+      ASSERT_EQ(s->NrOfRows(), box[3]);
+      ASSERT_EQ(*changes, writes);
+      // The column written and its neighbours, every row up to one past the highest.
+      for (int cc = std::max(1, c - 1); cc <= c + 1; ++cc)
+        for (int rr = 0; rr <= box[3] + 1; ++rr) {
+          const auto it = ref.find({cc, rr});
+          ASSERT_EQ(s->GetVal(cc, rr), it == ref.end() ? 0 : it->second) << step << " " << cc << "," << rr;
+        }
+    };
+    int c = 2;
+    for (int k = 0; k < 60; ++k) {
+      const int entries = static_cast<int>(gen() % 10);
+      int r = static_cast<int>(gen() % 3);
+      for (int e = 0; e < entries; ++e) {
+        r += 1 + static_cast<int>(gen() % 4);
+        set(c, r, c * 1000 + r);
+      }
+      c += 1 + static_cast<int>(gen() % 3 == 0 ? gen() % 5 : 0);
+    }
+    const auto inOrder = ref;
+    const auto last = Probe::Entries(*s).back();
+    set(last.colidx, last.rowidx, -4);  // over the last entry: no new one
+    set(last.colidx, 1, -1);            // in the last column, from its first row
+    set(1, 1, -2);                      // before every entry
+    set(2, 500, -3);                    // in a column of the middle
+    std::vector<std::pair<int, int>> want;
+    for (const auto& [p, v] : ref) want.emplace_back(p);
+    EXPECT_EQ(Positions(*s), want);
+    EXPECT_EQ(*changes, writes);
+    for (const auto& [p, v] : ref) EXPECT_EQ(s->GetVal(p.first, p.second), v);
+    EXPECT_GT(inOrder.size(), 100u);
+  }
+}

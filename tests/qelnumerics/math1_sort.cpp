@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -288,6 +289,54 @@ TEST_F(Math1Sort, QuickSelectLeavesEveryValueWhereItsExchangesPutIt) {
         EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(),
                                [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }))
             << distinct << " " << n << " " << k;
+      }
+    }
+  }
+}
+
+// The partition compares the values a block at a time: ranges that end at, just before and
+// just after the edges of a block, starting anywhere in the array, with leading runs below
+// the pivot (where values change places with themselves), whole blocks below or above it,
+// and NaNs.
+TEST_F(Math1Sort, QuickSelectLeavesValuesWhereTheirExchangesPutThemAtTheEdgesOfBlocks) {
+  auto shapes = [](size_t n, int shape) {
+    std::vector<double> v = RandomData<double>(n, static_cast<unsigned>(n * 7 + static_cast<size_t>(shape)), 1000000);
+    switch (shape) {
+      case 1:  // ascending: everything before the middle lies below it
+        std::sort(v.begin(), v.end());
+        break;
+      case 2:  // descending
+        std::sort(v.begin(), v.end(), std::greater<>());
+        break;
+      case 3:  // long runs below and above any pivot
+        for (size_t i = 0; i < n; ++i) v[i] = static_cast<double>((i / 70) % 2 == 0 ? i : n + i);
+        break;
+      case 4:  // one value apart from a single other, NaNs sprinkled
+        std::fill(v.begin(), v.end(), 3.0);
+        v[n / 5] = -1;
+        for (size_t i = 3; i < n; i += 41) v[i] = NAN;
+        break;
+      default:
+        break;
+    }
+    return v;
+  };
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  for (size_t len : {63u, 64u, 65u, 66u, 127u, 128u, 129u, 130u, 191u, 257u, 4200u}) {
+    for (int shape = 0; shape <= 4; ++shape) {
+      for (size_t lo : {size_t{0}, size_t{1}, size_t{5}}) {
+        const auto base = shapes(len + 8, shape);
+        const size_t hi = lo + len - 1;
+        for (size_t k : {lo, lo + len / 3, hi}) {
+          auto want = base;
+          auto got = base;
+          const double r =
+              QuickSelect(got, static_cast<int32_t>(k), static_cast<int32_t>(lo), static_cast<int32_t>(hi));
+          const double w = ExchangeBySelect(want, k, lo, hi);
+          EXPECT_TRUE(same(r, w)) << len << " " << shape << " " << lo << " " << k;
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), same))
+              << len << " " << shape << " " << lo << " " << k;
+        }
       }
     }
   }
