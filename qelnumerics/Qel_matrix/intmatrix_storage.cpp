@@ -298,7 +298,7 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
     }
   }
   // Apart, so that the common fill above pays for none of its setting up.
-  [ this, Nc, Nr, Value ]() __attribute__((noinline)) {
+  const auto generalWrite = [ this, Nc, Nr, Value ]() __attribute__((noinline)) {
     if (Nc < 1 || Nr < 1) return;
     const size_t n = SpMat.size();
     // Writing in (column, row) order appends: no search.
@@ -341,8 +341,8 @@ void TIntMatrix::SetVal(int32_t Nc, int32_t Nr, int32_t Value) {
       FNRow = FSparseHighRow;
     }
     Changed();
-  }
-  ();
+  };
+  generalWrite();
 }
 
 // ---- Ranges -----------------------------------------------------------------------------------
