@@ -32,8 +32,9 @@ void MinMax(const double* p, size_t n, double& Lo, double& Hi);
 
 // Sums[c] := the sum over r < len, in ascending order from 0, of Cols[c][r] (with Shift,
 // of Cols[c][r] - Shift[c], one rounding), one rounding per addition, for c < m: the plain
-// loop's sum of each column. Up to 24 columns go side by side, a chain of additions each,
-// turned into vectors of rows in registers.
+// loop's sum of each column. Groups of 8 or 16 columns go side by side, a chain of additions
+// each, turned into vectors of rows in registers; a group takes columns m / 8 or m / 16
+// apart, so that each lane reads on into the next column where they lie in turn in memory.
 void ColumnSums(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift = nullptr);
 
 // Acc[r] += Cols[0][r], then += Cols[1][r], ... for r < n and the k columns in turn: the

@@ -128,75 +128,96 @@ void MinMaxT(const double* p, size_t n, double& Lo, double& Hi) {
   Hi = h;
 }
 
-// Groups of G columns (G a multiple of W): each vector of W rows of W columns is turned in
-// registers, so that a vector of sums takes the columns' next rows one addition at a time.
+// The sums of one group of G columns cols[0 .. G) (G a multiple of W) into s[0 .. G): each
+// vector of W rows of W columns is turned in registers, so that a vector of sums takes the
+// columns' next rows one addition at a time.
 template <int W, int G, bool Shifted>
-size_t ColumnSumsByT(const double* const* Cols, size_t len, size_t c, size_t m, double* Sums, const double* Shift) {
+inline void GroupSumsT(const double* const* cols, size_t len, const double* shift, double* s) {
   typedef typename TVec<W>::type vt;
   constexpr int B = G / W;
   // Each column is asked for this many rows (a few lines) ahead: the columns are as many
   // streams, more than the processor follows on its own.
   constexpr int Ahead = 64;
-  for (; c + G <= m; c += G) {
-    const double* const* cols = Cols + c;
-    double shift[G];
-    for (int l = 0; l < G; ++l) shift[l] = Shifted ? Shift[c + l] : 0.0;
-    vt acc[B];
-    for (int b = 0; b < B; ++b) acc[b] = LoadV<W>(kZeros);
-    size_t r = 0;
-    if constexpr (W == 8 && !Shifted) {
-      // Each 512-bit vector loaded as two halves of four rows, one column each (a load
-      // fills a half without a shuffle), then turned 4 x 4 within the halves.
-      typedef double v4 __attribute__((vector_size(4 * sizeof(double))));
-      for (; r + W <= len; r += W)
-        for (int b = 0; b < B; ++b) {
-          const double* const* cb = cols + b * W;
-          for (int l = 0; l < W; ++l) __builtin_prefetch(cb[l] + r + Ahead);
-          for (int h = 0; h < 2; ++h) {
-            vt t[4];
-            for (int l = 0; l < 4; ++l) {
-              v4 lo, hi;
-              __builtin_memcpy(&lo, cb[l] + r + 4 * h, sizeof lo);
-              __builtin_memcpy(&hi, cb[l + 4] + r + 4 * h, sizeof hi);
-              t[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-            }
-            const vt s0 = __builtin_shufflevector(t[0], t[1], 0, 8, 2, 10, 4, 12, 6, 14);
-            const vt s1 = __builtin_shufflevector(t[0], t[1], 1, 9, 3, 11, 5, 13, 7, 15);
-            const vt s2 = __builtin_shufflevector(t[2], t[3], 0, 8, 2, 10, 4, 12, 6, 14);
-            const vt s3 = __builtin_shufflevector(t[2], t[3], 1, 9, 3, 11, 5, 13, 7, 15);
-            acc[b] += __builtin_shufflevector(s0, s2, 0, 1, 8, 9, 4, 5, 12, 13);
-            acc[b] += __builtin_shufflevector(s1, s3, 0, 1, 8, 9, 4, 5, 12, 13);
-            acc[b] += __builtin_shufflevector(s0, s2, 2, 3, 10, 11, 6, 7, 14, 15);
-            acc[b] += __builtin_shufflevector(s1, s3, 2, 3, 10, 11, 6, 7, 14, 15);
-          }
+  vt acc[B];
+  for (int b = 0; b < B; ++b) acc[b] = LoadV<W>(kZeros);
+  size_t r = 0;
+  if constexpr (W == 8 && G == 8) {
+    // Each 512-bit vector is loaded as two halves of four rows, one column each (a load
+    // fills the upper half without a shuffle), the halves are turned 2 x 2 within 128-bit
+    // lanes and the lanes gathered by one 128-bit shuffle. That shuffle leaves the columns
+    // in the lanes in the order 0 1 4 5 2 3 6 7, so the halves are loaded in that order
+    // (it is its own inverse) and the lanes come out as the columns.
+    constexpr int Order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    typedef double v4 __attribute__((vector_size(4 * sizeof(double))));
+    const double* q[8];
+    for (int l = 0; l < 8; ++l) q[l] = cols[Order[l]];
+    const vt sv = Shifted ? LoadV<W>(shift) : LoadV<W>(kZeros);
+    for (; r + 8 <= len; r += 8) {
+      for (int l = 0; l < 8; ++l) __builtin_prefetch(q[l] + r + 2 * Ahead);
+      vt row[8];
+      for (int h = 0; h < 2; ++h) {
+        vt t[4];
+        for (int l = 0; l < 4; ++l) {
+          v4 lo, hi;
+          __builtin_memcpy(&lo, q[l] + r + 4 * h, sizeof lo);
+          __builtin_memcpy(&hi, q[l + 4] + r + 4 * h, sizeof hi);
+          t[l] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
         }
-    }
-    for (; r + W <= len; r += W)
-      for (int b = 0; b < B; ++b) {
-        vt v[W];
-        for (int l = 0; l < W; ++l) {
-          v[l] = LoadV<W>(cols[b * W + l] + r);
-          __builtin_prefetch(cols[b * W + l] + r + Ahead);
-          if (Shifted) v[l] = v[l] - shift[b * W + l];
-        }
-        TurnT<W>(v);
-        for (int k = 0; k < W; ++k) acc[b] += v[k];
+        const vt s0 = __builtin_shufflevector(t[0], t[1], 0, 8, 2, 10, 4, 12, 6, 14);
+        const vt s1 = __builtin_shufflevector(t[0], t[1], 1, 9, 3, 11, 5, 13, 7, 15);
+        const vt s2 = __builtin_shufflevector(t[2], t[3], 0, 8, 2, 10, 4, 12, 6, 14);
+        const vt s3 = __builtin_shufflevector(t[2], t[3], 1, 9, 3, 11, 5, 13, 7, 15);
+        row[4 * h + 0] = __builtin_shufflevector(s0, s2, 0, 1, 4, 5, 8, 9, 12, 13);
+        row[4 * h + 1] = __builtin_shufflevector(s1, s3, 0, 1, 4, 5, 8, 9, 12, 13);
+        row[4 * h + 2] = __builtin_shufflevector(s0, s2, 2, 3, 6, 7, 10, 11, 14, 15);
+        row[4 * h + 3] = __builtin_shufflevector(s1, s3, 2, 3, 6, 7, 10, 11, 14, 15);
       }
-    double s[G];
-    for (int b = 0; b < B; ++b) StoreV<W>(s + b * W, acc[b]);
-    for (; r < len; ++r)
-      for (int l = 0; l < G; ++l) s[l] += Shifted ? cols[l][r] - shift[l] : cols[l][r];
-    for (int l = 0; l < G; ++l) Sums[c + l] = s[l];
+      for (int k = 0; k < 8; ++k) acc[0] += Shifted ? row[k] - sv : row[k];
+    }
   }
-  return c;
+  for (; r + W <= len; r += W)
+    for (int b = 0; b < B; ++b) {
+      vt v[W];
+      for (int l = 0; l < W; ++l) {
+        v[l] = LoadV<W>(cols[b * W + l] + r);
+        __builtin_prefetch(cols[b * W + l] + r + Ahead);
+        if (Shifted) v[l] = v[l] - shift[b * W + l];
+      }
+      TurnT<W>(v);
+      for (int k = 0; k < W; ++k) acc[b] += v[k];
+    }
+  for (int b = 0; b < B; ++b) StoreV<W>(s + b * W, acc[b]);
+  for (; r < len; ++r)
+    for (int l = 0; l < G; ++l) s[l] += Shifted ? cols[l][r] - shift[l] : cols[l][r];
+}
+
+// Columns c .. c + G K - 1, K = (m - c) / G, in K groups of G. Group j takes the columns j,
+// K + j, 2 K + j, ...: where the columns lie one after another in memory, as those of one
+// block or of arrays allocated in turn do, each lane then runs on from one column into the
+// next one's cells, G streams through the memory in all, where groups of neighbouring
+// columns would start G new streams every group. Returns c + G K.
+template <int W, int G, bool Shifted>
+size_t ColumnSumsByT(const double* const* Cols, size_t len, size_t c, size_t m, double* Sums, const double* Shift) {
+  const size_t K = (m - c) / G;
+  for (size_t j = 0; j < K; ++j) {
+    const double* cols[G];
+    double shift[G], s[G];
+    for (int l = 0; l < G; ++l) {
+      cols[l] = Cols[c + l * K + j];
+      shift[l] = Shifted ? Shift[c + l * K + j] : 0.0;
+    }
+    GroupSumsT<W, G, Shifted>(cols, len, shift, s);
+    for (int l = 0; l < G; ++l) Sums[c + l * K + j] = s[l];
+  }
+  return c + G * K;
 }
 
 template <int W, bool Shifted>
 void ColumnSumsOfT(const double* const* Cols, size_t len, size_t m, double* Sums, const double* Shift) {
   size_t c = 0;
-  // Three chains of additions a group with AVX-512's vectors, while the turns keep pace.
-  if constexpr (W == 8) c = ColumnSumsByT<W, 24, Shifted>(Cols, len, c, m, Sums, Shift);
-  c = ColumnSumsByT<W, 16, Shifted>(Cols, len, c, m, Sums, Shift);
+  // With AVX-512 one group of eight: its turn keeps pace with a chain of additions a row,
+  // and more groups side by side, more streams, read data from beyond the caches slower.
+  if constexpr (W != 8) c = ColumnSumsByT<W, 16, Shifted>(Cols, len, c, m, Sums, Shift);
   c = ColumnSumsByT<W, 8, Shifted>(Cols, len, c, m, Sums, Shift);
   // The last few columns side by side in scalars.
   const size_t rest = m - c;

@@ -269,6 +269,33 @@ TEST_P(Elementwise, ColumnSumsAreEachColumnsPlainSum) {
     }
 }
 
+// Many columns go through the groups m / 8 (or m / 16) apart, and the few left over apart
+// again: each sum lands in its own column's place, also where the columns lie one after
+// another in one block, as a matrix keeps them, and where a column holds an infinity or a
+// NaN that must stay in that column.
+TEST_P(Elementwise, ColumnSumsOfManyColumnsStayInTheirPlaces) {
+  std::mt19937_64 rng(9);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (size_t m : {47, 61, 130, 1003})
+    for (size_t len : {1, 9, 33}) {
+      std::vector<double> block = Values(m * len, rng);
+      block[(m / 3) * len + len / 2] = inf;
+      block[(m - 2) * len] = std::numeric_limits<double>::quiet_NaN();
+      const std::vector<double> shift = Values(m, rng);
+      std::vector<const double*> cols;
+      for (size_t c = 0; c < m; ++c) cols.push_back(block.data() + c * len);
+      for (bool shifted : {false, true}) {
+        std::vector<double> sums(m, -1.0);
+        qelnumerics_internal::elemw::ColumnSums(cols.data(), len, m, sums.data(), shifted ? shift.data() : nullptr);
+        for (size_t c = 0; c < m; ++c) {
+          double s = 0;
+          for (size_t r = 0; r < len; ++r) s += shifted ? cols[c][r] - shift[c] : cols[c][r];
+          ASSERT_TRUE(SameBits(sums[c], s)) << m << " x " << len << " column " << c << " " << shifted;
+        }
+      }
+    }
+}
+
 // Windows of many rows, which are summed several at a time: every row keeps its eight lanes
 // and the rows add up in order, also for rows of different lengths (a ragged array clips
 // the window), past a batch of 64 rows and with infinities and NaNs among the cells.
