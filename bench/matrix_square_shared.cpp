@@ -23,6 +23,9 @@
 #include <chrono>
 #include <cstddef>
 #include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -80,21 +83,54 @@ double ProcessSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// Processor time and time spent waiting for a processor while ready to run, in nanoseconds,
+// summed over the pool's workers (the threads named qel-pool).
+struct TPoolTimes {
+  double Run = 0, Wait = 0;
+};
+TPoolTimes PoolTimes() {
+  TPoolTimes t;
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return t;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string base = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(base + "/comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "qel-pool") continue;
+    std::ifstream stat(base + "/schedstat");
+    double run = 0, wait = 0;
+    if (stat >> run >> wait) {
+      t.Run += run;
+      t.Wait += wait;
+    }
+  }
+  closedir(dir);
+  return t;
+}
+
 // Times Timed() after Before() in each iteration. The counter "cpu ms" is the processor time
 // that all threads of the process took during the timed call: what the call's own threads
 // need, plus what the other library's watching workers burn beside them.
 template <class TBefore, class TTimed>
 void Interleave(benchmark::State& state, TBefore Before, TTimed Timed) {
-  double cpu = 0;
+  double cpu = 0, poolRun = 0, poolWait = 0;
   for (auto _ : state) {
     Before();
+    const TPoolTimes p0 = PoolTimes();
     const double c0 = ProcessSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     Timed();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     cpu += ProcessSeconds() - c0;
+    const TPoolTimes p1 = PoolTimes();
+    poolRun += p1.Run - p0.Run;
+    poolWait += p1.Wait - p0.Wait;
   }
-  state.counters["cpu ms"] = benchmark::Counter(1e3 * cpu / static_cast<double>(state.iterations()));
+  const double calls = static_cast<double>(state.iterations());
+  state.counters["cpu ms"] = benchmark::Counter(1e3 * cpu / calls);
+  state.counters["pool ms"] = benchmark::Counter(1e-6 * poolRun / calls);
+  state.counters["ready ms"] = benchmark::Counter(1e-6 * poolWait / calls);
 }
 
 void BM_Square_Alone(benchmark::State& state) {

@@ -100,6 +100,9 @@ class TPool {
   }
 
   void Serve() {
+    // A name that tools listing the process's threads show (and the benchmarks read), so
+    // that the pool's share of the processors can be told from that of other threads.
+    pthread_setname_np(pthread_self(), "qel-pool");
     std::unique_lock<std::mutex> lock(FLock);
     bool claimed = false;
     for (;;) {
