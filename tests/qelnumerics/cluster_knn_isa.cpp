@@ -16,6 +16,7 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/tiles.h"
+#include "tests/shared/isa_helpers.h"
 #include "tests/qelnumerics/matrix_helpers.h"
 
 using matrix_helpers::SameBits;
@@ -54,13 +55,7 @@ std::vector<TNeighbour> PlainNeighbours(const TMatrix& m, int FirstRow, int Last
   return list;
 }
 
-class KnnIsa : public ::testing::TestWithParam<tiles::TIsa> {
- protected:
-  void SetUp() override {
-    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
-  }
-  void TearDown() override { tiles::ResetIsa(); }
-};
+class KnnIsa : public isa_helpers::TIsaTest {};
 
 }  // namespace
 
@@ -98,8 +93,4 @@ TEST_P(KnnIsa, RowsDistancesAndTiesAreThoseOfThePlainLoop) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryInstructionSet, KnnIsa, ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
-    [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
-      return std::string(info.param == tiles::isaSSE2 ? "SSE2" : info.param == tiles::isaAVX2 ? "AVX2" : "AVX512");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KnnIsa, isa_helpers::EveryIsa(), isa_helpers::IsaName);

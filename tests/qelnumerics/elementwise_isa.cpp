@@ -16,6 +16,7 @@
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/tiles.h"
+#include "tests/shared/isa_helpers.h"
 #include "tests/qelnumerics/matrix_helpers.h"
 
 using namespace Qel_openarrays;
@@ -62,13 +63,7 @@ double LaneSumOf(const std::vector<double>& p, double mean, bool squares) {
   return sum + tail;
 }
 
-class Elementwise : public ::testing::TestWithParam<tiles::TIsa> {
- protected:
-  void SetUp() override {
-    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
-  }
-  void TearDown() override { tiles::ResetIsa(); }
-};
+class Elementwise : public isa_helpers::TIsaTest {};
 
 }  // namespace
 
@@ -335,8 +330,4 @@ TEST_P(Elementwise, WindowsOfManyRowsSumEachRowInEightLanes) {
       }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryInstructionSet, Elementwise, ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
-    [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
-      return std::string(info.param == tiles::isaSSE2 ? "SSE2" : info.param == tiles::isaAVX2 ? "AVX2" : "AVX512");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Elementwise, isa_helpers::EveryIsa(), isa_helpers::IsaName);

@@ -10,6 +10,7 @@
 
 #include "qelnumerics/Qel_fourier.h"
 #include "qelnumerics/internal/tiles.h"
+#include "tests/shared/isa_helpers.h"
 
 using namespace Qel_fourier;
 namespace tiles = qelnumerics_internal::tiles;
@@ -178,13 +179,8 @@ TEST(FastFourier, AgreesWithDirectDft) {
 // the vector arithmetic must carry exactly as the scalar one. Where two different NaNs meet
 // in one butterfly, which of them comes out is the compiler's choice on every path, so no
 // point holds two of them.
-class FastFourierIsa : public ::testing::TestWithParam<tiles::TIsa> {
+class FastFourierIsa : public isa_helpers::TIsaTest {
  protected:
-  void SetUp() override {
-    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
-  }
-  void TearDown() override { tiles::ResetIsa(); }
-
   static void ExpectTextbookBits(const std::vector<double>& x, int sign) {
     TFastFourier f;
     Fill(f, x);
@@ -261,13 +257,7 @@ TEST(FastFourier, RepeatedTransformsFollowSizeDirectionAndIsa) {
   tiles::ResetIsa();
 }
 
-std::string IsaName(const ::testing::TestParamInfo<tiles::TIsa>& info) {
-  const char* const names[] = {"SSE2", "AVX2", "AVX512"};
-  return names[info.param];
-}
-
-INSTANTIATE_TEST_SUITE_P(InstructionSets, FastFourierIsa,
-                         ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512), IsaName);
+INSTANTIATE_TEST_SUITE_P(InstructionSets, FastFourierIsa, isa_helpers::EveryIsa(), isa_helpers::IsaName);
 
 TEST(FastFourier, RoundTrip) {
   const std::vector<double> x = Noise(2048, 3u);

@@ -13,6 +13,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/tiles.h"
+#include "tests/shared/isa_helpers.h"
 #include "tests/qelnumerics/matrix_helpers.h"
 #include "tests/shared/progress_helpers.h"
 
@@ -197,13 +198,12 @@ double PlainPixel(const TMat4D& m, int kind, int x, int y, int z0, int z1, int t
   return ext;
 }
 
-class Mat4DLayersIsa : public ::testing::TestWithParam<tiles::TIsa> {
+class Mat4DLayersIsa : public isa_helpers::TIsaTest {
  protected:
   void SetUp() override {
-    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
+    TIsaTest::SetUp();
     Qel_qelbase::ProcStat = 0;
   }
-  void TearDown() override { tiles::ResetIsa(); }
 };
 
 }  // namespace
@@ -278,9 +278,4 @@ TEST_P(Mat4DLayersIsa, AWorkerOnItsOwnReducesItsColumn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryIsa, Mat4DLayersIsa, ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
-                         [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
-                           return std::string(info.param == tiles::isaSSE2   ? "SSE2"
-                                              : info.param == tiles::isaAVX2 ? "AVX2"
-                                                                             : "AVX512");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryIsa, Mat4DLayersIsa, isa_helpers::EveryIsa(), isa_helpers::IsaName);

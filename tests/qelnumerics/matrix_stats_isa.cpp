@@ -11,6 +11,7 @@
 
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/tiles.h"
+#include "tests/shared/isa_helpers.h"
 #include "tests/qelnumerics/matrix_helpers.h"
 
 using matrix_helpers::SameBits;
@@ -87,13 +88,7 @@ std::vector<TWindow> Windows(int cols, int rows) {
   return w;
 }
 
-class MatrixStatsIsa : public ::testing::TestWithParam<tiles::TIsa> {
- protected:
-  void SetUp() override {
-    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
-  }
-  void TearDown() override { tiles::ResetIsa(); }
-};
+class MatrixStatsIsa : public isa_helpers::TIsaTest {};
 
 }  // namespace
 
@@ -145,8 +140,4 @@ TEST_P(MatrixStatsIsa, ExtremesAreThoseOfAScanInOrder) {
       }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryInstructionSet, MatrixStatsIsa, ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
-    [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
-      return std::string(info.param == tiles::isaSSE2 ? "SSE2" : info.param == tiles::isaAVX2 ? "AVX2" : "AVX512");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, MatrixStatsIsa, isa_helpers::EveryIsa(), isa_helpers::IsaName);

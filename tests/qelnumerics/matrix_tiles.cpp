@@ -18,6 +18,7 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/inverse.h"
 #include "qelnumerics/internal/tiles.h"
+#include "tests/shared/isa_helpers.h"
 #include "tests/qelnumerics/matrix_helpers.h"
 
 using namespace Qel_matrix;
@@ -53,13 +54,7 @@ std::string FirstDifference(const TMatrix& res, const std::vector<std::vector<do
   return "";
 }
 
-class MatrixTiles : public ::testing::TestWithParam<tiles::TIsa> {
- protected:
-  void SetUp() override {
-    if (!tiles::ForceIsa(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set";
-  }
-  void TearDown() override { tiles::ResetIsa(); }
-};
+class MatrixTiles : public isa_helpers::TIsaTest {};
 
 }  // namespace
 
@@ -691,11 +686,7 @@ TEST_P(MatrixTiles, WorkSpacePastTheKeptLimitIsGivenBack) {
   EXPECT_LE(tiles::KeptScratchBytes(), tiles::KeptScratchLimit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryInstructionSet, MatrixTiles, ::testing::Values(tiles::isaSSE2, tiles::isaAVX2, tiles::isaAVX512),
-    [](const ::testing::TestParamInfo<tiles::TIsa>& info) {
-      return std::string(info.param == tiles::isaSSE2 ? "SSE2" : info.param == tiles::isaAVX2 ? "AVX2" : "AVX512");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, MatrixTiles, isa_helpers::EveryIsa(), isa_helpers::IsaName);
 
 // The caches the blocks are chosen from: QEL_CACHE_SIZES as three sizes, anything else
 // refused; today's machine gives today's blocks, and every set of caches gives blocks that
