@@ -63,6 +63,21 @@ double LaneSumOf(const std::vector<double>& p, double mean, bool squares) {
   return sum + tail;
 }
 
+// ColumnSums of the columns, plain and shifted, give each column's plain sum in row order,
+// bit for bit.
+void ExpectPlainColumnSums(const std::vector<const double*>& cols, size_t len, const std::vector<double>& shift) {
+  const size_t m = cols.size();
+  for (bool shifted : {false, true}) {
+    std::vector<double> sums(m, -1.0);
+    qelnumerics_internal::elemw::ColumnSums(cols.data(), len, m, sums.data(), shifted ? shift.data() : nullptr);
+    for (size_t c = 0; c < m; ++c) {
+      double s = 0;
+      for (size_t r = 0; r < len; ++r) s += shifted ? cols[c][r] - shift[c] : cols[c][r];
+      ASSERT_TRUE(SameBits(sums[c], s)) << m << " x " << len << " column " << c << " " << shifted;
+    }
+  }
+}
+
 class Elementwise : public isa_helpers::TIsaTest {};
 
 }  // namespace
@@ -252,15 +267,7 @@ TEST_P(Elementwise, ColumnSumsAreEachColumnsPlainSum) {
       const std::vector<double> shift = Values(m, rng);
       std::vector<const double*> cols;
       for (const auto& c : a) cols.push_back(c.data());
-      for (bool shifted : {false, true}) {
-        std::vector<double> sums(m, -1.0);
-        qelnumerics_internal::elemw::ColumnSums(cols.data(), len, m, sums.data(), shifted ? shift.data() : nullptr);
-        for (size_t c = 0; c < m; ++c) {
-          double s = 0;
-          for (size_t r = 0; r < len; ++r) s += shifted ? a[c][r] - shift[c] : a[c][r];
-          ASSERT_TRUE(SameBits(sums[c], s)) << m << " x " << len << " column " << c << " " << shifted;
-        }
-      }
+      ExpectPlainColumnSums(cols, len, shift);
     }
 }
 
@@ -279,15 +286,7 @@ TEST_P(Elementwise, ColumnSumsOfManyColumnsStayInTheirPlaces) {
       const std::vector<double> shift = Values(m, rng);
       std::vector<const double*> cols;
       for (size_t c = 0; c < m; ++c) cols.push_back(block.data() + c * len);
-      for (bool shifted : {false, true}) {
-        std::vector<double> sums(m, -1.0);
-        qelnumerics_internal::elemw::ColumnSums(cols.data(), len, m, sums.data(), shifted ? shift.data() : nullptr);
-        for (size_t c = 0; c < m; ++c) {
-          double s = 0;
-          for (size_t r = 0; r < len; ++r) s += shifted ? cols[c][r] - shift[c] : cols[c][r];
-          ASSERT_TRUE(SameBits(sums[c], s)) << m << " x " << len << " column " << c << " " << shifted;
-        }
-      }
+      ExpectPlainColumnSums(cols, len, shift);
     }
 }
 
