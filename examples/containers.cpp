@@ -27,6 +27,19 @@ int main() {
   for (int c = 1; c <= 3; ++c)
     for (int r = 1; r <= 3; ++r) a.SetVal(c, r, cells[c - 1][r - 1]);
   std::printf("determinant %s\n", FormatData(a.Determinant(), 8, 3).c_str());
+  // Each column's mean, variance and extremes, and the sums along the rows.
+  for (int c = 1; c <= 3; ++c) {
+    double cm = 0, cv = 0, lo = 0, hi = 0;
+    a.MeanVar(c, 1, c, 3, cm, cv);
+    a.MinMax(c, 1, c, 3, lo, hi);
+    std::printf("column %d: mean %s, variance %s, from %s to %s\n", c, FormatData(cm, 6, 3).c_str(),
+                FormatData(cv, 6, 3).c_str(), FormatData(lo, 3, 0).c_str(), FormatData(hi, 3, 0).c_str());
+  }
+  Qel_vector::TVector rowSums;
+  a.EdgeVector(Qel_qelbase::orHoriz, Qel_qelbase::eopSum, &rowSums);
+  std::printf("row sums:");
+  for (int r = 1; r <= rowSums.NrOfElem(); ++r) std::printf(" %s", FormatData(rowSums.GetVal(r), 3, 0).c_str());
+  std::printf("\n");
   // Prints the 3 x 3 matrix M (its lower triangle only when Lower) under Title.
   auto show = [](const char* Title, const Qel_matrix::TMatrix& M, int Decimals, bool Lower) {
     std::printf("%s:\n", Title);
