@@ -237,17 +237,11 @@ int32_t TIntMatrix::SparseVal(int32_t Nc, int32_t Nr) const {
       }
       return static_cast<int32_t>(v);
     }
-    // Bisection of the column's run: while it is long, by predicted branches, so that the
-    // processor fetches ahead along its guess; then without a branch on the comparison, as
-    // the rows of random reads would mispredict half of the time.
+    // Bisection of the column's run, without a branch on the comparison (a conditional
+    // move), as the rows of random reads would mispredict half of the time.
     const TSpMatElemInt* base = list + at;
     const TSpMatElemInt* const end = list + stop;
     size_t len = stop - at;
-    while (len > 32) {
-      const size_t half = len / 2;
-      if (base[half].rowidx < Nr) base += half;
-      len -= half;
-    }
     while (len > 1) {
       const size_t half = len / 2;
       base = base[half].rowidx < Nr ? base + half : base;
