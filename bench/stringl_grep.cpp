@@ -44,7 +44,9 @@ const std::string& Words(size_t bytes) {
   return s;
 }
 
-std::string IssuePattern() { return "a*" + std::string(62, '.') + "b"; }
+// A star and 62 single wildcards before the last letter: 64 tokens, as many states as the bit
+// scan keeps in one 64-bit word, every one of them live on a text of a's.
+std::string StarThen62AnyPattern() { return "a*" + std::string(62, '.') + "b"; }
 
 void Search(benchmark::State& state, const std::string& pattern, const std::string& text, bool expected) {
   Qel_stringl::TGrep grep;
@@ -64,15 +66,15 @@ void Search(benchmark::State& state, const std::string& pattern, const std::stri
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_Issue64TokensNoMatch(benchmark::State& state) {
-  Search(state, IssuePattern(), AllA(static_cast<size_t>(state.range(0)) << 20, false), false);
+void BM_StarThen62AnyNoMatch(benchmark::State& state) {
+  Search(state, StarThen62AnyPattern(), AllA(static_cast<size_t>(state.range(0)) << 20, false), false);
 }
-BENCHMARK(BM_Issue64TokensNoMatch)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarThen62AnyNoMatch)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
-void BM_Issue64TokensMatchAtEnd(benchmark::State& state) {
-  Search(state, IssuePattern(), AllA(static_cast<size_t>(state.range(0)) << 20, true), true);
+void BM_StarThen62AnyMatchAtEnd(benchmark::State& state) {
+  Search(state, StarThen62AnyPattern(), AllA(static_cast<size_t>(state.range(0)) << 20, true), true);
 }
-BENCHMARK(BM_Issue64TokensMatchAtEnd)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarThen62AnyMatchAtEnd)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_WordNearTheEnd(benchmark::State& state) { Search(state, "needle", Words(size_t{16} << 20), true); }
 BENCHMARK(BM_WordNearTheEnd)->Unit(benchmark::kMillisecond);

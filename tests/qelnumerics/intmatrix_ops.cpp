@@ -450,7 +450,8 @@ TEST(IntMatrixOps, MatrixProductsMatchTheirDefinitions) {
   s->SetVal(5, 7, 1);
   EXPECT_FALSE(a.Multiply(s.get(), &res));
 
-  // The result may be an operand; the writes come in the specified order.
+  // The result may be an operand: the products come from the operands as they were before the
+  // call, and the writes come in the order the header documents.
   TIntMatrix sq;
   SetColumns(sq, {{1, 2}, {3, 4}});
   EXPECT_TRUE(sq.Multiply(&sq, &sq));

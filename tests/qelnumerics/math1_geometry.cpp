@@ -162,7 +162,7 @@ TEST(Math1Geometry, DistFromEllipseOverTheWholeRange) {
     }
   }
   TPointDouble nearest;
-  // The tiny problem: a point 1e-300 away from an ellipse 1e5 times smaller.
+  // A tiny problem: a point 1e-300 away from an ellipse 1e5 times smaller, whose squares underflow.
   TPointDouble big;
   const double dBig = DistFromEllipse({std::ldexp(1e-300, 1000), std::ldexp(1e-300, 1000)}, 0, 0,
                                       std::ldexp(1e-305, 1000), std::ldexp(2e-305, 1000), big);

@@ -83,7 +83,7 @@ std::string Element(const std::string& Inner) { return "<matrix>" + Inner + "</m
 
 }  // namespace
 
-// The counts of the issue: 27000 x 27000 (5.5 GiB of Doubles), 900^3 and 150^4, with no
+// Counts far past any memory: 27000 x 27000 (5.5 GiB of Doubles), 900^3 and 150^4, with no
 // cell and with one cell at the far corner.
 TEST(XmlSizes, MatrixElementsClaimingHugeSizesAreRefusedCheaply) {
   const std::string flat = Counts({{"numcols", 27000}, {"numrows", 27000}});
