@@ -1,11 +1,13 @@
 #include "qelcore/Qel_qelbase/Qel_qelbase_charts.h"
 
+#include <algorithm>
 #include <span>
 
 #include "platform/plat_sysutils.h"
-#include "qelcore/Qel_streams.h"
-#include "qelcore/Qel_stringl.h"
+#include "qelcore/Qel_qelbase.h"
 #include "qelcore/internal/numtext.h"
+#include "qelcore/internal/textscan.h"
+#include "qelcore/internal/xmltext.h"
 
 using namespace plat;
 
@@ -22,6 +24,9 @@ int32_t MemberIndex(const std::array<std::string_view, N>& names, const std::str
 }
 
 std::string HexColor(TColor c) { return qelcore_numtext::Hex(c & 0xFFFFFF, 6); }
+
+// A flag as the files write it: "1" or "0".
+std::string BoolDigit(bool Value) { return Value ? "1" : "0"; }
 
 // The member name of Value, or its number when a caller stored a value outside the type
 // (the reader then finds no member and keeps its field).
@@ -286,9 +291,9 @@ void TCustomTextLabel::AssignTo(TPersistent* Dest) {
 }
 
 void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const std::string& DataID, int32_t Indent) {
-  using Qel_streams::EscapeXML;
-  // MultiChar gives at least one character; an indentation of 0 (or less) means none.
-  const std::string I = Indent > 0 ? Qel_stringl::MultiChar(' ', Indent) : std::string();
+  using qelcore_internal::EscapeXML;
+  // At most 255 blanks; an indentation of 0 (or less) means none.
+  const std::string I(static_cast<size_t>(std::clamp(Indent, 0, 255)), ' ');
   if (CreateHeader) WriteLn(f, I + "<?xml version=\"1.0\"?>");
   WriteLn(f, "");
   WriteLn(f, I + "<!-- TCustomTextLabel / QEL Library Set -->");
@@ -299,8 +304,8 @@ void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const 
                  HexColor(FColorShadow) + " />");
   WriteLn(f, I + "  <shadowofs dx=" + IntToStr(FXShadow) + " dy=" + IntToStr(FYShadow) + " />");
   WriteLn(f, I + "  <layer val=" + IntToStr(FLayer) + " />");
-  WriteLn(f, I + "  <transparent val=" + Qel_stringl::BoolToStr(FTransPar, 3) + " />");
-  WriteLn(f, I + "  <visible val=" + Qel_stringl::BoolToStr(FVisible, 3) + " />");
+  WriteLn(f, I + "  <transparent val=" + BoolDigit(FTransPar) + " />");
+  WriteLn(f, I + "  <visible val=" + BoolDigit(FVisible) + " />");
   WriteLn(f, I + "  <alignment horiz=" + MemberName(xmlAlignment, FAlignment) +
                  " vert=" + MemberName(xmlVerticalAlignment, FVertAlign) + " />");
   WriteLn(f, I + "  <attachmode val=" + MemberName(xmlTxtLblAttachMode, FAttachDat) + " />");
@@ -345,7 +350,7 @@ bool ReadLabelTag(TextFile& f, std::string& name, std::string& attributes, std::
   const size_t blank = tag.find(' ');
   if (blank != std::string::npos && blank < end) {
     name = tag.substr(0, blank);
-    attributes = Qel_stringl::StripLTBlanks(tag.substr(blank + 1, end - blank - 1));
+    attributes = qelcore_internal::StripLTBlanks(tag.substr(blank + 1, end - blank - 1));
   } else {
     name = tag.substr(0, end);
   }
@@ -373,28 +378,28 @@ bool IsElementLine(const std::string& line, const std::string& lowerID) {
   const size_t from = at + 4;
   const size_t to = l.find('"', from);
   const std::string id = l.substr(from, to == std::string::npos ? std::string::npos : to - from);
-  return Qel_stringl::StripLTBlanks(Qel_streams::UnescapeXML(id)) == lowerID;
+  return qelcore_internal::StripLTBlanks(qelcore_internal::UnescapeXML(id)) == lowerID;
 }
 
 int32_t ScanInt(const std::string& text) {
   int32_t pos = 1;
-  return Qel_stringl::ScanDecimal(text, pos);
+  return qelcore_internal::ScanDecimal(text, pos);
 }
 
 TColor ScanColor(const std::string& text) {
   int32_t pos = 1;
-  return Qel_stringl::ScanHex(text, pos);
+  return qelcore_internal::ScanHex(text, pos);
 }
 
 double ScanReal(const std::string& text) {
   int32_t pos = 1;
-  return Qel_stringl::ScanFPNum(text, true, 3, pos);
+  return qelcore_internal::ScanFPNum(text, true, 3, pos);
 }
 
 }  // namespace
 
 bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, const std::string& DataID) {
-  using Qel_streams::ScanForXMLAttrib;
+  using qelcore_internal::ScanForXMLAttrib;
   const std::string lowerID = LowerCase(DataID);
   bool found = false;
   std::string line;
@@ -491,7 +496,7 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, const std::string& DataI
       }
       case tCaption: {
         // A file that went through a CR LF system keeps the caption's line feeds only.
-        std::string text = Qel_streams::UnescapeXML(contents);
+        std::string text = qelcore_internal::UnescapeXML(contents);
         for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
         FCaption = std::move(text);
         break;

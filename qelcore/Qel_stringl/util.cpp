@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qelcore/Qel_stringl.h"
+#include "qelcore/internal/textscan.h"
 
 namespace Qel_stringl {
 
@@ -17,12 +18,7 @@ char ToLower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
 
 }  // namespace
 
-std::string StripLTBlanks(const std::string& text) {
-  const size_t i = text.find_first_not_of(kBlank);
-  if (i == std::string::npos) return {};
-  const size_t j = text.find_last_not_of(kBlank);
-  return text.substr(i, j - i + 1);
-}
+std::string StripLTBlanks(const std::string& text) { return qelcore_internal::StripLTBlanks(text); }
 
 std::string StripLeadingBlanks(const std::string& text) {
   if (text.empty()) return text;
