@@ -27,8 +27,8 @@ fi
 export QEL_HEADER_INCLUDE=$include QEL_HEADER_CXX=${CXX:-g++} QEL_HEADER_LOGS=$scratch/logs
 mkdir -p "$QEL_HEADER_LOGS"
 check_one() {
-  local header=$1
-  local log="$QEL_HEADER_LOGS/$(echo "$header" | tr / _).log"
+  local header=$1 log
+  log="$QEL_HEADER_LOGS/$(echo "$header" | tr / _).log"
   if ! echo "#include <$header>" |
     "$QEL_HEADER_CXX" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$QEL_HEADER_INCLUDE" -x c++ - >"$log" 2>&1; then
     echo "$header"
@@ -38,6 +38,7 @@ export -f check_one
 
 (cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort) >"$scratch/headers"
 count=$(wc -l <"$scratch/headers")
+# shellcheck disable=SC2016  # $1 is the argument of the inner shell
 xargs -P "${QEL_HEADER_JOBS:-$(nproc)}" -I{} bash -c 'check_one "$1"' _ {} <"$scratch/headers" >"$scratch/failed"
 if [ -s "$scratch/failed" ]; then
   sort "$scratch/failed" | while read -r header; do
