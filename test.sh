@@ -14,6 +14,7 @@ cmake --build "$build" -j"$(nproc)"
 unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp  # libdbus's own leak without a session bus
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 # A project of a user's builds and runs against a fresh install, with the same sanitizers.
 scripts/downstream.sh "$build" -fsanitize=address,undefined

@@ -73,6 +73,7 @@ fi
 # compositors of their own.
 unset DISPLAY WAYLAND_DISPLAY
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp  # libdbus's own leak without a session bus
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run=()

@@ -12,6 +12,7 @@
 #include "platform/plat_classes.h"
 #include "qelcore/Qel_dstruct.h"
 #include "qelcore/Qel_qelbase.h"
+#include "qelcontrols/Qel_replist/Qel_replist_base.h"
 #include "platform/plat_export.h"
 
 QEL_API_BEGIN

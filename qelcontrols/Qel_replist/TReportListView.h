@@ -25,6 +25,7 @@
 #include "platform/plat_controls.h"
 #include "qelcore/Qel_dstruct.h"
 #include "qelcore/Qel_qelbase.h"
+#include "qelcontrols/Qel_replist/Qel_replist_base.h"
 #include "qelcontrols/Qel_replist/TRLData.h"
 #include "platform/plat_export.h"
 

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "platform/plat_controls/controls.h"
+#include "qelmolecules/Qel_cform/Qel_cform_base.h"
 #include "platform/plat_export.h"
 
 QEL_API_BEGIN

@@ -21,7 +21,10 @@
 #include <array>
 #include <string>
 
+#include "platform/plat_controls/controls.h"
 #include "qelcore/Qel_qelbase.h"
+#include "qelmolecules/Qel_chemgrph/Qel_chemgrph_base.h"
+#include "qelmolecules/Qel_cstruct.h"
 #include "platform/plat_export.h"
 
 QEL_API_BEGIN

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/plat_classes.h"
+#include "qelmolecules/Qel_cstruct/Qel_cstruct_base.h"
 #include "platform/plat_export.h"
 
 QEL_API_BEGIN

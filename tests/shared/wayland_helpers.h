@@ -31,14 +31,14 @@
 #include "platform/plat_controls.h"
 #include "tests/shared/picture_helpers.h"
 
-// Leaks of the libraries below the desktop host, not of ours: D-Bus and Mesa keep what they
-// made at exit, and SDL 2.26 drops the keymap, state and compose table it had each time the
-// compositor sends another keymap (a second keyboard that takes over). The objects that
-// libwayland makes while it reads events, for the clipboard offers the compositor announces
-// to every client, are left at exit too (seen after the clipboard tests; not attributed to
-// one client).
+// Leaks of the libraries below the desktop host, not of ours (libdbus's is passed over by
+// tools/lsan.supp): Mesa keeps what it made at exit, and SDL 2.26 drops the keymap, state
+// and compose table it had each time the compositor sends another keymap (a second keyboard
+// that takes over). The objects that libwayland makes while it reads events, for the
+// clipboard offers the compositor announces to every client, are left at exit too (seen
+// after the clipboard tests; not attributed to one client).
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libglapi.so\nleak:libEGL_mesa.so\nleak:libxkbcommon.so\n"
+  return "leak:libglapi.so\nleak:libEGL_mesa.so\nleak:libxkbcommon.so\n"
          "leak:wl_display_read_events\n";
 }
 

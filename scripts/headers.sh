@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Compiles every installed header on its own, as a user's source that includes only it:
+# a header that leans on another being included first fails here. Given a build folder, the
+# build is installed into a temporary prefix first; given a prefix, its include/ is read.
+# The headers are checked in parallel (QEL_HEADER_JOBS, or one per processor), with the
+# compiler in CXX (g++ unless set) at -Wall -Wextra -Werror.
+# Usage: scripts/headers.sh <build folder or install prefix>
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: $0 <build folder or install prefix>" >&2
+  exit 2
+fi
+place=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+if [ -f "$place/CMakeCache.txt" ]; then
+  cmake --install "$place" --prefix "$scratch/install" >/dev/null
+  include="$scratch/install/include"
+else
+  include="$place/include"
+fi
+if [ ! -d "$include" ]; then
+  echo "$0: no headers in $include" >&2
+  exit 2
+fi
+
+export QEL_HEADER_INCLUDE=$include QEL_HEADER_CXX=${CXX:-g++} QEL_HEADER_LOGS=$scratch/logs
+mkdir -p "$QEL_HEADER_LOGS"
+check_one() {
+  local header=$1 log
+  log="$QEL_HEADER_LOGS/$(echo "$header" | tr / _).log"
+  if ! echo "#include <$header>" |
+    "$QEL_HEADER_CXX" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$QEL_HEADER_INCLUDE" -x c++ - >"$log" 2>&1; then
+    echo "$header"
+  fi
+}
+export -f check_one
+
+(cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort) >"$scratch/headers"
+count=$(wc -l <"$scratch/headers")
+# shellcheck disable=SC2016  # $1 is the argument of the inner shell
+xargs -P "${QEL_HEADER_JOBS:-$(nproc)}" -I{} bash -c 'check_one "$1"' _ {} <"$scratch/headers" >"$scratch/failed"
+if [ -s "$scratch/failed" ]; then
+  sort "$scratch/failed" | while read -r header; do
+    echo "== $header does not compile on its own:"
+    head -n 20 "$QEL_HEADER_LOGS/$(echo "$header" | tr / _).log"
+  done
+  echo "headers: $(wc -l <"$scratch/failed") of $count installed headers do not compile on their own" >&2
+  exit 1
+fi
+echo "headers: all $count installed headers compile on their own"
