@@ -126,8 +126,9 @@ struct TKeptBlock {
   std::vector<double> Cells;
   bool Busy = false;
 };
-constexpr int Slots = 5;
-thread_local TKeptBlock KeptBlocks[Slots];
+// One kept block for each TScratch::TSlot.
+constexpr int KeptSlots = TScratch::slCols + 1;
+thread_local TKeptBlock KeptBlocks[KeptSlots];
 
 // Gives blocks back, the largest idle one first, until the thread keeps at most the limit.
 void TrimKept() {
