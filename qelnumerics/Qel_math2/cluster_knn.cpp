@@ -165,9 +165,9 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
         for (size_t i = 0; i < len; ++i) s[i] += qc * qc;  // (0 - q)²
       }
       // Only a sum whose root can enter the list is rooted and offered; runs of sums are
-      // first tested together, as few of them can.
-      // A sum whose squares may have left the range is made again, scaled, whatever its
-      // value; one that is not finite has the data searched below.
+      // first tested together, as few of them can. A sum whose squares may have left the
+      // range is made again, scaled, whatever its value; one that is not finite also has
+      // the data searched below.
       double bound = RootBound(list.Dist.back());
       for (size_t i0 = 0; i0 < len; i0 += Run) {
         const size_t m = std::min(Run, len - i0);
