@@ -6,6 +6,14 @@
 
 namespace Qel_stringl {
 
+namespace {
+
+// Steps of a thread the exact pass may take beyond the characters left in the text: where
+// few are left, the walk's three passes and their set-up would cost more than these.
+constexpr int64_t ExactPassSlack = 4096;
+
+}  // namespace
+
 TGrepMachine::TGrepMachine(const TGrepToken* tokens, int32_t count, bool ignoreCase)
     : FProgram(tokens, count, ignoreCase), FThreads(FProgram) {
   if (FProgram.BitParallel()) {
@@ -36,7 +44,7 @@ bool TGrepMachine::Search(std::string_view Text, int64_t start, int64_t stop, in
   // the walk costs three passes over the rest of the text however near the match is. So
   // the exact pass may take about as many steps of a thread as the rest of the text has
   // characters.
-  const int64_t budget = FWalk ? static_cast<int64_t>(Text.size()) - start + 4096 : INT64_MAX;
+  const int64_t budget = FWalk ? static_cast<int64_t>(Text.size()) - start + ExactPassSlack : INT64_MAX;
   TGrepThreads::TResult exact = FThreads.Run(Text, start, stop, budget);
   if (exact == TGrepThreads::exLong) {
     try {

@@ -10,6 +10,11 @@ namespace Qel_stringl {
 
 namespace {
 
+// The backward pass keeps its live set every FBlockLen positions, about the root of the
+// span so that the checkpoints and the one block refilled from them stay alike small; but
+// never fewer than this many, so that a short text takes one block or a few.
+constexpr int64_t MinBlockLen = 1024;
+
 // What the backward pass reads, copied out of the walk and its program so that the loops
 // over the text keep it in registers while they store live sets.
 struct TBackward {
@@ -76,8 +81,8 @@ bool TGrepWalk::Run(std::string_view Text, int64_t start, int64_t stop, int32_t*
   const auto K = FProg.TokenCount();
   FWalkFrom = start;
   const int64_t span = len - start + 1;
-  FBlockLen =
-      std::max<int64_t>(1024, static_cast<int64_t>(std::sqrt(static_cast<double>(std::max<int64_t>(span, 1)))) + 1);
+  FBlockLen = std::max<int64_t>(MinBlockLen,
+                                static_cast<int64_t>(std::sqrt(static_cast<double>(std::max<int64_t>(span, 1)))) + 1);
   {
     std::vector<uint64_t> checkpoints(static_cast<size_t>(span / FBlockLen + 2), 0);
     std::vector<uint64_t> block(static_cast<size_t>(FBlockLen), 0);

@@ -101,8 +101,10 @@ int32_t kMeansEstimatedSteps(int32_t a, int32_t b, int32_t c);
 // range is empty) to Query: cell (1, i) of Result receives the row number of the i-th
 // nearest, cell (2, i) its distance (Result sized by the caller, 2 x k). The distance is
 // DistFunc(row) when DistFunc is given, else the Euclidean distance between Query and the
-// first Query->NrOfElem() columns of the row (columns beyond the matrix read 0). Among
-// equal distances the later row comes first. k is clamped to at most 100 and to the row
+// first Query->NrOfElem() columns of the row (columns beyond the matrix read 0; its
+// squares scaled where they would leave the range, so that a distance that fits a Double
+// comes out right at any scale). Among equal distances the later row comes first. k is
+// clamped to at most 100 and to the row
 // count; result rows not reached give row 0 and uc_MaxDouble.
 // "FindNearestNeighbors: missing argument" for a null container.
 void FindNearestNeighbors(int32_t k, const Qel_matrix::TMatrix* DataMat, int32_t FirstRow, int32_t LastRow,

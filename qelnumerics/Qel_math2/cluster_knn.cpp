@@ -66,25 +66,62 @@ double RootBound(double Limit) {
 // Rows tested together for a sum that can enter the list.
 constexpr size_t Run = 16;
 
-// Hit := some s[i] (i < m) is at most Bound; Suspect |= some s[i] is not finite (a sum of
-// squares is not negative, so a finite one is at most the largest Double). Two rows a
-// comparison, without a branch.
-void TestRun(const double* s, size_t m, double Bound, bool& Hit, bool& Suspect) {
-  const __m128d bound = _mm_set1_pd(Bound), largest = _mm_set1_pd(MaxDouble);
-  __m128d hit = _mm_setzero_pd(), bad = _mm_setzero_pd();
+// Sums of squares below this may hold a square that underflowed and lost digits that the
+// sum's last place still shows; from here up such a square is under 2^-54 of the sum.
+constexpr double TinySum = 0x1p-968;
+
+// Hit := some s[i] (i < m) is at most Bound; Rescale := some s[i] is not finite (a sum of
+// squares is not negative, so a finite one is at most the largest Double) or below TinySum,
+// so that its squares may have overflowed or underflowed. Two rows a comparison, without a
+// branch.
+void TestRun(const double* s, size_t m, double Bound, bool& Hit, bool& Rescale) {
+  const __m128d bound = _mm_set1_pd(Bound), largest = _mm_set1_pd(MaxDouble), tiny = _mm_set1_pd(TinySum);
+  __m128d hit = _mm_setzero_pd(), odd = _mm_setzero_pd();
   size_t i = 0;
   for (; i + 2 <= m; i += 2) {
     const __m128d x = _mm_loadu_pd(s + i);
     hit = _mm_or_pd(hit, _mm_cmple_pd(x, bound));
-    bad = _mm_or_pd(bad, _mm_cmpnle_pd(x, largest));  // true for NaN
+    odd = _mm_or_pd(odd, _mm_or_pd(_mm_cmpnle_pd(x, largest), _mm_cmplt_pd(x, tiny)));  // true for NaN
   }
   if (i < m) {
-    const __m128d x = _mm_load_sd(s + i);  // the other lane 0: neither a hit nor bad
+    const __m128d x = _mm_set_sd(s[i]);  // the other lane 1: neither a hit nor odd
+    const __m128d y = _mm_move_sd(_mm_set1_pd(1.0), x);
     hit = _mm_or_pd(hit, _mm_cmple_sd(x, bound));
-    bad = _mm_or_pd(bad, _mm_cmpnle_sd(x, largest));
+    odd = _mm_or_pd(odd, _mm_or_pd(_mm_cmpnle_pd(y, largest), _mm_cmplt_pd(y, tiny)));
   }
   Hit = _mm_movemask_pd(hit) != 0;
-  Suspect |= _mm_movemask_pd(bad) != 0;
+  Rescale = _mm_movemask_pd(odd) != 0;
+}
+
+// The Euclidean distance between the query q (n values) and a row (its first Have values
+// Ld apart from Row, 0 beyond), for a row whose sum of squares overflowed or may have
+// underflowed: the differences are scaled by a power of two that brings the largest to
+// [1, 2), so that no square leaves the range, and the root is scaled back. The scaling is
+// exact wherever the squares would have fitted, and so is the root's (by a power of four
+// under the root), so that such rows keep the bits of the plain sum. A difference that
+// itself overflows is taken from the halved values. Data that are not finite give no
+// meaningful value (the caller refuses them).
+double ScaledDistance(const double* q, size_t n, const double* Row, size_t Have, size_t Ld) {
+  double half = 1;
+  auto diff = [&](size_t c) { return c < Have ? q[c] * half - Row[c * Ld] * half : q[c] * half; };
+  auto largest = [&] {
+    double l = 0;
+    for (size_t c = 0; c < n; ++c) l = std::max(l, std::fabs(diff(c)));
+    return l;
+  };
+  double top = largest();
+  if (top > MaxDouble) {
+    half = 0.5;
+    top = largest();
+  }
+  if (top == 0 || !std::isfinite(top)) return top;
+  const int e = std::ilogb(top);
+  double sum = 0;
+  for (size_t c = 0; c < n; ++c) {
+    const double d = std::ldexp(diff(c), -e);
+    sum += d * d;
+  }
+  return std::ldexp(std::sqrt(sum), e) / half;
 }
 
 }  // namespace
@@ -111,7 +148,7 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
     // Blocks of rows: the sums of a block go side by side on the processor's vectors over the
     // columns kept one after the other in storage, each row still summing its terms in column
     // order. A value that is not finite makes its row's sum not finite, so the data are only
-    // searched for one when a sum is not finite (a finite sum can also overflow).
+    // searched for one when a sum is not finite (finite data can also overflow).
     constexpr int32_t Block = 4096;
     std::vector<double> sums(static_cast<size_t>(std::clamp(LastRow - FirstRow + 1, 0, Block)));
     const double* const base = have > 0 ? DataMat->ColumnData(1).data() : nullptr;
@@ -128,18 +165,28 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
         for (size_t i = 0; i < len; ++i) s[i] += qc * qc;  // (0 - q)²
       }
       // Only a sum whose root can enter the list is rooted and offered; runs of sums are
-      // first tested together, as few of them can.
+      // first tested together, as few of them can. A sum whose squares may have left the
+      // range is made again, scaled, whatever its value; one that is not finite also has
+      // the data searched below.
       double bound = RootBound(list.Dist.back());
       for (size_t i0 = 0; i0 < len; i0 += Run) {
         const size_t m = std::min(Run, len - i0);
         const double* const run = s + i0;
-        bool hit = false;
-        TestRun(run, m, bound, hit, suspect);
-        for (size_t i = 0; hit && i < m; ++i)
-          if (run[i] <= bound) {
-            list.Insert(std::sqrt(run[i]), r0 + static_cast<int32_t>(i0 + i));
-            bound = RootBound(list.Dist.back());
+        bool hit = false, rescale = false;
+        TestRun(run, m, bound, hit, rescale);
+        for (size_t i = 0; (hit || rescale) && i < m; ++i) {
+          const int32_t r = r0 + static_cast<int32_t>(i0 + i);
+          if (!(run[i] >= TinySum && run[i] <= MaxDouble)) {
+            suspect |= !(run[i] <= MaxDouble);
+            const double* const row = base == nullptr ? nullptr : base + static_cast<size_t>(r - 1);
+            list.Insert(ScaledDistance(q.data(), static_cast<size_t>(n), row, static_cast<size_t>(have), ld), r);
+          } else if (run[i] <= bound) {
+            list.Insert(std::sqrt(run[i]), r);
+          } else {
+            continue;
           }
+          bound = RootBound(list.Dist.back());
+        }
       }
     }
     // The rows of the window compared, over the columns compared.

@@ -1,5 +1,6 @@
 // TCurveFit: descriptive statistics, the circular mean and the rank statistics.
 #include <cmath>
+#include <vector>
 
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
@@ -7,6 +8,7 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/ranks.h"
 
 namespace Qel_math2 {
 
@@ -186,17 +188,10 @@ namespace {
 // over runs of equal keys; returns Σ t(t² - 1)/12 over the runs of t >= 2.
 double AssignRanks(TMatrix& Work, int32_t KeyCol, int32_t RankCol, int32_t n) {
   Work.SortRows(KeyCol, true, 1, 1, 4, n);
-  double ties = 0;
-  for (int32_t first = 1; first <= n;) {
-    const double key = Work.GetVal(KeyCol, first);
-    int32_t last = first;
-    while (last < n && Work.GetVal(KeyCol, last + 1) == key) ++last;
-    const double rank = (static_cast<double>(first) + last) / 2;
-    for (int32_t r = first; r <= last; ++r) Work.SetVal(RankCol, r, rank);
-    const double t = last - first + 1;
-    if (t >= 2) ties += t * (t * t - 1) / 12;
-    first = last + 1;
-  }
+  std::vector<double> ranks(static_cast<size_t>(n));
+  const double ties =
+      qelnumerics_internal::ranks::MeanRanksOfRuns(Work.ColumnData(KeyCol).first(ranks.size()), ranks, 12);
+  for (int32_t r = 1; r <= n; ++r) Work.SetVal(RankCol, r, ranks[static_cast<size_t>(r - 1)]);
   return ties;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -233,22 +234,55 @@ long double RecursionSquaredMagnitude(const double* A, const double* B, int32_t 
   return (nr * nr + ni * ni) / (dr * dr + di * di);
 }
 
-// Whether the magnitude of the recursion of a0 = A[0], a_i = A[i], b_i = B[i] stays within
-// 1 % of the design's from the pass band's reference point (om = 0) to the cut-off (om = 1).
-// The om grid is denser towards the cut-off, where the ripples of a Chebyshev design crowd.
+// w = e^(-2 pi i f) at the digital frequency f where the prototype's frequency is om, from
+// tan(pi f) (low-pass) or its inverse (high-pass), so that the reference points come out
+// exactly as w = 1 and w = -1; om = infinity is the other end of the band.
+struct TUnitPoint {
+  long double wr, wi;
+};
+
+TUnitPoint PointOfPrototype(long double om, bool highPass, long double tanCut) {
+  if (std::isinf(om)) return {highPass ? 1.0L : -1.0L, 0.0L};
+  const long double t = highPass ? om / tanCut : om * tanCut, tt = t * t;
+  return {(highPass ? tt - 1.0L : 1.0L - tt) / (1.0L + tt), -2.0L * t / (1.0L + tt)};
+}
+
+long double RecursionAt(const double* A, const double* B, int32_t n, TUnitPoint w) {
+  return RecursionSquaredMagnitude(A, B, n, w.wr, w.wi);
+}
+
+// Whether the magnitude of the recursion of a0 = A[0], a_i = A[i], b_i = B[i] holds the
+// design's across the whole band. In the pass band, from its reference point (om = 0) to
+// the cut-off (om = 1), within 1 %, on an om grid denser towards the cut-off, where the
+// ripples of a Chebyshev design crowd. In the stop band, from the cut-off to the other end
+// of the band (om = infinity), within 1 dB where the design lies above -60 dB, and at
+// -60 dB or below where the design does: there the numerator's many zeros at the band's end
+// are ill-conditioned, and their roundings leave a floor that a deep design does not have.
+// The stop band's grid runs evenly in the digital frequency, from the cut-off to the end,
+// denser towards the cut-off, where the design falls fastest.
 bool HeldByRecursion(const double* A, const double* B, int32_t n, const std::vector<TPole>& poles, bool highPass,
                      double fc) {
-  constexpr int32_t kSteps = 128;
+  constexpr int32_t kPassSteps = 128, kStopSteps = 512;
   constexpr long double kLow = 0.99L * 0.99L, kHigh = 1.01L * 1.01L;
-  const long double tanCut = std::tan(std::numbers::pi_v<long double> * fc);
-  for (int32_t j = 0; j <= kSteps; ++j) {
-    const long double om = j == kSteps ? 1.0 : std::sin(std::numbers::pi * j / (2 * kSteps));
-    // w = e^(-2 pi i f) from tan(pi f) (low-pass) or its inverse (high-pass), so that the
-    // reference points come out exactly as w = 1 and w = -1.
-    const long double t = highPass ? om / tanCut : om * tanCut, tt = t * t;
-    const long double wr = (highPass ? tt - 1.0L : 1.0L - tt) / (1.0L + tt), wi = -2.0L * t / (1.0L + tt);
-    const long double ratio = RecursionSquaredMagnitude(A, B, n, wr, wi) / DesignSquaredMagnitude(poles, om);
+  const long double pi = std::numbers::pi_v<long double>;
+  const long double tanCut = std::tan(pi * fc);
+  for (int32_t j = 0; j <= kPassSteps; ++j) {
+    const long double om = j == kPassSteps ? 1.0 : std::sin(std::numbers::pi * j / (2 * kPassSteps));
+    const long double ratio =
+        RecursionAt(A, B, n, PointOfPrototype(om, highPass, tanCut)) / DesignSquaredMagnitude(poles, om);
     if (!(ratio >= kLow && ratio <= kHigh)) return false;
+  }
+  constexpr long double kFloor = 1e-6L;                                              // -60 dB, squared
+  const long double dbLow = std::pow(10.0L, -0.1L), dbHigh = std::pow(10.0L, 0.1L);  // 1 dB, squared
+  const long double end = highPass ? 0.0L : 0.5L, span = end - fc;
+  for (int32_t j = 1; j <= kStopSteps; ++j) {
+    const long double u = static_cast<long double>(j) / kStopSteps, f = fc + span * u * u;
+    const long double tanF = std::tan(pi * f);
+    const long double om =
+        j == kStopSteps ? std::numeric_limits<long double>::infinity() : (highPass ? tanCut / tanF : tanF / tanCut);
+    const long double design = std::isinf(om) ? 0.0L : DesignSquaredMagnitude(poles, om);
+    const long double held = RecursionAt(A, B, n, PointOfPrototype(om, highPass, tanCut));
+    if (design > kFloor ? !(held >= design * dbLow && held <= design * dbHigh) : !(held <= kFloor)) return false;
   }
   return true;
 }

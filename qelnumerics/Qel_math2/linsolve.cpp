@@ -8,6 +8,7 @@
 #include "qelnumerics/Qel_math2/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/ranks.h"
 
 namespace Qel_math2 {
 
@@ -136,20 +137,9 @@ double CalcRanks(const TVector* Data, TVector* Ranks) {
     work.SetVal(2, i, i);
   }
   work.SortRows(1, true, 1, 1, 3, n);
-  for (int32_t i = 1; i <= n; ++i) work.SetVal(3, i, i);
-  double ties = 0;
-  for (int32_t first = 1; first <= n;) {
-    const double value = work.GetVal(1, first);
-    int32_t last = first;
-    while (last < n && work.GetVal(1, last + 1) == value) ++last;
-    if (last > first) {
-      const double t = last - first + 1;
-      const double rank = (static_cast<double>(first) + last) / 2;
-      for (int32_t r = first; r <= last; ++r) work.SetVal(3, r, rank);
-      ties += t * (t * t - 1);
-    }
-    first = last + 1;
-  }
+  std::vector<double> ranks(static_cast<size_t>(n));
+  const double ties = qelnumerics_internal::ranks::MeanRanksOfRuns(work.ColumnData(1).first(ranks.size()), ranks);
+  for (int32_t i = 1; i <= n; ++i) work.SetVal(3, i, ranks[static_cast<size_t>(i - 1)]);
   work.SortRows(2, true, 1, 1, 3, n);
   Ranks->Resize(n);
   for (int32_t i = 1; i <= n; ++i) Ranks->SetVal(i, work.GetVal(3, i));

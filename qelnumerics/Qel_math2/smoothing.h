@@ -141,22 +141,25 @@ void MovingKernelFilter(const Qel_vector::TVector* SourceVec, int32_t FirstElem,
 // poles far. So the coefficients are judged as returned: their poles are placed exactly
 // (every double is a dyadic rational, and the test runs in integers), and their magnitude,
 // in extended precision, is compared with the design's own (the analogue prototype's,
-// which the transforms carry over exactly) from the pass band's reference point across the
-// pass band to the cut-off. A pole on or outside the circle, a pass band lost to rounding
-// (every a_i 0), or a departure of more than 1 % anywhere there raises
-// "CalcChebFilterCoeffs: the design cannot be held by one recursion in double precision",
-// with a0 and Coeffs untouched.
+// which the transforms carry over exactly) across the whole band: from the pass band's
+// reference point to the cut-off within 1 %, and on to the other end of the band within
+// 1 dB where the design lies above -60 dB, and at -60 dB or below where it does (the
+// roundings of the many zeros there leave a floor that the design does not have). A pole on
+// or outside the circle, a pass band lost to rounding (every a_i 0), or a departure beyond
+// those anywhere raises "CalcChebFilterCoeffs: the design cannot be held by one recursion
+// in double precision", with a0 and Coeffs untouched.
 // Refused, then, are cut-offs near either end. Measured over ripples from 0 to 29 and
 // cut-offs 0.1 % apart, and rounded up, every design is accepted whose cut-off lies more
 // than d from the nearer end of 0..0.5, with d:
 //   poles                              2       4       6       8       10      12     14     16     18     20
-//   Butterworth, or a ripple with the  5e-8    1.2e-4  0.0018  0.0065  0.0145  0.025  0.035  0.048  0.058  0.07
+//   Butterworth, or a ripple with the  5.5e-7  7.5e-4  0.005   0.016   0.037   0.06   0.06   0.078  0.086  0.092
 //     stop band at that end
-//   a ripple with the pass band at     5.5e-8  1.9e-4  0.003   0.0115  0.026   0.045  0.066  0.09   0.11   0.13
+//   a ripple with the pass band at     7.5e-8  2.8e-4  0.003   0.012   0.028   0.055  0.066  0.09   0.11   0.13
 //     that end (a low-pass near 0, a high-pass near 0.5)
 // Nearer the end designs are refused, but for a few whose roundings happen to hold them:
-// measured, none below d/10 for 4 poles, d/4 for 6 and d/2.5 for 8 or more; for 2 poles
-// they are scattered as far as d/36 (looked for down to d/100).
+// measured, none below d/46 for 4 poles, d/10 for 6, d/5 for 8 and 10, d/4 for 12 and
+// d/2.5 for 14 or more; for 2 poles they are scattered down to d/100, as far as they were
+// looked for.
 void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, double Ripple, double& a0,
                           Qel_matrix::TMatrix* Coeffs);
 

@@ -19,6 +19,8 @@
 namespace Qel_matrix {
 
 namespace tiles = qelnumerics_internal::tiles;
+using qelnumerics_internal::TInverseResult;
+using enum qelnumerics_internal::TInverseResult;
 using namespace detail;
 
 namespace {
@@ -357,24 +359,36 @@ bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld, bo
   return BackByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk, units, cells, ld, Finite);
 }
 
-// The inverse of the n x n cells (columns ld apart) in place. The cells change only when it
-// is complete and every value of it is finite: it is solved into Work.Lu (the factors are
-// no longer read when the solutions are stored). A solve that overflows from factors that
-// did not is made once more from the scaled rows (see CroutOfScaledRows): the inverse of
-// the scaled rows is the inverse with column j moved by 2^Exponent[j], which is taken back.
-// False when the matrix is singular, the application stops the work or the inverse has a
-// value beyond the range of a double. Without Rescale nothing is made again, and an
-// inverse that is not finite is stored as it is, with the result true.
-bool InvertCells(double* cells, size_t n, size_t ld, TInverseWork& Work, bool Rescale) {
+// Whether every cell of the n x n factors is finite. A factor that overflowed stays in them:
+// once an infinity is divided into a quotient of 0 (an infinite pivot), the solutions no
+// longer show it.
+bool FactorsFinite(const double* lu, size_t n) {
+  return std::none_of(lu, lu + n * n, [](double v) { return NotFinite(v); });
+}
+
+// The inverse of the n x n cells (columns ld apart) in place. With Rescale the cells change
+// only when it is complete and every value of it is finite: it is solved into Work.Lu (the
+// factors are no longer read when the solutions are stored). A solve that overflows from
+// factors that did not is made once more from the scaled rows (see CroutOfScaledRows): the
+// inverse of the scaled rows is the inverse with column j moved by 2^Exponent[j], which is
+// taken back. irRefused when the matrix is singular or the application stops the work;
+// irOverflow when the inverse has a value beyond the range of a double. Without Rescale
+// nothing is made again: the elimination or solve that overflows ends in irOverflow, with
+// the solutions stored as they came out.
+TInverseResult InvertCells(double* cells, size_t n, size_t ld, TInverseWork& Work, bool Rescale) {
   std::vector<int> exponent;
-  if (!FactorForInverse(cells, n, Work, Rescale ? rsOverflow : rsNever, exponent)) return false;
+  if (!FactorForInverse(cells, n, Work, Rescale ? rsOverflow : rsNever, exponent)) return irRefused;
+  const bool factorsFinite = Rescale || FactorsFinite(Work.Lu.data(), n);
   double* inverse = Work.Lu.data();
   bool finite = true;
-  if (!SolveUnitVectors(Work, n, inverse, n, finite)) return false;
-  if (!Rescale) finite = true;
+  if (!SolveUnitVectors(Work, n, inverse, n, finite)) return irRefused;
+  if (!Rescale) {
+    for (size_t j = 0; j < n; ++j) std::copy_n(inverse + j * n, n, cells + j * ld);
+    return factorsFinite && finite ? irDone : irOverflow;
+  }
   if (exponent.empty() && !finite)
     if (!FactorForInverse(cells, n, Work, rsAtOnce, exponent) || !SolveUnitVectors(Work, n, inverse, n, finite))
-      return false;
+      return irRefused;
   if (!exponent.empty()) {
     bool bad = false;
     for (size_t j = 0; j < n; ++j)
@@ -385,9 +399,9 @@ bool InvertCells(double* cells, size_t n, size_t ld, TInverseWork& Work, bool Re
       }
     finite = !bad;
   }
-  if (!finite) return false;
+  if (!finite) return irOverflow;
   for (size_t j = 0; j < n; ++j) std::copy_n(inverse + j * n, n, cells + j * ld);
-  return true;
+  return irDone;
 }
 
 }  // namespace
@@ -405,7 +419,7 @@ bool TMatrix::Invert() {
   }
   // The work runs on a copy; the cells change only when the inverse is complete.
   const bool result =
-      !Qel_qelbase::AbortMathProc && InvertCells(Cells(), n, static_cast<size_t>(FStoreRows), *work, true);
+      !Qel_qelbase::AbortMathProc && InvertCells(Cells(), n, static_cast<size_t>(FStoreRows), *work, true) == irDone;
   Changed();
   return result;
 }
@@ -414,8 +428,8 @@ bool TMatrix::Invert() {
 
 namespace qelnumerics_internal {
 
-bool InvertWithoutRescaling(double* Cells, size_t n) {
-  if (n == 0 || Qel_qelbase::AbortMathProc) return false;
+TInverseResult InvertWithoutRescaling(double* Cells, size_t n) {
+  if (n == 0 || Qel_qelbase::AbortMathProc) return irRefused;
   Qel_matrix::TInverseWork work(n);
   return Qel_matrix::InvertCells(Cells, n, n, work, false);
 }

@@ -22,7 +22,7 @@ namespace detail {
 // The n x n cells a (column by column) are decomposed in place, column after column: each
 // column first receives the updates of the columns before it, in their order, then its
 // pivot is chosen as the row with the largest scaled magnitude (a later row winning a tie),
-// rows are exchanged across all columns, a pivot below 1e-100 becomes 1e-100, and the
+// rows are exchanged across all columns, a pivot below TinyPivot becomes TinyPivot, and the
 // entries below the pivot are divided by it. The columns go in panels (right looking): a
 // panel's columns take each other's updates by halves, one column at a time only within
 // leaves of CroutLeaf columns, and once the panel is done its updates go to every cell right
@@ -31,6 +31,10 @@ namespace detail {
 // at a time.
 
 namespace {
+
+// A pivot below this marks the matrix singular (and stands in its place, so that the
+// decomposition can go on to its last column).
+constexpr double TinyPivot = 1e-100;
 
 constexpr int32_t CroutBlock = 64;
 // Columns (rows of U) below which a panel's halves stop going through the register tiles.
@@ -94,7 +98,7 @@ void SolveRowsOfU(const double* lrows, size_t w, double* urows, size_t m, size_t
 }
 
 // The columns of one decomposition (Crout), with its row scales, row exchanges and parity;
-// Singular tells whether a pivot fell below 1e-100.
+// Singular tells whether a pivot fell below TinyPivot.
 struct TCroutPanel {
   double* a;
   int32_t n;
@@ -137,8 +141,8 @@ struct TCroutPanel {
         Scale[imax] = Scale[j];
       }
       Perm[j] = imax;
-      if (std::fabs(aj[j]) < 1e-100) {
-        aj[j] = 1e-100;
+      if (std::fabs(aj[j]) < TinyPivot) {
+        aj[j] = TinyPivot;
         Singular = true;
       }
       if (j + 1 < n) tiles::CrossDivide(Isa, aj + j + 1, static_cast<size_t>(n - j - 1), aj[j]);
@@ -357,8 +361,8 @@ std::vector<int32_t> RowOrder(const int32_t* Perm, size_t n) {
 // The decomposition (Crout's, as RowScales and Crout make it, into a) of the n x n cells
 // src with each row i scaled by 2^-Exponent[i], which brings its largest magnitude into
 // [0.5, 1). src has no zero row and no cell that is not finite. crSingular also for a
-// pivot below 1e-100 once moved back to its row's scale (the scaled pivot, tested against
-// 1e-100 by Crout, refuses too a pivot below 1e-100 times up to twice its row's largest
+// pivot below TinyPivot once moved back to its row's scale (the scaled pivot, tested against
+// TinyPivot by Crout, refuses too a pivot below TinyPivot times up to twice its row's largest
 // magnitude).
 TCroutResult CroutOfScaledRows(const double* src, int32_t n, double* a, std::vector<double>& Scale, int32_t* Perm,
                                int32_t& Parity, bool Whole, double* Work, TCroutStep Step, std::vector<int>& Exponent) {
@@ -376,7 +380,7 @@ TCroutResult CroutOfScaledRows(const double* src, int32_t n, double* a, std::vec
   if (result != crDone) return result;
   const std::vector<int32_t> rows = RowOrder(Perm, m);
   for (size_t j = 0; j < m; ++j)
-    if (std::fabs(std::ldexp(a[j * m + j], Exponent[static_cast<size_t>(rows[j])])) < 1e-100) return crSingular;
+    if (std::fabs(std::ldexp(a[j * m + j], Exponent[static_cast<size_t>(rows[j])])) < TinyPivot) return crSingular;
   return crDone;
 }
 

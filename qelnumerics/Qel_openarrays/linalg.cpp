@@ -36,10 +36,14 @@ int32_t InvertSquare(TDouble2DArray& Data, int32_t n) {
     const size_t m = static_cast<size_t>(n);
     std::vector<double> cells(m * m);
     for (size_t c = 0; c < m; ++c) std::copy_n(Data[c].begin(), m, cells.begin() + static_cast<ptrdiff_t>(c * m));
-    if (!qelnumerics_internal::InvertWithoutRescaling(cells.data(), m)) return -3;
-    // An overflow on the way shows as a non-finite cell; it fails the work as any other
-    // floating-point fault does.
-    if (!std::all_of(cells.begin(), cells.end(), [](double v) { return std::isfinite(v); })) return -2;
+    switch (qelnumerics_internal::InvertWithoutRescaling(cells.data(), m)) {
+      case qelnumerics_internal::irDone:
+        break;
+      case qelnumerics_internal::irRefused:
+        return -3;
+      case qelnumerics_internal::irOverflow:
+        return -2;  // as any other floating-point fault
+    }
     for (size_t c = 0; c < m; ++c)
       Data[c].assign(cells.begin() + static_cast<ptrdiff_t>(c * m),
                      cells.begin() + static_cast<ptrdiff_t>((c + 1) * m));

@@ -14,7 +14,7 @@ namespace Qel_openarrays {
 // two passes (2n on success), calling MathFeedBackProc each time, and stops when
 // AbortMathProc is set. Returns 0; -1 when Data is empty or not square (every column as
 // long as there are columns); -2 when the work
-// fails (no memory, an exception from MathFeedBackProc, a non-finite cell or result);
+// fails (no memory, an exception from MathFeedBackProc, a non-finite cell, factor or result);
 // -3 for a row of zeros, a pivot below 1e-100 or cancellation. Data changes only on 0.
 int32_t InvertArray(TDouble2DArray& Data);
 // Negates every cell. Returns 0, or -1 when Data is empty.

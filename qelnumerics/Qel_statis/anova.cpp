@@ -11,6 +11,7 @@
 #include "qelnumerics/Qel_statis/extended.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/ranks.h"
 
 namespace Qel_statis {
 
@@ -18,30 +19,28 @@ using qelnumerics_internal::TShiftedSums;
 
 namespace {
 
-// The ranks 1..k of the values of Row (no NaN among them) into Ranks, equal values sharing
-// the mean of their ranks; returns Σ t(t² - 1) over the groups of t equal values, the
-// groups in ascending order of value. Order is the work space of the sort.
-double RankRow(const std::vector<double>& Row, std::vector<double>& Ranks, std::vector<size_t>& Order) {
-  const size_t k = Row.size();
-  Order.resize(k);
-  std::iota(Order.begin(), Order.end(), size_t{0});
-  std::sort(Order.begin(), Order.end(), [&Row](size_t a, size_t b) { return Row[a] < Row[b]; });
-  Ranks.resize(k);
-  double ties = 0;
-  for (size_t first = 0; first < k;) {
-    size_t last = first;
-    while (last + 1 < k && Row[Order[last + 1]] == Row[Order[first]]) ++last;
-    // 1-based positions in the order: the group's rank is the mean of first + 1 .. last + 1.
-    const double rank = (static_cast<double>(first + 1) + static_cast<double>(last + 1)) / 2;
-    for (size_t i = first; i <= last; ++i) Ranks[Order[i]] = rank;
-    if (last > first) {
-      const double t = static_cast<double>(last - first + 1);
-      ties += t * (t * t - 1);
-    }
-    first = last + 1;
+// The ranks 1..k of the values of a row (no NaN among them), equal values sharing the mean
+// of their ranks, with the work space of the sort kept from row to row.
+struct TRowRanks {
+  std::vector<size_t> Order;
+  std::vector<double> Sorted, SortedRanks;
+
+  // Ranks := the ranks of Row; returns Σ t(t² - 1) over the groups of t equal values, the
+  // groups in ascending order of value.
+  double Rank(const std::vector<double>& Row, std::vector<double>& Ranks) {
+    const size_t k = Row.size();
+    Order.resize(k);
+    std::iota(Order.begin(), Order.end(), size_t{0});
+    std::sort(Order.begin(), Order.end(), [&Row](size_t a, size_t b) { return Row[a] < Row[b]; });
+    Sorted.resize(k);
+    for (size_t i = 0; i < k; ++i) Sorted[i] = Row[Order[i]];
+    SortedRanks.resize(k);
+    const double ties = qelnumerics_internal::ranks::MeanRanksOfRuns(Sorted, SortedRanks);
+    Ranks.resize(k);
+    for (size_t i = 0; i < k; ++i) Ranks[Order[i]] = SortedRanks[i];
+    return ties;
   }
-  return ties;
-}
+};
 
 // Sum of squared deviations about the mean of a run, from its shifted sums.
 double SumSqDev(const TShiftedSums& s) {
@@ -153,7 +152,7 @@ double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q) {
   if (Data == nullptr || Data->NrOfColumns() < 3) return -1;
   const int32_t k = Data->NrOfColumns(), n = Data->NrOfRows();
   std::vector<double> row(static_cast<size_t>(k)), ranks;
-  std::vector<size_t> order;
+  TRowRanks ranker;
   // Ranks place the infinities but not a NaN.
   for (int32_t r = 1; r <= n; ++r)
     for (int32_t c = 1; c <= k; ++c)
@@ -162,7 +161,7 @@ double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q) {
   double ties = 0;
   for (int32_t r = 1; r <= n; ++r) {
     for (int32_t c = 1; c <= k; ++c) row[static_cast<size_t>(c - 1)] = Data->GetVal(c, r);
-    ties += RankRow(row, ranks, order);
+    ties += ranker.Rank(row, ranks);
     for (size_t c = 0; c < row.size(); ++c) rankSum[c] += ranks[c];
   }
   const double dn = n, dk = k;

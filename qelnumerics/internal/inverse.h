@@ -10,13 +10,20 @@ QEL_TEST_API_BEGIN
 
 namespace qelnumerics_internal {
 
+// How an inversion ended.
+enum TInverseResult {
+  irDone,
+  irRefused,  // singular (a zero row, a pivot below 1e-100), a cell not finite, or cancelled
+  irOverflow  // the elimination or the solve left the range of a double
+};
+
 // The n x n Cells (column by column) inverted in place by the steps of TMatrix::Invert
 // (same bits, progress steps and cancellation), without its second pass on rescaled rows:
-// an elimination or solve that overflows leaves infinities or NaNs in the cells, with the
-// result true. False, with the cells unchanged, for n = 0, a zero row, a cell that is not
-// finite, a pivot below 1e-100 or cancellation (AbortMathProc tested first). Throws
+// an elimination or solve that overflows ends in irOverflow, with the cells holding what
+// the solve made of it (infinities, NaNs, or the zeros that an infinite pivot divides to).
+// irRefused, with the cells unchanged, for n = 0 too (AbortMathProc tested first). Throws
 // std::bad_alloc when the work space cannot be had.
-bool InvertWithoutRescaling(double* Cells, size_t n);
+TInverseResult InvertWithoutRescaling(double* Cells, size_t n);
 
 }  // namespace qelnumerics_internal
 

@@ -126,8 +126,9 @@ struct TKeptBlock {
   std::vector<double> Cells;
   bool Busy = false;
 };
-constexpr int Slots = 5;
-thread_local TKeptBlock KeptBlocks[Slots];
+// One kept block for each TScratch::TSlot.
+constexpr int KeptSlots = TScratch::slCols + 1;
+thread_local TKeptBlock KeptBlocks[KeptSlots];
 
 // Gives blocks back, the largest idle one first, until the thread keeps at most the limit.
 void TrimKept() {
@@ -232,34 +233,9 @@ const TKernels& Kernels(TIsa Isa) {
 
 // ---- The kernels ----
 
-void PackPanels(const double* Y, size_t ldy, size_t len, size_t count, double* P) {
-  const size_t panels = PanelCount(count);
-  for (size_t t = 0; t < panels; ++t) {
-    double* dst = P + t * DotLanes * len;
-    for (size_t l = 0; l < DotLanes; ++l) {
-      const size_t c = t * DotLanes + l;
-      if (c < count) {
-        const double* src = Y + c * ldy;
-        for (size_t r = 0; r < len; ++r) dst[r * DotLanes + l] = src[r];
-      } else {
-        for (size_t r = 0; r < len; ++r) dst[r * DotLanes + l] = 0.0;
-      }
-    }
-  }
-}
-
-void PackedDots(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
-  Active().PackedDots(x, P, len, panels, out, Add);
-}
-
 void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
   QEL_ASSERT(k0 <= k1);
   Active().RowSub(coef, X, ldx, k0, k1, acc, width);
-}
-
-void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
-  QEL_ASSERT(k0 <= k1);
-  Active().RowAdd(coef, X, ldx, k0, k1, acc, width);
 }
 
 size_t CholPackSize(TIsa Isa, size_t n) { return CholTileAt(CrossLanes(Isa), CrossTiles(Isa, n + TallestTile)); }

@@ -31,7 +31,6 @@ struct TShape {
   int Width;           // doubles per vector
   int TileCols;        // columns of the register tiles of the products; columns per tile of a pack
   int TileRowVectors;  // vectors of rows in the register tile of the products and cross products
-  int DotPanels;       // packed panels that PackedDots runs side by side
   int RowVectors;      // vectors of running sums that RowSub keeps in registers
   int CholRowVectors;  // vectors of rows in the register tile of CholDots
   // Rows of the register tile of the products and the cross products (the products that
@@ -44,9 +43,9 @@ struct TShape {
 // By TIsa: SSE2 has 16 vector registers of 2 doubles, AVX2 16 of 4, AVX-512 32 of 8. The
 // more vectors of rows a tile has, the more products each broadcast value serves.
 constexpr TShape Shapes[3] = {
-    {.Width = 2, .TileCols = 4, .TileRowVectors = 2, .DotPanels = 2, .RowVectors = 8, .CholRowVectors = 3},
-    {.Width = 4, .TileCols = 4, .TileRowVectors = 2, .DotPanels = 4, .RowVectors = 8, .CholRowVectors = 2},
-    {.Width = 8, .TileCols = 8, .TileRowVectors = 3, .DotPanels = 8, .RowVectors = 8, .CholRowVectors = 3},
+    {.Width = 2, .TileCols = 4, .TileRowVectors = 2, .RowVectors = 8, .CholRowVectors = 3},
+    {.Width = 4, .TileCols = 4, .TileRowVectors = 2, .RowVectors = 8, .CholRowVectors = 2},
+    {.Width = 8, .TileCols = 8, .TileRowVectors = 3, .RowVectors = 8, .CholRowVectors = 3},
 };
 
 // The tallest register tile of any set: packs reach this far past their rows.
@@ -164,24 +163,9 @@ void ResetIsa();
 struct TKernels;
 const TKernels& Kernels(TIsa Isa);
 
-// Lanes of a packed panel for PackedDots: Y's columns go in panels of this many, the
-// panel holding Y(r, l) at r * DotLanes + l.
-constexpr size_t DotLanes = 8;
-
-// Packs the columns y0 .. y0 + count - 1 of Y (len rows, column stride ldy) into panels at
-// P (lanes past count are 0); P holds PanelCount(count) * DotLanes * len doubles.
-inline size_t PanelCount(size_t count) { return (count + DotLanes - 1) / DotLanes; }
-void PackPanels(const double* Y, size_t ldy, size_t len, size_t count, double* P);
-
-// out[q] := (Add ? out[q] : 0) + sum over r < len of x[r] * Y(r, q) for the
-// panels * DotLanes columns of the packed panels P (len rows each).
-void PackedDots(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add);
-
 // acc[q] -= coef[k] * X[k * ldx + q] for k = k0 .. k1 - 1 in turn, for q < width: the
 // running sums of a substitution, one row against the rows before or after it.
 void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
-// The same with acc[q] += coef[k] * X[k * ldx + q].
-void RowAdd(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
 
 // The Cholesky decomposition's kernels (TMatrix::CholeskyDecomp), over the rows of the
 // factor L packed in tiles of CrossLanes(Isa) rows. Tile t holds the first (t + 1) lanes

@@ -461,46 +461,9 @@ void CrossDivideT(double* C, size_t count, double Norm) {
   for (; i < count; ++i) C[i] = C[i] / Norm;
 }
 
-// PP panels of DotLanes lanes side by side: out[0 .. DotLanes PP) continues (or starts) its sums over
-// the len rows.
-template <int W, int PP>
-inline void DotsBlockT(const double* x, const double* P, size_t len, double* out, bool Add) {
-  typedef typename TVec<W>::type vt;
-  constexpr int PV = DotLanes / W;  // vectors per panel
-  vt acc[PP * PV];
-  const size_t panel = DotLanes * len;
-#pragma GCC unroll 32
-  for (int j = 0; j < PP * PV; ++j) {
-    acc[j] = Add ? LoadV<W>(out + j * W) : LoadV<W>(kZeros);
-  }
-  for (size_t r = 0; r < len; ++r) {
-    const double xr = x[r];
-#pragma GCC unroll 32
-    for (int j = 0; j < PP * PV; ++j) {
-      const double* src = P + static_cast<size_t>(j / PV) * panel + r * DotLanes + static_cast<size_t>(j % PV) * W;
-      acc[j] += xr * LoadV<W>(src);
-    }
-  }
-#pragma GCC unroll 32
-  for (int j = 0; j < PP * PV; ++j) StoreV<W>(out + j * W, acc[j]);
-}
-
-template <int W, int PP>
-void PackedDotsT(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add) {
-  size_t t = 0;
-  for (; t + PP <= panels; t += PP) DotsBlockT<W, PP>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
-  if (PP > 4)
-    for (; t + 4 <= panels; t += 4)
-      DotsBlockT<W, (PP > 4 ? 4 : 1)>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
-  if (PP > 2)
-    for (; t + 2 <= panels; t += 2)
-      DotsBlockT<W, (PP > 2 ? 2 : 1)>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
-  for (; t < panels; ++t) DotsBlockT<W, 1>(x, P + t * DotLanes * len, len, out + t * DotLanes, Add);
-}
-
-// acc[q] -= coef[k] * X[k * ldx + q] (+= with Add) for k = k0 .. k1 - 1 in turn, q < width:
-// V vectors of running sums stay in registers over the rows.
-template <int W, int V, bool Add = false>
+// acc[q] -= coef[k] * X[k * ldx + q] for k = k0 .. k1 - 1 in turn, q < width: V vectors of
+// running sums stay in registers over the rows.
+template <int W, int V>
 void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
   typedef typename TVec<W>::type vt;
   size_t q = 0;
@@ -512,12 +475,7 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
       const double c = coef[k];
       const double* xk = X + k * ldx + q;
 #pragma GCC unroll 16
-      for (int v = 0; v < V; ++v) {
-        if (Add)
-          s[v] += c * LoadV<W>(xk + v * W);
-        else
-          s[v] -= c * LoadV<W>(xk + v * W);
-      }
+      for (int v = 0; v < V; ++v) s[v] -= c * LoadV<W>(xk + v * W);
     }
 #pragma GCC unroll 16
     for (int v = 0; v < V; ++v) StoreV<W>(acc + q + v * W, s[v]);
@@ -531,34 +489,19 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
         const double c = coef[k];
         const double* xk = X + k * ldx + q;
 #pragma GCC unroll 16
-        for (int v = 0; v < V / 2; ++v) {
-          if (Add)
-            s[v] += c * LoadV<W>(xk + v * W);
-          else
-            s[v] -= c * LoadV<W>(xk + v * W);
-        }
+        for (int v = 0; v < V / 2; ++v) s[v] -= c * LoadV<W>(xk + v * W);
       }
 #pragma GCC unroll 16
       for (int v = 0; v < V / 2; ++v) StoreV<W>(acc + q + v * W, s[v]);
     }
   for (; q + W <= width; q += W) {
     vt s = LoadV<W>(acc + q);
-    for (size_t k = k0; k < k1; ++k) {
-      if (Add)
-        s += coef[k] * LoadV<W>(X + k * ldx + q);
-      else
-        s -= coef[k] * LoadV<W>(X + k * ldx + q);
-    }
+    for (size_t k = k0; k < k1; ++k) s -= coef[k] * LoadV<W>(X + k * ldx + q);
     StoreV<W>(acc + q, s);
   }
   for (; q < width; ++q) {
     double s = acc[q];
-    for (size_t k = k0; k < k1; ++k) {
-      if (Add)
-        s += coef[k] * X[k * ldx + q];
-      else
-        s -= coef[k] * X[k * ldx + q];
-    }
+    for (size_t k = k0; k < k1; ++k) s -= coef[k] * X[k * ldx + q];
     acc[q] = s;
   }
 }
@@ -826,9 +769,7 @@ constexpr TKernels MakeKernels() {
   return {S,
           &GemmT<W, NR, S.TileRowVectors>,
           &GemmPackedT<W, NR, S.TileRowVectors>,
-          &PackedDotsT<W, S.DotPanels>,
-          &RowSubT<W, S.RowVectors, false>,
-          &RowSubT<W, S.RowVectors, true>,
+          &RowSubT<W, S.RowVectors>,
           &CholDotsT<W, NR, S.CholRowVectors>,
           &CholColumnsT<W, NR>,
           &CrossPackT<W, NR>,

@@ -20,9 +20,7 @@ struct TKernels {
   // GemmPacked with ap of BlockRows * PanelDepth doubles.
   void (*GemmPacked)(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
                      const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate);
-  void (*PackedDots)(const double* x, const double* P, size_t len, size_t panels, double* out, bool Add);
   void (*RowSub)(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
-  void (*RowAdd)(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
   void (*CholDots)(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
                    double* C, size_t ldc, bool Fresh);
   void (*CholColumns)(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "tests/qelnumerics/cluster_helpers.h"
@@ -103,6 +104,58 @@ TEST(FindNearestNeighbors, OverflowIsNoErrorAndEveryRowIsChecked) {
       EXPECT_THROW(FindNearestNeighbors(2, &d, 1, 1500, &q, &r2, nullptr), EQELMath2Error) << row;
       EXPECT_EQ(r2.GetVal(1, 1), 42);
       EXPECT_NO_THROW(FindNearestNeighbors(2, &d, row + 1, 1500, &q, &r2, nullptr));  // outside the window
+    }
+  }
+}
+
+// Data at the ends of the range, where the squares of the differences overflow or
+// underflow though the distances fit: the same neighbours as at scale 1, at distances within
+// an ulp or two of the true ones. Scaled by powers of two the distances are those at scale 1
+// scaled, bit for bit, whether the squares fit or not.
+TEST(FindNearestNeighbors, ExtremeScalesKeepTheirNeighbours) {
+  const std::vector<std::vector<double>> rows = {{0, 0}, {3, 4}, {1, 1}, {10, 0}};
+  const std::vector<double> query = {0.9, 0.9};
+  auto nearest = [&](double scale) {
+    TMatrix m;
+    std::vector<std::vector<double>> scaled = rows;
+    for (auto& row : scaled)
+      for (double& v : row) v *= scale;
+    SetRows(m, scaled);
+    TVector q;
+    SetElems(q, {query[0] * scale, query[1] * scale});
+    TMatrix res;
+    res.Resize(2, 2);
+    FindNearestNeighbors(2, &m, 1, 4, &q, &res, nullptr);
+    // The true distances of the scaled values, in extended precision (whose range holds
+    // the squares).
+    std::vector<double> truth;
+    for (int32_t i = 1; i <= 2 && res.GetVal(1, i) > 0; ++i) {
+      const auto& row = scaled[static_cast<size_t>(res.GetVal(1, i)) - 1];
+      long double sum = 0;
+      for (size_t c = 0; c < 2; ++c) {
+        const long double d = static_cast<long double>(query[c] * scale) - row[c];
+        sum += d * d;
+      }
+      truth.push_back(static_cast<double>(std::sqrt(sum)));
+    }
+    return std::tuple{std::vector<double>{res.GetVal(1, 1), res.GetVal(1, 2)},
+                      std::vector<double>{res.GetVal(2, 1), res.GetVal(2, 2)}, truth};
+  };
+  const auto [plainRows, plainDist, plainTruth] = nearest(1);
+  ASSERT_EQ(plainRows, (std::vector<double>{3, 1}));
+  const struct {
+    double scale;
+    bool powerOfTwo;
+  } cases[] = {{1e160, false},  {1e-170, false},  {1e300, false},  {1e-300, false},   {0x1p-400, true},
+               {0x1p400, true}, {0x1p-600, true}, {0x1p600, true}, {0x1p-1000, true}, {0x1p1000, true}};
+  for (const auto& c : cases) {
+    const auto [rowsAt, dist, truth] = nearest(c.scale);
+    ASSERT_EQ(rowsAt, plainRows) << c.scale;
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(dist[i], truth[i], 2 * (std::nextafter(truth[i], INFINITY) - truth[i])) << c.scale;
+      if (c.powerOfTwo) {
+        EXPECT_EQ(dist[i], plainDist[i] * c.scale) << c.scale;
+      }
     }
   }
 }

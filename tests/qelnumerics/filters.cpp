@@ -676,17 +676,27 @@ std::complex<LD> UnitRoot(LD f) {
   return std::polar(1.0L, -2 * std::numbers::pi_v<LD> * f);
 }
 
-// |H(f)| of the design itself: its two-pole sections in extended precision, one after the
-// other, normalised to 1 at the pass band's reference point.
-LD CascadeResponse(int32_t np, bool highPass, double fc, double pr, LD f) {
+// The design's two-pole sections in extended precision.
+std::vector<TSectionOf<LD>> SectionsOf(int32_t np, bool highPass, double fc, double pr) {
+  std::vector<TSectionOf<LD>> sections;
+  for (int32_t p = 1; p <= np / 2; ++p) sections.push_back(SectionOf<LD>(p, np, highPass, fc, pr));
+  return sections;
+}
+
+// |H(f)| of the design itself: its two-pole sections one after the other, normalised to 1
+// at the pass band's reference point.
+LD CascadeResponse(const std::vector<TSectionOf<LD>>& sections, bool highPass, LD f) {
   const std::complex<LD> z1 = UnitRoot(f), r1 = highPass ? -1.0L : 1.0L;
   LD g = 1;
-  for (int32_t p = 1; p <= np / 2; ++p) {
-    const TSectionOf<LD> s = SectionOf<LD>(p, np, highPass, fc, pr);
+  for (const TSectionOf<LD>& s : sections) {
     auto h = [&](std::complex<LD> z) { return (s.a0 + s.a1 * z + s.a2 * z * z) / (1.0L - s.b1 * z - s.b2 * z * z); };
     g *= std::abs(h(z1)) / std::abs(h(r1));
   }
   return g;
+}
+
+LD CascadeResponse(int32_t np, bool highPass, double fc, double pr, LD f) {
+  return CascadeResponse(SectionsOf(np, highPass, fc, pr), highPass, f);
 }
 
 // |H(f)| of the one recursion y_k = a0 x_k + sum a_i x_(k-i) + sum b_i y_(k-i), in extended precision.
@@ -712,6 +722,23 @@ double Departure(const TDesign& d, int32_t np, bool highPass, double fc, double 
     const double dev =
         static_cast<double>(std::fabs(RecursionResponse(d, f) / CascadeResponse(np, highPass, fc, pr, f) - 1));
     if (!(dev <= worst)) worst = dev;
+  }
+  return worst;
+}
+
+// The worst miss, in dB, of the recursion's magnitude in the stop band (from the cut-off to
+// the other end of the band): its distance from the design's where that lies above -60 dB,
+// else how far it rises above -60 dB. Evenly spaced in the digital frequency.
+double StopBandMiss(const TDesign& d, int32_t np, bool highPass, double fc, double pr) {
+  const LD end = highPass ? 0.0L : 0.5L;
+  const std::vector<TSectionOf<LD>> sections = SectionsOf(np, highPass, fc, pr);
+  double worst = 0;
+  for (int32_t j = 0; j <= 500; ++j) {
+    const LD f = fc + (end - fc) * j / 500.0L;
+    const LD design = 20 * std::log10(CascadeResponse(sections, highPass, f));
+    const LD held = 20 * std::log10(RecursionResponse(d, f));
+    const double miss = static_cast<double>(design > -60 ? std::fabs(held - design) : held + 60);
+    if (!(miss <= worst)) worst = miss;
   }
   return worst;
 }
@@ -742,8 +769,10 @@ TEST(Chebyshev, DesignsJudgedExactly) {
             EXPECT_EQ(d.b, CascadeB(poles, highPass, fc, ripple)) << what;  // bit for bit: stored designs do not move
             EXPECT_TRUE(PolesInsideUnitCircle(d.b)) << what;
             EXPECT_LT(GainError(d, highPass), 1e-12) << what;
-            // The routine holds the recursion to 1 % on its own grid; this one lies between.
+            // The routine holds the recursion to 1 % (1 dB in the stop band) on its own grid;
+            // this one lies between.
             EXPECT_LT(Departure(d, poles, highPass, fc, ripple), 0.015) << what;
+            EXPECT_LT(StopBandMiss(d, poles, highPass, fc, ripple), 1.2) << what;
           } else {
             ++refused;
             EXPECT_EQ(d.Message, fc == 0.0 || fc == 0.5 ? kUnstable : kNotHeld) << what;
@@ -903,13 +932,13 @@ TEST(Chebyshev, SineComesOutWithTheDesignedGain) {
 }
 
 // Where designs are refused, as the header states it: every design whose cut-off lies more
-// than d from the nearer end is accepted, and one d/40 from it refused.
+// than d from the nearer end is accepted, and one d/60 from it refused.
 TEST(Chebyshev, RefusedOnlyNearTheEnds) {
   struct {
     int32_t poles;
     double plain, pass;  // d for a Butterworth or the stop band at the end; for a ripple with the pass band there
-  } limits[] = {{2, 5e-8, 5.5e-8},  {4, 1.2e-4, 1.9e-4}, {6, 0.0018, 0.003}, {8, 0.0065, 0.0115}, {10, 0.0145, 0.026},
-                {12, 0.025, 0.045}, {14, 0.035, 0.066},  {16, 0.048, 0.09},  {18, 0.058, 0.11},   {20, 0.07, 0.13}};
+  } limits[] = {{2, 5.5e-7, 7.5e-8}, {4, 7.5e-4, 2.8e-4}, {6, 0.005, 0.003}, {8, 0.016, 0.012}, {10, 0.037, 0.028},
+                {12, 0.06, 0.055},   {14, 0.06, 0.066},   {16, 0.078, 0.09}, {18, 0.086, 0.11}, {20, 0.092, 0.13}};
   for (const auto& l : limits)
     for (bool highPass : {false, true})
       for (double ripple : {0.0, 0.5, 5.0, 29.0})
@@ -922,7 +951,59 @@ TEST(Chebyshev, RefusedOnlyNearTheEnds) {
           for (double distance = d * 1.001; distance < 0.25; distance *= 1.25)
             EXPECT_TRUE(accepted(distance)) << Named(l.poles, highPass, nearZero ? distance : 0.5 - distance, ripple);
           if (l.poles > 2) {
-            EXPECT_FALSE(accepted(d / 40)) << Named(l.poles, highPass, nearZero ? d / 40 : 0.5 - d / 40, ripple);
+            EXPECT_FALSE(accepted(d / 60)) << Named(l.poles, highPass, nearZero ? d / 60 : 0.5 - d / 60, ripple);
           }
         }
+}
+
+// Designs whose one recursion lost the stop band to the roundings of its numerator (a floor
+// of -47.5 dB where the design falls to -100 dB and below) are refused; accepted designs
+// keep it, and a sine where the design passes 1e-3 comes out of the zero-phase filter at
+// 1e-6.
+TEST(Chebyshev, StopBandHeldOrRefused) {
+  struct {
+    int32_t poles;
+    bool highPass;
+    double fc, ripple;
+    bool accepted;
+  } cases[] = {
+      {10, false, 0.49, 0, false},   {8, true, 0.005623, 0, false}, {8, true, 0.005623, 0.1, false},
+      {8, true, 0.005623, 2, false}, {10, false, 0.4, 0, true},     {8, true, 0.02, 0, true},
+      {20, false, 0.3, 0.5, true},   {20, true, 0.2, 5, true},      {4, false, 0.01, 0, true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = Named(c.poles, c.highPass, c.fc, c.ripple);
+    const TDesign d = Design(c.poles, c.highPass, c.fc, c.ripple);
+    ASSERT_EQ(d.Accepted, c.accepted) << what << " " << d.Message;
+    if (!d.Accepted) {
+      EXPECT_EQ(d.Message, kNotHeld) << what;
+      continue;
+    }
+    EXPECT_LT(StopBandMiss(d, c.poles, c.highPass, c.fc, c.ripple), 1.2) << what;
+    // Where the design falls to -60 dB (it falls all the way from the cut-off to the end).
+    double lo = c.fc, hi = c.highPass ? 0.0 : 0.5;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (lo + hi) / 2;
+      (CascadeResponse(c.poles, c.highPass, c.fc, c.ripple, mid) > 1e-3 ? lo : hi) = mid;
+    }
+    const double f = lo;
+    const int32_t n = static_cast<int32_t>(std::clamp(40 / f, 4000.0, 40000.0));
+    TMatrix m;
+    m.Resize(2, c.poles);
+    for (int32_t i = 1; i <= c.poles; ++i) {
+      m.SetVal(1, i, d.a[static_cast<size_t>(i - 1)]);
+      m.SetVal(2, i, d.b[static_cast<size_t>(i - 1)]);
+    }
+    TVector src, dst;
+    const std::vector<double> x = Tone(n, f);
+    Load(src, x);
+    dst.SetVecSize(n);
+    ChebychevFilter(&src, 1, n, &dst, d.a0, &m);
+    double xy = 0, xx = 0;
+    for (int32_t i = n / 4; i <= 3 * n / 4; ++i) {
+      xy += x[static_cast<size_t>(i - 1)] * dst.Elem(i);
+      xx += x[static_cast<size_t>(i - 1)] * x[static_cast<size_t>(i - 1)];
+    }
+    EXPECT_NEAR(xy / xx, 1e-6, 0.3e-6) << what << " at " << f;
+  }
 }

@@ -341,11 +341,12 @@ TEST_P(MatrixTiles, LateTinyPivotAndOverflowingFactorsKeepTheirBits) {
       for (int r = c + 1; r < n; ++r) nonFinite += !std::isfinite(ref.at(r, c));
     ASSERT_GT(nonFinite, 0);
     // Without the rescue (the array routine's inversion) the plain loops take the factors
-    // as they are, infinities, NaNs and all.
+    // as they are, infinities, NaNs and all, and the overflow is told.
     std::vector<double> cells;
     for (int c = 1; c <= n; ++c)
       for (int r = 1; r <= n; ++r) cells.push_back(a.GetVal(c, r));
-    ASSERT_TRUE(qelnumerics_internal::InvertWithoutRescaling(cells.data(), static_cast<size_t>(n)));
+    ASSERT_EQ(qelnumerics_internal::InvertWithoutRescaling(cells.data(), static_cast<size_t>(n)),
+              qelnumerics_internal::irOverflow);
     inv.Resize(n, n);
     for (int c = 1; c <= n; ++c)
       for (int r = 1; r <= n; ++r) inv.SetVal(c, r, cells[static_cast<size_t>((c - 1) * n + r - 1)]);

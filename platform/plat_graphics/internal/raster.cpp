@@ -131,12 +131,6 @@ void AddThickSegment(Spans& out, TPoint a, TPoint b, Integer width, RowRange row
   }
 }
 
-bool RowShape::Contains(Integer x, Integer y) const {
-  const Integer i = y - Top;
-  if (i < 0 || i >= Rows()) return false;
-  return x >= Left[static_cast<size_t>(i)] && x <= Right[static_cast<size_t>(i)];
-}
-
 RowShape EllipseShape(double x1, double y1, double x2, double y2, RowRange rows) {
   RowShape s;
   if (x2 < x1) std::swap(x1, x2);

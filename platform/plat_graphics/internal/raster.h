@@ -54,7 +54,6 @@ struct RowShape {
   std::vector<Integer> Left;
   std::vector<Integer> Right;
   Integer Rows() const { return static_cast<Integer>(Left.size()); }
-  bool Contains(Integer x, Integer y) const;
 };
 
 // The ellipse inscribed in the box (X2, Y2 excluded): pixels whose centres are inside.
