@@ -1,12 +1,12 @@
-// Internal to module Qel_matrix: Crout's LU decomposition (lu.cpp), which the inversion
-// (inverse.cpp) shares with the LU decomposition and the determinant.
+// Crout's LU decomposition (crout.cpp), which the inversion (inverse.cpp) shares with the
+// matrix module's LU decomposition and determinant.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace Qel_matrix::detail {
+namespace qelnumerics_internal {
 
 enum TCroutResult { crDone, crSingular, crCancelled };
 
@@ -19,7 +19,7 @@ size_t CroutWork(int32_t n);
 // Crout's decomposition of the n x n cells a (column by column) in place. Scale is 1 / the
 // largest magnitude of each row (changed as rows are exchanged); Perm[j] receives the row
 // exchanged with row j; Parity flips with every exchange; Work holds CroutWork(n) doubles.
-// Without Whole only U's diagonal and the parity come out right (see lu.cpp).
+// Without Whole only U's diagonal and the parity come out right (see crout.cpp).
 TCroutResult Crout(double* a, int32_t n, double* Scale, int32_t* Perm, int32_t& Parity, bool Whole, double* Work,
                    TCroutStep Step);
 
@@ -31,9 +31,12 @@ bool RowScales(const double* a, int32_t n, std::vector<double>& Scale, double* C
 // Whether U's diagonal in the combined factors a (n x n, column by column) is finite.
 bool DiagonalFinite(const double* a, size_t n);
 
+// The row of the matrix that ends in each row of the factors after the exchanges Perm.
+std::vector<int32_t> RowOrder(const int32_t* Perm, size_t n);
+
 // The decomposition of the n x n cells src with each row i scaled by 2^-Exponent[i], for
-// an elimination that leaves the range of a double (see lu.cpp).
+// an elimination that leaves the range of a double (see crout.cpp).
 TCroutResult CroutOfScaledRows(const double* src, int32_t n, double* a, std::vector<double>& Scale, int32_t* Perm,
                                int32_t& Parity, bool Whole, double* Work, TCroutStep Step, std::vector<int>& Exponent);
 
-}  // namespace Qel_matrix::detail
+}  // namespace qelnumerics_internal
