@@ -48,6 +48,12 @@ install(TARGETS ${QEL_LIBRARIES} EXPORT qelTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
+# The desktop host goes beside libqelplatform, which opens it by its versioned name when a
+# form first shows on a screen; no program links it, so it needs no name without a version.
+set_target_properties(qelhost PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+                                         INSTALL_RPATH "$ORIGIN")
+install(TARGETS qelhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+
 qel_public_headers(QEL_PUBLIC_HEADERS)
 foreach(header ${QEL_PUBLIC_HEADERS})
   get_filename_component(dir ${header} DIRECTORY)
@@ -62,12 +68,13 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/qelConfigVersion.cmake COMP
 install(FILES ${CMAKE_BINARY_DIR}/qelConfig.cmake ${CMAKE_BINARY_DIR}/qelConfigVersion.cmake
         DESTINATION ${QEL_CMAKE_DIR})
 
-# pkg-config: each library requires the ones it links against. The prefix is found from
-# the file's own place, so that an installed tree can be moved.
+# pkg-config: each library requires the ones its users link against; what only the library
+# itself links is private (needed to link statically, which the package does not offer). The
+# prefix is found from the file's own place, so that an installed tree can be moved.
 file(RELATIVE_PATH QEL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" QEL_PC_TO_PREFIX "${QEL_PC_TO_PREFIX}")
 set(QEL_PC_qelplatform_REQUIRES "")
-set(QEL_PC_qelplatform_PRIVATE "freetype2 fontconfig libpng libjpeg sdl2 x11 wayland-client")
+set(QEL_PC_qelplatform_PRIVATE "freetype2 fontconfig libpng libjpeg")
 set(QEL_PC_qelcore_REQUIRES "qelplatform")
 set(QEL_PC_qelnumerics_REQUIRES "qelcore")
 set(QEL_PC_qelcontrols_REQUIRES "qelcore qelnumerics")
