@@ -40,9 +40,14 @@ foreach(lib ${QEL_LIBRARIES})
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     EXPORT_NAME ${lib}
-    # Installed libraries find each other beside themselves.
-    INSTALL_RPATH "$ORIGIN")
+    # Libraries find each other beside themselves, in the build tree as where installed (a
+    # build tree's path would be padded to the installed one's length with empty entries,
+    # which the loader reads as the current folder).
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
 endforeach()
+# The platform links no library of ours and opens the desktop host by its full path.
+set_target_properties(qelplatform PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS ${QEL_LIBRARIES} EXPORT qelTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -51,7 +56,7 @@ install(TARGETS ${QEL_LIBRARIES} EXPORT qelTargets
 # The desktop host goes beside libqelplatform, which opens it by its versioned name when a
 # form first shows on a screen; no program links it, so it needs no name without a version.
 set_target_properties(qelhost PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-                                         INSTALL_RPATH "$ORIGIN")
+                                         INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS qelhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 
 qel_public_headers(QEL_PUBLIC_HEADERS)
