@@ -74,7 +74,7 @@ cmake --build "$prefix/numerics-build" >/dev/null
 # entries of its finder's check are all that may stay.
 left=$(grep -v -x -E 'Threads::Threads|FIND_PACKAGE_MESSAGE_DETAILS_Threads|CMAKE_HAVE_(LIBC_)?PTHREADS?(_CREATE)?|' \
        "$prefix/numerics-build/left-in-scope.txt" || true)
-[[ -z $left ]] || fail "find_package(qel) leaves in the caller's scope: $(echo $left)"
+[[ -z $left ]] || fail "find_package(qel) leaves in the caller's scope: ${left//$'\n'/ }"
 ! grep -q -E 'SDL2|_REENTRANT|freetype|X11' "$prefix/numerics-build/compile_commands.json" ||
   fail "the numerics-only program compiles with the flags of a private dependency"
 echo "downstream (numerics only, CMake package): $("$prefix/numerics-build/numerics")"
