@@ -74,8 +74,10 @@ install(FILES ${CMAKE_BINARY_DIR}/qelConfig.cmake ${CMAKE_BINARY_DIR}/qelConfigV
         DESTINATION ${QEL_CMAKE_DIR})
 
 # pkg-config: each library requires the ones its users link against; what only the library
-# itself links is private (needed to link statically, which the package does not offer). The
-# prefix is found from the file's own place, so that an installed tree can be moved.
+# itself links is private (pkg-config wants its file and passes its compile flags, but links
+# it only into a static program). The desktop host's libraries are not there at all: nothing
+# links the host. The prefix is found from the file's own place, so that an installed tree
+# can be moved.
 file(RELATIVE_PATH QEL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" QEL_PC_TO_PREFIX "${QEL_PC_TO_PREFIX}")
 set(QEL_PC_qelplatform_REQUIRES "")
