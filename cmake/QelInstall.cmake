@@ -40,15 +40,26 @@ foreach(lib ${QEL_LIBRARIES})
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     EXPORT_NAME ${lib}
-    # Installed libraries find each other beside themselves.
-    INSTALL_RPATH "$ORIGIN")
+    # Libraries find each other beside themselves, in the build tree as where installed (a
+    # build tree's path would be padded to the installed one's length with empty entries,
+    # which the loader reads as the current folder).
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
 endforeach()
+# The platform links no library of ours and opens the desktop host by its full path.
+set_target_properties(qelplatform PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS ${QEL_LIBRARIES} EXPORT qelTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The desktop host goes beside libqelplatform, which opens it by its versioned name when a
+# form first shows on a screen; no program links it, so it needs no name without a version.
+set_target_properties(qelhost PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+                                         INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+install(TARGETS qelhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 
 qel_public_headers(QEL_PUBLIC_HEADERS)
 foreach(header ${QEL_PUBLIC_HEADERS})
@@ -64,12 +75,15 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/qelConfigVersion.cmake COMP
 install(FILES ${CMAKE_BINARY_DIR}/qelConfig.cmake ${CMAKE_BINARY_DIR}/qelConfigVersion.cmake
         DESTINATION ${QEL_CMAKE_DIR})
 
-# pkg-config: each library requires the ones it links against. The prefix is found from
-# the file's own place, so that an installed tree can be moved.
+# pkg-config: each library requires the ones its users link against; what only the library
+# itself links is private (pkg-config wants its file and passes its compile flags, but links
+# it only into a static program). The desktop host's libraries are not there at all: nothing
+# links the host. The prefix is found from the file's own place, so that an installed tree
+# can be moved.
 file(RELATIVE_PATH QEL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" QEL_PC_TO_PREFIX "${QEL_PC_TO_PREFIX}")
 set(QEL_PC_qelplatform_REQUIRES "")
-set(QEL_PC_qelplatform_PRIVATE "freetype2 fontconfig libpng libjpeg sdl2 x11 wayland-client")
+set(QEL_PC_qelplatform_PRIVATE "freetype2 fontconfig libpng libjpeg")
 set(QEL_PC_qelcore_REQUIRES "qelplatform")
 set(QEL_PC_qelnumerics_REQUIRES "qelcore")
 set(QEL_PC_qelcontrols_REQUIRES "qelcore qelnumerics")

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs the built libraries into a temporary prefix and builds and runs the downstream
-# project of tests/downstream against them: once through the CMake package, once through
-# pkg-config and a plain compiler command. Extra compiler flags (the sanitizers of the
-# test build) come as arguments.
+# Installs the built libraries into a temporary prefix and builds and runs user projects against
+# them, once through the CMake package, once through pkg-config and a plain compiler command:
+#   tests/downstream           a program over the numerics and the canvas; where the desktop
+#                              host is not installed, showing a form raises an error that names it
+#   tests/downstream/numerics  a program that uses only qelcore, qelnumerics and qelmolecules,
+#                              built where the desktop's packages (SDL2, X11, Wayland) are hidden
+#                              from CMake and pkg-config: it loads none of them, nor sound or
+#                              codec libraries, and the package leaves nothing of another
+#                              package in its scope but the threads it links
+# Extra compiler flags (the sanitizers of the test build) come as arguments.
 # Usage: scripts/downstream.sh <build folder> [compiler flags...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,13 +18,78 @@ flags="$*"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix/install" >/dev/null
+libdir=$prefix/install/lib
+
+fail() {
+  echo "downstream: $*" >&2
+  exit 1
+}
 
 cmake -S tests/downstream -B "$prefix/cmake-build" -DCMAKE_PREFIX_PATH="$prefix/install" \
       -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$prefix/cmake-build" >/dev/null
 echo "downstream (CMake package): $("$prefix/cmake-build/downstream")"
 
-export PKG_CONFIG_PATH="$prefix/install/lib/pkgconfig"
 # shellcheck disable=SC2046,SC2086
-g++ -std=c++20 $flags tests/downstream/main.cpp -o "$prefix/plain" $(pkg-config --cflags --libs qelnumerics)
-echo "downstream (pkg-config): $(LD_LIBRARY_PATH="$prefix/install/lib" "$prefix/plain")"
+g++ -std=c++20 $flags tests/downstream/main.cpp -o "$prefix/plain" \
+    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs qelnumerics)
+echo "downstream (pkg-config): $(LD_LIBRARY_PATH="$libdir" "$prefix/plain")"
+
+# Without the desktop host beside the libraries, the first form to show says what is missing.
+mkdir "$prefix/nohost"
+cp -P "$libdir"/libqel*.so* "$prefix/nohost/"
+rm "$prefix/nohost"/libqelhost.so*
+status=0
+said=$(DISPLAY=:99 LD_LIBRARY_PATH="$prefix/nohost" "$prefix/plain" show) || status=$?
+[[ $status == 3 && $said == "Cannot load the desktop host libqelhost.so.1: "*"cannot open shared object file"* ]] ||
+  fail "a form shown without the desktop host gave status $status and: $said"
+echo "downstream (no desktop host): $said"
+
+# The numerics-only project sees the package's pkg-config files and those of the libraries'
+# private dependencies (fonts and images), and none of the desktop's.
+pcdir=$prefix/pkgconfig
+mkdir "$pcdir"
+pending=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --print-requires-private qelplatform | awk '{print $1}')
+while [[ -n $pending ]]; do
+  next=
+  for module in $pending; do
+    [[ -e $pcdir/$module.pc ]] && continue
+    cp "$(pkg-config --variable=pcfiledir "$module")/$module.pc" "$pcdir/"
+    next+=" $(pkg-config --print-requires --print-requires-private "$module" | awk '{print $1}')"
+  done
+  pending=$next
+done
+export PKG_CONFIG_LIBDIR=$libdir/pkgconfig:$pcdir
+unset PKG_CONFIG_PATH
+for module in sdl2 x11 wayland-client; do
+  ! pkg-config --exists "$module" || fail "pkg-config still finds $module"
+done
+
+cmake -S tests/downstream/numerics -B "$prefix/numerics-build" --no-warn-unused-cli -DCMAKE_PREFIX_PATH="$prefix/install" \
+      -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON \
+      -DCMAKE_IGNORE_PATH="/usr/include/SDL2;/usr/include/X11;/usr/include/wayland-client.h" \
+      -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$prefix/numerics-build" >/dev/null
+# The threads library's imported target, which the exported targets link, and the cache
+# entries of its finder's check are all that may stay.
+left=$(grep -v -x -E 'Threads::Threads|FIND_PACKAGE_MESSAGE_DETAILS_Threads|CMAKE_HAVE_(LIBC_)?PTHREADS?(_CREATE)?|' \
+       "$prefix/numerics-build/left-in-scope.txt" || true)
+[[ -z $left ]] || fail "find_package(qel) leaves in the caller's scope: ${left//$'\n'/ }"
+! grep -q -E 'SDL2|_REENTRANT|freetype|X11' "$prefix/numerics-build/compile_commands.json" ||
+  fail "the numerics-only program compiles with the flags of a private dependency"
+echo "downstream (numerics only, CMake package): $("$prefix/numerics-build/numerics")"
+
+# shellcheck disable=SC2046,SC2086
+g++ -std=c++20 $flags tests/downstream/numerics/app.cpp -o "$prefix/numerics-plain" \
+    $(pkg-config --cflags --libs qelnumerics qelmolecules) -Wl,-rpath,"$libdir"
+echo "downstream (numerics only, pkg-config): $("$prefix/numerics-plain")"
+
+# Neither program loads the desktop, its sound or its codecs (the host comes with a form).
+desktop='libSDL2|libX[a-zA-Z]*[.]so|libxcb|libxkb|libwayland|libdecor|libdbus|libpulse|libasound|libpipewire|libjack'
+desktop+='|libsndfile|libFLAC|libmp3lame|libmpg123|libvorbis|libogg|libopus|libsamplerate|libgcrypt|libEGL|libGL|libdrm'
+for program in "$prefix/numerics-build/numerics" "$prefix/numerics-plain"; do
+  loaded=$(ldd "$program")
+  ! grep -E "$desktop" <<<"$loaded" || fail "$(basename "$program") loads the libraries above"
+  grep -q libqelmolecules <<<"$loaded" || fail "$(basename "$program") does not load the installed libraries"
+done
+echo "downstream (numerics only): loads no desktop, sound or codec library"

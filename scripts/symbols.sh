@@ -21,7 +21,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-for lib in qelplatform qelcore qelnumerics qelcontrols qelmolecules; do
+for lib in qelplatform qelcore qelnumerics qelcontrols qelmolecules qelhost; do
   public=symbols/lib$lib.txt
   tests=symbols/lib$lib.test.txt
   touch "$public" "$tests"

@@ -1,11 +1,28 @@
-// Uses a matrix, a string routine and the canvas through the installed headers.
+// Uses a matrix, a string routine and the canvas through the installed headers. With the
+// argument "show", shows a form instead: prints the text of the exception that stops it
+// and returns 3 (scripts/downstream.sh runs it where the desktop host is not installed).
 #include <cstdio>
+#include <cstring>
+#include <exception>
 
+#include <platform/plat_controls.h>
 #include <platform/plat_graphics.h>
 #include <qelcore/Qel_stringl.h>
 #include <qelnumerics/Qel_matrix.h>
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "show") == 0) {
+    try {
+      plat::TForm* form = nullptr;
+      plat::Application()->CreateForm(form);
+      plat::Application()->Run();
+    } catch (const std::exception& error) {
+      std::printf("%s\n", error.what());
+      return 3;
+    }
+    return 0;
+  }
+
   Qel_matrix::TMatrix m;
   m.Resize(2, 2);
   m.SetVal(1, 1, 4);

@@ -122,16 +122,24 @@ TAnswer AskInChild(TSymsByLevel Function, xkb_keymap* Keymap, uint32_t Key, uint
   return answer;
 }
 
-// The function the process finds in place of the keyboard library's is this library's, and
-// it answers both calls: the layout "none" as the first layout, no keymap with no keysyms.
-TEST(DesktopKeymap, TheLibraryReplacesTheKeyboardLibrarysFunction) {
-  const auto found = reinterpret_cast<TSymsByLevel>(dlsym(RTLD_DEFAULT, SymsByLevelName));
-  ASSERT_NE(found, nullptr) << "no " << SymsByLevelName << " in the process";
-  Dl_info ours{}, theirs{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&plat::Application), &ours), 0);
+// The function SDL finds in place of the keyboard library's is the desktop host's, and it
+// answers both calls: the layout "none" as the first layout, no keymap with no keysyms. The
+// platform opens the host beside itself, on its own: SDL, which the host links, finds the
+// host's definitions before those of the libraries it links, the keyboard library among them.
+TEST(DesktopKeymap, TheHostReplacesTheKeyboardLibrarysFunction) {
+  Dl_info platform{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&plat::Application), &platform), 0);
+  std::string hostPath = platform.dli_fname;
+  hostPath = hostPath.substr(0, hostPath.rfind('/') + 1) + "libqelhost.so.1";
+  void* host = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(host, nullptr) << dlerror();
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, SymsByLevelName), nullptr) << "a library the program links defines " << SymsByLevelName;
+  const auto found = reinterpret_cast<TSymsByLevel>(dlsym(host, SymsByLevelName));
+  ASSERT_NE(found, nullptr) << "no " << SymsByLevelName << " for the host";
+  Dl_info theirs{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(found), &theirs), 0);
-  EXPECT_STREQ(theirs.dli_fname, ours.dli_fname)
-      << "the process finds the keyboard library's own function: the library no longer exports its replacement";
+  EXPECT_EQ(std::string(theirs.dli_fname), hostPath)
+      << "the host finds the keyboard library's own function: the host no longer exports its replacement";
 
   TSystemXkb xkb;
   ASSERT_NE(xkb.Keymap, nullptr) << "the keymap did not compile with " << xkb.Path();

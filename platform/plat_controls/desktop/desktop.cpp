@@ -7,7 +7,6 @@
 // inside the window of the form that opens them). The host's parts, one per job, are
 // described in desktop.h.
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/plat_controls/desktop/desktop.h"
 #include "platform/plat_controls/desktop/wayland.h"
@@ -135,20 +134,14 @@ class TSdlClipboard final : public gfx::TSystemClipboard {
 
 }  // namespace
 
-// DISPLAY or WAYLAND_DISPLAY names a display.
-static bool DisplayNamed() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
-}
-
 void RaiseCannotOpenWindow() { throw Exception(String("Cannot open a window: ") + SDL_GetError()); }
 
-TWindowHost* OpenDesktopHost() {
+// The entry the platform calls when a form first shows on a screen (desktophost.cpp): makes
+// the host, or raises Exception("no display available").
+extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost() {
   // Made once and kept to the end of the process: forms freed at exit still tell it.
   static TDesktop* desktop = nullptr;
   if (desktop != nullptr) return desktop;
-  if (!DisplayNamed()) throw Exception("no display available");
   // Only drivers that reach a screen: SDL would fall back to one that draws off screen.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   // Ctrl+C in the terminal ends the program as usual; a click on a window that is not
@@ -171,16 +164,6 @@ TWindowHost* OpenDesktopHost() {
   Host().Windows = desktop;
   gfx::UseSystemClipboard(new TSdlClipboard);
   return desktop;
-}
-
-TWindowHost* DesktopHostOnNeed() {
-  if (Host().Windows != nullptr) return Host().Windows;
-  if (!DisplayNamed()) return nullptr;
-  try {
-    return OpenDesktopHost();
-  } catch (const Exception&) {
-    return nullptr;  // a display that does not open: nobody to ask
-  }
 }
 
 }  // namespace plat::ctl

@@ -1,9 +1,13 @@
 // Internal to the controls: the routing of a person's input to the controls of one
 // top-level control, shared by the test driver and the desktop host (see THostDriver for
-// the rules).
+// the rules). Interface between the platform and the desktop host, a library of its own:
+// exported.
 #pragma once
 
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_export.h"
+
+QEL_API_BEGIN
 
 namespace plat::ctl {
 
@@ -46,3 +50,5 @@ class TInputRouter {
 };
 
 }  // namespace plat::ctl
+
+QEL_API_END

@@ -1,4 +1,5 @@
 // Internal to the controls: the surface of a top-level control and the host's input state.
+// Interface between the platform and the desktop host, a library of its own: exported.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include "platform/plat_controls/controls.h"
 #include "platform/plat_export.h"
 
-QEL_TEST_API_BEGIN
+QEL_API_BEGIN
 
 namespace plat::ctl {
 
@@ -114,4 +115,4 @@ void DeliverTimersAndPaint();
 
 }  // namespace plat::ctl
 
-QEL_TEST_API_END
+QEL_API_END

@@ -1,7 +1,11 @@
 // Internal to the platform: the system clipboard that the desktop host lends Clipboard().
+// Interface between the platform and the desktop host, a library of its own: exported.
 #pragma once
 
+#include "platform/plat_export.h"
 #include "platform/plat_types.h"
+
+QEL_API_BEGIN
 
 namespace plat::gfx {
 
@@ -21,3 +25,5 @@ void UseSystemClipboard(TSystemClipboard* Value);
 TSystemClipboard* SystemClipboard();
 
 }  // namespace plat::gfx
+
+QEL_API_END

@@ -1,0 +1,2 @@
+// A C++ program that does nothing: the start-up every program pays.
+int main() {}
