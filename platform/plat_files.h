@@ -129,6 +129,10 @@ class TFileReplacer {
   bool Commit();
   // Closes and removes the new file; the target stays as it was.
   void Abandon();
+  // After a Commit that failed while it wrote over the target in place (the target is cut):
+  // the name of the file that holds the whole new content, in the target's folder as the
+  // caller named it. Empty otherwise.
+  const String& KeptCopy() const { return FKept; }
 
  private:
   // Open and OpenAt: with Follow, Name is a path from DirFd; without, one entry of DirFd.
@@ -137,7 +141,9 @@ class TFileReplacer {
 
   int FDir = -1;        // the target's folder while a temporary file is open
   String FTarget;       // the target's name in FDir
-  String FTemp;         // the temporary file's name in FDir; empty when written in place
+  String FTag;          // the tag of the temporary file's name; empty while it has none
+  String FShown;        // the target's folder as the caller named it ("" for OpenAt)
+  String FKept;         // see KeptCopy
   String FCapability;   // the old file's capabilities, set on the new file by Commit
   bool FFollow = true;  // Commit may follow a link at FTarget when it writes in place
   bool FPipe = false;   // the handle is a pipe, written in place (see Write)

@@ -75,7 +75,7 @@ std::vector<String> ReadAllLines(const String& name) {
   return lines;
 }
 
-// A save of Name killed half-way, in a child process: it leaves its temporary file.
+// A save of Name killed half-way, in a child process.
 void KillASaveHalfWay(const String& Name) {
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -988,20 +988,14 @@ TEST_F(FilesTest, ASaveKeepsExtendedAttributes) {
   }
 }
 
-TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
+// A save killed while it writes leaves nothing: its temporary file has no name until the
+// save commits. Files merely named like temporaries stay, and so does a running save.
+TEST_F(FilesTest, AKilledSaveLeavesNothingAndLookalikesStay) {
   const String name = Make("doc.txt", kOld);
-  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
   KillASaveHalfWay(name);
-  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
-  ASSERT_EQ(entries.size(), 2u);
-  const std::string stale = entries[0];
-  EXPECT_EQ(stale.rfind(".doc.txt.", 0), 0u) << stale;
-  // Names of other files and of other patterns stay, and so does the file of a save that runs.
-  // A user's own file named exactly like a leftover stays too: only what a save marked as
-  // its own goes.
-  const std::vector<std::string> others = {".doc.txt.0123456789AB~", ".doc.txt.bak~", ".doc.txt.0123456789ab",
-                                           ".other.txt.0123456789ab~", ".doc.txt.0123456789ab~"};
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"});
+  const std::vector<std::string> others = {".doc.txt.0123456789abcdef~", ".doc.txt.bak~", ".doc.txt.0123456789ab",
+                                           ".other.txt.0123456789abcdef~"};
   for (const std::string& other : others) Make(other, "other");
   TFileReplacer running;
   ASSERT_GE(running.Open(name, false), 0);
@@ -1009,12 +1003,8 @@ TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
 
   EXPECT_EQ(TrySaveText(name, "saved"), "");
   EXPECT_EQ(Slurp(name), "saved");
-  entries = save_test::FolderEntries(dir.string());
-  // The killed save's file is known by what it holds: a later save may take its name back.
-  for (const std::string& entry : entries)
-    EXPECT_NE(Slurp(Path(entry)), "half") << entry << " is the killed save's file";
-  for (const std::string& other : others) EXPECT_EQ(std::count(entries.begin(), entries.end(), other), 1) << other;
-  EXPECT_EQ(entries.size(), others.size() + 2) << "the running save's file stays";
+  for (const std::string& other : others) EXPECT_EQ(Slurp(Path(other)), "other") << other;
+  EXPECT_EQ(save_test::FolderEntries(dir.string()).size(), others.size() + 1);
   EXPECT_TRUE(running.Commit());
   EXPECT_EQ(Slurp(name), "last");
 }
@@ -1039,17 +1029,16 @@ bool Replace(const String& Name, const std::string& Bytes) {
 }  // namespace
 
 // Saves of a large file killed at random moments, in the writing, the sync, the close or
-// the rename: each leaves at most a temporary file that later saves know as a save's own and
-// remove, found under the saves' own names.
+// the rename: the file is whole after each (old or new), and what a kill between the name
+// and the rename leaves goes with the next saves.
 TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
   const String name = Path("big.bin");
-  const std::string bytes(8 << 20, 'b');
+  const std::string bytes[2] = {std::string(8 << 20, 'b'), std::string(8 << 20, 'c')};
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Replace(name, bytes));
+  ASSERT_TRUE(Replace(name, bytes[0]));
   const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 random(83);
   std::uniform_int_distribution<long> moment(0, 2 * oneSave.count());
-  int caughtHalfWay = 0;
   for (int kill = 0; kill < 60; ++kill) {
     int running[2];
     ASSERT_EQ(::pipe(running), 0);
@@ -1058,7 +1047,7 @@ TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
     if (pid == 0) {
       ::close(running[0]);
       (void)!::write(running[1], "r", 1);
-      for (;;) Replace(name, bytes);
+      for (int round = 1;; ++round) Replace(name, bytes[round % 2]);
     }
     ::close(running[1]);
     char c;
@@ -1068,12 +1057,12 @@ TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (save_test::FolderEntries(dir.string()).size() > 1) ++caughtHalfWay;
+    const std::string now = Slurp(name);
+    EXPECT_TRUE(now == bytes[0] || now == bytes[1]) << "kill " << kill << " left the file cut";
   }
-  EXPECT_GT(caughtHalfWay, 0) << "no kill caught a save half-way";
-  EXPECT_TRUE(Replace(name, bytes));
-  EXPECT_TRUE(Replace(name, bytes));
-  EXPECT_EQ(Slurp(name), bytes);
+  EXPECT_TRUE(Replace(name, bytes[0]));
+  EXPECT_TRUE(Replace(name, bytes[0]));
+  EXPECT_EQ(Slurp(name), bytes[0]);
   EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"big.bin"});
 }
 
@@ -1106,67 +1095,17 @@ TEST_F(FilesTest, ASaveNeverReadsItsFolder) {
   ::close(watch);
 }
 
-// More saves of one file at once than the sixteen first names: the further ones take further
-// names, still from a fixed list, and a killed one's file goes with the next save that ends
-// while others run.
-TEST_F(FilesTest, ASaveRemovesWhatKilledSavesLeftUnderEveryNameSavesUse) {
+// Many saves of one file at once: each commits, the last one's file stays, nothing else.
+TEST_F(FilesTest, ManySavesOfOneFileAtOnce) {
   const String name = Make("doc.txt", kOld);
-  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
-  ASSERT_TRUE(Replace(name, "first"));
-  std::vector<TFileReplacer> running(16);
+  std::vector<TFileReplacer> running(80);
   for (TFileReplacer& r : running) ASSERT_GE(r.Open(name, false), 0);
-  KillASaveHalfWay(name);
-  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
-  ASSERT_EQ(entries.size(), 18u);
-  const auto killed =
-      std::find_if(entries.begin(), entries.end(), [&](const std::string& e) { return Slurp(Path(e)) == "half"; });
-  ASSERT_NE(killed, entries.end()) << "the killed save left no file";
-  const std::string leftover = *killed;
-
-  ASSERT_EQ(::write(running[0].Handle(), "one", 3), 3);
-  EXPECT_TRUE(running[0].Commit());
-  entries = save_test::FolderEntries(dir.string());
-  EXPECT_EQ(std::count(entries.begin(), entries.end(), leftover), 0) << leftover << " stayed";
-  EXPECT_EQ(entries.size(), 16u) << "the running saves' files stay";
-  for (size_t i = 1; i < running.size(); ++i) EXPECT_TRUE(running[i].Commit()) << i;
-  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"});
-}
-
-// On a file system without unnamed files a temporary file gets its name before its mark:
-// a save killed in between leaves an empty file without the mark. Once it is old, a save
-// takes its name over; a file of the same name that is recent or holds bytes stays.
-TEST_F(FilesTest, AnOldEmptyUnmarkedTemporaryIsTakenOver) {
-  const String name = Make("doc.txt", kOld);
-  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
-  KillASaveHalfWay(name);
-  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
-  ASSERT_EQ(entries.size(), 2u);
-  const String slot = Path(entries[0]);  // the first name a save of doc.txt uses
-  ASSERT_EQ(::unlink(slot.c_str()), 0);
-  struct Case {
-    const char* what;
-    const char* bytes;
-    int ageSeconds;
-    bool taken;
-  } cases[] = {
-      {"empty and old", "", 3600, true}, {"empty and recent", "", 0, false}, {"old with bytes", "x", 3600, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::ofstream(slot, std::ios::binary) << c.bytes;
-    if (c.ageSeconds > 0) {
-      struct timespec times[2];
-      ::clock_gettime(CLOCK_REALTIME, &times[0]);
-      times[0].tv_sec -= c.ageSeconds;
-      times[1] = times[0];
-      ASSERT_EQ(::utimensat(AT_FDCWD, slot.c_str(), times, 0), 0);
-    }
-    EXPECT_EQ(TrySaveText(name, c.what), "");
-    EXPECT_EQ(Slurp(name), c.what);
-    EXPECT_EQ(fs::exists(slot), !c.taken);
-    fs::remove(slot);
+  for (size_t i = 0; i < running.size(); ++i) {
+    const std::string bytes = "save " + std::to_string(i);
+    ASSERT_EQ(::write(running[i].Handle(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_TRUE(running[i].Commit()) << i;
   }
+  EXPECT_EQ(Slurp(name), "save 79");
   EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"});
 }
 
@@ -1280,10 +1219,10 @@ TEST(SaveOwnership, AMemberKeepsTheFilesGroup) {
   EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"group.txt"}) << "no stray file";
 }
 
-// On a file system without user extended attributes (ramfs, in a private mount namespace)
-// the check digits of the temporaries' names mark them: a killed save's file goes, a file
-// merely named like one stays.
-TEST(SaveCleanUp, WithoutExtendedAttributesTheNamesCheckDigitsMarkTemporaries) {
+// On a file system without user extended attributes (ramfs, in a private mount namespace),
+// which marks no temporaries: a killed save leaves nothing, a file named like a temporary
+// stays, and saves work.
+TEST(SaveCleanUp, WithoutExtendedAttributes) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system without user extended attributes";
   save_test::OpenScratch scratch;
   const String folder = scratch / "ramfs";
@@ -1299,10 +1238,10 @@ TEST(SaveCleanUp, WithoutExtendedAttributesTheNamesCheckDigitsMarkTemporaries) {
       return true;
     }
     KillASaveHalfWay(name);
-    EXPECT_EQ(save_test::FolderEntries(folder).size(), 2u) << "the killed save left its file";
-    std::ofstream(folder + "/.doc.txt.0123456789ab~", std::ios::binary) << "the user's";
-    EXPECT_EQ(TrySaveText(name, "saved"), "");
-    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{".doc.txt.0123456789ab~", "doc.txt"}));
+    EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"doc.txt"});
+    std::ofstream(folder + "/.doc.txt.0123456789abcdef~", std::ios::binary) << "the user's";
+    for (const TSaver& s : kSavers) EXPECT_EQ(s.save(name, s.what), "") << s.what;
+    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{".doc.txt.0123456789abcdef~", "doc.txt"}));
     return true;
   });
   if (outcome == "skip") GTEST_SKIP() << "the system refuses a ramfs in a private mount namespace here";
