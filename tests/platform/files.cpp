@@ -1247,3 +1247,292 @@ TEST(SaveCleanUp, WithoutExtendedAttributes) {
   if (outcome == "skip") GTEST_SKIP() << "the system refuses a ramfs in a private mount namespace here";
   EXPECT_EQ(outcome, "");
 }
+
+// ---- what killed saves leave ----
+
+namespace {
+
+// True when the file carries the record of a save that wrote it over in place.
+bool HasSaveRecord(const String& name) {
+  std::vector<char> names(65536);
+  const ssize_t n = ::listxattr(name.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1)
+    if (std::strncmp(names.data() + at, "user.qel.savecopy.", 18) == 0) return true;
+  return false;
+}
+
+std::string LoadText(const String& name) {
+  TextFile f;
+  AssignFile(f, name);
+  Reset(f);
+  std::string all;
+  String line;
+  while (!Eof(f)) {
+    ReadLn(f, line);
+    all += line;
+  }
+  CloseFile(f);
+  return all;
+}
+
+std::string LoadUntyped(const String& name) {
+  File f;
+  AssignFile(f, name);
+  Reset(f, 1);
+  std::string all(static_cast<size_t>(FileSize(f)), '\0');
+  BlockRead(f, all.data(), static_cast<Integer>(all.size()));
+  CloseFile(f);
+  return all;
+}
+
+std::string LoadStream(const String& name) {
+  TMemoryStream m;
+  m.LoadFromFile(name);
+  return std::string(static_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size()));
+}
+
+}  // namespace
+
+// A file with a second name is written over in place from the finished temporary. A save
+// killed while it writes over it leaves the file cut, but the whole new file beside it with a
+// record on the file: the next load (of any kind, by either name) or save writes it over the
+// file again first, and the temporary goes.
+TEST_F(FilesTest, AWriteOverKilledHalfWayIsFinishedByTheNextLoadOrSave) {
+  constexpr size_t kSize = 16 << 20;
+  const String a = Make("a.txt", std::string(kSize, 'a')), b = Path("b.txt");
+  if (::setxattr(a.c_str(), "user.qel.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which hold the records";
+  ::removexattr(a.c_str(), "user.qel.probe");
+  ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+  std::string (*const loads[])(const String&) = {LoadText, LoadUntyped, LoadStream};
+  int caught = 0;
+  for (int round = 0; round < 9; ++round) {
+    SCOPED_TRACE(round);
+    const char fresh = static_cast<char>('b' + round);
+    const TSaver& saver = kSavers[round % 3];
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(saver.save(a, std::string(kSize, fresh)).empty() ? 0 : 1);
+    // Killed as soon as the first new byte is in the file.
+    const int watch = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    char first = 0;
+    while (::pread(watch, &first, 1, 0) == 1 && first != fresh) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the save never began to write over a.txt";
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(watch);
+    if (HasSaveRecord(a)) ++caught;
+    // By the other name, with a load of another kind than the save.
+    EXPECT_EQ(loads[(round + 1) % 3](round % 2 == 0 ? b : a), std::string(kSize, fresh)) << saver.what;
+    EXPECT_FALSE(HasSaveRecord(a));
+    EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  }
+  EXPECT_GT(caught, 0) << "no kill caught a save half-way through writing over the file";
+
+  // The next save finishes it too, before its own file takes the place.
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(TrySaveText(a, std::string(kSize, 'y')).empty() ? 0 : 1);
+  const int watch = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  char first = 0;
+  while (::pread(watch, &first, 1, 0) == 1 && first != 'y') {
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(watch);
+  EXPECT_EQ(TrySaveStream(b, "z"), "");
+  EXPECT_EQ(Slurp(a), "z");
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// Entries that anyone who may write the folder puts at the names of earlier saves' temporary
+// files (files, folders, links, pipes) never stop a later save: the names cannot be guessed.
+TEST_F(FilesTest, EntriesAtTheNamesEarlierSavesUsedNeverStopASave) {
+  const String name = Make("doc.txt", kOld);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_FROM | IN_ONLYDIR), 0);
+  std::vector<std::string> taken;
+  for (int save = 0; save < 80; ++save) {
+    const TSaver& saver = kSavers[save % 3];
+    const std::string bytes = std::string("save ") + std::to_string(save);
+    ASSERT_EQ(saver.save(name, bytes), "")
+        << saver.what << ", save " << save << " with " << taken.size() << " names taken";
+    ASSERT_EQ(Slurp(name), bytes);
+    alignas(struct inotify_event) char buf[8192];
+    std::vector<std::string> used;
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
+        if (event->len > 0 && std::string(event->name) != "doc.txt" &&
+            std::find(taken.begin(), taken.end(), event->name) == taken.end() &&
+            std::find(used.begin(), used.end(), event->name) == used.end())
+          used.push_back(event->name);
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+    for (const std::string& temp : used) {
+      const String path = Path(temp);
+      switch (taken.size() % 4) {
+        case 0:
+          Make(temp, "squatter");
+          break;
+        case 1:
+          fs::create_directory(path);
+          break;
+        case 2:
+          fs::create_symlink("doc.txt", path);
+          break;
+        default:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      }
+      taken.push_back(temp);
+    }
+  }
+  ::close(watch);
+  EXPECT_GE(taken.size(), 80u) << "the saves' temporary names were not seen";
+  EXPECT_EQ(save_test::FolderEntries(dir.string()).size(), taken.size() + 1) << "a squatter went";
+}
+
+// A write-over that fails half-way (a file system that cannot take the room ahead, then a
+// limit on the file's size): the file is cut, and each saver's error names the file that holds
+// the whole new content, which stays until the user removes it.
+TEST(SaveInPlace, AWriteOverThatFailsHalfWayNamesTheWholeCopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system without room taken ahead";
+  save_test::OpenScratch scratch;
+  const String folder = scratch / "ramfs";
+  fs::create_directory(folder);
+  std::string outcome = save_test::RunInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
+      return false;
+    const String a = folder + "/a.txt", b = folder + "/b.txt";
+    std::ofstream(a, std::ios::binary) << "old";
+    EXPECT_EQ(::link(a.c_str(), b.c_str()), 0);
+    const std::string bytes(5000, 'n');
+    // Each writes every byte, then the limit comes, then the save commits.
+    std::string (*const savers[])(const String&, const std::string&) = {
+        [](const String& name, const std::string& all) {
+          return Raised([&] {
+            TextFile f;
+            AssignFile(f, name);
+            Rewrite(f);
+            Write(f, all);
+            Flush(f);
+            save_test::FileSizeLimit limit(1000);
+            CloseFile(f);
+          });
+        },
+        [](const String& name, const std::string& all) {
+          return Raised([&] {
+            File f;
+            AssignFile(f, name);
+            Rewrite(f, 1);
+            BlockWrite(f, all.data(), static_cast<Integer>(all.size()));
+            save_test::FileSizeLimit limit(1000);
+            CloseFile(f);
+          });
+        },
+        [](const String& name, const std::string& all) {
+          return Raised([&] {
+            TFileStream s(name, fmCreate);
+            s.WriteBuffer(all.data(), static_cast<Int64>(all.size()));
+            save_test::FileSizeLimit limit(1000);
+            s.Commit();
+          });
+        }};
+    for (auto save : savers) {
+      const std::string error = save(a, bytes);
+      const std::string kept = "The whole new file is kept as \"";
+      const size_t at = error.find(kept);
+      EXPECT_NE(at, std::string::npos) << error;
+      if (at == std::string::npos) continue;
+      const std::string copy = error.substr(at + kept.size(), error.find('"', at + kept.size()) - at - kept.size());
+      EXPECT_EQ(ExtractFilePath(copy), folder + "/") << error;
+      std::ifstream in(copy, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << copy;
+      EXPECT_EQ(TrySaveText(b, "saved"), "");
+      std::ifstream again(a, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "saved");
+      EXPECT_TRUE(fs::exists(copy)) << "the whole copy went";
+      fs::remove(copy);
+    }
+    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses a ramfs in a private mount namespace here";
+  EXPECT_EQ(outcome, "");
+}
+
+// A private file (0600) in a folder every user may read, saved over and over while another
+// user watches the folder and opens every new entry at once: a temporary file has its final
+// bits, owner and attributes before it has a name, so the other user never opens one.
+TEST(SavePrivacy, AnotherUserNeverOpensThePrivateFilesTemporary) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to watch the saves as another user";
+  save_test::OpenScratch scratch;
+  const String name = scratch / "secret.txt";
+  std::ofstream(name, std::ios::binary) << "old secret";
+  ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+  // Attributes to copy, so that a save takes a while between making its file and its last
+  // attribute.
+  for (int i = 0; i < 40; ++i) (void)::setxattr(name.c_str(), ("user.tag" + std::to_string(i)).c_str(), "value", 5, 0);
+  int ready[2], stop[2], report[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  ASSERT_EQ(::pipe(report), 0);
+  std::fflush(stdout);
+  const pid_t watcher = ::fork();
+  if (watcher == 0) {
+    ::close(ready[0]);
+    ::close(stop[1]);
+    ::close(report[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(save_test::kChildCannotSetUp);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, scratch.Path().c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) < 0)
+      ::_exit(2);
+    (void)!::write(ready[1], "r", 1);
+    int counts[2] = {0, 0};  // names seen, files opened
+    for (;;) {
+      struct pollfd p[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+      if (::poll(p, 2, 120000) <= 0 || (p[1].revents != 0 && (p[0].revents & POLLIN) == 0)) break;
+      alignas(struct inotify_event) char buf[8192];
+      for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+          const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
+          at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+          if (event->len == 0 || std::string(event->name) == "secret.txt") continue;
+          ++counts[0];
+          const int fd = ::open((scratch / event->name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+          if (fd >= 0) {
+            ++counts[1];
+            ::close(fd);
+          }
+        }
+    }
+    (void)!::write(report[1], counts, sizeof counts);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(stop[0]);
+  ::close(report[1]);
+  char c;
+  const bool started = ::read(ready[0], &c, 1) == 1;
+  if (!started) {
+    const int code = ExitCodeOf(watcher);
+    if (code == save_test::kChildCannotSetUp) GTEST_SKIP() << "the system refuses to drop to user 65534";
+    FAIL() << "the watcher did not start: " << code;
+  }
+  for (int save = 0; save < 300; ++save) {
+    const TSaver& saver = kSavers[save % 3];
+    ASSERT_EQ(saver.save(name, "new secret " + std::to_string(save)), "") << saver.what;
+  }
+  ::close(stop[1]);
+  int counts[2] = {-1, -1};
+  EXPECT_EQ(::read(report[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts))
+      << "the watcher gave no report";
+  EXPECT_EQ(ExitCodeOf(watcher), 0);
+  EXPECT_GT(counts[0], 0) << "the watcher saw no temporary file";
+  EXPECT_EQ(counts[1], 0) << "another user opened a temporary file of the private file";
+  EXPECT_EQ(save_test::ModeOf(name), 0600u);
+  EXPECT_EQ(save_test::FolderEntries(scratch.Path()), std::vector<std::string>{"secret.txt"});
+}
