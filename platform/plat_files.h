@@ -141,7 +141,11 @@ class TFileReplacer {
 
   int FDir = -1;        // the target's folder while a temporary file is open
   String FTarget;       // the target's name in FDir
-  String FTag;          // the tag of the temporary file's name; empty while it has none
+  String FTag;          // the tag of the temporary file's name, chosen when it is made
+  String FTempName;     // its name in FDir (FTag's), which it gets when the save commits
+  bool FNamed = false;  // it has that name
+  String FRecord;       // the name and value of its record on the old file
+  String FRecordValue;
   String FShown;        // the target's folder as the caller named it ("" for OpenAt)
   String FKept;         // see KeptCopy
   String FCapability;   // the old file's capabilities, set on the new file by Commit

@@ -164,27 +164,21 @@ void KeepOwnerAndGroup(int fd, const struct stat& old) {
 // Makes the temporary file for the entry Target of Dir and gives it the old file's owner,
 // group, extended attributes and permission bits (Old: null when there is no old file;
 // AttrSource names it for the attribute calls); Capability receives the old file's
-// capabilities, for Commit; Tag the temporary's tag when it has a name already. Where it
-// replaces an old file, it is made for its saver alone (0600) until it has the old file's
-// owner, attributes and bits; where it has no name yet, all that is done before it gets one.
-// A temporary with a name is recorded on the old file, so that a save killed now leaves a
-// file that the next save of the target finds.
+// capabilities, for Commit; Tag the tag of its name, and Named whether it has the name
+// already. Where it replaces an old file, it is made for its saver alone (0600) until it has
+// the old file's owner, attributes and bits; where it has no name yet, all that is done
+// before it gets one.
 int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, String& tag,
-                    String& capability) {
+                    bool& named, String& capability) {
   capability.clear();
   constexpr mode_t kSaverOnly = S_IRUSR | S_IWUSR, kPlainCreate = 0666;
   int fd = files::MakeTemp(dir, target, old != nullptr ? kSaverOnly : kPlainCreate, tag);
+  named = !tag.empty();
+  if (fd >= 0 && !named) tag = files::RandomTag();
   if (fd >= 0 && old != nullptr) {
     KeepOwnerAndGroup(fd, *old);
     CopyExtendedAttributes(attrSource, fd, capability);
     (void)::fchmod(fd, old->st_mode & kPermissionBits);
-    struct stat st;
-    const int oldFd = tag.empty() ? -1 : OpenRetrying(dir, target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (oldFd >= 0) {
-      if (::fstat(fd, &st) == 0)
-        files::AddRecord(oldFd, tag, files::kRecordRenamed, st.st_ino, files::TempName(target, tag));
-      ::close(oldFd);
-    }
   }
   return fd;
 }
@@ -259,26 +253,26 @@ int WriteOverOpen(int from, int out, const String& capability, bool& touched) no
   return err;
 }
 
-// Copies the complete new file (From, the temporary of the tag Tag, inode Ino) over Target
-// in place, for a target that the rename may not replace or that has other names (Target: an
-// entry of the folder Dir). Before the first byte changes, the target gets the record of the
-// temporary, and both the record and the temporary's name are synced: a save killed while it
+// Copies the complete new file (From) over Target in place, for a target that the rename may
+// not replace or that has other names (Target: an entry of the folder Dir). Before the first
+// byte changes, the target gets the record of the temporary (Record, of the value Value), and
+// both the record and the temporary's name are synced: a save killed while it
 // writes leaves the whole new file, and the next save or load of the target writes it over
 // again (FinishInterruptedSaves). The record goes once the target is whole. 0 on success,
 // otherwise the error; Opened tells whether the target could be opened for writing at all,
 // Touched whether its bytes may have changed (the record then stays).
-int WriteOver(int from, ino_t ino, int dir, const String& target, bool follow, const String& tag,
+int WriteOver(int from, int dir, const String& target, bool follow, const String& record, const String& value,
               const String& capability, bool& opened, bool& touched) noexcept {
   opened = touched = false;
   int out = OpenInPlace(dir, target, follow, O_WRONLY, 0);
   if (out < 0) return errno;
   opened = true;
-  if (files::AddRecord(out, tag, files::kRecordWrittenOver, ino, files::TempName(target, tag))) {
+  if (files::AddRecord(out, record, value)) {
     (void)SyncFolder(dir, out);
     (void)::fsync(out);
   }
   int err = WriteOverOpen(from, out, capability, touched);
-  if (err == 0 || !touched) files::DropRecord(out, tag);
+  if (err == 0 || !touched) files::DropRecord(out, record);
   if (::close(out) != 0 && errno != EINTR && err == 0) err = errno;
   return err;
 }
@@ -296,15 +290,15 @@ bool IsTag(const String& tag) {
          std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Settles the record Tag (value Value, see files::kRecordPrefix) of the open target Target
+// Settles the record Record (value Value, see files::kRecordPrefix) of the open target Target
 // (status Held), the entry Name of Dir (see FinishInterruptedSaves). True when the target's
 // bytes were written.
-bool SettleRecord(int dir, const String& name, int target, const struct stat& held, const String& tag,
+bool SettleRecord(int dir, const String& name, int target, const struct stat& held, const String& record,
                   const String& value) {
   const size_t slash = value.find('/');
   const String temp = slash == String::npos ? String() : value.substr(slash + 1);
   if (value.size() < 2 || temp.size() < 2 || temp[0] != '.' || temp.back() != '~' || temp.find('/') != String::npos) {
-    files::DropRecord(target, tag);
+    files::DropRecord(target, record);
     return false;
   }
   const int copy = OpenRetrying(dir, temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
@@ -312,7 +306,7 @@ bool SettleRecord(int dir, const String& name, int target, const struct stat& he
     // A temporary that was about to be renamed: its save was killed before it got the name, or
     // it went. One written over the target may live beside another name of the target: its
     // record stays for a load or save by that name.
-    if (errno == ENOENT && value[0] == files::kRecordRenamed) files::DropRecord(target, tag);
+    if (errno == ENOENT && value[0] == files::kRecordRenamed) files::DropRecord(target, record);
     return false;
   }
   struct stat st;
@@ -321,7 +315,7 @@ bool SettleRecord(int dir, const String& name, int target, const struct stat& he
                     files::IsMarked(copy);
   if (!ours) {
     // The name holds another file: the record is out of date.
-    files::DropRecord(target, tag);
+    files::DropRecord(target, record);
     ::close(copy);
     return false;
   }
@@ -344,7 +338,7 @@ bool SettleRecord(int dir, const String& name, int target, const struct stat& he
     }
   }
   if (done) {
-    files::DropRecord(target, tag);
+    files::DropRecord(target, record);
     struct stat named;
     if (::fstatat(dir, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
         named.st_dev == st.st_dev)
@@ -375,7 +369,7 @@ bool FinishInterruptedSaves(int dir, const String& target) noexcept {
       char value[NAME_MAX + 32];
       const ssize_t n = ::fgetxattr(fd, name.c_str(), value, sizeof value);
       if (!IsTag(tag) || n <= 0) continue;
-      if (SettleRecord(dir, target, fd, held, tag, String(value, static_cast<size_t>(n)))) written = true;
+      if (SettleRecord(dir, target, fd, held, name, String(value, static_cast<size_t>(n)))) written = true;
     }
   } catch (const std::bad_alloc&) {
     // Left to the next save or load.
@@ -412,6 +406,10 @@ TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
   FDir = std::exchange(Other.FDir, -1);
   FTarget = std::move(Other.FTarget);
   FTag = std::move(Other.FTag);
+  FTempName = std::move(Other.FTempName);
+  FNamed = std::exchange(Other.FNamed, false);
+  FRecord = std::move(Other.FRecord);
+  FRecordValue = std::move(Other.FRecordValue);
   FShown = std::move(Other.FShown);
   FKept = std::move(Other.FKept);
   FCapability = std::move(Other.FCapability);
@@ -432,6 +430,10 @@ void TFileReplacer::CloseFolder() {
   if (FDir >= 0) ::close(FDir);
   FDir = -1;
   FTag.clear();
+  FTempName.clear();
+  FNamed = false;
+  FRecord.clear();
+  FRecordValue.clear();
   FTarget.clear();
   FShown.clear();
   FCapability.clear();
@@ -486,7 +488,21 @@ int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool R
   // The old file's attributes are read through the name the new file replaces: the path
   // the links led to, or the entry of the folder's handle.
   const String attrSource = Follow ? target : kOwnHandles + std::to_string(FDir) + "/" + Name;
-  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, FTag, FCapability);
+  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, FTag, FNamed, FCapability);
+  struct stat made;
+  if (FHandle >= 0 && ::fstat(FHandle, &made) == 0) {
+    // Made now, so that the commit needs no memory for its first name.
+    FTempName = files::TempName(FTarget, FTag);
+    FRecord = files::RecordName(FTag);
+    FRecordValue = files::RecordValue(files::kRecordRenamed, made.st_ino, FTempName);
+    // A temporary with a name already is recorded on the old file at once: a save killed now
+    // leaves a file that the next save of the target finds.
+    const int old = FNamed && regular ? OpenRetrying(FDir, FTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK) : -1;
+    if (old >= 0) {
+      files::AddRecord(old, FRecord, FRecordValue);
+      ::close(old);
+    }
+  }
   if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
@@ -546,21 +562,36 @@ bool TFileReplacer::Commit() {
   }
   // A file with other names (hard links) keeps them: the new bytes are copied over it.
   const bool linked = old >= 0 && oldStat.st_nlink > 1;
-  if (ok && FTag.empty()) {
-    // The unnamed temporary gets its name now, recorded on the old file first.
-    const char kind = linked ? files::kRecordWrittenOver : files::kRecordRenamed;
-    ok = files::NameTemp(
-        held, FDir, FTarget, FTag,
-        [&](const String& tag) {
-          if (old >= 0) files::AddRecord(old, tag, kind, id.second, files::TempName(FTarget, tag));
-        },
-        [&](const String& tag) {
-          if (old >= 0) files::DropRecord(old, tag);
-        });
-    if (!ok) err = errno;
+  // The record says what the temporary is for: a rename, or a copy written over the old file.
+  if (FRecordValue.empty()) {
+    ok = false;  // nothing was made for it at Open
+    err = EIO;
+  } else {
+    FRecordValue[0] = linked ? files::kRecordWrittenOver : files::kRecordRenamed;
+  }
+  if (ok && FNamed && old >= 0) files::AddRecord(old, FRecord, FRecordValue);
+  // The unnamed temporary gets its name now, recorded on the old file first; a taken name
+  // gives way to another tag.
+  for (int attempt = 1; ok && !FNamed; ++attempt) {
+    if (old >= 0) files::AddRecord(old, FRecord, FRecordValue);
+    FNamed = files::LinkTemp(held, FDir, FTempName);
+    if (FNamed) break;
+    err = errno;
+    if (old >= 0) files::DropRecord(old, FRecord);
+    ok = err == EEXIST && attempt < files::kNameTries;
+    if (!ok) break;
+    try {
+      FTag = files::RandomTag();
+      FTempName = files::TempName(FTarget, FTag);
+      FRecord = files::RecordName(FTag);
+      FRecordValue = files::RecordValue(FRecordValue[0], id.second, FTempName);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+      err = ENOMEM;
+    }
   }
   bool renamed = false, keep = false;
-  const String temp = FTag.empty() ? String() : files::TempName(FTarget, FTag);
+  const String& temp = FTempName;
   if (ok) {
     renamed = !linked && ::renameat(FDir, temp.c_str(), FDir, FTarget.c_str()) == 0;
     if (renamed) {
@@ -576,8 +607,9 @@ bool TFileReplacer::Commit() {
       // be replaced, but may be writable: then the new bytes, complete by now, are copied
       // over it.
       bool opened = false, touched = false;
+      FRecordValue[0] = files::kRecordWrittenOver;
       int over = linked || err == EPERM || err == EBUSY || err == EXDEV
-                     ? WriteOver(held, id.second, FDir, FTarget, FFollow, FTag, FCapability, opened, touched)
+                     ? WriteOver(held, FDir, FTarget, FFollow, FRecord, FRecordValue, FCapability, opened, touched)
                      : -1;
       if (over == 0)
         err = 0;
@@ -587,12 +619,18 @@ bool TFileReplacer::Commit() {
       // Cut by a failure while written over: the whole new file stays beside it, with its
       // record on the target, for the next save or load to write over it again.
       keep = !ok && touched;
-      if (keep) FKept = FShown + temp;
+      if (keep) {
+        try {
+          FKept = FShown + temp;
+        } catch (const std::bad_alloc&) {
+          // The error names the file alone.
+        }
+      }
     }
   }
-  if (!temp.empty() && !renamed && !keep) {
+  if (FNamed && !renamed && !keep) {
     ::unlinkat(FDir, temp.c_str(), 0);
-    if (old >= 0) files::DropRecord(old, FTag);
+    if (old >= 0) files::DropRecord(old, FRecord);
   }
   if (old >= 0) ::close(old);
   if (live) TLiveTemps::Get().Remove(id);
@@ -605,11 +643,11 @@ bool TFileReplacer::Commit() {
 void TFileReplacer::Abandon() {
   if (FHandle >= 0) {
     if (FDir >= 0) {
-      if (!FTag.empty()) {
-        ::unlinkat(FDir, files::TempName(FTarget, FTag).c_str(), 0);
+      if (FNamed) {
+        ::unlinkat(FDir, FTempName.c_str(), 0);
         const int old = OpenRetrying(FDir, FTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         if (old >= 0) {
-          files::DropRecord(old, FTag);
+          files::DropRecord(old, FRecord);
           ::close(old);
         }
       }

@@ -93,9 +93,11 @@ String RandomTag() {
 bool LinkTemp(int fd, int dir, const String& name) {
   if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
   if (errno == EEXIST) return false;
-  // A process without the right to link a handle itself links it through /proc.
-  const String proc = kOwnHandles + std::to_string(fd);
-  return ::linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  // A process without the right to link a handle itself links it through /proc (named
+  // without allocating: a commit runs out of memory too).
+  char proc[sizeof kOwnHandles + 12];
+  std::snprintf(proc, sizeof proc, "%s%d", kOwnHandles, fd);
+  return ::linkat(AT_FDCWD, proc, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Where the file system makes unnamed files, the temporary file gets its name only when the
@@ -142,15 +144,19 @@ bool IsMarked(int fd) {
   return ::fgetxattr(fd, kTempMark, value, sizeof value) == sizeof kMarkValue && value[0] == kMarkValue;
 }
 
-bool AddRecord(int target, const String& tag, char kind, ino_t ino, const String& temp) {
-  const String name = kRecordPrefix + tag;
-  const String value = kind + std::to_string(static_cast<unsigned long long>(ino)) + "/" + temp;
+String RecordName(const String& tag) { return kRecordPrefix + tag; }
+
+String RecordValue(char kind, ino_t ino, const String& temp) {
+  return kind + std::to_string(static_cast<unsigned long long>(ino)) + "/" + temp;
+}
+
+bool AddRecord(int target, const String& name, const String& value) {
   return ::fsetxattr(target, name.c_str(), value.data(), value.size(), 0) == 0;
 }
 
-void DropRecord(int target, const String& tag) {
+void DropRecord(int target, const String& name) {
   const int err = errno;
-  (void)::fremovexattr(target, (kRecordPrefix + tag).c_str());
+  (void)::fremovexattr(target, name.c_str());
   errno = err;
 }
 

@@ -53,12 +53,6 @@ String TempName(const String& target, const String& tag);
 // name yet and Tag stays empty (see NameTemp); otherwise Tag receives its tag.
 int MakeTemp(int dir, const String& target, mode_t mode, String& tag);
 
-// Gives the unnamed temporary file Fd a name beside the entry Target of Dir; Tag receives its
-// tag. Before the name is taken, Record (when not null) is called with the tag, and Unrecord
-// after a name that was taken. False with errno set (EEXIST when no name was free).
-template <class RecordFn, class UnrecordFn>
-bool NameTemp(int fd, int dir, const String& target, String& tag, RecordFn&& Record, UnrecordFn&& Unrecord);
-
 // A tag that another user cannot guess: 16 hexadecimal digits of the system's random source.
 String RandomTag();
 
@@ -71,9 +65,14 @@ void UnmarkTemp(int fd);
 // True when the open file Fd carries the mark of a save's own temporary file.
 bool IsMarked(int fd);
 
-// Sets, and takes away, the record of the temporary file Tag on the open target Target.
-bool AddRecord(int target, const String& tag, char kind, ino_t ino, const String& temp);
-void DropRecord(int target, const String& tag);
+// The name and the value of the record of the temporary file Temp of the tag Tag (see
+// kRecordPrefix).
+String RecordName(const String& tag);
+String RecordValue(char kind, ino_t ino, const String& temp);
+// Sets, and takes away, the record Name (value Value) on the open target Target; neither
+// allocates memory, and DropRecord keeps errno.
+bool AddRecord(int target, const String& name, const String& value);
+void DropRecord(int target, const String& name);
 // True when the open file Fd holds records.
 bool HasRecords(int fd);
 
@@ -123,25 +122,8 @@ class TLiveTemps {
   std::set<TId> FIds;
 };
 
-// ---- template definitions ----
-
 // How many tags a save tries before it gives up (EEXIST): each is free but for a chance of
 // 2^-64 per file in the folder, so that only a broken random source runs out of them.
 inline constexpr int kNameTries = 64;
-
-template <class RecordFn, class UnrecordFn>
-bool NameTemp(int fd, int dir, const String& target, String& tag, RecordFn&& Record, UnrecordFn&& Unrecord) {
-  for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    tag = RandomTag();
-    Record(tag);
-    if (LinkTemp(fd, dir, TempName(target, tag))) return true;
-    const int err = errno;
-    Unrecord(tag);
-    errno = err;
-    if (err != EEXIST) break;
-  }
-  tag.clear();
-  return false;
-}
 
 }  // namespace plat::files
