@@ -65,8 +65,9 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 //   disk) keeps the old file; one while writing it (a file system that takes no room ahead)
 //   leaves the file cut and the complete new one beside it, recorded, and KeptCopy names it.
 //   A save killed while it writes leaves the same: the next save of the file, or load
-//   through Reset or a file stream, writes the recorded copy over it first and removes the
-//   copy, so that the file is whole again and the only whole version is never lost.
+//   through Reset or a file stream by a process that may write it, writes the recorded copy
+//   over it first and removes the copy, so that the file is whole again and the only whole
+//   version is never lost.
 // - The temporary file is made without a name where the file system can, locked, marked
 //   as a save's own by the extended attribute "user.qel.savetemp", and given the old file's
 //   owner, group, attributes and permission bits before it has a name: no other user can
