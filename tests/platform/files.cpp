@@ -1057,7 +1057,9 @@ TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const std::string now = Slurp(name);
+    std::string now(bytes[0].size() + 1, '\0');
+    std::ifstream in(name, std::ios::binary);
+    now.resize(static_cast<size_t>(in.read(now.data(), static_cast<std::streamsize>(now.size())).gcount()));
     EXPECT_TRUE(now == bytes[0] || now == bytes[1]) << "kill " << kill << " left the file cut";
   }
   EXPECT_TRUE(Replace(name, bytes[0]));
