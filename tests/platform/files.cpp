@@ -1337,8 +1337,10 @@ TEST_F(FilesTest, AWriteOverKilledHalfWayIsFinishedByTheNextLoadOrSave) {
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(TrySaveText(a, std::string(kSize, 'y')).empty() ? 0 : 1);
   const int watch = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   char first = 0;
   while (::pread(watch, &first, 1, 0) == 1 && first != 'y') {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the last save never began to write over a.txt";
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
