@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1539,4 +1544,68 @@ TEST(SavePrivacy, AnotherUserNeverOpensThePrivateFilesTemporary) {
   EXPECT_EQ(counts[1], 0) << "another user opened a temporary file of the private file";
   EXPECT_EQ(save_test::ModeOf(name), 0600u);
   EXPECT_EQ(save_test::FolderEntries(scratch.Path()), std::vector<std::string>{"secret.txt"});
+}
+
+namespace {
+
+// Makes this process's file systems refuse unnamed files (openat with O_TMPFILE fails with
+// EOPNOTSUPP, as on a file system that makes none); false when the system takes no filter.
+bool RefuseUnnamedFiles() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+}  // namespace
+
+// Where the file system makes no unnamed files, the temporary file has a name from the start,
+// made for the saver alone and given the old file's bits before any byte: a save killed
+// while it writes leaves it, recorded on the old file, and the next save removes it; a file
+// merely named like one, and a running save's, stay.
+TEST_F(FilesTest, WithoutUnnamedFilesTheNextSaveRemovesWhatAKilledSaveLeft) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the filter that refuses unnamed files is written for x86-64";
+#endif
+  const String name = Make("doc.txt", kOld);
+  ::chmod(name.c_str(), 0640);
+  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which hold the records";
+  ::removexattr(name.c_str(), "user.qel.probe");
+  const std::string lookalike = ".doc.txt.0123456789abcdef~";
+  std::string outcome = save_test::RunInChild([&] {
+    if (!RefuseUnnamedFiles()) return false;
+    KillASaveHalfWay(name);
+    std::vector<std::string> entries = save_test::FolderEntries(dir.string());
+    EXPECT_EQ(entries.size(), 2u) << "the killed save left no named file";
+    if (entries.size() == 2) {
+      EXPECT_EQ(save_test::ModeOf(Path(entries[0])), 0640u) << entries[0];
+    }
+    Make(lookalike, "the user's");
+    TFileReplacer running;
+    EXPECT_GE(running.Open(name, false), 0);
+    EXPECT_EQ(::write(running.Handle(), "last", 4), 4);
+    for (const TSaver& s : kSavers) {
+      EXPECT_EQ(s.save(name, s.what), "") << s.what;
+      EXPECT_EQ(Slurp(name), s.what);
+      EXPECT_EQ(save_test::FolderEntries(dir.string()).size(), 3u) << s.what << ": the running save's file stays";
+    }
+    EXPECT_TRUE(running.Commit());
+    EXPECT_EQ(Slurp(name), "last");
+    EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{lookalike, "doc.txt"}));
+    EXPECT_EQ(save_test::ModeOf(name), 0640u);
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system takes no filter of system calls here";
+  EXPECT_EQ(outcome, "");
 }
