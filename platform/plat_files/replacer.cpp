@@ -270,6 +270,9 @@ int WriteOver(int from, int dir, const String& target, bool follow, const String
   if (files::AddRecord(out, record, value)) {
     (void)SyncFolder(dir, out);
     (void)::fsync(out);
+  } else {
+    // Without it, no record at all: one of a rename would have the copy removed.
+    files::DropRecord(out, record);
   }
   int err = WriteOverOpen(from, out, capability, touched);
   if (err == 0 || !touched) files::DropRecord(out, record);
