@@ -101,7 +101,7 @@ bool LinkTemp(int fd, int dir, const String& name) {
 }
 
 // Where the file system makes unnamed files, the temporary file gets its name only when the
-// save commits (NameTemp): a save killed before leaves nothing, and its permission bits,
+// save commits (see TFileReplacer::Commit): a save killed before leaves nothing, and its permission bits,
 // owner and attributes are final before anyone can open it by a name. Elsewhere it is made
 // under a name of a random tag, a taken one skipped, with Mode restricted by the caller to
 // what the saver alone may open.

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cerrno>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -50,7 +49,8 @@ String TempName(const String& target, const String& tag);
 // Makes the temporary file beside the entry Target of the folder Dir, locked and marked,
 // with the permission bits Mode (less the umask), and returns its handle (-1 with errno set:
 // EEXIST when no name was free). Where the file system makes unnamed files the file has no
-// name yet and Tag stays empty (see NameTemp); otherwise Tag receives its tag.
+// name yet (it gets one when the save commits) and Tag stays empty; otherwise Tag receives
+// its tag.
 int MakeTemp(int dir, const String& target, mode_t mode, String& tag);
 
 // A tag that another user cannot guess: 16 hexadecimal digits of the system's random source.
