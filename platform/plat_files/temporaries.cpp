@@ -101,10 +101,10 @@ bool LinkTemp(int fd, int dir, const String& name) {
 }
 
 // Where the file system makes unnamed files, the temporary file gets its name only when the
-// save commits (see TFileReplacer::Commit): a save killed before leaves nothing, and its permission bits,
-// owner and attributes are final before anyone can open it by a name. Elsewhere it is made
-// under a name of a random tag, a taken one skipped, with Mode restricted by the caller to
-// what the saver alone may open.
+// save commits (see TFileReplacer::Commit): a save killed before leaves nothing, and its
+// permission bits, owner and attributes are final before anyone can open it by a name.
+// Elsewhere it is made under a name of a random tag, a taken one skipped, with Mode
+// restricted by the caller to what the saver alone may open.
 int MakeTemp(int dir, const String& target, mode_t mode, String& tag) {
   tag.clear();
   // Read and write, whatever the caller asked: Commit may have to copy it over the target.
