@@ -4,11 +4,11 @@
 // deleting, renaming, directories, file names, attributes and file search.
 //
 // Codes of EInOutError: 2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied, 32 file in use (too many saves of the file run at once: every name tried
-// for the temporary file was taken), 87 invalid parameter, 100 read beyond end of file, 101 disk write
-// error, 102 file not assigned, 103 file not open, 104 file not open for input, 105 file
-// not open for output, 106 invalid numeric input, 109 no process reads the pipe (a save
-// onto a named pipe), 131 negative seek. A loop of symbolic links is 3, its message
+// 5 access denied, 32 file in use (too many saves of the file run at once: every name
+// tried for the temporary file was taken), 87 invalid parameter, 100 read beyond end of
+// file, 101 disk write error, 102 file not assigned, 103 file not open, 104 file not open
+// for input, 105 file not open for output, 106 invalid numeric input, 109 no process reads
+// the pipe (a save onto a named pipe), 131 negative seek. A loop of symbolic links is 3, its message
 // ending in the system's "Too many levels of symbolic links".
 #pragma once
 
