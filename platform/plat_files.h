@@ -4,10 +4,11 @@
 // deleting, renaming, directories, file names, attributes and file search.
 //
 // Codes of EInOutError: 2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied, 87 invalid parameter, 100 read beyond end of file, 101 disk write
-// error, 102 file not assigned, 103 file not open, 104 file not open for input, 105 file
-// not open for output, 106 invalid numeric input, 109 no process reads the pipe (a save
-// onto a named pipe), 131 negative seek. A loop of symbolic links is 3, its message
+// 5 access denied, 32 file in use (too many saves of the file run at once: every name
+// tried for the temporary file was taken), 87 invalid parameter, 100 read beyond end of
+// file, 101 disk write error, 102 file not assigned, 103 file not open, 104 file not open
+// for input, 105 file not open for output, 106 invalid numeric input, 109 no process reads
+// the pipe (a save onto a named pipe), 131 negative seek. A loop of symbolic links is 3, its message
 // ending in the system's "Too many levels of symbolic links".
 #pragma once
 
@@ -59,27 +60,34 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 //   folder, a bind-mounted file), and a file with more than one name (hard links, which a
 //   rename would part), are written in place by Commit, from the complete temporary file,
 //   after room for it was taken where the file system can, and so keep their names, owner
-//   and attributes. A failure before the first byte there (such as a full disk) keeps the
-//   old file; one while writing it leaves the file cut, and the complete new one beside
-//   it under its temporary name, without the mark (see below), as the user's.
-// - Temporary files are named "." + the target's name + "." + 12 hex digits + "~": 8 that
-//   count (0 for the one save of the name that runs, 1 for a second at the same time, and
-//   so on; the first free number is taken, to 63, and more saves of one file at once fail
-//   with EEXIST) and 4 that check them against the name. They are marked as the save's
-//   own by the extended attribute "user.qel.savetemp" and locked before they get their
-//   name, where the file system makes unnamed files (otherwise just after), and keep the
-//   mark until they have taken the target's place: a save killed at any step leaves a file
-//   that later saves know as a save's own. Such files, held by no save, are removed by the
-//   saves of the same target, which look them up by name and never read the folder (a
-//   save costs the same beside 100,000 files): a save that finds a name taken by one takes
-//   it back, and a successful Commit removes those under the names 0 to 15 and, when one
-//   of these was there, under the others. The file of a killed save of another target
-//   waits for a save of that target. A file merely named so stays. On a file system that
-//   takes no user extended attributes the check digits stand for the mark: a name chosen
-//   at will fits them once in 65536. Where the file system makes no unnamed files, a save
-//   killed between the name and the mark leaves an empty file without it: once a minute
-//   old (by its time of last change), such a file with fitting check digits is taken as a
-//   save's own too.
+//   and attributes. Before the first byte changes, the temporary file has its name and the
+//   target a record of it, both synced. A failure before the first byte (such as a full
+//   disk) keeps the old file; one while writing it (a file system that takes no room ahead)
+//   leaves the file cut and the complete new one beside it, recorded, and KeptCopy names it.
+//   A save killed while it writes leaves the same: the next save of the file, or load
+//   through Reset or a file stream by a process that may write it, writes the recorded copy
+//   over it first and removes the copy, so that the file is whole again and the only whole
+//   version is never lost.
+// - The temporary file is made without a name where the file system can, locked, marked
+//   as a save's own by the extended attribute "user.qel.savetemp", and given the old file's
+//   owner, group, attributes and permission bits before it has a name: no other user can
+//   open it at any moment. Where the file system makes no unnamed files it has its name at
+//   once, made with read and write for the saver alone until it has all that (a new file:
+//   as a plain create). It gets its name when the save commits (elsewhere at once):
+//   "." + the target's name + "." + 16 hex digits of the system's random source + "~", which
+//   no other user can guess; a taken name is skipped for another. Only when none of 64
+//   names is free (a random source that repeats itself) does the save fail, with EEXIST:
+//   too many saves of the file run at once. A save killed before its temporary file has a
+//   name leaves nothing.
+// - Records: while a temporary file has a name, the old file holds the extended attribute
+//   "user.qel.savecopy." + its tag, which only who may write the file can set, naming it and
+//   what it is for (the rename, or the copy written over the file). A save or load of the
+//   file finds them without reading the folder (a save costs the same beside 100,000 files):
+//   a temporary left by a save killed before its rename is removed, one left while its copy
+//   was written over the file is written over it again, and one that a running save holds
+//   locked stays. A file merely named like a temporary is never touched. On a file system
+//   without user extended attributes there are no records: what a save killed between
+//   naming its temporary and the rename leaves stays, and a cut file is not finished.
 // - A child forked (without exec) while other threads of its parent save can save: the
 //   saver's lock is held across the fork.
 // - The temporary file is made, renamed and removed through a handle of the folder it was
@@ -96,8 +104,9 @@ class TFileReplacer {
   ~TFileReplacer();
 
   // Opens the file that will replace FileName, for writing and, with ReadToo, reading, and
-  // returns its handle; -1 with errno set when it cannot be made. A target that may not be
-  // written is refused (EACCES) as opening it for writing would be.
+  // returns its handle; -1 with errno set when it cannot be made (EEXIST: too many saves of
+  // the file at once). A target that may not be written is refused (EACCES) as opening it
+  // for writing would be. What killed saves of the file left is finished first.
   int Open(const String& FileName, bool ReadToo);
   // The same for the entry Name (one name, no "/") of the open folder DirFd, which may be
   // an O_PATH handle and is duplicated. Name is never followed: a link there is replaced by
@@ -118,10 +127,11 @@ class TFileReplacer {
   // True while an exception raised after Open is unwinding the stack, as when the
   // destructor of an object that owns the file runs because its save failed.
   bool Unwinding() const { return std::uncaught_exceptions() > FUncaught; }
-  // Syncs and closes the new file, renames it over the target and syncs the folder. The
-  // writing counts as failed when it was marked so or when Unwinding; then, and when a
-  // step before the rename fails, the new file is removed, the target left untouched and
-  // the result is false with errno set (EIO for a failed writing). A failed sync of the
+  // Syncs and closes the new file, names it, renames it over the target and syncs the
+  // folder. The writing counts as failed when it was marked so or when Unwinding; then, and
+  // when a step before the rename fails, the new file is removed, the target left untouched
+  // and the result is false with errno set (EIO for a failed writing, EEXIST when no name
+  // was free). A failed sync of the
   // folder fails the save too, with the new file in place (it may not survive a power
   // cut). A folder that the saver may write but not read is synced with its whole file
   // system. Written in place, the file is just closed. The replacer is closed afterwards
@@ -129,6 +139,10 @@ class TFileReplacer {
   bool Commit();
   // Closes and removes the new file; the target stays as it was.
   void Abandon();
+  // After a Commit that failed while it wrote over the target in place (the target is cut):
+  // the name of the file that holds the whole new content, in the target's folder as the
+  // caller named it. Empty otherwise.
+  const String& KeptCopy() const { return FKept; }
 
  private:
   // Open and OpenAt: with Follow, Name is a path from DirFd; without, one entry of DirFd.
@@ -137,7 +151,13 @@ class TFileReplacer {
 
   int FDir = -1;        // the target's folder while a temporary file is open
   String FTarget;       // the target's name in FDir
-  String FTemp;         // the temporary file's name in FDir; empty when written in place
+  String FTag;          // the tag of the temporary file's name, chosen when it is made
+  String FTempName;     // its name in FDir (FTag's), which it gets when the save commits
+  bool FNamed = false;  // it has that name
+  String FRecord;       // the name and value of its record on the old file
+  String FRecordValue;
+  String FShown;        // the target's folder as the caller named it ("" for OpenAt)
+  String FKept;         // see KeptCopy
   String FCapability;   // the old file's capabilities, set on the new file by Commit
   bool FFollow = true;  // Commit may follow a link at FTarget when it writes in place
   bool FPipe = false;   // the handle is a pipe, written in place (see Write)
@@ -174,12 +194,13 @@ struct TextFile {
 
 // Gives the file its name; an open file is closed first (silently).
 void AssignFile(TextFile& F, const String& FileName);
-// Opens for reading from the start (an open file is closed and opened again).
-// Raises 102 without a name, 2 when the file is missing, 3 when its folder is, 5 when it
-// cannot be read or is a folder.
+// Opens for reading from the start (an open file is closed and opened again). A file that a
+// killed save left cut is written whole first (see TFileReplacer). Raises 102 without a
+// name, 2 when the file is missing, 3 when its folder is, 5 when it cannot be read or is a
+// folder.
 void Reset(TextFile& F);
 // Opens the file for writing anew (created when missing); the old contents stay until
-// the file is closed. Raises 102, 3, 5 (also for a file that may not be written), and
+// the file is closed. Raises 102, 3, 5 (also for a file that may not be written), 32, and
 // 109 for a named pipe that no process reads. Onto a pipe whose reader goes before the
 // last byte, the write that finds it gone raises 101 (SIGPIPE is taken back, see
 // TFileReplacer::Write).
@@ -189,7 +210,9 @@ void Append(TextFile& F);
 // Flushes (for output) and closes; a file opened by Rewrite then replaces the old one.
 // Raises 103 when not open, 101 when the flush, an earlier write, the sync or the close
 // failed (the file is closed all the same, and after Rewrite the old file is kept), and
-// when the sync of the folder after the rename failed (the new file is in place). While
+// when the sync of the folder after the rename failed (the new file is in place); 32 when
+// no name was free for the new file (the old file kept). A file written over in place and
+// cut by a failure: 101, the message ending 'The whole new file is kept as "<name>"'. While
 // an exception raised since Rewrite unwinds, the new file is dropped without raising.
 void CloseFile(TextFile& F);
 // Writes what is buffered. Raises 103, 105, 101.
@@ -241,15 +264,15 @@ struct File {
 };
 
 void AssignFile(File& F, const String& FileName);
-// Opens an existing file with the access of FileMode, at record 0. Raises 102, 2, 3, 5,
-// and 87 for a record size below 1.
+// Opens an existing file with the access of FileMode, at record 0, a cut file made whole
+// first as Reset of TextFile does. Raises 102, 2, 3, 5, and 87 for a record size below 1.
 void Reset(File& F, Integer RecSize = 128);
 // Opens the file anew (created when missing) for reading and writing; the old contents
-// stay until the file is closed. Raises 102, 3, 5, 109 as Rewrite of TextFile (a named
+// stay until the file is closed. Raises 102, 3, 5, 32, 109 as Rewrite of TextFile (a named
 // pipe is opened for writing only).
 void Rewrite(File& F, Integer RecSize = 128);
 // Raises 103 when not open; after Rewrite as CloseFile of TextFile (101 when a write, the
-// sync or the close failed, the old file kept).
+// sync or the close failed, the old file kept; 32; the whole copy named).
 void CloseFile(File& F);
 // Reads Count records into Buf; raises 100 when fewer are there, 103, 104.
 void BlockRead(File& F, void* Buf, Integer Count);

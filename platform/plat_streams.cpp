@@ -11,6 +11,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/plat_files/temporaries.h"
+
 namespace plat {
 
 // ---- TStream ----
@@ -49,6 +51,18 @@ Int64 TStream::Size() {
 
 // ---- TFileStream ----
 
+namespace {
+
+// Why a save failed (Err): the system's words, or that no name was left for its temporary
+// file; and where the whole new file stayed when the old one was cut (Kept).
+String SaveFailure(int err, const String& kept) {
+  String reason = err == EEXIST ? String(files::kTooManySaves) : String(std::strerror(err));
+  if (!kept.empty()) reason += ". The whole new file is kept as \"" + kept + "\"";
+  return reason;
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const String& AFileName, Word Mode) : FFileName(AFileName) {
   bool create = (Mode & 0xFF00) == fmCreate;
   int flags = O_CLOEXEC;
@@ -74,10 +88,11 @@ TFileStream::TFileStream(const String& AFileName, Word Mode) : FFileName(AFileNa
     }
   }
   if (FHandle < 0) {
-    String reason = std::strerror(err);
-    if (create) throw EFCreateError("Cannot create file \"" + AFileName + "\". " + reason);
-    throw EFOpenError("Cannot open file \"" + AFileName + "\". " + reason);
+    if (create) throw EFCreateError("Cannot create file \"" + AFileName + "\". " + SaveFailure(err, String()));
+    throw EFOpenError("Cannot open file \"" + AFileName + "\". " + std::strerror(err));
   }
+  // A save killed while it wrote this file over in place is finished first.
+  if (!create) files::FinishInterruptedSaves(AFileName, FHandle);
 }
 
 TFileStream::~TFileStream() {
@@ -90,7 +105,8 @@ TFileStream::~TFileStream() {
 void TFileStream::Commit() {
   if (!FReplacement.IsOpen()) return;
   FHandle = -1;
-  if (!FReplacement.Commit()) throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(errno));
+  if (!FReplacement.Commit())
+    throw EWriteError("Cannot write file \"" + FFileName + "\". " + SaveFailure(errno, FReplacement.KeptCopy()));
 }
 
 Int64 TFileStream::Read(void* Buffer, Int64 Count) {

@@ -73,7 +73,9 @@ class TFileStream : public TStream {
 
   // For a file made with fmCreate: syncs and closes it and puts it in place of the old
   // file; raises EWriteError 'Cannot write file "<name>". <reason>' when a write, the sync,
-  // the close or the rename failed, the old file then kept. The stream is closed after
+  // the close or the rename failed, the old file then kept (the reason "Too many saves of
+  // this file run at once" when no name was free for the new file). A file written over in
+  // place and cut by a failure: the message ends 'The whole new file is kept as "<copy>"'. The stream is closed after
   // (reads give 0 bytes, writes none). Other modes: nothing happens.
   void Commit();
 

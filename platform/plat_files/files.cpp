@@ -1,5 +1,7 @@
 #include "platform/plat_files.h"
 
+#include "platform/plat_files/temporaries.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +32,8 @@ const char* CodeText(Integer code) {
       return "Too many open files";
     case 5:
       return "Access denied";
+    case 32:
+      return "File in use";
     case 87:
       return "Invalid parameter";
     case 100:
@@ -200,9 +204,20 @@ int OpenReplacement(TFileReplacer& R, const String& name, bool readToo) {
   int fd = R.Open(name, readToo);
   if (fd < 0) {
     int err = errno;
+    if (err == EEXIST) IOError(32, name, files::kTooManySaves);
     IOError(OpenErrorCode(err, name, true), name, OpenErrorReason(err));
   }
   return fd;
+}
+
+// Raises what a failed commit of F's replacement (error Err) means: 32 when no name was left
+// for its temporary file, otherwise 101, naming the file that holds the whole new content
+// when the old one was cut.
+template <class FileRec>
+[[noreturn]] void CommitFailed(const FileRec& F, int err) {
+  if (err == EEXIST) IOError(32, F.Name, files::kTooManySaves);
+  const String& kept = F.Replacement.KeptCopy();
+  IOError(101, F.Name, kept.empty() ? String() : "The whole new file is kept as \"" + kept + "\"");
 }
 
 // Open flags that ask for a replacement (TFileReplacer) in place of a plain open.
@@ -419,7 +434,11 @@ void AssignFile(TextFile& F, const String& FileName) {
   F.Assigned = !FileName.empty();
 }
 
-void Reset(TextFile& F) { OpenText(F, O_RDONLY, fsInput, false); }
+void Reset(TextFile& F) {
+  OpenText(F, O_RDONLY, fsInput, false);
+  // A save killed while it wrote the file over in place is finished first.
+  files::FinishInterruptedSaves(F.Name, F.Handle);
+}
 
 void Rewrite(TextFile& F) { OpenText(F, kReplace, fsOutput, true); }
 
@@ -432,9 +451,11 @@ void CloseFile(TextFile& F) {
     // A destructor cleaning up after a failed save drops the new file; the exception
     // already on its way reports the failure.
     bool unwinding = F.Replacement.Unwinding();
-    ok = F.Replacement.Commit() && ok;
+    const bool committed = F.Replacement.Commit();
+    const int err = errno;
     F.Handle = -1;
     CloseHandle(F);
+    if (!committed && !unwinding && ok) CommitFailed(F, err);
     if (!ok && !unwinding) IOError(101, F.Name);
     return;
   }
@@ -561,6 +582,7 @@ void Reset(File& F, Integer RecSize) {
       OpenUntyped(F, RecSize, O_RDWR, fsInOut, false);
       break;
   }
+  files::FinishInterruptedSaves(F.Name, F.Handle);
 }
 
 void Rewrite(File& F, Integer RecSize) { OpenUntyped(F, RecSize, kReplace, fsInOut, true); }
@@ -570,9 +592,10 @@ void CloseFile(File& F) {
   if (F.Replacement.IsOpen()) {
     bool unwinding = F.Replacement.Unwinding();
     bool ok = F.Replacement.Commit();
+    const int err = errno;
     F.Handle = -1;
     F.State = fsClosed;
-    if (!ok && !unwinding) IOError(101, F.Name);
+    if (!ok && !unwinding) CommitFailed(F, err);
     return;
   }
   ::close(F.Handle);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ namespace plat {
 
 using files::kOwnHandles;
 using files::kPermissionBits;
+using files::kRecordPrefix;
 using files::kTempMark;
 using files::OpenRetrying;
 using files::TLiveTemps;
@@ -122,7 +124,7 @@ bool IsPipe(int fd) {
 // user's own), as far as the system lets this process set them, except its capabilities,
 // which Capability receives (see kCapability). From names the old file itself: a link
 // there is not followed. A mark of a save's own that the old file kept, from a save killed
-// once it was in place, is not passed on.
+// once it was in place, and the records of the old file's saves are not passed on.
 void CopyExtendedAttributes(const String& from, int to, String& capability) {
   capability.clear();
   ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
@@ -134,7 +136,7 @@ void CopyExtendedAttributes(const String& from, int to, String& capability) {
   for (size_t at = 0; at < static_cast<size_t>(size);) {
     const String name = names.data() + at;
     at += name.size() + 1;
-    if (name == kTempMark) continue;
+    if (name == kTempMark || name.compare(0, sizeof kRecordPrefix - 1, kRecordPrefix) == 0) continue;
     ssize_t length = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
     if (length < 0) continue;
     value.resize(static_cast<size_t>(length));
@@ -162,11 +164,17 @@ void KeepOwnerAndGroup(int fd, const struct stat& old) {
 // Makes the temporary file for the entry Target of Dir and gives it the old file's owner,
 // group, extended attributes and permission bits (Old: null when there is no old file;
 // AttrSource names it for the attribute calls); Capability receives the old file's
-// capabilities, for Commit.
-int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, String& temp,
-                    String& capability) {
+// capabilities, for Commit; Tag the tag of its name, and Named whether it has the name
+// already. Where it replaces an old file, it is made for its saver alone (0600) until it has
+// the old file's owner, attributes and bits; where it has no name yet, all that is done
+// before it gets one.
+int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, String& tag,
+                    bool& named, String& capability) {
   capability.clear();
-  int fd = files::MakeTemp(dir, target, temp);
+  constexpr mode_t kSaverOnly = S_IRUSR | S_IWUSR, kPlainCreate = 0666;
+  int fd = files::MakeTemp(dir, target, old != nullptr ? kSaverOnly : kPlainCreate, tag);
+  named = !tag.empty();
+  if (fd >= 0 && !named) tag = files::RandomTag();
   if (fd >= 0 && old != nullptr) {
     KeepOwnerAndGroup(fd, *old);
     CopyExtendedAttributes(attrSource, fd, capability);
@@ -195,23 +203,17 @@ bool SyncFolder(int dir, int file) {
   return ok;
 }
 
-// Copies the complete new file (From) over Target in place, for a target that the rename
-// may not replace or that has other names (Target: an entry of the folder Dir), and gives it
+// Copies the complete new file (From) over the open file Out in place and gives it
 // Capability (see kCapability) after the last write. Room for the new bytes is taken first
 // where the file system can, so that a full disk fails before the old bytes go. 0 on
-// success, otherwise the error; Opened tells whether the target could be opened for writing
-// at all, Touched whether its bytes may have changed.
-int WriteOver(int from, int dir, const String& target, bool follow, const String& capability, bool& opened,
-              bool& touched) noexcept {
-  opened = touched = false;
+// success, otherwise the error; Touched tells whether Out's bytes may have changed.
+int WriteOverOpen(int from, int out, const String& capability, bool& touched) noexcept {
+  touched = false;
   struct stat st;
   if (::fstat(from, &st) != 0) return errno;
   constexpr size_t kBlock = 64 * 1024;
   std::unique_ptr<char[]> buf(new (std::nothrow) char[kBlock]);
   if (!buf) return ENOMEM;
-  int out = OpenInPlace(dir, target, follow, O_WRONLY, 0);
-  if (out < 0) return errno;
-  opened = true;
   int err = 0;
   struct stat old;
   if (st.st_size > 0 && ::fstat(out, &old) == 0 && ::fallocate(out, 0, 0, st.st_size) != 0 && errno != EOPNOTSUPP &&
@@ -219,7 +221,6 @@ int WriteOver(int from, int dir, const String& target, bool follow, const String
     err = errno;
     // Whatever the attempt added goes again; the old bytes were not touched.
     if (st.st_size > old.st_size) (void)::ftruncate(out, old.st_size);
-    ::close(out);
     return err;
   }
   touched = true;
@@ -249,18 +250,155 @@ int WriteOver(int from, int dir, const String& target, bool follow, const String
     (void)::futimens(out, times);
     if (::fsync(out) != 0) err = errno;
   }
+  return err;
+}
+
+// Copies the complete new file (From) over Target in place, for a target that the rename may
+// not replace or that has other names (Target: an entry of the folder Dir). Before the first
+// byte changes, the target gets the record of the temporary (Record, of the value Value), and
+// both the record and the temporary's name are synced: a save killed while it
+// writes leaves the whole new file, and the next save or load of the target writes it over
+// again (FinishInterruptedSaves). The record goes once the target is whole. 0 on success,
+// otherwise the error; Opened tells whether the target could be opened for writing at all,
+// Touched whether its bytes may have changed (the record then stays).
+int WriteOver(int from, int dir, const String& target, bool follow, const String& record, const String& value,
+              const String& capability, bool& opened, bool& touched) noexcept {
+  opened = touched = false;
+  int out = OpenInPlace(dir, target, follow, O_WRONLY, 0);
+  if (out < 0) return errno;
+  opened = true;
+  if (files::AddRecord(out, record, value)) {
+    (void)SyncFolder(dir, out);
+    (void)::fsync(out);
+  } else {
+    // Without it, no record at all: one of a rename would have the copy removed.
+    files::DropRecord(out, record);
+  }
+  int err = WriteOverOpen(from, out, capability, touched);
+  if (err == 0 || !touched) files::DropRecord(out, record);
   if (::close(out) != 0 && errno != EINTR && err == 0) err = errno;
   return err;
 }
 
-// True when the entry Target of Dir is a file with more names than this one (hard links),
-// which a rename would part from it.
-bool HasOtherNames(int dir, const String& target) {
+// The capabilities of the open file Fd, empty when it has none.
+String CapabilityOf(int fd) {
+  char value[64];
+  const ssize_t n = ::fgetxattr(fd, kCapability, value, sizeof value);
+  return n > 0 ? String(value, static_cast<size_t>(n)) : String();
+}
+
+// True for a tag of a temporary's name (see files::RandomTag).
+bool IsTag(const String& tag) {
+  return tag.size() == 16 &&
+         std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Settles the record Record (value Value, see files::kRecordPrefix) of the open target Target
+// (status Held), the entry Name of Dir (see FinishInterruptedSaves). True when the target's
+// bytes were written.
+bool SettleRecord(int dir, const String& name, int target, const struct stat& held, const String& record,
+                  const String& value) {
+  const size_t slash = value.find('/');
+  const String temp = slash == String::npos ? String() : value.substr(slash + 1);
+  if (value.size() < 2 || temp.size() < 2 || temp[0] != '.' || temp.back() != '~' || temp.find('/') != String::npos) {
+    files::DropRecord(target, record);
+    return false;
+  }
+  const int copy = OpenRetrying(dir, temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (copy < 0) {
+    // A temporary that was about to be renamed: its save was killed before it got the name, or
+    // it went. One written over the target may live beside another name of the target: its
+    // record stays for a load or save by that name.
+    if (errno == ENOENT && value[0] == files::kRecordRenamed) files::DropRecord(target, record);
+    return false;
+  }
   struct stat st;
-  return ::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+  const bool ours = value.size() > 1 && ::fstat(copy, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == held.st_dev &&
+                    std::to_string(static_cast<unsigned long long>(st.st_ino)) == value.substr(1, slash - 1) &&
+                    files::IsMarked(copy);
+  if (!ours) {
+    // The name holds another file: the record is out of date.
+    files::DropRecord(target, record);
+    ::close(copy);
+    return false;
+  }
+  // A save that runs holds its temporary locked.
+  if (TLiveTemps::Get().Holds({st.st_dev, st.st_ino}) || ::flock(copy, LOCK_EX | LOCK_NB) != 0) {
+    ::close(copy);
+    return false;
+  }
+  bool done = true, touched = false;
+  if (value[0] == files::kRecordWrittenOver) {
+    // The target may be cut: the whole new file is written over it again, from a copy made by
+    // the target's owner, this user or root.
+    done = false;
+    if (st.st_uid == held.st_uid || st.st_uid == ::geteuid() || st.st_uid == 0) {
+      const int out = OpenInPlace(dir, name, false, O_WRONLY, 0);
+      struct stat now;
+      if (out >= 0 && ::fstat(out, &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+        done = WriteOverOpen(copy, out, CapabilityOf(copy), touched) == 0;
+      if (out >= 0 && ::close(out) != 0 && errno != EINTR) done = false;
+    }
+  }
+  if (done) {
+    files::DropRecord(target, record);
+    struct stat named;
+    if (::fstatat(dir, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+        named.st_dev == st.st_dev)
+      ::unlinkat(dir, temp.c_str(), 0);
+  }
+  ::close(copy);
+  return touched;
 }
 
 }  // namespace
+
+namespace files {
+
+bool FinishInterruptedSaves(int dir, const String& target) noexcept {
+  bool written = false;
+  const int fd = OpenRetrying(dir, target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  try {
+    struct stat held;
+    ssize_t size = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) ? ::flistxattr(fd, nullptr, 0) : -1;
+    std::vector<char> names(size > 0 ? static_cast<size_t>(size) : 0);
+    if (size > 0) size = ::flistxattr(fd, names.data(), names.size());
+    for (ssize_t at = 0; at < size;) {
+      const String name = names.data() + at;
+      at += static_cast<ssize_t>(name.size()) + 1;
+      if (name.compare(0, sizeof kRecordPrefix - 1, kRecordPrefix) != 0) continue;
+      const String tag = name.substr(sizeof kRecordPrefix - 1);
+      char value[NAME_MAX + 32];
+      const ssize_t n = ::fgetxattr(fd, name.c_str(), value, sizeof value);
+      if (!IsTag(tag) || n <= 0) continue;
+      if (SettleRecord(dir, target, fd, held, name, String(value, static_cast<size_t>(n)))) written = true;
+    }
+  } catch (const std::bad_alloc&) {
+    // Left to the next save or load.
+  }
+  ::close(fd);
+  return written;
+}
+
+void FinishInterruptedSaves(const String& path, int fd) noexcept {
+  if (!HasRecords(fd)) return;
+  try {
+    const String target = FollowLinks(path);
+    const String folder = ExtractFilePath(target);
+    const int dir = OpenRetrying(AT_FDCWD, folder.empty() ? String(".") : folder, O_PATH | O_DIRECTORY);
+    if (dir < 0) return;
+    struct stat opened, named;
+    const String entry = ExtractFileName(target);
+    if (::fstat(fd, &opened) == 0 && ::fstatat(dir, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+      FinishInterruptedSaves(dir, entry);
+    ::close(dir);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace files
 
 TFileReplacer::TFileReplacer(TFileReplacer&& Other) noexcept { *this = std::move(Other); }
 
@@ -270,7 +408,13 @@ TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
   CloseFolder();
   FDir = std::exchange(Other.FDir, -1);
   FTarget = std::move(Other.FTarget);
-  FTemp = std::move(Other.FTemp);
+  FTag = std::move(Other.FTag);
+  FTempName = std::move(Other.FTempName);
+  FNamed = std::exchange(Other.FNamed, false);
+  FRecord = std::move(Other.FRecord);
+  FRecordValue = std::move(Other.FRecordValue);
+  FShown = std::move(Other.FShown);
+  FKept = std::move(Other.FKept);
   FCapability = std::move(Other.FCapability);
   FFollow = Other.FFollow;
   FPipe = Other.FPipe;
@@ -288,8 +432,13 @@ TFileReplacer::~TFileReplacer() {
 void TFileReplacer::CloseFolder() {
   if (FDir >= 0) ::close(FDir);
   FDir = -1;
-  FTemp.clear();
+  FTag.clear();
+  FTempName.clear();
+  FNamed = false;
+  FRecord.clear();
+  FRecordValue.clear();
   FTarget.clear();
+  FShown.clear();
   FCapability.clear();
 }
 
@@ -305,6 +454,7 @@ int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool R
   if (IsOpen()) Commit();
   FFailed = false;
   FPipe = false;
+  FKept.clear();
   FUncaught = std::uncaught_exceptions();
   const int access = ReadToo ? O_RDWR : O_WRONLY;
   if (Name.empty() || (!Follow && Name.find(PathDelim) != String::npos)) {
@@ -328,18 +478,34 @@ int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool R
   }
   if (regular && ::faccessat(DirFd, target.c_str(), W_OK, AT_EACCESS | noFollow) != 0) return -1;
   if (Follow) {
-    const String folder = ExtractFilePath(target);
-    FDir = OpenRetrying(DirFd, folder.empty() ? String(".") : folder, O_PATH | O_DIRECTORY);
+    FShown = ExtractFilePath(target);
+    FDir = OpenRetrying(DirFd, FShown.empty() ? String(".") : FShown, O_PATH | O_DIRECTORY);
   } else {
     FDir = ::fcntl(DirFd, F_DUPFD_CLOEXEC, 0);
   }
   if (FDir < 0) return -1;
   FTarget = entry;
   FFollow = Follow;
+  // What a killed save left is finished first: a target it cut is whole again.
+  if (regular) files::FinishInterruptedSaves(FDir, FTarget);
   // The old file's attributes are read through the name the new file replaces: the path
   // the links led to, or the entry of the folder's handle.
   const String attrSource = Follow ? target : kOwnHandles + std::to_string(FDir) + "/" + Name;
-  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, FTemp, FCapability);
+  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, FTag, FNamed, FCapability);
+  struct stat made;
+  if (FHandle >= 0 && ::fstat(FHandle, &made) == 0) {
+    // Made now, so that the commit needs no memory for its first name.
+    FTempName = files::TempName(FTarget, FTag);
+    FRecord = files::RecordName(FTag);
+    FRecordValue = files::RecordValue(files::kRecordRenamed, made.st_ino, FTempName);
+    // A temporary with a name already is recorded on the old file at once: a save killed now
+    // leaves a file that the next save of the target finds.
+    const int old = FNamed && regular ? OpenRetrying(FDir, FTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK) : -1;
+    if (old >= 0) {
+      files::AddRecord(old, FRecord, FRecordValue);
+      ::close(old);
+    }
+  }
   if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
@@ -377,7 +543,7 @@ bool TFileReplacer::Commit() {
     return false;
   }
   int fd = std::exchange(FHandle, -1);
-  if (FTemp.empty()) return ::close(fd) == 0 || errno == EINTR;
+  if (FDir < 0) return ::close(fd) == 0 || errno == EINTR;
   if (!FCapability.empty()) (void)::fsetxattr(fd, kCapability, FCapability.data(), FCapability.size(), 0);
   TLiveTemps::TId id{};
   const bool live = TLiveTemps::IdOf(fd, id);
@@ -390,11 +556,47 @@ bool TFileReplacer::Commit() {
     ok = false;
     err = errno;
   }
+  // The old file, which keeps the record of the temporary while it has a name.
+  int old = OpenRetrying(FDir, FTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  struct stat oldStat;
+  if (old >= 0 && (::fstat(old, &oldStat) != 0 || !S_ISREG(oldStat.st_mode))) {
+    ::close(old);
+    old = -1;
+  }
+  // A file with other names (hard links) keeps them: the new bytes are copied over it.
+  const bool linked = old >= 0 && oldStat.st_nlink > 1;
+  // The record says what the temporary is for: a rename, or a copy written over the old file.
+  if (FRecordValue.empty()) {
+    ok = false;  // nothing was made for it at Open
+    err = EIO;
+  } else {
+    FRecordValue[0] = linked ? files::kRecordWrittenOver : files::kRecordRenamed;
+  }
+  if (ok && FNamed && old >= 0) files::AddRecord(old, FRecord, FRecordValue);
+  // The unnamed temporary gets its name now, recorded on the old file first; a taken name
+  // gives way to another tag.
+  for (int attempt = 1; ok && !FNamed; ++attempt) {
+    if (old >= 0) files::AddRecord(old, FRecord, FRecordValue);
+    FNamed = files::LinkTemp(held, FDir, FTempName);
+    if (FNamed) break;
+    err = errno;
+    if (old >= 0) files::DropRecord(old, FRecord);
+    ok = err == EEXIST && attempt < files::kNameTries;
+    if (!ok) break;
+    try {
+      FTag = files::RandomTag();
+      FTempName = files::TempName(FTarget, FTag);
+      FRecord = files::RecordName(FTag);
+      FRecordValue = files::RecordValue(FRecordValue[0], id.second, FTempName);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+      err = ENOMEM;
+    }
+  }
   bool renamed = false, keep = false;
+  const String& temp = FTempName;
   if (ok) {
-    // A file with other names (hard links) keeps them: the new bytes are copied over it.
-    const bool linked = HasOtherNames(FDir, FTarget);
-    renamed = !linked && ::renameat(FDir, FTemp.c_str(), FDir, FTarget.c_str()) == 0;
+    renamed = !linked && ::renameat(FDir, temp.c_str(), FDir, FTarget.c_str()) == 0;
     if (renamed) {
       files::UnmarkTemp(held);
       // Without the folder synced too, a power cut can bring the old file back.
@@ -408,23 +610,34 @@ bool TFileReplacer::Commit() {
       // be replaced, but may be writable: then the new bytes, complete by now, are copied
       // over it.
       bool opened = false, touched = false;
+      FRecordValue[0] = files::kRecordWrittenOver;
       int over = linked || err == EPERM || err == EBUSY || err == EXDEV
-                     ? WriteOver(held, FDir, FTarget, FFollow, FCapability, opened, touched)
+                     ? WriteOver(held, FDir, FTarget, FFollow, FRecord, FRecordValue, FCapability, opened, touched)
                      : -1;
       if (over == 0)
         err = 0;
       else if (opened)
         err = over;
       ok = over == 0;
-      // Cut by a failure while written over: the whole new file stays beside it, as the user's.
+      // Cut by a failure while written over: the whole new file stays beside it, with its
+      // record on the target, for the next save or load to write over it again.
       keep = !ok && touched;
-      if (keep) files::UnmarkTemp(held);
+      if (keep) {
+        try {
+          FKept = FShown + temp;
+        } catch (const std::bad_alloc&) {
+          // The error names the file alone.
+        }
+      }
     }
   }
-  if (!renamed && !keep) ::unlinkat(FDir, FTemp.c_str(), 0);
+  if (FNamed && !renamed && !keep) {
+    ::unlinkat(FDir, temp.c_str(), 0);
+    if (old >= 0) files::DropRecord(old, FRecord);
+  }
+  if (old >= 0) ::close(old);
   if (live) TLiveTemps::Get().Remove(id);
   if (held >= 0) ::close(held);
-  if (ok || renamed) files::RemoveStaleTemps(FDir, FTarget);
   CloseFolder();
   errno = err;
   return ok;
@@ -432,8 +645,15 @@ bool TFileReplacer::Commit() {
 
 void TFileReplacer::Abandon() {
   if (FHandle >= 0) {
-    if (!FTemp.empty()) {
-      ::unlinkat(FDir, FTemp.c_str(), 0);
+    if (FDir >= 0) {
+      if (FNamed) {
+        ::unlinkat(FDir, FTempName.c_str(), 0);
+        const int old = OpenRetrying(FDir, FTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        if (old >= 0) {
+          files::DropRecord(old, FRecord);
+          ::close(old);
+        }
+      }
       TLiveTemps::Get().Remove(FHandle);
     }
     ::close(FHandle);

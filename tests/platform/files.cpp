@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,7 +80,7 @@ std::vector<String> ReadAllLines(const String& name) {
   return lines;
 }
 
-// A save of Name killed half-way, in a child process: it leaves its temporary file.
+// A save of Name killed half-way, in a child process.
 void KillASaveHalfWay(const String& Name) {
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -988,20 +993,14 @@ TEST_F(FilesTest, ASaveKeepsExtendedAttributes) {
   }
 }
 
-TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
+// A save killed while it writes leaves nothing: its temporary file has no name until the
+// save commits. Files merely named like temporaries stay, and so does a running save.
+TEST_F(FilesTest, AKilledSaveLeavesNothingAndLookalikesStay) {
   const String name = Make("doc.txt", kOld);
-  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
   KillASaveHalfWay(name);
-  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
-  ASSERT_EQ(entries.size(), 2u);
-  const std::string stale = entries[0];
-  EXPECT_EQ(stale.rfind(".doc.txt.", 0), 0u) << stale;
-  // Names of other files and of other patterns stay, and so does the file of a save that runs.
-  // A user's own file named exactly like a leftover stays too: only what a save marked as
-  // its own goes.
-  const std::vector<std::string> others = {".doc.txt.0123456789AB~", ".doc.txt.bak~", ".doc.txt.0123456789ab",
-                                           ".other.txt.0123456789ab~", ".doc.txt.0123456789ab~"};
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"});
+  const std::vector<std::string> others = {".doc.txt.0123456789abcdef~", ".doc.txt.bak~", ".doc.txt.0123456789ab",
+                                           ".other.txt.0123456789abcdef~"};
   for (const std::string& other : others) Make(other, "other");
   TFileReplacer running;
   ASSERT_GE(running.Open(name, false), 0);
@@ -1009,12 +1008,8 @@ TEST_F(FilesTest, ASuccessfulSaveRemovesTemporariesLeftByAKilledSave) {
 
   EXPECT_EQ(TrySaveText(name, "saved"), "");
   EXPECT_EQ(Slurp(name), "saved");
-  entries = save_test::FolderEntries(dir.string());
-  // The killed save's file is known by what it holds: a later save may take its name back.
-  for (const std::string& entry : entries)
-    EXPECT_NE(Slurp(Path(entry)), "half") << entry << " is the killed save's file";
-  for (const std::string& other : others) EXPECT_EQ(std::count(entries.begin(), entries.end(), other), 1) << other;
-  EXPECT_EQ(entries.size(), others.size() + 2) << "the running save's file stays";
+  for (const std::string& other : others) EXPECT_EQ(Slurp(Path(other)), "other") << other;
+  EXPECT_EQ(save_test::FolderEntries(dir.string()).size(), others.size() + 1);
   EXPECT_TRUE(running.Commit());
   EXPECT_EQ(Slurp(name), "last");
 }
@@ -1039,17 +1034,16 @@ bool Replace(const String& Name, const std::string& Bytes) {
 }  // namespace
 
 // Saves of a large file killed at random moments, in the writing, the sync, the close or
-// the rename: each leaves at most a temporary file that later saves know as a save's own and
-// remove, found under the saves' own names.
+// the rename: the file is whole after each (old or new), and what a kill between the name
+// and the rename leaves goes with the next saves.
 TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
   const String name = Path("big.bin");
-  const std::string bytes(8 << 20, 'b');
+  const std::string bytes[2] = {std::string(8 << 20, 'b'), std::string(8 << 20, 'c')};
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Replace(name, bytes));
+  ASSERT_TRUE(Replace(name, bytes[0]));
   const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 random(83);
   std::uniform_int_distribution<long> moment(0, 2 * oneSave.count());
-  int caughtHalfWay = 0;
   for (int kill = 0; kill < 60; ++kill) {
     int running[2];
     ASSERT_EQ(::pipe(running), 0);
@@ -1058,7 +1052,7 @@ TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
     if (pid == 0) {
       ::close(running[0]);
       (void)!::write(running[1], "r", 1);
-      for (;;) Replace(name, bytes);
+      for (int round = 1;; ++round) Replace(name, bytes[round % 2]);
     }
     ::close(running[1]);
     char c;
@@ -1068,12 +1062,14 @@ TEST_F(FilesTest, SavesKilledAtRandomMomentsLeaveNothingBehind) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (save_test::FolderEntries(dir.string()).size() > 1) ++caughtHalfWay;
+    std::string now(bytes[0].size() + 1, '\0');
+    std::ifstream in(name, std::ios::binary);
+    now.resize(static_cast<size_t>(in.read(now.data(), static_cast<std::streamsize>(now.size())).gcount()));
+    EXPECT_TRUE(now == bytes[0] || now == bytes[1]) << "kill " << kill << " left the file cut";
   }
-  EXPECT_GT(caughtHalfWay, 0) << "no kill caught a save half-way";
-  EXPECT_TRUE(Replace(name, bytes));
-  EXPECT_TRUE(Replace(name, bytes));
-  EXPECT_EQ(Slurp(name), bytes);
+  EXPECT_TRUE(Replace(name, bytes[0]));
+  EXPECT_TRUE(Replace(name, bytes[0]));
+  EXPECT_EQ(Slurp(name), bytes[0]);
   EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"big.bin"});
 }
 
@@ -1106,67 +1102,17 @@ TEST_F(FilesTest, ASaveNeverReadsItsFolder) {
   ::close(watch);
 }
 
-// More saves of one file at once than the sixteen first names: the further ones take further
-// names, still from a fixed list, and a killed one's file goes with the next save that ends
-// while others run.
-TEST_F(FilesTest, ASaveRemovesWhatKilledSavesLeftUnderEveryNameSavesUse) {
+// Many saves of one file at once: each commits, the last one's file stays, nothing else.
+TEST_F(FilesTest, ManySavesOfOneFileAtOnce) {
   const String name = Make("doc.txt", kOld);
-  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
-  ASSERT_TRUE(Replace(name, "first"));
-  std::vector<TFileReplacer> running(16);
+  std::vector<TFileReplacer> running(80);
   for (TFileReplacer& r : running) ASSERT_GE(r.Open(name, false), 0);
-  KillASaveHalfWay(name);
-  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
-  ASSERT_EQ(entries.size(), 18u);
-  const auto killed =
-      std::find_if(entries.begin(), entries.end(), [&](const std::string& e) { return Slurp(Path(e)) == "half"; });
-  ASSERT_NE(killed, entries.end()) << "the killed save left no file";
-  const std::string leftover = *killed;
-
-  ASSERT_EQ(::write(running[0].Handle(), "one", 3), 3);
-  EXPECT_TRUE(running[0].Commit());
-  entries = save_test::FolderEntries(dir.string());
-  EXPECT_EQ(std::count(entries.begin(), entries.end(), leftover), 0) << leftover << " stayed";
-  EXPECT_EQ(entries.size(), 16u) << "the running saves' files stay";
-  for (size_t i = 1; i < running.size(); ++i) EXPECT_TRUE(running[i].Commit()) << i;
-  EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"});
-}
-
-// On a file system without unnamed files a temporary file gets its name before its mark:
-// a save killed in between leaves an empty file without the mark. Once it is old, a save
-// takes its name over; a file of the same name that is recent or holds bytes stays.
-TEST_F(FilesTest, AnOldEmptyUnmarkedTemporaryIsTakenOver) {
-  const String name = Make("doc.txt", kOld);
-  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which mark temporaries";
-  KillASaveHalfWay(name);
-  std::vector<std::string> entries = save_test::FolderEntries(dir.string());
-  ASSERT_EQ(entries.size(), 2u);
-  const String slot = Path(entries[0]);  // the first name a save of doc.txt uses
-  ASSERT_EQ(::unlink(slot.c_str()), 0);
-  struct Case {
-    const char* what;
-    const char* bytes;
-    int ageSeconds;
-    bool taken;
-  } cases[] = {
-      {"empty and old", "", 3600, true}, {"empty and recent", "", 0, false}, {"old with bytes", "x", 3600, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::ofstream(slot, std::ios::binary) << c.bytes;
-    if (c.ageSeconds > 0) {
-      struct timespec times[2];
-      ::clock_gettime(CLOCK_REALTIME, &times[0]);
-      times[0].tv_sec -= c.ageSeconds;
-      times[1] = times[0];
-      ASSERT_EQ(::utimensat(AT_FDCWD, slot.c_str(), times, 0), 0);
-    }
-    EXPECT_EQ(TrySaveText(name, c.what), "");
-    EXPECT_EQ(Slurp(name), c.what);
-    EXPECT_EQ(fs::exists(slot), !c.taken);
-    fs::remove(slot);
+  for (size_t i = 0; i < running.size(); ++i) {
+    const std::string bytes = "save " + std::to_string(i);
+    ASSERT_EQ(::write(running[i].Handle(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_TRUE(running[i].Commit()) << i;
   }
+  EXPECT_EQ(Slurp(name), "save 79");
   EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"});
 }
 
@@ -1280,10 +1226,10 @@ TEST(SaveOwnership, AMemberKeepsTheFilesGroup) {
   EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"group.txt"}) << "no stray file";
 }
 
-// On a file system without user extended attributes (ramfs, in a private mount namespace)
-// the check digits of the temporaries' names mark them: a killed save's file goes, a file
-// merely named like one stays.
-TEST(SaveCleanUp, WithoutExtendedAttributesTheNamesCheckDigitsMarkTemporaries) {
+// On a file system without user extended attributes (ramfs, in a private mount namespace),
+// which marks no temporaries: a killed save leaves nothing, a file named like a temporary
+// stays, and saves work.
+TEST(SaveCleanUp, WithoutExtendedAttributes) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system without user extended attributes";
   save_test::OpenScratch scratch;
   const String folder = scratch / "ramfs";
@@ -1299,12 +1245,367 @@ TEST(SaveCleanUp, WithoutExtendedAttributesTheNamesCheckDigitsMarkTemporaries) {
       return true;
     }
     KillASaveHalfWay(name);
-    EXPECT_EQ(save_test::FolderEntries(folder).size(), 2u) << "the killed save left its file";
-    std::ofstream(folder + "/.doc.txt.0123456789ab~", std::ios::binary) << "the user's";
-    EXPECT_EQ(TrySaveText(name, "saved"), "");
-    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{".doc.txt.0123456789ab~", "doc.txt"}));
+    EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"doc.txt"});
+    std::ofstream(folder + "/.doc.txt.0123456789abcdef~", std::ios::binary) << "the user's";
+    for (const TSaver& s : kSavers) EXPECT_EQ(s.save(name, s.what), "") << s.what;
+    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{".doc.txt.0123456789abcdef~", "doc.txt"}));
     return true;
   });
   if (outcome == "skip") GTEST_SKIP() << "the system refuses a ramfs in a private mount namespace here";
+  EXPECT_EQ(outcome, "");
+}
+
+// ---- what killed saves leave ----
+
+namespace {
+
+// True when the file carries the record of a save that wrote it over in place.
+bool HasSaveRecord(const String& name) {
+  std::vector<char> names(65536);
+  const ssize_t n = ::listxattr(name.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1)
+    if (std::strncmp(names.data() + at, "user.qel.savecopy.", 18) == 0) return true;
+  return false;
+}
+
+std::string LoadText(const String& name) {
+  TextFile f;
+  AssignFile(f, name);
+  Reset(f);
+  std::string all;
+  String line;
+  while (!Eof(f)) {
+    ReadLn(f, line);
+    all += line;
+  }
+  CloseFile(f);
+  return all;
+}
+
+std::string LoadUntyped(const String& name) {
+  File f;
+  AssignFile(f, name);
+  Reset(f, 1);
+  std::string all(static_cast<size_t>(FileSize(f)), '\0');
+  BlockRead(f, all.data(), static_cast<Integer>(all.size()));
+  CloseFile(f);
+  return all;
+}
+
+std::string LoadStream(const String& name) {
+  TMemoryStream m;
+  m.LoadFromFile(name);
+  return std::string(static_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size()));
+}
+
+}  // namespace
+
+// A file with a second name is written over in place from the finished temporary. A save
+// killed while it writes over it leaves the file cut, but the whole new file beside it with a
+// record on the file: the next load (of any kind, by either name) or save writes it over the
+// file again first, and the temporary goes.
+TEST_F(FilesTest, AWriteOverKilledHalfWayIsFinishedByTheNextLoadOrSave) {
+  constexpr size_t kSize = 16 << 20;
+  const String a = Make("a.txt", std::string(kSize, 'a')), b = Path("b.txt");
+  if (::setxattr(a.c_str(), "user.qel.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which hold the records";
+  ::removexattr(a.c_str(), "user.qel.probe");
+  ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+  std::string (*const loads[])(const String&) = {LoadText, LoadUntyped, LoadStream};
+  int caught = 0;
+  for (int round = 0; round < 9; ++round) {
+    SCOPED_TRACE(round);
+    const char fresh = static_cast<char>('b' + round);
+    const TSaver& saver = kSavers[round % 3];
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(saver.save(a, std::string(kSize, fresh)).empty() ? 0 : 1);
+    // Killed as soon as the first new byte is in the file.
+    const int watch = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    char first = 0;
+    while (::pread(watch, &first, 1, 0) == 1 && first != fresh) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the save never began to write over a.txt";
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(watch);
+    if (HasSaveRecord(a)) ++caught;
+    // By the other name, with a load of another kind than the save.
+    EXPECT_EQ(loads[(round + 1) % 3](round % 2 == 0 ? b : a), std::string(kSize, fresh)) << saver.what;
+    EXPECT_FALSE(HasSaveRecord(a));
+    EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  }
+  EXPECT_GT(caught, 0) << "no kill caught a save half-way through writing over the file";
+
+  // The next save finishes it too, before its own file takes the place.
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(TrySaveText(a, std::string(kSize, 'y')).empty() ? 0 : 1);
+  const int watch = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  char first = 0;
+  while (::pread(watch, &first, 1, 0) == 1 && first != 'y') {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the last save never began to write over a.txt";
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(watch);
+  EXPECT_EQ(TrySaveStream(b, "z"), "");
+  EXPECT_EQ(Slurp(a), "z");
+  EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// Entries that anyone who may write the folder puts at the names of earlier saves' temporary
+// files (files, folders, links, pipes) never stop a later save: the names cannot be guessed.
+TEST_F(FilesTest, EntriesAtTheNamesEarlierSavesUsedNeverStopASave) {
+  const String name = Make("doc.txt", kOld);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_FROM | IN_ONLYDIR), 0);
+  std::vector<std::string> taken;
+  for (int save = 0; save < 80; ++save) {
+    const TSaver& saver = kSavers[save % 3];
+    const std::string bytes = std::string("save ") + std::to_string(save);
+    ASSERT_EQ(saver.save(name, bytes), "")
+        << saver.what << ", save " << save << " with " << taken.size() << " names taken";
+    ASSERT_EQ(Slurp(name), bytes);
+    alignas(struct inotify_event) char buf[8192];
+    std::vector<std::string> used;
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
+        if (event->len > 0 && std::string(event->name) != "doc.txt" &&
+            std::find(taken.begin(), taken.end(), event->name) == taken.end() &&
+            std::find(used.begin(), used.end(), event->name) == used.end())
+          used.push_back(event->name);
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+    for (const std::string& temp : used) {
+      const String path = Path(temp);
+      switch (taken.size() % 4) {
+        case 0:
+          Make(temp, "squatter");
+          break;
+        case 1:
+          fs::create_directory(path);
+          break;
+        case 2:
+          fs::create_symlink("doc.txt", path);
+          break;
+        default:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      }
+      taken.push_back(temp);
+    }
+  }
+  ::close(watch);
+  EXPECT_GE(taken.size(), 80u) << "the saves' temporary names were not seen";
+  EXPECT_EQ(save_test::FolderEntries(dir.string()).size(), taken.size() + 1) << "a squatter went";
+}
+
+// A write-over that fails half-way (a file system that cannot take the room ahead, then a
+// limit on the file's size): the file is cut, and each saver's error names the file that holds
+// the whole new content, which stays until the user removes it.
+TEST(SaveInPlace, AWriteOverThatFailsHalfWayNamesTheWholeCopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system without room taken ahead";
+  save_test::OpenScratch scratch;
+  const String folder = scratch / "ramfs";
+  fs::create_directory(folder);
+  std::string outcome = save_test::RunInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
+      return false;
+    const String a = folder + "/a.txt", b = folder + "/b.txt";
+    std::ofstream(a, std::ios::binary) << "old";
+    EXPECT_EQ(::link(a.c_str(), b.c_str()), 0);
+    const std::string bytes(5000, 'n');
+    // Each writes every byte, then the limit comes, then the save commits.
+    std::string (*const savers[])(const String&, const std::string&) = {
+        [](const String& name, const std::string& all) {
+          return Raised([&] {
+            TextFile f;
+            AssignFile(f, name);
+            Rewrite(f);
+            Write(f, all);
+            Flush(f);
+            save_test::FileSizeLimit limit(1000);
+            CloseFile(f);
+          });
+        },
+        [](const String& name, const std::string& all) {
+          return Raised([&] {
+            File f;
+            AssignFile(f, name);
+            Rewrite(f, 1);
+            BlockWrite(f, all.data(), static_cast<Integer>(all.size()));
+            save_test::FileSizeLimit limit(1000);
+            CloseFile(f);
+          });
+        },
+        [](const String& name, const std::string& all) {
+          return Raised([&] {
+            TFileStream s(name, fmCreate);
+            s.WriteBuffer(all.data(), static_cast<Int64>(all.size()));
+            save_test::FileSizeLimit limit(1000);
+            s.Commit();
+          });
+        }};
+    for (auto save : savers) {
+      const std::string error = save(a, bytes);
+      const std::string kept = "The whole new file is kept as \"";
+      const size_t at = error.find(kept);
+      EXPECT_NE(at, std::string::npos) << error;
+      if (at == std::string::npos) continue;
+      const std::string copy = error.substr(at + kept.size(), error.find('"', at + kept.size()) - at - kept.size());
+      EXPECT_EQ(ExtractFilePath(copy), folder + "/") << error;
+      std::ifstream in(copy, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << copy;
+      EXPECT_EQ(TrySaveText(b, "saved"), "");
+      std::ifstream again(a, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "saved");
+      EXPECT_TRUE(fs::exists(copy)) << "the whole copy went";
+      fs::remove(copy);
+    }
+    EXPECT_EQ(save_test::FolderEntries(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system refuses a ramfs in a private mount namespace here";
+  EXPECT_EQ(outcome, "");
+}
+
+// A private file (0600) in a folder every user may read, saved over and over while another
+// user watches the folder and opens every new entry at once: a temporary file has its final
+// bits, owner and attributes before it has a name, so the other user never opens one.
+TEST(SavePrivacy, AnotherUserNeverOpensThePrivateFilesTemporary) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to watch the saves as another user";
+  save_test::OpenScratch scratch;
+  const String name = scratch / "secret.txt";
+  std::ofstream(name, std::ios::binary) << "old secret";
+  ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+  // Attributes to copy, so that a save takes a while between making its file and its last
+  // attribute.
+  for (int i = 0; i < 40; ++i) (void)::setxattr(name.c_str(), ("user.tag" + std::to_string(i)).c_str(), "value", 5, 0);
+  int ready[2], stop[2], report[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  ASSERT_EQ(::pipe(report), 0);
+  std::fflush(stdout);
+  const pid_t watcher = ::fork();
+  if (watcher == 0) {
+    ::close(ready[0]);
+    ::close(stop[1]);
+    ::close(report[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(save_test::kChildCannotSetUp);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, scratch.Path().c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) < 0)
+      ::_exit(2);
+    (void)!::write(ready[1], "r", 1);
+    int counts[2] = {0, 0};  // names seen, files opened
+    for (;;) {
+      struct pollfd p[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+      if (::poll(p, 2, 120000) <= 0 || (p[1].revents != 0 && (p[0].revents & POLLIN) == 0)) break;
+      alignas(struct inotify_event) char buf[8192];
+      for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+          const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
+          at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+          if (event->len == 0 || std::string(event->name) == "secret.txt") continue;
+          ++counts[0];
+          const int fd = ::open((scratch / event->name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+          if (fd >= 0) {
+            ++counts[1];
+            ::close(fd);
+          }
+        }
+    }
+    (void)!::write(report[1], counts, sizeof counts);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(stop[0]);
+  ::close(report[1]);
+  char c;
+  const bool started = ::read(ready[0], &c, 1) == 1;
+  if (!started) {
+    const int code = ExitCodeOf(watcher);
+    if (code == save_test::kChildCannotSetUp) GTEST_SKIP() << "the system refuses to drop to user 65534";
+    FAIL() << "the watcher did not start: " << code;
+  }
+  for (int save = 0; save < 300; ++save) {
+    const TSaver& saver = kSavers[save % 3];
+    ASSERT_EQ(saver.save(name, "new secret " + std::to_string(save)), "") << saver.what;
+  }
+  ::close(stop[1]);
+  int counts[2] = {-1, -1};
+  EXPECT_EQ(::read(report[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts))
+      << "the watcher gave no report";
+  EXPECT_EQ(ExitCodeOf(watcher), 0);
+  EXPECT_GT(counts[0], 0) << "the watcher saw no temporary file";
+  EXPECT_EQ(counts[1], 0) << "another user opened a temporary file of the private file";
+  EXPECT_EQ(save_test::ModeOf(name), 0600u);
+  EXPECT_EQ(save_test::FolderEntries(scratch.Path()), std::vector<std::string>{"secret.txt"});
+}
+
+namespace {
+
+// Makes this process's file systems refuse unnamed files (openat with O_TMPFILE fails with
+// EOPNOTSUPP, as on a file system that makes none); false when the system takes no filter.
+bool RefuseUnnamedFiles() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+}  // namespace
+
+// Where the file system makes no unnamed files, the temporary file has a name from the start,
+// made for the saver alone and given the old file's bits before any byte: a save killed
+// while it writes leaves it, recorded on the old file, and the next save removes it; a file
+// merely named like one, and a running save's, stay.
+TEST_F(FilesTest, WithoutUnnamedFilesTheNextSaveRemovesWhatAKilledSaveLeft) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the filter that refuses unnamed files is written for x86-64";
+#endif
+  const String name = Make("doc.txt", kOld);
+  ::chmod(name.c_str(), 0640);
+  if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir << " takes no user extended attributes, which hold the records";
+  ::removexattr(name.c_str(), "user.qel.probe");
+  const std::string lookalike = ".doc.txt.0123456789abcdef~";
+  std::string outcome = save_test::RunInChild([&] {
+    if (!RefuseUnnamedFiles()) return false;
+    KillASaveHalfWay(name);
+    std::vector<std::string> entries = save_test::FolderEntries(dir.string());
+    EXPECT_EQ(entries.size(), 2u) << "the killed save left no named file";
+    if (entries.size() == 2) {
+      EXPECT_EQ(save_test::ModeOf(Path(entries[0])), 0640u) << entries[0];
+    }
+    Make(lookalike, "the user's");
+    TFileReplacer running;
+    EXPECT_GE(running.Open(name, false), 0);
+    EXPECT_EQ(::write(running.Handle(), "last", 4), 4);
+    for (const TSaver& s : kSavers) {
+      EXPECT_EQ(s.save(name, s.what), "") << s.what;
+      EXPECT_EQ(Slurp(name), s.what);
+      EXPECT_EQ(save_test::FolderEntries(dir.string()).size(), 3u) << s.what << ": the running save's file stays";
+    }
+    EXPECT_TRUE(running.Commit());
+    EXPECT_EQ(Slurp(name), "last");
+    EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{lookalike, "doc.txt"}));
+    EXPECT_EQ(save_test::ModeOf(name), 0640u);
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system takes no filter of system calls here";
   EXPECT_EQ(outcome, "");
 }
