@@ -5,6 +5,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/input-event-codes.h>
@@ -44,12 +45,21 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace wayland_helpers {
 
-// The GL libraries stay loaded from the start to the end of the process. SDL unloads them
-// with the last of its GL windows (the desktop host's first, a probe) and loads them again
-// elsewhere; the leak check then can no longer tell whose the leftovers of the first load
-// are and misses the suppressions above.
+// The GL libraries, and the software driver that draws with them, stay loaded from the start
+// to the end of the process. SDL unloads them with the last of its GL windows (the desktop
+// host's first, a probe) and loads them again elsewhere; the leak check then can no longer
+// tell whose the leftovers of the first load are (the driver's code that made them is gone,
+// "<unknown module>") and misses the suppressions above.
 inline void KeepGraphicsLibrariesLoaded() {
   for (const char* name : {"libEGL.so.1", "libEGL_mesa.so.0", "libglapi.so.0"}) dlopen(name, RTLD_NOW | RTLD_NODELETE);
+  // The driver lies in dri/ beside the GL dispatch library.
+  void* glapi = dlopen("libglapi.so.0", RTLD_NOW | RTLD_NOLOAD);
+  link_map* map = nullptr;
+  if (glapi && dlinfo(glapi, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+    const std::string driver = std::filesystem::path(map->l_name).parent_path() / "dri" / "swrast_dri.so";
+    dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE);
+  }
+  if (glapi) dlclose(glapi);
 }
 
 using picture_helpers::HeadlessPicture;
