@@ -165,6 +165,12 @@ TScreen* Screen() {
   return &instance;
 }
 
+namespace {
+// Made as the library loads, for the reason the fonts are (see text.cpp): a child forked
+// while another thread was making the screen would wait for ever for it.
+[[maybe_unused]] const bool ScreenMadeAtLoad = (Screen(), true);
+}  // namespace
+
 // ---- TPrinter ----
 
 TPrinter::TPrinter() : FCanvas(std::make_unique<TCanvas>()) { FCanvas->Font()->SetPixelsPerInch(FPixelsPerInch); }
