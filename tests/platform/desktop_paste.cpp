@@ -3,13 +3,19 @@
 // or a picture only) leaves the selected text as it was; text that an older program offers
 // only as STRING (Latin-1) pastes converted; bytes that are not UTF-8 paste as U+FFFD. Each
 // case goes into an edit, a memo and a combo box, by Ctrl+A, Ctrl+V and a letter typed after
-// it, as a person pastes over a selection. The person and the other program act from
+// it, as a person pastes over a selection. Texts too large for one answer, which a program
+// (xclip) sends in pieces, paste whole and leave that program free to answer others; a
+// later paste never takes a piece of them. The person and the other program act from
 // threads of their own.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -203,6 +209,107 @@ TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
   person.join();
   for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(edit->Text(), "\xE2\x88\x91z");
+  delete main;
+}
+
+// A text of Size bytes in lines, each line numbered, so that a piece out of place shows.
+std::string LargeText(size_t Size, char Mark) {
+  std::string text;
+  text.reserve(Size + 100);
+  for (int line = 0; text.size() < Size; ++line)
+    text +=
+        std::string(1, Mark) + std::to_string(line) + ": " + std::string(70, static_cast<char>('a' + line % 26)) + "\n";
+  return text;
+}
+
+// What a command prints on its standard output.
+std::string Output(const std::string& Command) {
+  std::string out;
+  FILE* f = ::popen(Command.c_str(), "r");
+  if (f == nullptr) return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  ::pclose(f);
+  return out;
+}
+
+// xclip holds the clipboard with Text (it stays in the background until another program
+// takes the clipboard): true once it does.
+bool XclipHolds(const std::string& Text) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("qel_paste_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file, std::ios::binary) << Text;
+  Display* d = XOpenDisplay(Server().Display().c_str());
+  if (d == nullptr) return false;
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const ::Window before = XGetSelectionOwner(d, clipboard);
+  const bool started = std::system(("xclip -selection clipboard -i " + file.string()).c_str()) == 0;
+  const bool holds = started && WaitUntil([&] {
+                       const ::Window now = XGetSelectionOwner(d, clipboard);
+                       return now != 0 && now != before;
+                     });
+  XCloseDisplay(d);
+  std::filesystem::remove(file);
+  return holds;
+}
+
+TEST_P(DesktopPaste, LargeTextsSentInPieces) {
+  TTexts texts;
+  const TPasteForm form = PasteForm(60, texts);
+  TForm* main = form.Form;
+  form.Memo->OnEnter = [&](TObject*) { texts.Set("focus", "memo"); };
+  form.Memo->SetText("keep me");
+
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window w = p.Meet("Paste test", failures);
+    if (w == 0) return;
+    p.Click(w, 150, 60);
+    if (!p.WaitForKeyboard(w)) failures.push_back("the window has no keyboard");
+    if (!WaitUntil([&] { return texts.Get("focus") == "memo"; })) failures.push_back("the click missed the memo");
+    const auto paste = [&](const std::string& Name, const std::string& Text) {
+      p.KeyWith(XK_Control_L, XK_a);
+      p.KeyWith(XK_Control_L, XK_v);
+      p.KeyWith(XK_Control_L, XK_End);
+      p.Key(XK_z);
+      const std::string expected = Text + "z";
+      if (!WaitUntil([&] { return texts.Get("memo") == expected; })) {
+        const std::string got = texts.Get("memo");
+        failures.push_back(Name + ": the memo holds " + std::to_string(got.size()) + " bytes beginning \"" +
+                           got.substr(0, 40) + "\", not the " + std::to_string(expected.size()) + " expected");
+      }
+    };
+    // Above what xclip sends whole (about 1 MB), of several sizes; each is asked for again by
+    // another program once pasted, which finds xclip free to answer it whole.
+    for (const auto& [size, mark] :
+         std::vector<std::pair<size_t, char>>{{1500000, 'A'}, {3000000, 'B'}, {6000000, 'C'}}) {
+      const std::string name = std::to_string(size) + " bytes";
+      const std::string text = LargeText(size, mark);
+      if (!XclipHolds(text)) {
+        failures.push_back(name + ": xclip did not get the clipboard");
+        continue;
+      }
+      paste(name, text);
+      const std::string again = Output("timeout 60 xclip -selection clipboard -o");
+      if (again != text)
+        failures.push_back(name + ": xclip -o read " + std::to_string(again.size()) + " bytes after the paste");
+    }
+    // A small text after a large one: no piece of the large one comes with it.
+    {
+      TClipboardOwner owner(std::vector<std::pair<std::string, std::string>>{{"UTF8_STRING", "small after large"}});
+      if (!owner.Ready())
+        failures.push_back("the small text's program did not get the clipboard");
+      else
+        paste("small after large", "small after large");
+    }
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
+  });
+  Application()->Run();
+  person.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
   delete main;
 }
 
