@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,110 @@ class TClipboardOwner {
   bool FReady = false;
   std::atomic<bool> FStop{false};
   std::thread FThread;
+};
+
+// Another program that holds the clipboard with a text it sends in pieces of Piece bytes
+// (INCR) and refuses every other target. After the first piece of its first answer it waits
+// until Resume, as a program that is slow to go on, and then sends the rest of that answer.
+class TPieceOwner {
+ public:
+  TPieceOwner(std::string Text, size_t Piece) : FText(std::move(Text)), FPiece(Piece) {
+    FDisplay = XOpenDisplay(Server().Display().c_str());
+    if (FDisplay == nullptr) return;
+    const Atom clipboard = XInternAtom(FDisplay, "CLIPBOARD", False);
+    FWindow = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(FDisplay, clipboard, FWindow, CurrentTime);
+    XSync(FDisplay, False);
+    FReady = XGetSelectionOwner(FDisplay, clipboard) == FWindow;
+    FThread = std::thread([this] { Serve(); });
+  }
+  ~TPieceOwner() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FDisplay == nullptr) return;
+    XDestroyWindow(FDisplay, FWindow);
+    XCloseDisplay(FDisplay);
+  }
+  TPieceOwner(const TPieceOwner&) = delete;
+  TPieceOwner& operator=(const TPieceOwner&) = delete;
+
+  bool Ready() const { return FReady; }
+  void Resume() { FResumed = true; }
+  // Its first answer has ended: the requestor took every piece.
+  bool Done() const { return FDone; }
+
+ private:
+  void Serve() {
+    const Atom utf8 = XInternAtom(FDisplay, "UTF8_STRING", False);
+    bool waiting = false;  // for Resume, with the next piece asked for
+    while (!FStop) {
+      while (XPending(FDisplay) > 0) {
+        XEvent e;
+        XNextEvent(FDisplay, &e);
+        if (e.type == SelectionRequest) {
+          Answer(e.xselectionrequest, utf8);
+        } else if (e.type == PropertyNotify && FSending && e.xproperty.window == FRequestor &&
+                   e.xproperty.atom == FProperty && e.xproperty.state == PropertyDelete) {
+          if (FSent > 0 && !FResumed)
+            waiting = true;
+          else
+            SendPiece(utf8);
+        }
+      }
+      if (waiting && FResumed) {
+        waiting = false;
+        SendPiece(utf8);
+      }
+      pollfd p{ConnectionNumber(FDisplay), POLLIN, 0};
+      poll(&p, 1, 20);
+    }
+  }
+  void Answer(const XSelectionRequestEvent& R, Atom Utf8) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = R.requestor;
+    reply.xselection.selection = R.selection;
+    reply.xselection.target = R.target;
+    reply.xselection.time = R.time;
+    reply.xselection.property = 0;  // refused
+    if (R.target == Utf8 && !FSending && !FDone && R.property != 0) {
+      FRequestor = R.requestor;
+      FProperty = R.property;
+      FSending = true;
+      XSelectInput(FDisplay, FRequestor, PropertyChangeMask);
+      const long size = static_cast<long>(FText.size());
+      XChangeProperty(FDisplay, FRequestor, FProperty, XInternAtom(FDisplay, "INCR", False), 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&size), 1);
+      reply.xselection.property = FProperty;
+    }
+    XSendEvent(FDisplay, R.requestor, False, NoEventMask, &reply);
+    XFlush(FDisplay);
+  }
+  void SendPiece(Atom Utf8) {
+    const size_t n = std::min(FPiece, FText.size() - FSent);
+    XChangeProperty(FDisplay, FRequestor, FProperty, Utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(FText.data() + FSent), static_cast<int>(n));
+    FSent += n;
+    if (n == 0) {
+      FSending = false;
+      FDone = true;
+      XSelectInput(FDisplay, FRequestor, NoEventMask);
+    }
+    XFlush(FDisplay);
+  }
+
+  const std::string FText;
+  const size_t FPiece;
+  Display* FDisplay = nullptr;
+  ::Window FWindow = 0;
+  bool FReady = false;
+  std::atomic<bool> FStop{false}, FResumed{false}, FDone{false};
+  std::thread FThread;
+  // The answer under way (the serving thread's own).
+  bool FSending = false;
+  ::Window FRequestor = 0;
+  Atom FProperty = 0;
+  size_t FSent = 0;
 };
 
 class DesktopPaste : public DesktopWindowsTest {};
@@ -295,6 +400,21 @@ TEST_P(DesktopPaste, LargeTextsSentInPieces) {
       const std::string again = Output("timeout 60 xclip -selection clipboard -o");
       if (again != text)
         failures.push_back(name + ": xclip -o read " + std::to_string(again.size()) + " bytes after the paste");
+    }
+    // An owner that stops in the middle of its pieces costs that paste; the pieces it sends
+    // later are taken off, so that it gets to its end, and none comes into a later paste.
+    {
+      const std::string before = texts.Get("memo");
+      TPieceOwner slow(LargeText(300000, 'S'), 65536);
+      if (!slow.Ready()) {
+        failures.push_back("the slow program did not get the clipboard");
+      } else {
+        paste("a text whose owner stops", before);
+        slow.Resume();
+        TClipboardOwner owner(std::vector<std::pair<std::string, std::string>>{{"UTF8_STRING", "after the slow one"}});
+        for (int i = 0; i < 5 && !slow.Done(); ++i) paste("after the slow one", "after the slow one");
+        if (!slow.Done()) failures.push_back("the slow program was left waiting with pieces to send");
+      }
     }
     // A small text after a large one: no piece of the large one comes with it.
     {
