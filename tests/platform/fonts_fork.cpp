@@ -25,8 +25,9 @@
 
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer would end a child of a threaded process that starts a thread; the trials
-// start one.
-extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
+// start one. A grandchild forked while that thread ran counts it, which it never had, as a
+// thread left unjoined when it ends.
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0:report_thread_leaks=0"; }
 #endif
 
 using plat::Integer;
