@@ -3,8 +3,8 @@
 // fork must neither wait for ever for that thread nor hand the child fonts that are half
 // made. Each trial is a fresh process, so that the fonts are new to it: its main thread
 // forks over and over while its other thread starts on the fonts, and each grandchild
-// takes the fonts' lock once and ends. Beneath it, the same for any process lock made or
-// destroyed while another is held.
+// takes the fonts' lock once and ends. The clipboard, made on first use too, likewise.
+// Beneath it, the same for any process lock made or destroyed while another is held.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -34,7 +34,7 @@ using plat::Integer;
 
 namespace {
 
-enum TFirstUse { fuScreenFonts, fuCanvasText };
+enum TFirstUse { fuScreenFonts, fuCanvasText, fuClipboard };
 
 // What a grandchild tells: 0 when it got the fonts' lock and ended.
 constexpr int GrandchildHung = 2, FirstUseFailed = 3, ForkFailed = 4;
@@ -65,7 +65,7 @@ std::string Outcome(pid_t Pid, int Seconds) {
     case 0:
       return "";
     case GrandchildHung:
-      return "a grandchild hung on the fonts";
+      return "a grandchild forked meanwhile hung";
     case FirstUseFailed:
       return "the work of the other thread failed";
     case ForkFailed:
@@ -77,6 +77,10 @@ std::string Outcome(pid_t Pid, int Seconds) {
 
 bool UseFonts(TFirstUse How) {
   if (How == fuScreenFonts) return plat::Screen()->Fonts()->Count() > 0;
+  if (How == fuClipboard) {
+    plat::Clipboard()->SetAsText("first");
+    return plat::Clipboard()->AsText() == "first";
+  }
   plat::TBitmap bitmap(40, 20);
   return bitmap.Canvas()->TextWidth("Fork") > 0;
 }
@@ -119,7 +123,13 @@ int ForkWhile(TWork Work, TChild Child) {
 
 // One trial of a first use, in a process of its own.
 int FirstUseTrial(TFirstUse How) {
-  return ForkWhile([How] { return UseFonts(How); }, [] { plat::gfx::FontCache(); });
+  return ForkWhile([How] { return UseFonts(How); },
+                   [How] {
+                     if (How == fuClipboard)
+                       plat::Clipboard()->HasFormat(plat::CF_TEXT);
+                     else
+                       plat::gfx::FontCache();
+                   });
 }
 
 // A run of the child Trial in a process group of its own: "" when it went well.
@@ -165,8 +175,10 @@ TEST(FontsFork, ForkWhileALockIsMadeUnderAnother) {
 
 TEST(FontsFork, ForkWhileAnotherThreadFirstUsesTheFonts) {
   constexpr int Trials = 40;
-  for (TFirstUse how : {fuScreenFonts, fuCanvasText}) {
-    const char* name = how == fuScreenFonts ? "the screen's font list" : "text on a canvas";
+  for (TFirstUse how : {fuScreenFonts, fuCanvasText, fuClipboard}) {
+    const char* name = how == fuScreenFonts  ? "the screen's font list"
+                       : how == fuCanvasText ? "text on a canvas"
+                                             : "the clipboard (which has a lock of its own)";
     for (int trial = 0; trial < Trials; ++trial) {
       const std::string outcome = RunTrial([how] { return FirstUseTrial(how); });
       if (!outcome.empty()) {
