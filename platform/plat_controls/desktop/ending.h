@@ -50,8 +50,7 @@ inline void EndAfter(long Milliseconds) {
 }
 
 // The process is killed Milliseconds from now, whatever state it is then in: stopped, or with
-// no thread that can run a handler. The kernel sends the signal; nothing of the process takes
-// part.
+// no thread that can run a handler. The kernel sends the signal, with no help of the process.
 inline void KillAfter(long Milliseconds) {
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
