@@ -101,6 +101,10 @@ namespace {
 
 // The process locks that live, taken around every fork. The list is never destroyed, so
 // that locks of objects destroyed at exit, in any order, can still leave it.
+//
+// The list's own lock comes after every process lock: a thread may make or destroy a lock
+// (and so take the list's) while it holds others, so nobody waits for a process lock while
+// holding the list's. The fork's handler waits for a busy lock with the list's let go.
 class TProcessLocks {
  public:
   static TProcessLocks& Get() {
@@ -112,7 +116,14 @@ class TProcessLocks {
     FLocks.push_back(Lock);
   }
   void Remove(std::mutex* Lock) {
-    std::lock_guard<std::mutex> guard(FListLock);
+    std::unique_lock<std::mutex> guard(FListLock);
+    // The fork's handler is waiting for this very lock (its owner let it go a moment ago):
+    // it must not be destroyed under the waiter. The wait ends as soon as the lock is free.
+    while (FAwaited == Lock) {
+      guard.unlock();
+      std::this_thread::yield();
+      guard.lock();
+    }
     FLocks.erase(std::find(FLocks.begin(), FLocks.end(), Lock));
   }
 
@@ -121,23 +132,30 @@ class TProcessLocks {
 
   // Takes every lock, whatever order other threads take them in: one is waited for, the
   // others are only tried, and when one of them is held elsewhere everything taken goes back
-  // and that one is waited for next (as std::lock does).
+  // and that one is waited for next (as std::lock does). The list's lock is held only while
+  // trying, and from the moment all are taken until the fork is done.
   static void BeforeFork() {
     TProcessLocks& p = Get();
-    p.FListLock.lock();
-    std::vector<std::mutex*>& locks = p.FLocks;
-    size_t first = 0;
-    while (!locks.empty()) {
-      locks[first]->lock();
+    std::unique_lock<std::mutex> list(p.FListLock);
+    std::mutex* held = nullptr;  // taken while the list's lock was let go
+    for (;;) {
+      std::vector<std::mutex*>& locks = p.FLocks;
       size_t busy = locks.size();
       for (size_t i = 0; i < locks.size() && busy == locks.size(); ++i)
-        if (i != first && !locks[i]->try_lock()) busy = i;
-      if (busy == locks.size()) return;
+        if (locks[i] != held && !locks[i]->try_lock()) busy = i;
+      if (busy == locks.size()) {
+        p.FAwaited = nullptr;
+        list.release();  // until AfterFork
+        return;
+      }
       for (size_t i = 0; i < busy; ++i)
-        if (i != first) locks[i]->unlock();
-      locks[first]->unlock();
-      first = busy;
-      std::this_thread::yield();
+        if (locks[i] != held) locks[i]->unlock();
+      if (held != nullptr) held->unlock();
+      held = locks[busy];
+      p.FAwaited = held;
+      list.unlock();
+      held->lock();
+      list.lock();
     }
   }
   // In the parent and in the child alike: the thread that forked holds every lock.
@@ -149,6 +167,7 @@ class TProcessLocks {
 
   std::mutex FListLock;
   std::vector<std::mutex*> FLocks;
+  std::mutex* FAwaited = nullptr;  // the lock the fork's handler waits for, if any
 };
 
 }  // namespace

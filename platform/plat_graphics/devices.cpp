@@ -137,6 +137,12 @@ TClipboard* Clipboard() {
   return &instance;
 }
 
+namespace {
+// Made as the library loads, for the reason the fonts are (see text.cpp): a child forked
+// while another thread was making the clipboard would wait for ever for it.
+[[maybe_unused]] const bool ClipboardMadeAtLoad = (Clipboard(), true);
+}  // namespace
+
 // ---- TScreen ----
 
 TScreen::TScreen() = default;
@@ -164,6 +170,12 @@ TScreen* Screen() {
   static TScreen instance;
   return &instance;
 }
+
+namespace {
+// Made as the library loads, for the reason the fonts are (see text.cpp): a child forked
+// while another thread was making the screen would wait for ever for it.
+[[maybe_unused]] const bool ScreenMadeAtLoad = (Screen(), true);
+}  // namespace
 
 // ---- TPrinter ----
 

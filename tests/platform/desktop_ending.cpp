@@ -2,7 +2,16 @@
 // the program says why and is gone soon, every time. Each trial starts the small program of
 // tests/platform/programs/desktop_program.cpp on an X server of its own, holds a key through
 // a connection of the test's that stays open until the server is gone, and ends the server.
+// Beside it, the end itself, in a program that its terminal would stop.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -10,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_controls/desktop/ending.h"
 #include "tests/shared/desktop_program_helpers.h"  // last: the X headers' macros
 
 using namespace desktop_helpers;
@@ -53,6 +63,83 @@ TEST(DesktopEnding, LostServerWhileAKeyIsHeld) {
     EXPECT_NE(program.Output().find("The connection to the display was lost: the program ends."), std::string::npos)
         << program.Output();
   }
+}
+
+// Reads what is there to read from Fd, without waiting, onto Text.
+void ReadAvailable(int Fd, std::string& Text) {
+  char buffer[4096];
+  for (;;) {
+    pollfd p{Fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return;
+    const ssize_t n = ::read(Fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    Text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// A program started in the background of a terminal that stops whoever writes to it from
+// the background (stty tostop), its messages going elsewhere: when its display goes it says
+// so, and ends, with what it had for the terminal written out. A stopped program would
+// never end: the timer that ends it can only do so once it runs on.
+TEST(DesktopEnding, EndsInTheBackgroundOfATerminal) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string slave = ::ptsname(terminal);
+  int said[2], told[2];  // the program's standard error; its process id
+  ASSERT_EQ(::pipe(said), 0);
+  ASSERT_EQ(::pipe(told), 0);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // A session of its own, with the terminal as its controlling one and itself in front.
+  const pid_t session = ::fork();
+  ASSERT_GE(session, 0);
+  if (session == 0) {
+    ::setsid();
+    const int tty = ::open(slave.c_str(), O_RDWR);
+    termios t{};
+    if (tty < 0 || ::tcgetattr(tty, &t) != 0) ::_exit(90);
+    t.c_lflag |= TOSTOP;
+    if (::tcsetattr(tty, TCSANOW, &t) != 0) ::_exit(91);
+    const pid_t program = ::fork();
+    if (program == 0) {
+      ::setpgid(0, 0);  // in the background
+      ::dup2(tty, STDOUT_FILENO);
+      ::dup2(said[1], STDERR_FILENO);
+      std::fputs("written before the end", stdout);  // kept in the stream's buffer
+      plat::ctl::EndProgram(plat::ctl::DisplayLostMessage);
+    }
+    ::setpgid(program, program);
+    if (::write(told[1], &program, sizeof program) != sizeof program) ::_exit(92);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+  }
+  ::close(said[1]);
+  ::close(told[1]);
+  pid_t program = 0;
+  ASSERT_EQ(::read(told[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
+  std::string message, shown;
+  int status = 0;
+  const bool ended = WaitUntil([&] {
+    ReadAvailable(said[0], message);
+    ReadAvailable(terminal, shown);
+    return ::waitpid(session, &status, WNOHANG) == session;
+  });
+  if (!ended) {
+    ::kill(program, SIGKILL);
+    ::waitpid(session, &status, 0);
+  }
+  ReadAvailable(said[0], message);
+  ReadAvailable(terminal, shown);
+  ::close(said[0]);
+  ::close(told[0]);
+  ::close(terminal);
+  ASSERT_TRUE(ended) << "the program still ran " << Patience << " s after its message: \"" << message << "\"";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  EXPECT_NE(message.find("The connection to the display was lost: the program ends."), std::string::npos) << message;
+  EXPECT_NE(shown.find("written before the end"), std::string::npos) << "the terminal showed \"" << shown << "\"";
 }
 
 }  // namespace

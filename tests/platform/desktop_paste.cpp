@@ -3,13 +3,20 @@
 // or a picture only) leaves the selected text as it was; text that an older program offers
 // only as STRING (Latin-1) pastes converted; bytes that are not UTF-8 paste as U+FFFD. Each
 // case goes into an edit, a memo and a combo box, by Ctrl+A, Ctrl+V and a letter typed after
-// it, as a person pastes over a selection. The person and the other program act from
+// it, as a person pastes over a selection. Texts too large for one answer, which a program
+// (xclip) sends in pieces, paste whole and leave that program free to answer others; a
+// later paste never takes a piece of them. The person and the other program act from
 // threads of their own.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,6 +120,110 @@ class TClipboardOwner {
   std::thread FThread;
 };
 
+// Another program that holds the clipboard with a text it sends in pieces of Piece bytes
+// (INCR) and refuses every other target. After the first piece of its first answer it waits
+// until Resume, as a program that is slow to go on, and then sends the rest of that answer.
+class TPieceOwner {
+ public:
+  TPieceOwner(std::string Text, size_t Piece) : FText(std::move(Text)), FPiece(Piece) {
+    FDisplay = XOpenDisplay(Server().Display().c_str());
+    if (FDisplay == nullptr) return;
+    const Atom clipboard = XInternAtom(FDisplay, "CLIPBOARD", False);
+    FWindow = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(FDisplay, clipboard, FWindow, CurrentTime);
+    XSync(FDisplay, False);
+    FReady = XGetSelectionOwner(FDisplay, clipboard) == FWindow;
+    FThread = std::thread([this] { Serve(); });
+  }
+  ~TPieceOwner() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FDisplay == nullptr) return;
+    XDestroyWindow(FDisplay, FWindow);
+    XCloseDisplay(FDisplay);
+  }
+  TPieceOwner(const TPieceOwner&) = delete;
+  TPieceOwner& operator=(const TPieceOwner&) = delete;
+
+  bool Ready() const { return FReady; }
+  void Resume() { FResumed = true; }
+  // Its first answer has ended: the requestor took every piece.
+  bool Done() const { return FDone; }
+
+ private:
+  void Serve() {
+    const Atom utf8 = XInternAtom(FDisplay, "UTF8_STRING", False);
+    bool waiting = false;  // for Resume, with the next piece asked for
+    while (!FStop) {
+      while (XPending(FDisplay) > 0) {
+        XEvent e;
+        XNextEvent(FDisplay, &e);
+        if (e.type == SelectionRequest) {
+          Answer(e.xselectionrequest, utf8);
+        } else if (e.type == PropertyNotify && FSending && e.xproperty.window == FRequestor &&
+                   e.xproperty.atom == FProperty && e.xproperty.state == PropertyDelete) {
+          if (FSent > 0 && !FResumed)
+            waiting = true;
+          else
+            SendPiece(utf8);
+        }
+      }
+      if (waiting && FResumed) {
+        waiting = false;
+        SendPiece(utf8);
+      }
+      pollfd p{ConnectionNumber(FDisplay), POLLIN, 0};
+      poll(&p, 1, 20);
+    }
+  }
+  void Answer(const XSelectionRequestEvent& R, Atom Utf8) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = R.requestor;
+    reply.xselection.selection = R.selection;
+    reply.xselection.target = R.target;
+    reply.xselection.time = R.time;
+    reply.xselection.property = 0;  // refused
+    if (R.target == Utf8 && !FSending && !FDone && R.property != 0) {
+      FRequestor = R.requestor;
+      FProperty = R.property;
+      FSending = true;
+      XSelectInput(FDisplay, FRequestor, PropertyChangeMask);
+      const long size = static_cast<long>(FText.size());
+      XChangeProperty(FDisplay, FRequestor, FProperty, XInternAtom(FDisplay, "INCR", False), 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&size), 1);
+      reply.xselection.property = FProperty;
+    }
+    XSendEvent(FDisplay, R.requestor, False, NoEventMask, &reply);
+    XFlush(FDisplay);
+  }
+  void SendPiece(Atom Utf8) {
+    const size_t n = std::min(FPiece, FText.size() - FSent);
+    XChangeProperty(FDisplay, FRequestor, FProperty, Utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(FText.data() + FSent), static_cast<int>(n));
+    FSent += n;
+    if (n == 0) {
+      FSending = false;
+      FDone = true;
+      XSelectInput(FDisplay, FRequestor, NoEventMask);
+    }
+    XFlush(FDisplay);
+  }
+
+  const std::string FText;
+  const size_t FPiece;
+  Display* FDisplay = nullptr;
+  ::Window FWindow = 0;
+  bool FReady = false;
+  std::atomic<bool> FStop{false}, FResumed{false}, FDone{false};
+  std::thread FThread;
+  // The answer under way (the serving thread's own).
+  bool FSending = false;
+  ::Window FRequestor = 0;
+  Atom FProperty = 0;
+  size_t FSent = 0;
+};
+
 class DesktopPaste : public DesktopWindowsTest {};
 
 INSTANTIATE_TEST_SUITE_P(, DesktopPaste, ::testing::Values(false, true), ManagerName);
@@ -203,6 +314,122 @@ TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
   person.join();
   for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(edit->Text(), "\xE2\x88\x91z");
+  delete main;
+}
+
+// A text of Size bytes in lines, each line numbered, so that a piece out of place shows.
+std::string LargeText(size_t Size, char Mark) {
+  std::string text;
+  text.reserve(Size + 100);
+  for (int line = 0; text.size() < Size; ++line)
+    text +=
+        std::string(1, Mark) + std::to_string(line) + ": " + std::string(70, static_cast<char>('a' + line % 26)) + "\n";
+  return text;
+}
+
+// What a command prints on its standard output.
+std::string Output(const std::string& Command) {
+  std::string out;
+  FILE* f = ::popen(Command.c_str(), "r");
+  if (f == nullptr) return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  ::pclose(f);
+  return out;
+}
+
+// xclip holds the clipboard with Text (it stays in the background until another program
+// takes the clipboard): true once it does.
+bool XclipHolds(const std::string& Text) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("qel_paste_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file, std::ios::binary) << Text;
+  Display* d = XOpenDisplay(Server().Display().c_str());
+  if (d == nullptr) return false;
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const ::Window before = XGetSelectionOwner(d, clipboard);
+  const bool started = std::system(("xclip -selection clipboard -i " + file.string()).c_str()) == 0;
+  const bool holds = started && WaitUntil([&] {
+                       const ::Window now = XGetSelectionOwner(d, clipboard);
+                       return now != 0 && now != before;
+                     });
+  XCloseDisplay(d);
+  std::filesystem::remove(file);
+  return holds;
+}
+
+TEST_P(DesktopPaste, LargeTextsSentInPieces) {
+  TTexts texts;
+  const TPasteForm form = PasteForm(60, texts);
+  TForm* main = form.Form;
+  form.Memo->OnEnter = [&](TObject*) { texts.Set("focus", "memo"); };
+  form.Memo->SetText("keep me");
+
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window w = p.Meet("Paste test", failures);
+    if (w == 0) return;
+    p.Click(w, 150, 60);
+    if (!p.WaitForKeyboard(w)) failures.push_back("the window has no keyboard");
+    if (!WaitUntil([&] { return texts.Get("focus") == "memo"; })) failures.push_back("the click missed the memo");
+    const auto paste = [&](const std::string& Name, const std::string& Text) {
+      p.KeyWith(XK_Control_L, XK_a);
+      p.KeyWith(XK_Control_L, XK_v);
+      p.KeyWith(XK_Control_L, XK_End);
+      p.Key(XK_z);
+      const std::string expected = Text + "z";
+      if (!WaitUntil([&] { return texts.Get("memo") == expected; })) {
+        const std::string got = texts.Get("memo");
+        failures.push_back(Name + ": the memo holds " + std::to_string(got.size()) + " bytes beginning \"" +
+                           got.substr(0, 40) + "\", not the " + std::to_string(expected.size()) + " expected");
+      }
+    };
+    // Above what xclip sends whole (about 1 MB), of several sizes; each is asked for again by
+    // another program once pasted, which finds xclip free to answer it whole.
+    for (const auto& [size, mark] :
+         std::vector<std::pair<size_t, char>>{{1500000, 'A'}, {3000000, 'B'}, {6000000, 'C'}}) {
+      const std::string name = std::to_string(size) + " bytes";
+      const std::string text = LargeText(size, mark);
+      if (!XclipHolds(text)) {
+        failures.push_back(name + ": xclip did not get the clipboard");
+        continue;
+      }
+      paste(name, text);
+      const std::string again = Output("timeout 60 xclip -selection clipboard -o");
+      if (again != text)
+        failures.push_back(name + ": xclip -o read " + std::to_string(again.size()) + " bytes after the paste");
+    }
+    // An owner that stops in the middle of its pieces costs that paste; the pieces it sends
+    // later are taken off, so that it gets to its end, and none comes into a later paste.
+    {
+      const std::string before = texts.Get("memo");
+      TPieceOwner slow(LargeText(300000, 'S'), 65536);
+      if (!slow.Ready()) {
+        failures.push_back("the slow program did not get the clipboard");
+      } else {
+        paste("a text whose owner stops", before);
+        slow.Resume();
+        TClipboardOwner owner(std::vector<std::pair<std::string, std::string>>{{"UTF8_STRING", "after the slow one"}});
+        for (int i = 0; i < 5 && !slow.Done(); ++i) paste("after the slow one", "after the slow one");
+        if (!slow.Done()) failures.push_back("the slow program was left waiting with pieces to send");
+      }
+    }
+    // A small text after a large one: no piece of the large one comes with it.
+    {
+      TClipboardOwner owner(std::vector<std::pair<std::string, std::string>>{{"UTF8_STRING", "small after large"}});
+      if (!owner.Ready())
+        failures.push_back("the small text's program did not get the clipboard");
+      else
+        paste("small after large", "small after large");
+    }
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
+  });
+  Application()->Run();
+  person.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
   delete main;
 }
 

@@ -36,6 +36,12 @@ struct Fonts {
   RealizedFonts Cache{Lock, Catalogue, Faces};
 };
 
+// Made as the library loads, before any thread of the program can fork: a child forked
+// while another thread was making them would wait for ever for that thread to finish. Nothing
+// heavy is done yet: fontconfig and FreeType start on first use, under the fonts' lock,
+// which a fork waits for.
+[[maybe_unused]] const bool FontsMadeAtLoad = (Fonts::Get(), true);
+
 // The fonts, locked for one call. When the call is done with the fonts and glyphs it got,
 // the cache drops what goes beyond its limit.
 class FontsInUse {
