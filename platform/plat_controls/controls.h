@@ -49,6 +49,8 @@ class TWinControl;
 class TCustomForm;
 namespace ctl {
 struct TSurface;
+class TPaintClip;
+void InvalidateArea(TControl* Control, const TRect& Area);
 // The surface a top-level control's window shows (made on first use).
 TSurface* RootSurfaceOf(TControl* Control);
 }  // namespace ctl
@@ -188,6 +190,7 @@ class TControlCanvas : public TCanvas {
   ctl::TSurface* FPendingOn = nullptr;  // the surface this canvas has drawn on but not yet given its pixels
   uint64_t FSyncSurface = 0;            // serial number of the surface the buffer mirrors
   uint64_t FSyncGeneration = 0;         // and the surface's generation then
+  TRect FSyncRect;                      // the part of the buffer fetched then
 };
 
 class TControl : public TComponent {
@@ -358,6 +361,8 @@ class TControl : public TComponent {
   friend struct ctl::TSurface;
   friend class THostDriver;
   friend ctl::TSurface* ctl::RootSurfaceOf(TControl* Control);
+  friend class ctl::TPaintClip;
+  friend void ctl::InvalidateArea(TControl* Control, const TRect& Area);
   void FontChange(TObject* Sender);
   // Lays out the parent's children again when this control is aligned (align.cpp).
   void AlignChanged();

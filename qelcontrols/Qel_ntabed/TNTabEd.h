@@ -345,6 +345,8 @@ class TNTabEd : public plat::TCustomGrid {
   // Resizes the decimals to Count entries, new ones Fill.
   void ResizeDecimals(int32_t Count, int8_t Fill);
   void ReportSelection();
+  // Marks for repainting what shows the selection Sel: its cells, their headings, the corner.
+  void InvalidateSelectionLook(const plat::TGridRect& Sel);
   // Detaches the table's OnChange and suppresses the editor's reports for a bulk change;
   // puts both back when it goes.
   class TQuietTable {
