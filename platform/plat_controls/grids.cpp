@@ -386,14 +386,15 @@ void TCustomGrid::Paint() {
   const bool focused = Focused() || (FEditor != nullptr && FEditor->Focused());
   const auto cols = OnScreen(FColWidths, FFixedCols, FTopLeft.X, ClientWidth(), FGridLineWidth);
   const auto rows = OnScreen(FRowHeights, FFixedRows, FTopLeft.Y, ClientHeight(), FGridLineWidth);
-  // A repaint of part of the grid draws the cells there only.
+  // A repaint of part of the grid draws the cells there only; fixed rows whole, as a
+  // heading may draw across its neighbours (one heading over all columns).
   const TRect clip = cv->ClipRect();
   for (auto [r, y] : rows) {
     const Integer h = FRowHeights[static_cast<size_t>(r)];
     if (y >= clip.Bottom || y + h + FGridLineWidth <= clip.Top) continue;
     for (auto [c, x] : cols) {
       const TRect rc{x, y, x + FColWidths[static_cast<size_t>(c)], y + h};
-      if (x >= clip.Right || rc.Right + FGridLineWidth <= clip.Left) continue;
+      if (r >= FFixedRows && (x >= clip.Right || rc.Right + FGridLineWidth <= clip.Left)) continue;
       TGridDrawState state;
       const bool fixed = c < FFixedCols || r < FFixedRows;
       if (fixed)
