@@ -58,11 +58,10 @@ void CrossOf49(TCanvas* c, int32_t x, int32_t y) {
   Line(c, x, y - 4, x, y + 5);
 }
 
-void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
+// Marks 1 to 6: an upright cross (1 to 3) or a diagonal one (4 to 6); on the screen from
+// patterns, on the printer as lines.
+void DrawCrossMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
   switch (mark) {
-    case 0:
-      c->SetPixels(x, y, c->Pen()->Color());
-      break;
     case 1:
     case 2:
     case 3: {
@@ -87,6 +86,14 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       }
       break;
     }
+    default:
+      break;
+  }
+}
+
+// Marks 7 to 12: a filled square (7 to 9) or an outlined one (10 to 12).
+void DrawSquareMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
     case 7:
     case 8:
     case 9: {
@@ -106,6 +113,14 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       c->LineTo(x - a, y - a);
       break;
     }
+    default:
+      break;
+  }
+}
+
+// Marks 13 to 15 and 19: diamonds, outlined (19, with its centre: 13) or filled.
+void DrawDiamondMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
     case 13:
       DiamondOutline(c, x, y);
       c->SetPixels(x, y, c->Pen()->Color());
@@ -117,25 +132,58 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Poly(c, {{x - a, y}, {x, y + a}, {x + a, y}, {x, y - a}});
       break;
     }
+    case 19:
+      DiamondOutline(c, x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+// Marks 16, 17, 24 and 26 to 28: circles, outlined or filled.
+void DrawCircleMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
     case 16:
       Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 3, y + 3); });
       break;
     case 17:
       Hollow(c, [&] { c->Ellipse(x - 3, y - 3, x + 4, y + 4); });
       break;
-    case 18:
-      if (printer) {
-        // Lines of no length: a 1-pixel pen leaves them out, a wider pen shows its dot.
-        for (int32_t i = 1; i <= 7; ++i)
-          for (int32_t j = 1; j <= 7; ++j)
-            if (i % 2 == j % 2) Line(c, x + i - 4, y + j - 4, x + i - 4, y + j - 4);
-      } else {
-        DrawPattern(c, Pattern18, x, y);
-      }
+    case 24:
+      Filled(c);
+      c->Ellipse(x - 3, y - 3, x + 4, y + 4);
       break;
-    case 19:
-      DiamondOutline(c, x, y);
+    case 26:
+      Filled(c);
+      c->Ellipse(x - 2, y - 2, x + 3, y + 3);
       break;
+    case 27:
+      Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 2, y + 2); });
+      break;
+    case 28:
+      Filled(c);
+      c->Ellipse(x - 2, y - 2, x + 2, y + 2);
+      break;
+    default:
+      break;
+  }
+}
+
+// Mark 18: a checkered square (a pattern on the screen, dots on the printer).
+void DrawCheckeredMark(TCanvas* c, int32_t x, int32_t y, bool printer) {
+  if (!printer) {
+    DrawPattern(c, Pattern18, x, y);
+    return;
+  }
+  // Lines of no length: a 1-pixel pen leaves them out, a wider pen shows its dot.
+  for (int32_t i = 1; i <= 7; ++i)
+    for (int32_t j = 1; j <= 7; ++j)
+      if (i % 2 == j % 2) Line(c, x + i - 4, y + j - 4, x + i - 4, y + j - 4);
+}
+
+// Marks 20 to 23, 25, 37 and 38: marks of strokes (chevrons, a thick cross, T and H).
+void DrawStrokeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
+  switch (mark) {
     case 20:
     case 21: {
       const int32_t a = mark - 17;
@@ -150,10 +198,6 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x, y, x + a, y - a);
       break;
     }
-    case 24:
-      Filled(c);
-      c->Ellipse(x - 3, y - 3, x + 4, y + 4);
-      break;
     case 25: {
       const int32_t a = printer ? 3 : 4, b = printer ? 2 : 3;
       Line(c, x - 3, y - 3, x + a, y + a);
@@ -164,17 +208,24 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x - 2, y + 3, x + a, y - b);
       break;
     }
-    case 26:
-      Filled(c);
-      c->Ellipse(x - 2, y - 2, x + 3, y + 3);
+    case 37:
+      Line(c, x - 3, y, x + 4, y);
+      Line(c, x, y, x, y - 8);
       break;
-    case 27:
-      Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 2, y + 2); });
+    case 38:
+      Line(c, x - 3, y - 2, x + 4, y - 2);
+      Line(c, x - 3, y + 2, x + 4, y + 2);
+      Line(c, x, y - 2, x, y + 2);
       break;
-    case 28:
-      Filled(c);
-      c->Ellipse(x - 2, y - 2, x + 2, y + 2);
+    default:
       break;
+  }
+}
+
+// Marks 29 to 36 and 40 to 47: triangles pointing down, up, left and right, outlined or
+// filled.
+void DrawTriangleMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
     case 29:
     case 30: {
       const int32_t a = mark - 27;
@@ -201,20 +252,6 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
     case 36:
       Filled(c);
       Poly(c, {{x - 4, y + 3}, {x, y - 4}, {x + 4, y + 3}});
-      break;
-    case 37:
-      Line(c, x - 3, y, x + 4, y);
-      Line(c, x, y, x, y - 8);
-      break;
-    case 38:
-      Line(c, x - 3, y - 2, x + 4, y - 2);
-      Line(c, x - 3, y + 2, x + 4, y + 2);
-      Line(c, x, y - 2, x, y + 2);
-      break;
-    case 39:
-      Hollow(c, [&] { c->Ellipse(x - 3, y - 3, x + 4, y + 4); });
-      Line(c, x - 3, y, x + 4, y);
-      Line(c, x, y - 3, x, y + 4);
       break;
     case 40:
     case 41:
@@ -244,6 +281,19 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       }
       break;
     }
+    default:
+      break;
+  }
+}
+
+// Marks 39 and 48 to 51: a circle or a square with a cross, and crosses with bars.
+void DrawCrossedMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
+    case 39:
+      Hollow(c, [&] { c->Ellipse(x - 3, y - 3, x + 4, y + 4); });
+      Line(c, x - 3, y, x + 4, y);
+      Line(c, x, y - 3, x, y + 4);
+      break;
     case 48:
       Hollow(c, [&] { c->Rectangle(x - 3, y - 3, x + 4, y + 4); });
       Line(c, x - 3, y, x + 4, y);
@@ -266,6 +316,83 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x - 1, y + 3, x + 2, y + 3);
       Line(c, x - 3, y - 1, x - 3, y + 2);
       Line(c, x + 3, y - 1, x + 3, y + 2);
+      break;
+    default:
+      break;
+  }
+}
+
+void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
+  switch (mark) {
+    case 0:
+      c->SetPixels(x, y, c->Pen()->Color());
+      break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      DrawCrossMark(c, mark, x, y, printer);
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+      DrawSquareMark(c, mark, x, y);
+      break;
+    case 13:
+    case 14:
+    case 15:
+    case 19:
+      DrawDiamondMark(c, mark, x, y);
+      break;
+    case 16:
+    case 17:
+    case 24:
+    case 26:
+    case 27:
+    case 28:
+      DrawCircleMark(c, mark, x, y);
+      break;
+    case 18:
+      DrawCheckeredMark(c, x, y, printer);
+      break;
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 25:
+    case 37:
+    case 38:
+      DrawStrokeMark(c, mark, x, y, printer);
+      break;
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+      DrawTriangleMark(c, mark, x, y);
+      break;
+    case 39:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+      DrawCrossedMark(c, mark, x, y);
       break;
     default:
       break;
