@@ -381,6 +381,18 @@ class TReportListView : public plat::TCustomDrawGrid {
   void SetEditingOption(bool On);
   void DrawRaisedEdge(plat::TCanvas* cv, const plat::TRect& R, int32_t E);
   int32_t HeaderRightEdge();
+  // The steps of DrawCell: a data cell (R its area, T its text's room), the common header
+  // over all columns, a column's header.
+  struct TCellLook {
+    plat::TColor Font, Bkgd, Pen;
+    plat::TFontStyles Styles;
+  };
+  // The colours and styles of data cell (c, r) of grid column ACol, whose row has the
+  // attribute ra, before OnBeforeRenderCell.
+  TCellLook DataCellLook(int32_t ACol, int32_t c, int32_t r, uint8_t ra) const;
+  void DrawDataCell(int32_t ACol, int32_t ARow, const plat::TRect& R, const plat::TRect& T);
+  void DrawCommonHeader(plat::TRect R, const plat::TRect& T);
+  void DrawColumnHeader(int32_t ACol, const plat::TRect& R, const plat::TRect& T);
   void EdRowOKClick(plat::TObject* Sender);
   void EdRowCancelClick(plat::TObject* Sender);
   void EdRowKeyPress(plat::TObject* Sender, char& Key);
