@@ -399,6 +399,12 @@ class TReportListView : public plat::TCustomDrawGrid {
   int32_t EditRowEntriesIntern(int32_t Row, plat::TForm* ContainerForm, int32_t PosLeft, int32_t PosTop,
                                const std::string& FormCaption, const std::string& ButOKCaption,
                                const std::string& ButCancelCaption);
+  // The steps of EditRowEntriesIntern: the labels' width (the widest column name), a
+  // column's label, the own dialog's OK and Cancel buttons.
+  int32_t EditRowLabelWidth(plat::TForm* Form);
+  void AddEditRowLabel(plat::TForm* Form, int32_t Col, int32_t Left, int32_t Top, int32_t Width);
+  void AddEditRowButtons(plat::TForm* Form, int32_t W, const std::string& ButOKCaption,
+                         const std::string& ButCancelCaption);
 
   bool FAutoAdvance = false;
   int32_t FLastMousePosX = 0, FLastMousePosY = 0;
