@@ -9,21 +9,6 @@ namespace ctl {
 
 TSurface* RootSurfaceOf(TControl* Control) { return Control->RootSurface(); }
 
-void InvalidateArea(TControl* Control, const TRect& Area) {
-  TPoint offset;
-  TControl* root = Control->Root(&offset);
-  TPoint origin;
-  TRect visible;
-  TSurface* s = Control->SurfaceOf(origin, visible);
-  // Nothing to mark while a PaintTo draws, or where nothing shows.
-  if (s == nullptr || s != root->FSurface.get()) return;
-  visible = Intersect(visible, Offset(Area, origin));
-  if (IsEmpty(visible)) return;
-  s->Update.Add(visible);
-  auto& marked = Host().MarkedRoots;
-  if (std::find(marked.begin(), marked.end(), root) == marked.end()) marked.push_back(root);
-}
-
 TPaintClip::TPaintClip(TControl* Control, const TRect& Area) : FCanvas(Control->FControlCanvas) {
   if (FCanvas != nullptr) FCanvas->SetClipRect(Area);
 }
@@ -364,7 +349,22 @@ ctl::TSurface* TControl::SurfaceOf(TPoint& Origin, TRect& VisibleRect, std::vect
   return surface;
 }
 
-void TControl::Invalidate() { ctl::InvalidateArea(this, ClientRect()); }
+void TControl::Invalidate() { InvalidateArea(ClientRect()); }
+
+void TControl::InvalidateArea(const TRect& Area) {
+  TPoint offset;
+  TControl* root = Root(&offset);
+  TPoint origin;
+  TRect visible;
+  ctl::TSurface* s = SurfaceOf(origin, visible);
+  // Nothing to mark while a PaintTo draws, or where nothing shows.
+  if (s == nullptr || s != root->FSurface.get()) return;
+  visible = ctl::Intersect(visible, ctl::Offset(Area, origin));
+  if (ctl::IsEmpty(visible)) return;
+  s->Update.Add(visible);
+  auto& marked = Host().MarkedRoots;
+  if (std::find(marked.begin(), marked.end(), root) == marked.end()) marked.push_back(root);
+}
 
 void TControl::Update() {
   TControl* root = Root();

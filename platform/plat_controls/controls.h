@@ -50,7 +50,6 @@ class TCustomForm;
 namespace ctl {
 struct TSurface;
 class TPaintClip;
-void InvalidateArea(TControl* Control, const TRect& Area);
 // The surface a top-level control's window shows (made on first use).
 TSurface* RootSurfaceOf(TControl* Control);
 }  // namespace ctl
@@ -324,6 +323,9 @@ class TControl : public TComponent {
   // The message handler: the default handling of every message the control layer knows;
   // unknown messages are left with result 0.
   virtual void WndProc(TMessage& Message);
+  // Marks Area of the control (client coordinates) for repainting, as far as it shows: a
+  // change of a small part of a large control repaints only that part.
+  void InvalidateArea(const TRect& Area);
 
   virtual void Click();
   virtual void DblClick();
@@ -362,7 +364,6 @@ class TControl : public TComponent {
   friend class THostDriver;
   friend ctl::TSurface* ctl::RootSurfaceOf(TControl* Control);
   friend class ctl::TPaintClip;
-  friend void ctl::InvalidateArea(TControl* Control, const TRect& Area);
   void FontChange(TObject* Sender);
   // Lays out the parent's children again when this control is aligned (align.cpp).
   void AlignChanged();

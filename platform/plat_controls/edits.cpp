@@ -219,7 +219,7 @@ void TCustomEdit::InvalidateKeyed(const TBeforeKey& Before) {
     area.Left = v.Left() + std::min(Before.XFrom, stops.XOf(std::min(start, CaretIndex()))) - v.H;
     area.Right = v.Left() + std::max(Before.XTo, stops.Width()) + v.H;
   }
-  ctl::InvalidateArea(this, area);
+  InvalidateArea(area);
 }
 
 void TCustomEdit::MoveCaret(Integer Pos, bool Extend) {

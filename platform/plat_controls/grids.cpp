@@ -377,7 +377,7 @@ void TCustomGrid::InvalidateCells(const TGridRect& Cells) {
          Cells.Right, box.Left, box.Right);
   extent(OnScreen(FRowHeights, FFixedRows, FTopLeft.Y, ClientHeight(), FGridLineWidth), FRowHeights, Cells.Top,
          Cells.Bottom, box.Top, box.Bottom);
-  if (!ctl::IsEmpty(box)) ctl::InvalidateArea(this, box);
+  if (!ctl::IsEmpty(box)) InvalidateArea(box);
 }
 
 void TCustomGrid::Paint() {

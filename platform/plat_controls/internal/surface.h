@@ -56,10 +56,6 @@ struct TSurface {
 // of the window that it sends (for tests).
 std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& PresentHook();
 
-// Marks Area of Control (in its client coordinates) for repainting, as far as it shows;
-// Invalidate marks the whole control.
-void InvalidateArea(TControl* Control, const TRect& Area);
-
 // While a control paints, its canvas draws only inside Area (in the control's coordinates),
 // the part of it being repainted.
 class TPaintClip {
