@@ -189,7 +189,7 @@ class TControlCanvas : public TCanvas {
   ctl::TSurface* FPendingOn = nullptr;  // the surface this canvas has drawn on but not yet given its pixels
   uint64_t FSyncSurface = 0;            // serial number of the surface the buffer mirrors
   uint64_t FSyncGeneration = 0;         // and the surface's generation then
-  TRect FSyncRect;                      // the part of the buffer fetched then
+  TRect FSyncRect;                      // the area of the buffer fetched then
 };
 
 class TControl : public TComponent {
@@ -324,7 +324,7 @@ class TControl : public TComponent {
   // unknown messages are left with result 0.
   virtual void WndProc(TMessage& Message);
   // Marks Area of the control (client coordinates) for repainting, as far as it shows: a
-  // change of a small part of a large control repaints only that part.
+  // change in a small area of a large control repaints only that area.
   void InvalidateArea(const TRect& Area);
 
   virtual void Click();

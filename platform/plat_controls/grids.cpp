@@ -386,7 +386,7 @@ void TCustomGrid::Paint() {
   const bool focused = Focused() || (FEditor != nullptr && FEditor->Focused());
   const auto cols = OnScreen(FColWidths, FFixedCols, FTopLeft.X, ClientWidth(), FGridLineWidth);
   const auto rows = OnScreen(FRowHeights, FFixedRows, FTopLeft.Y, ClientHeight(), FGridLineWidth);
-  // A repaint of part of the grid draws the cells there only; fixed rows whole, as a
+  // A repaint of an area of the grid draws the cells there only; fixed rows whole, as a
   // heading may draw across its neighbours (one heading over all columns).
   const TRect clip = cv->ClipRect();
   for (auto [r, y] : rows) {

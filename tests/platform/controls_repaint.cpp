@@ -1,4 +1,4 @@
-// A key repaints only the part of a large form that it changes, and the picture is the one
+// A key repaints only the area of a large form that it changes, and the picture is the one
 // a repaint of the whole form gives.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ std::vector<uint32_t> Pixels(TBitmap* B) {
   return out;
 }
 
-// Runs Key on the driven form and checks what it repainted: a small part of the form, and
+// Runs Key on the driven form and checks what it repainted: a small area of the form, and
 // the picture of a whole repaint.
 void ExpectSmallRepaint(TForm& Form, THostDriver& Host, const std::function<void()>& Key) {
   ctl::TSurface* s = ctl::RootSurfaceOf(&Form);

@@ -57,7 +57,7 @@ struct TSurface {
 std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& PresentHook();
 
 // While a control paints, its canvas draws only inside Area (in the control's coordinates),
-// the part of it being repainted.
+// the area of it being repainted.
 class TPaintClip {
  public:
   TPaintClip(TControl* Control, const TRect& Area);
