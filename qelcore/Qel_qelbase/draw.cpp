@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 using namespace plat;
 
@@ -322,79 +323,56 @@ void DrawCrossedMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
   }
 }
 
+enum class TMarkFamily : uint8_t { Dot, Cross, Square, Diamond, Circle, Checkered, Stroke, Triangle, Crossed };
+
+// The family of each of the marks 0 to 51.
+constexpr TMarkFamily MarkFamilies[52] = {
+    TMarkFamily::Dot,                                                                             // 0
+    TMarkFamily::Cross,    TMarkFamily::Cross,    TMarkFamily::Cross,     TMarkFamily::Cross,     // 1-4
+    TMarkFamily::Cross,    TMarkFamily::Cross,                                                    // 5-6
+    TMarkFamily::Square,   TMarkFamily::Square,   TMarkFamily::Square,    TMarkFamily::Square,    // 7-10
+    TMarkFamily::Square,   TMarkFamily::Square,                                                   // 11-12
+    TMarkFamily::Diamond,  TMarkFamily::Diamond,  TMarkFamily::Diamond,                           // 13-15
+    TMarkFamily::Circle,   TMarkFamily::Circle,   TMarkFamily::Checkered, TMarkFamily::Diamond,   // 16-19
+    TMarkFamily::Stroke,   TMarkFamily::Stroke,   TMarkFamily::Stroke,    TMarkFamily::Stroke,    // 20-23
+    TMarkFamily::Circle,   TMarkFamily::Stroke,   TMarkFamily::Circle,    TMarkFamily::Circle,    // 24-27
+    TMarkFamily::Circle,   TMarkFamily::Triangle, TMarkFamily::Triangle,  TMarkFamily::Triangle,  // 28-31
+    TMarkFamily::Triangle, TMarkFamily::Triangle, TMarkFamily::Triangle,  TMarkFamily::Triangle,  // 32-35
+    TMarkFamily::Triangle, TMarkFamily::Stroke,   TMarkFamily::Stroke,    TMarkFamily::Crossed,   // 36-39
+    TMarkFamily::Triangle, TMarkFamily::Triangle, TMarkFamily::Triangle,  TMarkFamily::Triangle,  // 40-43
+    TMarkFamily::Triangle, TMarkFamily::Triangle, TMarkFamily::Triangle,  TMarkFamily::Triangle,  // 44-47
+    TMarkFamily::Crossed,  TMarkFamily::Crossed,  TMarkFamily::Crossed,   TMarkFamily::Crossed,   // 48-51
+};
+
 void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
-  switch (mark) {
-    case 0:
+  if (mark >= std::size(MarkFamilies)) return;
+  switch (MarkFamilies[mark]) {
+    case TMarkFamily::Dot:
       c->SetPixels(x, y, c->Pen()->Color());
       break;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
+    case TMarkFamily::Cross:
       DrawCrossMark(c, mark, x, y, printer);
       break;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
+    case TMarkFamily::Square:
       DrawSquareMark(c, mark, x, y);
       break;
-    case 13:
-    case 14:
-    case 15:
-    case 19:
+    case TMarkFamily::Diamond:
       DrawDiamondMark(c, mark, x, y);
       break;
-    case 16:
-    case 17:
-    case 24:
-    case 26:
-    case 27:
-    case 28:
+    case TMarkFamily::Circle:
       DrawCircleMark(c, mark, x, y);
       break;
-    case 18:
+    case TMarkFamily::Checkered:
       DrawCheckeredMark(c, x, y, printer);
       break;
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 25:
-    case 37:
-    case 38:
+    case TMarkFamily::Stroke:
       DrawStrokeMark(c, mark, x, y, printer);
       break;
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
-    case 46:
-    case 47:
+    case TMarkFamily::Triangle:
       DrawTriangleMark(c, mark, x, y);
       break;
-    case 39:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
+    case TMarkFamily::Crossed:
       DrawCrossedMark(c, mark, x, y);
-      break;
-    default:
       break;
   }
 }
