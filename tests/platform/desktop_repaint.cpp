@@ -39,25 +39,24 @@ TEST_F(DesktopRepaint, AKeySendsOnlyWhatItChanged) {
   main->SetActiveControl(memo);
   std::atomic<int> changed{0};
   memo->OnChange = [&](TObject*) { ++changed; };
-  std::atomic<bool> entered{false};
-  memo->OnEnter = [&](TObject*) { entered = true; };
 
-  // Main thread: every picture sent to the form's window; after the typing, the first
-  // picture sent with the form's whole picture at that moment.
+  // Main thread: the rectangles of every picture sent to the form's window once the first
+  // key has shown (the window's first pictures, and an exposure while it appears, are
+  // whole; in the order of the server's events they come before that key); after the
+  // typing, the first picture sent, with the form's whole picture at that moment.
   std::mutex guard;
-  // The rectangles of each picture sent once a key had its effect (an exposure of the
-  // window while it appears sends the whole picture, and may come after the first one).
   std::vector<std::vector<TRect>> sent;
   std::vector<uint32_t> shown;
-  std::atomic<bool> settled{false}, typing{false}, typed{false};
+  std::atomic<bool> first{false}, typed{false};
   ctl::PresentHook() = [&](TCustomForm* Form, const std::vector<TRect>& Rects) {
-    if (Form != main) return;
-    // The memo's look with the focus has gone to the screen: the keys' pictures follow.
-    if (entered) settled = true;
-    if (!typing || changed == 0) return;
+    if (Form != main || changed == 0) return;
+    if (!first) {
+      first = true;
+      return;
+    }
     std::lock_guard<std::mutex> lock(guard);
     sent.push_back(Rects);
-    if (changed < 3 || typed) return;
+    if (changed < 4 || typed) return;
     const TBitmap& b = ctl::RootSurfaceOf(main)->Bitmap;
     for (int y = 0; y < b.Height(); ++y)
       shown.insert(shown.end(), const_cast<TBitmap&>(b).ScanLine(y), const_cast<TBitmap&>(b).ScanLine(y) + b.Width());
@@ -72,8 +71,8 @@ TEST_F(DesktopRepaint, AKeySendsOnlyWhatItChanged) {
     const Window w = p.Meet("Repaint test", failures);
     if (w == 0) return;
     if (!p.WaitForKeyboard(w)) fail("the window never got the keyboard");
-    if (!WaitUntil([&] { return settled.load(); })) fail("the memo's picture with the focus never went out");
-    typing = true;
+    p.Type("x");
+    if (!WaitUntil([&] { return first.load(); })) fail("the first key never reached the screen");
     p.Type("abc");
     if (!WaitUntil([&] { return typed.load(); })) fail("the typed keys never reached the screen");
     screen = p.Pixels(w, FormWidth, FormHeight);
@@ -88,7 +87,7 @@ TEST_F(DesktopRepaint, AKeySendsOnlyWhatItChanged) {
   ctl::PresentHook() = nullptr;
 
   for (const std::string& f : failures) ADD_FAILURE() << f;
-  EXPECT_EQ(memo->Text(), "abchello");
+  EXPECT_EQ(memo->Text(), "xabchello");
   std::lock_guard<std::mutex> lock(guard);
   ASSERT_FALSE(sent.empty());
   for (const auto& rects : sent)
