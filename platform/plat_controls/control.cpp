@@ -8,6 +8,14 @@ namespace plat {
 namespace ctl {
 
 TSurface* RootSurfaceOf(TControl* Control) { return Control->RootSurface(); }
+
+TPaintClip::TPaintClip(TControl* Control, const TRect& Area) : FCanvas(Control->FControlCanvas) {
+  if (FCanvas != nullptr) FCanvas->SetClipRect(Area);
+}
+
+TPaintClip::~TPaintClip() {
+  if (FCanvas != nullptr) FCanvas->ResetClipRect();
+}
 }  // namespace ctl
 
 using ctl::Host;
@@ -42,10 +50,16 @@ void TControlCanvas::BeforeDrawing() {
   if (FPendingOn != nullptr && FPendingOn != s) FPendingOn->Flush();
   if (s == nullptr) return;
   if (s->Pending != nullptr && s->Pending != this) s->Flush();
-  if (FSyncSurface == s->Serial && FSyncGeneration == s->Generation) return;
-  ctl::CopyArea(s->Bitmap, FBuffer, ctl::Offset(FControl->ClientRect(), origin), visible, {}, true);
+  // Only what the drawing can reach is fetched: a repaint of a small area of a large
+  // control copies that area, not the control.
+  const TRect need = ctl::Intersect(ClipRect(), ctl::Offset(visible, {-origin.X, -origin.Y}));
+  if (FSyncSurface == s->Serial && FSyncGeneration == s->Generation && ctl::Intersect(need, FSyncRect) == need) return;
+  // What this canvas drew and has not handed over goes first.
+  if (s->Pending == this) s->Flush();
+  ctl::CopyArea(s->Bitmap, FBuffer, ctl::Offset(FControl->ClientRect(), origin), ctl::Offset(need, origin), {}, true);
   FSyncSurface = s->Serial;
   FSyncGeneration = s->Generation;
+  FSyncRect = need;
 }
 
 void TControlCanvas::AfterDrawing() {
@@ -64,7 +78,9 @@ void TControlCanvas::Push() {
   ctl::TSurface* s = FControl->SurfaceOf(origin, visible, &excluded);
   // Moved to another surface since it drew: that drawing is stale.
   if (s == nullptr || FSyncSurface != s->Serial) return;
-  const TRect limit = s->Clipping ? ctl::Intersect(visible, s->Clip) : visible;
+  // Only the fetched area holds the surface's pixels and the drawing on them.
+  TRect limit = ctl::Intersect(visible, ctl::Offset(FSyncRect, origin));
+  if (s->Clipping) limit = ctl::Intersect(limit, s->Clip);
   ctl::CopyArea(s->Bitmap, FBuffer, ctl::Offset(TRect{0, 0, FBuffer.Width(), FBuffer.Height()}, origin), limit,
                 excluded, false);
   ++s->Generation;
@@ -333,16 +349,19 @@ ctl::TSurface* TControl::SurfaceOf(TPoint& Origin, TRect& VisibleRect, std::vect
   return surface;
 }
 
-void TControl::Invalidate() {
+void TControl::Invalidate() { InvalidateArea(ClientRect()); }
+
+void TControl::InvalidateArea(const TRect& Area) {
   TPoint offset;
   TControl* root = Root(&offset);
   TPoint origin;
   TRect visible;
   ctl::TSurface* s = SurfaceOf(origin, visible);
   // Nothing to mark while a PaintTo draws, or where nothing shows.
-  if (s == nullptr || s != root->FSurface.get() || ctl::IsEmpty(visible)) return;
-  s->UpdateRect = s->HasUpdate ? ctl::Union(s->UpdateRect, visible) : visible;
-  s->HasUpdate = true;
+  if (s == nullptr || s != root->FSurface.get()) return;
+  visible = ctl::Intersect(visible, ctl::Offset(Area, origin));
+  if (ctl::IsEmpty(visible)) return;
+  s->Update.Add(visible);
   auto& marked = Host().MarkedRoots;
   if (std::find(marked.begin(), marked.end(), root) == marked.end()) marked.push_back(root);
 }
@@ -351,22 +370,24 @@ void TControl::Update() {
   TControl* root = Root();
   ctl::TSurface* s = root->RootSurface();
   std::erase(Host().MarkedRoots, root);
-  if (!s->HasUpdate) return;
-  const TRect clip = s->UpdateRect;
-  s->HasUpdate = false;
+  if (s->Update.Empty()) return;
+  // Each rectangle is repainted on its own: controls draw only inside it.
+  const std::vector<TRect> rects = std::move(s->Update.Rects);
+  s->Update.Clear();
   s->Flush();
-  s->Clipping = true;
-  s->Clip = clip;
-  try {
-    root->PaintControl(clip);
-    s->Flush();
-  } catch (...) {
+  for (const TRect& clip : rects) {
+    s->Clipping = true;
+    s->Clip = clip;
+    try {
+      root->PaintControl(clip);
+      s->Flush();
+    } catch (...) {
+      s->Clipping = false;
+      throw;
+    }
     s->Clipping = false;
-    throw;
+    s->Painted.Add(clip);
   }
-  s->Clipping = false;
-  s->PaintedRect = s->HasPainted ? ctl::Union(s->PaintedRect, clip) : clip;
-  s->HasPainted = true;
 }
 
 void TControl::Repaint() {
@@ -577,7 +598,9 @@ void TGraphicControl::PaintControl(const TRect& Clip) {
   TPoint origin;
   TRect visible;
   ctl::TSurface* s = SurfaceOf(origin, visible);
-  if (s == nullptr || ctl::IsEmpty(ctl::Intersect(visible, Clip))) return;
+  const TRect area = ctl::Intersect(visible, Clip);
+  if (s == nullptr || ctl::IsEmpty(area)) return;
+  ctl::TPaintClip clip(this, ctl::Offset(area, {-origin.X, -origin.Y}));
   Paint();
 }
 

@@ -49,6 +49,7 @@ class TWinControl;
 class TCustomForm;
 namespace ctl {
 struct TSurface;
+class TPaintClip;
 // The surface a top-level control's window shows (made on first use).
 TSurface* RootSurfaceOf(TControl* Control);
 }  // namespace ctl
@@ -188,6 +189,7 @@ class TControlCanvas : public TCanvas {
   ctl::TSurface* FPendingOn = nullptr;  // the surface this canvas has drawn on but not yet given its pixels
   uint64_t FSyncSurface = 0;            // serial number of the surface the buffer mirrors
   uint64_t FSyncGeneration = 0;         // and the surface's generation then
+  TRect FSyncRect;                      // the area of the buffer fetched then
 };
 
 class TControl : public TComponent {
@@ -321,6 +323,9 @@ class TControl : public TComponent {
   // The message handler: the default handling of every message the control layer knows;
   // unknown messages are left with result 0.
   virtual void WndProc(TMessage& Message);
+  // Marks Area of the control (client coordinates) for repainting, as far as it shows: a
+  // change in a small area of a large control repaints only that area.
+  void InvalidateArea(const TRect& Area);
 
   virtual void Click();
   virtual void DblClick();
@@ -358,6 +363,7 @@ class TControl : public TComponent {
   friend struct ctl::TSurface;
   friend class THostDriver;
   friend ctl::TSurface* ctl::RootSurfaceOf(TControl* Control);
+  friend class ctl::TPaintClip;
   void FontChange(TObject* Sender);
   // Lays out the parent's children again when this control is aligned (align.cpp).
   void AlignChanged();

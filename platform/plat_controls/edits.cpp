@@ -177,10 +177,55 @@ void TCustomEdit::Edited() {
   Change();
 }
 
-void TCustomEdit::MoveCaret(Integer Pos, bool Extend) {
-  FEdit->MoveCaret(Pos, Extend);
+TCustomEdit::TBeforeKey TCustomEdit::BeforeKey() {
+  TBeforeKey b;
+  if (!MultiLine() || FShowDue) return b;
+  const TView v(*this);
+  b.Known = true;
+  b.Lines = v.Lines.size();
+  b.TopLine = FTopLine;
+  b.ScrollX = FScrollX;
+  const Integer start = SelStart(), end = start + SelLength();
+  b.First = std::min(v.LineOf(start), v.LineOf(CaretIndex()));
+  b.Last = std::max(v.LineOf(end), v.LineOf(CaretIndex()));
+  if (b.First == b.Last) {
+    const ctl::TLineStops stops = v.Stops(b.First);
+    b.XFrom = stops.XOf(std::min(start, CaretIndex()));
+    b.XTo = stops.Width();
+  }
+  return b;
+}
+
+void TCustomEdit::InvalidateKeyed(const TBeforeKey& Before) {
   FShowDue = true;
-  Invalidate();
+  if (!Before.Known) {
+    Invalidate();
+    return;
+  }
+  ShowCaret();
+  const TView v(*this);
+  if (v.Lines.size() != Before.Lines || FTopLine != Before.TopLine || FScrollX != Before.ScrollX) {
+    Invalidate();
+    return;
+  }
+  const Integer start = SelStart(), end = start + SelLength();
+  const Integer first = std::min({Before.First, v.LineOf(start), v.LineOf(CaretIndex())});
+  const Integer last = std::max({Before.Last, v.LineOf(end), v.LineOf(CaretIndex())});
+  // A line's height either side: glyphs of a fallback font may stand out of their line.
+  TRect area{0, v.LineTop(first) - v.H, Width(), v.LineTop(last) + 2 * v.H};
+  if (first == last && Before.First == Before.Last) {
+    // Within one line, what lies before the change keeps its look.
+    const ctl::TLineStops stops = v.Stops(first);
+    area.Left = v.Left() + std::min(Before.XFrom, stops.XOf(std::min(start, CaretIndex()))) - v.H;
+    area.Right = v.Left() + std::max(Before.XTo, stops.Width()) + v.H;
+  }
+  InvalidateArea(area);
+}
+
+void TCustomEdit::MoveCaret(Integer Pos, bool Extend) {
+  const TBeforeKey before = BeforeKey();
+  FEdit->MoveCaret(Pos, Extend);
+  InvalidateKeyed(before);
 }
 
 void TCustomEdit::Change() {
@@ -286,13 +331,15 @@ void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   if (Key == 0) return;
   const Integer start = SelStart(), length = SelLength(), caret = CaretIndex();
+  const TBeforeKey before = BeforeKey();
   FEdit->MultiLine = MultiLine();
   const ctl::TTextEditor::TResult r = FEdit->KeyDown(Key, Shift);
-  if (r.Changed)
-    Edited();
-  else if (start != SelStart() || length != SelLength() || caret != CaretIndex()) {
-    FShowDue = true;
-    Invalidate();
+  if (r.Changed) {
+    FModified = true;
+    InvalidateKeyed(before);
+    Change();
+  } else if (start != SelStart() || length != SelLength() || caret != CaretIndex()) {
+    InvalidateKeyed(before);
   }
   if (r.Handled) Key = 0;
 }
@@ -300,7 +347,12 @@ void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
 void TCustomEdit::KeyPress(char& Key) {
   TCustomControl::KeyPress(Key);
   if (Key == 0) return;
-  if (FEdit->Char(static_cast<unsigned char>(Key)).Changed) Edited();
+  const TBeforeKey before = BeforeKey();
+  if (FEdit->Char(static_cast<unsigned char>(Key)).Changed) {
+    FModified = true;
+    InvalidateKeyed(before);
+    Change();
+  }
 }
 
 void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/plat_controls/internal/surface.h"
+
 namespace plat {
 
 TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -328,9 +330,12 @@ void TCustomGrid::FocusCell(Integer ACol, Integer ARow, bool MoveAnchor) {
   if (!same) {
     if (!SelectCell(ACol, ARow)) return;
     HideEditor();
+    const TGridRect before = Selection();
     FCurrent = {ACol, ARow};
     if (MoveAnchor || !FOptions.Contains(goRangeSelect)) FAnchor = FCurrent;
-    Invalidate();
+    // Only the cells that change their look: those of the old and the new selection.
+    InvalidateCells(before);
+    InvalidateCells(Selection());
   }
   ClampInView(ACol, ARow);
   if (!same && FOptions.Contains(goAlwaysShowEditor)) ShowEditor();
@@ -338,24 +343,58 @@ void TCustomGrid::FocusCell(Integer ACol, Integer ARow, bool MoveAnchor) {
 
 // ---- painting ------------------------------------------------------------------------------
 
+namespace {
+// The columns (rows) on the screen, each with its left (top) edge, found in one pass: the
+// fixed ones, then the scrollable ones from First on, while they start inside Limit.
+std::vector<std::pair<Integer, Integer>> OnScreen(const std::vector<Integer>& Sizes, Integer Fixed, Integer First,
+                                                  Integer Limit, Integer Line) {
+  std::vector<std::pair<Integer, Integer>> shown;
+  const auto count = static_cast<Integer>(Sizes.size());
+  Integer edge = 0;
+  for (Integer i = 0; i < count; ++i) {
+    if (i == Fixed) i = First;
+    if (i >= count || edge >= Limit) break;
+    shown.push_back({i, edge});
+    edge += Sizes[static_cast<size_t>(i)] + Line;
+  }
+  return shown;
+}
+}  // namespace
+
+void TCustomGrid::InvalidateCells(const TGridRect& Cells) {
+  // The extent of the cells From..To among those on the screen, with their grid lines.
+  auto extent = [this](const std::vector<std::pair<Integer, Integer>>& Shown, const std::vector<Integer>& Sizes,
+                       Integer From, Integer To, Integer& Lo, Integer& Hi) {
+    Lo = Hi = 0;
+    for (auto [i, at] : Shown) {
+      if (i < From || i > To) continue;
+      if (Hi <= Lo) Lo = at;
+      Hi = at + Sizes[static_cast<size_t>(i)] + FGridLineWidth;
+    }
+  };
+  TRect box;
+  extent(OnScreen(FColWidths, FFixedCols, FTopLeft.X, ClientWidth(), FGridLineWidth), FColWidths, Cells.Left,
+         Cells.Right, box.Left, box.Right);
+  extent(OnScreen(FRowHeights, FFixedRows, FTopLeft.Y, ClientHeight(), FGridLineWidth), FRowHeights, Cells.Top,
+         Cells.Bottom, box.Top, box.Bottom);
+  if (!ctl::IsEmpty(box)) InvalidateArea(box);
+}
+
 void TCustomGrid::Paint() {
   TCanvas* cv = Canvas();
   const TGridRect sel = Selection();
   const bool focused = Focused() || (FEditor != nullptr && FEditor->Focused());
-  std::vector<Integer> cols, rows;
-  for (Integer c = 0; c < ColCount(); ++c) {
-    if (c == FFixedCols) c = FTopLeft.X;
-    if (c >= ColCount() || ColLeft(c) < 0) break;
-    cols.push_back(c);
-  }
-  for (Integer r = 0; r < RowCount(); ++r) {
-    if (r == FFixedRows) r = FTopLeft.Y;
-    if (r >= RowCount() || RowTop(r) < 0) break;
-    rows.push_back(r);
-  }
-  for (Integer r : rows) {
-    for (Integer c : cols) {
-      const TRect rc = CellRect(c, r);
+  const auto cols = OnScreen(FColWidths, FFixedCols, FTopLeft.X, ClientWidth(), FGridLineWidth);
+  const auto rows = OnScreen(FRowHeights, FFixedRows, FTopLeft.Y, ClientHeight(), FGridLineWidth);
+  // A repaint of an area of the grid draws the cells there only; fixed rows whole, as a
+  // heading may draw across its neighbours (one heading over all columns).
+  const TRect clip = cv->ClipRect();
+  for (auto [r, y] : rows) {
+    const Integer h = FRowHeights[static_cast<size_t>(r)];
+    if (y >= clip.Bottom || y + h + FGridLineWidth <= clip.Top) continue;
+    for (auto [c, x] : cols) {
+      const TRect rc{x, y, x + FColWidths[static_cast<size_t>(c)], y + h};
+      if (r >= FFixedRows && (x >= clip.Right || rc.Right + FGridLineWidth <= clip.Left)) continue;
       TGridDrawState state;
       const bool fixed = c < FFixedCols || r < FFixedRows;
       if (fixed)

@@ -309,6 +309,8 @@ class TCustomGrid : public TCustomControl {
   void UpdateText();
   // Places the editor over the current cell (hidden when it is off screen).
   void UpdateEditor();
+  // Marks the cells of Cells that are on the screen, with their grid lines, for repainting.
+  void InvalidateCells(const TGridRect& Cells);
 
  private:
   Integer ColLeft(Integer ACol) const;

@@ -154,6 +154,18 @@ class TCustomEdit : public TCustomControl {
   class TView;
   // After the user's change: modified, repainted, reported.
   void Edited();
+  // Where the text stood before a key: the memo repaints only the lines a key changed.
+  struct TBeforeKey {
+    bool Known = false;  // the picture shows this state (the caret was scrolled into view)
+    size_t Lines = 0;
+    Integer TopLine = 0, ScrollX = 0;
+    Integer First = 0, Last = 0;  // the lines of the selection and the caret
+    Integer XFrom = 0, XTo = 0;   // on one line: from the selection or caret to the line's end
+  };
+  TBeforeKey BeforeKey();
+  // Marks what a key changed for repainting: the lines it touched when no line came or
+  // went and nothing scrolled, the whole control otherwise.
+  void InvalidateKeyed(const TBeforeKey& Before);
   // Scrolls the text so that the caret's line and the caret are in view.
   void ShowCaret();
 

@@ -259,7 +259,10 @@ void TWinControl::PaintControl(const TRect& Clip) {
   if (ctl::IsEmpty(area)) return;
   HandleNeeded();
   s->Fill(area, excluded, Color());
-  PaintWindow();
+  {
+    ctl::TPaintClip clip(this, ctl::Offset(area, {-origin.X, -origin.Y}));
+    PaintWindow();
+  }
   // Graphic controls first, as they lie below the windowed ones.
   const std::vector<TControl*> controls = FControls;
   for (int pass = 0; pass < 2; ++pass)

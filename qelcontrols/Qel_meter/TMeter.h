@@ -292,6 +292,23 @@ class TMeter : public plat::TGraphicControl {
   double Fraction(double v, bool Log) const;
   double DialAngle(double v) const;  // degrees
   void DrawNeedle(plat::TCanvas* C, const TNeedleLayout* L, double Value) const;
+  // The point at the angle (radians) and distance from the dial's centre; the end of the
+  // dial's radius there as the sector and arc calls take it.
+  plat::TPoint OnDial(double ThetaRad, double Radius) const;
+  plat::TPoint RadialEnd(double ThetaRad) const;
+  // The steps of Paint, in their order, on the off-screen canvas C.
+  void PaintBackground(plat::TCanvas* C) const;
+  void PaintSectorBand(plat::TCanvas* C) const;
+  void PaintScale(plat::TCanvas* C);
+  void DrawTick(plat::TCanvas* C, double ThetaDeg, double Inner) const;
+  void PaintMinorTicks(plat::TCanvas* C, long double FirstTick, long double Distance, uint16_t NSub) const;
+  void PaintMajorTicks(plat::TCanvas* C, long double FirstTick, long double Distance);
+  void PaintCaption(plat::TCanvas* C) const;
+  void PaintNeedles(plat::TCanvas* C);
+  void PaintCover(plat::TCanvas* C) const;
+  void PaintWindowEdgeAndAnchor(plat::TCanvas* C) const;
+  void PaintLimitLamps(plat::TCanvas* C) const;
+  void PaintFrame(plat::TCanvas* C) const;
   void LoadAnchor();
   void BuildMask();
 

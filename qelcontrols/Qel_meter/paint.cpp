@@ -70,161 +70,194 @@ void TMeter::DrawNeedle(TCanvas* C, const TNeedleLayout* L, double Value) const 
   C->Polygon(poly);
 }
 
+TPoint TMeter::OnDial(double ThetaRad, double Radius) const {
+  return TPoint{Rnd(std::cos(ThetaRad) * Radius + FMeterCenterX), Rnd(FMeterCenterY - std::sin(ThetaRad) * Radius)};
+}
+
+TPoint TMeter::RadialEnd(double ThetaRad) const {
+  const double R = FMeterRadius;
+  return TPoint{Rnd(std::cos(ThetaRad) * R) + FMeterCenterX, FMeterCenterY - Rnd(std::sin(ThetaRad) * R)};
+}
+
 void TMeter::Paint() {
   if (FMeterRadius <= 0) return;
-  const int32_t W = Width(), H = Height(), cx = FMeterCenterX, cy = FMeterCenterY;
-  const double R = FMeterRadius, A = FMeterAngle;
-  const int32_t S = FAnchorSize;
-  auto B = std::make_unique<TBitmap>(W, H);
+  auto B = std::make_unique<TBitmap>(Width(), Height());
   TCanvas* C = B->Canvas();
-  auto onDial = [&](double thetaRad, double radius) {
-    return TPoint{Rnd(std::cos(thetaRad) * radius + cx), Rnd(cy - std::sin(thetaRad) * radius)};
-  };
-  // A radial end point as the sector and arc calls take it.
-  auto radial = [&](double thetaRad) {
-    return TPoint{Rnd(std::cos(thetaRad) * R) + cx, cy - Rnd(std::sin(thetaRad) * R)};
-  };
+  PaintBackground(C);
+  if (FScaleBkVis) PaintSectorBand(C);
+  // The scale and the caption draw over the band without filling.
+  C->Brush()->SetStyle(bsClear);
+  if (FScaleVisible) PaintScale(C);
+  PaintCaption(C);
+  PaintNeedles(C);
+  PaintCover(C);
+  PaintWindowEdgeAndAnchor(C);
+  PaintLimitLamps(C);
+  // The application draws over the finished dial, below the frame.
+  if (OnMeterRendered) OnMeterRendered(this, C);
+  PaintFrame(C);
+  // The composed picture reaches the screen in one copy.
+  Canvas()->SetCopyMode(SRCCOPY);
+  Canvas()->Draw(0, 0, B.get());
+}
 
-  // 1. Angles.
-  const double thMin = (90 + A / 2) * kPi / 180, thMax = (90 - A / 2) * kPi / 180;
-  const double thLow = DialAngle(FLowThreshold) * kPi / 180, thHigh = DialAngle(FHighThreshold) * kPi / 180;
-
-  // 2. Background.
+void TMeter::PaintBackground(TCanvas* C) const {
+  const int32_t W = Width(), H = Height();
   if (FBackGroundImg.empty()) {
     C->Font()->Assign(Font());
     PenAndBrush(C, FColorBakG);
     C->Rectangle(0, 0, W, H);
-  } else {
-    const TBitmap* pic = AuxBGBmp.get();
-    const int32_t pw = pic->Width(), ph = pic->Height();
-    switch (FBkgndFillMode) {
-      case bfSimple:
-        C->Rectangle(0, 0, W, H);
-        C->Draw(0, 0, pic);
-        break;
-      case bfStretch:
-        C->StretchDraw({0, 0, W, H}, pic);
-        break;
-      case bfTile:
-        if (pw > 0 && ph > 0)
-          for (int32_t i = 1; i <= (W - 1) / pw + 1; ++i)
-            for (int32_t j = 1; j <= (H - 1) / ph + 1; ++j)
-              C->StretchDraw({pw * (i - 1), ph * (j - 1), pw * i, ph * j}, pic);
-        break;
+    return;
+  }
+  const TBitmap* pic = AuxBGBmp.get();
+  const int32_t pw = pic->Width(), ph = pic->Height();
+  switch (FBkgndFillMode) {
+    case bfSimple:
+      C->Rectangle(0, 0, W, H);
+      C->Draw(0, 0, pic);
+      break;
+    case bfStretch:
+      C->StretchDraw({0, 0, W, H}, pic);
+      break;
+    case bfTile:
+      if (pw > 0 && ph > 0)
+        for (int32_t i = 1; i <= (W - 1) / pw + 1; ++i)
+          for (int32_t j = 1; j <= (H - 1) / ph + 1; ++j)
+            C->StretchDraw({pw * (i - 1), ph * (j - 1), pw * i, ph * j}, pic);
+      break;
+  }
+}
+
+void TMeter::PaintSectorBand(TCanvas* C) const {
+  const int32_t cx = FMeterCenterX, cy = FMeterCenterY;
+  const double R = FMeterRadius, A = FMeterAngle;
+  const double thMin = (90 + A / 2) * kPi / 180, thMax = (90 - A / 2) * kPi / 180;
+  const double thLow = DialAngle(FLowThreshold) * kPi / 180, thHigh = DialAngle(FHighThreshold) * kPi / 180;
+  const int32_t Ro = Rnd(R + 4), Ri = Rnd((100 - FScaleBakWidth) * R / 100);
+  auto sector = [&](TColor col, double from, double to) {
+    if (std::fabs(from - to) <= 1e-6) return;
+    PenAndBrush(C, col);
+    TPoint p1 = RadialEnd(from), p2 = RadialEnd(to);
+    C->Pie(cx - Ro, cy - Ro, cx + Ro + 1, cy + Ro, p1.X, p1.Y, p2.X, p2.Y);
+  };
+  sector(FColorBakGLow, thLow, thMin);
+  sector(FColorBakGNorm, thHigh, thLow);
+  sector(FColorBakGHigh, thMax, thHigh);
+  PenAndBrush(C, FColorBakG);
+  C->Ellipse(cx - Ri, cy - Ri, cx + Ri + 1, cy + Ri);
+}
+
+void TMeter::DrawTick(TCanvas* C, double ThetaDeg, double Inner) const {
+  const double th = ThetaDeg * kPi / 180;
+  TPoint a = OnDial(th, FMeterRadius), b = OnDial(th, FMeterRadius - Inner);
+  C->MoveTo(a.X, a.Y);
+  C->LineTo(b.X, b.Y);
+}
+
+void TMeter::PaintScale(TCanvas* C) {
+  const int32_t cx = FMeterCenterX, cy = FMeterCenterY;
+  const double A = FMeterAngle;
+  C->Pen()->SetColor(FColorScale);
+  const int32_t r = Rnd(FMeterRadius);
+  if (FScaleLine) {
+    const double thMin = (90 + A / 2) * kPi / 180, thMax = (90 - A / 2) * kPi / 180;
+    TPoint p1 = RadialEnd(thMax), p2 = RadialEnd(thMin);
+    C->Arc(cx - r, cy - r, cx + r + 1, cy + r, p1.X, p1.Y, p2.X, p2.Y);
+  }
+  long double firstTick = 0, distance = 0;
+  uint16_t nsub = 1;
+  Qel_math1::CalcScalePars(FNrTicks, FMinValue, FMaxValue, firstTick, distance, nsub);
+  if (FShortTicks) PaintMinorTicks(C, firstTick, distance, nsub);
+  PaintMajorTicks(C, firstTick, distance);
+}
+
+void TMeter::PaintMinorTicks(TCanvas* C, long double FirstTick, long double Distance, uint16_t NSub) const {
+  const double A = FMeterAngle;
+  const double minor = static_cast<double>(Distance) / NSub;
+  if (!(minor > 0)) return;
+  for (int64_t k = 0; k < kMaxSteps; ++k) {
+    const double v = static_cast<double>(FirstTick - Distance) + k * minor;
+    if (v - FMaxValue > 0.001 * minor) break;
+    const double q = (v - static_cast<double>(FirstTick)) / static_cast<double>(Distance);
+    if (std::fabs(q - std::trunc(q)) > 1e-5 && v >= FMinValue) {
+      const bool log = FLogarithmic && v - FMinValue > 0 && FMinValue > 0 && FMaxValue > 0;
+      DrawTick(C, 90 + A / 2 - A * Fraction(v, log), 4);
     }
   }
+}
 
-  // 3. Sector band.
-  if (FScaleBkVis) {
-    const int32_t Ro = Rnd(R + 4), Ri = Rnd((100 - FScaleBakWidth) * R / 100);
-    auto sector = [&](TColor col, double from, double to) {
-      if (std::fabs(from - to) <= 1e-6) return;
-      PenAndBrush(C, col);
-      TPoint p1 = radial(from), p2 = radial(to);
-      C->Pie(cx - Ro, cy - Ro, cx + Ro + 1, cy + Ro, p1.X, p1.Y, p2.X, p2.Y);
-    };
-    sector(FColorBakGLow, thLow, thMin);
-    sector(FColorBakGNorm, thHigh, thLow);
-    sector(FColorBakGHigh, thMax, thHigh);
-    PenAndBrush(C, FColorBakG);
-    C->Ellipse(cx - Ri, cy - Ri, cx + Ri + 1, cy + Ri);
-  }
-
-  // 4.
-  C->Brush()->SetStyle(bsClear);
-
-  // 5. Scale.
-  if (FScaleVisible) {
-    C->Pen()->SetColor(FColorScale);
-    const int32_t r = Rnd(R);
-    if (FScaleLine) {
-      TPoint p1 = radial(thMax), p2 = radial(thMin);
-      C->Arc(cx - r, cy - r, cx + r + 1, cy + r, p1.X, p1.Y, p2.X, p2.Y);
-    }
-    long double firstTick = 0, distance = 0;
-    uint16_t nsub = 1;
-    Qel_math1::CalcScalePars(FNrTicks, FMinValue, FMaxValue, firstTick, distance, nsub);
-    auto tick = [&](double thetaDeg, double inner) {
-      const double th = thetaDeg * kPi / 180;
-      TPoint a = onDial(th, R), b = onDial(th, R - inner);
-      C->MoveTo(a.X, a.Y);
-      C->LineTo(b.X, b.Y);
-    };
-    const double minor = static_cast<double>(distance) / nsub;
-    if (FShortTicks && minor > 0) {
+void TMeter::PaintMajorTicks(TCanvas* C, long double FirstTick, long double Distance) {
+  const int32_t cx = FMeterCenterX, cy = FMeterCenterY;
+  const double R = FMeterRadius, A = FMeterAngle;
+  const int32_t dc = CalcM(FDecPlaces, FMinValue, FMaxValue);
+  C->Font()->Assign(Font());
+  const std::string maxText = Qel_stringl::strff(FMaxValue, 1, dc);
+  const double ldx = C->TextWidth(maxText) / 2.0 + 15, ldy = C->TextHeight(maxText) / 2.0 + 15;
+  auto major = [&](double v, bool logFraction, bool labelled) {
+    const double thDeg = 90 + A / 2 - A * Fraction(v, logFraction);
+    DrawTick(C, thDeg, 8);
+    if (!labelled) return;
+    const double th = thDeg * kPi / 180;
+    const int32_t lx = Rnd(std::cos(th) * (R - ldx) + cx), ly = Rnd(cy - std::sin(th) * (R - ldy));
+    std::string text = Qel_stringl::strff(v, 1, dc);
+    if (OnBeforeDrawScaleLabel)
+      OnBeforeDrawScaleLabel(this, C, text, lx - C->TextWidth(text) / 2, ly - C->TextHeight(text) / 2);
+    if (!text.empty()) C->TextOut(lx - C->TextWidth(text) / 2, ly - C->TextHeight(text) / 2, text);
+    C->Pen()->SetColor(FColorScale);  // the handler may have drawn with another pen
+    C->Brush()->SetStyle(bsClear);
+  };
+  const bool logScale = FLogarithmic && FMinValue > 0 && FMaxValue > 0;
+  if (!logScale || std::fabs(std::log(FMaxValue / FMinValue) / Qel_univconst::uc_ln10) < 1) {
+    if (Distance > 0)
       for (int64_t k = 0; k < kMaxSteps; ++k) {
-        const double v = static_cast<double>(firstTick - distance) + k * minor;
-        if (v - FMaxValue > 0.001 * minor) break;
-        const double q = (v - static_cast<double>(firstTick)) / static_cast<double>(distance);
-        if (std::fabs(q - std::trunc(q)) > 1e-5 && v >= FMinValue) {
-          const bool log = FLogarithmic && v - FMinValue > 0 && FMinValue > 0 && FMaxValue > 0;
-          tick(90 + A / 2 - A * Fraction(v, log), 4);
-        }
+        const double v = static_cast<double>(FirstTick + k * Distance);
+        if (v - FMaxValue > 0.001 * static_cast<double>(Distance)) break;
+        major(v, logScale, true);
       }
-    }
-    const int32_t dc = CalcM(FDecPlaces, FMinValue, FMaxValue);
-    C->Font()->Assign(Font());
-    const std::string maxText = Qel_stringl::strff(FMaxValue, 1, dc);
-    const double ldx = C->TextWidth(maxText) / 2.0 + 15, ldy = C->TextHeight(maxText) / 2.0 + 15;
-    auto major = [&](double v, bool logFraction, bool labelled) {
-      const double thDeg = 90 + A / 2 - A * Fraction(v, logFraction);
-      tick(thDeg, 8);
-      if (!labelled) return;
-      const double th = thDeg * kPi / 180;
-      const int32_t lx = Rnd(std::cos(th) * (R - ldx) + cx), ly = Rnd(cy - std::sin(th) * (R - ldy));
-      std::string text = Qel_stringl::strff(v, 1, dc);
-      if (OnBeforeDrawScaleLabel)
-        OnBeforeDrawScaleLabel(this, C, text, lx - C->TextWidth(text) / 2, ly - C->TextHeight(text) / 2);
-      if (!text.empty()) C->TextOut(lx - C->TextWidth(text) / 2, ly - C->TextHeight(text) / 2, text);
-      C->Pen()->SetColor(FColorScale);  // the handler may have drawn with another pen
-      C->Brush()->SetStyle(bsClear);
-    };
-    const bool logScale = FLogarithmic && FMinValue > 0 && FMaxValue > 0;
-    if (!logScale || std::fabs(std::log(FMaxValue / FMinValue) / Qel_univconst::uc_ln10) < 1) {
-      if (distance > 0)
-        for (int64_t k = 0; k < kMaxSteps; ++k) {
-          const double v = static_cast<double>(firstTick + k * distance);
-          if (v - FMaxValue > 0.001 * static_cast<double>(distance)) break;
-          major(v, logScale, true);
-        }
-    } else {
-      const int32_t e0 =
-          Qel_math1::IntNeg(std::log(kLogSlack * FMinValue) / static_cast<double>(Qel_univconst::uc_ln10));
-      const double base = std::exp(static_cast<double>(Qel_univconst::uc_ln10) * e0);
-      double m = 1;
-      int decades = 0;
-      do {
-        for (int k = 1; k <= 9; ++k) {
-          const double v = k * base * m;
-          if (v / kLogSlack > FMinValue && v * kLogSlack < FMaxValue) major(v, true, k == 1 || k == 2 || k == 5);
-        }
-        m *= 10;
-      } while (kLogSlack * base * m <= FMaxValue && ++decades < 1000);
-    }
+    return;
   }
+  // Over a decade or more: ticks at 1 to 9 of each decade, labels at 1, 2 and 5.
+  const int32_t e0 = Qel_math1::IntNeg(std::log(kLogSlack * FMinValue) / static_cast<double>(Qel_univconst::uc_ln10));
+  const double base = std::exp(static_cast<double>(Qel_univconst::uc_ln10) * e0);
+  double m = 1;
+  int decades = 0;
+  do {
+    for (int k = 1; k <= 9; ++k) {
+      const double v = k * base * m;
+      if (v / kLogSlack > FMinValue && v * kLogSlack < FMaxValue) major(v, true, k == 1 || k == 2 || k == 5);
+    }
+    m *= 10;
+  } while (kLogSlack * base * m <= FMaxValue && ++decades < 1000);
+}
 
-  // 6. Caption.
+void TMeter::PaintCaption(TCanvas* C) const {
   C->Font()->Assign(FFontCaption.get());
   C->Brush()->SetStyle(bsClear);
-  C->TextOut(cx - C->TextWidth(FCaption) / 2, cy - Rnd(R / 3) - C->TextHeight(FCaption) / 2, FCaption);
+  C->TextOut(FMeterCenterX - C->TextWidth(FCaption) / 2,
+             FMeterCenterY - Rnd(FMeterRadius / 3.0) - C->TextHeight(FCaption) / 2, FCaption);
+}
 
-  // 7. Needles.
+void TMeter::PaintNeedles(TCanvas* C) {
   bool needleDrawn = false;
   if (OnBeforeDrawNeedle) OnBeforeDrawNeedle(this, C, needleDrawn);
-  if (!needleDrawn) {
-    if (FNeedle2Layout->Visible()) DrawNeedle(C, FNeedle2Layout.get(), FValue2);
-    DrawNeedle(C, FNeedleLayout.get(), FValue);
-  }
+  if (needleDrawn) return;
+  if (FNeedle2Layout->Visible()) DrawNeedle(C, FNeedle2Layout.get(), FValue2);
+  DrawNeedle(C, FNeedleLayout.get(), FValue);
+}
 
-  // 8. Cover.
+void TMeter::PaintCover(TCanvas* C) const {
+  const int32_t W = Width(), H = Height();
   C->Brush()->SetStyle(bsSolid);
   PenAndBrush(C, FColorCover);
   C->Rectangle(0, 0, FSRim - 1, H);
   C->Rectangle(0, 0, W, FTRim);
   C->Rectangle(W - FSRim, 0, W, H);
   C->Rectangle(0, H - FBRim, W, H);
+}
 
-  // 9. Window edge and anchor.
+void TMeter::PaintWindowEdgeAndAnchor(TCanvas* C) const {
+  const int32_t W = Width(), H = Height(), cx = FMeterCenterX, cy = FMeterCenterY;
+  const int32_t S = FAnchorSize;
   auto windowEdge = [&] {
     Line(C, clWhite, {{FSRim - 1, H - FBRim}, {W - FSRim, H - FBRim}, {W - FSRim, FTRim}});
     Line(C, 0x808080, {{W - FSRim, FTRim}, {FSRim - 1, FTRim}, {FSRim - 1, H - FBRim}});
@@ -259,8 +292,10 @@ void TMeter::Paint() {
     C->Pen()->SetColor(0x808080);
     C->Arc(cx - S, cy - S, cx + S, cy + S, cx + S, cy, cx + S, cy - S);
   }
+}
 
-  // 10. Limit lamps.
+void TMeter::PaintLimitLamps(TCanvas* C) const {
+  const int32_t W = Width();
   C->Brush()->SetStyle(bsSolid);
   const int32_t T = FTRim;
   if (FLimWatchHighOn) {
@@ -281,11 +316,10 @@ void TMeter::Paint() {
     Line(C, 0xC0C0C0, {{X + 10, T + 16}, {X + 16, T + 16}, {X + 16, T + 9}});
     Line(C, 0x808080, {{X + 9, T + 16}, {X + 9, T + 9}, {X + 17, T + 9}});
   }
+}
 
-  // 11.
-  if (OnMeterRendered) OnMeterRendered(this, C);
-
-  // 12. Frame.
+void TMeter::PaintFrame(TCanvas* C) const {
+  const int32_t W = Width(), H = Height();
   const TColor G = FColGrayLine, Wh = FColWhiteLine;
   auto bevel = [&](TColor first, TColor second) {
     Line(C, first, {{0, H - 1}, {0, 0}, {W - 1, 0}});
@@ -315,10 +349,6 @@ void TMeter::Paint() {
       emboss(G, Wh);
       break;
   }
-
-  // 13.
-  Canvas()->SetCopyMode(SRCCOPY);
-  Canvas()->Draw(0, 0, B.get());
 }
 
 }  // namespace Qel_meter

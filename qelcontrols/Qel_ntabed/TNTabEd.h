@@ -25,8 +25,9 @@
 // cell the comment editor; unless the application gave the control a PopupMenu or set
 // BlockInternalPopup. Every command is also a public PopupMenuClick... method. The heading
 // editor (a TEdit) and the comment editor (a TMemo) are hidden children of the editor:
-// Enter stores their text, Esc drops it. Bulk commands detach the table's OnChange while
-// they work and report once afterwards.
+// Enter stores their text, Esc drops it; the comment editor also stores its text when it
+// loses the keyboard (another control clicked, the window closed). Bulk commands detach
+// the table's OnChange while they work and report once afterwards.
 //
 // The editor hooks the table's OnChange, OnChangeSetup, OnResize, OnPercentDone and
 // OnSortExchange; callers leave those alone.
@@ -344,6 +345,8 @@ class TNTabEd : public plat::TCustomGrid {
   // Resizes the decimals to Count entries, new ones Fill.
   void ResizeDecimals(int32_t Count, int8_t Fill);
   void ReportSelection();
+  // Marks for repainting what shows the selection Sel: its cells, their headings, the corner.
+  void InvalidateSelectionLook(const plat::TGridRect& Sel);
   // Detaches the table's OnChange and suppresses the editor's reports for a bulk change;
   // puts both back when it goes.
   class TQuietTable {

@@ -152,7 +152,10 @@ void TNTabEd::DisplayCellCursor(int32_t ACol, int32_t ARow) {
   cv->Font()->SetColor(FColorNormal);
   cv->Brush()->SetStyle(bsSolid);
   cv->Brush()->SetColor(clWindow);
+  // Drawn outside a repaint: the clip keeps the canvas from fetching the whole control.
+  cv->SetClipRect(rc);
   cv->TextRect(rc, rc.Left + 3, rc.Top + 2, CursorText(ACol, ARow));
+  cv->ResetClipRect();
 }
 
 // ---- selection reports and input -------------------------------------------------------------
@@ -239,10 +242,20 @@ void TNTabEd::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
+  const TGridRect before = Selection();
   TCustomGrid::KeyDown(Key, Shift);
   ChangedSelection();
   DisplayCellCursor(Selection().Left, Selection().Top);
-  Invalidate();
+  InvalidateSelectionLook(before);
+  InvalidateSelectionLook(Selection());
+}
+
+void TNTabEd::InvalidateSelectionLook(const TGridRect& Sel) {
+  // The cells with their headings (bold at the cursor) and the corner's read-out.
+  InvalidateCells(Sel);
+  InvalidateCells({Sel.Left, 0, Sel.Right, FixedRows() - 1});
+  InvalidateCells({0, Sel.Top, FixedCols() - 1, Sel.Bottom});
+  InvalidateCells({0, 0, 0, 0});
 }
 
 // ---- the editing path ---------------------------------------------------------------------------

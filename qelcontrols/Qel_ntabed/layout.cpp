@@ -21,6 +21,12 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
     FCommentMM->SetParent(this);
     FCommentMM->Hide();
     FCommentMM->OnKeyPress = [this](TObject* S, char& Key) { CommentKeyPress(S, Key); };
+    // Losing the keyboard (another control clicked, the window closed) keeps the typed
+    // comment, as the grid's cell editor keeps its value.
+    FCommentMM->OnExit = [this](TObject* S) {
+      char enter = '\r';
+      if (FCommentMMActive) CommentKeyPress(S, enter);
+    };
   }
   TCustomGrid::SetColWidths(1, 32);
   TCustomGrid::SetColWidths(0, 80);

@@ -177,12 +177,14 @@ void TNTabEd::OpenHeadingMenu(TGridCoord Cell) {
 
 void TNTabEd::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (FCommentMMActive) {
-    TCustomGrid::MouseDown(Button, Shift, X, Y);
     LastClickedCell = MouseCoord(X, Y);
+    // The corner drops the comment as Esc does; it goes before the grid takes the
+    // keyboard, whose loss would store it.
     if (LastClickedCell == TGridCoord{0, 0}) {
       char esc = 27;
       CommentKeyPress(FCommentMM, esc);
     }
+    TCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
   if (FNameEdActive) return;

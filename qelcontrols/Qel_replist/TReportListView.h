@@ -382,12 +382,30 @@ class TReportListView : public plat::TCustomDrawGrid {
   void SetEditingOption(bool On);
   void DrawRaisedEdge(plat::TCanvas* cv, const plat::TRect& R, int32_t E);
   int32_t HeaderRightEdge();
+  // The steps of DrawCell: a data cell (R its area, T its text's room), the common header
+  // over all columns, a column's header.
+  struct TCellLook {
+    plat::TColor Font, Bkgd, Pen;
+    plat::TFontStyles Styles;
+  };
+  // The colours and styles of data cell (c, r) of grid column ACol, whose row has the
+  // attribute ra, before OnBeforeRenderCell.
+  TCellLook DataCellLook(int32_t ACol, int32_t c, int32_t r, uint8_t ra) const;
+  void DrawDataCell(int32_t ACol, int32_t ARow, const plat::TRect& R, const plat::TRect& T);
+  void DrawCommonHeader(plat::TRect R, const plat::TRect& T);
+  void DrawColumnHeader(int32_t ACol, const plat::TRect& R, const plat::TRect& T);
   void EdRowOKClick(plat::TObject* Sender);
   void EdRowCancelClick(plat::TObject* Sender);
   void EdRowKeyPress(plat::TObject* Sender, char& Key);
   int32_t EditRowEntriesIntern(int32_t Row, plat::TForm* ContainerForm, int32_t PosLeft, int32_t PosTop,
                                const std::string& FormCaption, const std::string& ButOKCaption,
                                const std::string& ButCancelCaption);
+  // The steps of EditRowEntriesIntern: the labels' width (the widest column name), a
+  // column's label, the own dialog's OK and Cancel buttons.
+  int32_t EditRowLabelWidth(plat::TForm* Form);
+  void AddEditRowLabel(plat::TForm* Form, int32_t Col, int32_t Left, int32_t Top, int32_t Width);
+  void AddEditRowButtons(plat::TForm* Form, int32_t W, const std::string& ButOKCaption,
+                         const std::string& ButCancelCaption);
 
   bool FAutoAdvance = false;
   int32_t FLastMousePosX = 0, FLastMousePosY = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 using namespace plat;
 
@@ -58,11 +59,10 @@ void CrossOf49(TCanvas* c, int32_t x, int32_t y) {
   Line(c, x, y - 4, x, y + 5);
 }
 
-void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
+// Marks 1 to 6: an upright cross (1 to 3) or a diagonal one (4 to 6); on the screen from
+// patterns, on the printer as lines.
+void DrawCrossMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
   switch (mark) {
-    case 0:
-      c->SetPixels(x, y, c->Pen()->Color());
-      break;
     case 1:
     case 2:
     case 3: {
@@ -87,6 +87,14 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       }
       break;
     }
+    default:
+      break;
+  }
+}
+
+// Marks 7 to 12: a filled square (7 to 9) or an outlined one (10 to 12).
+void DrawSquareMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
     case 7:
     case 8:
     case 9: {
@@ -106,6 +114,14 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       c->LineTo(x - a, y - a);
       break;
     }
+    default:
+      break;
+  }
+}
+
+// Marks 13 to 15 and 19: diamonds, outlined (19, with its centre: 13) or filled.
+void DrawDiamondMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
     case 13:
       DiamondOutline(c, x, y);
       c->SetPixels(x, y, c->Pen()->Color());
@@ -117,25 +133,58 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Poly(c, {{x - a, y}, {x, y + a}, {x + a, y}, {x, y - a}});
       break;
     }
+    case 19:
+      DiamondOutline(c, x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+// Marks 16, 17, 24 and 26 to 28: circles, outlined or filled.
+void DrawCircleMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
     case 16:
       Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 3, y + 3); });
       break;
     case 17:
       Hollow(c, [&] { c->Ellipse(x - 3, y - 3, x + 4, y + 4); });
       break;
-    case 18:
-      if (printer) {
-        // Lines of no length: a 1-pixel pen leaves them out, a wider pen shows its dot.
-        for (int32_t i = 1; i <= 7; ++i)
-          for (int32_t j = 1; j <= 7; ++j)
-            if (i % 2 == j % 2) Line(c, x + i - 4, y + j - 4, x + i - 4, y + j - 4);
-      } else {
-        DrawPattern(c, Pattern18, x, y);
-      }
+    case 24:
+      Filled(c);
+      c->Ellipse(x - 3, y - 3, x + 4, y + 4);
       break;
-    case 19:
-      DiamondOutline(c, x, y);
+    case 26:
+      Filled(c);
+      c->Ellipse(x - 2, y - 2, x + 3, y + 3);
       break;
+    case 27:
+      Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 2, y + 2); });
+      break;
+    case 28:
+      Filled(c);
+      c->Ellipse(x - 2, y - 2, x + 2, y + 2);
+      break;
+    default:
+      break;
+  }
+}
+
+// Mark 18: a checkered square (a pattern on the screen, dots on the printer).
+void DrawCheckeredMark(TCanvas* c, int32_t x, int32_t y, bool printer) {
+  if (!printer) {
+    DrawPattern(c, Pattern18, x, y);
+    return;
+  }
+  // Lines of no length: a 1-pixel pen leaves them out, a wider pen shows its dot.
+  for (int32_t i = 1; i <= 7; ++i)
+    for (int32_t j = 1; j <= 7; ++j)
+      if (i % 2 == j % 2) Line(c, x + i - 4, y + j - 4, x + i - 4, y + j - 4);
+}
+
+// Marks 20 to 23, 25, 37 and 38: marks of strokes (chevrons, a thick cross, T and H).
+void DrawStrokeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
+  switch (mark) {
     case 20:
     case 21: {
       const int32_t a = mark - 17;
@@ -150,10 +199,6 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x, y, x + a, y - a);
       break;
     }
-    case 24:
-      Filled(c);
-      c->Ellipse(x - 3, y - 3, x + 4, y + 4);
-      break;
     case 25: {
       const int32_t a = printer ? 3 : 4, b = printer ? 2 : 3;
       Line(c, x - 3, y - 3, x + a, y + a);
@@ -164,17 +209,24 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x - 2, y + 3, x + a, y - b);
       break;
     }
-    case 26:
-      Filled(c);
-      c->Ellipse(x - 2, y - 2, x + 3, y + 3);
+    case 37:
+      Line(c, x - 3, y, x + 4, y);
+      Line(c, x, y, x, y - 8);
       break;
-    case 27:
-      Hollow(c, [&] { c->Ellipse(x - 2, y - 2, x + 2, y + 2); });
+    case 38:
+      Line(c, x - 3, y - 2, x + 4, y - 2);
+      Line(c, x - 3, y + 2, x + 4, y + 2);
+      Line(c, x, y - 2, x, y + 2);
       break;
-    case 28:
-      Filled(c);
-      c->Ellipse(x - 2, y - 2, x + 2, y + 2);
+    default:
       break;
+  }
+}
+
+// Marks 29 to 36 and 40 to 47: triangles pointing down, up, left and right, outlined or
+// filled.
+void DrawTriangleMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
     case 29:
     case 30: {
       const int32_t a = mark - 27;
@@ -201,20 +253,6 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
     case 36:
       Filled(c);
       Poly(c, {{x - 4, y + 3}, {x, y - 4}, {x + 4, y + 3}});
-      break;
-    case 37:
-      Line(c, x - 3, y, x + 4, y);
-      Line(c, x, y, x, y - 8);
-      break;
-    case 38:
-      Line(c, x - 3, y - 2, x + 4, y - 2);
-      Line(c, x - 3, y + 2, x + 4, y + 2);
-      Line(c, x, y - 2, x, y + 2);
-      break;
-    case 39:
-      Hollow(c, [&] { c->Ellipse(x - 3, y - 3, x + 4, y + 4); });
-      Line(c, x - 3, y, x + 4, y);
-      Line(c, x, y - 3, x, y + 4);
       break;
     case 40:
     case 41:
@@ -244,6 +282,19 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       }
       break;
     }
+    default:
+      break;
+  }
+}
+
+// Marks 39 and 48 to 51: a circle or a square with a cross, and crosses with bars.
+void DrawCrossedMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y) {
+  switch (mark) {
+    case 39:
+      Hollow(c, [&] { c->Ellipse(x - 3, y - 3, x + 4, y + 4); });
+      Line(c, x - 3, y, x + 4, y);
+      Line(c, x, y - 3, x, y + 4);
+      break;
     case 48:
       Hollow(c, [&] { c->Rectangle(x - 3, y - 3, x + 4, y + 4); });
       Line(c, x - 3, y, x + 4, y);
@@ -268,6 +319,60 @@ void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer)
       Line(c, x + 3, y - 1, x + 3, y + 2);
       break;
     default:
+      break;
+  }
+}
+
+enum class TMarkFamily : uint8_t { Dot, Cross, Square, Diamond, Circle, Checkered, Stroke, Triangle, Crossed };
+
+// The family of each of the marks 0 to 51.
+constexpr TMarkFamily MarkFamilies[52] = {
+    TMarkFamily::Dot,                                                                             // 0
+    TMarkFamily::Cross,    TMarkFamily::Cross,    TMarkFamily::Cross,     TMarkFamily::Cross,     // 1-4
+    TMarkFamily::Cross,    TMarkFamily::Cross,                                                    // 5-6
+    TMarkFamily::Square,   TMarkFamily::Square,   TMarkFamily::Square,    TMarkFamily::Square,    // 7-10
+    TMarkFamily::Square,   TMarkFamily::Square,                                                   // 11-12
+    TMarkFamily::Diamond,  TMarkFamily::Diamond,  TMarkFamily::Diamond,                           // 13-15
+    TMarkFamily::Circle,   TMarkFamily::Circle,   TMarkFamily::Checkered, TMarkFamily::Diamond,   // 16-19
+    TMarkFamily::Stroke,   TMarkFamily::Stroke,   TMarkFamily::Stroke,    TMarkFamily::Stroke,    // 20-23
+    TMarkFamily::Circle,   TMarkFamily::Stroke,   TMarkFamily::Circle,    TMarkFamily::Circle,    // 24-27
+    TMarkFamily::Circle,   TMarkFamily::Triangle, TMarkFamily::Triangle,  TMarkFamily::Triangle,  // 28-31
+    TMarkFamily::Triangle, TMarkFamily::Triangle, TMarkFamily::Triangle,  TMarkFamily::Triangle,  // 32-35
+    TMarkFamily::Triangle, TMarkFamily::Stroke,   TMarkFamily::Stroke,    TMarkFamily::Crossed,   // 36-39
+    TMarkFamily::Triangle, TMarkFamily::Triangle, TMarkFamily::Triangle,  TMarkFamily::Triangle,  // 40-43
+    TMarkFamily::Triangle, TMarkFamily::Triangle, TMarkFamily::Triangle,  TMarkFamily::Triangle,  // 44-47
+    TMarkFamily::Crossed,  TMarkFamily::Crossed,  TMarkFamily::Crossed,   TMarkFamily::Crossed,   // 48-51
+};
+
+void DrawShapeMark(TCanvas* c, uint8_t mark, int32_t x, int32_t y, bool printer) {
+  if (mark >= std::size(MarkFamilies)) return;
+  switch (MarkFamilies[mark]) {
+    case TMarkFamily::Dot:
+      c->SetPixels(x, y, c->Pen()->Color());
+      break;
+    case TMarkFamily::Cross:
+      DrawCrossMark(c, mark, x, y, printer);
+      break;
+    case TMarkFamily::Square:
+      DrawSquareMark(c, mark, x, y);
+      break;
+    case TMarkFamily::Diamond:
+      DrawDiamondMark(c, mark, x, y);
+      break;
+    case TMarkFamily::Circle:
+      DrawCircleMark(c, mark, x, y);
+      break;
+    case TMarkFamily::Checkered:
+      DrawCheckeredMark(c, x, y, printer);
+      break;
+    case TMarkFamily::Stroke:
+      DrawStrokeMark(c, mark, x, y, printer);
+      break;
+    case TMarkFamily::Triangle:
+      DrawTriangleMark(c, mark, x, y);
+      break;
+    case TMarkFamily::Crossed:
+      DrawCrossedMark(c, mark, x, y);
       break;
   }
 }

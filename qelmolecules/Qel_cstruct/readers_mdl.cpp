@@ -391,7 +391,7 @@ bool TCTab::ReadFromMDLSDFile(plat::TextFile& F, TProps& Props) {
       break;
     }
   }
-  // 5.
+  // 5. The whole record is read: the structure reports its change once.
   Changed();
   return result;
 }

@@ -342,3 +342,32 @@ TEST(NTabEdMenus, TheCommentEditorOpensFromTheCornerAndStoresOnEnter) {
   d.Click(5, 5, mbRight);
   EXPECT_FALSE(ed.CommentEditorActive());
 }
+
+// Text typed into the comment editor is kept when the editor loses the keyboard, however
+// it loses it, as the cell editor keeps its value; Esc alone drops it.
+TEST(NTabEdMenus, TheCommentEditorStoresItsTextWhenItLosesTheKeyboard) {
+  struct Case {
+    const char* how;
+    std::function<void(Editor&, THostDriver&)> leave;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"a click on a data cell", [](Editor& e, THostDriver& d) { d.Click(e.At(2, 3).X, e.At(2, 3).Y); }, "old typed"},
+      {"the window closes", [](Editor& e, THostDriver&) { e.form.Close(); }, "old typed"},
+      {"Esc", [](Editor&, THostDriver& d) { d.Press(VK_ESCAPE, 27); }, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Editor e;
+    THostDriver d(&e.form);
+    e.ed->Data->SetComment("old");
+    d.Click(5, 5, mbRight);
+    ASSERT_TRUE(e.ed->CommentEditorActive());
+    d.Press(VK_END);
+    d.Type(" typed");
+    c.leave(e, d);
+    EXPECT_FALSE(e.ed->CommentEditorActive());
+    EXPECT_FALSE(e.ed->CommentEditor()->Visible());
+    EXPECT_EQ(e.ed->Comment(), c.kept);
+  }
+}

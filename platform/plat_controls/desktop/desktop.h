@@ -71,9 +71,11 @@ struct TPopupWindow {
 // inside windows, else the screen; in the coordinates popups are placed in.
 TRect PopupRoom(TFormWindow* Host);
 
-// Copies Rect of Picture into the window's surface, with the pictures of the popups drawn
-// inside the window over it, and shows it there.
-void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect, const std::vector<TPopupWindow*>& Popups = {});
+// Copies the rectangles Rects of Picture into the window's surface, with the pictures of
+// the popups drawn inside the window over it, and shows them there (only them: the rest of
+// the window keeps what it showed).
+void ShowPicture(SDL_Window* Window, TBitmap& Picture, const std::vector<TRect>& Rects,
+                 const std::vector<TPopupWindow*>& Popups = {});
 
 // The window of a form.
 struct TFormWindow {

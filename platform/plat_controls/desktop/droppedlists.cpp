@@ -133,9 +133,10 @@ void TDroppedLists::Present() {
   for (auto& p : FPopups) {
     TSurface* s = RootSurfaceOf(p->Control);
     s->Flush();
-    if (!p->Shown || s->HasPainted) p->Window->Show(s->Bitmap, TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()});
+    if (!p->Shown || !s->Painted.Empty())
+      p->Window->Show(s->Bitmap, TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()});
     p->Shown = true;
-    s->HasPainted = false;
+    s->Painted.Clear();
   }
 }
 

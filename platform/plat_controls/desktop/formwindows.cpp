@@ -210,18 +210,25 @@ void TFormWindows::Present() {
     if (!w->Shown) continue;
     TSurface* s = RootSurfaceOf(w->Form);
     s->Flush();
-    TRect area;
+    // Only what was repainted goes to the screen, in as many rectangles as it lies.
+    TDirtyArea due;
     if (w->WholeDue)
-      area = TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()};
-    else if (s->HasPainted)
-      area = s->PaintedRect;
-    area = Union(area, w->PopupsDue);
-    if (IsEmpty(area)) continue;
+      due.Add(TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()});
+    else
+      for (const TRect& r : s->Painted.Rects) due.Add(r);
+    due.Add(w->PopupsDue);
+    if (due.Empty()) continue;
     w->WholeDue = false;
-    s->HasPainted = false;
+    s->Painted.Clear();
     w->PopupsDue = {};
-    ShowPicture(w->Window, s->Bitmap, area, w->Popups);
+    ShowPicture(w->Window, s->Bitmap, due.Rects, w->Popups);
+    if (PresentHook()) PresentHook()(w->Form, due.Rects);
   }
+}
+
+std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& PresentHook() {
+  static std::function<void(TCustomForm * Form, const std::vector<TRect>& Rects)> hook;
+  return hook;
 }
 
 void TFormWindows::FormGone(TCustomForm* Form) {

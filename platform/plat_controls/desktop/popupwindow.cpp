@@ -26,23 +26,27 @@ void CopyPixels(SDL_Surface* Surface, TBitmap& Picture, TRect From, TPoint To) {
 }
 }  // namespace
 
-void ShowPicture(SDL_Window* Window, TBitmap& Picture, TRect Rect, const std::vector<TPopupWindow*>& Popups) {
+void ShowPicture(SDL_Window* Window, TBitmap& Picture, const std::vector<TRect>& Rects,
+                 const std::vector<TPopupWindow*>& Popups) {
   SDL_Surface* ws = SDL_GetWindowSurface(Window);
   if (ws == nullptr) return;
-  Rect = Intersect(Rect, TRect{0, 0, ws->w, ws->h});
-  if (IsEmpty(Rect)) return;
+  std::vector<SDL_Rect> shown;
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
-  CopyPixels(ws, Picture, Intersect(Rect, TRect{0, 0, Picture.Width(), Picture.Height()}), {Rect.Left, Rect.Top});
-  for (TPopupWindow* p : Popups) {
-    const TRect over =
-        Intersect(Intersect(Rect, p->InHost),
-                  Offset(TRect{0, 0, p->Picture.Width(), p->Picture.Height()}, {p->InHost.Left, p->InHost.Top}));
-    if (!IsEmpty(over))
-      CopyPixels(ws, p->Picture, Offset(over, {-p->InHost.Left, -p->InHost.Top}), {over.Left, over.Top});
+  for (TRect Rect : Rects) {
+    Rect = Intersect(Rect, TRect{0, 0, ws->w, ws->h});
+    if (IsEmpty(Rect)) continue;
+    CopyPixels(ws, Picture, Intersect(Rect, TRect{0, 0, Picture.Width(), Picture.Height()}), {Rect.Left, Rect.Top});
+    for (TPopupWindow* p : Popups) {
+      const TRect over =
+          Intersect(Intersect(Rect, p->InHost),
+                    Offset(TRect{0, 0, p->Picture.Width(), p->Picture.Height()}, {p->InHost.Left, p->InHost.Top}));
+      if (!IsEmpty(over))
+        CopyPixels(ws, p->Picture, Offset(over, {-p->InHost.Left, -p->InHost.Top}), {over.Left, over.Top});
+    }
+    shown.push_back(SDL_Rect{Rect.Left, Rect.Top, Rect.Width(), Rect.Height()});
   }
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
-  const SDL_Rect r{Rect.Left, Rect.Top, Rect.Width(), Rect.Height()};
-  SDL_UpdateWindowSurfaceRects(Window, &r, 1);
+  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(Window, shown.data(), static_cast<int>(shown.size()));
 }
 
 namespace {
@@ -116,7 +120,7 @@ TPopupWindow::~TPopupWindow() {
 
 void TPopupWindow::Show(TBitmap& APicture, TRect Rect) {
   if (Mode == TMode::OwnWindow) {
-    if (Window != nullptr) ShowPicture(Window, APicture, Rect);
+    if (Window != nullptr) ShowPicture(Window, APicture, {Rect});
     return;
   }
   if (Host == nullptr) return;

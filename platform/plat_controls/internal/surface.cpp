@@ -72,6 +72,27 @@ void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Li
   }
 }
 
+void TDirtyArea::Add(TRect R) {
+  if (IsEmpty(R)) return;
+  // Joining may make the rectangle meet others it did not meet before.
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (auto it = Rects.begin(); it != Rects.end(); ++it) {
+      const TRect& r = *it;
+      if (r.Left > R.Right || R.Left > r.Right || r.Top > R.Bottom || R.Top > r.Bottom) continue;
+      R = Union(R, r);
+      Rects.erase(it);
+      joined = true;
+      break;
+    }
+  }
+  Rects.push_back(R);
+  if (Rects.size() <= MaxRects) return;
+  TRect all{};
+  for (const TRect& r : Rects) all = Union(all, r);
+  Rects.assign(1, all);
+}
+
 TSurface::TSurface() : Serial(NextSerial()) {}
 
 TSurface::~TSurface() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/plat_controls/controls.h"
@@ -11,6 +12,18 @@
 QEL_API_BEGIN
 
 namespace plat::ctl {
+
+// An area of a picture as a few rectangles: one that meets another joins it, and past
+// MaxRects they all join into their bounding box. Two small changes far apart (the cursor
+// cell and the corner of a large grid) stay two small rectangles.
+struct TDirtyArea {
+  static constexpr size_t MaxRects = 8;
+  std::vector<TRect> Rects;
+
+  void Add(TRect R);
+  bool Empty() const { return Rects.empty(); }
+  void Clear() { Rects.clear(); }
+};
 
 // The pixels of a top-level control (or of a PaintTo under way). Control canvases draw
 // into buffers of their own and copy them here lazily: the canvas that drew last stays
@@ -35,11 +48,26 @@ struct TSurface {
   bool Clipping = false;
   TRect Clip;
   // The area marked for repainting (top-level surfaces only).
-  bool HasUpdate = false;
-  TRect UpdateRect;
+  TDirtyArea Update;
   // The area repainted since a window last showed the surface (top-level surfaces only).
-  bool HasPainted = false;
-  TRect PaintedRect;
+  TDirtyArea Painted;
+};
+
+// Told of every picture the desktop host sends to a form's window, with the rectangles
+// of the window that it sends (for tests).
+std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& PresentHook();
+
+// While a control paints, its canvas draws only inside Area (in the control's coordinates),
+// the area of it being repainted.
+class TPaintClip {
+ public:
+  TPaintClip(TControl* Control, const TRect& Area);
+  ~TPaintClip();
+  TPaintClip(const TPaintClip&) = delete;
+  TPaintClip& operator=(const TPaintClip&) = delete;
+
+ private:
+  TCanvas* FCanvas;
 };
 
 // Copies the pixels of Source (a picture of Rect's size placed at Rect) into Dest inside
