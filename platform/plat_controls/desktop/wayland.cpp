@@ -8,12 +8,17 @@
 #include "platform/plat_controls/desktop/ending.h"
 
 #include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace plat::ctl::wayland {
 
@@ -38,6 +43,25 @@ wl_proxy* ToplevelOf(SDL_Window* Window) {
   return reinterpret_cast<wl_proxy*>(info.info.wl.xdg_toplevel);
 }
 
+// SDL unloads the GL libraries and the driver that draws with them with its last GL window
+// (the probe below) and loads them again for the next. Kept from the probe on, they are
+// loaded once for the process, and what the driver keeps to the end of the process stays
+// with code that is still there (a leak check at exit can tell whose it is).
+void KeepGraphicsLibrariesLoaded() {
+  std::vector<std::string> loaded;
+  dl_iterate_phdr(
+      [](dl_phdr_info* Info, size_t, void* Names) {
+        const std::string_view name = Info->dlpi_name != nullptr ? Info->dlpi_name : "";
+        const std::string_view file = name.substr(name.rfind('/') + 1);
+        if (name.find("/dri/") != std::string_view::npos || file.starts_with("libEGL") ||
+            file.starts_with("libglapi") || file.starts_with("libgbm"))
+          static_cast<std::vector<std::string>*>(Names)->emplace_back(name);
+        return 0;
+      },
+      &loaded);
+  for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 }  // namespace
 
 bool PrepareWindows() {
@@ -52,6 +76,7 @@ bool PrepareWindows() {
   SDL_VERSION(&info.version);
   if (probe != nullptr && SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
     Display = info.info.wl.display;
+  KeepGraphicsLibrariesLoaded();
   if (probe != nullptr) SDL_DestroyWindow(probe);
   return drawable;
 }
