@@ -109,7 +109,7 @@ inline size_t ExchangeIntLanes(int32_t* __restrict lo, int32_t* __restrict hi, s
 // takes the value that belongs first. True when anything was exchanged.
 template <typename T, bool Ascending>
 inline bool CompareExchangeRun(T* __restrict lo, T* __restrict hi, size_t len) {
-  QEL_ASSERT(lo + len <= hi || hi + len <= lo);
+  QEL_ASSERT(lo + len <= hi || hi + len <= lo, "the two runs of a comparison overlap");
   size_t j = 0;
   bool swapped = false;
 #if defined(__SSE2__)
@@ -127,7 +127,7 @@ inline bool CompareExchangeRun(T* __restrict lo, T* __restrict hi, size_t len) {
 // increasing i while a block runs in parallel lanes.
 template <typename T, bool Ascending>
 inline bool CombPassBlocks(T* d, size_t n, size_t gap) {
-  QEL_ASSERT(gap >= 1);
+  QEL_ASSERT(gap >= 1, "a comb pass without a gap");
   bool swapped = false;
   for (size_t i = 0; i + gap < n; i += gap)
     swapped |= CompareExchangeRun<T, Ascending>(d + i, d + i + gap, std::min(gap, n - gap - i));

@@ -234,7 +234,7 @@ const TKernels& Kernels(TIsa Isa) {
 // ---- The kernels ----
 
 void RowSub(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width) {
-  QEL_ASSERT(k0 <= k1);
+  QEL_ASSERT(k0 <= k1, "depths out of order");
   Active().RowSub(coef, X, ldx, k0, k1, acc, width);
 }
 
@@ -262,8 +262,9 @@ void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size
 
 void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
                int32_t k1, double* C) {
-  QEL_ASSERT(c0 % CrossGroup == 0 && j0 % CrossGroup == 0 && c0 <= j0 && j0 <= j1 && count >= 0);
-  QEL_ASSERT(0 <= k0 && k0 <= k1 && k1 <= len);
+  QEL_ASSERT(c0 % CrossGroup == 0 && j0 % CrossGroup == 0 && c0 <= j0 && j0 <= j1 && count >= 0,
+             "columns of the cross products off their groups or out of order");
+  QEL_ASSERT(0 <= k0 && k0 <= k1 && k1 <= len, "depths outside the packed rows");
   Kernels(Isa).CrossDots(P, len, j0, j1, c0, count, k0, k1, C);
 }
 
@@ -316,7 +317,7 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
 
 void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
                 const double* P, int32_t len, double* C, size_t ldc, bool Negate) {
-  QEL_ASSERT(m >= 0 && p >= 0 && 0 <= k0 && k0 <= k1 && k1 <= len);
+  QEL_ASSERT(m >= 0 && p >= 0 && 0 <= k0 && k0 <= k1 && k1 <= len, "depths outside the packed rows");
   const TScratch ap(TScratch::slRows,
                     static_cast<size_t>(MachineSizes().BlockRows) * static_cast<size_t>(MachineSizes().PanelDepth));
   Kernels(Isa).GemmPacked(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);

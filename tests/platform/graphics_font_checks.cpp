@@ -59,7 +59,7 @@ class FontChecks : public ::testing::Test {
 TEST_F(FontChecks, TheFontClassesStopACallerWithoutTheLock) {
   TOwnFonts fonts;
   const TFont font;
-  const char* const notHeld = "internal check failed: FLock.HeldByMe\\(\\)";
+  const char* const notHeld = "internal check failed: fonts used without their lock";
   EXPECT_DEATH(fonts.Catalogue.Families(), notHeld);
   EXPECT_DEATH(fonts.Catalogue.Resolve("Arial", fpDefault), notHeld);
   EXPECT_DEATH(fonts.Faces.Ready(), notHeld);
@@ -76,9 +76,9 @@ TEST_F(FontChecks, TheCacheStopsWhenItsCostsDoNotAddUp) {
   };
   const TCase cases[] = {
       {"a font's cost apart from the total", [](gfx::Realized& r) { r.Cost += 1; },
-       "internal check failed: FCost == CostOfFonts\\(\\)"},
+       "internal check failed: the cache's cost is not the sum of its fonts' costs"},
       {"a font's glyphs costing more than the font", [](gfx::Realized& r) { r.GlyphCost = r.Cost + 1; },
-       "internal check failed: r.GlyphCost <= r.Cost"},
+       "internal check failed: a font's glyphs cost more than the font"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

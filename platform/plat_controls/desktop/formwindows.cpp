@@ -226,11 +226,6 @@ void TFormWindows::Present() {
   }
 }
 
-std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& PresentHook() {
-  static std::function<void(TCustomForm * Form, const std::vector<TRect>& Rects)> hook;
-  return hook;
-}
-
 void TFormWindows::FormGone(TCustomForm* Form) {
   if (FActive != nullptr && FActive->Form == Form) FActive = nullptr;
   std::erase(FModal, Form);

@@ -15,6 +15,11 @@ TRect Intersect(const TRect& A, const TRect& B) {
   return r;
 }
 
+std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& PresentHook() {
+  static std::function<void(TCustomForm * Form, const std::vector<TRect>& Rects)> hook;
+  return hook;
+}
+
 bool IsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
 TRect Union(const TRect& A, const TRect& B) {

@@ -68,20 +68,20 @@ FontCatalogue::~FontCatalogue() {
 }
 
 const std::vector<String>& FontCatalogue::Families() {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   LoadFamilies();
   return FFamilies;
 }
 
 String FontCatalogue::Installed(const String& name) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   LoadFamilies();
   auto it = FLowerFamilies.find(Lower(name));
   return it == FLowerFamilies.end() ? String() : it->second;
 }
 
 String FontCatalogue::Resolve(const String& name, TFontPitch pitch) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   String fam = Installed(name);
   if (!fam.empty()) return fam;
   const String lname = Lower(name);
@@ -96,7 +96,7 @@ String FontCatalogue::Resolve(const String& name, TFontPitch pitch) {
 }
 
 std::vector<String> FontCatalogue::Names() {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   std::vector<String> names = Families();
   for (const Alias& a : FontTable) {
     if (!Installed(a.Name).empty()) continue;
@@ -111,7 +111,7 @@ std::vector<String> FontCatalogue::Names() {
 }
 
 bool FontCatalogue::Match(const String& family, bool bold, bool italic, FontFile& file) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   FcConfig* config = Config();
   if (!config) return false;
   FcPattern* pat = Request(config, family, bold, italic);
@@ -126,7 +126,7 @@ bool FontCatalogue::Match(const String& family, bool bold, bool italic, FontFile
 
 // As desktop toolkits fall back.
 FcFontSet* FontCatalogue::FallbackList(const String& family, bool bold, bool italic) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   FcConfig* config = Config();
   if (!config) return nullptr;
   FcPattern* pat = Request(config, family, bold, italic);

@@ -10,7 +10,7 @@ FontFaces::~FontFaces() {
 }
 
 bool FontFaces::Ready() {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   if (FLibrary) return true;
   if (FInitFailed) return false;
   if (FT_Init_FreeType(&FLibrary) != 0) {
@@ -22,7 +22,7 @@ bool FontFaces::Ready() {
 }
 
 FT_Face FontFaces::Open(const FontFile& file) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   auto it = FFaces.find(file.Key);
   if (it != FFaces.end()) return it->second;
   if (!Ready()) return nullptr;

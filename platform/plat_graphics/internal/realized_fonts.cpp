@@ -182,7 +182,7 @@ bool RealizedFonts::KeyOf(const TFont& font, Key& key) {
 }
 
 Realized* RealizedFonts::Realize(const TFont& font) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   if (!FFaces.Ready()) return nullptr;
   Key key;
   if (!KeyOf(font, key)) return nullptr;
@@ -217,13 +217,13 @@ Realized* RealizedFonts::Realize(const TFont& font) {
 }
 
 bool RealizedFonts::Cached(const TFont& font) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   Key key;
   return KeyOf(font, key) && FIndex.contains(key);
 }
 
 Realized& RealizedFonts::FaceFor(Realized& r, uint32_t cp) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || FT_Get_Char_Index(r.Face, cp) != 0) return r;
   auto it = r.FaceOf.find(cp);
   if (it != r.FaceOf.end()) return *it->second;
@@ -245,7 +245,7 @@ Realized& RealizedFonts::FaceFor(Realized& r, uint32_t cp) {
 }
 
 const Glyph& RealizedFonts::PlainGlyph(Realized& r, uint32_t cp) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   auto it = r.Cache.find(cp);
   if (it != r.Cache.end()) return it->second;
   Glyph g;
@@ -264,8 +264,8 @@ const Glyph& RealizedFonts::PlainGlyph(Realized& r, uint32_t cp) {
 }
 
 void RealizedFonts::Trim() {
-  QEL_ASSERT(FLock.HeldByMe());
-  QEL_ASSERT(FCost == CostOfFonts());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
+  QEL_ASSERT(FCost == CostOfFonts(), "the cache's cost is not the sum of its fonts' costs");
   while (FCost > FLimit && FOrder.size() > 1) {
     const Entry& last = FOrder.back();
     QEL_ASSERT(last.Font->Cost <= FCost);
@@ -275,25 +275,26 @@ void RealizedFonts::Trim() {
   }
   if (FCost > FLimit && !FOrder.empty()) {
     Realized& r = *FOrder.front().Font;
-    QEL_ASSERT(r.GlyphCost <= r.Cost && r.Cost <= FCost);
+    QEL_ASSERT(r.GlyphCost <= r.Cost && r.Cost <= FCost,
+               "a font's glyphs cost more than the font, or the font more than the cache");
     r.Cache.clear();
     r.Cost -= r.GlyphCost;
     FCost -= r.GlyphCost;
     r.GlyphCost = 0;
   }
-  QEL_ASSERT(FCost == CostOfFonts());
+  QEL_ASSERT(FCost == CostOfFonts(), "the cache's cost is not the sum of its fonts' costs");
   // Within the limit, unless the most recently used font alone, without glyphs, is over it.
   QEL_ASSERT(FCost <= FLimit || (FOrder.size() == 1 && FOrder.front().Font->GlyphCost == 0));
 }
 
 void RealizedFonts::SetLimit(std::size_t bytes) {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   FLimit = bytes;
   Trim();
 }
 
 FontCacheState RealizedFonts::State() const {
-  QEL_ASSERT(FLock.HeldByMe());
+  QEL_ASSERT(FLock.HeldByMe(), "fonts used without their lock");
   return {FCost, FLimit, FOrder.size(), FRealizations};
 }
 
@@ -301,7 +302,7 @@ FontCacheState RealizedFonts::State() const {
 void RealizedFonts::Charge(Realized& r, std::size_t bytes) {
   r.Cost += bytes;
   FCost += bytes;
-  QEL_ASSERT(FCost == CostOfFonts());
+  QEL_ASSERT(FCost == CostOfFonts(), "the cache's cost is not the sum of its fonts' costs");
 }
 
 std::size_t RealizedFonts::CostOfFonts() const {
