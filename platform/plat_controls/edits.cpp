@@ -371,7 +371,7 @@ TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(std::make_unique<
 
 TMemo::~TMemo() = default;
 
-TPoint TMemo::CaretPos() {
+TPoint TMemo::CaretPos() const {
   const auto lines = LineRanges(Text(), true);
   const Integer caret = CaretIndex();
   const Integer line = LineOf(lines, caret);

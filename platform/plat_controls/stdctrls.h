@@ -216,7 +216,7 @@ class TMemo : public TCustomEdit {
   bool WantTabs() const { return FWantTabs; }
   void SetWantTabs(bool Value) { FWantTabs = Value; }
   // The line the caret is on (0-based) and the caret's column in it.
-  TPoint CaretPos();
+  TPoint CaretPos() const;
 
  protected:
   bool MultiLine() const override { return true; }
