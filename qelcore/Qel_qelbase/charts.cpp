@@ -285,7 +285,8 @@ void TCustomTextLabel::AssignTo(TPersistent* Dest) {
   TPersistent::AssignTo(Dest);
 }
 
-void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const std::string& DataID, int32_t Indent) {
+void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const std::string& DataID,
+                                          int32_t Indent) const {
   using Qel_streams::EscapeXML;
   // MultiChar gives at least one character; an indentation of 0 (or less) means none.
   const std::string I = Indent > 0 ? Qel_stringl::MultiChar(' ', Indent) : std::string();
