@@ -151,7 +151,7 @@ void TCustomEdit::SelectAll() {
   Invalidate();
 }
 
-void TCustomEdit::CopyToClipboard() { FEdit->Copy(); }
+void TCustomEdit::CopyToClipboard() const { FEdit->Copy(); }
 
 void TCustomEdit::CutToClipboard() {
   if (FEdit->Cut()) Edited();

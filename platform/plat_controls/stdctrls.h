@@ -94,7 +94,7 @@ class TCustomEdit : public TCustomControl {
   void SetSelText(const String& Value);
   void SelectAll();
   void ClearSelection() { SetSelText(""); }
-  void CopyToClipboard();
+  void CopyToClipboard() const;
   void CutToClipboard();
   void PasteFromClipboard();
   void Clear() { SetText(""); }
