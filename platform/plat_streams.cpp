@@ -237,8 +237,8 @@ void TMemoryStream::LoadFromStream(TStream* Stream) {
   FPosition = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream* Stream) {
-  if (!FData.empty()) Stream->WriteBuffer(FData.data(), Size());
+void TMemoryStream::SaveToStream(TStream* Stream) const {
+  if (!FData.empty()) Stream->WriteBuffer(FData.data(), static_cast<Int64>(FData.size()));
 }
 
 void TMemoryStream::LoadFromFile(const String& FileName) {
@@ -246,7 +246,7 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
   LoadFromStream(&stream);
 }
 
-void TMemoryStream::SaveToFile(const String& FileName) {
+void TMemoryStream::SaveToFile(const String& FileName) const {
   TFileStream stream(FileName, fmCreate);
   SaveToStream(&stream);
   stream.Commit();

@@ -116,11 +116,11 @@ class TMemoryStream : public TStream {
   // Replaces the block by the whole of Stream (read from its start); position 0 after.
   void LoadFromStream(TStream* Stream);
   // Writes the whole block to Stream at its position (this stream's position is unused).
-  void SaveToStream(TStream* Stream);
+  void SaveToStream(TStream* Stream) const;
   // As the stream forms; file errors raise EFOpenError / EFCreateError, and a failed save
   // EWriteError (the old file kept).
   void LoadFromFile(const String& FileName);
-  void SaveToFile(const String& FileName);
+  void SaveToFile(const String& FileName) const;
 
  protected:
   // Resizes the block; raises EStreamError when memory runs out.

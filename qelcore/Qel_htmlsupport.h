@@ -44,7 +44,7 @@ class THtmlProducer : public plat::TComponent {
   plat::TStream* ConvertedHTMLAsStream();
   // Writes ConvertedHTML to a text file (created or replaced) without adding a line end.
   // Failures raise the platform's EInOutError.
-  void WriteConvertedHTMLToFile(const plat::String& FName);
+  void WriteConvertedHTMLToFile(const plat::String& FName) const;
 
   TOnHTMLTagEvent OnHTMLTag;
 

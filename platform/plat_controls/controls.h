@@ -463,7 +463,7 @@ class TWinControl : public TControl {
   // in-place editor) are passed over: the focus leaves them with it.
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
   // The focusable windowed controls below this one, depth first in tab order.
-  void GetTabOrderList(std::vector<TWinControl*>& List);
+  void GetTabOrderList(std::vector<TWinControl*>& List) const;
 
   // Lays out the visible aligned children inside the client area: first the alTop ones
   // from the top down, then alBottom from the bottom up, alLeft from the left, alRight

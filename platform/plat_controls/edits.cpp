@@ -151,7 +151,7 @@ void TCustomEdit::SelectAll() {
   Invalidate();
 }
 
-void TCustomEdit::CopyToClipboard() { FEdit->Copy(); }
+void TCustomEdit::CopyToClipboard() const { FEdit->Copy(); }
 
 void TCustomEdit::CutToClipboard() {
   if (FEdit->Cut()) Edited();
@@ -423,7 +423,7 @@ TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(std::make_unique<
 
 TMemo::~TMemo() = default;
 
-TPoint TMemo::CaretPos() {
+TPoint TMemo::CaretPos() const {
   const auto lines = LineRanges(Text(), true);
   const Integer caret = CaretIndex();
   const Integer line = LineOf(lines, caret);

@@ -94,7 +94,7 @@ class TCustomEdit : public TCustomControl {
   void SetSelText(const String& Value);
   void SelectAll();
   void ClearSelection() { SetSelText(""); }
-  void CopyToClipboard();
+  void CopyToClipboard() const;
   void CutToClipboard();
   void PasteFromClipboard();
   void Clear() { SetText(""); }
@@ -228,7 +228,7 @@ class TMemo : public TCustomEdit {
   bool WantTabs() const { return FWantTabs; }
   void SetWantTabs(bool Value) { FWantTabs = Value; }
   // The line the caret is on (0-based) and the caret's column in it.
-  TPoint CaretPos();
+  TPoint CaretPos() const;
 
  protected:
   bool MultiLine() const override { return true; }

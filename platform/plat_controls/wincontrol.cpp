@@ -114,7 +114,7 @@ void TWinControl::SetTabOrder(Integer Value) {
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
 }
 
-void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) {
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const {
   for (TWinControl* w : FTabList) {
     List.push_back(w);
     w->GetTabOrderList(List);

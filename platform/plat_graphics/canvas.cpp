@@ -815,15 +815,15 @@ void TCanvas::TextRect(const TRect& Rect, Integer X, Integer Y, const String& Te
   Changed();
 }
 
-Integer TCanvas::TextWidth(const String& Text) { return MeasureText(*FFont, Text); }
+Integer TCanvas::TextWidth(const String& Text) const { return MeasureText(*FFont, Text); }
 
-Integer TCanvas::TextHeight(const String& Text) { return TextExtent(Text).cy; }
+Integer TCanvas::TextHeight(const String& Text) const { return TextExtent(Text).cy; }
 
-TSize TCanvas::TextExtent(const String& Text) {
+TSize TCanvas::TextExtent(const String& Text) const {
   return TSize{MeasureText(*FFont, Text), GetFontMetrics(*FFont).Height};
 }
 
-bool TCanvas::GetTextMetrics(TTextMetric& Metrics) {
+bool TCanvas::GetTextMetrics(TTextMetric& Metrics) const {
   const FontMetrics m = GetFontMetrics(*FFont);
   Metrics = TTextMetric{};
   Metrics.tmHeight = m.Height;

@@ -170,11 +170,11 @@ class TCanvas : public TPersistent {
   void TextOut(Integer X, Integer Y, const String& Text);
   // Text at (X, Y) clipped to Rect; a solid brush paints the whole of Rect first.
   void TextRect(const TRect& Rect, Integer X, Integer Y, const String& Text);
-  Integer TextWidth(const String& Text);
-  Integer TextHeight(const String& Text);
-  TSize TextExtent(const String& Text);
+  Integer TextWidth(const String& Text) const;
+  Integer TextHeight(const String& Text) const;
+  TSize TextExtent(const String& Text) const;
   // Measures of the current font; always true (kept for the platform's call shape).
-  bool GetTextMetrics(TTextMetric& Metrics);
+  bool GetTextMetrics(TTextMetric& Metrics) const;
 
   // The pixel's RGB colour, or -1 (all bits set) outside the bitmap or the clip.
   TColor Pixels(Integer X, Integer Y) const;

@@ -178,13 +178,13 @@ class TRLData : public plat::TComponent {
   // (or name) plus one; every line ends with a line feed; AddHeader puts the column names
   // and an empty line in front.
   void CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                       bool UseTabs);
+                       bool UseTabs) const;
   // The same with Separator between the fields (never fixed-width).
   void CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                       const std::string& Separator);
+                       const std::string& Separator) const;
   // Keeps a literal separator from converting to bool.
   void CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                       const char* Separator) {
+                       const char* Separator) const {
     CopyToClipBoard(LeftCol, TopRow, RightCol, BottomRow, AddHeader, std::string(Separator));
   }
 

@@ -294,11 +294,11 @@ class TReportListView : public plat::TCustomDrawGrid {
   void SetDataID(const std::string& Value);
   // The store's copies, password cells masked.
   void CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                       bool UseTabs);
+                       bool UseTabs) const;
   void CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                       const std::string& Separator);
+                       const std::string& Separator) const;
   void CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                       const char* Separator) {
+                       const char* Separator) const {
     CopyToClipBoard(LeftCol, TopRow, RightCol, BottomRow, AddHeader, std::string(Separator));
   }
 

@@ -59,14 +59,14 @@ std::string TRLData::BuildClipboardText(int32_t LeftCol, int32_t TopRow, int32_t
 }
 
 void TRLData::CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                              bool UseTabs) {
+                              bool UseTabs) const {
   const std::string text =
       BuildClipboardText(LeftCol, TopRow, RightCol, BottomRow, AddHeader, !UseTabs, std::string(1, '\t'));
   plat::Clipboard()->SetAsText(text);
 }
 
 void TRLData::CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                              const std::string& Separator) {
+                              const std::string& Separator) const {
   plat::Clipboard()->SetAsText(BuildClipboardText(LeftCol, TopRow, RightCol, BottomRow, AddHeader, false, Separator));
 }
 

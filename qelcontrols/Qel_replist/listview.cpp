@@ -840,12 +840,12 @@ std::unique_ptr<TRLData> MaskedCopy(TRLData* src, const TReportListView* v) {
 }  // namespace
 
 void TReportListView::CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow,
-                                      bool AddHeader, bool UseTabs) {
+                                      bool AddHeader, bool UseTabs) const {
   MaskedCopy(FRLData.get(), this)->CopyToClipBoard(LeftCol, TopRow, RightCol, BottomRow, AddHeader, UseTabs);
 }
 
 void TReportListView::CopyToClipBoard(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow,
-                                      bool AddHeader, const std::string& Separator) {
+                                      bool AddHeader, const std::string& Separator) const {
   MaskedCopy(FRLData.get(), this)->CopyToClipBoard(LeftCol, TopRow, RightCol, BottomRow, AddHeader, Separator);
 }
 

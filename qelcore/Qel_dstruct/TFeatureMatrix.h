@@ -229,8 +229,8 @@ class TFeatureMatrix : public plat::TComponent {
   // by blanks, and Load strips the trailing blanks of every description text (name,
   // comment, preset values) and both outer blanks of every value (" a b " reads back as
   // " a b" as a name and "a b" as a value). The platform's input/output errors pass.
-  void Save(const std::string& FName);
-  void SaveToOpenFile(plat::TextFile& F);
+  void Save(const std::string& FName) const;
+  void SaveToOpenFile(plat::TextFile& F) const;
   // Reads a file: 0 read, -1 no such file, -2 nothing of a feature matrix in it, -3 a
   // malformed file (what was read before the fault stays). Opening errors pass.
   int32_t Load(const std::string& FName);

@@ -560,7 +560,7 @@ int32_t TFeatureMatrix::GenerateFeatNames(const std::string& Template, int32_t I
 
 // ---- Files ----------------------------------------------------------------------------
 
-void TFeatureMatrix::Save(const std::string& FName) {
+void TFeatureMatrix::Save(const std::string& FName) const {
   TextFile F;
   AssignFile(F, FName);
   Rewrite(F);
@@ -568,7 +568,7 @@ void TFeatureMatrix::Save(const std::string& FName) {
   CloseFile(F);
 }
 
-void TFeatureMatrix::SaveToOpenFile(TextFile& F) {
+void TFeatureMatrix::SaveToOpenFile(TextFile& F) const {
   const std::string nf = IntToStr(FNFeats);
   WriteLine(F, "#featdef " + nf + " 1");
   for (int32_t f = 1; f <= FNFeats; ++f) {

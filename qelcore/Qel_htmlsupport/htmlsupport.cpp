@@ -82,7 +82,7 @@ TStream* THtmlProducer::ConvertedHTMLAsStream() {
   return FStrStream.get();
 }
 
-void THtmlProducer::WriteConvertedHTMLToFile(const String& FName) {
+void THtmlProducer::WriteConvertedHTMLToFile(const String& FName) const {
   TextFile f;
   AssignFile(f, FName);
   Rewrite(f);

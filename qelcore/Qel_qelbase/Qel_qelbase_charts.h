@@ -176,7 +176,7 @@ class TCustomTextLabel : public plat::TPersistent {
   // caption and the font's name are written with "&", "<", ">" and '"' escaped as
   // entities; an alignment or mode stored outside its type is written as its number.
   // Output errors raise the platform's EInOutError.
-  void WriteToOpenXMLFile(plat::TextFile& f, bool CreateHeader, const std::string& DataID, int32_t Indent);
+  void WriteToOpenXMLFile(plat::TextFile& f, bool CreateHeader, const std::string& DataID, int32_t Indent) const;
   // Finds the element line (with the identifier DataID, compared without case, unless it
   // is empty) and reads the element's tags up to its end tag, setting the fields without
   // the setters' checks and without firing, except that a layer outside 1..16 and a font

@@ -290,7 +290,8 @@ void TCustomTextLabel::AssignTo(TPersistent* Dest) {
   TPersistent::AssignTo(Dest);
 }
 
-void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const std::string& DataID, int32_t Indent) {
+void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool CreateHeader, const std::string& DataID,
+                                          int32_t Indent) const {
   using qelcore_internal::EscapeXML;
   // At most 255 blanks; an indentation of 0 (or less) means none.
   const std::string I(static_cast<size_t>(std::clamp(Indent, 0, 255)), ' ');

@@ -98,7 +98,7 @@ class TChemGraph : public plat::TGraphicControl {
   // listed from its left end to its right end; a ring of two-bonded atoms ends where the
   // walk comes back to its start, and no atom is listed twice. Returns the number of
   // atoms listed (0 when no atom has at most two bonds).
-  int32_t FindChainNexttoCursor(float x, float y, Qel_cstruct::AtListType& ChainAtoms);
+  int32_t FindChainNexttoCursor(float x, float y, Qel_cstruct::AtListType& ChainAtoms) const;
   // 100 x NAtoms steps of a random search that moves one atom (two on even steps) by up
   // to IdealDist, with the moves shrinking and then growing again, and keeps a move
   // whenever the layout's score does not fall: bonds are pulled to IdealDist, the atoms

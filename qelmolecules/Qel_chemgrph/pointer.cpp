@@ -81,7 +81,7 @@ void TChemGraph::FindRingNextToCursor(float x, float y, RingType& Ring) {
   }
 }
 
-int32_t TChemGraph::FindChainNexttoCursor(float x, float y, AtListType& ChainAtoms) {
+int32_t TChemGraph::FindChainNexttoCursor(float x, float y, AtListType& ChainAtoms) const {
   ChainAtoms.NrAtoms = 0;
   ChainAtoms.AtList.fill(0);
   const TCTab* t = FStructure;

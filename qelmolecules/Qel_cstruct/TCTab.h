@@ -219,7 +219,7 @@ class TCTab : public plat::TComponent {
   // MatchedAtoms holds exactly the atoms of the match found (all 0 when none); it is left
   // as it was when the element counts, the ring counts or (with CompareBonds) the counts
   // of bonds of each order exclude a match beforehand.
-  bool SearchSubStruc(const TCTab* CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds);
+  bool SearchSubStruc(const TCTab* CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) const;
   // Trace of the search, off by default: appended line by line to the file at Path
   // (empty = none) and/or written to Stream (nullptr = none). A trace that cannot be
   // written is dropped without changing the search.

@@ -183,7 +183,7 @@ class TCTab::TSubStrucSearch {
   std::array<bool, MaxAtoms + 1> FUsed{};
 };
 
-bool TCTab::SearchSubStruc(const TCTab* CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) {
+bool TCTab::SearchSubStruc(const TCTab* CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) const {
   if (CTabSmall == nullptr || CTabSmall->NAtoms() < 1) return false;
   if (!SumForContained(CTabSmall) || RingsInMolecule() < CTabSmall->RingsInMolecule()) return false;
   if (CompareBonds && !BondOrdersContained(*this, *CTabSmall)) return false;

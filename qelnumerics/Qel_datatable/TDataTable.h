@@ -346,7 +346,7 @@ class TDataTable : public plat::TComponent {
   // small CovarMat, a window reaching outside the table and a cancelled run. A reversed
   // window is used as given: reversed columns write nothing, reversed rows give every
   // pair no usable row.
-  bool CalcCovar(Qel_matrix::TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode);
+  bool CalcCovar(Qel_matrix::TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode) const;
   // Cross table of two nominal or ordinal columns over the rows (range rule): ContTab[a -
   // 1][b - 1] counts the rows whose two cells are number cells holding categories a and
   // b; cut to (A + 1) x (B + 1) for the largest categories A and B seen, the last row and

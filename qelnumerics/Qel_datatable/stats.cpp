@@ -494,7 +494,7 @@ double CorrectedProducts(double Sab, double Sa, double Sb, int32_t n, double Da,
 }
 }  // namespace
 
-bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode) {
+bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t LoR, int32_t HiR, int32_t Mode) const {
   Qel_qelbase::AbortMathProc = false;
   if (!CovarMat) return false;
   // The window is used as given (no range rule): cells outside the table are refused

@@ -103,10 +103,10 @@ class TCurveFit : public plat::TComponent {
   // y = k·x + d over centred values. FitQual is r², also from the centred sums (1 when y
   // shows no spread). Raises "CalcLinFit: not enough data points" below 2 pairs,
   // "CalcLinFit: slope is infinite" when all x are equal.
-  void CalcLinFit(double& k, double& d, double& FitQual);
+  void CalcLinFit(double& k, double& d, double& FitQual) const;
   // y = k0 + k1·x + k2·x² over centred values. Raises "CalcParabolFit: not enough data
   // points" below 3 pairs.
-  void CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual);
+  void CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const;
   // y = kArray[0] + Σ kArray[k]·x^k (k = 1..nOrder) by least squares with singular values
   // (a kArray shorter than nOrder + 1 is lengthened). Alpha (length nOrder + 1, Alpha[k]
   // for kArray[k]) receives the two-sided significance of each coefficient, FitQual r² of
@@ -114,15 +114,15 @@ class TCurveFit : public plat::TComponent {
   // nothing changed, when NumData <= nOrder or nOrder < 0; otherwise the solve's result
   // (false only when cancelled through AbortMathProc).
   bool CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& Alpha, double& FitQual,
-                   bool& NearSingular);
-  bool CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, double& FitQual, bool& NearSingular);
+                   bool& NearSingular) const;
+  bool CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, double& FitQual, bool& NearSingular) const;
   // y = kArray[0] + Σ kArray[k]·(x - XShift)^k, solved on (x - XShift)/σ and y - mean y
   // (σ the standard deviation of x): better conditioned than CalcPolyFit. An XShift of 0
   // on entry receives the mean of x. Results as CalcPolyFit.
   bool CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& alpha, double& XShift,
-                           double& FitQual, bool& NearSingular);
+                           double& FitQual, bool& NearSingular) const;
   bool CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, double& XShift, double& FitQual,
-                           bool& NearSingular);
+                           bool& NearSingular) const;
   // The circle through the pairs by the algebraic least-squares fit: the centre (dx, dy)
   // and radius r minimise Σ (d_i² - r²)², d_i the distance of pair i from the centre
   // (the algebraic distance of x² + y² + D·x + E·y + F = 0, linear in D, E, F), not the
@@ -131,14 +131,14 @@ class TCurveFit : public plat::TComponent {
   // algebraic fit tends to a smaller circle. Raises "CalcCircleFit: not enough data
   // points" below 3 pairs, "CalcCircleFit: radius is infinite" when the pairs lie on a
   // line.
-  void CalcCircleFit(double& r, double& dx, double& dy);
+  void CalcCircleFit(double& r, double& dx, double& dy) const;
   // Analysis of variance of a regression, the pairs taken as (observed, estimated by a
   // model of NumVars variables): degrees of freedom, sums of squares (SSE = Σ(x - y)²,
   // SSR about the mean of x, SST of x about that mean; the mean is 0 without
   // IncludeConst), mean squares and F (1e10 for a perfect fit of a model that explains
   // something).
   void CalcAnovaReg(int32_t NumVars, bool IncludeConst, int32_t& dfreg, int32_t& dfres, int32_t& dftotal, double& SSE,
-                    double& SSR, double& SST, double& MSE, double& MSR, double& F);
+                    double& SSR, double& SST, double& MSE, double& MSR, double& F) const;
 
   // ---- Statistics ----
 
@@ -253,7 +253,7 @@ class TCurveFit : public plat::TComponent {
   double StdDevDiff() const;
   // Solves the design of a (centred) polynomial fit and computes its statistics.
   bool SolvePoly(int32_t nOrder, double XShift, double Scale, double YShift, std::vector<double>& b,
-                 std::vector<double>& Alpha, double& FitQual, bool& NearSingular);
+                 std::vector<double>& Alpha, double& FitQual, bool& NearSingular) const;
 };
 
 }  // namespace Qel_math2

@@ -298,7 +298,7 @@ void TCurveFit::ColumnMeanVar(int32_t Col, double& Mean, double& Variance) const
 
 // ---- Straight line and parabola -------------------------------------------------------
 
-void TCurveFit::CalcLinFit(double& k, double& d, double& FitQual) {
+void TCurveFit::CalcLinFit(double& k, double& d, double& FitQual) const {
   k = d = FitQual = 0;
   if (FNumData < 2) throw EQELMath2Error("CalcLinFit: not enough data points");
   double mx, my, var;
@@ -326,7 +326,7 @@ void TCurveFit::CalcLinFit(double& k, double& d, double& FitQual) {
   FitQual = T != 0 ? (a0 * Sv + k * Suv - Sv * Sv / n) / T : 1.0;
 }
 
-void TCurveFit::CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) {
+void TCurveFit::CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const {
   k0 = k1 = k2 = FitQual = 0;
   if (FNumData < 3) throw EQELMath2Error("CalcParabolFit: not enough data points");
   const auto fit = qelnumerics_internal::fit::Parabola(FData->ColumnData(1).data(), FData->ColumnData(2).data(),
@@ -343,7 +343,7 @@ void TCurveFit::CalcParabolFit(double& k0, double& k1, double& k2, double& FitQu
 // y - YShift. b receives the coefficients (b[k] for u^k, b[0] the constant) and Alpha their
 // significances in the same order.
 bool TCurveFit::SolvePoly(int32_t nOrder, double XShift, double Scale, double YShift, std::vector<double>& b,
-                          std::vector<double>& Alpha, double& FitQual, bool& NearSingular) {
+                          std::vector<double>& Alpha, double& FitQual, bool& NearSingular) const {
   const int32_t n = FNumData, nc = nOrder + 1;
   const auto xs = FData->ColumnData(1), ys = FData->ColumnData(2);
   // The thread's design matrix serves its next fit of the same size (every cell is written
@@ -423,7 +423,7 @@ bool TCurveFit::SolvePoly(int32_t nOrder, double XShift, double Scale, double YS
 }
 
 bool TCurveFit::CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& Alpha, double& FitQual,
-                            bool& NearSingular) {
+                            bool& NearSingular) const {
   if (nOrder < 0 || FNumData <= nOrder) return false;
   std::vector<double> b;
   if (!SolvePoly(nOrder, 0, 1, 0, b, Alpha, FitQual, NearSingular)) return false;
@@ -432,13 +432,13 @@ bool TCurveFit::CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, std::ve
   return true;
 }
 
-bool TCurveFit::CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, double& FitQual, bool& NearSingular) {
+bool TCurveFit::CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, double& FitQual, bool& NearSingular) const {
   std::vector<double> alpha;
   return CalcPolyFit(nOrder, kArray, alpha, FitQual, NearSingular);
 }
 
 bool TCurveFit::CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& alpha,
-                                    double& XShift, double& FitQual, bool& NearSingular) {
+                                    double& XShift, double& FitQual, bool& NearSingular) const {
   if (nOrder < 0 || FNumData <= nOrder) return false;
   double mx, vx, my, vy;
   ColumnMeanVar(1, mx, vx);
@@ -459,14 +459,14 @@ bool TCurveFit::CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray,
 }
 
 bool TCurveFit::CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, double& XShift, double& FitQual,
-                                    bool& NearSingular) {
+                                    bool& NearSingular) const {
   std::vector<double> alpha;
   return CalcCenteredPolyFit(nOrder, kArray, alpha, XShift, FitQual, NearSingular);
 }
 
 // ---- Circle ---------------------------------------------------------------------------
 
-void TCurveFit::CalcCircleFit(double& r, double& dx, double& dy) {
+void TCurveFit::CalcCircleFit(double& r, double& dx, double& dy) const {
   r = dx = dy = 0;
   if (FNumData < 3) throw EQELMath2Error("CalcCircleFit: not enough data points");
   // Solved about the shift: the same equations, free of the cancellation a centre far
@@ -489,7 +489,7 @@ void TCurveFit::CalcCircleFit(double& r, double& dx, double& dy) {
 // ---- Analysis of variance -------------------------------------------------------------
 
 void TCurveFit::CalcAnovaReg(int32_t NumVars, bool IncludeConst, int32_t& dfreg, int32_t& dfres, int32_t& dftotal,
-                             double& SSE, double& SSR, double& SST, double& MSE, double& MSR, double& F) {
+                             double& SSE, double& SSR, double& SST, double& MSE, double& MSR, double& F) const {
   const long double n = FNumData;
   dfreg = NumVars;
   long double m = 0;

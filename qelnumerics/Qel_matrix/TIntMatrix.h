@@ -297,17 +297,17 @@ class TIntMatrix : public plat::TComponent {
   // reading is done.
 
   // MatRes := Self · MatB (MatB's rows = Self's columns).
-  bool Multiply(const TIntMatrix* MatB, TIntMatrix* MatRes);
+  bool Multiply(const TIntMatrix* MatB, TIntMatrix* MatRes) const;
   // MatRes := Self · MatBᵀ (MatB's columns = Self's columns).
-  bool MultiplyTransposed(const TIntMatrix* MatB, TIntMatrix* MatRes);
+  bool MultiplyTransposed(const TIntMatrix* MatB, TIntMatrix* MatRes) const;
   // MatRes := Selfᵀ · MatB (MatB's rows = Self's rows).
-  bool TransposeAndMultiply(const TIntMatrix* MatB, TIntMatrix* MatRes);
+  bool TransposeAndMultiply(const TIntMatrix* MatB, TIntMatrix* MatRes) const;
   // MatRes := the cell-by-cell product (same sizes).
-  bool EMult(const TIntMatrix* MatB, TIntMatrix* MatRes);
+  bool EMult(const TIntMatrix* MatB, TIntMatrix* MatRes) const;
   // VecRes := Self · VecB (VecB's length = Self's columns; VecRes sized to the rows).
-  bool Multiply(const Qel_vector::TIntVector* VecB, Qel_vector::TIntVector* VecRes);
+  bool Multiply(const Qel_vector::TIntVector* VecB, Qel_vector::TIntVector* VecRes) const;
   // VecRes := Selfᵀ · VecB (VecB's length = Self's rows; VecRes sized to the columns).
-  bool TransposeAndMultiply(const Qel_vector::TIntVector* VecB, Qel_vector::TIntVector* VecRes);
+  bool TransposeAndMultiply(const Qel_vector::TIntVector* VecB, Qel_vector::TIntVector* VecRes) const;
 
   // ---- Reordering (dense; fire once at the end) ----
 

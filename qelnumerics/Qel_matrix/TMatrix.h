@@ -351,17 +351,17 @@ class TMatrix : public plat::TComponent {
   // then this matrix fires. The result may be one of the operands.
 
   // MatRes := Self · MatB (MatB's rows = Self's columns).
-  bool Multiply(const TMatrix* MatB, TMatrix* MatRes);
+  bool Multiply(const TMatrix* MatB, TMatrix* MatRes) const;
   // MatRes := Self · MatBᵀ (MatB's columns = Self's columns).
-  bool MultiplyTransposed(const TMatrix* MatB, TMatrix* MatRes);
+  bool MultiplyTransposed(const TMatrix* MatB, TMatrix* MatRes) const;
   // MatRes := Selfᵀ · MatB (MatB's rows = Self's rows).
-  bool TransposeAndMultiply(const TMatrix* MatB, TMatrix* MatRes);
+  bool TransposeAndMultiply(const TMatrix* MatB, TMatrix* MatRes) const;
   // MatRes := the cell-by-cell product (same sizes).
-  bool EMult(const TMatrix* MatB, TMatrix* MatRes);
+  bool EMult(const TMatrix* MatB, TMatrix* MatRes) const;
   // VecRes := Self · VecB (VecB's length = Self's columns; VecRes sized to the rows).
-  bool Multiply(const Qel_vector::TVector* VecB, Qel_vector::TVector* VecRes);
+  bool Multiply(const Qel_vector::TVector* VecB, Qel_vector::TVector* VecRes) const;
   // VecRes := Selfᵀ · VecB (VecB's length = Self's rows; VecRes sized to the columns).
-  bool TransposeAndMultiply(const Qel_vector::TVector* VecB, Qel_vector::TVector* VecRes);
+  bool TransposeAndMultiply(const Qel_vector::TVector* VecB, Qel_vector::TVector* VecRes) const;
 
   // ---- Decompositions and derived values ----
 
@@ -415,7 +415,7 @@ class TMatrix : public plat::TComponent {
   bool CholeskyDecomp(TMatrix* MatL);
   // HatMat := X (XᵀX)⁻¹ Xᵀ for X = this matrix (rows x rows); the result of the inversion,
   // HatMat untouched on failure. This matrix fires once (the product X · (XᵀX)⁻¹).
-  bool CalcHatMatrix(TMatrix* HatMat);
+  bool CalcHatMatrix(TMatrix* HatMat) const;
   // Order-th differences down every column (Order passes of x[r] := x[r + 1] - x[r]), then
   // Order fewer rows (fires). Nothing unless 1 <= Order <= 10 and Order < rows.
   void Diff(int32_t Order);
@@ -434,9 +434,9 @@ class TMatrix : public plat::TComponent {
   // (fires when the size changes); its cells are written without events. False for a null
   // MatRes or MatRes = this (nothing changed), on cancellation (cells not reached keep
   // their values) or when a worker fails.
-  bool Square(TMatrix* MatRes, double Norm, int32_t NThreads);
+  bool Square(TMatrix* MatRes, double Norm, int32_t NThreads) const;
   // The same with one thread per processor (plat::CPUCount).
-  bool Square(TMatrix* MatRes, double Norm);
+  bool Square(TMatrix* MatRes, double Norm) const;
 
   // ---- Row distances ----
 
@@ -526,7 +526,7 @@ class TMatrix : public plat::TComponent {
   // straight into MatRes's storage, or, when MatRes is an operand (Aliased) or has an
   // OnChange handler, into a work block stored afterwards with StoreResult.
   void StoreProduct(TMatrix* MatRes, bool Aliased, int32_t NCols, int32_t NRows,
-                    const std::function<void(double*)>& Kernel);
+                    const std::function<void(double*)>& Kernel) const;
 
   int32_t FNCol = 1;
   int32_t FNRow = 1;

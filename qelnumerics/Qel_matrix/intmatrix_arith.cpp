@@ -94,6 +94,7 @@ void TIntMatrix::SAdd(int32_t Scalar) {
 }
 
 // ---- Products -----------------------------------------------------------------------------------
+// The products read this matrix only, yet fire its OnChange at the end as they always have.
 
 void TIntMatrix::StoreResult(TIntMatrix* MatRes, const std::vector<uint32_t>& Values, int32_t NCols, int32_t NRows,
                              bool RowByRow) {
@@ -113,7 +114,7 @@ void TIntMatrix::StoreResult(TIntMatrix* MatRes, const std::vector<uint32_t>& Va
   }
 }
 
-bool TIntMatrix::Multiply(const TIntMatrix* MatB, TIntMatrix* MatRes) {
+bool TIntMatrix::Multiply(const TIntMatrix* MatB, TIntMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || !IsDense() || !MatB->IsDense()) return false;
   if (FNCol != MatB->FNRow) return false;
   const int32_t nc = MatB->FNCol, nr = FNRow;
@@ -123,11 +124,11 @@ bool TIntMatrix::Multiply(const TIntMatrix* MatB, TIntMatrix* MatRes) {
   for (int32_t c = 1; c <= nc; ++c)
     for (int32_t j = 1; j <= FNCol; ++j) AddScaled(res.data() + (c - 1) * rows, U(MatB->Cell(c, j)), Col(j), rows);
   StoreResult(MatRes, res, nc, nr, true);
-  Changed();
+  const_cast<TIntMatrix*>(this)->Changed();
   return true;
 }
 
-bool TIntMatrix::MultiplyTransposed(const TIntMatrix* MatB, TIntMatrix* MatRes) {
+bool TIntMatrix::MultiplyTransposed(const TIntMatrix* MatB, TIntMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || !IsDense() || !MatB->IsDense()) return false;
   if (FNCol != MatB->FNCol) return false;
   const int32_t nc = MatB->FNRow, nr = FNRow;
@@ -136,11 +137,11 @@ bool TIntMatrix::MultiplyTransposed(const TIntMatrix* MatB, TIntMatrix* MatRes) 
   for (int32_t c = 1; c <= nc; ++c)
     for (int32_t j = 1; j <= FNCol; ++j) AddScaled(res.data() + (c - 1) * rows, U(MatB->Cell(j, c)), Col(j), rows);
   StoreResult(MatRes, res, nc, nr, true);
-  Changed();
+  const_cast<TIntMatrix*>(this)->Changed();
   return true;
 }
 
-bool TIntMatrix::TransposeAndMultiply(const TIntMatrix* MatB, TIntMatrix* MatRes) {
+bool TIntMatrix::TransposeAndMultiply(const TIntMatrix* MatB, TIntMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || !IsDense() || !MatB->IsDense()) return false;
   if (FNRow != MatB->FNRow) return false;
   const int32_t nc = MatB->FNCol, nr = FNCol;
@@ -152,11 +153,11 @@ bool TIntMatrix::TransposeAndMultiply(const TIntMatrix* MatB, TIntMatrix* MatRes
       res[static_cast<size_t>(c - 1) * static_cast<size_t>(nr) + static_cast<size_t>(r - 1)] =
           Dot(Col(r), MatB->Col(c), len);
   StoreResult(MatRes, res, nc, nr, true);
-  Changed();
+  const_cast<TIntMatrix*>(this)->Changed();
   return true;
 }
 
-bool TIntMatrix::EMult(const TIntMatrix* MatB, TIntMatrix* MatRes) {
+bool TIntMatrix::EMult(const TIntMatrix* MatB, TIntMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || !IsDense() || !MatB->IsDense()) return false;
   if (FNCol != MatB->FNCol || FNRow != MatB->FNRow) return false;
   const size_t rows = static_cast<size_t>(FNRow);
@@ -168,11 +169,11 @@ bool TIntMatrix::EMult(const TIntMatrix* MatB, TIntMatrix* MatRes) {
     for (size_t r = 0; r < rows; ++r) out[r] = U(a[r]) * U(b[r]);
   }
   StoreResult(MatRes, res, FNCol, FNRow, false);
-  Changed();
+  const_cast<TIntMatrix*>(this)->Changed();
   return true;
 }
 
-bool TIntMatrix::Multiply(const TIntVector* VecB, TIntVector* VecRes) {
+bool TIntMatrix::Multiply(const TIntVector* VecB, TIntVector* VecRes) const {
   if (VecB == nullptr || VecRes == nullptr || !IsDense()) return false;
   if (FNCol != VecB->NrOfElem()) return false;
   const size_t rows = static_cast<size_t>(FNRow);
@@ -180,11 +181,11 @@ bool TIntMatrix::Multiply(const TIntVector* VecB, TIntVector* VecRes) {
   for (int32_t j = 1; j <= FNCol; ++j) AddScaled(res.data(), U(VecB->GetVal(j)), Col(j), rows);
   VecRes->SetNrOfElem(FNRow);
   for (int32_t r = 1; r <= FNRow; ++r) VecRes->SetVal(r, I(res[static_cast<size_t>(r - 1)]));
-  Changed();
+  const_cast<TIntMatrix*>(this)->Changed();
   return true;
 }
 
-bool TIntMatrix::TransposeAndMultiply(const TIntVector* VecB, TIntVector* VecRes) {
+bool TIntMatrix::TransposeAndMultiply(const TIntVector* VecB, TIntVector* VecRes) const {
   if (VecB == nullptr || VecRes == nullptr || !IsDense()) return false;
   if (FNRow != VecB->NrOfElem()) return false;
   std::vector<int32_t> b = WorkBlock<int32_t>(static_cast<size_t>(FNRow), Name());
@@ -193,7 +194,7 @@ bool TIntMatrix::TransposeAndMultiply(const TIntVector* VecB, TIntVector* VecRes
   for (int32_t c = 1; c <= FNCol; ++c) res[static_cast<size_t>(c - 1)] = Dot(b.data(), Col(c), b.size());
   VecRes->SetNrOfElem(FNCol);
   for (int32_t c = 1; c <= FNCol; ++c) VecRes->SetVal(c, I(res[static_cast<size_t>(c - 1)]));
-  Changed();
+  const_cast<TIntMatrix*>(this)->Changed();
   return true;
 }
 

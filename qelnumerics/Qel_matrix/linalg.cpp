@@ -70,9 +70,11 @@ bool TMatrix::Subtract(const TMatrix* MatB) {
 }
 
 // ---- Products ------------------------------------------------------------------------------------
+// The products read this matrix only, yet fire its OnChange at the end as they always have:
+// the handler receives the matrix as its Sender.
 
 void TMatrix::StoreProduct(TMatrix* MatRes, bool Aliased, int32_t NCols, int32_t NRows,
-                           const std::function<void(double*)>& Kernel) {
+                           const std::function<void(double*)>& Kernel) const {
   try {
     if (!Aliased && !MatRes->OnChange) {
       MatRes->Resize(NCols, NRows);
@@ -87,51 +89,51 @@ void TMatrix::StoreProduct(TMatrix* MatRes, bool Aliased, int32_t NCols, int32_t
   }
 }
 
-bool TMatrix::Multiply(const TMatrix* MatB, TMatrix* MatRes) {
+bool TMatrix::Multiply(const TMatrix* MatB, TMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || FNCol != MatB->NrOfRows()) return false;
   const int32_t m = FNRow, k = FNCol, p = MatB->NrOfColumns();
   StoreProduct(MatRes, MatRes == this || MatRes == MatB, p, m, [&](double* C) {
     Gemm(false, false, m, p, k, Cells(), static_cast<size_t>(m), MatB->Cells(), static_cast<size_t>(k), C,
          static_cast<size_t>(m));
   });
-  Changed();
+  const_cast<TMatrix*>(this)->Changed();
   return true;
 }
 
-bool TMatrix::MultiplyTransposed(const TMatrix* MatB, TMatrix* MatRes) {
+bool TMatrix::MultiplyTransposed(const TMatrix* MatB, TMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || FNCol != MatB->NrOfColumns()) return false;
   const int32_t m = FNRow, k = FNCol, p = MatB->NrOfRows();
   StoreProduct(MatRes, MatRes == this || MatRes == MatB, p, m, [&](double* C) {
     Gemm(false, true, m, p, k, Cells(), static_cast<size_t>(m), MatB->Cells(), static_cast<size_t>(p), C,
          static_cast<size_t>(m));
   });
-  Changed();
+  const_cast<TMatrix*>(this)->Changed();
   return true;
 }
 
-bool TMatrix::TransposeAndMultiply(const TMatrix* MatB, TMatrix* MatRes) {
+bool TMatrix::TransposeAndMultiply(const TMatrix* MatB, TMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || FNRow != MatB->NrOfRows()) return false;
   const int32_t n = FNCol, k = FNRow, p = MatB->NrOfColumns();
   StoreProduct(MatRes, MatRes == this || MatRes == MatB, p, n, [&](double* C) {
     Gemm(true, false, n, p, k, Cells(), static_cast<size_t>(k), MatB->Cells(), static_cast<size_t>(k), C,
          static_cast<size_t>(n));
   });
-  Changed();
+  const_cast<TMatrix*>(this)->Changed();
   return true;
 }
 
-bool TMatrix::EMult(const TMatrix* MatB, TMatrix* MatRes) {
+bool TMatrix::EMult(const TMatrix* MatB, TMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || MatB->NrOfColumns() != FNCol || MatB->NrOfRows() != FNRow) return false;
   StoreProduct(MatRes, MatRes == this || MatRes == MatB, FNCol, FNRow, [&](double* C) {
     const double* x = Cells();
     const double* y = MatB->Cells();
     for (size_t i = 0, n = CellCount(); i < n; ++i) C[i] = x[i] * y[i];
   });
-  Changed();
+  const_cast<TMatrix*>(this)->Changed();
   return true;
 }
 
-bool TMatrix::Multiply(const TVector* VecB, TVector* VecRes) {
+bool TMatrix::Multiply(const TVector* VecB, TVector* VecRes) const {
   if (VecB == nullptr || VecRes == nullptr || FNCol != VecB->NrOfElem()) return false;
   std::vector<double> b(static_cast<size_t>(FNCol)), res(static_cast<size_t>(FNRow), 0.0);
   for (int32_t c = 1; c <= FNCol; ++c) b[static_cast<size_t>(c - 1)] = VecB->GetVal(c);
@@ -143,11 +145,11 @@ bool TMatrix::Multiply(const TVector* VecB, TVector* VecRes) {
     }
   VecRes->SetNrOfElem(FNRow);
   for (int32_t r = 1; r <= FNRow; ++r) VecRes->SetVal(r, res[static_cast<size_t>(r - 1)]);
-  Changed();
+  const_cast<TMatrix*>(this)->Changed();
   return true;
 }
 
-bool TMatrix::TransposeAndMultiply(const TVector* VecB, TVector* VecRes) {
+bool TMatrix::TransposeAndMultiply(const TVector* VecB, TVector* VecRes) const {
   if (VecB == nullptr || VecRes == nullptr || FNRow != VecB->NrOfElem()) return false;
   std::vector<double> b(static_cast<size_t>(FNRow)), res(static_cast<size_t>(FNCol), 0.0);
   for (int32_t r = 1; r <= FNRow; ++r) b[static_cast<size_t>(r - 1)] = VecB->GetVal(r);
@@ -156,7 +158,7 @@ bool TMatrix::TransposeAndMultiply(const TVector* VecB, TVector* VecRes) {
                       static_cast<size_t>(FNRow), res.data());
   VecRes->SetNrOfElem(FNCol);
   for (int32_t c = 1; c <= FNCol; ++c) VecRes->SetVal(c, res[static_cast<size_t>(c - 1)]);
-  Changed();
+  const_cast<TMatrix*>(this)->Changed();
   return true;
 }
 
@@ -205,7 +207,7 @@ double TMatrix::Norm(TNormType nt) const {
 
 // ---- Hat matrix ---------------------------------------------------------------------------------
 
-bool TMatrix::CalcHatMatrix(TMatrix* HatMat) {
+bool TMatrix::CalcHatMatrix(TMatrix* HatMat) const {
   RequireArg(HatMat, "CalcHatMatrix");
   TMatrix b, r1, r2;
   b.Clone(this);

@@ -341,9 +341,9 @@ void TMatSq1ColThread::Execute() {
   Terminate();
 }
 
-bool TMatrix::Square(TMatrix* MatRes, double Norm) { return Square(MatRes, Norm, plat::CPUCount()); }
+bool TMatrix::Square(TMatrix* MatRes, double Norm) const { return Square(MatRes, Norm, plat::CPUCount()); }
 
-bool TMatrix::Square(TMatrix* MatRes, double Norm, int32_t NThreads) {
+bool TMatrix::Square(TMatrix* MatRes, double Norm, int32_t NThreads) const {
   if (MatRes == nullptr || MatRes == this) return false;
   MatRes->Resize(FNCol, FNCol);
   if (NThreads <= 1) return detail::TSquareSteps::Serial(*this, MatRes, Norm);

@@ -40,7 +40,7 @@ class TIntVector : public TVectorOf<int32_t> {
   // largest bin count. True. More than 500 bins raise EQELVectorError with the message
   // 'Component "<Name>.Histogram": invalid number of bins'. Histo may be this vector.
   bool Histogram(int32_t FirstElem, int32_t LastElem, int32_t FirstBin, int32_t LastBin, int32_t BinWidth,
-                 TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt);
+                 TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const;
 
   // Sum of Self[i] * OtherVec[i + ElemShift] for i = 1..NrOfElem, positions outside
   // OtherVec reading 0 (wraps at 32 bits). Note the direction: TVector::Correlate shifts

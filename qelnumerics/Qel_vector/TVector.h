@@ -65,7 +65,7 @@ class TVector : public TVectorOf<double> {
   // bin count. False, with nothing changed, for a BinWidth of 0 or less, bounds that are not
   // finite, or more than 500 bins.
   bool Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, double LastBin, double BinWidth,
-                 TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt);
+                 TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const;
 
   // Sum of Self[i] * OtherVec[i - ElemShift] over the positions where both exist; 0 when
   // they overlap in fewer than two positions.

@@ -14,7 +14,7 @@ int32_t TIntVector::FindExact(int32_t LowElem, int32_t HighElem, int32_t value) 
 }
 
 bool TIntVector::Histogram(int32_t FirstElem, int32_t LastElem, int32_t FirstBin, int32_t LastBin, int32_t BinWidth,
-                           TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) {
+                           TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
   RequireVector(Histo, "Histogram");
   if (BinWidth <= 0) BinWidth = 1;
   const int64_t nb = std::llabs(int64_t{LastBin} - FirstBin) / BinWidth + 1;

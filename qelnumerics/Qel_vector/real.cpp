@@ -57,7 +57,7 @@ double TVector::MeanCenter() {
 }
 
 bool TVector::Histogram(int32_t FirstElem, int32_t LastElem, double FirstBin, double LastBin, double BinWidth,
-                        TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) {
+                        TIntVector* Histo, int32_t& Underflow, int32_t& Overflow, int32_t& MaxCnt) const {
   RequireVector(Histo, "Histogram");
   const int32_t nb = HistogramBinCount(FirstBin, LastBin, BinWidth, 500);
   if (nb == 0) return false;
