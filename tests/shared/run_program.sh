@@ -78,7 +78,7 @@ else
   # Every test ended and none failed, yet the program did: at its exit (a leak, a destructor).
   echo "run_program: $name failed with exit code $code after its last test; each test alone:"
   "$program" --gtest_list_tests "$@" | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }' | while read -r test; do
-    if "$program" "$@" --gtest_filter="$test" >"$log" 2>&1; then
+    if env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "$program" "$@" --gtest_filter="$test" >"$log" 2>&1; then
       echo "  passes alone: $test"
     else
       echo "  FAILS alone: $test"
