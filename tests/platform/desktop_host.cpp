@@ -299,7 +299,7 @@ TEST_F(DesktopHost, ClipboardTextIsTheSystemClipboard) {
   EXPECT_EQ(Converse("sh -c \"printf 'x\\ty\\r\\n2\\t3\\r\\n' | xclip -i -selection clipboard "
                      ">/dev/null 2>&1\""),
             "");
-  EXPECT_TRUE(WaitUntil([] { return Clipboard()->HasFormat(CF_TEXT); }));
+  EXPECT_TRUE(WaitUntil([] { return Clipboard()->HasFormat(CF_TEXT); })) << "the clipboard never offered xclip's text";
   EXPECT_EQ(Clipboard()->AsText(), copied);
 
   // A bitmap stays inside the process and takes the text away.
