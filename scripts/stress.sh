@@ -14,7 +14,7 @@
 #   -E REGEX    not the tests whose names match
 #   -j JOBS     tests run side by side within a round, as ctest -j (1)
 #   -c COPIES   copies of each round run side by side (1). The tests of one program share
-#               their scratch files, so copies suit tests that write none (-R MatrixSquare).
+#               their scratch files, so copies suit tests that write none (-R matrix_square).
 #   -J JOBS     jobs for building (the number of cores)
 #   -k          reuse the build as it is: no configuring or building
 # The build is the one test.sh uses ($QEL_BUILD_DIR or build-test; with -t $QEL_TSAN_BUILD_DIR

@@ -254,7 +254,7 @@ std::string Converse(const std::string& Command) {
   std::mutex lock;
   std::thread other([&] {
     std::string got;
-    if (FILE* f = popen(("timeout 20 " + Command).c_str(), "r")) {
+    if (FILE* f = popen(("timeout 120 " + Command).c_str(), "r")) {
       char buffer[256];
       size_t n;
       while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) got.append(buffer, n);
@@ -263,7 +263,7 @@ std::string Converse(const std::string& Command) {
     std::lock_guard<std::mutex> guard(lock);
     done = true;
   });
-  const auto end = Clock::now() + std::chrono::seconds(30);
+  const auto end = Clock::now() + std::chrono::seconds(150);  // a guard: the command has its own
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(lock);
@@ -299,7 +299,7 @@ TEST_F(DesktopHost, ClipboardTextIsTheSystemClipboard) {
   EXPECT_EQ(Converse("sh -c \"printf 'x\\ty\\r\\n2\\t3\\r\\n' | xclip -i -selection clipboard "
                      ">/dev/null 2>&1\""),
             "");
-  EXPECT_TRUE(WaitUntil([] { return Clipboard()->HasFormat(CF_TEXT); }));
+  EXPECT_TRUE(WaitUntil([] { return Clipboard()->HasFormat(CF_TEXT); })) << "the clipboard never offered xclip's text";
   EXPECT_EQ(Clipboard()->AsText(), copied);
 
   // A bitmap stays inside the process and takes the text away.

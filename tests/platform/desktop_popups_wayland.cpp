@@ -65,7 +65,7 @@ TEST(DesktopWaylandPopups, TallMenuScrollsInItsWindow) {
     // (The pointer, which the compositor draws into the pictures, then rests elsewhere.)
     p.Click(WindowX + 20, WindowY + 20, BTN_RIGHT);
     p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    if (!WaitFor([&] { return open.load(); }, 60)) return fail("the menu did not open");
+    if (!WaitFor([&] { return open.load(); })) return fail("the menu did not open");
     if (!WaitFor([&] { return shows(first); })) return fail("the menu's first row never showed");
     if (shows(row30)) fail("row 30 showed before it was scrolled to");
     for (int i = 0; i < 30; ++i) p.Key(KEY_DOWN);
@@ -76,7 +76,7 @@ TEST(DesktopWaylandPopups, TallMenuScrollsInItsWindow) {
 
     p.Click(WindowX + 20, WindowY + 20, BTN_RIGHT);
     p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    if (!WaitFor([&] { return open.load(); }, 60)) return fail("the menu did not open again");
+    if (!WaitFor([&] { return open.load(); })) return fail("the menu did not open again");
     if (!WaitFor([&] { return shows(first); })) return fail("the menu's first row did not show again");
     // The wheel turns over the menu's lower arrow, where the pointer's picture covers no row.
     p.Point(WindowX + 90, WindowY + H - 8);
@@ -157,7 +157,7 @@ TEST(DesktopWaylandPopups, ComboListsKeepClearOfTheirBox) {
     if (!WaitShown(plain, W, H)) return fail("the window never showed");
     // The lower box: its list above it; its second row chosen where it shows.
     p.Click(WindowX + 10 + 60, WindowY + 170);
-    if (!WaitFor([&] { return read().Dropped[0]; }, 60)) return fail("the lower box's list did not drop");
+    if (!WaitFor([&] { return read().Dropped[0]; })) return fail("the lower box's list did not drop");
     TState s = read();
     if (Overlap(s.List[0], s.Box[0])) fail("the lower box's list covers its box");
     if (s.List[0].Bottom > s.Box[0].Top || s.List[0].Height() != 8 * 16 + 2)
@@ -167,7 +167,7 @@ TEST(DesktopWaylandPopups, ComboListsKeepClearOfTheirBox) {
     if (!WaitFor([&] { return read().Text[0] == "Item 2"; })) fail("the lower box's second row was not chosen");
     // The middle box: a shorter list, above (the larger room); Down to the last row, Return.
     p.Click(WindowX + 150 + 60, WindowY + 100);
-    if (!WaitFor([&] { return read().Dropped[1]; }, 60)) return fail("the middle box's list did not drop");
+    if (!WaitFor([&] { return read().Dropped[1]; })) return fail("the middle box's list did not drop");
     s = read();
     if (Overlap(s.List[1], s.Box[1])) fail("the middle box's list covers its box");
     if (s.List[1].Height() > 90 || s.List[1].Height() < 3 * 16)
@@ -215,7 +215,7 @@ TEST(DesktopWaylandPopups, ListOverItsBoxLeavesNoCapture) {
     if (!WaitShown(plain, 260, 60)) return fail("the window never showed");
     for (int round = 1; round <= 2; ++round) {
       p.Click(WindowX + 10 + 120 - 8, WindowY + 30);
-      if (!WaitFor([&] { return drops == round && dropped; }, 60)) return fail("the list did not drop");
+      if (!WaitFor([&] { return drops == round && dropped; })) return fail("the list did not drop");
       p.Key(KEY_ESC);
       if (!WaitFor([&] { return !dropped; })) return fail("Esc did not close the list");
       p.Click(WindowX + 190, WindowY + 30);

@@ -25,7 +25,7 @@ class DesktopText : public DesktopTest {};
 // What another program reads from the system clipboard ("(failed)" when it cannot).
 std::string SystemClipboard() {
   std::string got;
-  FILE* f = popen("timeout 10 xclip -o -selection clipboard 2>/dev/null", "r");
+  FILE* f = popen("timeout 120 xclip -o -selection clipboard 2>/dev/null", "r");
   if (f == nullptr) return "(failed)";
   char buffer[256];
   size_t n;

@@ -153,7 +153,7 @@ TEST(DesktopWayland, PopupsShowAtTheirOpener) {
   RunWithPerson(main, "Popup test", [&](TWaylandPerson& p, auto fail) {
     const auto window = [&] { return Compositor().Picture(WindowX, WindowY, W, H); };
     p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    if (!WaitFor([&] { return Mismatches(window(), plain) == 0; }, 60)) return fail("the form never showed");
+    if (!WaitFor([&] { return Mismatches(window(), plain) == 0; })) return fail("the form never showed");
     for (const TCase& c : cases) {
       p.Click(WindowX + c.ClickX, WindowY + c.ClickY);
       p.Point(ScreenWidth - 1, ScreenHeight - 1);
@@ -265,7 +265,7 @@ TEST(DesktopWayland, PersonUsesAForm) {
         // The pointer, which the compositor draws into the screen's pictures, rests elsewhere.
         p.Point(ScreenWidth - 1, ScreenHeight - 1);
         // Mapped and drawn: a busy machine may take a while.
-        WaitFor([&] { return (mismatches = Mismatches(window(), expected)) == 0; }, 60);
+        WaitFor([&] { return (mismatches = Mismatches(window(), expected)) == 0; });
         // Once it has settled, the loop waits without using the processor: the least share of
         // a core over one of several windows of a second.
         for (int i = 0; i < 15 && idleShare >= 0.1; ++i) {
@@ -336,7 +336,7 @@ TEST(DesktopWayland, KeyboardsWithKeymapsOfTheirOwn) {
   std::string typed;
   RunWithPerson(main, "Keymap test", [&](TWaylandPerson& p, auto fail) {
     p.Point(ScreenWidth - 1, ScreenHeight - 1);
-    if (!WaitFor([&] { return Mismatches(Compositor().Picture(WindowX, WindowY, 240, 80), shown) == 0; }, 60))
+    if (!WaitFor([&] { return Mismatches(Compositor().Picture(WindowX, WindowY, 240, 80), shown) == 0; }))
       return fail("the form never showed");
     p.Click(WindowX + 30, WindowY + 20);
     p.Key(KEY_A);
@@ -375,10 +375,10 @@ TEST_P(DesktopWaylandEnd, ProgramEndsWhenTheCompositorGoes) {
   TSway sway;
   ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
   TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " " + mode);
-  ASSERT_TRUE(WaitFor([&] { return sway.Shows(title); }, 60)) << "the window never showed:\n" << program.Said();
+  ASSERT_TRUE(WaitFor([&] { return sway.Shows(title); })) << "the window never showed:\n" << program.Said();
   sway.Kill(SIGKILL);
   const auto killed = std::chrono::steady_clock::now();
-  const bool ended = WaitFor([&] { return program.Ended(); }, 10);
+  const bool ended = WaitFor([&] { return program.Ended(); });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
   RecordProperty("SecondsToEnd", std::to_string(seconds));
   ASSERT_TRUE(ended) << "the program still ran " << seconds << " s after the compositor went";
@@ -403,11 +403,13 @@ TEST(DesktopWayland, KeyHeldAsTheWindowFirstTakesTheKeyboard) {
   ASSERT_TRUE(tool.Ready());
   tool.Hold(1);
   TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " run");
-  EXPECT_TRUE(WaitFor([&] { return sway.Shows("Program window") || program.Ended(); }, 60));
+  EXPECT_TRUE(WaitFor([&] { return sway.Shows("Program window") || program.Ended(); }))
+      << "the window never showed, nor did the program end:\n"
+      << program.Said();
   tool.Hold(1, false);
   tool.Keys({2, 1});
   sway.Command("[title=\"Program window\"] kill");
-  EXPECT_TRUE(WaitFor([&] { return program.Ended(); }, 30)) << "the program did not end";
+  EXPECT_TRUE(WaitFor([&] { return program.Ended(); })) << "the program did not end";
   const int status = program.ExitStatus();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << program.Said();
   EXPECT_NE(program.Said().find("closed"), std::string::npos) << program.Said();

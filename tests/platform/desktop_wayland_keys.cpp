@@ -56,7 +56,7 @@ TEST(DesktopWaylandKeys, KeysFollowTheActiveWindow) {
   RunWithPerson(first, "First window", [&](TWaylandPerson& p, const std::function<void(std::string)>& fail) {
     TSway& sway = Compositor();
     const auto keyboard = [&](const std::string& Title, const std::string& When) {
-      if (!WaitFor([&] { return HasKeyboard(sway, Title); }, 60)) fail(When + ": " + Title + " has no keyboard");
+      if (!WaitFor([&] { return HasKeyboard(sway, Title); })) fail(When + ": " + Title + " has no keyboard");
     };
     // Types the key of Code and waits until Edit shows Expected.
     const auto type = [&](uint32_t Code, const std::string& Edit, const std::string& Expected,
@@ -261,7 +261,7 @@ TEST(DesktopWaylandKeys, PasteOverASelectionFromAnotherClient) {
       p.Key(Code);
       p.Hold(KEY_LEFTCTRL, false);
     };
-    if (!WaitFor([&] { return HasKeyboard(sway, "Paste test"); }, 60)) fail("the window never got the keyboard");
+    if (!WaitFor([&] { return HasKeyboard(sway, "Paste test"); })) fail("the window never got the keyboard");
     for (const TCase& c : cases) {
       TWaylandClipboardOwner owner(c.Offers);
       if (!owner.Ready()) {
@@ -299,7 +299,7 @@ TEST(DesktopWaylandKeys, CompositorGoesWhileAKeyIsHeld) {
     TSway sway;
     ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
     TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " keys");
-    ASSERT_TRUE(WaitFor([&] { return sway.Shows("Program window"); }, 60)) << "no window:\n" << program.Said();
+    ASSERT_TRUE(WaitFor([&] { return sway.Shows("Program window"); })) << "no window:\n" << program.Said();
     TWaylandPerson person(UsKeymap, true, sway.SocketPath());
     ASSERT_TRUE(person.Ready());
     // A key pressed while the window is still being placed may reach no window: the person
@@ -315,7 +315,7 @@ TEST(DesktopWaylandKeys, CompositorGoesWhileAKeyIsHeld) {
     ASSERT_TRUE(arrived()) << "the key never arrived:\n" << program.Said();
     sway.Kill(SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
-    const bool ended = WaitFor([&] { return program.Ended(); }, 30);
+    const bool ended = WaitFor([&] { return program.Ended(); });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
     RecordProperty("SecondsToEnd" + std::to_string(trial), std::to_string(seconds));
     ASSERT_TRUE(ended) << "the program still ran " << seconds << " s after the compositor went:\n" << program.Said();

@@ -787,7 +787,7 @@ pid_t StartPipeReader(const String& Pipe, const std::string& Expected, size_t Qu
     std::vector<char> buf(65536);
     while (got.size() < want) {
       struct pollfd p = {fd, POLLIN, 0};
-      if (::poll(&p, 1, 30000) <= 0) ::_exit(3);  // nothing came for 30 s
+      if (::poll(&p, 1, qeltest::kHangSeconds * 1000) <= 0) ::_exit(3);  // a guard: no writer came
       const ssize_t n = ::read(fd, buf.data(), std::min(buf.size(), want - got.size()));
       if (n == 0) break;  // the writer closed the pipe
       if (n > 0) got.append(buf.data(), static_cast<size_t>(n));

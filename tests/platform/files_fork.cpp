@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/plat_files.h"
+#include "tests/shared/hang_helpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's allocator (GCC 12's) takes no care of a fork: a child forked while
@@ -36,22 +37,11 @@ bool Save(const std::string& Name, const std::string& Bytes) {
   return out.Commit();
 }
 
-// What became of the child Pid: "" when it exited with 0. A child still running after
-// Seconds is taken for hung, killed and reported.
-std::string Outcome(pid_t Pid, int Seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+// What became of the child Pid: "" when it exited with 0. A child that has not ended after a
+// generous wait is taken for hung: its threads' stacks are printed, and it is killed.
+std::string Outcome(pid_t Pid) {
   int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(Pid, &status, WNOHANG);
-    if (done == Pid) break;
-    if (done < 0 && errno != EINTR) return "lost";
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(Pid, SIGKILL);
-      ::waitpid(Pid, &status, 0);
-      return "hung";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (!qeltest::WaitForChild(Pid, status, "the end of a forked child's two saves")) return "hung";
   if (WIFSIGNALED(status)) return "died of signal " + std::to_string(WTERMSIG(status));
   return WEXITSTATUS(status) == 0 ? "" : "its save failed";
 }
@@ -88,7 +78,7 @@ TEST(SaveFork, AChildForkedWhileOtherThreadsSaveCanSave) {
     const pid_t pid = ::fork();
     if (pid == 0) ::_exit(Save(own, "from the child") && Save(shared, "from the child") ? 0 : 1);
     ASSERT_GT(pid, 0);
-    const std::string outcome = Outcome(pid, 60);
+    const std::string outcome = Outcome(pid);
     EXPECT_EQ(outcome, "") << "child " << child;
     if (outcome == "hung") ++hung;
   }

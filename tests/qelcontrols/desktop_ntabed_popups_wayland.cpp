@@ -61,7 +61,7 @@ TEST(DesktopTableMenu, ReleaseOfTheOpeningPressChoosesNothing) {
       const int was = opened;
       const std::string where = "(" + std::to_string(at.X) + ", " + std::to_string(at.Y) + ")";
       p.Click(WindowX + at.X, WindowY + at.Y, BTN_RIGHT);
-      if (!WaitFor([&] { return opened > was; }, 60)) return fail("no menu opened at " + where);
+      if (!WaitFor([&] { return opened > was; })) return fail("no menu opened at " + where);
       if (!WaitFor([&] { return open.load(); })) return fail("the menu opened at " + where + " did not stay open");
       p.Key(KEY_ESC);
       if (!WaitFor([&] { return !open; })) return fail("Esc did not close the menu at " + where);
@@ -69,7 +69,7 @@ TEST(DesktopTableMenu, ReleaseOfTheOpeningPressChoosesNothing) {
     const int was = opened;
     p.Point(WindowX + Presses[0].X, WindowY + Presses[0].Y);
     p.Button(BTN_RIGHT, true);
-    if (!WaitFor([&] { return opened > was && open; }, 60)) return fail("the menu did not open on the press");
+    if (!WaitFor([&] { return opened > was && open; })) return fail("the menu did not open on the press");
     p.Point(WindowX + menuLeft + 40, WindowY + selectAllY);
     p.Button(BTN_RIGHT, false);
     if (!WaitFor([&] { return !open; })) fail("the release on Select All did not choose it");

@@ -26,7 +26,7 @@ class DesktopClipboard : public DesktopTest {};
 // The output of Command, or "(failed)".
 std::string Output(const std::string& Command) {
   std::string got;
-  FILE* f = popen(("timeout 20 " + Command).c_str(), "r");
+  FILE* f = popen(("timeout 120 " + Command).c_str(), "r");
   if (f == nullptr) return "(failed)";
   char buffer[256];
   size_t n;

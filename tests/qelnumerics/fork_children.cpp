@@ -19,6 +19,7 @@
 #include "qelcore/Qel_stringl.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/shared/hang_helpers.h"
 
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer ends a child of a threaded process as soon as it starts a thread, unless
@@ -172,22 +173,17 @@ TEST(ForkedChildren, DrawSearchAndComputeWhileTheParentsThreadsHoldTheLocks) {
   stop = true;
   for (std::thread& t : busy) t.join();
 
-  // A child that hangs is ended after a generous wait and fails the test.
+  // A child that hangs is ended after a generous wait, its threads' stacks are printed, and
+  // it fails the test.
   int hung = 0, failed = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   for (pid_t pid : children) {
     int status = 0;
-    pid_t done = 0;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done == 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+    if (!qeltest::WaitForChild(pid, status, "the end of a forked child's drawing, search, computing and services")) {
       ++hung;
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ++failed;
     }
   }
-  EXPECT_EQ(hung, 0) << "of 20 children";
+  EXPECT_EQ(hung, 0) << "of 20 children never ended (their stacks are above)";
   EXPECT_EQ(failed, 0) << "of 20 children";
 }

@@ -16,6 +16,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "tests/qelnumerics/matrix_helpers.h"
+#include "tests/shared/hang_helpers.h"
 #include "tests/shared/progress_helpers.h"
 
 using namespace Qel_matrix;
@@ -216,17 +217,10 @@ TEST_F(MatrixSquare, AForkedChildStartsWorkersOfItsOwn) {
     const bool ok = x.Square(&res, 1, 4) && SameCells(res, parent) && x.Square(&res, 1, 3) && SameCells(res, parent);
     _exit(ok ? 0 : 1);
   }
-  // A child that hangs is ended after a generous wait and fails the test.
+  // A child that hangs is ended after a generous wait (its stacks printed) and fails the test.
   int status = 0;
-  pid_t done = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (done == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+  if (!qeltest::WaitForChild(child, status, "the end of a forked child's two squares"))
     FAIL() << "the forked child hung in Square";
-  }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // And the parent's own pool still serves it.

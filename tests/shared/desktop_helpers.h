@@ -142,7 +142,7 @@ class TOpenbox {
 // How long a test waits for what it expects to see (a window, a picture, a key's effect).
 // Generous, so that a machine busy with other work delays a test but does not fail it; a
 // wait only lasts this long when the thing never comes.
-inline constexpr double Patience = 30;
+inline constexpr double Patience = 120;
 
 inline bool WaitUntil(const std::function<bool()>& Condition, double Seconds = Patience) {
   const auto end = Clock::now() + std::chrono::duration<double>(Seconds);

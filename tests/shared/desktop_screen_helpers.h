@@ -70,7 +70,7 @@ class DesktopWindowsTest : public DesktopTest, public ::testing::WithParamInterf
   static bool CloseWindow(TPerson& P, const std::string& Title) {
     for (int i = 0; i < 3 && P.Find(Title) != 0; ++i) {
       if (Window w = P.Find(Title)) P.Close(w);
-      if (WaitUntil([&] { return P.Find(Title) == 0; }, 10)) return true;
+      if (WaitUntil([&] { return P.Find(Title) == 0; }, Patience / 3)) return true;
       P.Key(XK_Escape);
     }
     return P.Find(Title) == 0;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/shared/hang_helpers.h"
+
 namespace save_test {
 
 // While it lives, a write beyond Bytes into any file fails (EFBIG) instead of raising
@@ -89,28 +91,29 @@ class OpenScratch {
 // user): the test is skipped.
 inline constexpr int kChildCannotSetUp = 77;
 
-// Runs Body in a forked child that an alarm ends after Seconds, so that a save that blocks
-// fails the test instead of hanging it. Body checks with gtest's EXPECT macros (the child
-// prints their failures) and returns false to report that it could not set up. Returns ""
-// when the child passed, "skip" for kChildCannotSetUp, otherwise what went wrong.
-inline std::string RunInChild(const std::function<bool()>& Body, unsigned Seconds = 30) {
+// Runs Body in a forked child, so that a save that blocks fails the test instead of hanging
+// it: a child that has not ended after Seconds is taken for hung (its threads' stacks are
+// printed under a line that names Awaited, what the test waited for) and killed. Body checks
+// with gtest's EXPECT macros (the child prints their failures) and returns false to report
+// that it could not set up. Returns "" when the child passed, "skip" for kChildCannotSetUp,
+// otherwise what went wrong.
+inline std::string RunInChild(const std::function<bool()>& Body,
+                              const std::string& Awaited = "the end of the child's saves and checks",
+                              int Seconds = qeltest::kHangSeconds) {
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t pid = ::fork();
   if (pid < 0) return "fork failed";
   if (pid == 0) {
-    ::alarm(Seconds);
     int code = !Body() ? kChildCannotSetUp : ::testing::Test::HasFailure() ? 1 : 0;
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(code);  // no clean-up of the parent's state in the child
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFSIGNALED(status))
-    return WTERMSIG(status) == SIGALRM ? "the child blocked until its alarm"
-                                       : "the child died of signal " + std::to_string(WTERMSIG(status));
+  if (!qeltest::WaitForChild(pid, status, Awaited, Seconds))
+    return "the child was killed after waiting " + std::to_string(Seconds) + " s for " + Awaited;
+  if (WIFSIGNALED(status)) return "the child died of signal " + std::to_string(WTERMSIG(status));
   if (WEXITSTATUS(status) == kChildCannotSetUp) return "skip";
   return WEXITSTATUS(status) == 0 ? "" : "the child's checks failed (see above)";
 }

@@ -68,7 +68,9 @@ using picture_helpers::HeadlessPicture;
 constexpr int WindowX = 10, WindowY = 20;
 constexpr int ScreenWidth = 1024, ScreenHeight = 768;
 
-inline bool WaitFor(const std::function<bool()>& Condition, double Seconds = 20) {
+// Waits until Condition holds, at most Seconds: a guard against a hang, which a machine busy
+// at five times its cores under a sanitizer does not reach.
+inline bool WaitFor(const std::function<bool()>& Condition, double Seconds = 120) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (Condition()) return true;
@@ -77,10 +79,11 @@ inline bool WaitFor(const std::function<bool()>& Condition, double Seconds = 20)
   return Condition();
 }
 
-// Runs Command through the shell, 20 seconds at most; its output, and its exit code in Code.
+// Runs Command through the shell, 120 seconds at most (a guard against a hang); its output,
+// and its exit code in Code.
 inline std::string Output(const std::string& Command, int* Code = nullptr) {
   std::string out;
-  if (FILE* f = popen(("timeout 20 " + Command).c_str(), "r")) {
+  if (FILE* f = popen(("timeout 120 " + Command).c_str(), "r")) {
     char buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
     const int status = pclose(f);

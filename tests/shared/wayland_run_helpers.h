@@ -35,7 +35,7 @@ using watch_helpers::TWatch;
 // (0, 0) of the screen then, a move for a form placed elsewhere, which closes its popups).
 // The pointer must rest elsewhere, since the compositor draws it into the picture.
 inline bool WaitShown(const std::vector<uint32_t>& Expected, int Width, int Height) {
-  return WaitFor([&] { return Mismatches(Compositor().Picture(WindowX, WindowY, Width, Height), Expected) == 0; }, 60);
+  return WaitFor([&] { return Mismatches(Compositor().Picture(WindowX, WindowY, Width, Height), Expected) == 0; });
 }
 
 // Runs the application's loop while Person acts on a thread of its own; whatever goes wrong,
