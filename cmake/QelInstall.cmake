@@ -14,8 +14,6 @@ function(qel_public_headers out)
     file(GLOB roots RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     list(APPEND pending ${roots})
   endforeach()
-  # Start-up lists and similar files at a root that only the library's sources include.
-  list(FILTER pending EXCLUDE REGEX "_modules\\.h$")
   set(seen)
   while(pending)
     list(POP_FRONT pending header)

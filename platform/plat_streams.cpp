@@ -11,7 +11,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/plat_files/temporaries.h"
+#include "platform/plat_files/internal/temporaries.h"
 
 namespace plat {
 

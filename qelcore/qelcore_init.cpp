@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/plat_startup.h"
-#include "qelcore/qelcore_modules.h"
+#include "qelcore/internal/modules.h"
 
 namespace qelcore {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "qelcore/qelcore_init.h"
-#include "qelnumerics/qelnumerics_modules.h"
+#include "qelnumerics/internal/modules.h"
 
 namespace qelnumerics {
 

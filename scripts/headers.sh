@@ -38,6 +38,18 @@ export -f check_one
 
 (cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort) >"$scratch/headers"
 count=$(wc -l <"$scratch/headers")
+# A header that no public header reaches is private, and lives in a folder named internal/;
+# what a public header includes from such a folder is installed with it, its mark kept.
+if [ -f "$place/CMakeCache.txt" ]; then
+  source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$place/CMakeCache.txt")
+  (cd "$source_dir" && git ls-files 'platform/*.h' 'qel*/*.h' | sort) >"$scratch/tree"
+  misplaced=$(comm -23 "$scratch/tree" "$scratch/headers" | grep -v '/internal/' || true)
+  if [ -n "$misplaced" ]; then
+    echo "headers: private headers outside an internal/ folder:" >&2
+    echo "$misplaced" >&2
+    exit 1
+  fi
+fi
 # shellcheck disable=SC2016  # $1 is the argument of the inner shell
 xargs -P "${QEL_HEADER_JOBS:-$(nproc)}" -I{} bash -c 'check_one "$1"' _ {} <"$scratch/headers" >"$scratch/failed"
 if [ -s "$scratch/failed" ]; then

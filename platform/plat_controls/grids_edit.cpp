@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/plat_controls/internal/surface.h"
-#include "platform/plat_controls/textedit.h"
+#include "platform/plat_controls/internal/textedit.h"
 #include "platform/plat_controls/grids.h"
 
 namespace plat {

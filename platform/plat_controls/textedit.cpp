@@ -1,4 +1,4 @@
-#include "platform/plat_controls/textedit.h"
+#include "platform/plat_controls/internal/textedit.h"
 
 #include <unictype.h>
 #include <unigbrk.h>

@@ -1,6 +1,6 @@
 #include "platform/plat_files.h"
 
-#include "platform/plat_files/temporaries.h"
+#include "platform/plat_files/internal/temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>

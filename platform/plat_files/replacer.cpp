@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/plat_files.h"
-#include "platform/plat_files/temporaries.h"
+#include "platform/plat_files/internal/temporaries.h"
 
 namespace plat {
 

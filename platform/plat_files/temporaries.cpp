@@ -1,6 +1,6 @@
 // The temporary files of saves (see TFileReplacer in plat_files.h): their names, the mark
 // that tells a save's own from a user's file, and the records kept on the target.
-#include "platform/plat_files/temporaries.h"
+#include "platform/plat_files/internal/temporaries.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -190,7 +190,7 @@ TBitmap::~TBitmap() = default;
 void TBitmap::SetSize(Integer AWidth, Integer AHeight) {
   CheckSize(AWidth, AHeight);
   if (AWidth == FWidth && AHeight == FHeight) return;
-  detail::TPixelBuffer pixels(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight));
+  internal::TPixelBuffer pixels(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight));
   std::fill(pixels.begin(), pixels.end(), Quantize(RGBMask));
   const Integer cw = std::min(AWidth, FWidth), ch = std::min(AHeight, FHeight);
   for (Integer y = 0; y < ch; ++y)
@@ -491,7 +491,7 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     throw EInvalidGraphic(InvalidBitmap);
   // Black, without a pixel written: a run-length file that leaves most of its picture
   // untouched costs no more time than its codes.
-  detail::TPixelBuffer pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  internal::TPixelBuffer pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
   auto fromPalette = [&](uint32_t i) { return i < palette.size() ? palette[i] : 0u; };
   if (rle) {
     DecodeRle(

@@ -32,7 +32,7 @@ class EInvalidGraphicOperation : public Exception {
   using Exception::Exception;
 };
 
-namespace detail {
+namespace internal {
 
 // The pixels of a bitmap, in memory taken from the system already zeroed: a new buffer
 // is black without a pixel written, so that a large picture costs time and memory only
@@ -73,7 +73,7 @@ class TPixelBuffer {
   size_t FSize = 0;
 };
 
-}  // namespace detail
+}  // namespace internal
 
 // Base of the pictures (bitmap, PNG, JPEG): size, files and streams.
 class TGraphic : public TPersistent {
@@ -172,7 +172,7 @@ class TBitmap : public TGraphic {
   Integer FHeight = 0;
   TPixelFormat FPixelFormat = pfDevice;
   bool FQuantizes = false;
-  detail::TPixelBuffer FPixels;
+  internal::TPixelBuffer FPixels;
   std::unique_ptr<TCanvas> FCanvas;
 };
 

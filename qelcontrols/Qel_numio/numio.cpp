@@ -4,7 +4,7 @@
 #include "platform/plat_controls/windows.h"
 #include "platform/plat_sysutils.h"
 #include "qelcontrols/Qel_numio/TNumIO.h"
-#include "qelcontrols/Qel_numio/numtext.h"
+#include "qelcontrols/Qel_numio/internal/numtext.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
@@ -92,7 +92,7 @@ double TNumIO::GetLabValue() const {
 }
 
 void TNumIO::SetLabValue(double Value) {
-  using namespace detail;
+  using namespace internal;
   const int32_t bits = RoundToBits32(Value);
   std::string s;
   switch (FInFormat) {
@@ -172,7 +172,7 @@ bool TNumIO::ConvertNumString(const std::string& Text, double& Value, int32_t Se
     case itInt:
       Value = Qel_math1::ScanDecimal(s, pos);
       // A number beyond the Integer range is refused, not read wrapped around.
-      return pos == static_cast<int32_t>(s.size()) + 1 && detail::DecimalFits32(s);
+      return pos == static_cast<int32_t>(s.size()) + 1 && internal::DecimalFits32(s);
     case itHex:
     case itOct:
     case itBin: {
@@ -181,7 +181,7 @@ bool TNumIO::ConvertNumString(const std::string& Text, double& Value, int32_t Se
       const bool valid = format == itHex   ? Qel_math1::IsValidHex(digits)
                          : format == itOct ? Qel_math1::IsValidOct(digits)
                                            : Qel_math1::IsValidBin(digits);
-      if (!valid || !detail::BaseDigitsFit32(digits, format == itHex ? 4 : format == itOct ? 3 : 1)) return false;
+      if (!valid || !internal::BaseDigitsFit32(digits, format == itHex ? 4 : format == itOct ? 3 : 1)) return false;
       Value = format == itHex   ? Qel_math1::ScanHex(digits, pos)
               : format == itOct ? Qel_math1::ScanOctal(digits, pos)
                                 : Qel_math1::ScanBin(digits, pos);

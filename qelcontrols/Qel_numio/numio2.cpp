@@ -7,7 +7,7 @@
 #include "platform/plat_math.h"
 #include "platform/plat_sysutils.h"
 #include "qelcontrols/Qel_numio/TNumIO2.h"
-#include "qelcontrols/Qel_numio/numtext.h"
+#include "qelcontrols/Qel_numio/internal/numtext.h"
 #include "qelcontrols/internal/timer_window.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelcore/Qel_univconst.h"
@@ -161,7 +161,7 @@ double TNumIO2::GetNioValue() const {
 }
 
 void TNumIO2::SetNioValue(double X) {
-  using namespace detail;
+  using namespace internal;
   const int32_t bits = RoundToBits32(X);
   switch (FInputFormat) {
     case itExp:

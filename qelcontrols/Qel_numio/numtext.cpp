@@ -1,4 +1,4 @@
-#include "qelcontrols/Qel_numio/numtext.h"
+#include "qelcontrols/Qel_numio/internal/numtext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "qelcore/Qel_stringl.h"
 #include "qelnumerics/Qel_math1.h"
 
-namespace Qel_numio::detail {
+namespace Qel_numio::internal {
 
 std::string SciText(double x, int32_t Width) {
   std::string s = Qel_stringl::strff(x, Width, -2);
@@ -61,4 +61,4 @@ bool DecimalFits32(const std::string& Text) {
   return negative || v <= 2147483647LL;
 }
 
-}  // namespace Qel_numio::detail
+}  // namespace Qel_numio::internal

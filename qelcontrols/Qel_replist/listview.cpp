@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "qelcontrols/Qel_replist.h"
-#include "qelcontrols/Qel_replist/painthold.h"
+#include "qelcontrols/Qel_replist/internal/painthold.h"
 
 using namespace plat;
 

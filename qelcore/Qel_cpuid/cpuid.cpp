@@ -10,7 +10,7 @@
 #include "platform/plat_sysutils.h"
 #include "platform/plat_threads.h"
 #include "qelcore/Qel_cpuid.h"
-#include "qelcore/Qel_cpuid/processor.h"
+#include "qelcore/Qel_cpuid/internal/processor.h"
 
 namespace Qel_cpuid {
 

@@ -474,7 +474,8 @@ bool FeatureRange(int32_t n, int32_t& lo, int32_t& hi) {
 
 // The number n as a D or I placeholder with parameter w.
 std::string DecimalField(int32_t n, int32_t w) {
-  if (w < 0) return qelcore_numtext::Decimal(n, static_cast<uint8_t>(std::min(-static_cast<int64_t>(w), int64_t{255})));
+  if (w < 0)
+    return qelcore_internal::Decimal(n, static_cast<uint8_t>(std::min(-static_cast<int64_t>(w), int64_t{255})));
   std::string s = IntToStr(n);
   if (w == 0) return s;
   const auto width = static_cast<size_t>(w);
@@ -513,7 +514,7 @@ bool ExpandTemplate(const std::string& tmpl, int32_t number, int32_t index, TDat
         name += DecimalField(index, w);
         break;
       case 'H':
-        name += qelcore_numtext::Hex(number, static_cast<uint8_t>(std::clamp(w, 1, 255)));
+        name += qelcore_internal::Hex(number, static_cast<uint8_t>(std::clamp(w, 1, 255)));
         break;
       case 'T':
         name += FormatDateTime(param, now);
@@ -622,7 +623,7 @@ bool TFeatureMatrix::ReadFeatDef(TextFile& F, const std::string& rest) {
     Integer ix = 0;
     Read(F, ix);  // skips blanks and line ends; raises on a line that is no description
     std::string text;
-    if (!qelcore_textlines::ReadEndedLine(F, text)) return false;  // cut short
+    if (!qelcore_internal::ReadEndedLine(F, text)) return false;  // cut short
     text = Qel_stringl::StripLTBlanks(text);
     const size_t blank = text.find(' ');
     if (blank == std::string::npos) continue;  // a key without value
@@ -663,7 +664,7 @@ bool TFeatureMatrix::ReadFeatVals(TextFile& F, const std::string& rest) {
   ResizeStore(nFeats, nObjs);
   std::string line;
   while (!Eof(F)) {
-    const bool ended = qelcore_textlines::ReadEndedLine(F, line);
+    const bool ended = qelcore_internal::ReadEndedLine(F, line);
     if (line.empty() || line[0] == '#') break;
     // A value line without its line end may have been cut short.
     if (!ended) return false;
@@ -676,7 +677,7 @@ bool TFeatureMatrix::ReadFeatVals(TextFile& F, const std::string& rest) {
   // The values end at an empty line or a "#" line (line holds a value line when the file
   // ended them). The end line must follow, after empty lines at most: the writer always
   // writes it, so a file that ends before it was cut short.
-  while (line.empty() && !Eof(F)) qelcore_textlines::ReadEndedLine(F, line);
+  while (line.empty() && !Eof(F)) qelcore_internal::ReadEndedLine(F, line);
   return IsEndLine(line);
 }
 
@@ -687,7 +688,7 @@ int32_t TFeatureMatrix::LoadFromOpenFile(TextFile& F) {
   try {
     std::string line;
     while (!Eof(F)) {
-      const bool ended = qelcore_textlines::ReadEndedLine(F, line);
+      const bool ended = qelcore_internal::ReadEndedLine(F, line);
       if (line.empty() || line[0] != '#') continue;
       const size_t blank = line.find(' ', 1);
       const std::string rest =

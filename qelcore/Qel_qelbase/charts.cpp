@@ -23,7 +23,7 @@ int32_t MemberIndex(const std::array<std::string_view, N>& names, const std::str
   return -1;
 }
 
-std::string HexColor(TColor c) { return qelcore_numtext::Hex(c & 0xFFFFFF, 6); }
+std::string HexColor(TColor c) { return qelcore_internal::Hex(c & 0xFFFFFF, 6); }
 
 // A flag as the files write it: "1" or "0".
 std::string BoolDigit(bool Value) { return Value ? "1" : "0"; }

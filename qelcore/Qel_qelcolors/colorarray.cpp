@@ -249,7 +249,7 @@ bool TColorArray::ReadFromOpenTextFile(TextFile& f, bool AdjustSize) {
     for (int64_t ix = first; ix <= last; ++ix) {
       // The last colour line may end the file without a line end; an empty one there is a
       // missing colour.
-      if (!qelcore_textlines::ReadEndedLine(f, line) && line.empty()) return false;
+      if (!qelcore_internal::ReadEndedLine(f, line) && line.empty()) return false;
       TColor color = 0;
       if (!ParseColorLine(line, color)) return false;
       colors.push_back(color);

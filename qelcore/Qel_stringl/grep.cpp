@@ -9,7 +9,7 @@
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelcore/Qel_stringl/TGrep.h"
-#include "qelcore/Qel_stringl/grep_machine.h"
+#include "qelcore/Qel_stringl/internal/grep_machine.h"
 
 namespace Qel_stringl {
 

@@ -1,5 +1,5 @@
 // TGrepBitScan: the forward bit-parallel scan.
-#include "qelcore/Qel_stringl/grep_bitscan.h"
+#include "qelcore/Qel_stringl/internal/grep_bitscan.h"
 
 #include <algorithm>
 

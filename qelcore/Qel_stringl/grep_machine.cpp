@@ -1,5 +1,5 @@
 // TGrepMachine: which pass runs when.
-#include "qelcore/Qel_stringl/grep_machine.h"
+#include "qelcore/Qel_stringl/internal/grep_machine.h"
 
 #include <cstdint>
 #include <new>

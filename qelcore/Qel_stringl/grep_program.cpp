@@ -1,6 +1,6 @@
 // TGrepProgram: the states of a token list, their closures, the bit-parallel tables, and
 // the token tests at a text position.
-#include "qelcore/Qel_stringl/grep_program.h"
+#include "qelcore/Qel_stringl/internal/grep_program.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // TGrepThreads: the exact pass over all threads in step.
-#include "qelcore/Qel_stringl/grep_threads.h"
+#include "qelcore/Qel_stringl/internal/grep_threads.h"
 
 #include <algorithm>
 #include <climits>

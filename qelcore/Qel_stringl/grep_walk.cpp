@@ -1,5 +1,5 @@
 // TGrepWalk: the backward bit-parallel pass and the single thread it guides.
-#include "qelcore/Qel_stringl/grep_walk.h"
+#include "qelcore/Qel_stringl/internal/grep_walk.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "qelcore/internal/numtext.h"
 
-namespace qelcore_numtext {
+namespace qelcore_internal {
 
 std::string Decimal(int32_t Value, uint8_t NDig) {
   const int n = NDig == 0 ? 1 : NDig;
@@ -28,4 +28,4 @@ std::string Hex(int32_t Value, uint8_t NDig) {
   return r;
 }
 
-}  // namespace qelcore_numtext
+}  // namespace qelcore_internal

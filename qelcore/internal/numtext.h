@@ -9,7 +9,7 @@
 
 QEL_API_BEGIN
 
-namespace qelcore_numtext {
+namespace qelcore_internal {
 
 // Exactly NDig decimal digits (0 taken as 1) of the magnitude of Value, least significant
 // digits kept, with "-" in front of negative values: Decimal(-42, 4) is "-0042",
@@ -21,6 +21,6 @@ std::string Decimal(int32_t Value, uint8_t NDig);
 // Hex(-1, 8) is "FFFFFFFF", Hex(4660, 2) is "34".
 std::string Hex(int32_t Value, uint8_t NDig);
 
-}  // namespace qelcore_numtext
+}  // namespace qelcore_internal
 
 QEL_API_END

@@ -7,7 +7,7 @@
 
 #include "platform/plat_files.h"
 
-namespace qelcore_textlines {
+namespace qelcore_internal {
 
 // Reads the rest of the line into Line as plat::ReadLn does (a line ends at LF, CR LF or
 // CR, which are consumed) and tells whether a line end ended it: false when the end of the
@@ -39,4 +39,4 @@ inline bool ReadEndedLine(plat::TextFile& F, std::string& Line) {
   return false;
 }
 
-}  // namespace qelcore_textlines
+}  // namespace qelcore_internal

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "qelmolecules/Qel_cdata.h"
-#include "qelmolecules/Qel_cdata/tables.h"
+#include "qelmolecules/Qel_cdata/internal/tables.h"
 
 namespace Qel_cdata {
 
@@ -56,7 +56,7 @@ std::string CompressChemName(const std::string& ChemName) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   for (int code = 128; code <= 255; ++code) {
-    const std::string_view fragment = detail::NameFragments[code - 128];
+    const std::string_view fragment = internal::NameFragments[code - 128];
     for (size_t at = name.find(fragment); at != std::string::npos; at = name.find(fragment, at)) {
       name.replace(at, fragment.size(), 1, static_cast<char>(code));
     }
@@ -70,7 +70,7 @@ std::string DeCompressChemName(const std::string& ChemName) {
   for (char c : ChemName) {
     const unsigned char code = static_cast<unsigned char>(c);
     if (code >= 128) {
-      name += detail::NameFragments[code - 128];
+      name += internal::NameFragments[code - 128];
     } else {
       name += c;
     }

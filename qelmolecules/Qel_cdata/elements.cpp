@@ -2,12 +2,12 @@
 #include <string_view>
 
 #include "qelmolecules/Qel_cdata.h"
-#include "qelmolecules/Qel_cdata/tables.h"
+#include "qelmolecules/Qel_cdata/internal/tables.h"
 #include "qelnumerics/Qel_openarrays.h"
 
 namespace Qel_cdata {
 
-using namespace detail;
+using namespace internal;
 
 namespace {
 

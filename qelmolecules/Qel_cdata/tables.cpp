@@ -1,7 +1,7 @@
 // The constant tables of Qel_cdata. Only tables.h and the routines of this module read them.
-#include "qelmolecules/Qel_cdata/tables.h"
+#include "qelmolecules/Qel_cdata/internal/tables.h"
 
-namespace Qel_cdata::detail {
+namespace Qel_cdata::internal {
 // The tables keep their columns as laid out.
 // clang-format off
 
@@ -244,4 +244,4 @@ const char* const NameFragments[128] = {
     "bis", "azo", "yl", "on", "en", "an", "ol", "di", "in",
 };
 
-}  // namespace Qel_cdata::detail
+}  // namespace Qel_cdata::internal

@@ -1,6 +1,6 @@
 // TChemGraph: creation, properties and the display attributes of atoms.
 #include "qelmolecules/Qel_chemgrph.h"
-#include "qelmolecules/Qel_chemgrph/attributes.h"
+#include "qelmolecules/Qel_chemgrph/internal/attributes.h"
 
 namespace Qel_chemgrph {
 

@@ -7,7 +7,7 @@
 #include "platform/plat_math.h"
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_chemgrph.h"
-#include "qelmolecules/Qel_chemgrph/attributes.h"
+#include "qelmolecules/Qel_chemgrph/internal/attributes.h"
 
 namespace Qel_chemgrph {
 

@@ -19,11 +19,11 @@
 #include "qelcore/Qel_stringl.h"
 #include "qelmolecules/Qel_cdata.h"
 #include "qelmolecules/Qel_cstruct.h"
-#include "qelmolecules/Qel_cstruct/textfields.h"
+#include "qelmolecules/Qel_cstruct/internal/textfields.h"
 
 namespace Qel_cstruct {
 
-using namespace detail;
+using namespace internal;
 
 // Lines of a text file or of a stream.
 class TCTab::TLineSource {

@@ -23,7 +23,7 @@ class TVector;
 
 namespace Qel_datatable {
 
-namespace detail {
+namespace internal {
 struct TCellSelection;
 }
 
@@ -562,7 +562,7 @@ class TDataTable : public plat::TComponent {
   // gives Acc back; an accumulator with AddRun(values, count) receives runs of
   // consecutive selected cells of a column whole.
   template <typename TAcc>
-  TAcc VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, const detail::TCellSelection& Sel,
+  TAcc VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, const internal::TCellSelection& Sel,
                   TAcc Acc) const;
   // The values of the number cells (marked by CellState when Marked) of the numeric
   // columns of the range, sorted ascending; and the order statistics over them.

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "qelnumerics/Qel_datatable.h"
-#include "qelnumerics/Qel_datatable/detail.h"
+#include "qelnumerics/Qel_datatable/internal/detail.h"
 #include "qelnumerics/Qel_matrix.h"
 
 using namespace plat;
-using namespace Qel_datatable::detail;
+using namespace Qel_datatable::internal;
 using Qel_qelbase::TDouble2DArray;
 using Qel_qelbase::TDoubleArray;
 using Qel_qelbase::TInt2DArray;

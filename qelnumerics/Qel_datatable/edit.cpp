@@ -4,11 +4,11 @@
 
 #include "qelcore/Qel_dstruct.h"
 #include "qelnumerics/Qel_datatable.h"
-#include "qelnumerics/Qel_datatable/detail.h"
+#include "qelnumerics/Qel_datatable/internal/detail.h"
 #include "qelnumerics/Qel_matrix.h"
 
 using namespace plat;
-using namespace Qel_datatable::detail;
+using namespace Qel_datatable::internal;
 
 namespace Qel_datatable {
 

@@ -9,11 +9,11 @@
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelnumerics/Qel_datatable.h"
-#include "qelnumerics/Qel_datatable/detail.h"
+#include "qelnumerics/Qel_datatable/internal/detail.h"
 #include "qelnumerics/Qel_matrix.h"
 
 using namespace plat;
-using namespace Qel_datatable::detail;
+using namespace Qel_datatable::internal;
 using Qel_matrix::TMatrix;
 using Qel_qelbase::ComponentMessage;
 

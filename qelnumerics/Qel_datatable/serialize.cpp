@@ -7,11 +7,11 @@
 
 #include "qelcore/Qel_dstruct/Qel_dstruct_checksums.h"
 #include "qelnumerics/Qel_datatable.h"
-#include "qelnumerics/Qel_datatable/detail.h"
+#include "qelnumerics/Qel_datatable/internal/detail.h"
 #include "qelnumerics/Qel_math1.h"
 
 using namespace plat;
-using namespace Qel_datatable::detail;
+using namespace Qel_datatable::internal;
 
 namespace Qel_datatable {
 

@@ -16,13 +16,13 @@
 #include "qelnumerics/internal/moments.h"
 #include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_datatable.h"
-#include "qelnumerics/Qel_datatable/detail.h"
+#include "qelnumerics/Qel_datatable/internal/detail.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 
 using namespace plat;
-using namespace Qel_datatable::detail;
+using namespace Qel_datatable::internal;
 using Qel_matrix::EQELMatrixError;
 using Qel_matrix::TMatrix;
 using Qel_qelbase::ComponentMessage;
@@ -32,7 +32,7 @@ namespace Qel_datatable {
 
 // Which cells a statistic reads: the columns (numeric ones or all) and the cells (number
 // cells, or number cells marked by a mask).
-struct detail::TCellSelection {
+struct internal::TCellSelection {
   bool NumericColumnsOnly;
   bool Marked;
   uint8_t Mask;
@@ -65,7 +65,7 @@ void SetIfGiven(TVector* Vec, int32_t Ix, double Value) {
 // registers.
 template <typename TAcc>
 TAcc TDataTable::VisitCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
-                            const detail::TCellSelection& Sel, TAcc Acc) const {
+                            const internal::TCellSelection& Sel, TAcc Acc) const {
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
   const TMatrix& values = *NumericData;

@@ -1,10 +1,10 @@
 // The butterfly stages of butterflies.h for SSE2, the instruction set every build targets.
 #include <cstddef>
 
-#include "qelnumerics/Qel_fourier/butterflies.h"
+#include "qelnumerics/Qel_fourier/internal/butterflies.h"
 
 #define QEL_FOURIER_WIDTH 2
-#include "qelnumerics/Qel_fourier/butterflies_body.h"
+#include "qelnumerics/Qel_fourier/internal/butterflies_body.h"
 
 namespace Qel_fourier::butterflies {
 constinit const TButterflies ButterfliesSse2 = {&AllStages<2>, &SplitTransform<2>, &TileTwiddles<2>, 2};

@@ -19,7 +19,7 @@
 
 #include "qelnumerics/Qel_fourier.h"
 
-#include "qelnumerics/Qel_fourier/butterflies.h"
+#include "qelnumerics/Qel_fourier/internal/butterflies.h"
 #include "qelnumerics/internal/tiles.h"
 
 namespace Qel_fourier {

@@ -212,9 +212,9 @@ void ConvertDegrees(double& Deg, double& Min, double& Sec, TDegreeFormat InForma
   }
 }
 
-std::string Decimal(int32_t Value, uint8_t NDig) { return qelcore_numtext::Decimal(Value, NDig); }
+std::string Decimal(int32_t Value, uint8_t NDig) { return qelcore_internal::Decimal(Value, NDig); }
 
-std::string Hex(int32_t Value, uint8_t NDig) { return qelcore_numtext::Hex(Value, NDig); }
+std::string Hex(int32_t Value, uint8_t NDig) { return qelcore_internal::Hex(Value, NDig); }
 
 namespace {
 std::string PowerOfTwoDigits(int32_t Value, uint8_t NDig, int bitsPerDigit, int maxDigits) {

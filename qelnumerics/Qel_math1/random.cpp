@@ -5,7 +5,7 @@
 #include "platform/plat_math.h"
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
-#include "qelnumerics/qelnumerics_modules.h"
+#include "qelnumerics/internal/modules.h"
 
 namespace Qel_math1 {
 
@@ -28,7 +28,7 @@ int32_t NonZeroSeed(int32_t s) { return s == 0 ? 1 : s; }
 
 }  // namespace
 
-namespace detail {
+namespace internal {
 
 double PolarNormalPair(const std::function<double()>& Uniform, double& Spare) {
   double w1, w2, s;
@@ -45,7 +45,7 @@ double PolarNormalPair(const std::function<double()>& Uniform, double& Spare) {
   return w2 * f;
 }
 
-}  // namespace detail
+}  // namespace internal
 
 bool BRandom(double p) {
   if (p >= 1) return true;
@@ -63,7 +63,7 @@ double GRandom() {
     return gSpare;
   }
   gSpareValid = true;
-  return detail::PolarNormalPair([] { return plat::Random(); }, gSpare);
+  return internal::PolarNormalPair([] { return plat::Random(); }, gSpare);
 }
 
 double LongRand(int32_t Seed) {

@@ -30,11 +30,11 @@ double GRandom();
 // that would be 0 (and keep its generator at 0 for ever) is taken as 1.
 double LongRand(int32_t Seed);
 
-namespace detail {
+namespace internal {
 // Internal: one round of GRandom's polar method with uniform numbers from Uniform;
 // returns one normal value and stores its partner in Spare.
 double PolarNormalPair(const std::function<double()>& Uniform, double& Spare);
-}  // namespace detail
+}  // namespace internal
 
 }  // namespace Qel_math1
 

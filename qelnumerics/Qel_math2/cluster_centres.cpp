@@ -12,7 +12,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_math2.h"
-#include "qelnumerics/Qel_math2/cluster_rows.h"
+#include "qelnumerics/Qel_math2/internal/cluster_rows.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/round.h"

@@ -12,8 +12,8 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/Qel_math2.h"
-#include "qelnumerics/Qel_math2/cluster_rows.h"
-#include "qelnumerics/Qel_math2/leastsq.h"
+#include "qelnumerics/Qel_math2/internal/cluster_rows.h"
+#include "qelnumerics/Qel_math2/internal/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 

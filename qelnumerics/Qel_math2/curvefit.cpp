@@ -10,7 +10,7 @@
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/internal/parabola.h"
 #include "qelnumerics/internal/tiles.h"
-#include "qelnumerics/Qel_math2/leastsq.h"
+#include "qelnumerics/Qel_math2/internal/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_statis.h"
 #include "qelnumerics/Qel_vector.h"

@@ -17,7 +17,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/qelnumerics_modules.h"
+#include "qelnumerics/internal/modules.h"
 
 namespace Qel_math2 {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qelnumerics/Qel_math2.h"
-#include "qelnumerics/Qel_math2/leastsq.h"
+#include "qelnumerics/Qel_math2/internal/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/ranks.h"

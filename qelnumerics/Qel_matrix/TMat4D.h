@@ -54,7 +54,7 @@ class TMat4D;
 using TOnReadMat4DElementEvent =
     std::function<void(plat::TObject* Sender, int32_t ix, int32_t iy, int32_t il, int32_t it, double Value)>;
 
-namespace detail {
+namespace internal {
 struct TLayersPlan;
 }
 
@@ -419,20 +419,20 @@ class TMat4D : public plat::TComponent {
   template <typename FCell, typename FPair>
   void ForEachCell(const TBox& B, FCell&& Cell, FPair&& PairDone) const;
   // The pixel values of one reduction (Kind as TOfLayersThread::RunReduction) for one
-  // piece of the window (detail::TLayersPlan), row by row at Values.
-  void PieceValues(const detail::TLayersPlan& Plan, int64_t Piece, std::vector<double>& Work,
+  // piece of the window (internal::TLayersPlan), row by row at Values.
+  void PieceValues(const internal::TLayersPlan& Plan, int64_t Piece, std::vector<double>& Work,
                    std::vector<const double*>& Planes, double*& Values) const;
   // The reduction of one Kind, serial or threaded.
   void LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
                       int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot,
                       int32_t NThreads) const;
-  void LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, const detail::TLayersPlan& Plan,
+  void LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, const internal::TLayersPlan& Plan,
                       int32_t NThreads) const;
   // Plan of one reduction over the box B (DestMat's column DestCol0 for B.X0), with its
   // pieces sized for Threads workers.
-  void PlanLayers(detail::TLayersPlan& Plan, int Kind, const TBox& B, int32_t DestCol0, int32_t Threads) const;
+  void PlanLayers(internal::TLayersPlan& Plan, int Kind, const TBox& B, int32_t DestCol0, int32_t Threads) const;
   // Writes one piece's pixel values straight into DestMat's cells (no events).
-  static void StorePiece(const detail::TLayersPlan& Plan, int64_t Piece, TMatrix* DestMat, const double* Values);
+  static void StorePiece(const internal::TLayersPlan& Plan, int64_t Piece, TMatrix* DestMat, const double* Values);
   // Replaces the storage by Cells and the sizes; fires nothing.
   void Adopt(std::vector<double>&& Cells, int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt);
   void FirePercent(int64_t Done, int64_t Total, int64_t Step);

@@ -56,7 +56,7 @@ class TMatrix;
 class TIntMatrix;
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
-namespace detail {
+namespace internal {
 struct TSquareSteps;  // the steps of Square (square.cpp)
 
 // A window of a matrix's cells: Cols columns of Rows contiguous cells, Stride cells apart.
@@ -70,7 +70,7 @@ struct TCellWindow {
     return {First + static_cast<size_t>(i) * Stride, static_cast<size_t>(Rows)};
   }
 };
-}  // namespace detail
+}  // namespace internal
 
 class TMatrix : public plat::TComponent {
  public:
@@ -485,7 +485,7 @@ class TMatrix : public plat::TComponent {
   TMatXmlCounts FXmlCounts;  // counts announced before the first cell
 
  private:
-  friend struct detail::TSquareSteps;
+  friend struct internal::TSquareSteps;
   friend class TMat4D;  // its layer reductions write the cells from worker threads
   friend bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
@@ -518,10 +518,10 @@ class TMatrix : public plat::TComponent {
 
   // The window after the range convention; no cells when it is empty or there is no
   // storage.
-  detail::TCellWindow Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) const;
+  internal::TCellWindow Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) const;
   // The window's cells in one array, columns outer; raises "not enough memory on heap"
   // when it cannot be had.
-  std::vector<double> WindowCopy(const detail::TCellWindow& W) const;
+  std::vector<double> WindowCopy(const internal::TCellWindow& W) const;
   // Resizes MatRes to NCols x NRows and lets Kernel write the cells (column by column):
   // straight into MatRes's storage, or, when MatRes is an operand (Aliased) or has an
   // OnChange handler, into a work block stored afterwards with StoreResult.

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/dense_columns.h"
+#include "qelnumerics/Qel_matrix/internal/dense_columns.h"
 #include "qelnumerics/Qel_vector.h"
 
 namespace Qel_matrix {
@@ -206,9 +206,9 @@ void TIntMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int
   if (!ValidWindow(LowCol, HighCol, LowRow, HighRow) || HighRow - LowRow <= 0) return;
   // The key column is sorted as a run of values; every exchange is repeated in the other
   // columns of the window.
-  detail::SortRowsByColumn<int32_t>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow, HighCol,
-                                    HighRow, static_cast<bool>(OnSortExchange),
-                                    [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
+  internal::SortRowsByColumn<int32_t>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow,
+                                      HighCol, HighRow, static_cast<bool>(OnSortExchange),
+                                      [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
   Changed();
 }
 
@@ -216,20 +216,21 @@ void TIntMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int
                           int32_t HighRow) {
   if (!IsDense() || SortRowIx < 1 || SortRowIx > FNRow) return;
   if (!ValidWindow(LowCol, HighCol, LowRow, HighRow) || HighCol - LowCol <= 0) return;
-  detail::SortColumnsByRow<int32_t>([this](int32_t c) { return Col(c); }, SortRowIx, Ascending, LowCol, LowRow, HighCol,
-                                    HighRow, [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
+  internal::SortColumnsByRow<int32_t>([this](int32_t c) { return Col(c); }, SortRowIx, Ascending, LowCol, LowRow,
+                                      HighCol, HighRow,
+                                      [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
   Changed();
 }
 
 void TIntMatrix::MirrorColumns() {
   if (!IsDense()) return;
-  detail::MirrorColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow);
+  internal::MirrorColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow);
   Changed();
 }
 
 void TIntMatrix::MirrorRows() {
   if (!IsDense()) return;
-  detail::MirrorRows([this](int32_t c) { return Col(c); }, FNCol, FNRow);
+  internal::MirrorRows([this](int32_t c) { return Col(c); }, FNCol, FNRow);
   Changed();
 }
 

@@ -10,14 +10,14 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/ranges.h"
-#include "qelnumerics/Qel_matrix/dense_columns.h"
+#include "qelnumerics/Qel_matrix/internal/ranges.h"
+#include "qelnumerics/Qel_matrix/internal/dense_columns.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/moments.h"
 
 namespace Qel_matrix {
 
-using detail::PercentileRank;
+using internal::PercentileRank;
 
 using Qel_vector::TVector;
 using qelnumerics_internal::TShiftedSums;
@@ -88,7 +88,7 @@ int32_t TIntMatrix::Dichotomize(int32_t Threshold, Qel_qelbase::TBool2DArray& Re
     ResultArray.clear();
     return 0;
   }
-  return detail::DichotomizeColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow, Threshold, ResultArray);
+  return internal::DichotomizeColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow, Threshold, ResultArray);
 }
 
 void TIntMatrix::MeanVec(Qel_qelbase::TDims Dim, TVector* Means) const {
@@ -354,7 +354,7 @@ void TIntMatrix::EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdge
   const int32_t across = perRow ? FNCol : FNRow;  // cells reduced into each
   DestVec->SetNrOfElem(lines);
   const std::vector<double> acc =
-      detail::EdgeValues(EdgeOp, perRow, FNCol, FNRow, lines, [this](int32_t c) { return Col(c); });
+      internal::EdgeValues(EdgeOp, perRow, FNCol, FNRow, lines, [this](int32_t c) { return Col(c); });
   for (int32_t i = 1; i <= lines; ++i) {
     double v = acc[static_cast<size_t>(i - 1)];
     if (EdgeOp == Qel_qelbase::eopMean) v = across > 0 ? v / across : 0;

@@ -6,13 +6,13 @@
 #include <stdexcept>
 
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/ranges.h"
+#include "qelnumerics/Qel_matrix/internal/ranges.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/crc.h"
 
 namespace Qel_matrix {
 
-using detail::MakeValidRange;
+using internal::MakeValidRange;
 
 using Qel_qelbase::ComponentMessage;
 using Qel_qelbase::TInt2DArray;

@@ -12,9 +12,9 @@
 
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/kernels.h"
+#include "qelnumerics/Qel_matrix/internal/kernels.h"
 #include "qelnumerics/Qel_vector.h"
-#include "qelnumerics/Qel_matrix/svd.h"
+#include "qelnumerics/Qel_matrix/internal/svd.h"
 #include "qelnumerics/internal/tiles.h"
 
 namespace Qel_matrix {
@@ -154,8 +154,8 @@ bool TMatrix::TransposeAndMultiply(const TVector* VecB, TVector* VecRes) const {
   std::vector<double> b(static_cast<size_t>(FNRow)), res(static_cast<size_t>(FNCol), 0.0);
   for (int32_t r = 1; r <= FNRow; ++r) b[static_cast<size_t>(r - 1)] = VecB->GetVal(r);
   if (CellCount() > 0)
-    detail::CrossDots(b.data(), Cells(), static_cast<size_t>(FNRow), static_cast<size_t>(FNCol),
-                      static_cast<size_t>(FNRow), res.data());
+    internal::CrossDots(b.data(), Cells(), static_cast<size_t>(FNRow), static_cast<size_t>(FNCol),
+                        static_cast<size_t>(FNRow), res.data());
   VecRes->SetNrOfElem(FNCol);
   for (int32_t c = 1; c <= FNCol; ++c) VecRes->SetVal(c, res[static_cast<size_t>(c - 1)]);
   const_cast<TMatrix*>(this)->Changed();
@@ -270,9 +270,9 @@ bool TMatrix::Balance() {
 // The decomposition itself is private to this module (svd.cpp); this routine gives it the
 // storage of both matrices when no handler listens to their writes.
 bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W) {
-  if (A == nullptr || V == nullptr) return detail::SingValDecomp(A, V, W, nullptr, nullptr);
+  if (A == nullptr || V == nullptr) return internal::SingValDecomp(A, V, W, nullptr, nullptr);
   const bool plain = !A->OnChange && !V->OnChange && A != V;
-  return detail::SingValDecomp(A, V, W, plain ? A->Cells() : nullptr, plain ? V->Cells() : nullptr);
+  return internal::SingValDecomp(A, V, W, plain ? A->Cells() : nullptr, plain ? V->Cells() : nullptr);
 }
 
 }  // namespace Qel_matrix

@@ -8,12 +8,12 @@
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/ranges.h"
+#include "qelnumerics/Qel_matrix/internal/ranges.h"
 #include "qelnumerics/internal/crc.h"
 
 namespace Qel_matrix {
 
-using detail::MakeValidRange;
+using internal::MakeValidRange;
 
 using Qel_qelbase::ComponentMessage;
 

@@ -10,13 +10,13 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/ranges.h"
+#include "qelnumerics/Qel_matrix/internal/ranges.h"
 #include "qelnumerics/internal/moments.h"
 
 namespace Qel_matrix {
 
-using detail::PercentileRank;
-using detail::TPairProgress;
+using internal::PercentileRank;
+using internal::TPairProgress;
 
 namespace {
 

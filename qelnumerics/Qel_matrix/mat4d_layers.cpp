@@ -24,7 +24,7 @@ namespace Qel_matrix {
 
 namespace tiles = qelnumerics_internal::tiles;
 
-namespace detail {
+namespace internal {
 
 enum TReduction { rdMean, rdMaximum, rdMinimum, rdStdDev };
 
@@ -75,14 +75,14 @@ struct TLayersCall {
   plat::TEvent Wake{false, false};  // set by a worker after each piece and when it ends
 };
 
-}  // namespace detail
+}  // namespace internal
 
 namespace {
 
-using detail::rdMaximum;
-using detail::rdMean;
-using detail::rdMinimum;
-using detail::rdStdDev;
+using internal::rdMaximum;
+using internal::rdMean;
+using internal::rdMinimum;
+using internal::rdStdDev;
 
 // How long the calling thread sleeps between two looks at its workers, unless one of them
 // wakes it earlier.
@@ -97,7 +97,7 @@ constexpr int32_t LeastPiecePixels = 256;
 
 }  // namespace
 
-void TMat4D::PlanLayers(detail::TLayersPlan& Plan, int Kind, const TBox& B, int32_t DestCol0, int32_t Threads) const {
+void TMat4D::PlanLayers(internal::TLayersPlan& Plan, int Kind, const TBox& B, int32_t DestCol0, int32_t Threads) const {
   Plan.Kind = Kind;
   Plan.X0 = B.X0;
   Plan.X1 = B.X1;
@@ -116,7 +116,7 @@ void TMat4D::PlanLayers(detail::TLayersPlan& Plan, int Kind, const TBox& B, int3
   Plan.Cut(pixels);
 }
 
-void TMat4D::PieceValues(const detail::TLayersPlan& Plan, int64_t Piece, std::vector<double>& Work,
+void TMat4D::PieceValues(const internal::TLayersPlan& Plan, int64_t Piece, std::vector<double>& Work,
                          std::vector<const double*>& Planes, double*& Values) const {
   int32_t xs, xe, ys, ye;
   Plan.Locate(Piece, xs, xe, ys, ye);
@@ -175,7 +175,7 @@ void TMat4D::PieceValues(const detail::TLayersPlan& Plan, int64_t Piece, std::ve
   Values = a;
 }
 
-void TMat4D::StorePiece(const detail::TLayersPlan& Plan, int64_t Piece, TMatrix* DestMat, const double* Values) {
+void TMat4D::StorePiece(const internal::TLayersPlan& Plan, int64_t Piece, TMatrix* DestMat, const double* Values) {
   // Straight into the cells: no OnChange from a worker thread.
   int32_t xs, xe, ys, ye;
   Plan.Locate(Piece, xs, xe, ys, ye);
@@ -193,7 +193,7 @@ void TOfLayersThread::RunReduction(int Kind) {
   double* values = nullptr;
   try {
     // The worker's column, piece by piece.
-    detail::TLayersPlan plan;
+    internal::TLayersPlan plan;
     const TMat4D::TBox b{Column, Column, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot};
     Mat->PlanLayers(plan, Kind, b, Column - LowCol + 1, 1);
     for (int64_t piece = 0; piece < plan.Pieces; ++piece) {
@@ -214,7 +214,7 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t 
   NThreads = std::clamp(NThreads, 1, std::max(plat::CPUCount(), 1));
   DestMat->Resize(b.X1 - b.X0 + 1, b.Y1 - b.Y0 + 1);
   DestMat->Fill(0);
-  detail::TLayersPlan plan;
+  internal::TLayersPlan plan;
   PlanLayers(plan, Kind, b, 1, NThreads);
   if (NThreads > 1) {
     LayersThreaded(Kind, DestMat, b, plan, NThreads);
@@ -240,11 +240,11 @@ void TMat4D::LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t 
   }
 }
 
-void TMat4D::LayersThreaded(int, TMatrix* DestMat, const TBox& B, const detail::TLayersPlan& Plan,
+void TMat4D::LayersThreaded(int, TMatrix* DestMat, const TBox& B, const internal::TLayersPlan& Plan,
                             int32_t NThreads) const {
   using Qel_qelbase::MathFeedBackProc;
   using Qel_qelbase::ProcStat;
-  detail::TLayersCall call;
+  internal::TLayersCall call;
   call.Share = 100.0 / static_cast<double>(B.Pairs());
   call.Plan = &Plan;
   // Each job takes pieces from the shared counter until none is left. A job that fails

@@ -15,7 +15,7 @@
 #include "platform/plat_threads.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/kernels.h"
+#include "qelnumerics/Qel_matrix/internal/kernels.h"
 #include "qelnumerics/internal/pool.h"
 #include "qelnumerics/internal/tiles.h"
 
@@ -24,7 +24,7 @@ namespace Qel_matrix {
 namespace pool = qelnumerics_internal::pool;
 namespace tiles = qelnumerics_internal::tiles;
 
-namespace detail {
+namespace internal {
 
 // A group of columns of the result is computed against slices of TaskCols columns, half as
 // many where a slice crosses the diagonal (multiples of tiles::CrossGroup). Each tile of a
@@ -196,7 +196,7 @@ struct TSquareSteps {
   static bool PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task);
 };
 
-}  // namespace detail
+}  // namespace internal
 
 namespace {
 
@@ -206,8 +206,8 @@ constexpr plat::Cardinal PollMilliseconds = 10;
 
 }  // namespace
 
-void detail::TSquareSteps::Store(const TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
-                                 int32_t count, int32_t ja, int32_t jb, const double* buf) {
+void internal::TSquareSteps::Store(const TSquarePlan& Plan, TMatrix* Res, int32_t ca, int32_t cb, int32_t c0,
+                                   int32_t count, int32_t ja, int32_t jb, const double* buf) {
   const int32_t n = Plan.n;
   if (ca < c0 || cb > c0 + count || cb > n || ja < 0 || jb > n || Res->FNCol != n || Res->FNRow != n ||
       Res->CellCount() == 0)
@@ -233,8 +233,8 @@ void detail::TSquareSteps::Store(const TSquarePlan& Plan, TMatrix* Res, int32_t 
   }
 }
 
-bool detail::TSquareSteps::Column(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm,
-                                  const std::atomic<bool>* Hurry) {
+bool internal::TSquareSteps::Column(const TMatrix* Src, TMatrix* Res, int32_t c, double Norm,
+                                    const std::atomic<bool>* Hurry) {
   if (Src == nullptr || Res == nullptr) throw EQELMatrixError("Square: matrix not assigned");
   const int32_t n = Src->FNCol, m = Src->FNRow;
   if (c < 1 || c > n || Res->FNCol != n || Res->FNRow != n || Res->CellCount() == 0)
@@ -258,7 +258,7 @@ bool detail::TSquareSteps::Column(const TMatrix* Src, TMatrix* Res, int32_t c, d
   return true;
 }
 
-size_t detail::TSquareCall::PackChunk(size_t k) {
+size_t internal::TSquareCall::PackChunk(size_t k) {
   const size_t t0 = k * Plan.ChunkTiles(), tiles = std::min(Plan.ChunkTiles(), Plan.Tiles - t0);
   for (size_t t; !Stop.load() && (t = TileNext[k].fetch_add(1)) < tiles;) {
     Plan.PackTiles(t0 + t, t0 + t + 1);
@@ -267,7 +267,7 @@ size_t detail::TSquareCall::PackChunk(size_t k) {
   return tiles;
 }
 
-bool detail::TSquareCall::AwaitChunks(int32_t c, int32_t count) {
+bool internal::TSquareCall::AwaitChunks(int32_t c, int32_t count) {
   for (int32_t k = c / Plan.Rows; k <= (c + count - 1) / Plan.Rows; ++k) {
     const size_t tiles = PackChunk(static_cast<size_t>(k));
     while (TileDone[static_cast<size_t>(k)].load(std::memory_order_acquire) < tiles)
@@ -285,13 +285,13 @@ bool detail::TSquareCall::AwaitChunks(int32_t c, int32_t count) {
 // packed groups like all others: computed on their own, each would cost every worker a
 // pass over the whole source, which grows with the workers while the share of each
 // shrinks.
-void detail::TSquareSteps::FirstColumnOnly(TSquareCall& Call, const TMatrix* Src, int32_t Column) {
+void internal::TSquareSteps::FirstColumnOnly(TSquareCall& Call, const TMatrix* Src, int32_t Column) {
   if (TSquareSteps::Column(Src, Call.Res, Column, Call.Norm, &Call.Hurry)) Call.Finished.fetch_add(1);
 }
 
 // One task of the packed source: its sums, as soon as the chunks it reads are packed, then
 // its cells; false when stopped.
-bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task) {
+bool internal::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTask& Task) {
   const TSquarePlan& plan = Call.Plan;
   const int32_t c0 = Task.C0, ja = Task.Ja, jb = Task.Jb;
   const int32_t count = std::min(plan.Rows, plan.n - c0);
@@ -304,7 +304,7 @@ bool detail::TSquareSteps::PackedTask(TSquareCall& Call, const TSquareCall::TTas
   return true;
 }
 
-void detail::TSquareSteps::Work(TSquareCall& Call, const TMatrix* Src, int32_t& Column) {
+void internal::TSquareSteps::Work(TSquareCall& Call, const TMatrix* Src, int32_t& Column) {
   Call.Gate.WaitFor();
   if (Call.FirstColumnsOnly) return FirstColumnOnly(Call, Src, Column);
   const bool packed = static_cast<bool>(Call.Plan.Pack);
@@ -334,7 +334,7 @@ void detail::TSquareSteps::Work(TSquareCall& Call, const TMatrix* Src, int32_t& 
 
 void TMatSq1ColThread::Execute() {
   try {
-    detail::TSquareSteps::Column(SrcMat, ResMat, Column, Norm);
+    internal::TSquareSteps::Column(SrcMat, ResMat, Column, Norm);
   } catch (...) {
     FFailed = true;
   }
@@ -346,11 +346,11 @@ bool TMatrix::Square(TMatrix* MatRes, double Norm) const { return Square(MatRes,
 bool TMatrix::Square(TMatrix* MatRes, double Norm, int32_t NThreads) const {
   if (MatRes == nullptr || MatRes == this) return false;
   MatRes->Resize(FNCol, FNCol);
-  if (NThreads <= 1) return detail::TSquareSteps::Serial(*this, MatRes, Norm);
-  return detail::TSquareSteps::Threaded(*this, MatRes, Norm, NThreads);
+  if (NThreads <= 1) return internal::TSquareSteps::Serial(*this, MatRes, Norm);
+  return internal::TSquareSteps::Threaded(*this, MatRes, Norm, NThreads);
 }
 
-bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double Norm) {
+bool internal::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double Norm) {
   const int32_t n = Src.FNCol;
   TSquarePlan plan;
   try {
@@ -415,7 +415,7 @@ bool detail::TSquareSteps::Serial(const TMatrix& Src, TMatrix* MatRes, double No
   return true;
 }
 
-void detail::TSquareCall::PlanTasks() {
+void internal::TSquareCall::PlanTasks() {
   const int32_t n = Plan.n;
   // Without the pack a task is a whole group, column after column. The slices that cross
   // the diagonal are half as wide: as the last tasks, they set how unevenly the workers end.
@@ -454,7 +454,7 @@ void detail::TSquareCall::PlanTasks() {
   std::stable_sort(Tasks.begin(), Tasks.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
 }
 
-namespace detail {
+namespace internal {
 namespace {
 
 // The calling thread's side of a threaded Square: it hands the workers' jobs to the pool,
@@ -576,9 +576,9 @@ class TSquareRun {
 };
 
 }  // namespace
-}  // namespace detail
+}  // namespace internal
 
-bool detail::TSquareSteps::Threaded(const TMatrix& Src, TMatrix* Res, double Norm, int32_t NThreads) {
+bool internal::TSquareSteps::Threaded(const TMatrix& Src, TMatrix* Res, double Norm, int32_t NThreads) {
   const int32_t n = Src.FNCol;
   TSquareCall call;
   try {

@@ -14,16 +14,16 @@
 #include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/ranges.h"
-#include "qelnumerics/Qel_matrix/dense_columns.h"
+#include "qelnumerics/Qel_matrix/internal/ranges.h"
+#include "qelnumerics/Qel_matrix/internal/dense_columns.h"
 #include "qelnumerics/Qel_vector.h"
 
 namespace Qel_matrix {
 
-using detail::PercentileRank;
+using internal::PercentileRank;
 
 using namespace plat;
-using detail::TCellWindow;
+using internal::TCellWindow;
 using Qel_vector::TIntVector;
 using Qel_vector::TVector;
 
@@ -156,7 +156,7 @@ int32_t TMatrix::Dichotomize(double Threshold, Qel_qelbase::TBool2DArray& Result
     ResultArray.assign(static_cast<size_t>(FNCol), Qel_qelbase::TBoolArray(static_cast<size_t>(FNRow)));
     return 0;
   }
-  return detail::DichotomizeColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow, Threshold, ResultArray);
+  return internal::DichotomizeColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow, Threshold, ResultArray);
 }
 
 // ---- Moments ------------------------------------------------------------------------------------
@@ -460,8 +460,8 @@ void TMatrix::EdgeVector(Qel_qelbase::TOrientation Orient, Qel_qelbase::TEdgeOp 
   const int32_t lines = perRow ? FNRow : FNCol;   // values to produce
   const int32_t across = perRow ? FNCol : FNRow;  // cells reduced into each
   DestVec->SetNrOfElem(lines);
-  const std::vector<double> acc =
-      detail::EdgeValues(EdgeOp, perRow, HasStorage() ? FNCol : 0, FNRow, lines, [this](int32_t c) { return Col(c); });
+  const std::vector<double> acc = internal::EdgeValues(EdgeOp, perRow, HasStorage() ? FNCol : 0, FNRow, lines,
+                                                       [this](int32_t c) { return Col(c); });
   for (int32_t i = 1; i <= lines; ++i) {
     double v = acc[static_cast<size_t>(i - 1)];
     if (EdgeOp == Qel_qelbase::eopMean) v /= across;
@@ -508,9 +508,9 @@ void TMatrix::SortRows(int32_t SortColIx, bool Ascending, int32_t LowCol, int32_
   if (HighRow - LowRow <= 0) return;
   // The key column is sorted as a run of values; every exchange is repeated in the other
   // columns of the window.
-  detail::SortRowsByColumn<double>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow, HighCol,
-                                   HighRow, static_cast<bool>(OnSortExchange),
-                                   [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
+  internal::SortRowsByColumn<double>([this](int32_t c) { return Col(c); }, SortColIx, Ascending, LowCol, LowRow,
+                                     HighCol, HighRow, static_cast<bool>(OnSortExchange),
+                                     [&](int32_t r1, int32_t r2) { SortExchange(2, r1, r2, LowCol, HighCol); });
   Changed();
 }
 
@@ -520,20 +520,21 @@ void TMatrix::SortCols(int32_t SortRowIx, bool Ascending, int32_t LowCol, int32_
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
   if (HighCol - LowCol <= 0) return;
-  detail::SortColumnsByRow<double>([this](int32_t c) { return Col(c); }, SortRowIx, Ascending, LowCol, LowRow, HighCol,
-                                   HighRow, [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
+  internal::SortColumnsByRow<double>([this](int32_t c) { return Col(c); }, SortRowIx, Ascending, LowCol, LowRow,
+                                     HighCol, HighRow,
+                                     [&](int32_t c1, int32_t c2) { SortExchange(1, c1, c2, LowRow, HighRow); });
   Changed();
 }
 
 void TMatrix::MirrorColumns() {
   if (!HasStorage()) return;
-  detail::MirrorColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow);
+  internal::MirrorColumns([this](int32_t c) { return Col(c); }, FNCol, FNRow);
   Changed();
 }
 
 void TMatrix::MirrorRows() {
   if (!HasStorage()) return;
-  detail::MirrorRows([this](int32_t c) { return Col(c); }, FNCol, FNRow);
+  internal::MirrorRows([this](int32_t c) { return Col(c); }, FNCol, FNRow);
   Changed();
 }
 

@@ -10,14 +10,14 @@
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
-#include "qelnumerics/Qel_matrix/ranges.h"
+#include "qelnumerics/Qel_matrix/internal/ranges.h"
 #include "qelnumerics/internal/round.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/crc.h"
 
 namespace Qel_matrix {
 
-using detail::MakeValidRange;
+using internal::MakeValidRange;
 
 using namespace plat;
 using Qel_qelbase::ComponentMessage;
@@ -212,8 +212,8 @@ void MakeSourceRange(int32_t& Low, int32_t& High, int32_t Size) {
 
 void TMatrix::MakeValidColRange(int32_t& LowCol, int32_t& HighCol) const { MakeValidRange(LowCol, HighCol, FNCol); }
 
-detail::TCellWindow TMatrix::Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) const {
-  detail::TCellWindow w;
+internal::TCellWindow TMatrix::Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) const {
+  internal::TCellWindow w;
   if (!HasStorage()) return w;
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
@@ -225,7 +225,7 @@ detail::TCellWindow TMatrix::Window(int32_t LowCol, int32_t HighCol, int32_t Low
   return w;
 }
 
-std::vector<double> TMatrix::WindowCopy(const detail::TCellWindow& W) const {
+std::vector<double> TMatrix::WindowCopy(const internal::TCellWindow& W) const {
   std::vector<double> values;
   try {
     values.resize(W.Count());

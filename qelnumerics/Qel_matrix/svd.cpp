@@ -1,7 +1,7 @@
 // The singular value decomposition of qelnumerics (see svd.h). The algorithm is written
 // once over an accessor of cells, so that the storage and the element access of a matrix
 // take the same steps and give the same results.
-#include "qelnumerics/Qel_matrix/svd.h"
+#include "qelnumerics/Qel_matrix/internal/svd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 
-namespace Qel_matrix::detail {
+namespace Qel_matrix::internal {
 
 using Qel_vector::TVector;
 
@@ -316,4 +316,4 @@ bool SingValDecomp(TMatrix* A, TMatrix* V, TVector* W, double* ACells, double* V
   return result;
 }
 
-}  // namespace Qel_matrix::detail
+}  // namespace Qel_matrix::internal

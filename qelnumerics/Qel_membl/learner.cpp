@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qelnumerics/Qel_math1.h"
-#include "qelnumerics/Qel_math2/leastsq.h"
+#include "qelnumerics/Qel_math2/internal/leastsq.h"
 #include "qelnumerics/Qel_membl.h"
 #include "qelnumerics/Qel_openarrays.h"
 #include "qelnumerics/Qel_vector.h"

@@ -1,10 +1,10 @@
 #include "qelnumerics/Qel_openarrays/blockcopy.h"
 
-#include "qelnumerics/Qel_openarrays/detail.h"
+#include "qelnumerics/Qel_openarrays/internal/detail.h"
 
 namespace Qel_openarrays {
 
-using namespace detail;
+using namespace internal;
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "qelnumerics/Qel_openarrays/extremes.h"
 
-#include "qelnumerics/Qel_openarrays/detail.h"
+#include "qelnumerics/Qel_openarrays/internal/detail.h"
 #include "qelnumerics/internal/elemw.h"
 
 namespace Qel_openarrays {
 
-using namespace detail;
+using namespace internal;
 using namespace Qel_qelbase;
 
 namespace {

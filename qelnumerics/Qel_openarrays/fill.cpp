@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "platform/plat_random.h"
-#include "qelnumerics/Qel_openarrays/detail.h"
+#include "qelnumerics/Qel_openarrays/internal/detail.h"
 
 namespace Qel_openarrays {
 
-using namespace detail;
+using namespace internal;
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <limits>
 #include <utility>
 
-#include "qelnumerics/Qel_openarrays/detail.h"
+#include "qelnumerics/Qel_openarrays/internal/detail.h"
 
 namespace Qel_openarrays {
 
-using namespace detail;
+using namespace internal;
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "platform/plat_graphics/devices.h"
 #include "platform/plat_graphics/images.h"
 #include "platform/plat_sysutils.h"
-#include "qelnumerics/Qel_openarrays/detail.h"
+#include "qelnumerics/Qel_openarrays/internal/detail.h"
 
 namespace Qel_openarrays {
 
-using namespace detail;
+using namespace internal;
 
 namespace {
 

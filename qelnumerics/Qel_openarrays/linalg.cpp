@@ -7,11 +7,11 @@
 
 #include "qelnumerics/internal/inverse.h"
 #include "qelnumerics/Qel_openarrays/clone.h"
-#include "qelnumerics/Qel_openarrays/detail.h"
+#include "qelnumerics/Qel_openarrays/internal/detail.h"
 
 namespace Qel_openarrays {
 
-using namespace detail;
+using namespace internal;
 
 namespace {
 

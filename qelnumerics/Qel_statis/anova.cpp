@@ -8,7 +8,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/extended.h"
+#include "qelnumerics/Qel_statis/internal/extended.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/moments.h"
 #include "qelnumerics/internal/ranks.h"
@@ -140,8 +140,8 @@ double FTestOf(double msBetween, double msWithin, int32_t df1, int32_t df2, doub
   }
   F = msBetween / msWithin;
   // The upper tail taken directly: 1 - FDistriIntegral is 0 below about 1e-16.
-  detail::Extended P, Q;
-  detail::FDistriPQ(F, df1, df2, P, Q);
+  internal::Extended P, Q;
+  internal::FDistriPQ(F, df1, df2, P, Q);
   return static_cast<double>(Q);
 }
 
@@ -174,8 +174,8 @@ double FriedmanTest(const Qel_matrix::TMatrix* Data, double& Q) {
     q = denom > 0 ? q * dn / denom : 0;
   }
   Q = q;
-  detail::Extended P, upper;
-  detail::Chi2PQ(q, k - 1, P, upper);
+  internal::Extended P, upper;
+  internal::Chi2PQ(q, k - 1, P, upper);
   return static_cast<double>(upper);
 }
 

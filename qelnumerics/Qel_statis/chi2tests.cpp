@@ -7,15 +7,15 @@
 
 #include "qelnumerics/Qel_datatable.h"
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/extended.h"
+#include "qelnumerics/Qel_statis/internal/extended.h"
 
 namespace Qel_statis {
 
-using detail::Extended;
+using internal::Extended;
 using Qel_qelbase::TInt2DArray;
 using Qel_qelbase::TIntArray;
 
-namespace detail {
+namespace internal {
 
 void Chi2PQ(double x, int32_t df, Extended& P, Extended& Q) {
   if (df <= 0 || !(x > 0)) {
@@ -44,17 +44,17 @@ void FDistriPQ(double f, int32_t df1, int32_t df2, Extended& P, Extended& Q) {
   }
 }
 
-}  // namespace detail
+}  // namespace internal
 
 double Chi2DistriIntegral(double x, int32_t df) {
   Extended P, Q;
-  detail::Chi2PQ(x, df, P, Q);
+  internal::Chi2PQ(x, df, P, Q);
   return static_cast<double>(P);
 }
 
 double FDistriIntegral(double f, int32_t df1, int32_t df2) {
   Extended P, Q;
-  detail::FDistriPQ(f, df1, df2, P, Q);
+  internal::FDistriPQ(f, df1, df2, P, Q);
   return static_cast<double>(P);
 }
 
@@ -63,7 +63,7 @@ namespace {
 // The p-value 1 - Chi2DistriIntegral(x, df), the upper tail taken directly.
 double Chi2PValue(double x, int32_t df) {
   Extended P, Q;
-  detail::Chi2PQ(x, df, P, Q);
+  internal::Chi2PQ(x, df, P, Q);
   return static_cast<double>(Q);
 }
 

@@ -6,12 +6,12 @@
 #include <numbers>
 
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/extended.h"
+#include "qelnumerics/Qel_statis/internal/extended.h"
 
 namespace Qel_statis {
 
-using detail::Extended;
-using detail::LnGammaX;
+using internal::Extended;
+using internal::LnGammaX;
 
 double tDistriDensity(double x, int32_t df) {
   if (df < 1) return 0;

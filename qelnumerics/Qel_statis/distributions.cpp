@@ -4,11 +4,11 @@
 
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/extended.h"
+#include "qelnumerics/Qel_statis/internal/extended.h"
 
 namespace Qel_statis {
 
-using detail::Extended;
+using internal::Extended;
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 Extended NormalIntegralX(Extended x) {
   if (std::isnan(x)) return x;
   Extended P, Q;
-  detail::IncompleteGammaPQ(x * x / 2, 0.5L, P, Q);
+  internal::IncompleteGammaPQ(x * x / 2, 0.5L, P, Q);
   return x > 0 ? (1 + P) / 2 : Q / 2;
 }
 
@@ -61,7 +61,7 @@ double LowerQuantile(double q) {
   for (int i = 0; i < maxHalvings; ++i) {
     const Extended m = (lo + hi) / 2;
     Extended P, Q;
-    detail::IncompleteGammaPQ(m * m / 2, 0.5L, P, Q);
+    internal::IncompleteGammaPQ(m * m / 2, 0.5L, P, Q);
     bool above;
     Extended err;
     if (centre) {

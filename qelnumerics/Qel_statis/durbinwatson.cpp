@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/tables.h"
+#include "qelnumerics/Qel_statis/internal/tables.h"
 
 namespace Qel_statis {
 
@@ -37,17 +37,17 @@ bool DurbinWatsonCrit5pct(int32_t n, int32_t k, double& dL, double& dU) {
   const double base = 2 + std::sqrt(4.0 / n) * nDistriQuantile(0.05);
   const int32_t r = k - 1;
   if (n <= 100) {
-    dL = detail::DurbinWatsonLow[n - 6][r];
-    dU = detail::DurbinWatsonHigh[n - 6][r];
+    dL = internal::DurbinWatsonLow[n - 6][r];
+    dU = internal::DurbinWatsonHigh[n - 6][r];
   } else if (n <= 200) {
-    dL = base + Correction(detail::DurbinWatsonPolyLow1[r], n - 150.0);
-    dU = base + Correction(detail::DurbinWatsonPolyHigh1[r], n - 150.0);
+    dL = base + Correction(internal::DurbinWatsonPolyLow1[r], n - 150.0);
+    dU = base + Correction(internal::DurbinWatsonPolyHigh1[r], n - 150.0);
   } else if (n <= 500) {
-    dL = base + Correction(detail::DurbinWatsonPolyLow2[r], n - 350.0);
-    dU = base + Correction(detail::DurbinWatsonPolyHigh2[r], n - 350.0);
+    dL = base + Correction(internal::DurbinWatsonPolyLow2[r], n - 350.0);
+    dU = base + Correction(internal::DurbinWatsonPolyHigh2[r], n - 350.0);
   } else {
-    dL = base + 1 / (detail::DurbinWatsonAsymLow[r][0] + n * detail::DurbinWatsonAsymLow[r][1]);
-    dU = base + 1 / (detail::DurbinWatsonAsymHigh[r][0] + n * detail::DurbinWatsonAsymHigh[r][1]);
+    dL = base + 1 / (internal::DurbinWatsonAsymLow[r][0] + n * internal::DurbinWatsonAsymLow[r][1]);
+    dU = base + 1 / (internal::DurbinWatsonAsymHigh[r][0] + n * internal::DurbinWatsonAsymHigh[r][1]);
   }
   return true;
 }

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/extended.h"
+#include "qelnumerics/Qel_statis/internal/extended.h"
 
 namespace Qel_statis {
 
-using detail::Extended;
+using internal::Extended;
 
-namespace detail {
+namespace internal {
 
 Extended LnGammaX(Extended x) {
   if (x <= 0) return 0;
@@ -205,7 +205,7 @@ Extended IncompleteGammaX(Extended x, Extended a) {
   return P;
 }
 
-}  // namespace detail
+}  // namespace internal
 
 namespace {
 
@@ -241,8 +241,8 @@ Extended LnBetaMixed(Extended a, Extended b) {
   const Extended big = std::max(a, b), small = std::min(a, b);
   if (big < 10) return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
   const Extended s = a + b;
-  const Extended rise = (big - 0.5L) * std::log1p(small / big) + small * std::log(s) - small + detail::StirlingRest(s) -
-                        detail::StirlingRest(big);
+  const Extended rise = (big - 0.5L) * std::log1p(small / big) + small * std::log(s) - small +
+                        internal::StirlingRest(s) - internal::StirlingRest(big);
   return std::lgamma(small) - rise;
 }
 
@@ -261,10 +261,10 @@ Extended LnBetaFactor(Extended x, Extended y, Extended a, Extended b) {
     // ln(1 + t) - t with 1 + t = x/p (and y/q): through log1p near 1, through the
     // logarithms themselves far below it, where 1 + t formed from t would keep few digits.
     const Extended tA = xp / p, tB = -xp / q;
-    const Extended lA = tA > -0.5L ? detail::Log1pmx(tA) : lnx - std::log(p) - tA;
-    const Extended lB = tB > -0.5L ? detail::Log1pmx(tB) : lny - std::log(q) - tB;
-    return a * lA + b * lB + (std::log(a * (b / s)) - detail::ln2pi) / 2 - detail::StirlingRest(a) -
-           detail::StirlingRest(b) + detail::StirlingRest(s);
+    const Extended lA = tA > -0.5L ? internal::Log1pmx(tA) : lnx - std::log(p) - tA;
+    const Extended lB = tB > -0.5L ? internal::Log1pmx(tB) : lny - std::log(q) - tB;
+    return a * lA + b * lB + (std::log(a * (b / s)) - internal::ln2pi) / 2 - internal::StirlingRest(a) -
+           internal::StirlingRest(b) + internal::StirlingRest(s);
   }
   return a * lnx + b * lny - LnBetaMixed(a, b);
 }
@@ -274,8 +274,8 @@ Extended LnBetaFactor(Extended x, Extended y, Extended a, Extended b) {
 Extended LnBetaPeak(Extended a, Extended b) {
   const Extended s = a + b;
   if (a >= 10 && b >= 10) {
-    return (std::log(a * (b / s)) - detail::ln2pi) / 2 - detail::StirlingRest(a) - detail::StirlingRest(b) +
-           detail::StirlingRest(s);
+    return (std::log(a * (b / s)) - internal::ln2pi) / 2 - internal::StirlingRest(a) - internal::StirlingRest(b) +
+           internal::StirlingRest(s);
   }
   // ln(a/s) = -ln(1 + b/a): a/s next to 1 would lose the small part that a large a multiplies.
   return -a * std::log1p(b / a) - b * std::log1p(a / b) - LnBetaMixed(a, b);
@@ -305,7 +305,7 @@ struct TBetaLogit {
   Extended Phi(Extended d) const {
     if (mirrored) d = -d;
     const Extended em1 = std::expm1(d), w = p * em1;
-    return -s * (detail::Log1pmx(w) + p * Expm1mx(d));
+    return -s * (internal::Log1pmx(w) + p * Expm1mx(d));
   }
 };
 
@@ -380,15 +380,16 @@ void IncompleteBetaByQuadrature(Extended x, Extended a, Extended b, Extended& I,
 }
 
 Extended LnBinomX(int32_t n, int32_t k) {
-  return detail::LnGammaX(Extended(n) + 1) - detail::LnGammaX(Extended(k) + 1) - detail::LnGammaX(Extended(n) - k + 1);
+  return internal::LnGammaX(Extended(n) + 1) - internal::LnGammaX(Extended(k) + 1) -
+         internal::LnGammaX(Extended(n) - k + 1);
 }
 
 }  // namespace
 
-double IncompleteGamma(double x, double a) { return static_cast<double>(detail::IncompleteGammaX(x, a)); }
+double IncompleteGamma(double x, double a) { return static_cast<double>(internal::IncompleteGammaX(x, a)); }
 
 double Erf(double x) {
-  const Extended g = detail::IncompleteGammaX(Extended(x) * x, 0.5L);
+  const Extended g = internal::IncompleteGammaX(Extended(x) * x, 0.5L);
   return static_cast<double>(x < 0 ? -g : g);
 }
 
@@ -409,14 +410,14 @@ double ErfApprox(double x) {
   return static_cast<double>(1 - e);
 }
 
-double LnGamma(double x) { return static_cast<double>(detail::LnGammaX(x)); }
+double LnGamma(double x) { return static_cast<double>(internal::LnGammaX(x)); }
 
 double LnBeta(double a, double b) {
   if (a < 0 || b < 0) return 0;
-  return static_cast<double>(detail::LnGammaX(a) + detail::LnGammaX(b) - detail::LnGammaX(Extended(a) + b));
+  return static_cast<double>(internal::LnGammaX(a) + internal::LnGammaX(b) - internal::LnGammaX(Extended(a) + b));
 }
 
-namespace detail {
+namespace internal {
 
 namespace {
 
@@ -476,13 +477,13 @@ void IncompleteBetaIJ(Extended x, Extended a, Extended b, Extended& I, Extended&
   }
 }
 
-}  // namespace detail
+}  // namespace internal
 
 double IncompleteBeta(double x, double a, double b) {
   if (x < 0) return 0;
   if (x > 1) return 1;
   Extended I, J;
-  detail::IncompleteBetaIJ(x, a, b, I, J);
+  internal::IncompleteBetaIJ(x, a, b, I, J);
   return static_cast<double>(I);
 }
 

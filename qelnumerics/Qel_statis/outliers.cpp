@@ -5,7 +5,7 @@
 
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/tables.h"
+#include "qelnumerics/Qel_statis/internal/tables.h"
 #include "qelnumerics/Qel_vector.h"
 
 namespace Qel_statis {
@@ -46,7 +46,7 @@ bool AllFinite(const std::vector<double>& v) {
 
 double DeanDixonCriticalValues(int32_t n, TSignifLevelEx level) {
   if (n < 3 || n > 100 || !ValidLevel(level)) return -1;
-  return detail::DeanDixonTable[n - 3][level];
+  return internal::DeanDixonTable[n - 3][level];
 }
 
 int32_t DeanDixonTest(const Qel_vector::TVector* data, TSignifLevelEx level, double& ratio) {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/tables.h"
+#include "qelnumerics/Qel_statis/internal/tables.h"
 #include "qelnumerics/internal/parabola.h"
 #include "qelnumerics/internal/round.h"
 
@@ -30,7 +30,7 @@ int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided) {
   double lnp[5], value[5];
   for (int j = 0; j < used; ++j) {
     lnp[j] = std::log(WilcoxonLevels[j]);
-    value[j] = detail::WilcoxonTable[n - 8][j];
+    value[j] = internal::WilcoxonTable[n - 8][j];
   }
   const auto fit = qelnumerics_internal::fit::Parabola(lnp, value, static_cast<size_t>(used));
   const double la = std::log(TwoSided ? alpha : 2 * alpha);

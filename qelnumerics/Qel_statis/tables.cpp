@@ -1,11 +1,11 @@
 // Critical-value tables of the outlier, serial-correlation and signed-rank tests.
 // Written by tools/statis_tables/gen_statis_tables.cpp, which computes them from their
 // defining mathematics: edit the generator, not this file.
-#include "qelnumerics/Qel_statis/tables.h"
+#include "qelnumerics/Qel_statis/internal/tables.h"
 // The tables keep their columns as laid out.
 // clang-format off
 
-namespace Qel_statis::detail {
+namespace Qel_statis::internal {
 
 // Rows n = 3 .. 100; columns Dot001 .. Dot500.
 const double DeanDixonTable[98][9] = {
@@ -544,4 +544,4 @@ const int32_t WilcoxonTable[93][5] = {
     {2045, 1955, 1850, 1779, 1578},
 };
 
-}  // namespace Qel_statis::detail
+}  // namespace Qel_statis::internal

@@ -22,7 +22,7 @@ QEL_API_BEGIN
 
 namespace qelnumerics_internal {
 
-namespace combpass_detail {
+namespace combpass_internal {
 
 // The pairs one at a time, written without a branch on the comparison, which random data
 // would mispredict half of the time.
@@ -103,7 +103,7 @@ inline size_t ExchangeIntLanes(int32_t* __restrict lo, int32_t* __restrict hi, s
 }
 #endif
 
-}  // namespace combpass_detail
+}  // namespace combpass_internal
 
 // Compare-exchange of lo[j] with hi[j] for j < len, the two runs not overlapping: lo[j]
 // takes the value that belongs first. True when anything was exchanged.
@@ -114,11 +114,11 @@ inline bool CompareExchangeRun(T* __restrict lo, T* __restrict hi, size_t len) {
   bool swapped = false;
 #if defined(__SSE2__)
   if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>)
-    j = combpass_detail::ExchangeFloatLanes<T, Ascending>(lo, hi, len, swapped);
+    j = combpass_internal::ExchangeFloatLanes<T, Ascending>(lo, hi, len, swapped);
   else if constexpr (std::is_same_v<T, int32_t>)
-    j = combpass_detail::ExchangeIntLanes<Ascending>(lo, hi, len, swapped);
+    j = combpass_internal::ExchangeIntLanes<Ascending>(lo, hi, len, swapped);
 #endif
-  return combpass_detail::ExchangeScalar<T, Ascending>(lo + j, hi + j, len - j) || swapped;
+  return combpass_internal::ExchangeScalar<T, Ascending>(lo + j, hi + j, len - j) || swapped;
 }
 
 // One comb-sort pass over d[0..n-1] with gap >= 1; true when it exchanged anything. Within

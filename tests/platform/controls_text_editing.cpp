@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "platform/plat_controls.h"
-#include "platform/plat_controls/textedit.h"
+#include "platform/plat_controls/internal/textedit.h"
 #include "platform/plat_graphics/devices.h"
 #include "platform/plat_sysutils.h"
 #include "tests/platform/controls_helpers.h"

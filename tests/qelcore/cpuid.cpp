@@ -6,7 +6,7 @@
 
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_cpuid.h"
-#include "qelcore/Qel_cpuid/processor.h"
+#include "qelcore/Qel_cpuid/internal/processor.h"
 
 using namespace Qel_cpuid;
 using namespace Qel_cpuid::internal;

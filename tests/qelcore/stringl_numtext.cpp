@@ -4,7 +4,7 @@
 
 #include "qelcore/internal/numtext.h"
 
-using namespace qelcore_numtext;
+using namespace qelcore_internal;
 
 TEST(NumText, DecimalDigits) {
   const std::tuple<int32_t, uint8_t, const char*> cases[] = {

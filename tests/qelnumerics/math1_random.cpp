@@ -95,7 +95,7 @@ TEST(Math1GRandom, APairAtTheCentreIsDrawnAgain) {
   const std::vector<double> uniforms = {0.5, 0.5, 0.75, 0.5};
   size_t next = 0;
   double spare = -1;
-  const double g = detail::PolarNormalPair([&] { return uniforms[next++]; }, spare);
+  const double g = internal::PolarNormalPair([&] { return uniforms[next++]; }, spare);
   EXPECT_EQ(next, 4u);
   EXPECT_TRUE(std::isfinite(g));
   EXPECT_EQ(g, 0);  // w2 = 0

@@ -8,7 +8,7 @@
 
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
-#include "qelnumerics/Qel_math2/leastsq.h"
+#include "qelnumerics/Qel_math2/internal/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 #include "tests/shared/progress_helpers.h"

@@ -16,7 +16,7 @@
 #include "qelcore/Qel_dstruct.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/extended.h"
+#include "qelnumerics/Qel_statis/internal/extended.h"
 #include "qelnumerics/Qel_vector.h"
 
 using namespace Qel_statis;
@@ -168,7 +168,7 @@ TEST(StatisReferences, UpperTailsKeepTheirDigits) {
         for (double arg : {x, mean + t * sd}) {
           if (!(arg > 0 && arg < 1)) continue;
           long double I, J;
-          detail::IncompleteBetaIJ(arg, a, b, I, J);
+          internal::IncompleteBetaIJ(arg, a, b, I, J);
           const double wantC = static_cast<double>(boost::math::ibetac<long double>(a, b, arg));
           if (wantC > 1e-290) {
             EXPECT_LT(RelErr(static_cast<double>(J), wantC), readmeBound) << a << " " << b << " " << arg;
@@ -180,7 +180,7 @@ TEST(StatisReferences, UpperTailsKeepTheirDigits) {
       const double x = a < 1 ? a * std::exp(t / 4) : a + t * std::sqrt(a);
       if (!(x > 0)) continue;
       long double P, Q;
-      detail::IncompleteGammaPQ(x, a, P, Q);
+      internal::IncompleteGammaPQ(x, a, P, Q);
       const double wantQ = static_cast<double>(boost::math::gamma_q<long double>(a, x));
       if (wantQ > 1e-290) {
         EXPECT_LT(RelErr(static_cast<double>(Q), wantQ), readmeBound) << a << " " << x;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "qelnumerics/Qel_statis.h"
-#include "qelnumerics/Qel_statis/tables.h"
+#include "qelnumerics/Qel_statis/internal/tables.h"
 #include "tools/statis_tables/table_math.h"
 
 using namespace Qel_statis;
@@ -16,7 +16,7 @@ TEST(StatisTables, WilcoxonRowsAreTheExactDistribution) {
   for (int n = 8; n <= 100; ++n) {
     const std::vector<double> dist = statis_tables::WilcoxonDistribution(n);
     for (int j = 0; j < 5; ++j)
-      EXPECT_EQ(detail::WilcoxonTable[n - 8][j], statis_tables::WilcoxonCritical(dist, levels[j])) << n << " " << j;
+      EXPECT_EQ(internal::WilcoxonTable[n - 8][j], statis_tables::WilcoxonCritical(dist, levels[j])) << n << " " << j;
   }
 }
 
@@ -31,8 +31,8 @@ TEST(StatisTables, DurbinWatsonExactRows) {
     }
   }
   // Cells beyond n - 5 regressors hold 0.
-  EXPECT_EQ(detail::DurbinWatsonLow[0][1], 0);
-  EXPECT_EQ(detail::DurbinWatsonHigh[10][20 - 1], 0);
+  EXPECT_EQ(internal::DurbinWatsonLow[0][1], 0);
+  EXPECT_EQ(internal::DurbinWatsonHigh[10][20 - 1], 0);
 }
 
 TEST(StatisTables, DurbinWatsonFitsFollowTheExactBounds) {

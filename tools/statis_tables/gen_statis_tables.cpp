@@ -300,7 +300,7 @@ int main() {
       "#include \"qelnumerics/Qel_statis/tables.h\"\n"
       "// The tables keep their columns as laid out.\n"
       "// clang-format off\n\n"
-      "namespace Qel_statis::detail {\n\n");
+      "namespace Qel_statis::internal {\n\n");
   std::printf("// Rows n = 3 .. 100; columns Dot001 .. Dot500.\n");
   PrintRows("const double DeanDixonTable[98][9]", dixon, "%.3f");
   std::printf("// Rows n = 6 .. 100; columns k = 1 .. 20; 0 where k > n - 5.\n");
@@ -319,7 +319,7 @@ int main() {
   std::vector<std::vector<double>> w = wilcoxon;
   std::printf("const int32_t WilcoxonTable[93][5] = {\n");
   for (const auto& row : w) std::printf("    {%g, %g, %g, %g, %g},\n", row[0], row[1], row[2], row[3], row[4]);
-  std::printf("};\n\n}  // namespace Qel_statis::detail\n");
+  std::printf("};\n\n}  // namespace Qel_statis::internal\n");
   std::fprintf(stderr, "%d published cells differ by more than one unit\n", Mismatches);
   return 0;
 }

@@ -8,9 +8,9 @@
 // described in desktop.h.
 #include <algorithm>
 
-#include "platform/plat_controls/desktop/desktop.h"
-#include "platform/plat_controls/desktop/wayland.h"
-#include "platform/plat_controls/desktop/x11.h"
+#include "platform/plat_controls/desktop/internal/desktop.h"
+#include "platform/plat_controls/desktop/internal/wayland.h"
+#include "platform/plat_controls/desktop/internal/x11.h"
 #include "platform/plat_graphics/internal/clipboard.h"
 
 namespace plat::ctl {

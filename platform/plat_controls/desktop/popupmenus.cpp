@@ -13,8 +13,8 @@
 // the pointer moved onto a row after the menu showed.
 #include <algorithm>
 
-#include "platform/plat_controls/desktop/desktop.h"
-#include "platform/plat_controls/desktop/wayland.h"
+#include "platform/plat_controls/desktop/internal/desktop.h"
+#include "platform/plat_controls/desktop/internal/wayland.h"
 
 namespace plat::ctl {
 

@@ -1,8 +1,8 @@
 // The desktop host's calls on Xlib, kept apart: the X headers' macros (None, Bool, Status)
 // would clash with the library's names.
-#include "platform/plat_controls/desktop/x11.h"
+#include "platform/plat_controls/desktop/internal/x11.h"
 
-#include "platform/plat_controls/desktop/ending.h"
+#include "platform/plat_controls/desktop/internal/ending.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

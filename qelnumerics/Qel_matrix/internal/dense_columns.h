@@ -12,7 +12,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_vector/algorithms.h"
 
-namespace Qel_matrix::detail {
+namespace Qel_matrix::internal {
 
 // Comb-sorts rows LowRow..HighRow by column SortColIx; each exchange is repeated in the other
 // columns of LowCol..HighCol and reported to Exchanged(r1, r2). When nobody listens
@@ -112,4 +112,4 @@ int32_t DichotomizeColumns(FCol&& Col, int32_t NCol, int32_t NRow, double Thresh
   return count;
 }
 
-}  // namespace Qel_matrix::detail
+}  // namespace Qel_matrix::internal

@@ -8,7 +8,7 @@
 
 QEL_TEST_API_BEGIN
 
-namespace Qel_statis::detail {
+namespace Qel_statis::internal {
 
 // Dixon's critical ratios: rows n = 3 .. 100, columns TSignifLevelEx.
 extern const double DeanDixonTable[98][9];
@@ -29,6 +29,6 @@ extern const double DurbinWatsonAsymHigh[20][2];
 // 0.10, 0.05, 0.02, 0.01, 0.001 (0 where a level cannot be reached).
 extern const int32_t WilcoxonTable[93][5];
 
-}  // namespace Qel_statis::detail
+}  // namespace Qel_statis::internal
 
 QEL_TEST_API_END

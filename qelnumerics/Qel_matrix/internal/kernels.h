@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace Qel_matrix::detail {
+namespace Qel_matrix::internal {
 
 // out[q] := sum over r < len of x[r] * y[q * stride + r], for q < K; with Add the sums
 // continue from the values already in out.
@@ -34,4 +34,4 @@ inline void CrossDots(const double* x, const double* y, size_t stride, size_t co
   for (; q < count; ++q) DotBlock<1>(x, y + q * stride, stride, len, out + q, Add);
 }
 
-}  // namespace Qel_matrix::detail
+}  // namespace Qel_matrix::internal

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace Qel_cstruct::detail {
+namespace Qel_cstruct::internal {
 
 inline std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -88,4 +88,4 @@ class TTokens {
   size_t FPos = 0;
 };
 
-}  // namespace Qel_cstruct::detail
+}  // namespace Qel_cstruct::internal

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/plat_assert.h"
-#include "qelcore/Qel_stringl/grep_program.h"
+#include "qelcore/Qel_stringl/internal/grep_program.h"
 
 namespace Qel_stringl {
 

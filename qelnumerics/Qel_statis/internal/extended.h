@@ -9,7 +9,7 @@
 
 QEL_TEST_API_BEGIN
 
-namespace Qel_statis::detail {
+namespace Qel_statis::internal {
 
 using Extended = long double;
 
@@ -27,6 +27,6 @@ void IncompleteBetaIJ(Extended x, Extended a, Extended b, Extended& I, Extended&
 void Chi2PQ(double x, int32_t df, Extended& P, Extended& Q);
 void FDistriPQ(double f, int32_t df1, int32_t df2, Extended& P, Extended& Q);
 
-}  // namespace Qel_statis::detail
+}  // namespace Qel_statis::internal
 
 QEL_TEST_API_END

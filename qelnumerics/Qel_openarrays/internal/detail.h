@@ -21,7 +21,7 @@
 #include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/round.h"
 
-namespace Qel_openarrays::detail {
+namespace Qel_openarrays::internal {
 
 // ---------------------------------------------------------------------------------------
 // Rank and element type of a nested std::vector.
@@ -346,4 +346,4 @@ constexpr T NoMin() {
     return static_cast<T>(Qel_univconst::uc_MaxDouble);
 }
 
-}  // namespace Qel_openarrays::detail
+}  // namespace Qel_openarrays::internal

@@ -13,7 +13,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/internal/elemw.h"
 
-namespace Qel_matrix::detail {
+namespace Qel_matrix::internal {
 
 // The range convention on a dimension: (0, 0) is the whole dimension; otherwise both
 // bounds are clamped into 1..Size and put in order. A dimension of no elements gives the
@@ -100,4 +100,4 @@ std::vector<double> EdgeValues(Qel_qelbase::TEdgeOp Op, bool PerRow, int32_t NCo
   return acc;
 }
 
-}  // namespace Qel_matrix::detail
+}  // namespace Qel_matrix::internal

@@ -8,7 +8,7 @@
 
 #include "qelnumerics/Qel_datatable/types.h"
 
-namespace Qel_datatable::detail {
+namespace Qel_datatable::internal {
 
 // Holds an event handler off for its lifetime and puts it back, also when an
 // exception passes.
@@ -73,4 +73,4 @@ inline std::string CutText(const std::string& Text, size_t Capacity) {
   return Text.size() > Capacity ? Text.substr(0, Capacity) : Text;
 }
 
-}  // namespace Qel_datatable::detail
+}  // namespace Qel_datatable::internal

@@ -6,7 +6,7 @@
 
 #include "qelcontrols/Qel_numio/TNumIO.h"
 
-namespace Qel_numio::detail {
+namespace Qel_numio::internal {
 
 // The library's scientific form of strff(x, Width, -2), except that an exponent of three
 // digits is written out (one character longer) instead of turning the text into asterisks.
@@ -26,4 +26,4 @@ bool BaseDigitsFit32(const std::string& Digits, int32_t BitsPerDigit);
 // True when an optional sign and decimal digits give a value inside the Integer range.
 bool DecimalFits32(const std::string& Text);
 
-}  // namespace Qel_numio::detail
+}  // namespace Qel_numio::internal

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qelcore/Qel_stringl/grep_program.h"
+#include "qelcore/Qel_stringl/internal/grep_program.h"
 
 namespace Qel_stringl {
 

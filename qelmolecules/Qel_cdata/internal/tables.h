@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace Qel_cdata::detail {
+namespace Qel_cdata::internal {
 
 struct TElemRec {
   const char* Symbol;
@@ -21,4 +21,4 @@ extern const double XRayLines[89][3];  // index Z - 4
 extern const uint8_t PerSysGrid[9][18];
 extern const char* const NameFragments[128];  // index code - 128
 
-}  // namespace Qel_cdata::detail
+}  // namespace Qel_cdata::internal

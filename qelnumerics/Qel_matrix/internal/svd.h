@@ -11,7 +11,7 @@ namespace Qel_matrix {
 class TMatrix;
 }
 
-namespace Qel_matrix::detail {
+namespace Qel_matrix::internal {
 
 // A = U · diag(W) · Vᵀ by Householder bidiagonalisation, accumulation of both
 // transformations and implicitly shifted QR sweeps. A has m rows and n columns (for m < n
@@ -29,4 +29,4 @@ namespace Qel_matrix::detail {
 // the same results bit for bit. W receives its values at the end.
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W, double* ACells, double* VCells);
 
-}  // namespace Qel_matrix::detail
+}  // namespace Qel_matrix::internal

@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "qelcore/Qel_stringl/TGrep.h"
-#include "qelcore/Qel_stringl/grep_bitscan.h"
-#include "qelcore/Qel_stringl/grep_program.h"
-#include "qelcore/Qel_stringl/grep_threads.h"
-#include "qelcore/Qel_stringl/grep_walk.h"
+#include "qelcore/Qel_stringl/internal/grep_bitscan.h"
+#include "qelcore/Qel_stringl/internal/grep_program.h"
+#include "qelcore/Qel_stringl/internal/grep_threads.h"
+#include "qelcore/Qel_stringl/internal/grep_walk.h"
 
 namespace Qel_stringl {
 
