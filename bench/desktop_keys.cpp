@@ -22,6 +22,7 @@
 
 #include "platform/plat_controls.h"
 #include "platform/plat_controls/internal/surface.h"
+#include "tests/shared/xvfb_helpers.h"
 #include "qelcontrols/Qel_ntabed.h"
 
 // Last: the X headers' macros (None, Bool...) clash with names above.
@@ -34,48 +35,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An X server of the program's own, with a screen that holds the largest window.
-class TXvfb {
- public:
-  TXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "3900x2200x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) FDisplay = ":" + number;
-  }
-  ~TXvfb() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-  }
-  TXvfb(const TXvfb&) = delete;
-  TXvfb& operator=(const TXvfb&) = delete;
-  const std::string& Display() const { return FDisplay; }
+using xvfb_helpers::TXvfb;
 
- private:
-  pid_t FPid = -1;
-  std::string FDisplay;
-};
-
+// A screen that holds the largest window.
 TXvfb& Server() {
-  static TXvfb server;
+  static TXvfb server("3900x2200x24");
   return server;
 }
 

@@ -19,18 +19,8 @@ TEST(Floors, ModulesUseOnlyModulesBelowThem) {
   EXPECT_TRUE(uses.at("Qel_univconst").empty());
 }
 
-TEST(Floors, SharedPrivateCodeIncludesNoModule) {
-  EXPECT_TRUE(floors::IncludedByFolder(Library, floors::Root / Library / "internal").empty());
-}
+TEST(Floors, SharedPrivateCodeIncludesNoModule) { floors::ExpectInternalIncludesNoModule(Library); }
 
-TEST(Floors, ModulesCallOnlyModulesBelowThem) {
-  const auto floors = floors::Floors(floors::IncludeUses(Library));
-  ASSERT_FALSE(floors.empty());
-  floors::ExpectCallsRunDown(Library, floors);
-}
+TEST(Floors, ModulesCallOnlyModulesBelowThem) { floors::ExpectCallsRunDown(Library); }
 
-TEST(Floors, ThePageDrawsTheTree) {
-  const auto floors = floors::Floors(floors::IncludeUses(Library));
-  ASSERT_FALSE(floors.empty());
-  EXPECT_EQ(floors::PageFloors("In `qelcore`, as the includes"), floors);
-}
+TEST(Floors, ThePageDrawsTheTree) { floors::ExpectPageDrawsTheTree(Library, "In `qelcore`, as the includes"); }

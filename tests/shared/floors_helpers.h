@@ -193,7 +193,9 @@ inline std::map<std::string, int> PageFloors(const std::string& Heading) {
 
 // Every use of one module's objects by another's runs downward: to a module on a lower floor
 // of the include table, or to internal/, whose objects use no module's.
-inline void ExpectCallsRunDown(const std::string& Library, const std::map<std::string, int>& Floor) {
+inline void ExpectCallsRunDown(const std::string& Library) {
+  const auto Floor = Floors(IncludeUses(Library));
+  ASSERT_FALSE(Floor.empty()) << "the modules of " << Library << " include each other round a cycle";
   const TObjects objects = ReadObjects(Library);
   ASSERT_GT(objects.Count, 0u) << "no object files of " << Library << " under " << Build;
   for (const auto& [module, used] : CallUses(objects)) {
@@ -210,6 +212,19 @@ inline void ExpectCallsRunDown(const std::string& Library, const std::map<std::s
           << module << " (floor " << mine->second << ") calls into " << other << " (floor " << theirs->second << ")";
     }
   }
+}
+
+// The library's internal/ folder includes none of its modules.
+inline void ExpectInternalIncludesNoModule(const std::string& Library) {
+  EXPECT_TRUE(IncludedByFolder(Library, Root / Library / "internal").empty());
+}
+
+// The table of docs/architecture.md that follows the line holding Heading puts each module
+// of Library on the floor its includes give it.
+inline void ExpectPageDrawsTheTree(const std::string& Library, const std::string& Heading) {
+  const auto floors = Floors(IncludeUses(Library));
+  ASSERT_FALSE(floors.empty());
+  EXPECT_EQ(PageFloors(Heading), floors);
 }
 
 }  // namespace floors
