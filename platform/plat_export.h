@@ -18,13 +18,16 @@
 // QEL_TEST_API_BEGIN ... QEL_TEST_API_END instead: exported only when the library is built with
 // the CMake option QEL_TEST_EXPORTS (the test builds of ./test.sh), hidden in the libraries a
 // user installs. A single definition that must be exported without a header (one that stands
-// in for another library's function) says QEL_EXPORT.
+// in for another library's function) says QEL_EXPORT. A public class's private helpers (member
+// functions only the library's own sources call, structures its friends are made of) say
+// QEL_HIDDEN, so that they stay inside the library with the class exported around them.
 //
 // scripts/symbols.sh compares what each library exports with the lists in symbols/: a change
 // there is a change of the libraries' interface.
 #pragma once
 
 #define QEL_EXPORT __attribute__((visibility("default")))
+#define QEL_HIDDEN __attribute__((visibility("hidden")))
 #define QEL_API_BEGIN _Pragma("GCC visibility push(default)")
 #define QEL_API_END _Pragma("GCC visibility pop")
 

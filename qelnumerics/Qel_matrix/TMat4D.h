@@ -412,34 +412,36 @@ class TMat4D : public plat::TComponent {
     return (static_cast<size_t>(Nt - 1) * static_cast<size_t>(FNumZ) + static_cast<size_t>(Nz - 1)) * LayerSize() +
            static_cast<size_t>(Ny - 1) * static_cast<size_t>(FNumX) + static_cast<size_t>(Nx - 1);
   }
-  TBox Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer, int32_t HighLayer,
-              int32_t LowTimeSlot, int32_t HighTimeSlot) const;
+  QEL_HIDDEN TBox Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
+                         int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot) const;
   // Calls Cell(value) for each cell of the window, columns outer, then rows, layers, time
   // slots inner, and PairDone() after each column-row pair.
   template <typename FCell, typename FPair>
-  void ForEachCell(const TBox& B, FCell&& Cell, FPair&& PairDone) const;
+  QEL_HIDDEN void ForEachCell(const TBox& B, FCell&& Cell, FPair&& PairDone) const;
   // The pixel values of one reduction (Kind as TOfLayersThread::RunReduction) for one
   // piece of the window (internal::TLayersPlan), row by row at Values.
-  void PieceValues(const internal::TLayersPlan& Plan, int64_t Piece, std::vector<double>& Work,
-                   std::vector<const double*>& Planes, double*& Values) const;
+  QEL_HIDDEN void PieceValues(const internal::TLayersPlan& Plan, int64_t Piece, std::vector<double>& Work,
+                              std::vector<const double*>& Planes, double*& Values) const;
   // The reduction of one Kind, serial or threaded.
-  void LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
-                      int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot, int32_t HighTimeSlot,
-                      int32_t NThreads) const;
-  void LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, const internal::TLayersPlan& Plan,
-                      int32_t NThreads) const;
+  QEL_HIDDEN void LayersToMatrix(int Kind, TMatrix* DestMat, int32_t LowCol, int32_t HighCol, int32_t LowRow,
+                                 int32_t HighRow, int32_t LowLayer, int32_t HighLayer, int32_t LowTimeSlot,
+                                 int32_t HighTimeSlot, int32_t NThreads) const;
+  QEL_HIDDEN void LayersThreaded(int Kind, TMatrix* DestMat, const TBox& B, const internal::TLayersPlan& Plan,
+                                 int32_t NThreads) const;
   // Plan of one reduction over the box B (DestMat's column DestCol0 for B.X0), with its
   // pieces sized for Threads workers.
-  void PlanLayers(internal::TLayersPlan& Plan, int Kind, const TBox& B, int32_t DestCol0, int32_t Threads) const;
+  QEL_HIDDEN void PlanLayers(internal::TLayersPlan& Plan, int Kind, const TBox& B, int32_t DestCol0,
+                             int32_t Threads) const;
   // Writes one piece's pixel values straight into DestMat's cells (no events).
-  static void StorePiece(const internal::TLayersPlan& Plan, int64_t Piece, TMatrix* DestMat, const double* Values);
+  QEL_HIDDEN static void StorePiece(const internal::TLayersPlan& Plan, int64_t Piece, TMatrix* DestMat,
+                                    const double* Values);
   // Replaces the storage by Cells and the sizes; fires nothing.
-  void Adopt(std::vector<double>&& Cells, int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt);
-  void FirePercent(int64_t Done, int64_t Total, int64_t Step);
+  QEL_HIDDEN void Adopt(std::vector<double>&& Cells, int32_t Nc, int32_t Nr, int32_t Nl, int32_t Nt);
+  QEL_HIDDEN void FirePercent(int64_t Done, int64_t Total, int64_t Step);
 
-  [[noreturn]] void Error(const std::string& Reason) const;
-  void RequireLayer(int32_t Layer) const;
-  void RequireTimeSlot(int32_t TimeSlot) const;
+  [[noreturn]] QEL_HIDDEN void Error(const std::string& Reason) const;
+  QEL_HIDDEN void RequireLayer(int32_t Layer) const;
+  QEL_HIDDEN void RequireTimeSlot(int32_t TimeSlot) const;
 
   int32_t FNumX = 1;
   int32_t FNumY = 1;

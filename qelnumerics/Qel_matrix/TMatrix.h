@@ -57,7 +57,7 @@ class TIntMatrix;
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
 namespace internal {
-struct TSquareSteps;  // the steps of Square (square.cpp)
+struct QEL_HIDDEN TSquareSteps;  // the steps of Square (square.cpp)
 
 // A window of a matrix's cells: Cols columns of Rows contiguous cells, Stride cells apart.
 struct TCellWindow {
