@@ -39,6 +39,15 @@ using watch_helpers::TTexts;
 
 namespace {
 
+// A window of the connection's own that asks to own the clipboard, once the server has the
+// request (whether it got the clipboard, XGetSelectionOwner tells).
+::Window ClipboardWindow(Display* Connection, Atom Clipboard) {
+  const ::Window window = XCreateSimpleWindow(Connection, DefaultRootWindow(Connection), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(Connection, Clipboard, window, CurrentTime);
+  XSync(Connection, False);
+  return window;
+}
+
 // Another program that holds the clipboard and offers it in the targets given (an X target
 // name and its bytes, typed as the target), answering on a thread of its own; with no
 // targets it offers nothing at all (the clipboard has no owner).
@@ -54,9 +63,7 @@ class TClipboardOwner {
       FReady = XGetSelectionOwner(FDisplay, FClipboard) == 0;
       return;
     }
-    FWindow = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(FDisplay, FClipboard, FWindow, CurrentTime);
-    XSync(FDisplay, False);
+    FWindow = ClipboardWindow(FDisplay, FClipboard);
     FReady = XGetSelectionOwner(FDisplay, FClipboard) == FWindow;
     FThread = std::thread([this] { Serve(); });
   }
@@ -129,9 +136,7 @@ class TPieceOwner {
     FDisplay = XOpenDisplay(Server().Display().c_str());
     if (FDisplay == nullptr) return;
     const Atom clipboard = XInternAtom(FDisplay, "CLIPBOARD", False);
-    FWindow = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(FDisplay, clipboard, FWindow, CurrentTime);
-    XSync(FDisplay, False);
+    FWindow = ClipboardWindow(FDisplay, clipboard);
     FReady = XGetSelectionOwner(FDisplay, clipboard) == FWindow;
     FThread = std::thread([this] { Serve(); });
   }

@@ -1226,6 +1226,17 @@ TEST(SaveOwnership, AMemberKeepsTheFilesGroup) {
   EXPECT_EQ(save_test::FolderEntries(folder), std::vector<std::string>{"group.txt"}) << "no stray file";
 }
 
+namespace {
+
+// In a forked child: a ramfs mounted on Folder in a mount namespace of the child's own (no
+// user extended attributes, no room taken ahead). False when it cannot be had.
+bool MountRamfsPrivately(const String& Folder) {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("ramfs", Folder.c_str(), "ramfs", 0, nullptr) == 0;
+}
+
+}  // namespace
+
 // On a file system without user extended attributes (ramfs, in a private mount namespace),
 // which marks no temporaries: a killed save leaves nothing, a file named like a temporary
 // stays, and saves work.
@@ -1235,9 +1246,7 @@ TEST(SaveCleanUp, WithoutExtendedAttributes) {
   const String folder = scratch / "ramfs";
   fs::create_directory(folder);
   std::string outcome = save_test::RunInChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
-      return false;
+    if (!MountRamfsPrivately(folder)) return false;
     const String name = folder + "/doc.txt";
     std::ofstream(name, std::ios::binary) << "old";
     if (::setxattr(name.c_str(), "user.qel.probe", "1", 1, 0) == 0 || errno != ENOTSUP) {
@@ -1412,9 +1421,7 @@ TEST(SaveInPlace, AWriteOverThatFailsHalfWayNamesTheWholeCopy) {
   const String folder = scratch / "ramfs";
   fs::create_directory(folder);
   std::string outcome = save_test::RunInChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
-      return false;
+    if (!MountRamfsPrivately(folder)) return false;
     const String a = folder + "/a.txt", b = folder + "/b.txt";
     std::ofstream(a, std::ios::binary) << "old";
     EXPECT_EQ(::link(a.c_str(), b.c_str()), 0);
