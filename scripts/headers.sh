@@ -40,8 +40,10 @@ export -f check_one
 count=$(wc -l <"$scratch/headers")
 # A header that no public header reaches is private, and lives in a folder named internal/;
 # what a public header includes from such a folder is installed with it, its mark kept.
-if [ -f "$place/CMakeCache.txt" ]; then
-  source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$place/CMakeCache.txt")
+# (Read from the source tree's git index, so checked only in a git checkout.)
+source_dir=""
+[ -f "$place/CMakeCache.txt" ] && source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$place/CMakeCache.txt")
+if [ -n "$source_dir" ] && git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
   (cd "$source_dir" && git ls-files 'platform/*.h' 'qel*/*.h' | sort) >"$scratch/tree"
   misplaced=$(comm -23 "$scratch/tree" "$scratch/headers" | grep -v '/internal/' || true)
   if [ -n "$misplaced" ]; then
