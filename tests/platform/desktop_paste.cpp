@@ -417,8 +417,14 @@ TEST_P(DesktopPaste, LargeTextsSentInPieces) {
         paste("a text whose owner stops", before);
         slow.Resume();
         TClipboardOwner owner(std::vector<std::pair<std::string, std::string>>{{"UTF8_STRING", "after the slow one"}});
-        for (int i = 0; i < 5 && !slow.Done(); ++i) paste("after the slow one", "after the slow one");
-        if (!slow.Done()) failures.push_back("the slow program was left waiting with pieces to send");
+        // Each paste takes off the pieces that came before and while it ran: pasting until the
+        // program is done waits for it however slow the machine, and every paste meanwhile
+        // gets the new owner's text.
+        const bool done = WaitUntil([&] {
+          paste("after the slow one", "after the slow one");
+          return slow.Done();
+        });
+        if (!done) failures.push_back("the slow program was left waiting with pieces to send");
       }
     }
     // A small text after a large one: no piece of the large one comes with it.
