@@ -7,6 +7,12 @@
 
 namespace Qel_stringl {
 
+namespace {
+// The nodes a run starts with, per token of the program and beyond them; they grow on need.
+constexpr size_t FirstNodesPerToken = 4;
+constexpr size_t FirstNodesBeyond = 1024;
+}  // namespace
+
 TGrepThreads::TGrepThreads(const TGrepProgram& Program) : FProg(Program) {
   const size_t states = std::max<size_t>(static_cast<size_t>(FProg.StateCount()), 1);
   const auto K = static_cast<size_t>(FProg.TokenCount());
@@ -18,7 +24,7 @@ TGrepThreads::TGrepThreads(const TGrepProgram& Program) : FProg(Program) {
   // The nodes grow with the threads a run keeps: each waits in a state of a token before
   // the last one with one node per token it went through, and at most one thread waits in
   // each state.
-  FNodes.resize(4 * K + 1024);
+  FNodes.resize(FirstNodesPerToken * K + FirstNodesBeyond);
   FRemap.resize(FNodes.size());
 }
 
