@@ -7,7 +7,7 @@ namespace plat {
 
 namespace ctl {
 
-TSurface* RootSurfaceOf(TControl* Control) { return Control->RootSurface(); }
+TSurface* TSurface::RootOf(TControl* Control) { return Control->RootSurface(); }
 
 TPaintClip::TPaintClip(TControl* Control, const TRect& Area) : FCanvas(Control->FControlCanvas) {
   if (FCanvas != nullptr) FCanvas->SetClipRect(Area);

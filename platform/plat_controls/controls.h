@@ -40,6 +40,16 @@
 #include "platform/plat_graphics.h"
 #include "platform/plat_export.h"
 
+// The control layer's own helpers, which the classes below hold: declared before the exports
+// begin, so that they stay inside the library (a class takes the visibility of its first
+// declaration).
+QEL_TEST_API_BEGIN
+namespace plat::ctl {
+struct TSurface;
+class TPaintClip;
+}  // namespace plat::ctl
+QEL_TEST_API_END
+
 QEL_API_BEGIN
 
 namespace plat {
@@ -47,12 +57,6 @@ namespace plat {
 class TControl;
 class TWinControl;
 class TCustomForm;
-namespace ctl {
-struct TSurface;
-class TPaintClip;
-// The surface a top-level control's window shows (made on first use).
-TSurface* RootSurfaceOf(TControl* Control);
-}  // namespace ctl
 
 // Mouse pointer shapes; the desktop host shows the matching pointer of the system.
 using TCursor = SmallInt;
@@ -176,13 +180,13 @@ class TControlCanvas : public TCanvas {
  private:
   friend struct ctl::TSurface;
   friend class TControl;
-  void BeforeDrawing();
-  void AfterDrawing();
+  QEL_HIDDEN void BeforeDrawing();
+  QEL_HIDDEN void AfterDrawing();
   // Copies the drawn pixels onto the surface they were fetched from.
-  void Push();
+  QEL_HIDDEN void Push();
   // Follows the control's size (the canvas draws nothing on an empty buffer, so the
   // buffer must have the size before the drawing starts).
-  void SizeBuffer();
+  QEL_HIDDEN void SizeBuffer();
 
   TControl* FControl;
   TBitmap FBuffer;
@@ -355,22 +359,21 @@ class TControl : public TComponent {
   // The surface this control draws on, with the control's top-left corner on it, the
   // part of the control that is visible there and the rectangles left out (children
   // windows). Null when nothing of the control can be drawn.
-  ctl::TSurface* SurfaceOf(TPoint& Origin, TRect& VisibleRect, std::vector<TRect>* Excluded = nullptr);
+  QEL_HIDDEN ctl::TSurface* SurfaceOf(TPoint& Origin, TRect& VisibleRect, std::vector<TRect>* Excluded = nullptr);
 
  private:
   friend class TWinControl;
   friend class TControlCanvas;
   friend struct ctl::TSurface;
   friend class THostDriver;
-  friend ctl::TSurface* ctl::RootSurfaceOf(TControl* Control);
   friend class ctl::TPaintClip;
-  void FontChange(TObject* Sender);
+  QEL_HIDDEN void FontChange(TObject* Sender);
   // Lays out the parent's children again when this control is aligned (align.cpp).
-  void AlignChanged();
-  void MouseMessage(TMessage& Message);
-  ctl::TSurface* RootSurface();
+  QEL_HIDDEN void AlignChanged();
+  QEL_HIDDEN void MouseMessage(TMessage& Message);
+  QEL_HIDDEN ctl::TSurface* RootSurface();
   // Takes the focus away when it lies on this control or one it holds.
-  void ReleaseFocusWithin();
+  QEL_HIDDEN void ReleaseFocusWithin();
 
   TWinControl* FParent = nullptr;
   Integer FLeft = 0;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/plat_controls/internal/surface.h"
+#include "platform/plat_graphics/internal/clipboard.h"
 #include "platform/plat_exceptions.h"
 
 namespace plat::ctl {
@@ -20,7 +21,23 @@ namespace {
 constexpr char HostLibrary[] = "libqelhost.so.1";
 // Its entry: makes the desktop host (once), or raises Exception("no display available").
 constexpr char HostEntry[] = "QelOpenDesktopHost";
-using TOpenHost = TWindowHost* (*)();
+using TOpenHost = TWindowHost* (*)(const THostLink* Link);
+
+// What the host calls of the platform beyond its public interface.
+const THostLink HostLink{
+    &Host,
+    &FormExists,
+    &NextTimerDue,
+    &DeliverTimersAndPaint,
+    &FormActivated,
+    [](TControl* Control) {
+      TSurface* surface = TSurface::RootOf(Control);
+      surface->Flush();
+      return surface;
+    },
+    &PresentHook,
+    &gfx::UseSystemClipboard,
+};
 
 // DISPLAY or WAYLAND_DISPLAY names a display.
 bool DisplayNamed() {
@@ -59,7 +76,7 @@ TOpenHost HostEntryPoint() {
 TWindowHost* OpenDesktopHost() {
   if (Host().Windows != nullptr) return Host().Windows;
   if (!DisplayNamed()) throw Exception("no display available");
-  return HostEntryPoint()();
+  return HostEntryPoint()(&HostLink);
 }
 
 TWindowHost* DesktopHostOnNeed() {
@@ -68,7 +85,7 @@ TWindowHost* DesktopHostOnNeed() {
   // A host that is not installed is a fault of the installation, said at once.
   const TOpenHost open = HostEntryPoint();
   try {
-    return open();
+    return open(&HostLink);
   } catch (const Exception&) {
     return nullptr;  // a display that does not open: nobody to ask
   }

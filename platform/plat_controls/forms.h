@@ -168,16 +168,6 @@ class TApplication : public TComponent {
 // The process's application object.
 TApplication* Application();
 
-namespace ctl {
-// For the hosts: the window of Form became the one that takes the keys (the person switched
-// to it, it showed, or the window above it went). Unless the focus lies inside the form
-// already, the form's ActiveControl gets it back as it had it (not entered anew: OnEnter
-// does not fire, an edit keeps its selection). A form without one that can take the focus
-// takes it from the control of another form that has it, for its first control in tab order
-// that can take it, as Tab would (with no control focused anywhere, the keys go to the form).
-void FormActivated(TCustomForm* Form);
-}  // namespace ctl
-
 }  // namespace plat
 
 QEL_API_END

@@ -11,7 +11,7 @@ namespace plat {
 using ctl::Host;
 
 THostDriver::THostDriver(TCustomForm* Form)
-    : FForm(Form), FWasTestClock(UsingTestClock()), FRouter(std::make_unique<ctl::TInputRouter>(Form)) {
+    : FForm(Form), FWasTestClock(UsingTestClock()), FRouter(std::make_unique<ctl::TInputRouter>(Form, ctl::Host())) {
   UseTestClock(true);
   FForm->HandleNeeded();
   FForm->Show();

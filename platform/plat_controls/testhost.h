@@ -28,13 +28,16 @@
 #include "platform/plat_controls/forms.h"
 #include "platform/plat_export.h"
 
+// The router the driver holds stays inside the library (see controls.h).
+QEL_TEST_API_BEGIN
+namespace plat::ctl {
+class TInputRouter;
+}  // namespace plat::ctl
+QEL_TEST_API_END
+
 QEL_API_BEGIN
 
 namespace plat {
-
-namespace ctl {
-class TInputRouter;
-}
 
 class THostDriver {
  public:

@@ -23,7 +23,7 @@ std::vector<uint32_t> Pixels(TBitmap* B) {
 // Runs Key on the driven form and checks what it repainted: a small area of the form, and
 // the picture of a whole repaint.
 void ExpectSmallRepaint(TForm& Form, THostDriver& Host, const std::function<void()>& Key) {
-  ctl::TSurface* s = ctl::RootSurfaceOf(&Form);
+  ctl::TSurface* s = ctl::TSurface::RootOf(&Form);
   Host.Paint();
   s->Painted.Clear();
   Key();

@@ -57,7 +57,7 @@ TEST_F(DesktopRepaint, AKeySendsOnlyWhatItChanged) {
     std::lock_guard<std::mutex> lock(guard);
     sent.push_back(Rects);
     if (changed < 4 || typed) return;
-    const TBitmap& b = ctl::RootSurfaceOf(main)->Bitmap;
+    const TBitmap& b = ctl::TSurface::RootOf(main)->Bitmap;
     for (int y = 0; y < b.Height(); ++y)
       shown.insert(shown.end(), const_cast<TBitmap&>(b).ScanLine(y), const_cast<TBitmap&>(b).ScanLine(y) + b.Width());
     typed = true;

@@ -30,7 +30,7 @@ TEST(NTabEdRepaint, AnArrowKeyRepaintsOnlyWhatItChanges) {
     for (int y = 0; y < b->Height(); ++y) px.insert(px.end(), b->ScanLine(y), b->ScanLine(y) + b->Width());
     return px;
   };
-  ctl::TSurface* s = ctl::RootSurfaceOf(&form);
+  ctl::TSurface* s = ctl::TSurface::RootOf(&form);
   for (Word key : {VK_RIGHT, VK_DOWN, VK_DOWN, VK_LEFT, VK_UP}) {
     SCOPED_TRACE(key);
     picture();

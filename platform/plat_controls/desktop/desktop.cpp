@@ -43,7 +43,8 @@ void TDesktop::RunModal(TCustomForm* Form) {
   FWindows.PushModal(Form);
   try {
     BringToFront(Form);
-    while (Form->ModalResult() == mrNone && Form->Visible() && !Application()->Terminated() && FormExists(Form))
+    while (Form->ModalResult() == mrNone && Form->Visible() && !Application()->Terminated() &&
+           Platform().FormExists(Form))
       HandleEvents(true);
   } catch (...) {
     FWindows.PopModal(Form);
@@ -93,7 +94,7 @@ void TDesktop::HandleEvents(bool Wait) {
     FWindows.FreeGone();
     FLists.FreeGone();
   }
-  DeliverTimersAndPaint();
+  Platform().DeliverTimersAndPaint();
   FHint.Check();
   FWindows.Sync();
   FWindows.Present();
@@ -107,7 +108,7 @@ void TDesktop::ClosePopups() {
 }
 
 int TDesktop::WaitTime() const {
-  Int64 due = UsingTestClock() ? -1 : NextTimerDue();
+  Int64 due = UsingTestClock() ? -1 : Platform().NextTimerDue();
   const Int64 now = UsingTestClock() ? 0 : TimerClock();
   Int64 wait = due < 0 ? -1 : std::max<Int64>(due - now, 0);
   if (const Int64 hint = FHint.Wait(); hint >= 0) wait = wait < 0 ? hint : std::min(wait, hint);
@@ -136,12 +137,19 @@ class TSdlClipboard final : public gfx::TSystemClipboard {
 
 void RaiseCannotOpenWindow() { throw Exception(String("Cannot open a window: ") + SDL_GetError()); }
 
-// The entry the platform calls when a form first shows on a screen (desktophost.cpp): makes
-// the host, or raises Exception("no display available").
-extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost() {
+namespace {
+const THostLink* PlatformLink = nullptr;
+}  // namespace
+
+const THostLink& Platform() { return *PlatformLink; }
+
+// The entry the platform calls when a form first shows on a screen (desktophost.cpp), with
+// what the host calls of it: makes the host, or raises Exception("no display available").
+extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost(const THostLink* Link) {
   // Made once and kept to the end of the process: forms freed at exit still tell it.
   static TDesktop* desktop = nullptr;
   if (desktop != nullptr) return desktop;
+  PlatformLink = Link;
   // Only drivers that reach a screen: SDL would fall back to one that draws off screen.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   // Ctrl+C in the terminal ends the program as usual; a click on a window that is not
@@ -161,8 +169,8 @@ extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost() {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
   desktop = new TDesktop;
-  Host().Windows = desktop;
-  gfx::UseSystemClipboard(new TSdlClipboard);
+  Platform().Host().Windows = desktop;
+  Platform().UseSystemClipboard(new TSdlClipboard);
   return desktop;
 }
 

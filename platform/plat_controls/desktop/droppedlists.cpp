@@ -12,7 +12,7 @@ constexpr Integer LeastListRoom = 24;
 // The control a list drops from: its owner (a combo box's list), the control with the
 // keyboard (a grid's editor) or the one pressed, whichever has its lower left corner at Pos.
 TControl* OpenerOf(TWinControl* Control, TPoint Pos) {
-  TControl* candidates[] = {dynamic_cast<TControl*>(Control->Owner()), FindFocusedControl(), Host().Capture};
+  TControl* candidates[] = {dynamic_cast<TControl*>(Control->Owner()), FindFocusedControl(), Platform().Host().Capture};
   for (TControl* c : candidates)
     if (c != nullptr && c != Control && c->ClientToScreen({0, c->Height()}) == Pos) return c;
   return nullptr;
@@ -131,8 +131,7 @@ bool TDroppedLists::Event(const SDL_Event& E) {
 
 void TDroppedLists::Present() {
   for (auto& p : FPopups) {
-    TSurface* s = RootSurfaceOf(p->Control);
-    s->Flush();
+    TSurface* s = Platform().FlushedSurfaceOf(p->Control);
     if (!p->Shown || !s->Painted.Empty())
       p->Window->Show(s->Bitmap, TRect{0, 0, s->Bitmap.Width(), s->Bitmap.Height()});
     p->Shown = true;

@@ -45,7 +45,7 @@ void TFormWindows::Activate(TFormWindow& W) {
   FActive = &W;
   SDL_RaiseWindow(W.Window);
   SDL_SetWindowInputFocus(W.Window);
-  if (W.Shown) FormActivated(W.Form);
+  if (W.Shown) Platform().FormActivated(W.Form);
 }
 
 void TFormWindows::Activated(TFormWindow& W) {
@@ -55,7 +55,7 @@ void TFormWindows::Activated(TFormWindow& W) {
     return;
   }
   FActive = &W;
-  FormActivated(W.Form);
+  Platform().FormActivated(W.Form);
 }
 
 TFormWindow* TFormWindows::FindX11(unsigned long XWindow) {
@@ -153,7 +153,7 @@ TFormWindow& TFormWindows::CreateFormWindow(TCustomForm* Form) {
 }
 
 void TFormWindows::Sync() {
-  const std::vector<TCustomForm*> forms = Host().Forms;
+  const std::vector<TCustomForm*> forms = Platform().Host().Forms;
   for (TCustomForm* f : forms) {
     if (f->Parent() != nullptr) continue;
     TFormWindow* w = Find(f);
@@ -208,8 +208,7 @@ void TFormWindows::HandBackKeyboard(TFormWindow& W) {
 void TFormWindows::Present() {
   for (auto& w : FWindows) {
     if (!w->Shown) continue;
-    TSurface* s = RootSurfaceOf(w->Form);
-    s->Flush();
+    TSurface* s = Platform().FlushedSurfaceOf(w->Form);
     // Only what was repainted goes to the screen, in as many rectangles as it lies.
     TDirtyArea due;
     if (w->WholeDue)
@@ -222,7 +221,7 @@ void TFormWindows::Present() {
     s->Painted.Clear();
     w->PopupsDue = {};
     ShowPicture(w->Window, s->Bitmap, due.Rects, w->Popups);
-    if (PresentHook()) PresentHook()(w->Form, due.Rects);
+    if (auto& hook = Platform().PresentHook()) hook(w->Form, due.Rects);
   }
 }
 

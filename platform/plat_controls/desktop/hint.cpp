@@ -17,7 +17,7 @@ Int64 Now() { return static_cast<Int64>(GetTickCount64()); }
 }  // namespace
 
 TControl* ControlUnderPointer(const TFormWindow& W) {
-  TControl* c = Host().MouseControl;
+  TControl* c = Platform().Host().MouseControl;
   return c != nullptr && c->Root() == W.Form ? c : nullptr;
 }
 

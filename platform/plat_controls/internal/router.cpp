@@ -1,6 +1,5 @@
+// Compiled into the platform and into the desktop host (see router.h).
 #include "platform/plat_controls/internal/router.h"
-
-#include "platform/plat_controls/internal/surface.h"
 
 namespace plat::ctl {
 
@@ -25,7 +24,7 @@ WPARAM TInputRouter::MouseKeys() const {
 
 TControl* TInputRouter::Target(TPoint Pos, TPoint& Local) {
   TPoint offset;
-  TControl* c = Host().Capture;
+  TControl* c = FState.Capture;
   if (!Owns(c)) {
     c = FRoot->ControlAtPos(Pos);
     c->Root(&offset);
@@ -37,11 +36,11 @@ TControl* TInputRouter::Target(TPoint Pos, TPoint& Local) {
 }
 
 void TInputRouter::TrackMouse(TControl* Control) {
-  TControl* old = Host().MouseControl;
+  TControl* old = FState.MouseControl;
   if (old == Control) return;
-  Host().MouseControl = Control;
+  FState.MouseControl = Control;
   if (old != nullptr) old->Perform(CM_MOUSELEAVE, 0, 0);
-  if (Control != nullptr && Host().MouseControl == Control) Control->Perform(CM_MOUSEENTER, 0, 0);
+  if (Control != nullptr && FState.MouseControl == Control) Control->Perform(CM_MOUSEENTER, 0, 0);
 }
 
 void TInputRouter::Deliver(Cardinal Msg, TPoint Pos) {
@@ -57,7 +56,7 @@ void TInputRouter::MouseMove(Integer X, Integer Y) {
 }
 
 void TInputRouter::MouseDown(TMouseButton Button, Integer X, Integer Y, bool Double) {
-  if (FMousePos != TPoint{X, Y} || !Owns(Host().MouseControl)) MouseMove(X, Y);
+  if (FMousePos != TPoint{X, Y} || !Owns(FState.MouseControl)) MouseMove(X, Y);
   FButtons[Button] = true;
   SetKeyState(ButtonKey[Button], true);
   TPoint local;
@@ -71,7 +70,7 @@ void TInputRouter::MouseUp(TMouseButton Button, Integer X, Integer Y) {
   FButtons[Button] = false;
   SetKeyState(ButtonKey[Button], false);
   Deliver(UpMsg[Button], FMousePos);
-  if (!FButtons[mbLeft] && !FButtons[mbRight] && !FButtons[mbMiddle] && Owns(Host().Capture)) Host().Capture = nullptr;
+  if (!FButtons[mbLeft] && !FButtons[mbRight] && !FButtons[mbMiddle] && Owns(FState.Capture)) FState.Capture = nullptr;
 }
 
 void TInputRouter::Wheel(Integer Delta, Integer X, Integer Y) {
@@ -83,7 +82,7 @@ void TInputRouter::Wheel(Integer Delta, Integer X, Integer Y) {
 }
 
 void TInputRouter::MouseLeave() {
-  if (Owns(Host().MouseControl)) TrackMouse(nullptr);
+  if (Owns(FState.MouseControl)) TrackMouse(nullptr);
 }
 
 void TInputRouter::ReleaseMouse() {
@@ -91,7 +90,7 @@ void TInputRouter::ReleaseMouse() {
     if (FButtons[b]) SetKeyState(ButtonKey[b], false);
     FButtons[b] = false;
   }
-  if (Owns(Host().Capture)) Host().Capture = nullptr;
+  if (Owns(FState.Capture)) FState.Capture = nullptr;
 }
 
 TWinControl* TInputRouter::KeyTarget() const {

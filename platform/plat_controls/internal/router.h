@@ -1,19 +1,21 @@
 // Internal to the controls: the routing of a person's input to the controls of one
 // top-level control, shared by the test driver and the desktop host (see THostDriver for
-// the rules). Interface between the platform and the desktop host, a library of its own:
-// exported.
+// the rules). Compiled into the platform and into the desktop host, a library of its own;
+// exported only in the tests' builds.
 #pragma once
 
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_export.h"
 
-QEL_API_BEGIN
+QEL_TEST_API_BEGIN
 
 namespace plat::ctl {
 
 class TInputRouter {
  public:
-  explicit TInputRouter(TWinControl* Root) : FRoot(Root) {}
+  // State: the host's input state (Host(), which the desktop host reaches through its link).
+  TInputRouter(TWinControl* Root, THostState& State) : FRoot(Root), FState(State) {}
 
   TWinControl* Root() const { return FRoot; }
   TPoint MousePos() const { return FMousePos; }
@@ -45,10 +47,11 @@ class TInputRouter {
   bool Owns(TControl* Control) const;
 
   TWinControl* FRoot;
+  THostState& FState;
   TPoint FMousePos;
   bool FButtons[3] = {false, false, false};
 };
 
 }  // namespace plat::ctl
 
-QEL_API_END
+QEL_TEST_API_END

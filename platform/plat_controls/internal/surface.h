@@ -1,5 +1,7 @@
 // Internal to the controls: the surface of a top-level control and the host's input state.
-// Interface between the platform and the desktop host, a library of its own: exported.
+// The desktop host, a library of its own, reaches what it needs of them through the
+// THostLink the platform hands it when it opens; nothing here leaves the platform's library
+// by name (the tests' builds export it).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,11 @@
 #include "platform/plat_controls/controls.h"
 #include "platform/plat_export.h"
 
-QEL_API_BEGIN
+QEL_TEST_API_BEGIN
+
+namespace plat::gfx {
+class TSystemClipboard;
+}  // namespace plat::gfx
 
 namespace plat::ctl {
 
@@ -34,6 +40,9 @@ struct TSurface {
   ~TSurface();
   TSurface(const TSurface&) = delete;
   TSurface& operator=(const TSurface&) = delete;
+
+  // The surface a top-level control's window shows (made on first use).
+  static TSurface* RootOf(TControl* Control);
 
   // Puts the pending canvas's drawing on the surface.
   void Flush();
@@ -119,6 +128,14 @@ TWindowHost* DesktopHostOnNeed();
 // The time of the real or test clock at which the next timer is due; -1 when none runs.
 Int64 NextTimerDue();
 
+// For the hosts: the window of Form became the one that takes the keys (the person switched
+// to it, it showed, or the window above it went). Unless the focus lies inside the form
+// already, the form's ActiveControl gets it back as it had it (not entered anew: OnEnter
+// does not fire, an edit keeps its selection). A form without one that can take the focus
+// takes it from the control of another form that has it, for its first control in tab order
+// that can take it, as Tab would (with no control focused anywhere, the keys go to the form).
+void FormActivated(TCustomForm* Form);
+
 // The host's input state, cleared when the control it names is freed.
 struct THostState {
   TWinControl* Focused = nullptr;
@@ -141,6 +158,21 @@ void PaintMarked();
 // Application()->HandleException.
 void DeliverTimersAndPaint();
 
+// What the desktop host calls of the platform beyond its public interface, handed to it when
+// it opens (desktophost.cpp). The rectangles, TDirtyArea and TInputRouter are compiled into
+// both libraries.
+struct THostLink {
+  THostState& (*Host)();
+  bool (*FormExists)(const TCustomForm* Form);
+  Int64 (*NextTimerDue)();
+  void (*DeliverTimersAndPaint)();
+  void (*FormActivated)(TCustomForm* Form);
+  // The surface of a top-level control, with the drawing of its pending canvas on it.
+  TSurface* (*FlushedSurfaceOf)(TControl* Control);
+  std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& (*PresentHook)();
+  void (*UseSystemClipboard)(gfx::TSystemClipboard* Clipboard);
+};
+
 }  // namespace plat::ctl
 
-QEL_API_END
+QEL_TEST_API_END

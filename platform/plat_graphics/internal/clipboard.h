@@ -1,11 +1,11 @@
 // Internal to the platform: the system clipboard that the desktop host lends Clipboard().
-// Interface between the platform and the desktop host, a library of its own: exported.
+// The desktop host, a library of its own, lends it through the platform's THostLink.
 #pragma once
 
 #include "platform/plat_export.h"
 #include "platform/plat_types.h"
 
-QEL_API_BEGIN
+QEL_TEST_API_BEGIN
 
 namespace plat::gfx {
 
@@ -26,4 +26,4 @@ TSystemClipboard* SystemClipboard();
 
 }  // namespace plat::gfx
 
-QEL_API_END
+QEL_TEST_API_END

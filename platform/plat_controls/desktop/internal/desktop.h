@@ -21,6 +21,10 @@
 
 namespace plat::ctl {
 
+// What the host calls of the platform beyond its public interface: the link the platform
+// handed to QelOpenDesktopHost.
+const THostLink& Platform();
+
 class TDesktop;
 
 struct TFormWindow;
@@ -79,7 +83,7 @@ void ShowPicture(SDL_Window* Window, TBitmap& Picture, const std::vector<TRect>&
 
 // The window of a form.
 struct TFormWindow {
-  explicit TFormWindow(TCustomForm* AForm) : Form(AForm), Router(AForm) {}
+  explicit TFormWindow(TCustomForm* AForm) : Form(AForm), Router(AForm, Platform().Host()) {}
   ~TFormWindow();
   TFormWindow(const TFormWindow&) = delete;
   TFormWindow& operator=(const TFormWindow&) = delete;
@@ -172,7 +176,7 @@ class TFormWindows {
 // A control shown in a popup window of its own (a dropped list).
 struct TControlPopup {
   TControlPopup(TWinControl* AControl, std::function<void()> ADismiss)
-      : Control(AControl), Dismiss(std::move(ADismiss)), Router(AControl) {}
+      : Control(AControl), Dismiss(std::move(ADismiss)), Router(AControl, Platform().Host()) {}
   TWinControl* Control;
   std::function<void()> Dismiss;
   TInputRouter Router;
