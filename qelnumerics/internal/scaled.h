@@ -1,0 +1,155 @@
+// Sums of squares, Euclidean norms and distances, and means, whose terms may leave the range
+// of Double: data near 1e160 or 1e-170 have squares that overflow or underflow, though the
+// norm or the mean is an ordinary number. Internal: not part of the public interface.
+//
+// Each routine first takes the plain sum in order and keeps it, bits and all, wherever no
+// term can have left the range. Otherwise it sums again the terms scaled by the power of two
+// that brings the largest to [1, 2), in the same order, and carries the power beside the sum.
+// Scaling by a power of two is exact while no term underflows, so data moved by 2^e get the
+// plain answer of the unmoved data moved by 2^e (norms, means) or 4^e (sums of squares).
+// Data that are not finite give the plain sum (NaN or infinity); callers refuse them or
+// pass them on as they did before.
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+
+namespace qelnumerics_internal::scaled {
+
+inline constexpr double Largest = DBL_MAX;
+
+// A sum of squares at or above this may have had a square underflow, but such a square is
+// under 2^-54 of the sum; below it a lost square could show in the sum's last place.
+inline constexpr double TinySum = 0x1p-968;
+
+// A sum of squares worth Sum * 4^Exp (Exp is 0 where the plain sum was kept, and then Sum
+// is that sum's bits).
+struct TSquares {
+  double Sum = 0;
+  int Exp = 0;
+
+  // The square root of the value, scaled back: correctly rounded wherever it is a normal
+  // number; infinity where it overflows.
+  double Root() const { return std::ldexp(std::sqrt(Sum), Exp); }
+  // The value itself, which may overflow to infinity or underflow.
+  double Value() const { return std::ldexp(Sum, 2 * Exp); }
+  bool Finite() const { return std::isfinite(Sum); }
+};
+
+// -1, 0 or 1 as a is below, equal to or above b, exactly (both finite; a sum of squares of
+// finite values rescaled is at least 1 unless it is 0, so that the shift of one onto the
+// other's power cannot turn a smaller value into a larger).
+inline int Compare(const TSquares& a, const TSquares& b) {
+  if (a.Exp == b.Exp) return (a.Sum > b.Sum) - (a.Sum < b.Sum);
+  if (a.Exp > b.Exp) {
+    const double x = std::ldexp(a.Sum, 2 * (a.Exp - b.Exp));
+    return (x > b.Sum) - (x < b.Sum);
+  }
+  const double y = std::ldexp(b.Sum, 2 * (b.Exp - a.Exp));
+  return (a.Sum > y) - (a.Sum < y);
+}
+inline bool operator<(const TSquares& a, const TSquares& b) { return Compare(a, b) < 0; }
+
+namespace detail {
+
+inline bool PlainFits(double s) { return s >= TinySum && s <= Largest; }
+
+// The sum of squares of Term(i) over i < n (all finite), scaled.
+template <class F>
+TSquares Rescaled(size_t n, F Term) {
+  double top = 0;
+  for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(Term(i)));
+  if (top == 0) return {0, 0};
+  const int e = std::ilogb(top);
+  double s = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = std::ldexp(Term(i), -e);
+    s += t * t;
+  }
+  return {s, e};
+}
+
+}  // namespace detail
+
+// The sum of Term(i)² over i < n, in order. Term is called once per term on the plain path
+// and twice more when the sum is made again; it must give the same value each time.
+template <class F>
+TSquares SumSquares(size_t n, F Term) {
+  double s = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = Term(i);
+    s += t * t;
+  }
+  if (detail::PlainFits(s) || std::isnan(s)) return {s, 0};
+  if (std::isinf(s)) {
+    for (size_t i = 0; i < n; ++i)
+      if (!std::isfinite(Term(i))) return {s, 0};
+  }
+  return detail::Rescaled(n, Term);
+}
+
+// The sum of (A(i) - B(i))² over i < n, in order. A difference of two finite values that
+// overflows is taken from the halved values, so that only data that are not finite give a
+// sum that is not finite.
+template <class FA, class FB>
+TSquares SumSquaredDiffs(size_t n, FA A, FB B) {
+  double s = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = A(i) - B(i);
+    s += t * t;
+  }
+  if (detail::PlainFits(s) || std::isnan(s)) return {s, 0};
+  if (std::isinf(s)) {
+    bool wide = false;
+    for (size_t i = 0; i < n; ++i) {
+      const double a = A(i), b = B(i);
+      if (!std::isfinite(a) || !std::isfinite(b)) return {s, 0};
+      wide |= !std::isfinite(a - b);
+    }
+    if (wide) {
+      TSquares r = detail::Rescaled(n, [&](size_t i) { return A(i) * 0.5 - B(i) * 0.5; });
+      ++r.Exp;
+      return r;
+    }
+  }
+  return detail::Rescaled(n, [&](size_t i) { return A(i) - B(i); });
+}
+
+// The same over arrays, x[i * Stride] (a[i * StrideA], b[i * StrideB]).
+inline TSquares SumSquares(const double* x, size_t n, size_t Stride = 1) {
+  return SumSquares(n, [=](size_t i) { return x[i * Stride]; });
+}
+inline TSquares SumSquaredDiffs(const double* a, const double* b, size_t n, size_t StrideA = 1, size_t StrideB = 1) {
+  return SumSquaredDiffs(n, [=](size_t i) { return a[i * StrideA]; }, [=](size_t i) { return b[i * StrideB]; });
+}
+
+// The Euclidean norm of x and the Euclidean distance of a and b.
+inline double Norm(const double* x, size_t n, size_t Stride = 1) { return SumSquares(x, n, Stride).Root(); }
+inline double Distance(const double* a, const double* b, size_t n, size_t StrideA = 1, size_t StrideB = 1) {
+  return SumSquaredDiffs(a, b, n, StrideA, StrideB).Root();
+}
+
+// The mean of Value(i) over i < n (n >= 1): the plain sum in order divided by n wherever the
+// sum is finite and the mean is not below the normal range (or the sum is 0); otherwise the
+// same from the values scaled by the power of two that brings the largest to [1, 2).
+template <class F>
+double Mean(size_t n, F Value) {
+  double s = 0;
+  for (size_t i = 0; i < n; ++i) s += Value(i);
+  const double m = s / static_cast<double>(n);
+  if ((std::isfinite(s) && (std::fabs(m) >= DBL_MIN || s == 0)) || std::isnan(s)) return m;
+  double top = 0;
+  for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(Value(i)));
+  if (!std::isfinite(top)) return m;
+  const int e = std::ilogb(top);
+  s = 0;
+  for (size_t i = 0; i < n; ++i) s += std::ldexp(Value(i), -e);
+  return std::ldexp(s / static_cast<double>(n), e);
+}
+inline double Mean(const double* x, size_t n, size_t Stride = 1) {
+  return Mean(n, [=](size_t i) { return x[i * Stride]; });
+}
+
+}  // namespace qelnumerics_internal::scaled
