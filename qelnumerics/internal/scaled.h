@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 
@@ -122,7 +123,37 @@ inline TSquares SumSquares(const double* x, size_t n, size_t Stride = 1) {
   return SumSquares(n, [=](size_t i) { return x[i * Stride]; });
 }
 inline TSquares SumSquaredDiffs(const double* a, const double* b, size_t n, size_t StrideA = 1, size_t StrideB = 1) {
-  return SumSquaredDiffs(n, [=](size_t i) { return a[i * StrideA]; }, [=](size_t i) { return b[i * StrideB]; });
+  return SumSquaredDiffs(
+      n, [=](size_t i) { return a[i * StrideA]; }, [=](size_t i) { return b[i * StrideB]; });
+}
+
+// The sum of the values of s[0 .. n), in order, as one Double: the plain sum of the Sums
+// where every one was kept plain; otherwise the sum is taken at the largest power among
+// them, every term moved onto it exactly, and the total moved back once (to infinity where
+// it overflows, rounded once where it falls below the normal range).
+inline double Total(const TSquares* s, size_t n) {
+  bool plain = true;
+  int e = INT_MIN;
+  for (size_t i = 0; i < n; ++i) {
+    plain &= s[i].Exp == 0;
+    if (s[i].Sum != 0) e = std::max(e, s[i].Exp);
+  }
+  double t = 0;
+  if (plain || e == INT_MIN) {
+    for (size_t i = 0; i < n; ++i) t += s[i].Sum;
+    return t;
+  }
+  for (size_t i = 0; i < n; ++i) t += std::ldexp(s[i].Sum, 2 * (s[i].Exp - e));
+  return std::ldexp(t, 2 * e);
+}
+
+// The power of two that brings the largest magnitude among x[i * Stride], i < n, into
+// [1, 2): ilogb of it, 0 when all are 0 or one is not finite. Moving values by 2^-Exponent
+// and a result back is exact while nothing falls below the normal range.
+inline int Exponent(const double* x, size_t n, size_t Stride = 1) {
+  double top = 0;
+  for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(x[i * Stride]));
+  return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
 }
 
 // The Euclidean norm of x and the Euclidean distance of a and b.
