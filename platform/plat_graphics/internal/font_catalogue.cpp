@@ -9,6 +9,11 @@
 
 #include "platform/plat_assert.h"
 
+// The switches of LeakSanitizer where a program runs one (the address and leak sanitizers
+// define them), null otherwise.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace plat::gfx {
 
 namespace {
@@ -58,6 +63,20 @@ String Lower(const String& s) {
   for (char& c : r)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return r;
+}
+
+// fontconfig's configuration and fonts. fontconfig keeps the elements of a pattern by their
+// offset from the pattern, not by a pointer, so that a leak checker finds no way to them: the
+// patterns the configuration keeps (such as the one of Debian's 70-no-bitmaps.conf, which
+// rejects bitmap fonts) read as leaked at any check made while the configuration lives,
+// during the run (a fuzzing engine checks after each input) or at an exit that comes before
+// the fonts are torn down. What the loading allocates is marked as no leak; our own
+// allocations, and fontconfig's after the loading, are still checked.
+FcConfig* LoadConfigAndFonts() {
+  if (__lsan_disable != nullptr) __lsan_disable();
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (__lsan_enable != nullptr) __lsan_enable();
+  return config;
 }
 
 }  // namespace
@@ -152,7 +171,7 @@ bool FontCatalogue::FileOf(FcPattern* font, FontFile& file) {
 
 FcConfig* FontCatalogue::Config() {
   if (!FConfig) {
-    FConfig = FcInitLoadConfigAndFonts();
+    FConfig = LoadConfigAndFonts();
     WarnWithoutFonts(FConfig);
   }
   return FConfig;
