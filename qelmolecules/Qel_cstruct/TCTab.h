@@ -140,15 +140,22 @@ class TCTab : public plat::TComponent {
   int32_t StripfromChains();
 
   // ---- hydrogens, formula and geometry ----
-  // Hydrogens on the atom: those bonded as atoms plus those its valence leaves free
-  // (valences H 1, B 3, C 4, N 3, O 2, F 1, Si 4, P 3, S 2, Cl 1, Ge 4, Br 1, I 1, others
-  // 0; an aromatic bond counts 1, and one more for the atom having any). 0 for a hydrogen
-  // atom and outside 1..NAtoms.
+  // Hydrogens on the atom, those bonded to it as atoms included. With v its valence (H 1,
+  // B 3, C 4, N 3, O 2, F 1, Si 4, P 3, S 2, Cl 1, Ge 4, Br 1, I 1, others 0) and s the sum
+  // of its bond orders (an aromatic bond counting 1, and 1 more for the atom having any):
+  // where s < v, v - s + Charge + the hydrogen atoms bonded to it, so that a cation carries
+  // more (ammonium's N 4, methylammonium's N 3) and an anion fewer (acetate's O- 0);
+  // otherwise only the hydrogen atoms bonded to it, one more for a phosphorus whose orders
+  // sum to 4, and -1 for the nitrogen of an isocyanide R-N#C (taking back the hydrogen its
+  // end carbon was given). 0 for a hydrogen atom and outside 1..NAtoms.
   int32_t NrHAtoms(int32_t AtIx) const;
   // The sum of NrHAtoms over the atoms.
   int32_t CalcMissingH() const;
   // The formula in the order C, H, N, O, S, P, F, Cl, Br, I, then the others in order of
-  // first appearance; isotopes (other AtWeight) are parts of their own. False, BForm
+  // first appearance; isotopes (other AtWeight) are parts of their own. Hydrogen counts as
+  // CalcMissingH does, with mass number 1, except a hydrogen atom of a mass number above 1
+  // (deuterium, tritium): it is a part of its mass number, after ordinary hydrogen, and is
+  // not counted again at its neighbour (heavy water D2O, CDCl3, CH3D). False, BForm
   // untouched, when more than 20 parts are needed; an empty table gives an empty formula.
   bool CalcMolecularFormula(Qel_cform::TFormulaRec& BForm) const;
   // Average molecular weight (mass numbers play no part).
@@ -229,6 +236,13 @@ class TCTab : public plat::TComponent {
   void SetSearchTraceStream(plat::TStream* Stream) { FTraceStream = Stream; }
 
   // ---- readers (each replaces the content; true on success) ----
+  // The MDL readers (connection table, molfile, SD record) keep no coordinate in the file's
+  // units: each axis is shifted to start at 0, all three are scaled by one factor, the larger
+  // of those that fit x into 800 and y into 600 (lowered where a coordinate would pass
+  // 32767), and rounded to whole numbers; CoordUnits is cuUnknown. A hexane chain at x 0.25
+  // .. 7.75 on one line reads back at x 0 .. 800, y and z 0; a single atom lies at (0, 0, 0);
+  // a table that ends inside its bonds keeps every coordinate 0. The clear-text readers keep
+  // the coordinates as read, with CoordUnits cuUnknown too.
   // MDL connection table from its counts line on.
   bool ReadFromMDLCTabFile(plat::TextFile& F);
   bool ReadFromMDLCTabStream(plat::TStream* InStream);

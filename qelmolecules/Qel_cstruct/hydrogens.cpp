@@ -46,6 +46,10 @@ struct TFormPart {
   int32_t Count;
 };
 
+// A hydrogen atom of another mass number than 1 (deuterium, tritium): a part of its own in a
+// formula. A mass number of 0 was never given and counts as ordinary hydrogen.
+bool HeavyHydrogen(const CTElem& Atom) { return Atom.AtNum == Hydrogen && Atom.AtWeight > 1; }
+
 }  // namespace
 
 int32_t TCTab::NrHAtoms(int32_t AtIx) const {
@@ -84,11 +88,20 @@ int32_t TCTab::CalcMissingH() const {
 
 bool TCTab::CalcMolecularFormula(Qel_cform::TFormulaRec& BForm) const {
   std::vector<TFormPart> parts;
-  const int32_t missingH = CalcMissingH();
-  if (missingH > 0) parts.push_back({Hydrogen, 1, missingH});
+  // NrHAtoms counts a hydrogen atom at each of its heavy neighbours whatever its mass; a
+  // heavy one is a part of its own below and leaves the count of ordinary hydrogen.
+  int32_t ordinaryH = CalcMissingH();
   for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
     const CTElem& atom = FAtomEntries[i - 1];
     if (atom.AtNum == Hydrogen) continue;
+    for (int32_t k = 0; k < GetNBonds(i); ++k) {
+      if (ValidAtom(atom.ConnTo[k]) && HeavyHydrogen(FAtomEntries[atom.ConnTo[k] - 1])) --ordinaryH;
+    }
+  }
+  if (ordinaryH > 0) parts.push_back({Hydrogen, 1, ordinaryH});
+  for (int32_t i = 1; i <= FNumValidAtoms; ++i) {
+    const CTElem& atom = FAtomEntries[i - 1];
+    if (atom.AtNum == Hydrogen && !HeavyHydrogen(atom)) continue;
     auto same = std::find_if(parts.begin(), parts.end(),
                              [&](const TFormPart& p) { return p.AtNum == atom.AtNum && p.AtWgt == atom.AtWeight; });
     if (same != parts.end()) {

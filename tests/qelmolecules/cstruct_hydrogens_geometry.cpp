@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "tests/qelmolecules/cstruct_helpers.h"
 #include "qelcore/Qel_univconst.h"
@@ -130,6 +132,52 @@ TEST(CTabFormula, IsotopesOrderAndCapacity) {
   EXPECT_TRUE(t.CalcMolecularFormula(f));
   EXPECT_EQ(f.FLeng, 0);
   EXPECT_EQ(t.CalcChemMolWeight(), 0);
+}
+
+// Hydrogen atoms of mass 2 or 3 are parts of their own, after ordinary hydrogen, and are not
+// counted again at their neighbour; ordinary hydrogen atoms (mass 1, or none given) and
+// other isotopes stay as they were.
+TEST(CTabFormula, HeavyHydrogenIsAPartOfItsOwn) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> atoms;
+    std::vector<Bond> bonds;
+    std::vector<std::pair<int, int>> masses;  // atom, mass number
+    std::vector<Part> formula;
+  };
+  const Case cases[] = {
+      {"heavy water", {"O", "H", "H"}, {{1, 2}, {1, 3}}, {{2, 2}, {3, 2}}, {{1, 2, 2}, {8, 16, 1}}},
+      {"HDO", {"O", "H", "H"}, {{1, 2}, {1, 3}}, {{3, 2}}, {{1, 1, 1}, {1, 2, 1}, {8, 16, 1}}},
+      {"CDCl3",
+       {"C", "H", "Cl", "Cl", "Cl"},
+       {{1, 2}, {1, 3}, {1, 4}, {1, 5}},
+       {{2, 2}},
+       {{6, 12, 1}, {1, 2, 1}, {17, 35, 3}}},
+      {"CH3D", {"C", "H"}, {{1, 2}}, {{2, 2}}, {{6, 12, 1}, {1, 1, 3}, {1, 2, 1}}},
+      {"CH3T", {"C", "H"}, {{1, 2}}, {{2, 3}}, {{6, 12, 1}, {1, 1, 3}, {1, 3, 1}}},
+      {"CD4 with 13C",
+       {"C", "H", "H", "H", "H"},
+       {{1, 2}, {1, 3}, {1, 4}, {1, 5}},
+       {{1, 13}, {2, 2}, {3, 2}, {4, 2}, {5, 2}},
+       {{6, 13, 1}, {1, 2, 4}}},
+      {"a lone deuterium atom", {"H"}, {}, {{1, 2}}, {{1, 2, 1}}},
+      {"CH4 from an ordinary hydrogen atom", {"C", "H"}, {{1, 2}}, {}, {{6, 12, 1}, {1, 1, 4}}},
+      {"a hydrogen atom without mass number", {"C", "H"}, {{1, 2}}, {{2, 0}}, {{6, 12, 1}, {1, 1, 4}}},
+  };
+  for (const Case& c : cases) {
+    TCTab t;
+    for (const char* symbol : c.atoms) {
+      CTElem e;
+      e.AtNum = static_cast<uint8_t>(Qel_cdata::AtomicNumber(symbol));
+      e.AtWeight = static_cast<uint16_t>(Qel_cdata::IntAtWeight(e.AtNum));
+      t.AddAtom(e);
+    }
+    for (const Bond& b : c.bonds) t.MakeConnection(b.a, b.b, static_cast<uint8_t>(b.order));
+    for (const auto& [atom, mass] : c.masses) t.SetAtWeight(atom, static_cast<uint16_t>(mass));
+    TFormulaRec f;
+    ASSERT_TRUE(t.CalcMolecularFormula(f)) << c.what;
+    EXPECT_EQ(Parts(f), c.formula) << c.what;
+  }
 }
 
 // Formulas and ring counts of the reference molecules agree with an independent toolkit.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/plat_files.h"
 #include "platform/plat_streams.h"
+#include "qelmolecules/Qel_cform.h"
 #include "qelmolecules/Qel_cstruct.h"
 #include "tests/qelmolecules/cstruct_helpers.h"
 
@@ -138,6 +141,34 @@ TEST(MDLReaders, PropertyLinesSupersedeTheAtomBlock) {
   s.SetPosition(0);
   ASSERT_TRUE(t.ReadFromMDLCTabStream(&s));
   EXPECT_EQ(t.GetCharge(1), 0);
+}
+
+// Deuterium read from a molfile, by the atom block's mass difference or by "M  ISO", stays
+// deuterium in the formula.
+TEST(MDLReaders, DeuteriumReachesTheFormula) {
+  const std::string water = Header + Counts(3, 2) + AtomLine(0, 0, 0, "O") + AtomLine(1, 0, 0, "H", 1) +
+                            AtomLine(-1, 0, 0, "H", 1) + BondLine(1, 2, 1) + BondLine(1, 3, 1) + "M  END\n";
+  const std::string chloroform = Header + Counts(5, 4) + AtomLine(0, 0, 0, "C") + AtomLine(1, 0, 0, "H") +
+                                 AtomLine(-1, 0, 0, "Cl") + AtomLine(0, 1, 0, "Cl") + AtomLine(0, -1, 0, "Cl") +
+                                 BondLine(1, 2, 1) + BondLine(1, 3, 1) + BondLine(1, 4, 1) + BondLine(1, 5, 1) +
+                                 "M  ISO  1   2   2\nM  END\n";
+  struct Case {
+    const char* what;
+    const std::string* text;
+    std::vector<std::array<int, 3>> formula;  // atomic number, mass number, count
+  } cases[] = {
+      {"D2O", &water, {{1, 2, 2}, {8, 16, 1}}},
+      {"CDCl3", &chloroform, {{6, 12, 1}, {1, 2, 1}, {17, 35, 3}}},
+  };
+  for (const Case& c : cases) {
+    TCTab t;
+    ASSERT_TRUE(ReadMol(t, *c.text));
+    Qel_cform::TFormulaRec f;
+    ASSERT_TRUE(t.CalcMolecularFormula(f));
+    std::vector<std::array<int, 3>> parts;
+    for (int i = 0; i < f.FLeng; ++i) parts.push_back({f.AtNum[i], f.AtWgt[i], f.AtCnt[i]});
+    EXPECT_EQ(parts, c.formula) << c.what;
+  }
 }
 
 TEST(MDLReaders, MalformedPropertyLinesFailAndAreLeftOut) {
