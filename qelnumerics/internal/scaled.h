@@ -53,9 +53,10 @@ inline int Compare(const TSquares& a, const TSquares& b) {
 }
 inline bool operator<(const TSquares& a, const TSquares& b) { return Compare(a, b) < 0; }
 
-namespace detail {
+// True where a plain sum of squares can be kept as it is: no square in it left the range.
+inline bool Fits(double SumOfSquares) { return SumOfSquares >= TinySum && SumOfSquares <= Largest; }
 
-inline bool PlainFits(double s) { return s >= TinySum && s <= Largest; }
+namespace detail {
 
 // The sum of squares of Term(i) over i < n (all finite), scaled.
 template <class F>
@@ -83,7 +84,7 @@ TSquares SumSquares(size_t n, F Term) {
     const double t = Term(i);
     s += t * t;
   }
-  if (detail::PlainFits(s) || std::isnan(s)) return {s, 0};
+  if (Fits(s) || std::isnan(s)) return {s, 0};
   if (std::isinf(s)) {
     for (size_t i = 0; i < n; ++i)
       if (!std::isfinite(Term(i))) return {s, 0};
@@ -101,7 +102,7 @@ TSquares SumSquaredDiffs(size_t n, FA A, FB B) {
     const double t = A(i) - B(i);
     s += t * t;
   }
-  if (detail::PlainFits(s) || std::isnan(s)) return {s, 0};
+  if (Fits(s) || std::isnan(s)) return {s, 0};
   if (std::isinf(s)) {
     bool wide = false;
     for (size_t i = 0; i < n; ++i) {
@@ -154,6 +155,43 @@ inline int Exponent(const double* x, size_t n, size_t Stride = 1) {
   double top = 0;
   for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(x[i * Stride]));
   return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+}
+
+// The sums of products of two rows X(i), Y(i), i < n, in order: Sxy = the sum of X Y, Sxx
+// and Syy the sums of squares, all three worth 4^Exp times their value. They are the plain
+// sums (Exp 0) wherever Sxx and Syy fit and Sxx + Syy + |Sxy| does not overflow, else the
+// sums of both rows moved by the one power of two that brings the largest value of either
+// to [1, 2). Ratios of them that are alike in degree (the Jaccard and Dice coefficients, a
+// cosine) are the same from either; the sums of a row all 0 are 0 either way.
+struct TCrossSums {
+  double Sxy = 0, Sxx = 0, Syy = 0;
+  int Exp = 0;
+};
+inline bool Fits(const TCrossSums& c) {
+  return Fits(c.Sxx) && Fits(c.Syy) && c.Sxx + c.Syy + std::fabs(c.Sxy) <= Largest;
+}
+template <class FX, class FY>
+TCrossSums CrossSums(size_t n, FX X, FY Y) {
+  TCrossSums r;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = X(i), y = Y(i);
+    r.Sxy += x * y;
+    r.Sxx += x * x;
+    r.Syy += y * y;
+  }
+  if (Fits(r)) return r;
+  double top = 0;
+  for (size_t i = 0; i < n; ++i) top = std::max({top, std::fabs(X(i)), std::fabs(Y(i))});
+  if (top == 0 || !std::isfinite(top)) return r;
+  r = TCrossSums{};
+  r.Exp = std::ilogb(top);
+  for (size_t i = 0; i < n; ++i) {
+    const double x = std::ldexp(X(i), -r.Exp), y = std::ldexp(Y(i), -r.Exp);
+    r.Sxy += x * y;
+    r.Sxx += x * x;
+    r.Syy += y * y;
+  }
+  return r;
 }
 
 // The Euclidean norm of x and the Euclidean distance of a and b.
