@@ -17,7 +17,8 @@ namespace Qel_math1 {
 // Angle of the vector (dx, dy) to the positive x axis, in radians in 0..2 pi; the zero
 // vector gives 3 pi / 2.
 double AngleToXAxis(double dx, double dy);
-// Distance between two points.
+// Distance between two points; the squares of the differences are scaled where they would
+// overflow or underflow, so that a distance that fits a Double comes out right.
 double EuclideanDistance(Qel_qelbase::TPointDouble P1, Qel_qelbase::TPointDouble P2);
 double EuclideanDistance(double x1, double y1, double x2, double y2);
 // Distance of P from the segment A-B (from A when A = B).
@@ -39,10 +40,14 @@ int32_t DistFromRect(plat::TPoint P, plat::TRect R);
 // -1 + 2^-26 and -1 + 2^-12 still loses 12 to 26 bits there, as it always did.
 double DistFromEllipse(Qel_qelbase::TPointDouble P, double CenterX, double CenterY, double SemiAxisX, double SemiAxisY,
                        Qel_qelbase::TPointDouble& Nearest);
-// 1 when P1, P2, P3 turn counter-clockwise, -1 when clockwise, 0 when collinear.
+// 1 when P1, P2, P3 turn counter-clockwise, -1 when clockwise, 0 when collinear: the exact
+// sign of (P2 - P1) x (P3 - P1) for finite coordinates, however nearly collinear the points
+// and wherever in the range of a Double they lie (the rounded determinant where its error
+// bound shows its sign, else exact integer arithmetic). Coordinates that are not finite
+// give the sign of the rounded determinant (0 for NaN).
 int32_t CcwTriangle(Qel_qelbase::TPointDouble P1, Qel_qelbase::TPointDouble P2, Qel_qelbase::TPointDouble P3);
 // True when the segments P1-P2 and P3-P4 have a point in common (touching counts;
-// segments on one line meet only where they overlap).
+// segments on one line meet only where they overlap), from the exact orientations.
 bool SegmentsIntersect(Qel_qelbase::TPointDouble P1, Qel_qelbase::TPointDouble P2, Qel_qelbase::TPointDouble P3,
                        Qel_qelbase::TPointDouble P4);
 // True when P lies inside R or on its border.

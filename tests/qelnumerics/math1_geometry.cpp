@@ -1,7 +1,10 @@
 // Plane geometry, polynomials and interpolation tables of Qel_math1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -237,6 +240,85 @@ TEST(Math1Geometry, CcwAndSegmentIntersection) {
     EXPECT_EQ(SegmentsIntersect(c.p1, c.p2, c.p3, c.p4), c.meet) << c.p1.X << "," << c.p1.Y << " " << c.p3.X;
     EXPECT_EQ(SegmentsIntersect(c.p3, c.p4, c.p2, c.p1), c.meet) << "swapped";
   }
+}
+
+namespace {
+
+// The exact sign of (b - a) x (c - a) for points whose coordinates are integers times 2^-53
+// below 2^60 in magnitude: in 128-bit integers the products hold every bit.
+int ExactCcw(TPointDouble a, TPointDouble b, TPointDouble c) {
+  auto units = [](double v) { return static_cast<__int128>(std::ldexp(v, 53)); };
+  const __int128 d =
+      (units(b.X) - units(a.X)) * (units(c.Y) - units(a.Y)) - (units(c.X) - units(a.X)) * (units(b.Y) - units(a.Y));
+  return d > 0 ? 1 : (d < 0 ? -1 : 0);
+}
+
+bool ExactMeet(TPointDouble p1, TPointDouble p2, TPointDouble p3, TPointDouble p4) {
+  const int c1 = ExactCcw(p1, p2, p3), c2 = ExactCcw(p1, p2, p4), c3 = ExactCcw(p3, p4, p1), c4 = ExactCcw(p3, p4, p2);
+  if (c1 == 0 && c2 == 0 && c3 == 0 && c4 == 0) {
+    auto overlap = [](double a1, double a2, double b1, double b2) {
+      return std::max(std::min(a1, a2), std::min(b1, b2)) <= std::min(std::max(a1, a2), std::max(b1, b2));
+    };
+    return overlap(p1.X, p2.X, p3.X, p4.X) && overlap(p1.Y, p2.Y, p3.Y, p4.Y);
+  }
+  return c1 * c2 <= 0 && c3 * c4 <= 0;
+}
+
+}  // namespace
+
+// Nearly collinear points, where the rounded determinant is 0 or has the wrong sign: a
+// point moved by a few units in the last place around (0.5, 0.5) against two far points on
+// the diagonal, and points on long lines between grid points, nudged off them by a unit.
+TEST(Math1Geometry, OrientationOfNearlyCollinearPointsIsExact) {
+  std::vector<std::array<TPointDouble, 3>> triples;
+  for (int i = 0; i < 24; ++i)
+    for (int j = 0; j < 24; ++j) {
+      const TPointDouble p{0.5 + i * 0x1p-53, 0.5 + j * 0x1p-53};
+      const TPointDouble q{12, 12}, r{24, 24};
+      triples.push_back({p, q, r});
+      triples.push_back({q, p, r});
+      triples.push_back({r, q, p});
+    }
+  uint64_t s = 12345;
+  auto next = [&s](int bits) {
+    s = s * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(s >> (64 - bits));
+  };
+  auto grid = [](double units) { return std::ldexp(units, -53); };
+  // a, b on the grid of 2^-53 below 2^-13, c the grid point nearest a + t (b - a) moved by
+  // -1, 0, 1 or 2 units; f off the line a-b beside c, towards the left of a-b.
+  std::vector<std::array<TPointDouble, 4>> lines;
+  for (int n = 0; n < 600; ++n) {
+    const TPointDouble a{grid(next(40)), grid(next(40))}, b{grid(next(40)), grid(next(40))};
+    const double t = next(20) / 0x1p20;
+    const TPointDouble c{grid(std::round(std::ldexp(a.X + t * (b.X - a.X), 53)) + next(2) - 1),
+                         grid(std::round(std::ldexp(a.Y + t * (b.Y - a.Y), 53)))};
+    const TPointDouble f{grid(std::round(std::ldexp(c.X - (b.Y - a.Y) / 8, 53))),
+                         grid(std::round(std::ldexp(c.Y + (b.X - a.X) / 8, 53)))};
+    triples.push_back({a, b, c});
+    lines.push_back({a, b, c, f});
+  }
+  int turns = 0, straight = 0;
+  for (const auto& t : triples) {
+    const int exact = ExactCcw(t[0], t[1], t[2]);
+    (exact == 0 ? straight : turns)++;
+    ASSERT_EQ(CcwTriangle(t[0], t[1], t[2]), exact)
+        << std::hexfloat << t[0].X << "," << t[0].Y << " " << t[1].X << "," << t[1].Y << " " << t[2].X << "," << t[2].Y;
+  }
+  EXPECT_GT(turns, 1000);  // both kinds are tested
+  EXPECT_GT(straight, 50);
+
+  // The segment a-b against c-f: crossing where c lies right of a-b, touching on it, apart
+  // where it lies left.
+  int meet = 0;
+  for (const auto& l : lines) {
+    const bool exact = ExactMeet(l[0], l[1], l[2], l[3]);
+    meet += exact;
+    ASSERT_EQ(SegmentsIntersect(l[0], l[1], l[2], l[3]), exact) << std::hexfloat << l[2].X << "," << l[2].Y;
+    ASSERT_EQ(SegmentsIntersect(l[3], l[2], l[1], l[0]), exact) << std::hexfloat << l[2].X << "," << l[2].Y;
+  }
+  EXPECT_GT(meet, 100);
+  EXPECT_LT(meet, 500);
 }
 
 TEST(Math1Geometry, RectangleTestsAndClamping) {
