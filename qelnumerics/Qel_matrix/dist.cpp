@@ -5,6 +5,7 @@
 
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/elemw.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_matrix {
 
@@ -65,6 +66,27 @@ double Finish(TDistMode Mode, double s, double sxx, double syy) {
 
 bool NeedsSelfSums(TDistMode Mode) { return Mode == Qel_qelbase::dmJaccard || Mode == Qel_qelbase::dmDice; }
 
+// Where the plain sums can be kept: Euclid's sum of squares, or Jaccard's and Dice's sums
+// of products (with the rows' own sums of squares).
+bool PlainFits(TDistMode Mode, double s, double sxx, double syy) {
+  namespace scaled = qelnumerics_internal::scaled;
+  if (Mode == Qel_qelbase::dmEuclid) return scaled::Fits(s);
+  if (!NeedsSelfSums(Mode)) return true;
+  return scaled::Fits(scaled::TCrossSums{s, sxx, syy, 0});
+}
+
+// The measure of the rows x and y (p values each, x[c * sx], y[c * sy]) for a pair whose
+// plain sums may have left the range: the Euclidean distance from the differences moved by
+// a power of two, the coefficients from both rows moved by one power of two (which leaves
+// a ratio of like sums as it is). Where the plain sums stay in range, the bits are theirs.
+double Rescaled(TDistMode Mode, const double* x, size_t sx, const double* y, size_t sy, size_t p) {
+  namespace scaled = qelnumerics_internal::scaled;
+  if (Mode == Qel_qelbase::dmEuclid) return scaled::Distance(x, y, p, sx, sy);
+  const scaled::TCrossSums c = scaled::CrossSums(
+      p, [=](size_t i) { return x[i * sx]; }, [=](size_t i) { return y[i * sy]; });
+  return Finish(Mode, c.Sxy, c.Sxx, c.Syy);
+}
+
 }  // namespace
 
 double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) const {
@@ -82,7 +104,10 @@ double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) co
   }
   double s;
   PairSums<1>(Mode, x.data(), y.data(), 0, p, &s);
-  return NeedsSelfSums(Mode) ? Finish(Mode, s, SelfSum(x.data(), p), SelfSum(y.data(), p)) : Finish(Mode, s, 0, 0);
+  const double sxx = NeedsSelfSums(Mode) ? SelfSum(x.data(), p) : 0,
+               syy = NeedsSelfSums(Mode) ? SelfSum(y.data(), p) : 0;
+  if (!PlainFits(Mode, s, sxx, syy)) return Rescaled(Mode, x.data(), 1, y.data(), 1, p);
+  return Finish(Mode, s, sxx, syy);
 }
 
 int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
@@ -114,11 +139,15 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
       Mode == Qel_qelbase::dmManhattan                                    ? qelnumerics_internal::elemw::dtAbs
       : Mode == Qel_qelbase::dmEuclid || Mode == Qel_qelbase::dmEuclidSqr ? qelnumerics_internal::elemw::dtSquare
                                                                           : qelnumerics_internal::elemw::dtProduct;
+  // A pair whose plain sums left the range is measured again, rescaled.
   auto finish = [&](int32_t i, int32_t j, double s) {
-    if (Mode == Qel_qelbase::dmEuclid) return s;  // rooted already
-    return self.empty() ? Finish(Mode, s, 0, 0)
-                        : Finish(Mode, s, self[static_cast<size_t>(i - 1)], self[static_cast<size_t>(j - 1)]);
+    const double sxx = self.empty() ? 0 : self[static_cast<size_t>(i - 1)];
+    const double syy = self.empty() ? 0 : self[static_cast<size_t>(j - 1)];
+    if (Mode != Qel_qelbase::dmEuclid && !PlainFits(Mode, s, sxx, syy))
+      return Rescaled(Mode, cols.data() + (i - 1), un, cols.data() + (j - 1), un, p);
+    return Mode == Qel_qelbase::dmEuclid ? s : Finish(Mode, s, sxx, syy);  // Euclid's rooted already
   };
+  std::vector<size_t> odd;  // Euclid's sums out of range in the current row
 
   // Every user-defined pair first when DMat is this matrix: a handler measuring this
   // matrix while it is being overwritten would see half-written results.
@@ -144,8 +173,15 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
       const size_t row = static_cast<size_t>(i - 1);
       for (size_t c = 0; c < p; ++c) x[c] = cols[c * un + row];
       qelnumerics_internal::elemw::DistanceSums(term, x.data(), p, cols.data(), un, row + 1, un - row - 1, sums.data());
-      // The Euclidean distances' roots a vector at a time (Finish then leaves them as they are).
-      if (Mode == Qel_qelbase::dmEuclid) qelnumerics_internal::elemw::Sqrt(sums.data(), sums.data(), un - row - 1);
+      // The Euclidean distances' roots a vector at a time (Finish then leaves them as they
+      // are); the few sums whose squares may have left the range are made again, scaled.
+      if (Mode == Qel_qelbase::dmEuclid) {
+        odd.clear();
+        for (size_t q = 0; q < un - row - 1; ++q)
+          if (!qelnumerics_internal::scaled::Fits(sums[q])) odd.push_back(q);
+        qelnumerics_internal::elemw::Sqrt(sums.data(), sums.data(), un - row - 1);
+        for (size_t q : odd) sums[q] = Rescaled(Mode, cols.data() + row, un, cols.data() + row + 1 + q, un, p);
+      }
     }
     for (int32_t j = i + 1; j <= n; ++j) {
       const double v = builtIn         ? finish(i, j, sums[static_cast<size_t>(j - i - 1)])

@@ -7,6 +7,7 @@
 #include "platform/plat_math.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_openarrays/internal/detail.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_openarrays {
 
@@ -200,19 +201,37 @@ int32_t DistanceOfObjects(const TDouble2DArray& Data, TDistMode Mode, int32_t Ob
   Result = 0;
   if (status != 0) return status;
 
+  // The value of object Obj in the i-th column of the window; a ragged column reads as
+  // zeros where it is short.
+  const auto at = [&](int32_t Obj, size_t i) {
+    const TDoubleArray& col = Data[static_cast<size_t>(LowCol) + i];
+    return static_cast<size_t>(Obj) < col.size() ? col[static_cast<size_t>(Obj)] : 0.0;
+  };
+  const auto X = [&](size_t i) { return at(Obj1, i); };
+  const auto Y = [&](size_t i) { return at(Obj2, i); };
+  const size_t n = static_cast<size_t>(HighCol - LowCol + 1);
   double sxy = 0, sxx = 0, syy = 0, sabs = 0, ssq = 0;
-  for (int32_t v = LowCol; v <= HighCol; ++v) {
-    const TDoubleArray& col = Data[static_cast<size_t>(v)];
-    // A ragged column reads as zeros where it is short.
-    const auto at = [&col](int32_t r) {
-      return static_cast<size_t>(r) < col.size() ? col[static_cast<size_t>(r)] : 0.0;
-    };
-    const double x = at(Obj1), y = at(Obj2);
+  for (size_t i = 0; i < n; ++i) {
+    const double x = X(i), y = Y(i);
     sxy += x * y;
     sxx += x * x;
     syy += y * y;
     sabs += std::fabs(x - y);
     ssq += (x - y) * (x - y);
+  }
+  // Sums whose squares may have left the range are made again, scaled by a power of two:
+  // the root scaled back, or both objects moved alike for the ratios. Where the squares
+  // fit, the plain sums stay.
+  namespace scaled = qelnumerics_internal::scaled;
+  if (Mode == Qel_qelbase::dmEuclid && !scaled::Fits(ssq)) {
+    Result = scaled::SumSquaredDiffs(n, X, Y).Root();
+    return 0;
+  }
+  if ((Mode == Qel_qelbase::dmJaccard || Mode == Qel_qelbase::dmDice) && !scaled::Fits({sxy, sxx, syy, 0})) {
+    const scaled::TCrossSums c = scaled::CrossSums(n, X, Y);
+    sxy = c.Sxy;
+    sxx = c.Sxx;
+    syy = c.Syy;
   }
   switch (Mode) {
     case Qel_qelbase::dmJaccard: {

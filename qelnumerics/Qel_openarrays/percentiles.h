@@ -43,7 +43,10 @@ int32_t FrequDistOfArray(const TDouble2DArray& Data, const TBool2DArray& Mask, i
 // LowCol..HighCol: with x, y the two rows, Sxy, Sxx, Syy their sums of products,
 // dmJaccard Sxy / (Sxx + Syy - Sxy), dmDice 2 Sxy / (Sxx + Syy) (both 0 for two all-zero
 // rows), dmManhattan the sum of |x - y|, dmEuclid the root of the sum of (x - y)^2,
-// dmEuclidSqr that sum itself. Every test runs and the last failing one gives the
+// dmEuclidSqr that sum itself. Where the squares or products would overflow or underflow,
+// dmEuclid scales the differences and dmJaccard and dmDice both rows by a power of two, so
+// that a measure that fits a Double comes out right at any scale (where they fit, the
+// plain sums' bits). Every test runs and the last failing one gives the
 // status: -1 dmUserDef; -2 an object not a row of Data; -3 a column bound not a column of
 // Data; -4 HighCol < LowCol. Result is 0.0 unless the status is 0.
 int32_t DistanceOfObjects(const TDouble2DArray& Data, TDistMode Mode, int32_t Obj1, int32_t Obj2, int32_t LowCol,
