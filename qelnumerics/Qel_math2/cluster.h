@@ -3,11 +3,15 @@
 //
 // The rows of a TMatrix are the objects, its columns the variables. Unless a routine says
 // otherwise, the distance of two objects is the Euclidean distance over all columns.
-// Searches for a smallest distance start from the largest Double (uc_MaxDouble), so no
-// object is lost when every distance is large. Progress and cancellation go through
-// ProcStat, MathFeedBackProc and AbortMathProc of Qel_qelbase. A NaN or an infinity among
-// the values a routine compares (the data, a query, the targets of EstimateByKNN; for
-// AgglomClustering a NaN among its distances, infinite ones merging last) has no usable
+// Distances and squared distances are summed with their squares scaled by a power of two
+// where those would overflow or underflow, so that data anywhere in the range of a Double
+// give the distances, neighbours, clusters, centres and merges they would give moved by a
+// power of two towards 1 (moved back); where the squares fit, the bits are the plain sums'.
+// A search for a smallest distance finds it however large it is, so no object is lost when
+// every distance is large. Progress and cancellation go through ProcStat, MathFeedBackProc
+// and AbortMathProc of Qel_qelbase. A NaN or an infinity among the values a routine
+// compares (the data, a query, the targets of EstimateByKNN; for AgglomClustering a NaN
+// among its distances, or with a user's measure infinite ones merging last) has no usable
 // distance: every routine here raises EQELMath2Error "<routine>: data contain a value
 // that is not a finite number" for it, after its test for missing arguments and before
 // changing anything.
@@ -81,7 +85,8 @@ void FindCenters(Qel_matrix::TMatrix* DataMat, int32_t FirstRow, int32_t LastRow
 // cluster). Stops when nothing changed, after pass 1001, or when AbortMathProc is set
 // (not cleared here). Then the clusters are renumbered by descending size. Centers is
 // resized to columns x NumClusters, ClustIx to the row count, ClustSize to NumClusters.
-// Returns the sum over all objects of the squared distance to its centre; -1 when
+// Returns the sum over all objects of the squared distance to its centre (infinite where
+// it overflows, rounded where it falls below the normal range); -1 when
 // cancelled (the last assignment and centres stored, not renumbered); 0 with nothing
 // changed for NumClusters < 1. Raises EQELMath2Error "kMeansClustering: number of
 // clusters is greater than number of objects" before changing anything, and
@@ -118,7 +123,10 @@ void FindNearestNeighbors(int32_t k, const Qel_matrix::TMatrix* DataMat, int32_t
 //   kwmMedian   the median of the y
 //   kwmLinear   Σ w·y / Σ w over w = 1 - d/md/Param > 0 (0 when none)
 //   kwmBiQuad   a local quadratic regression (terms 1, x_g, x_g², x_g·x_h for g < h) fitted
-//               by SingValLeastSquares, evaluated at Query; 0 when the fit fails.
+//               by SingValLeastSquares, evaluated at Query; 0 when the fit fails. The fit is
+//               made with the x (neighbours and query) and the y each moved by the power of
+//               two that brings their largest into [1, 2): data and targets moved by a
+//               power of two give the estimate of the unmoved ones, moved, bit for bit.
 // For k < 1 both outputs are 0. "EstimateByKNN: missing argument" for a null container.
 void EstimateByKNN(const Qel_matrix::TMatrix* DataMat, const Qel_vector::TVector* Target, int32_t k, TKnnWMode WMode,
                    double Param, const Qel_vector::TVector* Query, double& Estimate, double& MeanDist);
@@ -137,7 +145,12 @@ void EstimateByKNN(const Qel_matrix::TMatrix* DataMat, const Qel_vector::TVector
 // cleared at the start and tested before each step: cancelled, every output element is 0
 // and the result is -1. Fewer than two objects: 0, with a dendrogram of no rows, one merge
 // distance of 0 and one node position (1 for one object, 0 for none). Otherwise 0.
-// "AgglomClustering: missing argument" for a null container.
+// "AgglomClustering: missing argument" for a null container. With a built-in measure, an
+// infinite distance of finite data (an overflow), and with dmEuclidSqr a squared distance
+// below the normal range (or 0 for two rows that differ), would give a tree that is not the
+// data's: EQELMath2Error "AgglomClustering: distances out of the floating-point range"
+// before any output changes. The merges are made on the distances moved by a power of two
+// where the largest lies beyond 2^±500, so that the updates neither overflow nor underflow.
 int32_t AgglomClustering(plat::TObject* Sender, Qel_matrix::TMatrix* DataMat, Qel_qelbase::TDistMode DistMode,
                          TClusterMethod Method, double FlexParam, Qel_matrix::TIntMatrix* Dendro,
                          Qel_vector::TVector* MergeDist, Qel_vector::TVector* NodePos,

@@ -6,6 +6,7 @@
 // n slots and repairs only the rows whose neighbour was merged. The pair found is the one
 // the full scan finds, and the distances follow the same formulas in the same order.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -14,6 +15,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/Qel_math2/internal/cluster_rows.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 
@@ -41,6 +43,39 @@ class TDistEventSwap {
   TMatrix* FMat;
   Qel_matrix::TOnCalcDistanceEvent FOld;
 };
+
+void RequireFinite(bool Finite) {
+  if (!Finite) throw EQELMath2Error("AgglomClustering: data contain a value that is not a finite number");
+}
+
+// The built-in measures of finite data: an infinite distance overflowed, and a squared
+// Euclidean distance below the normal range lost its digits (all of them where two rows
+// that differ give 0). A tree drawn from them would not be the data's: refused.
+void RequireDistancesInRange(const TMatrix& Data, Qel_qelbase::TDistMode Mode, const std::vector<double>& dist,
+                             int32_t n) {
+  bool inRange = std::none_of(dist.begin(), dist.end(), [](double d) { return std::isinf(d); });
+  if (inRange && Mode == Qel_qelbase::dmEuclidSqr) {
+    const cluster_detail::TRowTable rows(Data);
+    for (int32_t i = 0; inRange && i < n; ++i)
+      for (int32_t j = i + 1; inRange && j < n; ++j) {
+        const double d = dist[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)];
+        inRange =
+            d >= DBL_MIN || (d == 0 && std::equal(rows.Row(i + 1), rows.Row(i + 1) + rows.Cols(), rows.Row(j + 1)));
+      }
+  }
+  if (!inRange) throw EQELMath2Error("AgglomClustering: distances out of the floating-point range");
+}
+
+// The power of two by which the distances are moved so that the updates neither overflow
+// nor underflow: 0 (no move, the plain bits) while the largest finite one lies between
+// 2^-500 and 2^500, else the one that brings it into [1, 2). Every update is a weighted
+// sum of distances, so the moved ones give the plain results moved, bit for bit.
+int DistanceExponent(const std::vector<double>& dist) {
+  double top = 0;
+  for (double d : dist)
+    if (std::isfinite(d)) top = std::max(top, std::fabs(d));
+  return top == 0 || (top >= 0x1p-500 && top <= 0x1p500) ? 0 : std::ilogb(top);
+}
 
 class TLinkage {
  public:
@@ -171,8 +206,14 @@ int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::T
   }
   // A NaN distance (from such data, or from a user's distance) cannot be ordered; an
   // infinite one can, and merges last.
-  if (std::any_of(dist.begin(), dist.end(), [](double d) { return std::isnan(d); }))
-    throw EQELMath2Error("AgglomClustering: data contain a value that is not a finite number");
+  if (std::any_of(dist.begin(), dist.end(), [](double d) { return std::isnan(d); })) RequireFinite(false);
+  if (DistMode != Qel_qelbase::dmUserDef) {
+    RequireFinite(cluster_detail::TRowTable(*DataMat).Finite());
+    RequireDistancesInRange(*DataMat, DistMode, dist, n);
+  }
+  const int scale = DistanceExponent(dist);
+  if (scale != 0)
+    for (double& d : dist) d = std::ldexp(d, -scale);
 
   if (MergeDist->NrOfElem() != n - 1) MergeDist->Resize(n - 1);
   if (NodePos->NrOfElem() != 2 * n - 1) NodePos->Resize(2 * n - 1);
@@ -247,7 +288,7 @@ int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::T
     Dendro->SetVal(1, s, child1[static_cast<size_t>(s)]);
     Dendro->SetVal(2, s, child2[static_cast<size_t>(s)]);
     Dendro->SetVal(3, s, n + s);
-    MergeDist->SetVal(s, height[static_cast<size_t>(s)]);
+    MergeDist->SetVal(s, std::ldexp(height[static_cast<size_t>(s)], scale));
   }
 
   // Leaf order: the last merge gives (column 1, column 2); a merged cluster then unfolds

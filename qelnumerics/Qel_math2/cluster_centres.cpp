@@ -1,6 +1,7 @@
 // Qel_math2: Fisher quotient, mean distance to the nearest neighbours, weighted centres
 // and k-means.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -16,15 +17,18 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/round.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_math2 {
 
+using cluster_detail::ScaledSquaredDistance;
 using cluster_detail::SquaredDistance;
 using cluster_detail::TRowTable;
 using Qel_matrix::TIntMatrix;
 using Qel_matrix::TMatrix;
 using Qel_vector::TIntVector;
 using Qel_vector::TVector;
+using qelnumerics_internal::scaled::TSquares;
 
 namespace {
 
@@ -65,15 +69,25 @@ void MeanDistanceKNN(const TMatrix* DataMat, int32_t k, int32_t FirstRow, int32_
   const TRowTable data(*DataMat);
   RequireFinite(data.Finite(), "MeanDistanceKNN");
   const int32_t p = data.Cols();
-  std::vector<double> nearest(51);
+  // The 51 smallest distances in ascending order; slots not yet filled take any distance,
+  // however large, and those never filled count as uc_MaxDouble.
+  constexpr size_t ListSize = 51;
+  std::vector<double> nearest(ListSize);
   for (int32_t i = FirstRow; i <= LastRow; ++i) {
-    std::fill(nearest.begin(), nearest.end(), MaxDouble);
-    for (int32_t j = FirstRow; j <= LastRow; ++j)
-      Qel_math1::SortIntoArray(std::span<double>(nearest), std::sqrt(SquaredDistance(data.Row(i), data.Row(j), p)),
-                               true, true);
-    double sum = 0.0;
-    for (int32_t q = 0; q < k; ++q) sum += nearest[static_cast<size_t>(q)];
-    Result->SetVal(i, sum / k);
+    size_t filled = 0;
+    for (int32_t j = FirstRow; j <= LastRow; ++j) {
+      const double d = cluster_detail::Distance(data.Row(i), data.Row(j), p);
+      if (filled == ListSize && !(d < nearest.back())) continue;
+      const size_t end = std::min(filled, ListSize - 1);
+      const size_t at =
+          static_cast<size_t>(std::upper_bound(nearest.begin(), nearest.begin() + end, d) - nearest.begin());
+      std::move_backward(nearest.begin() + at, nearest.begin() + end, nearest.begin() + end + 1);
+      nearest[at] = d;
+      filled = std::min(filled + 1, ListSize);
+    }
+    std::fill(nearest.begin() + filled, nearest.end(), MaxDouble);
+    // The mean of distances whose sum may overflow though the mean does not.
+    Result->SetVal(i, qelnumerics_internal::scaled::Mean(nearest.data(), static_cast<size_t>(k)));
   }
 }
 
@@ -106,6 +120,17 @@ class TMatrixRestorer {
   TMatrix FSaved;
 };
 
+// (x wx + y wy) / (wx + wy) for weights of at least 1. Where the plain sum overflows or the
+// mean falls below the normal range, from x and y moved by the power of two that brings the
+// larger into [1, 2), and back: exact moves, so the bits are those of the plain formula on
+// the moved values.
+double WeightedMean(double x, double wx, double y, double wy) {
+  const double sum = x * wx + y * wy, m = sum / (wx + wy);
+  if ((std::isfinite(sum) && (std::fabs(m) >= DBL_MIN || sum == 0)) || !std::isfinite(x) || !std::isfinite(y)) return m;
+  const int e = std::ilogb(std::max(std::fabs(x), std::fabs(y)));
+  return std::ldexp((std::ldexp(x, -e) * wx + std::ldexp(y, -e) * wy) / (wx + wy), e);
+}
+
 }  // namespace
 
 void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t NumCenters, TMatrix* Centers,
@@ -130,24 +155,39 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Nu
   int32_t cur = LastRow;
   while (cur - FirstRow + 1 > NumCenters && cur >= FirstRow) {
     Qel_qelbase::AddProcStat(1);
-    double best = MaxDouble;
+    // The plain squared distances decide unless the smallest may have left the range; then
+    // all pairs are compared again as scaled sums.
+    double best = 0;
     int32_t bi = 0;
     int32_t bj = 0;
     for (int32_t i = FirstRow; i < cur; ++i)
       for (int32_t j = i + 1; j <= cur; ++j) {
         const double d = SquaredDistance(work.Row(i), work.Row(j), p);
-        if (d < best) {
+        if (bi == 0 || d < best) {
           best = d;
           bi = i;
           bj = j;
         }
       }
+    if (bi > 0 && !cluster_detail::PlainSmallestHolds(best, work.Row(bi), work.Row(bj), p)) {
+      TSquares scaledBest;
+      bi = 0;
+      for (int32_t i = FirstRow; i < cur; ++i)
+        for (int32_t j = i + 1; j <= cur; ++j) {
+          const TSquares d = ScaledSquaredDistance(work.Row(i), work.Row(j), p);
+          if (bi == 0 || d < scaledBest) {
+            scaledBest = d;
+            bi = i;
+            bj = j;
+          }
+        }
+    }
     if (bi > 0) {
       double* ri = work.Row(bi);
       const double* rj = work.Row(bj);
       const double wi = weight[static_cast<size_t>(bi)];
       const double wj = weight[static_cast<size_t>(bj)];
-      for (int32_t c = 0; c < p; ++c) ri[c] = (ri[c] * wi + rj[c] * wj) / (wi + wj);
+      for (int32_t c = 0; c < p; ++c) ri[c] = WeightedMean(ri[c], wi, rj[c], wj);
       weight[static_cast<size_t>(bi)] = wi + wj;
       storeRow(bi);
       std::copy(work.Row(cur), work.Row(cur) + p, work.Row(bj));
@@ -166,40 +206,79 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Nu
   };
   std::vector<double> a(static_cast<size_t>(p));
   std::vector<double> b(static_cast<size_t>(p));
-  double sum = 0.0;
+  std::vector<double> minDist;
   for (int32_t i = FirstRow; i <= last; ++i) {
     rowOf(i, a);
-    double nearest = -1.0;
+    TSquares nearest;
+    bool found = false;
     for (int32_t j = FirstRow; j <= last; ++j) {
       if (j == i) continue;
       rowOf(j, b);
-      const double d = SquaredDistance(a.data(), b.data(), p);
-      if (nearest < 0.0 || d < nearest) nearest = d;
+      const TSquares d = ScaledSquaredDistance(a.data(), b.data(), p);
+      if (!found || d < nearest) nearest = d;
+      found = true;
     }
     // A lone centre has no neighbour: it reports the customary 1e5.
-    sum += nearest < 0.0 ? 1e5 : std::sqrt(nearest);
+    minDist.push_back(found ? nearest.Root() : 1e5);
   }
-  MeanMinDist = NumCenters > 0 ? sum / NumCenters : 0.0;
+  MeanMinDist = minDist.empty() ? 0.0 : qelnumerics_internal::scaled::Mean(minDist.data(), minDist.size());
 }
 
 // ---- k-means ----
 
 namespace {
 
-// The index of the centre nearest to x (1-based; ties to the lower number).
-int32_t NearestCentre(const double* x, const std::vector<double>& centres, int32_t NumClusters, int32_t p,
-                      double& Dist) {
-  double best = MaxDouble;
+// The index of the centre nearest to x (1-based; ties to the lower number). The plain
+// squared distances decide unless the smallest of them may have left the range; then all
+// are compared again as scaled sums.
+int32_t NearestCentre(const double* x, const std::vector<double>& centres, int32_t NumClusters, int32_t p) {
+  auto centre = [&](int32_t j) { return centres.data() + static_cast<size_t>(j) * static_cast<size_t>(p); };
+  double best = 0;
   int32_t bestIx = 1;
   for (int32_t j = 0; j < NumClusters; ++j) {
-    const double d = SquaredDistance(x, centres.data() + static_cast<size_t>(j) * static_cast<size_t>(p), p);
-    if (d < best) {
+    const double d = SquaredDistance(x, centre(j), p);
+    if (j == 0 || d < best) {
       best = d;
       bestIx = j + 1;
     }
   }
-  Dist = best;
+  if (cluster_detail::PlainSmallestHolds(best, x, centre(bestIx - 1), p)) return bestIx;
+  TSquares scaledBest;
+  for (int32_t j = 0; j < NumClusters; ++j) {
+    const TSquares d = ScaledSquaredDistance(x, centre(j), p);
+    if (j == 0 || d < scaledBest) {
+      scaledBest = d;
+      bestIx = j + 1;
+    }
+  }
   return bestIx;
+}
+
+// Turns the sums of the clusters' objects, column by column, into their means (a cluster
+// without objects keeps its zeros). A sum that overflowed, or a mean below the normal
+// range, is made again from its objects' values moved by a power of two.
+void MeansFromSums(const TRowTable& data, const std::vector<int32_t>& assign, const std::vector<int32_t>& sizes,
+                   int32_t p, std::vector<double>& centres) {
+  const size_t sp = static_cast<size_t>(p);
+  std::vector<std::vector<int32_t>> members;  // by cluster, filled when first needed
+  std::vector<double> values;
+  for (size_t j = 0; j < sizes.size(); ++j) {
+    if (sizes[j] == 0) continue;
+    for (size_t k = 0; k < sp; ++k) {
+      double& m = centres[j * sp + k];
+      const double sum = m;
+      m = sum / sizes[j];
+      if (std::isfinite(sum) && (std::fabs(m) >= DBL_MIN || sum == 0)) continue;
+      if (members.empty()) {
+        members.resize(sizes.size());
+        for (size_t i = 0; i < assign.size(); ++i)
+          members[static_cast<size_t>(assign[i] - 1)].push_back(static_cast<int32_t>(i + 1));
+      }
+      values.clear();
+      for (int32_t r : members[j]) values.push_back(data.Row(r)[k]);
+      m = qelnumerics_internal::scaled::Mean(values.data(), values.size());
+    }
+  }
 }
 
 }  // namespace
@@ -237,8 +316,7 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
     Qel_qelbase::AddProcStat(1);
     bool changed = false;
     for (int32_t i = 0; i < n; ++i) {
-      double d;
-      const int32_t c = NearestCentre(data.Row(i + 1), centres, NumClusters, p, d);
+      const int32_t c = NearestCentre(data.Row(i + 1), centres, NumClusters, p);
       if (c != assign[static_cast<size_t>(i)]) {
         assign[static_cast<size_t>(i)] = c;
         changed = true;
@@ -254,10 +332,7 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
         double* m = centres.data() + c * sp;
         for (int32_t k = 0; k < p; ++k) m[k] += x[k];
       }
-      for (int32_t j = 0; j < NumClusters; ++j)
-        if (sizes[static_cast<size_t>(j)] > 0)
-          for (int32_t k = 0; k < p; ++k)
-            centres[static_cast<size_t>(j) * sp + static_cast<size_t>(k)] /= sizes[static_cast<size_t>(j)];
+      MeansFromSums(data, assign, sizes, p, centres);
     }
     if (!changed) break;
     if (pass == 1001) {
@@ -286,11 +361,14 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
     return -1.0;
   }
 
-  double sum = 0.0;
+  // Each object's squared distance as a scaled sum, totalled at one power: the plain sum
+  // where every square fits, else the total moved back once.
+  std::vector<TSquares> squares(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const size_t c = static_cast<size_t>(assign[static_cast<size_t>(i)] - 1);
-    sum += SquaredDistance(data.Row(i + 1), centres.data() + c * sp, p);
+    squares[static_cast<size_t>(i)] = ScaledSquaredDistance(data.Row(i + 1), centres.data() + c * sp, p);
   }
+  const double sum = qelnumerics_internal::scaled::Total(squares.data(), squares.size());
 
   // Renumber by descending size, with the library's row sort so that ties fall as it puts them.
   TIntMatrix order;

@@ -11,6 +11,7 @@
 
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/internal/elemw.h"
+#include "qelnumerics/internal/scaled.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_math2/internal/cluster_rows.h"
 #include "qelnumerics/Qel_math2/internal/leastsq.h"
@@ -39,18 +40,25 @@ void RequireFinite(bool Finite, const char* Routine) {
 }
 
 // The ascending list of the 101 smallest distances: a new value goes before the entries
-// equal to it, the last entry drops out.
+// equal to it, the last entry drops out. Slots never filled keep row 0 and uc_MaxDouble,
+// but any finite distance, even one above that mark, fills a free slot.
 struct TNeighbourList {
   std::vector<double> Dist = std::vector<double>(MaxNeighbours + 1, MaxDouble);
   std::vector<int32_t> Row = std::vector<int32_t>(MaxNeighbours + 1, 0);
+  size_t Filled = 0;
+
+  // The largest distance that can still enter.
+  double Limit() const { return Filled < Dist.size() ? std::numeric_limits<double>::max() : Dist.back(); }
 
   void Insert(double d, int32_t r) {
-    if (!(d <= Dist.back())) return;
-    const auto at = std::lower_bound(Dist.begin(), Dist.end(), d) - Dist.begin();
-    std::move_backward(Dist.begin() + at, Dist.end() - 1, Dist.end());
-    std::move_backward(Row.begin() + at, Row.end() - 1, Row.end());
-    Dist[static_cast<size_t>(at)] = d;
-    Row[static_cast<size_t>(at)] = r;
+    if (!(d <= Limit())) return;
+    const size_t end = std::min(Filled, Dist.size() - 1);
+    const size_t at = static_cast<size_t>(std::lower_bound(Dist.begin(), Dist.begin() + end, d) - Dist.begin());
+    std::move_backward(Dist.begin() + at, Dist.begin() + end, Dist.begin() + end + 1);
+    std::move_backward(Row.begin() + at, Row.begin() + end, Row.begin() + end + 1);
+    Dist[at] = d;
+    Row[at] = r;
+    Filled = std::min(Filled + 1, Dist.size());
   }
 };
 
@@ -168,7 +176,7 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
       // first tested together, as few of them can. A sum whose squares may have left the
       // range is made again, scaled, whatever its value; one that is not finite also has
       // the data searched below.
-      double bound = RootBound(list.Dist.back());
+      double bound = RootBound(list.Limit());
       for (size_t i0 = 0; i0 < len; i0 += Run) {
         const size_t m = std::min(Run, len - i0);
         const double* const run = s + i0;
@@ -185,7 +193,7 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
           } else {
             continue;
           }
-          bound = RootBound(list.Dist.back());
+          bound = RootBound(list.Limit());
         }
       }
     }
@@ -214,33 +222,47 @@ void QuadraticTerms(const std::vector<double>& x, std::vector<double>& terms) {
     for (size_t h = g + 1; h < p; ++h) terms.push_back(x[g] * x[h]);
 }
 
+// The fit is made on values moved by powers of two: the x (the neighbours' and the query's)
+// by the one that brings the largest into [1, 2), the y likewise, and the estimate is moved
+// back. Then no term of the design leaves the range, the singular values keep their
+// proportions (and the cut of the small ones its meaning) at any scale, and data moved by a
+// power of two give the estimate of the unmoved data, moved, bit for bit.
 double BiQuadEstimate(const TMatrix* DataMat, const std::vector<int32_t>& rows, const std::vector<double>& y,
                       const TVector* Query) {
+  namespace scaled = qelnumerics_internal::scaled;
   const int32_t p = DataMat->NrOfColumns();
   const int32_t k = static_cast<int32_t>(rows.size());
   const int32_t nTerms = 1 + 2 * p + p * (p - 1) / 2;
+  const size_t sp = static_cast<size_t>(p);
+  std::vector<double> xs(static_cast<size_t>(k + 1) * sp);  // the neighbours' rows, then the query
+  for (int32_t i = 0; i < k; ++i)
+    for (int32_t c = 1; c <= p; ++c)
+      xs[static_cast<size_t>(i) * sp + static_cast<size_t>(c - 1)] = DataMat->GetVal(c, rows[static_cast<size_t>(i)]);
+  for (int32_t c = 1; c <= p; ++c) xs[static_cast<size_t>(k) * sp + static_cast<size_t>(c - 1)] = Query->GetVal(c);
+  const int ex = scaled::Exponent(xs.data(), xs.size()), ey = scaled::Exponent(y.data(), y.size());
+  for (double& v : xs) v = std::ldexp(v, -ex);
+
   TMatrix design;
   design.Resize(nTerms, k);
   TVector rhs;
   rhs.Resize(k);
-  std::vector<double> x(static_cast<size_t>(p));
+  std::vector<double> x(sp);
   std::vector<double> terms;
   for (int32_t i = 1; i <= k; ++i) {
-    for (int32_t c = 1; c <= p; ++c)
-      x[static_cast<size_t>(c - 1)] = DataMat->GetVal(c, rows[static_cast<size_t>(i - 1)]);
+    std::copy_n(xs.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(i - 1) * sp), sp, x.begin());
     QuadraticTerms(x, terms);
     for (int32_t t = 1; t <= nTerms; ++t) design.SetVal(t, i, terms[static_cast<size_t>(t - 1)]);
-    rhs.SetVal(i, y[static_cast<size_t>(i - 1)]);
+    rhs.SetVal(i, std::ldexp(y[static_cast<size_t>(i - 1)], -ey));
   }
   TVector coeff;
   coeff.Resize(nTerms);
   bool nearSingular = false;
   if (!SingValLeastSquares(&design, &rhs, &coeff, nullptr, nearSingular)) return 0.0;
-  for (int32_t c = 1; c <= p; ++c) x[static_cast<size_t>(c - 1)] = Query->GetVal(c);
+  std::copy_n(xs.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(k) * sp), sp, x.begin());
   QuadraticTerms(x, terms);
   double est = 0.0;
   for (int32_t t = 1; t <= nTerms; ++t) est += coeff.GetVal(t) * terms[static_cast<size_t>(t - 1)];
-  return est;
+  return std::ldexp(est, ey);
 }
 
 }  // namespace
@@ -267,14 +289,13 @@ void EstimateByKNN(const TMatrix* DataMat, const TVector* Target, int32_t k, TKn
   std::vector<int32_t> rows(static_cast<size_t>(k));
   std::vector<double> d(static_cast<size_t>(k));
   std::vector<double> y(static_cast<size_t>(k));
-  double md = 0.0;
   for (int32_t i = 1; i <= k; ++i) {
     rows[static_cast<size_t>(i - 1)] = static_cast<int32_t>(work.GetVal(1, i));
     d[static_cast<size_t>(i - 1)] = work.GetVal(2, i);
     y[static_cast<size_t>(i - 1)] = Target->GetVal(rows[static_cast<size_t>(i - 1)]);
-    md += d[static_cast<size_t>(i - 1)];
   }
-  md /= k;
+  // The sum of the distances may overflow where their mean does not.
+  double md = qelnumerics_internal::scaled::Mean(d.data(), d.size());
   MeanDist = md;
   if (md == 0.0) md = 0.001;
 

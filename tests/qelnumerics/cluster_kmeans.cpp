@@ -45,6 +45,19 @@ TEST(MeanDistanceKNN, SelfIsNearestAndWindowIsClamped) {
   EXPECT_DOUBLE_EQ(res.GetVal(1), (0 + 1 + static_cast<double>(Qel_univconst::uc_MaxDouble)) / 3);
 }
 
+// A distance above uc_MaxDouble (the mark of an empty slot) is a distance like any other.
+TEST(MeanDistanceKNN, DistancesAboveTheEmptyMarkCount) {
+  for (double far : {1.7000001e308, 1.75e308, 1.79e308}) {
+    TMatrix m;
+    SetRows(m, {{0}, {far}});
+    TVector res;
+    res.Resize(2);
+    MeanDistanceKNN(&m, 2, 1, 2, &res);
+    EXPECT_EQ(res.GetVal(1), far / 2) << far;
+    EXPECT_EQ(res.GetVal(2), far / 2) << far;
+  }
+}
+
 TEST(FindCenters, MergesClosestPairsWeightedAndRestoresData) {
   TMatrix m;
   SetRows(m, {{9, 9}, {0, 0}, {1, 0}, {10, 0}, {12, 0}, {5, 5}});

@@ -48,6 +48,28 @@ TEST(FindNearestNeighbors, OrderTiesAndEmptySlots) {
   EXPECT_EQ(res.GetVal(2, 4), MaxDouble);
 }
 
+// Distances between uc_MaxDouble (the mark of an empty slot) and the largest Double are
+// distances like any other: such a neighbour fills a free slot, with or without a distance
+// function.
+TEST(FindNearestNeighbors, DistancesAboveTheEmptyMarkAreKept) {
+  for (double far : {1.7000001e308, 1.75e308, 1.79e308, std::numeric_limits<double>::max()}) {
+    TMatrix m;
+    SetRows(m, {{0, 0}, {far, 0}});
+    TVector q;
+    SetElems(q, {far, 0});
+    TMatrix res;
+    res.Resize(2, 2);
+    FindNearestNeighbors(2, &m, 1, 2, &q, &res, nullptr);
+    EXPECT_EQ(res.GetVal(1, 1), 2) << far;
+    EXPECT_EQ(res.GetVal(2, 1), 0) << far;
+    EXPECT_EQ(res.GetVal(1, 2), 1) << far;
+    EXPECT_EQ(res.GetVal(2, 2), far) << far;
+    FindNearestNeighbors(1, &m, 1, 1, &q, &res, [far](int) { return far; });
+    EXPECT_EQ(res.GetVal(1, 1), 1) << far;
+    EXPECT_EQ(res.GetVal(2, 1), far) << far;
+  }
+}
+
 TEST(FindNearestNeighbors, RowRangeIsClampedToTheMatrix) {
   TMatrix m;
   SetRows(m, {{2}, {1}});

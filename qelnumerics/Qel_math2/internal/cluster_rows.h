@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_math2::cluster_detail {
 
@@ -56,6 +57,29 @@ inline double SquaredDistance(const double* a, const double* b, int32_t n) {
     s += d * d;
   }
   return s;
+}
+
+// The same sum as a scaled sum: the plain sum, bits and all, wherever its squares stayed in
+// range; else made again from the differences moved by a power of two, so that sums of
+// distances too large or too small for their squares still compare as they should.
+inline qelnumerics_internal::scaled::TSquares ScaledSquaredDistance(const double* a, const double* b, int32_t n) {
+  const double s = SquaredDistance(a, b, n);
+  if (qelnumerics_internal::scaled::Fits(s)) return {s, 0};
+  return qelnumerics_internal::scaled::SumSquaredDiffs(a, b, static_cast<size_t>(n));
+}
+
+// True where a plain squared distance d of a and b found smallest in a search can stand for
+// itself: it fits, or it is 0 for rows that are equal (every other plain sum then lies in
+// range above it, or overflowed, and is truly larger).
+inline bool PlainSmallestHolds(double d, const double* a, const double* b, int32_t n) {
+  return qelnumerics_internal::scaled::Fits(d) || (d == 0 && std::equal(a, a + n, b));
+}
+
+// The Euclidean distance of a and b the same way: infinite only where it overflows.
+inline double Distance(const double* a, const double* b, int32_t n) {
+  const double s = SquaredDistance(a, b, n);
+  if (qelnumerics_internal::scaled::Fits(s)) return std::sqrt(s);
+  return qelnumerics_internal::scaled::SumSquaredDiffs(a, b, static_cast<size_t>(n)).Root();
 }
 
 }  // namespace Qel_math2::cluster_detail
