@@ -129,6 +129,14 @@ TEST(ExtremeScales, MeanDistanceToTheNearestMoves) {
     for (size_t i = 0; i < plain.size(); ++i)
       ASSERT_TRUE(SameBits(moved[i], std::ldexp(plain[i], e))) << At(e) << " object " << i + 1;
   }
+  // Two objects 1e160 apart on the diagonal: each one's mean over itself and the other.
+  TMatrix m;
+  SetRows(m, {{0, 0}, {1e160, 1e160}});
+  TVector r;
+  r.Resize(2);
+  MeanDistanceKNN(&m, 2, 1, 2, &r);
+  EXPECT_DOUBLE_EQ(r.GetVal(1), 1e160 / std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(r.GetVal(2), 1e160 / std::sqrt(2.0));
 }
 
 TEST(ExtremeScales, KMeansFindsTheSameClusters) {
@@ -280,4 +288,10 @@ TEST(ExtremeScales, OrientationAndCrossingsDoNotMove) {
         }
   }
   EXPECT_EQ(Qel_math1::CcwTriangle(p[0], p[1], p[2]), -1);
+  // At 1e-170 the products of the differences underflow: a clockwise turn, and a segment
+  // that passes below another within its extent.
+  const double u = 1e-170;
+  EXPECT_EQ(Qel_math1::CcwTriangle({0, 0}, {u, u}, {2 * u, u}), -1);
+  EXPECT_FALSE(Qel_math1::SegmentsIntersect({0, 0}, {u, u}, {0.5 * u, 0}, {1.5 * u, 0.2 * u}));
+  EXPECT_TRUE(Qel_math1::SegmentsIntersect({0, 0}, {u, u}, {0.5 * u, 0}, {0.5 * u, 0.6 * u}));
 }
