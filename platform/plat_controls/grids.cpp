@@ -533,7 +533,8 @@ void TCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
       if (ctrl) r = RowCount() - 1;
       break;
     case VK_TAB:
-      if (!FOptions.Contains(goTabs)) return;
+      // A grid that asks for Tab (goTabs, or a descendant's WM_GETDLGCODE) moves on with it.
+      if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB) == 0) return;
       if (Shift.Contains(ssShift)) {
         if (--c < FFixedCols) {
           c = ColCount() - 1;

@@ -10,7 +10,10 @@
 // Selection. The current cell (Col, Row) is always a scrollable cell; Selection is the
 // rectangle of cells between the anchor and the current cell (goRangeSelect lets Shift
 // with the arrows, and dragging the mouse, spread it; without it the selection is the
-// current cell alone). Moving the current cell scrolls it into view.
+// current cell alone). Moving the current cell scrolls it into view. A grid that asks for
+// Tab in WM_GETDLGCODE (goTabs does; a descendant may too) moves to the next cell with Tab
+// and to the previous one with Shift+Tab, row by row, round from the last cell to the
+// first; otherwise Tab moves the focus on.
 //
 // Painting. Paint draws every visible cell with DrawCell, with the draw state of the
 // cell (gdFixed, gdSelected, gdFocused), after filling it with Color or, for a fixed

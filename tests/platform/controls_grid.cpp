@@ -25,8 +25,14 @@ class TTextGrid : public TDrawGrid {
   std::vector<String> Commits;
   std::vector<String> Choices{"red", "green", "blue"};
   bool PickLists = false;
+  // Asks for Tab in WM_GETDLGCODE, as a descendant may without goTabs.
+  bool WantTab = false;
 
  protected:
+  void WndProc(TMessage& Message) override {
+    TDrawGrid::WndProc(Message);
+    if (Message.Msg == WM_GETDLGCODE && WantTab) Message.Result |= DLGC_WANTTAB;
+  }
   TEditStyle GetEditStyle(Integer, Integer) override { return PickLists ? esPickList : esSimple; }
   TInplaceEdit* CreateEditor() override {
     auto* e = new TInplaceEditList(this);
@@ -139,6 +145,46 @@ TEST(Grid, KeysMoveTheCurrentCellAndSpreadTheSelection) {
   EXPECT_EQ(g.Row(), 6);
   d.Wheel(WHEEL_DELTA, 100, 60);
   EXPECT_EQ(g.Row(), 5);
+}
+
+// A grid that asks for Tab moves on with it, from its cells and from its editor (which
+// commits first); one that does not lets Tab move the focus to the next control.
+TEST(Grid, TabMovesToTheNextCellWhenTheGridAsksForIt) {
+  struct Case {
+    const char* what;
+    bool goTabsOn, wantTab;
+    bool moves;
+  };
+  const Case cases[] = {{"goTabs", true, false, true},
+                        {"asked for by a descendant", false, true, true},
+                        {"not asked for", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GridForm f;
+    THostDriver d(&f.form);
+    TTextGrid& g = *f.grid;
+    g.WantTab = c.wantTab;
+    g.SetOptions(g.Options() + TGridOptions{goEditing} + (c.goTabsOn ? TGridOptions{goTabs} : TGridOptions{}));
+    g.SetFocus();
+    d.Press(VK_TAB);
+    if (!c.moves) {
+      EXPECT_TRUE(f.other->Focused());
+      EXPECT_EQ(g.Col(), 1);
+      continue;
+    }
+    EXPECT_TRUE(g.Focused());
+    EXPECT_EQ(g.Col(), 2);
+    d.Type("x");
+    ASSERT_TRUE(g.EditorMode());
+    d.Press(VK_TAB);
+    EXPECT_EQ(g.Commits, std::vector<String>{"2,1=x"});
+    EXPECT_EQ(g.Col(), 3);
+    EXPECT_TRUE(g.Focused());
+    d.KeyDown(VK_SHIFT);
+    d.Press(VK_TAB);
+    d.KeyUp(VK_SHIFT);
+    EXPECT_EQ(g.Col(), 2);
+  }
 }
 
 TEST(Grid, MouseSelectsAndDragsARange) {
