@@ -25,9 +25,10 @@
 // cell the comment editor; unless the application gave the control a PopupMenu or set
 // BlockInternalPopup. Every command is also a public PopupMenuClick... method. The heading
 // editor (a TEdit) and the comment editor (a TMemo) are hidden children of the editor:
-// Enter stores their text, Esc drops it; the comment editor also stores its text when it
-// loses the keyboard (another control clicked, the window closed). Bulk commands detach
-// the table's OnChange while they work and report once afterwards.
+// Enter stores their text, Esc drops it, and both give the keyboard back to the table;
+// either also stores its text when it loses the keyboard (another control clicked, the
+// window closed). Bulk commands detach the table's OnChange while they work and report
+// once afterwards.
 //
 // The editor hooks the table's OnChange, OnChangeSetup, OnResize, OnPercentDone and
 // OnSortExchange; callers leave those alone.

@@ -17,6 +17,12 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
     FNameEd->SetParent(this);
     FNameEd->Hide();
     FNameEd->OnKeyPress = [this](TObject* S, char& Key) { NameEdKeyPress(S, Key); };
+    // Losing the keyboard keeps the typed heading, as it keeps the comment below; an editor
+    // left open would also keep the table from taking the mouse.
+    FNameEd->OnExit = [this](TObject* S) {
+      char enter = '\r';
+      if (FNameEdActive) NameEdKeyPress(S, enter);
+    };
     FCommentMM = new TMemo(this);
     FCommentMM->SetParent(this);
     FCommentMM->Hide();

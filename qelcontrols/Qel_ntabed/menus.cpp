@@ -28,6 +28,12 @@ TMenuItem* AddItem(TMenuItem* Parent, const std::string& Name, const std::string
 
 bool Bit(int32_t Mask, int k) { return (static_cast<uint32_t>(Mask) >> k) & 1u; }
 
+// Closed by its own keys, the heading or comment editor hands the keyboard to the table, as
+// the cell editor does; closed by losing it, it leaves the keyboard where it went.
+void GiveKeysBack(TNTabEd* Table, TWinControl* Editor) {
+  if (Editor->Focused() && Table->CanFocus()) Table->SetFocus();
+}
+
 }  // namespace
 
 void TNTabEd::BuildPopupMenus() {
@@ -249,6 +255,7 @@ void TNTabEd::NameEdKeyPress(TObject*, char& Key) {
   const bool store = Key == '\r';
   Key = 0;
   FNameEdActive = false;
+  GiveKeysBack(this, FNameEd);
   FNameEd->Hide();
   Invalidate();
   if (!store) return;
@@ -320,6 +327,7 @@ void TNTabEd::CommentKeyPress(TObject*, char& Key) {
   const bool store = Key == '\r';
   Key = 0;
   FCommentMMActive = false;
+  GiveKeysBack(this, FCommentMM);
   FCommentMM->Hide();
   Invalidate();
   if (store) SetComment(FCommentMM->Text());

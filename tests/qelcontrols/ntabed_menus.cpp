@@ -371,3 +371,108 @@ TEST(NTabEdMenus, TheCommentEditorStoresItsTextWhenItLosesTheKeyboard) {
     EXPECT_EQ(e.ed->Comment(), c.kept);
   }
 }
+
+namespace {
+// The table editor with an edit below it that can take the keyboard away.
+struct EditorAndEdit {
+  Editor e;
+  TEdit* other = new TEdit(&e.form);
+  EditorAndEdit() {
+    e.form.SetBounds(0, 0, 420, 250);
+    e.ed->SetAlign(alNone);
+    e.ed->SetBounds(0, 0, 420, 220);
+    other->SetParent(&e.form);
+    other->SetBounds(10, 225, 100, 21);
+  }
+};
+}  // namespace
+
+// "Breadth" typed over the heading "Width" is kept however the heading editor loses the
+// keyboard, and the table takes the mouse again; Esc alone drops it.
+TEST(NTabEdMenus, TheHeadingEditorStoresItsTextWhenItLosesTheKeyboard) {
+  struct Case {
+    const char* how;
+    std::function<void(EditorAndEdit&, THostDriver&)> leave;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"a click on another control",
+       [](EditorAndEdit& f, THostDriver& d) { d.Click(f.other->Left() + 5, f.other->Top() + 5); }, "Breadth"},
+      {"the window closes", [](EditorAndEdit& f, THostDriver&) { f.e.form.Close(); }, "Breadth"},
+      {"Esc", [](EditorAndEdit&, THostDriver& d) { d.Press(VK_ESCAPE, 27); }, "Width"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    EditorAndEdit f;
+    THostDriver d(&f.e.form);
+    MenuScript script;
+    TNTabEd& ed = *f.e.ed;
+    ed.SetColName(2, "Width");
+    int headings = 0;
+    ed.OnHeadingChanged = [&](TObject*) { ++headings; };
+    script.choices = {"Edit Heading"};
+    d.Click(f.e.At(2, 0).X, f.e.At(2, 0).Y, mbRight);
+    ASSERT_TRUE(ed.HeadingEditorActive());
+    d.Type("Breadth");
+    c.leave(f, d);
+    EXPECT_FALSE(ed.HeadingEditorActive());
+    EXPECT_FALSE(ed.HeadingEditor()->Visible());
+    EXPECT_EQ(ed.ColName(2), c.kept);
+    EXPECT_EQ(headings, std::string(c.kept) == "Breadth" ? 1 : 0);
+    if (!f.e.form.Visible()) continue;
+    d.Click(f.e.At(3, 3).X, f.e.At(3, 3).Y);
+    EXPECT_EQ(ed.Col(), 4);
+    EXPECT_EQ(ed.Row(), 3);
+  }
+
+  // An attribute is read, clamped and rounded as on Enter.
+  EditorAndEdit f;
+  THostDriver d(&f.e.form);
+  MenuScript script;
+  TNTabEd& ed = *f.e.ed;
+  ed.SetAttribColVisible(true);
+  script.choices = {"Edit Heading"};
+  const TRect a = ed.CellRect(1 + 1, 1);
+  d.Click((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2, mbRight);
+  ASSERT_TRUE(ed.HeadingEditorActive());
+  d.Type("7.6");
+  d.Click(f.other->Left() + 5, f.other->Top() + 5);
+  EXPECT_FALSE(ed.HeadingEditorActive());
+  EXPECT_EQ(ed.ColAttrib(1), 8);
+}
+
+// Enter and Esc in the heading and comment editors give the keyboard back to the table, as
+// the cell editor does: the arrows move the cursor at once.
+TEST(NTabEdMenus, TheHeadingAndCommentEditorsGiveTheKeysBackToTheTable) {
+  struct Case {
+    const char* what;
+    bool comment;
+    Word key;
+    char ch;
+  };
+  const Case cases[] = {{"heading, Enter", false, VK_RETURN, '\r'},
+                        {"heading, Esc", false, VK_ESCAPE, 27},
+                        {"comment, Enter", true, VK_RETURN, '\r'},
+                        {"comment, Esc", true, VK_ESCAPE, 27}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e;
+    THostDriver d(&e.form);
+    MenuScript script;
+    TNTabEd& ed = *e.ed;
+    if (c.comment) {
+      d.Click(5, 5, mbRight);
+      ASSERT_TRUE(ed.CommentEditorActive());
+    } else {
+      script.choices = {"Edit Heading"};
+      d.Click(e.At(2, 0).X, e.At(2, 0).Y, mbRight);
+      ASSERT_TRUE(ed.HeadingEditorActive());
+    }
+    d.Press(c.key, c.ch);
+    EXPECT_FALSE(ed.CommentEditorActive() || ed.HeadingEditorActive());
+    EXPECT_TRUE(ed.Focused());
+    const int row = ed.Row();
+    d.Press(VK_DOWN);
+    EXPECT_EQ(ed.Row(), row + 1);
+  }
+}
