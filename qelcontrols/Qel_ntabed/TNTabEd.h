@@ -30,6 +30,10 @@
 // window closed). Bulk commands detach the table's OnChange while they work and report
 // once afterwards.
 //
+// Keys. The table asks for Tab: Tab and Shift+Tab move the cursor to the next and previous
+// cell, row by row (also from the in-place editor, whose text is stored, and from a locked
+// cell); Ctrl+Tab and Ctrl+Shift+Tab move the focus to the form's next and previous control.
+//
 // The editor hooks the table's OnChange, OnChangeSetup, OnResize, OnPercentDone and
 // OnSortExchange; callers leave those alone.
 #pragma once

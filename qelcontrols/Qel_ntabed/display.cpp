@@ -237,7 +237,9 @@ void TNTabEd::KeyPress(char& Key) {
 }
 
 void TNTabEd::KeyDown(Word& Key, TShiftState Shift) {
-  if (CursorCellLocked() && Key != 0 && Key != VK_RETURN && (Key < VK_LEFT || Key > VK_DOWN)) {
+  // A locked cell refuses keys, but not those that move off it.
+  const bool moves = Key == VK_RETURN || Key == VK_TAB || (Key >= VK_LEFT && Key <= VK_DOWN);
+  if (CursorCellLocked() && Key != 0 && !moves) {
     SetOptions(Options() - TGridOptions{goEditing});
     Key = 0;
     return;

@@ -1,5 +1,6 @@
-// The table editor keeps Tab and Shift+Tab for its grid; Ctrl+Tab and Ctrl+Shift+Tab move
-// the focus to the form's next and previous control, also while a cell is being edited.
+// The table editor keeps Tab and Shift+Tab for its grid, where they move to the next and
+// previous cell; Ctrl+Tab and Ctrl+Shift+Tab move the focus to the form's next and previous
+// control, also while a cell is being edited.
 #include <gtest/gtest.h>
 
 #include "platform/plat_controls.h"
@@ -28,16 +29,51 @@ struct TFocusForm {
   }
 };
 
-TEST(NTabEdFocus, TabStaysInTheEditorAndCtrlTabMovesOn) {
+TEST(NTabEdFocus, TabMovesToTheNextCellAndCtrlTabToTheNextControl) {
   TFocusForm f;
   THostDriver host(&f.form);
   f.ed->SetFocus();
+  // Data cells are grid columns 2 to 4 and rows 1 to 4; Tab goes row by row and round.
+  struct Step {
+    const char* what;
+    bool shift;
+    const char* typed;  // typed into the cell first, or nullptr
+    int col, row;
+  };
+  const Step steps[] = {
+      {"next cell", false, nullptr, 3, 1},
+      {"next cell", false, nullptr, 4, 1},
+      {"the next row's first cell", false, nullptr, 2, 2},
+      {"back to the row above", true, nullptr, 4, 1},
+      {"from a cell being edited", false, "7", 2, 2},
+      {"back from a cell being edited", true, "8", 4, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.typed != nullptr) {
+      host.Type(s.typed);
+      ASSERT_TRUE(f.ed->EditorMode());
+    }
+    if (s.shift) host.KeyDown(VK_SHIFT);
+    host.Press(VK_TAB);
+    if (s.shift) host.KeyUp(VK_SHIFT);
+    EXPECT_EQ(f.ed->Col(), s.col);
+    EXPECT_EQ(f.ed->Row(), s.row);
+    EXPECT_FALSE(f.ed->EditorMode());
+    EXPECT_TRUE(f.ed->Focused());
+  }
+  EXPECT_EQ(f.ed->Elem(3, 1), 7.0);  // stored when Tab left the cell
+  EXPECT_EQ(f.ed->Elem(1, 2), 8.0);
+
+  // From the last cell round to the first and back; a locked cell lets Tab move on.
+  f.ed->Data->SetCellState(3, 4, Qel_ntabed::csLocked);
+  f.ed->SetSelection({4, 4, 4, 4});
   host.Press(VK_TAB);
-  EXPECT_TRUE(f.ed->Focused());
+  EXPECT_EQ(f.ed->Selection(), (TGridRect{2, 1, 2, 1}));
   host.KeyDown(VK_SHIFT);
   host.Press(VK_TAB);
   host.KeyUp(VK_SHIFT);
-  EXPECT_TRUE(f.ed->Focused());
+  EXPECT_EQ(f.ed->Selection(), (TGridRect{4, 4, 4, 4}));
 
   CtrlTab(host, false);
   EXPECT_TRUE(f.after->Focused());
