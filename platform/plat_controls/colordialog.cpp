@@ -59,9 +59,18 @@ class TColorForm : public TForm {
       b->SetParent(this);
       b->SetBounds(Left, Height() - 40, 75, 25);
       b->OnClick = [this, Result](TObject*) { SetModalResult(Result); };
+      return b;
     };
-    button("OKButton", "OK", 8, mrOk);
+    FOk = button("OKButton", "OK", 8, mrOk);
     button("CancelButton", "Cancel", 8 + 80, mrCancel);
+    FRangeHint = new TLabel(this);
+    FRangeHint->SetName("RangeHint");
+    FRangeHint->SetParent(this);
+    FRangeHint->SetCaption("Each part: 0 to 255");
+    FRangeHint->SetTransparent(true);
+    FRangeHint->Font()->SetColor(clMaroon);
+    FRangeHint->SetBounds(8, y + 25, Width() - 16, 15);
+    FRangeHint->Hide();
     SetPresent(static_cast<TColor>(ColorToRGB(Start) & 0xFFFFFF));
     SetActiveControl(FParts[0]);
   }
@@ -71,9 +80,9 @@ class TColorForm : public TForm {
  protected:
   void KeyPress(char& Key) override {
     TForm::KeyPress(Key);
-    if (Key == '\r')
-      SetModalResult(mrOk);
-    else if (Key == 27)
+    if (Key == '\r') {
+      if (FOk->Enabled()) SetModalResult(mrOk);
+    } else if (Key == 27)
       SetModalResult(mrCancel);
     else
       return;
@@ -88,18 +97,29 @@ class TColorForm : public TForm {
     const Integer parts[3] = {Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF};
     for (Integer k = 0; k < 3; ++k) FParts[k]->SetText(std::to_string(parts[k]));
     FSyncing = false;
+    ShowValid(true);
   }
   void PartsTyped() {
     if (FSyncing) return;
     Integer v[3];
-    for (Integer k = 0; k < 3; ++k)
-      if (!TryStrToInt(FParts[k]->Text(), v[k]) || v[k] < 0 || v[k] > 255) return;
+    bool valid = true;
+    for (Integer k = 0; k < 3; ++k) valid = valid && TryStrToInt(FParts[k]->Text(), v[k]) && v[k] >= 0 && v[k] <= 255;
+    ShowValid(valid);
+    if (!valid) return;
     FPresent = RGBColor(v[0], v[1], v[2]);
     FPreview->SetColor(FPresent);
+  }
+  // OK confirms only a colour the parts show: while one of them is no number of 0..255 it
+  // is refused, and the hint says why.
+  void ShowValid(bool Valid) {
+    FOk->SetEnabled(Valid);
+    FRangeHint->SetVisible(!Valid);
   }
 
   TEdit* FParts[3] = {nullptr, nullptr, nullptr};
   TPanel* FPreview = nullptr;
+  TButton* FOk = nullptr;
+  TLabel* FRangeHint = nullptr;
   TColor FPresent = clBlack;
   bool FSyncing = false;
 };

@@ -4,10 +4,14 @@
 // whether the person confirmed a colour. The form, captioned "Color", holds:
 //   "Swatch0" .. "Swatch47"  panels of the basic colours, 8 to a row; a click picks one;
 //   "RedEdit", "GreenEdit", "BlueEdit"  the parts of the present colour, 0 to 255; typing a
-//                            number there changes the colour (other text is ignored);
+//                            number there changes the colour;
 //   "Preview"                a panel in the present colour;
 //   "OKButton", "CancelButton"  push buttons that end the dialog (Enter on another control
-//                               is OK, Esc is Cancel).
+//                               is OK, Esc is Cancel);
+//   "RangeHint"              a label, "Each part: 0 to 255", shown while a part holds text
+//                            that is no whole number from 0 to 255: meanwhile OK is disabled
+//                            and Enter does nothing, so that the colour confirmed is always
+//                            the one the parts show.
 // The present colour starts as Color (resolved to RGB); confirming stores it in Color.
 #pragma once
 

@@ -388,7 +388,7 @@ TEST(ColorDialog, IsAnsweredByScriptAndCancelledWithoutAHook) {
   EXPECT_EQ(dialog.Color(), TColorDialog::BasicColor(13));
   EXPECT_EQ(dialog.Form(), nullptr);
 
-  // Typing the parts and Enter; a part that is no number is ignored.
+  // Typing the parts and Enter; a part that is no number refuses OK, and the person gives up.
   Application()->OnShowModal = [&](TCustomForm* form) {
     THostDriver person(form);
     person.Type("16");  // the red part has the focus, its text selected
@@ -398,9 +398,8 @@ TEST(ColorDialog, IsAnsweredByScriptAndCancelledWithoutAHook) {
     person.Type("48");
     person.Press(VK_RETURN, '\r');
   };
-  EXPECT_TRUE(dialog.Execute());
-  // The red part took; while the green part is "x" the colour keeps its green and blue.
-  EXPECT_EQ(dialog.Color(), (TColorDialog::BasicColor(13) & 0xFFFF00) | 16);
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(dialog.Color(), TColorDialog::BasicColor(13));
   Application()->OnShowModal = [&](TCustomForm* form) {
     THostDriver person(form);
     person.Type("16");

@@ -313,4 +313,58 @@ TEST(ColorDialogWithHost, OpensModallyAndReturnsTheClickedSwatch) {
   EXPECT_EQ(dialog.Color(), TColorDialog::BasicColor(21));
 }
 
+// A part typed out of 0..255 refuses OK, by its button and by Enter, and says why; the
+// colour returned is always the one the parts show.
+TEST(ColorDialogWithHost, RefusesOKWhileAPartIsOutOfRange) {
+  struct Case {
+    const char* typed[3];  // typed into red, green and blue; nullptr leaves the part
+  };
+  const Case cases[] = {{{"300", nullptr, nullptr}}, {{"256", "128", nullptr}}, {{nullptr, nullptr, "999"}}};
+  const int start[3] = {10, 20, 30};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed[0] ? c.typed[0] : c.typed[2]);
+    TScriptHost host;
+    TColorDialog dialog;
+    dialog.SetColor(static_cast<TColor>(start[0] | start[1] << 8 | start[2] << 16));
+    int want[3];
+    host.Person = [&](TCustomForm* form) {
+      THostDriver person(form);
+      TEdit* parts[3] = {Find<TEdit>(form, "RedEdit"), Find<TEdit>(form, "GreenEdit"), Find<TEdit>(form, "BlueEdit")};
+      auto* ok = Find<TButton>(form, "OKButton");
+      auto* hint = Find<TControl>(form, "RangeHint");
+      ASSERT_NE(ok, nullptr);
+      auto hintShown = [&] { return hint != nullptr && hint->Visible(); };
+      EXPECT_TRUE(ok->Enabled());
+      EXPECT_FALSE(hintShown());
+      for (int k = 0; k < 3; ++k) {
+        if (c.typed[k] != nullptr) {
+          parts[k]->SetFocus();
+          SelectAllAndType(person, c.typed[k]);
+        }
+      }
+      EXPECT_FALSE(ok->Enabled());
+      EXPECT_TRUE(hintShown());
+      ClickOn(person, ok);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+      person.Press(VK_RETURN, '\r');
+      EXPECT_EQ(form->ModalResult(), mrNone);
+      // Putting the parts right lets OK through with what they show.
+      for (int k = 0; k < 3; ++k) {
+        want[k] = start[k];
+        if (c.typed[k] == nullptr) continue;
+        want[k] = std::stoi(c.typed[k]);
+        if (want[k] <= 255) continue;
+        parts[k]->SetFocus();
+        SelectAllAndType(person, "200");
+        want[k] = 200;
+      }
+      EXPECT_TRUE(ok->Enabled());
+      EXPECT_FALSE(hintShown());
+      ClickOn(person, ok);
+    };
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Color(), static_cast<TColor>(want[0] | want[1] << 8 | want[2] << 16));
+  }
+}
+
 }  // namespace
