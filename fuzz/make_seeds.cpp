@@ -303,11 +303,16 @@ void Mat4DSeeds() {
     for (int i = 0; i < 24; ++i) w.PutDouble(i * 0.5 - 3);
     w.Close();
   }
+  // A file cut after the records of its first 600 cells: the writer saves only whole files.
   h.NumX = 600;
   h.NumT = 1;
-  Qel_matrix::TMatFileWriter w(Seed("mat4d_files", "short.bin"), h);
-  for (int i = 0; i < 600; ++i) w.PutDouble(i);
-  w.Close();
+  const std::string shortFile = Seed("mat4d_files", "short.bin");
+  {
+    Qel_matrix::TMatFileWriter w(shortFile, h);
+    for (int i = 0; i < 2400; ++i) w.PutDouble(i < 600 ? i : 0);
+    w.Close();
+  }
+  fs::resize_file(shortFile, 3 * Qel_matrix::MatFileRecordSize);
 }
 
 // Datatable elements: a mixed table behind the XML declaration, and a table of one cell

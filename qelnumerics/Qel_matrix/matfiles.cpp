@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "qelnumerics/Qel_math1.h"
@@ -230,7 +231,12 @@ double TMatFileReader::NextDouble() {
 
 // ---- Writer -----------------------------------------------------------------------------------
 
-TMatFileWriter::TMatFileWriter(const std::string& FName, const TMatFileHeader& Header) {
+TMatFileWriter::TMatFileWriter(const std::string& FName, const TMatFileHeader& Header)
+    : FName(FName), FAnnounced(MatFileCellCount(Header)) {
+  if (FAnnounced < 0)
+    throw EQELMatrixError("Matrix file \"" + FName + "\": the header's counts " + std::to_string(Header.NumX) + ", " +
+                          std::to_string(Header.NumY) + ", " + std::to_string(Header.NumZ) + ", " +
+                          std::to_string(Header.NumT) + " give no number of cells; nothing was saved");
   plat::AssignFile(FFile, FName);
   plat::Rewrite(FFile);
   FOpen = true;
@@ -247,6 +253,7 @@ TMatFileWriter::~TMatFileWriter() {
 }
 
 void TMatFileWriter::PutBytes(uint64_t Bits, int Count) {
+  ++FWritten;
   if (FUsed + Count > MatFileRecordSize) {
     plat::Write(FFile, FRecord);
     FRecord = TMatFileRecord{};
@@ -263,6 +270,18 @@ void TMatFileWriter::PutInteger(int32_t Value) { PutBytes(static_cast<uint32_t>(
 void TMatFileWriter::Close() {
   if (!FOpen) return;
   FOpen = false;
+  if (FWritten != FAnnounced) {
+    // A file short of its cells fails its own header check; one beyond them holds cells no
+    // reader looks for. Neither replaces the old file.
+    FFile.F.Replacement.SetFailed();
+    try {
+      plat::CloseFile(FFile);
+    } catch (const plat::EInOutError&) {
+      // The dropped file's own report; the one below says why.
+    }
+    throw EQELMatrixError("Matrix file \"" + FName + "\": the header announces " + std::to_string(FAnnounced) +
+                          " cells but " + std::to_string(FWritten) + " were written; nothing was saved");
+  }
   if (FUsed > 0) plat::Write(FFile, FRecord);
   plat::CloseFile(FFile);
 }

@@ -285,12 +285,14 @@ class TMatFileReader {
 };
 
 // Writes a matrix file: the header record, then the cells in file order with PutDouble
-// (Format 1) or PutInteger (Format 2), then Close. The caller supplies as many cells as
-// the header announces.
+// (Format 1) or PutInteger (Format 2), then Close. The new file replaces the old one at
+// Close, and only when exactly the cells the header announces were written; until then,
+// and after a failure, the old file stays as it was.
 class TMatFileWriter {
  public:
-  // Creates (or empties) FName and writes the header record; a DataID beyond 255 characters
-  // is cut. Raises plat::EInOutError when the file cannot be created or written.
+  // Starts FName anew and writes the header record; a DataID beyond 255 characters is cut.
+  // Raises EQELMatrixError, before anything is written, for counts that give no cell count
+  // (MatFileCellCount -1), and plat::EInOutError when the file cannot be made or written.
   TMatFileWriter(const std::string& FName, const TMatFileHeader& Header);
   // Finishes the file as Close does, without raising, when Close was not called.
   ~TMatFileWriter();
@@ -299,8 +301,10 @@ class TMatFileWriter {
 
   void PutDouble(double Value);
   void PutInteger(int32_t Value);
-  // Writes the last record, its unused bytes 0, and closes the file. Raises
-  // plat::EInOutError when the record cannot be written.
+  // Writes the last record, its unused bytes 0, and closes the file, which then replaces
+  // the old one. Raises EQELMatrixError, naming both counts, when the cells written are not
+  // those the header announces, and plat::EInOutError when the file cannot be written; in
+  // both cases the new file is dropped and the old one stays as it was.
   void Close();
 
  private:
@@ -310,6 +314,9 @@ class TMatFileWriter {
   TMatFileRecord FRecord{};
   int32_t FUsed = 0;  // bytes of FRecord filled
   bool FOpen = false;
+  std::string FName;
+  int64_t FAnnounced = 0;  // cells of the header
+  int64_t FWritten = 0;
 };
 
 // ---- Layer readers of four-dimensional files ------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -109,6 +110,55 @@ TEST(MatrixFiles, HeaderOfEveryAcceptedShapeReadsBack) {
       EXPECT_EQ(r.NextDouble(), 1.5);
     }
   }
+}
+
+// A writer given fewer or more cells than its header announces saves nothing: Close raises,
+// naming both counts, the destructor stays silent, and the old file stays byte for byte,
+// with nothing left beside it.
+TEST(MatrixFiles, WriterRefusesAFileShortOfItsCells) {
+  const std::filesystem::path folder = OutFile("counts");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string f = (folder / "old.bin").string();
+  const std::string old = "the old file";
+  struct Case {
+    TMatFileHeader h;
+    int64_t written;
+    const char* announced;
+  } cases[] = {
+      {{1000, 1000, 0, 0, "big", MatFileFormatDouble}, 3, "1000000"},
+      {{2, 2, 0, 0, "more", MatFileFormatDouble}, 5, "4"},
+      {{3, 2, 2, 0, "none", MatFileFormatInteger}, 0, "12"},
+      {{3, 1, 1, 700, "one short", MatFileFormatDouble}, 2099, "2100"},
+  };
+  for (const Case& c : cases) {
+    for (const bool closed : {true, false}) {
+      SCOPED_TRACE(std::string(c.h.DataID) + (closed ? ", closed" : ", destroyed"));
+      std::ofstream(f, std::ios::binary) << old;
+      try {
+        TMatFileWriter w(f, c.h);
+        for (int64_t e = 0; e < c.written; ++e) c.h.Format == MatFileFormatDouble ? w.PutDouble(1.5) : w.PutInteger(7);
+        if (closed) {
+          w.Close();
+          ADD_FAILURE() << "Close did not raise";
+        }
+      } catch (const EQELMatrixError& e) {
+        const std::string said = e.what();
+        EXPECT_TRUE(closed) << said;
+        EXPECT_NE(said.find(std::string("announces ") + c.announced + " cells"), std::string::npos) << said;
+        EXPECT_NE(said.find(std::to_string(c.written) + " were written"), std::string::npos) << said;
+        EXPECT_NE(said.find(f), std::string::npos) << said;
+      }
+      const std::vector<uint8_t> bytes = FileBytes(f);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), old);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
+  }
+  // Counts that give no cell count are refused before anything is written.
+  EXPECT_THROW(TMatFileWriter(f, {-1, 2, 0, 0, "", MatFileFormatDouble}), EQELMatrixError);
+  const std::vector<uint8_t> bytes = FileBytes(f);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), old);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(MatrixFiles, ClassHeaderReaders) {
