@@ -2,7 +2,7 @@
 # Builds the library in Release and runs the example programs.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh host
 build=${QEL_BUILD_DIR:-build-release}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -11,7 +11,7 @@ stage() {
   echo "test.sh: $1 took $((now - stage_start)) s ($((now - started)) s in all; load $(cut -d' ' -f1-3 /proc/loadavg))"
   stage_start=$now
 }
-scripts/deps.sh
+scripts/deps.sh desktop
 build=${QEL_BUILD_DIR:-build-test}
 jobs=$(nproc)
 # QEL_WERROR=ON (as CI sets it) stops the build at any compiler warning.

@@ -1,35 +1,131 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/deps.sh [bench | format | clang]
-set -euo pipefail
-packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libfreetype-dev libfontconfig-dev fontconfig libpng-dev libjpeg62-turbo-dev
-          fonts-dejavu-core fonts-liberation libsdl2-dev xvfb libxtst-dev xclip openbox libboost-dev
-          libegl1 libgl1-mesa-dri libwayland-dev xkb-data sway grim)
-# Text in any script: fallback fonts for CJK and colour emoji, grapheme clusters for
-# editing, and Unicode's own segmentation test data for the tests.
-packages+=(fonts-noto-cjk fonts-noto-color-emoji libunistring-dev unicode-data)
-# The format check needs clang-format alone: the same one for everyone, so that its verdict
-# does not move. The clang check reads the tree with clang's front end.
-if [ "${1:-}" = format ]; then
-  packages=(clang-format)
-fi
-if [ "${1:-}" = clang ]; then
-  packages=(clang-14 python3)
-fi
-if [ "${1:-}" = bench ]; then
-  packages+=(libeigen3-dev libgsl-dev libopenblas-dev liblapacke-dev libfftw3-dev librdkit-dev libboost-dev
-             libopenbabel-dev)
-fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Installs the Debian packages a build needs, only those that are missing. The modes, one or
+# more (desktop when none is given):
+#   libs     the libraries without the desktop host (cmake -DQEL_DESKTOP=OFF -DQEL_TESTS=OFF)
+#   host     the libraries with the desktop host, over SDL2, X11 and Wayland (-DQEL_TESTS=OFF:
+#            the README's install recipe and ./run.sh)
+#   tests    the libraries and their tests without the desktop (-DQEL_DESKTOP=OFF)
+#   desktop  everything ./test.sh builds and runs: the host, the tests and the desktop tests with
+#            the X servers and compositors they start
+#   bench    desktop and the benchmarks with the libraries they are compared with
+#   format   clang-format alone, the same one for everyone, so that its verdict does not move
+#   clang    clang's front end for scripts/clang-check.sh
+#   fuzz     clang with libFuzzer for scripts/fuzz.sh
+# While another install holds the package manager's lock (an unattended upgrade after the
+# machine starts, say), every install waits for it, saying so, for at most
+# QEL_PACKAGE_LOCK_WAIT seconds (default 1800).
+# Usage: scripts/deps.sh [libs | host | tests | desktop | bench | format | clang | fuzz]...
+
+# The libraries: the toolchain, FreeType and fontconfig with the fonts the platform's font
+# names map to, the image files, and grapheme clusters for editing.
+lib_packages=(g++ cmake make pkg-config libfreetype-dev libfontconfig-dev fontconfig libpng-dev
+              libjpeg62-turbo-dev libunistring-dev fonts-dejavu-core fonts-liberation)
+# The desktop host.
+host_packages=(libsdl2-dev libx11-dev libwayland-dev)
+# The tests: GoogleTest, Boost.Math as a reference, fallback fonts for CJK and colour emoji, and
+# Unicode's own segmentation test data.
+test_packages=(libgtest-dev libgmock-dev libboost-dev fonts-noto-cjk fonts-noto-color-emoji unicode-data)
+# The desktop tests: X servers of their own driven through the X test extension, a window
+# manager, a headless compositor with software rendering and its screenshots, the clipboard.
+desktop_test_packages=(libxtst-dev xvfb xclip openbox xkb-data libegl1 libgl1-mesa-dri sway grim wl-clipboard)
+bench_packages=(libbenchmark-dev libeigen3-dev libgsl-dev libopenblas-dev liblapacke-dev libfftw3-dev
+                librdkit-dev libopenbabel-dev)
+
+# The package manager's locks: dpkg's front-end lock, which apt and unattended upgrades hold for
+# a whole install, dpkg's own, and apt's package lists and downloads.
+package_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+
+# Prints the packages of the modes given, or fails on a mode it does not know.
+packages_for() {
+  local mode
+  for mode in "$@"; do
+    case $mode in
+      libs) printf '%s\n' "${lib_packages[@]}" ;;
+      host) printf '%s\n' "${lib_packages[@]}" "${host_packages[@]}" ;;
+      tests) printf '%s\n' "${lib_packages[@]}" "${test_packages[@]}" ;;
+      desktop) printf '%s\n' "${lib_packages[@]}" "${host_packages[@]}" "${test_packages[@]}" "${desktop_test_packages[@]}" ;;
+      bench) packages_for desktop && printf '%s\n' "${bench_packages[@]}" ;;
+      format) echo clang-format ;;
+      clang) printf '%s\n' clang-14 python3 ;;
+      fuzz) echo clang ;;
+      *)
+        echo "deps.sh: no mode \"$mode\"; the modes are libs, host, tests, desktop, bench, format, clang, fuzz" >&2
+        return 2
+        ;;
+    esac
+  done
+}
+
+# Prints "<lock file> <process>" for a lock of the package manager that a process holds, nothing
+# when none is held. Read from the kernel's table of file locks, which lists the locks of every
+# process by device and inode (apt's fcntl locks as well as flock's).
+held_package_lock() {
+  local lock dev ino id fields holder
+  for lock in "${package_locks[@]}"; do
+    [[ -e $lock ]] || continue
+    read -r dev ino < <(stat -L -c '%d %i' "$lock") || continue
+    id=$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$ino")
+    # "1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a process waiting for it has "->" after
+    # the number, and holds nothing.
+    while read -r -a fields; do
+      [[ ${fields[1]} != "->" && ${fields[5]} == "$id" ]] || continue
+      holder=${fields[4]}
+      [[ -r /proc/$holder/comm ]] && holder+=" ($(</proc/"$holder"/comm))"
+      echo "$lock $holder"
+      return 0
+    done </proc/locks
+  done
+}
+
+# Waits while another process holds a lock of the package manager, for at most
+# QEL_PACKAGE_LOCK_WAIT seconds, and says what it waits for; fails when the time is up.
+wait_for_package_locks() {
+  local limit=${QEL_PACKAGE_LOCK_WAIT:-1800} start=$SECONDS next_word=0 held
+  while held=$(held_package_lock) && [[ -n $held ]]; do
+    if ((SECONDS - start >= limit)); then
+      echo "deps.sh: gave up after $limit s waiting for the package manager's lock ${held%% *}, still held by" \
+        "process ${held#* }; set QEL_PACKAGE_LOCK_WAIT to wait longer" >&2
+      return 1
+    fi
+    if ((next_word == 0)); then
+      echo "deps.sh: waiting for the package manager's lock ${held%% *}, held by process ${held#* }:" \
+        "another install runs (an unattended upgrade, say); waiting at most $limit s" >&2
+      next_word=60
+    elif ((SECONDS - start >= next_word)); then
+      echo "deps.sh: still waiting for ${held%% *} after $((SECONDS - start)) s" >&2
+      next_word=$((next_word + 60))
+    fi
+    sleep 1
+  done
+}
+
+# apt-get, once no other install holds the package manager's lock; apt-get waits for it too,
+# for a lock taken in between.
+apt_get() {
+  local sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  wait_for_package_locks || return 1
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout="${QEL_PACKAGE_LOCK_WAIT:-1800}" "$@"
+}
+
+main() {
+  local modes=("$@") list packages missing=() p
+  [ ${#modes[@]} -gt 0 ] || modes=(desktop)
+  list=$(packages_for "${modes[@]}") || exit 2
+  mapfile -t packages < <(sort -u <<<"$list")
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# Sourced (by the scripts' tests), it only defines the above.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  set -euo pipefail
+  main "$@"
 fi
