@@ -55,33 +55,59 @@ install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The desktop host goes beside libqelplatform, which opens it by its versioned name when a
 # form first shows on a screen; no program links it, so it needs no name without a version.
-set_target_properties(qelhost PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-                                         INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
-install(TARGETS qelhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+if(TARGET qelhost)
+  set_target_properties(qelhost PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+                                           INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS qelhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+endif()
 
 qel_public_headers(QEL_PUBLIC_HEADERS)
 foreach(header ${QEL_PUBLIC_HEADERS})
   get_filename_component(dir ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir})
 endforeach()
+# The version header, written by the configuration (CMakeLists.txt).
+install(FILES ${CMAKE_BINARY_DIR}/include/qelcore/qel_version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelcore)
+list(APPEND QEL_PUBLIC_HEADERS qelcore/qel_version.h)
 
 set(QEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qel)
 install(EXPORT qelTargets NAMESPACE qel:: DESTINATION ${QEL_CMAKE_DIR})
+string(REPLACE ";" ", " QEL_COMPONENT_LIST "${QEL_LIBRARIES}")
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/qelConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/qelConfig.cmake INSTALL_DESTINATION ${QEL_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/qelConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/qelConfig.cmake ${CMAKE_BINARY_DIR}/qelConfigVersion.cmake
         DESTINATION ${QEL_CMAKE_DIR})
 
-# pkg-config: each library requires the ones its users link against; what only the library
-# itself links is private (pkg-config wants its file and passes its compile flags, but links
-# it only into a static program). The desktop host's libraries are not there at all: nothing
-# links the host. The prefix is found from the file's own place, so that an installed tree
-# can be moved.
+# pkg-config: each library requires the ones its users link against. What only the library
+# itself links (the platform's text, image and Unicode libraries) a shared link does not need:
+# it goes to Libs.private as plain -l flags, not to Requires.private, which pkg-config would
+# resolve for --cflags too, so that a program builds with the project's .pc files alone. The
+# desktop host's libraries are not there at all: nothing links the host. The prefix is found
+# from the file's own place, so that an installed tree can be moved.
 file(RELATIVE_PATH QEL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" QEL_PC_TO_PREFIX "${QEL_PC_TO_PREFIX}")
+# A library found as a file (/usr/lib/.../libpng16.so) or a name (freetype) as a -l flag.
+function(qel_link_flags out)
+  set(flags)
+  foreach(library ${ARGN})
+    if(library MATCHES "^-")
+      list(APPEND flags ${library})
+    elseif(library MATCHES "/")
+      get_filename_component(name ${library} NAME_WE)
+      string(REGEX REPLACE "^lib" "" name ${name})
+      list(APPEND flags -l${name})
+    else()
+      list(APPEND flags -l${library})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES flags)
+  string(REPLACE ";" " " flags "${flags}")
+  set(${out} "${flags}" PARENT_SCOPE)
+endfunction()
+qel_link_flags(QEL_PC_qelplatform_PRIVATE_LIBS ${FREETYPE_LIBRARIES} ${FONTCONFIG_LIBRARIES} ${PNG_LIBRARIES}
+               ${JPEG_LIBRARIES} ${UNISTRING_LIBRARY} ${CMAKE_DL_LIBS})
 set(QEL_PC_qelplatform_REQUIRES "")
-set(QEL_PC_qelplatform_PRIVATE "freetype2 fontconfig libpng libjpeg")
 set(QEL_PC_qelcore_REQUIRES "qelplatform")
 set(QEL_PC_qelnumerics_REQUIRES "qelcore")
 set(QEL_PC_qelcontrols_REQUIRES "qelcore qelnumerics")
@@ -89,7 +115,7 @@ set(QEL_PC_qelmolecules_REQUIRES "qelcore qelnumerics")
 foreach(lib ${QEL_LIBRARIES})
   set(QEL_PC_NAME ${lib})
   set(QEL_PC_REQUIRES ${QEL_PC_${lib}_REQUIRES})
-  set(QEL_PC_REQUIRES_PRIVATE ${QEL_PC_${lib}_PRIVATE})
+  string(STRIP "-pthread ${QEL_PC_${lib}_PRIVATE_LIBS}" QEL_PC_LIBS_PRIVATE)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/qel.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the built libraries into a temporary prefix and builds and runs user projects against
 # them, once through the CMake package, once through pkg-config and a plain compiler command:
-#   tests/downstream           a program over the numerics and the canvas; where the desktop
-#                              host is not installed, showing a form raises an error that names it
+#   tests/downstream           a program over the numerics and the canvas, which checks that its
+#                              headers and the library it loads give the package's version; where
+#                              the desktop host is not installed, showing a form raises an error
+#                              that names it. A component the package lacks is named when asked for.
 #   tests/downstream/numerics  a program that uses only qelcore, qelnumerics and qelmolecules,
 #                              built where the desktop's packages (SDL2, X11, Wayland) are hidden
-#                              from CMake and pkg-config: it loads none of them, nor sound or
-#                              codec libraries, and the package leaves nothing of another
-#                              package in its scope but the threads it links
+#                              from CMake and pkg-config sees the project's own .pc files alone:
+#                              it loads none of them, nor sound or codec libraries, and the
+#                              package leaves nothing of another package in its scope but the
+#                              threads it links
 # Extra compiler flags (the sanitizers of the test build) come as arguments.
 # Usage: scripts/downstream.sh <build folder> [compiler flags...]
 set -euo pipefail
@@ -32,8 +35,26 @@ echo "downstream (CMake package): $("$prefix/cmake-build/downstream")"
 
 # shellcheck disable=SC2046,SC2086
 g++ -std=c++20 $flags tests/downstream/main.cpp -o "$prefix/plain" \
+    -DQEL_EXPECTED_VERSION="\"$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --modversion qelnumerics)\"" \
     $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs qelnumerics)
 echo "downstream (pkg-config): $(LD_LIBRARY_PATH="$libdir" "$prefix/plain")"
+
+# A component the package lacks: a required one stops the configuration with its name, an
+# optional one is only reported missing.
+mkdir "$prefix/components"
+cat >"$prefix/components/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(components LANGUAGES CXX)
+find_package(qel REQUIRED COMPONENTS qelnumerics qelmolecules OPTIONAL_COMPONENTS qelcharts)
+message(STATUS "optional component found: ${qel_qelcharts_FOUND}")
+find_package(qel REQUIRED COMPONENTS qelnumerics qelbogus)
+EOF
+status=0
+said=$(cmake -S "$prefix/components" -B "$prefix/components-build" -DCMAKE_PREFIX_PATH="$prefix/install" 2>&1) ||
+  status=$?
+[[ $status != 0 && $said == *"optional component found: FALSE"* && $said == *'qel has no component "qelbogus"'* &&
+   $said != *'"qelnumerics"'* ]] || fail "find_package with an unknown component gave status $status and: $said"
+echo "downstream (unknown component): $(tr -s ' \n' ' ' <<<"$said" | grep -o 'qel has no component[^.]*[.]')"
 
 # Without the desktop host beside the libraries, the first form to show says what is missing.
 mkdir "$prefix/nohost"
@@ -45,23 +66,11 @@ said=$(DISPLAY=:99 LD_LIBRARY_PATH="$prefix/nohost" "$prefix/plain" show) || sta
   fail "a form shown without the desktop host gave status $status and: $said"
 echo "downstream (no desktop host): $said"
 
-# The numerics-only project sees the package's pkg-config files and those of the libraries'
-# private dependencies (fonts and images), and none of the desktop's.
-pcdir=$prefix/pkgconfig
-mkdir "$pcdir"
-pending=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --print-requires-private qelplatform | awk '{print $1}')
-while [[ -n $pending ]]; do
-  next=
-  for module in $pending; do
-    [[ -e $pcdir/$module.pc ]] && continue
-    cp "$(pkg-config --variable=pcfiledir "$module")/$module.pc" "$pcdir/"
-    next+=" $(pkg-config --print-requires --print-requires-private "$module" | awk '{print $1}')"
-  done
-  pending=$next
-done
-export PKG_CONFIG_LIBDIR=$libdir/pkgconfig:$pcdir
+# The numerics-only project sees the package's own pkg-config files and no other: neither the
+# desktop's nor those of the libraries' private dependencies (fonts and images).
+export PKG_CONFIG_LIBDIR=$libdir/pkgconfig
 unset PKG_CONFIG_PATH
-for module in sdl2 x11 wayland-client; do
+for module in sdl2 x11 wayland-client freetype2 libpng; do
   ! pkg-config --exists "$module" || fail "pkg-config still finds $module"
 done
 
@@ -79,9 +88,9 @@ left=$(grep -v -x -E 'Threads::Threads|FIND_PACKAGE_MESSAGE_DETAILS_Threads|CMAK
   fail "the numerics-only program compiles with the flags of a private dependency"
 echo "downstream (numerics only, CMake package): $("$prefix/numerics-build/numerics")"
 
-# shellcheck disable=SC2046,SC2086
-g++ -std=c++20 $flags tests/downstream/numerics/app.cpp -o "$prefix/numerics-plain" \
-    $(pkg-config --cflags --libs qelnumerics qelmolecules) -Wl,-rpath,"$libdir"
+pcflags=$(pkg-config --cflags --libs qelnumerics qelmolecules) || fail "pkg-config gives no flags for the numerics"
+# shellcheck disable=SC2086
+g++ -std=c++20 $flags tests/downstream/numerics/app.cpp -o "$prefix/numerics-plain" $pcflags -Wl,-rpath,"$libdir"
 echo "downstream (numerics only, pkg-config): $("$prefix/numerics-plain")"
 
 # Neither program loads the desktop, its sound or its codecs (the host comes with a form).

@@ -1,13 +1,17 @@
-// Uses a matrix, a string routine and the canvas through the installed headers. With the
-// argument "show", shows a form instead: prints the text of the exception that stops it
-// and returns 3 (scripts/downstream.sh runs it where the desktop host is not installed).
+// Uses a matrix, a string routine and the canvas through the installed headers, and checks
+// that the version its headers give and the one of the library it loads are the package's
+// (QEL_EXPECTED_VERSION, from the build). With the argument "show", shows a form instead:
+// prints the text of the exception that stops it and returns 3 (scripts/downstream.sh runs it
+// where the desktop host is not installed).
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include <platform/plat_controls.h>
 #include <platform/plat_graphics.h>
 #include <qelcore/Qel_stringl.h>
+#include <qelcore/qel_version.h>
 #include <qelnumerics/Qel_matrix.h>
 
 int main(int argc, char** argv) {
@@ -38,6 +42,12 @@ int main(int argc, char** argv) {
   picture.Canvas()->FillRect(plat::Rect(0, 0, 4, 4));
   const bool red = picture.Canvas()->Pixels(1, 1) == plat::clRed;
 
-  std::printf("inverse(1,1) = %s, red pixel: %s\n", text.c_str(), red ? "yes" : "no");
-  return text == "   0.600" && red ? 0 : 2;
+  const std::string parts = std::to_string(QEL_VERSION_MAJOR) + "." + std::to_string(QEL_VERSION_MINOR) + "." +
+                            std::to_string(QEL_VERSION_PATCH);
+  const bool version = parts == QEL_VERSION_STRING && std::strcmp(QEL_VERSION_STRING, QEL_EXPECTED_VERSION) == 0 &&
+                       std::strcmp(qelcore::Version(), QEL_EXPECTED_VERSION) == 0;
+
+  std::printf("inverse(1,1) = %s, red pixel: %s, version %s (headers %s, package %s)\n", text.c_str(),
+              red ? "yes" : "no", qelcore::Version(), parts.c_str(), QEL_EXPECTED_VERSION);
+  return text == "   0.600" && red && version ? 0 : 2;
 }
