@@ -5,8 +5,9 @@
 // case goes into an edit, a memo and a combo box, by Ctrl+A, Ctrl+V and a letter typed after
 // it, as a person pastes over a selection. Texts too large for one answer, which a program
 // (xclip) sends in pieces, paste whole and leave that program free to answer others; a
-// later paste never takes a piece of them. The person and the other program act from
-// threads of their own.
+// later paste never takes a piece of them. A program that stops in the middle of its pieces
+// for a few seconds gives a paste that is whole or nothing, and is free again afterwards.
+// The person and the other program act from threads of their own.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -28,11 +29,16 @@
 #include "platform/plat_controls.h"
 #include "platform/plat_controls/internal/surface.h"
 
+#include "tests/shared/clipboard_helpers.h"
 #include "tests/shared/desktop_screen_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
 using namespace desktop_helpers;
 
+using clipboard_helpers::Difference;
+using clipboard_helpers::LargeText;
+using clipboard_helpers::Output;
+using clipboard_helpers::TXclip;
 using watch_helpers::PasteForm;
 using watch_helpers::TPasteForm;
 using watch_helpers::TTexts;
@@ -322,28 +328,6 @@ TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
   delete main;
 }
 
-// A text of Size bytes in lines, each line numbered, so that a piece out of place shows.
-std::string LargeText(size_t Size, char Mark) {
-  std::string text;
-  text.reserve(Size + 100);
-  for (int line = 0; text.size() < Size; ++line)
-    text +=
-        std::string(1, Mark) + std::to_string(line) + ": " + std::string(70, static_cast<char>('a' + line % 26)) + "\n";
-  return text;
-}
-
-// What a command prints on its standard output.
-std::string Output(const std::string& Command) {
-  std::string out;
-  FILE* f = ::popen(Command.c_str(), "r");
-  if (f == nullptr) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  ::pclose(f);
-  return out;
-}
-
 // xclip holds the clipboard with Text (it stays in the background until another program
 // takes the clipboard): true once it does.
 bool XclipHolds(const std::string& Text) {
@@ -402,7 +386,7 @@ TEST_P(DesktopPaste, LargeTextsSentInPieces) {
         continue;
       }
       paste(name, text);
-      const std::string again = Output("timeout 60 xclip -selection clipboard -o");
+      const std::string again = Output("xclip -selection clipboard -o");
       if (again != text)
         failures.push_back(name + ": xclip -o read " + std::to_string(again.size()) + " bytes after the paste");
     }
@@ -434,6 +418,82 @@ TEST_P(DesktopPaste, LargeTextsSentInPieces) {
         failures.push_back("the small text's program did not get the clipboard");
       else
         paste("small after large", "small after large");
+    }
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
+  });
+  Application()->Run();
+  person.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  delete main;
+}
+
+// xclip stops (SIGSTOP) in the middle of a large text it sends in pieces, for a while, and
+// goes on. The paste is the whole text or nothing; afterwards xclip is free (another program
+// reads its text whole) and the next paste is whole. The last pause is longer than a paste
+// waits: that paste gives up, and what xclip sends later is taken off for it.
+TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
+  TTexts texts;
+  const TPasteForm form = PasteForm(60, texts);
+  TForm* main = form.Form;
+  form.Memo->OnEnter = [&](TObject*) { texts.Set("focus", "memo"); };
+  form.Memo->SetText("keep me");
+  texts.Set("memo", "keep me");
+
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window w = p.Meet("Paste test", failures);
+    if (w == 0) return;
+    p.Click(w, 150, 60);
+    if (!p.WaitForKeyboard(w)) failures.push_back("the window has no keyboard");
+    if (!WaitUntil([&] { return texts.Get("focus") == "memo"; })) failures.push_back("the click missed the memo");
+    const auto paste = [&] {
+      p.KeyWith(XK_Control_L, XK_a);
+      p.KeyWith(XK_Control_L, XK_v);
+      p.KeyWith(XK_Control_L, XK_End);
+      p.Key(XK_z);
+    };
+    for (const auto& [seconds, mark] : std::vector<std::pair<int, char>>{{2, 'P'}, {3, 'Q'}, {8, 'R'}}) {
+      const std::string name = "a pause of " + std::to_string(seconds) + " s";
+      const std::string text = LargeText(3000000, mark);
+      TXclip xclip(text);
+      if (!xclip.Holds()) {
+        failures.push_back(name + ": xclip did not get the clipboard");
+        continue;
+      }
+      const std::string before = texts.Get("memo");
+      const long long start = xclip.Written();
+      paste();
+      // Once its first piece (about 1 MB of 3) is out, and before its last.
+      bool stopped = false;
+      const auto end = Clock::now() + std::chrono::duration<double>(Patience);
+      while (Clock::now() < end && xclip.Running()) {
+        const long long written = xclip.Written() - start;
+        if (written >= 1000000) {
+          xclip.Stop();
+          stopped = xclip.Written() - start < static_cast<long long>(text.size());
+          break;
+        }
+      }
+      if (!stopped) failures.push_back(name + ": xclip was not stopped in the middle of its pieces");
+      std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      xclip.Continue();
+      std::string got;
+      if (!WaitUntil([&] {
+            got = texts.Get("memo");
+            return got == text + "z" || got == before + "z";
+          }))
+        failures.push_back(name + ": the paste is neither whole nor nothing: " + Difference(got, text + "z"));
+      RecordProperty("Pasted" + std::to_string(seconds), got == text + "z" ? "whole" : "nothing");
+      // xclip serves one reader at a time: while it were stuck with the paste's pieces,
+      // another program would get nothing from it.
+      std::string again;
+      if (!WaitUntil([&] { return (again = Output("timeout 10 xclip -selection clipboard -o")) == text; }))
+        failures.push_back(name + ": another program then read " + Difference(again, text));
+      paste();
+      if (!WaitUntil([&] { return (got = texts.Get("memo")) == text + "z"; }))
+        failures.push_back(name + ": the next paste is " + Difference(got, text + "z"));
     }
     p.Close(w);
     if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");

@@ -117,10 +117,10 @@ int TDesktop::WaitTime() const {
 
 namespace {
 
-// The clipboard of the window system, through SDL (text only); on X11, text another
-// program offers is read by the host itself, which also takes the Latin-1 STRING of older
-// programs.
-class TSdlClipboard final : public gfx::TSystemClipboard {
+// The clipboard of the window system (text only), through SDL; on X11 the host itself offers
+// texts too large for SDL and reads what another program offers (the Latin-1 STRING of older
+// programs too).
+class TDesktopClipboard final : public gfx::TSystemClipboard {
  public:
   bool HasText() override { return !Text().empty(); }
   String Text() override {
@@ -130,7 +130,9 @@ class TSdlClipboard final : public gfx::TSystemClipboard {
     SDL_free(text);
     return out;
   }
-  void SetText(const String& Value) override { SDL_SetClipboardText(Value.c_str()); }
+  void SetText(const String& Value) override {
+    if (!x11::SetClipboardText(Value)) SDL_SetClipboardText(Value.c_str());
+  }
 };
 
 }  // namespace
@@ -170,7 +172,7 @@ extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost(const THostLink* Link) {
   SDL_StartTextInput();
   desktop = new TDesktop;
   Platform().Host().Windows = desktop;
-  Platform().UseSystemClipboard(new TSdlClipboard);
+  Platform().UseSystemClipboard(new TDesktopClipboard);
   return desktop;
 }
 

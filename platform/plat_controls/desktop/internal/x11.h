@@ -24,10 +24,18 @@ void SetDialog(SDL_Window* Window, SDL_Window* Owner);
 bool FocusIsOurs();
 
 // The text of the clipboard, in UTF-8, when another X client holds it: its UTF8_STRING as
-// it comes, else its STRING (Latin-1 by definition) converted; empty when it offers no text
-// (a picture only) or none holds it. False when SDL reads it instead: another video
-// driver, or the clipboard is the program's own.
+// it comes, else its STRING (Latin-1 by definition) converted, whole or in pieces; empty
+// when it offers no text (a picture only), none holds it, or its owner stays silent for
+// seconds (the owner is then taken to the end of what it sends, and is free for others).
+// The program's own large text (SetClipboardText) as it is. False when SDL reads it instead:
+// another video driver, or SDL holds the clipboard for the program.
 bool ClipboardText(std::string& Text);
+
+// Offers Text on the clipboard when it is larger than the X server takes in one request
+// (SDL would end the program there): it goes to other clients in pieces, from a thread of
+// the host's own. False when SDL is to offer it instead: another video driver, or a text of
+// the size SDL sends whole (a large text offered before is then no longer offered).
+bool SetClipboardText(const std::string& Text);
 
 // The event (an SDL_SYSWMEVENT) tells that the window XWindow took the keyboard.
 bool TookKeyboard(const SDL_SysWMmsg* Message, unsigned long& XWindow);

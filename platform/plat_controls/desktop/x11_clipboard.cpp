@@ -1,0 +1,657 @@
+// The X clipboard as the desktop host serves and reads it itself, on a connection and a thread
+// of its own. Texts too large for one request of the server go out in pieces (INCR) from a
+// window of this connection (SDL sends smaller ones itself, in one piece); the text of
+// another program comes in, whole or in pieces, through a window of this connection too. The
+// thread keeps the connection moving while the program's loop is busy or asleep: a program
+// that reads a large text from us gets every piece, and an owner whose paste was given up on
+// is taken to the end of what it sends, so that it is free for others.
+#include "platform/plat_controls/desktop/internal/x11_clipboard.h"
+
+#include "platform/plat_controls/desktop/internal/x11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: it defines min and max as macros. Its display structure tells which resources are
+// the connection's own.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace plat::ctl::x11 {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long the owner of the clipboard may stay silent while we wait for its answer or for the
+// next piece of its text: long enough for a program that is busy for a moment, or a machine
+// that is, short enough for a person who waits for the paste.
+constexpr milliseconds Patience{5000};
+// How long a program that reads our text may leave a piece untaken before the transfer is
+// dropped, and how long a window whose paste was given up on waits for its owner to go on.
+constexpr milliseconds Abandon{60000};
+// The bytes of each piece of a text we send in pieces.
+constexpr size_t PieceBytes = 256 * 1024;
+
+// Latin-1 bytes as UTF-8.
+std::string Latin1ToUtf8(const std::string& Bytes) {
+  std::string out;
+  out.reserve(Bytes.size());
+  for (const char ch : Bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A text we send in pieces to the window of a program that asked for it.
+struct TOutgoing {
+  ::Window Requestor = 0;
+  Atom Property = 0;
+  std::shared_ptr<const std::string> Text;
+  size_t Sent = 0;
+  TClock::time_point Due;  // dropped when the requestor has not taken the last piece by then
+};
+
+// A paste under way: the window it asks through, what it waits for, and what came.
+struct TIncoming {
+  enum class TStage { Time, Answer, Pieces };
+  TStage Stage = TStage::Time;
+  std::vector<Atom> Targets;  // still to ask for, the first under way
+  Time Stamp = 0;
+  Atom Type = 0;
+  std::string Bytes;
+  TClock::time_point Due;
+};
+
+// A window whose paste was given up on: its owner may still answer and send pieces, which are
+// taken off until it is done, so that it goes on to its end and is free again.
+struct TRetired {
+  ::Window Window = 0;
+  bool InPieces = false;
+  TClock::time_point Due;
+};
+
+class TClipboardThread {
+ public:
+  // The connection to the server named Name (SDL's connection's); false when it cannot
+  // be opened.
+  bool Start(const char* Name);
+
+  // The text of the clipboard's owner, another program: true with the text when it gave
+  // text, whole; false when it gave none, or the paste was given up on.
+  bool Read(std::string& Text);
+  // Takes the clipboard with Text; false when the server did not give it.
+  bool Own(std::string Text);
+  // The text we hold stops being offered (SDL takes the clipboard next).
+  void Release();
+  // Our window owns the clipboard; its text then.
+  bool Owner(unsigned long Window, std::string& Text);
+
+  Display* Connection() const { return FDisplay.load(); }
+
+ private:
+  // Commands of the program's thread, answered through FDone.
+  enum class TCommand { Idle, Read, Own, Release };
+
+  void Run();
+  void Wake();
+  // Sends Command to the thread and waits until it is done; false at once once the
+  // connection is lost.
+  bool Send(std::unique_lock<std::mutex>& Lock, TCommand Command);
+  [[noreturn]] void Lost();
+  void TakeCommand();
+  int Timeout() const;
+  void Handle(const XEvent& E);
+  void CheckDue();
+
+  // The owner's side.
+  void Answer(const XSelectionRequestEvent& R);
+  void SendPiece(std::list<TOutgoing>::iterator T);
+  void EndOutgoing(std::list<TOutgoing>::iterator T);
+  // The reader's side.
+  void StartRead();
+  void AskNext();
+  void OnAnswer(const XSelectionEvent& S);
+  void OnPiece();
+  void FinishRead(bool Got);
+  void GiveUp();
+  void OnRetired(const XEvent& E);
+  bool TakeProperty(::Window W, Atom Property, Atom& Type, int& Format, unsigned long& Items, std::string& Bytes);
+
+  std::atomic<Display*> FDisplay{nullptr};
+  int FWake = -1;
+  ::Window FOwnerWindow = 0;
+  std::atomic<unsigned long> FOwnerId{0};
+  Atom FClipboard = 0, FTargets = 0, FUtf8 = 0, FIncr = 0, FProperty = 0, FStamp = 0;
+
+  // Shared with the program's thread.
+  std::mutex FMutex;
+  std::condition_variable FDoneSignal;
+  TCommand FCommand = TCommand::Idle;
+  bool FDone = false;
+  bool FResult = false;
+  bool FLost = false;                        // the connection is gone: the thread waits for the end of the process
+  std::string FArgument;                     // Own's text; Read's result
+  std::shared_ptr<const std::string> FText;  // the text we own, null while we hold none
+
+  // The thread's own.
+  std::list<TOutgoing> FOutgoing;
+  ::Window FReadWindow = 0;  // the window pastes ask through, until one is given up on
+  std::unique_ptr<TIncoming> FIncoming;
+  std::list<TRetired> FRetired;
+};
+
+bool TClipboardThread::Start(const char* Name) {
+  Display* d = XOpenDisplay(Name);
+  if (d == nullptr) return false;
+  FWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (FWake < 0) {
+    XCloseDisplay(d);
+    return false;
+  }
+  FClipboard = XInternAtom(d, "CLIPBOARD", False);
+  FTargets = XInternAtom(d, "TARGETS", False);
+  FUtf8 = XInternAtom(d, "UTF8_STRING", False);
+  FIncr = XInternAtom(d, "INCR", False);
+  FProperty = XInternAtom(d, "QEL_CLIPBOARD", False);
+  FStamp = XInternAtom(d, "QEL_CLIPBOARD_TIME", False);
+  FOwnerWindow = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XFlush(d);
+  FOwnerId = FOwnerWindow;
+  FDisplay = d;
+  // The server gone (the display closed) stops the clipboard; the program itself ends when
+  // SDL's connection finds it out.
+  XSetIOErrorExitHandler(
+      d, [](Display*, void* Self) { static_cast<TClipboardThread*>(Self)->Lost(); }, this);
+  // Kept to the end of the process, as the host is: nothing joins it.
+  std::thread([this] { Run(); }).detach();
+  return true;
+}
+
+void TClipboardThread::Wake() {
+  const uint64_t one = 1;
+  if (write(FWake, &one, sizeof one) < 0) {
+    // Already signalled: the counter is not read yet.
+  }
+}
+
+bool TClipboardThread::Send(std::unique_lock<std::mutex>& Lock, TCommand Command) {
+  if (FLost) return false;
+  FCommand = Command;
+  FDone = false;
+  Wake();
+  // A read is answered at the latest Patience after its owner last gave a sign of life.
+  FDoneSignal.wait(Lock, [&] { return FDone || FLost; });
+  return FDone && FResult;
+}
+
+bool TClipboardThread::Read(std::string& Text) {
+  std::unique_lock<std::mutex> lock(FMutex);
+  const bool got = Send(lock, TCommand::Read);
+  Text = got ? std::move(FArgument) : std::string();
+  FArgument.clear();
+  return got;
+}
+
+bool TClipboardThread::Own(std::string Text) {
+  std::unique_lock<std::mutex> lock(FMutex);
+  FArgument = std::move(Text);
+  return Send(lock, TCommand::Own);
+}
+
+void TClipboardThread::Release() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  Send(lock, TCommand::Release);
+}
+
+void TClipboardThread::Lost() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FLost = true;
+    FText = nullptr;
+  }
+  FDoneSignal.notify_all();
+  // Xlib ends the process when this returns.
+  for (;;) pause();
+}
+
+bool TClipboardThread::Owner(unsigned long Window, std::string& Text) {
+  if (Window == 0 || Window != FOwnerId.load()) return false;
+  std::lock_guard<std::mutex> lock(FMutex);
+  Text = FText != nullptr ? *FText : std::string();
+  return true;
+}
+
+void TClipboardThread::Run() {
+  Display* d = FDisplay;
+  for (;;) {
+    pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {FWake, POLLIN, 0}};
+    if (XPending(d) == 0) poll(p, 2, Timeout());
+    uint64_t count = 0;
+    if (read(FWake, &count, sizeof count) > 0) TakeCommand();
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      Handle(e);
+    }
+    CheckDue();
+    XFlush(d);
+  }
+}
+
+void TClipboardThread::TakeCommand() {
+  Display* d = FDisplay;
+  std::unique_lock<std::mutex> lock(FMutex);
+  const TCommand command = FCommand;
+  FCommand = TCommand::Idle;
+  switch (command) {
+    case TCommand::Idle:
+      return;
+    case TCommand::Read:
+      lock.unlock();
+      StartRead();
+      return;
+    case TCommand::Own: {
+      FText = std::make_shared<const std::string>(std::move(FArgument));
+      FArgument.clear();
+      XSetSelectionOwner(d, FClipboard, FOwnerWindow, CurrentTime);
+      FResult = XGetSelectionOwner(d, FClipboard) == FOwnerWindow;
+      if (!FResult) FText = nullptr;
+      break;
+    }
+    case TCommand::Release:
+      // Transfers under way go on with the text they began with.
+      FText = nullptr;
+      break;
+  }
+  FDone = true;
+  FDoneSignal.notify_all();
+}
+
+int TClipboardThread::Timeout() const {
+  TClock::time_point due = TClock::time_point::max();
+  for (const TOutgoing& t : FOutgoing) due = std::min(due, t.Due);
+  for (const TRetired& r : FRetired) due = std::min(due, r.Due);
+  if (FIncoming != nullptr) due = std::min(due, FIncoming->Due);
+  if (due == TClock::time_point::max()) return -1;
+  const auto left = std::chrono::duration_cast<milliseconds>(due - TClock::now()).count() + 1;
+  return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+void TClipboardThread::Handle(const XEvent& E) {
+  switch (E.type) {
+    case SelectionRequest:
+      Answer(E.xselectionrequest);
+      return;
+    case SelectionClear:
+      if (E.xselectionclear.window == FOwnerWindow && E.xselectionclear.selection == FClipboard) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FText = nullptr;
+      }
+      return;
+    case DestroyNotify:
+      // A program that asked for our text is gone with its window.
+      for (auto t = FOutgoing.begin(); t != FOutgoing.end();) {
+        auto next = std::next(t);
+        if (t->Requestor == E.xdestroywindow.window) FOutgoing.erase(t);
+        t = next;
+      }
+      return;
+    case PropertyNotify: {
+      const XPropertyEvent& p = E.xproperty;
+      if (p.state == PropertyDelete) {
+        const auto t = std::find_if(FOutgoing.begin(), FOutgoing.end(), [&](const TOutgoing& T) {
+          return T.Requestor == p.window && T.Property == p.atom;
+        });
+        if (t != FOutgoing.end()) SendPiece(t);
+        return;
+      }
+      if (FIncoming != nullptr && p.window == FReadWindow) {
+        if (FIncoming->Stage == TIncoming::TStage::Time && p.atom == FStamp) {
+          FIncoming->Stamp = p.time;
+          AskNext();
+        } else if (FIncoming->Stage == TIncoming::TStage::Pieces && p.atom == FProperty) {
+          OnPiece();
+        }
+        return;
+      }
+      OnRetired(E);
+      return;
+    }
+    case SelectionNotify:
+      if (FIncoming != nullptr && E.xselection.requestor == FReadWindow) {
+        OnAnswer(E.xselection);
+        return;
+      }
+      OnRetired(E);
+      return;
+    default:
+      return;
+  }
+}
+
+void TClipboardThread::CheckDue() {
+  const TClock::time_point now = TClock::now();
+  for (auto t = FOutgoing.begin(); t != FOutgoing.end();) {
+    auto next = std::next(t);
+    if (t->Due <= now) EndOutgoing(t);
+    t = next;
+  }
+  for (auto r = FRetired.begin(); r != FRetired.end();) {
+    auto next = std::next(r);
+    if (r->Due <= now) {
+      XDestroyWindow(FDisplay, r->Window);
+      FRetired.erase(r);
+    }
+    r = next;
+  }
+  if (FIncoming != nullptr && FIncoming->Due <= now) GiveUp();
+}
+
+// --- The owner's side ---
+
+void TClipboardThread::Answer(const XSelectionRequestEvent& R) {
+  Display* d = FDisplay;
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = R.requestor;
+  reply.xselection.selection = R.selection;
+  reply.xselection.target = R.target;
+  reply.xselection.time = R.time;
+  reply.xselection.property = 0;  // refused
+  std::shared_ptr<const std::string> text;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    text = FText;
+  }
+  // An old client names no property: the target's name serves.
+  const Atom property = R.property != 0 ? R.property : R.target;
+  if (text != nullptr && R.owner == FOwnerWindow && R.selection == FClipboard) {
+    if (R.target == FTargets) {
+      const Atom targets[] = {FTargets, FUtf8};
+      XChangeProperty(d, R.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(targets), 2);
+      reply.xselection.property = property;
+    } else if (R.target == FUtf8) {
+      // The requestor's deletion of each piece asks for the next: it is watched before the
+      // first is announced. Its window's end ends the transfer.
+      XSelectInput(d, R.requestor, PropertyChangeMask | StructureNotifyMask);
+      const long size = static_cast<long>(std::min<size_t>(text->size(), LONG_MAX));
+      XChangeProperty(d, R.requestor, property, FIncr, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&size), 1);
+      FOutgoing.push_back({R.requestor, property, text, 0, TClock::now() + Abandon});
+      reply.xselection.property = property;
+    }
+  }
+  XSendEvent(d, R.requestor, False, NoEventMask, &reply);
+}
+
+void TClipboardThread::SendPiece(std::list<TOutgoing>::iterator T) {
+  const size_t n = std::min(PieceBytes, T->Text->size() - T->Sent);
+  XChangeProperty(FDisplay, T->Requestor, T->Property, FUtf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(T->Text->data() + T->Sent), static_cast<int>(n));
+  T->Sent += n;
+  T->Due = TClock::now() + Abandon;
+  // The empty piece ends the text: we are done with it.
+  if (n == 0) EndOutgoing(T);
+}
+
+void TClipboardThread::EndOutgoing(std::list<TOutgoing>::iterator T) {
+  const ::Window requestor = T->Requestor;
+  FOutgoing.erase(T);
+  // The window stays watched while another transfer to it goes on.
+  for (const TOutgoing& t : FOutgoing)
+    if (t.Requestor == requestor) return;
+  XSelectInput(FDisplay, requestor, NoEventMask);
+}
+
+// --- The reader's side ---
+
+bool TClipboardThread::TakeProperty(::Window W, Atom Property, Atom& Type, int& Format, unsigned long& Items,
+                                    std::string& Bytes) {
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  Type = 0;
+  Format = 0;
+  Items = 0;
+  const bool got = XGetWindowProperty(FDisplay, W, Property, 0, INT_MAX / 4, True, AnyPropertyType, &Type, &Format,
+                                      &Items, &after, &data) == Success;
+  Bytes.clear();
+  if (got && data != nullptr && Format == 8) Bytes.assign(reinterpret_cast<const char*>(data), Items);
+  if (data != nullptr) XFree(data);
+  return got;
+}
+
+void TClipboardThread::StartRead() {
+  Display* d = FDisplay;
+  if (FReadWindow == 0) {
+    FReadWindow = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    // The server's time, the answer's property and the pieces of a text sent in pieces come
+    // as property changes.
+    XSelectInput(d, FReadWindow, PropertyChangeMask);
+  }
+  FIncoming = std::make_unique<TIncoming>();
+  FIncoming->Targets = {FUtf8, XA_STRING};
+  FIncoming->Due = TClock::now() + Patience;
+  // The server's time now marks the request apart from earlier ones: an empty append to a
+  // property of the window brings it.
+  const unsigned char none = 0;
+  XChangeProperty(d, FReadWindow, FStamp, XA_STRING, 8, PropModeAppend, &none, 0);
+}
+
+void TClipboardThread::AskNext() {
+  FIncoming->Stage = TIncoming::TStage::Answer;
+  FIncoming->Due = TClock::now() + Patience;
+  XConvertSelection(FDisplay, FClipboard, FIncoming->Targets.front(), FProperty, FReadWindow, FIncoming->Stamp);
+}
+
+void TClipboardThread::OnAnswer(const XSelectionEvent& S) {
+  TIncoming& in = *FIncoming;
+  // Owners echo the request's time; a few give CurrentTime instead.
+  if (in.Stage != TIncoming::TStage::Answer || S.selection != FClipboard ||
+      (S.time != in.Stamp && S.time != CurrentTime) || (S.property != FProperty && S.property != 0))
+    return;
+  if (S.property == 0 || S.target != in.Targets.front()) {
+    // Refused: the next target, if any.
+    in.Targets.erase(in.Targets.begin());
+    if (in.Targets.empty()) {
+      FinishRead(false);
+      return;
+    }
+    AskNext();
+    return;
+  }
+  int format = 0;
+  unsigned long items = 0;
+  if (!TakeProperty(FReadWindow, FProperty, in.Type, format, items, in.Bytes)) {
+    FinishRead(false);
+    return;
+  }
+  if (in.Type == FIncr) {
+    // Taking the announcement off asked for the first piece.
+    in.Stage = TIncoming::TStage::Pieces;
+    in.Type = 0;
+    in.Bytes.clear();
+    in.Due = TClock::now() + Patience;
+    return;
+  }
+  FinishRead(format == 8);
+}
+
+void TClipboardThread::OnPiece() {
+  TIncoming& in = *FIncoming;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  std::string piece;
+  if (!TakeProperty(FReadWindow, FProperty, type, format, items, piece)) {
+    GiveUp();
+    return;
+  }
+  if (type == 0) return;  // taken with an earlier notice
+  in.Due = TClock::now() + Patience;
+  if (in.Type == 0) in.Type = type;
+  if (items == 0) {
+    FinishRead(true);
+    return;
+  }
+  if (format != 8) {
+    // Not text: the rest is taken off and dropped.
+    GiveUp();
+    return;
+  }
+  in.Bytes += piece;
+}
+
+void TClipboardThread::FinishRead(bool Got) {
+  std::string text;
+  bool result = false;
+  if (Got && FIncoming->Type == FUtf8) {
+    text = std::move(FIncoming->Bytes);
+    result = true;
+  } else if (Got && FIncoming->Type == XA_STRING) {
+    text = Latin1ToUtf8(FIncoming->Bytes);
+    result = true;
+  }
+  FIncoming = nullptr;
+  std::lock_guard<std::mutex> lock(FMutex);
+  FArgument = std::move(text);
+  FResult = result;
+  FDone = true;
+  FDoneSignal.notify_all();
+}
+
+void TClipboardThread::GiveUp() {
+  const bool inPieces = FIncoming->Stage == TIncoming::TStage::Pieces;
+  // The window is not asked through again: its owner may still write to it.
+  FRetired.push_back({FReadWindow, inPieces, TClock::now() + Abandon});
+  FReadWindow = 0;
+  FIncoming = nullptr;
+  std::lock_guard<std::mutex> lock(FMutex);
+  FArgument.clear();
+  FResult = false;
+  FDone = true;
+  FDoneSignal.notify_all();
+}
+
+void TClipboardThread::OnRetired(const XEvent& E) {
+  const ::Window w = E.type == SelectionNotify ? E.xselection.requestor : E.xproperty.window;
+  const auto r = std::find_if(FRetired.begin(), FRetired.end(), [&](const TRetired& R) { return R.Window == w; });
+  if (r == FRetired.end()) return;
+  bool done = false;
+  if (E.type == SelectionNotify) {
+    // A late answer: refused, or its property comes (or came) as a new value.
+    done = E.xselection.property == 0;
+  } else if (E.xproperty.atom == FProperty) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    std::string bytes;
+    if (!TakeProperty(w, FProperty, type, format, items, bytes)) {
+      done = true;
+    } else if (type == FIncr) {
+      r->InPieces = true;
+    } else if (type != 0) {
+      // A whole answer, or the empty piece that ends one in pieces, ends it; other pieces
+      // are dropped as they come.
+      done = !r->InPieces || items == 0;
+    }
+  }
+  if (done) {
+    XDestroyWindow(FDisplay, w);
+    FRetired.erase(r);
+  } else {
+    r->Due = TClock::now() + Abandon;
+  }
+}
+
+// Set once, before its thread starts; read by the error handler on any thread.
+std::atomic<TClipboardThread*> Thread{nullptr};
+bool ThreadFailed = false;
+
+// The thread, started on first use on the server of SDL's connection; null when it cannot be.
+TClipboardThread* ClipboardThread() {
+  if (Thread == nullptr && !ThreadFailed) {
+    // Kept to the end of the process: its thread runs until then.
+    auto* t = new TClipboardThread;
+    Thread = t;
+    if (!t->Start(DisplayString(SdlDisplay()))) {
+      Thread = nullptr;
+      delete t;
+      ThreadFailed = true;
+    }
+  }
+  return Thread;
+}
+
+// The bytes of the largest text SDL can put on the server in one request (a property of the
+// root window, then one of each requestor's): the request's own 28 bytes, with the length of
+// a big request, leave the rest of the largest request the server takes.
+size_t LargestWhole(Display* D) {
+  const long words = XExtendedMaxRequestSize(D) > 0 ? XExtendedMaxRequestSize(D) : XMaxRequestSize(D);
+  return static_cast<size_t>(words) * 4 - 28;
+}
+
+}  // namespace
+
+bool IsClipboardConnection(Display* D) {
+  const TClipboardThread* thread = Thread;
+  return thread != nullptr && D == thread->Connection();
+}
+
+bool ClipboardText(std::string& Text) {
+  Text.clear();
+  Display* ours = SdlDisplay();
+  if (ours == nullptr) return false;
+  const Atom clipboard = XInternAtom(ours, "CLIPBOARD", False);
+  const ::Window owner = XGetSelectionOwner(ours, clipboard);
+  if (owner == 0) return true;
+  // SDL answers for its own windows (a form's, or the one it keeps for the clipboard),
+  // which this thread would keep from answering: every resource of a connection has the
+  // connection's base in the bits outside its mask.
+  const auto* connection = reinterpret_cast<const _XDisplay*>(ours);
+  if ((owner & ~connection->resource_mask) == (connection->resource_base & ~connection->resource_mask)) return false;
+  TClipboardThread* thread = ClipboardThread();
+  if (thread == nullptr) return false;
+  if (thread->Owner(owner, Text)) return true;
+  if (!thread->Read(Text)) Text.clear();
+  return true;
+}
+
+bool SetClipboardText(const std::string& Text) {
+  Display* ours = SdlDisplay();
+  if (ours == nullptr) return false;
+  if (Text.size() <= LargestWhole(ours)) {
+    // SDL takes the clipboard; a large text we held is no longer offered.
+    if (TClipboardThread* thread = Thread) thread->Release();
+    return false;
+  }
+  TClipboardThread* thread = ClipboardThread();
+  return thread != nullptr && thread->Own(Text);
+}
+
+}  // namespace plat::ctl::x11
