@@ -117,21 +117,21 @@ int TDesktop::WaitTime() const {
 
 namespace {
 
-// The clipboard of the window system (text only), through SDL; on X11 the host itself offers
-// texts too large for SDL and reads what another program offers (the Latin-1 STRING of older
-// programs too).
+// The clipboard of the window system (text only). On X11 SDL offers the program's text, and
+// the host itself offers texts too large for SDL and reads what another program offers (the
+// Latin-1 STRING of older programs too); on Wayland the host reads and offers it itself.
 class TDesktopClipboard final : public gfx::TSystemClipboard {
  public:
   bool HasText() override { return !Text().empty(); }
   String Text() override {
-    if (String text; x11::ClipboardText(text)) return text;
+    if (String text; x11::ClipboardText(text) || wayland::ClipboardText(text)) return text;
     char* text = SDL_GetClipboardText();
     String out = text != nullptr ? String(text) : String();
     SDL_free(text);
     return out;
   }
   void SetText(const String& Value) override {
-    if (!x11::SetClipboardText(Value)) SDL_SetClipboardText(Value.c_str());
+    if (!x11::SetClipboardText(Value) && !wayland::SetClipboardText(Value)) SDL_SetClipboardText(Value.c_str());
   }
 };
 

@@ -76,6 +76,7 @@ bool PrepareWindows() {
   SDL_VERSION(&info.version);
   if (probe != nullptr && SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
     Display = info.info.wl.display;
+  if (Display != nullptr) PrepareClipboard(Display);
   KeepGraphicsLibrariesLoaded();
   if (probe != nullptr) SDL_DestroyWindow(probe);
   return drawable;

@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+#include <string>
+
+struct wl_display;
+
 namespace plat::ctl::wayland {
 
 // Readies SDL to give the host's windows the surface it draws into; false when no window
@@ -24,6 +28,21 @@ Uint32 PopupFlags(Uint32 Flags);
 // Ends the process at once with the message the X11 host gives when the connection to the
 // compositor is broken (the compositor went, or it refused the program).
 void CheckConnection();
+
+// The host's own clipboard on SDL's connection D (PrepareWindows calls it).
+void PrepareClipboard(wl_display* D);
+
+// The text of the clipboard, in UTF-8 (its text/plain;charset=utf-8), whole: read to its
+// end however long its owner takes, as long as it is never silent for seconds (a paste that
+// gives up then gets nothing, and the owner writes on to its end unharmed). Empty when it
+// offers no text or none holds it; the program's own text as it is. False on another video
+// driver.
+bool ClipboardText(std::string& Text);
+
+// Offers Text on the clipboard, to every client, from a source of the host's own (each
+// reader is written to on a thread of its own, at the reader's pace). False on another video
+// driver.
+bool SetClipboardText(const std::string& Text);
 
 // Keeps a shown Window above Parent, as its dialog or popup; with Parent null, Window
 // stands on its own again.

@@ -1,0 +1,339 @@
+// Pastes from other clients on a Wayland compositor (sway on its headless backend,
+// tests/shared/wayland_helpers.h) whose owners take their time: one busy for a moment before
+// it writes, one that stops in the middle of a text, wl-copy fed by a shell's pipe (the usual
+// way to copy in a shell), and one silent for longer than a paste waits. Each paste is the
+// whole text, or nothing for the one that stays silent; the owner keeps the clipboard (another
+// client reads its text afterwards), writes its text to the end without meeting a closed pipe,
+// and the next paste is whole. The program's own copy of a large text reaches a client that
+// reads slowly whole, and pastes back whole after the window lost the keyboard and got it
+// back. The forms live on the main thread, which runs the loop; the person and the owners act
+// on threads of their own.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/plat_controls.h"
+#include "tests/shared/wayland_run_helpers.h"
+
+using namespace plat;
+using namespace wayland_helpers;
+
+using watch_helpers::PasteForm;
+using watch_helpers::TPasteForm;
+using watch_helpers::TTexts;
+
+namespace {
+
+// The window titled Title has the keyboard (by the compositor's tree: a node's "focused"
+// comes before its "name").
+bool HasKeyboard(const std::string& Title) {
+  const std::string tree = Output(Compositor().Environment() + "swaymsg -t get_tree");
+  const size_t name = tree.find("\"name\": \"" + Title + "\"");
+  if (name == std::string::npos) return false;
+  const size_t focused = tree.rfind("\"focused\": ", name);
+  return focused != std::string::npos && tree.compare(focused + 11, 4, "true") == 0;
+}
+
+// A text of at least Size bytes in numbered lines, so that a piece out of place shows.
+std::string Lines(size_t Size, char Mark) {
+  std::string text;
+  for (int line = 0; text.size() < Size; ++line)
+    text +=
+        std::string(1, Mark) + std::to_string(line) + ": " + std::string(60, static_cast<char>('a' + line % 26)) + "\n";
+  return text;
+}
+
+// The compositor's protocol for clipboard managers (wlr-data-control, version 1), by which
+// another client offers the clipboard without a window of its own.
+const wl_interface* NoArgs[2] = {};
+extern const wl_interface ControlSourceInterface, ControlDeviceInterface, ControlOfferInterface;
+const wl_message ControlOfferRequests[] = {{"receive", "sh", NoArgs}, {"destroy", "", NoArgs}};
+const wl_message ControlOfferEvents[] = {{"offer", "s", NoArgs}};
+const wl_interface ControlOfferInterface = {"zwlr_data_control_offer_v1", 1, 2,
+                                            ControlOfferRequests,         1, ControlOfferEvents};
+const wl_message ControlSourceRequests[] = {{"offer", "s", NoArgs}, {"destroy", "", NoArgs}};
+const wl_message ControlSourceEvents[] = {{"send", "sh", NoArgs}, {"cancelled", "", NoArgs}};
+const wl_interface ControlSourceInterface = {"zwlr_data_control_source_v1", 1, 2,
+                                             ControlSourceRequests,         2, ControlSourceEvents};
+const wl_interface* SourceArg[] = {&ControlSourceInterface};
+const wl_interface* OfferArg[] = {&ControlOfferInterface};
+const wl_message ControlDeviceRequests[] = {{"set_selection", "?o", SourceArg}, {"destroy", "", NoArgs}};
+const wl_message ControlDeviceEvents[] = {
+    {"data_offer", "n", OfferArg}, {"selection", "?o", OfferArg}, {"finished", "", NoArgs}};
+const wl_interface ControlDeviceInterface = {"zwlr_data_control_device_v1", 1, 2,
+                                             ControlDeviceRequests,         3, ControlDeviceEvents};
+const wl_interface* ManagerMaking[] = {&ControlSourceInterface, &ControlDeviceInterface, &wl_seat_interface};
+const wl_message ControlManagerRequests[] = {
+    {"create_data_source", "n", ManagerMaking}, {"get_data_device", "no", ManagerMaking + 1}, {"destroy", "", NoArgs}};
+const wl_interface ControlManagerInterface = {"zwlr_data_control_manager_v1", 1, 3, ControlManagerRequests, 0, nullptr};
+
+// Another client that holds the clipboard with Text (text/plain;charset=utf-8) and answers on
+// a thread of its own, as a program that takes its time over its first answer: it waits
+// Before, writes the first half, waits Between, and writes the rest (later answers come at
+// once). It notes a write that fails (its reader closed the pipe) and the loss of the
+// clipboard.
+class TSlowOwner {
+ public:
+  TSlowOwner(std::string Text, std::chrono::milliseconds Before, std::chrono::milliseconds Between)
+      : FText(std::move(Text)), FBefore(Before), FBetween(Between), FDisplay(wl_display_connect(nullptr)) {
+    if (FDisplay == nullptr) return;
+    FRegistry = wl_display_get_registry(FDisplay);
+    static const wl_registry_listener registry = {
+        [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
+          auto* self = static_cast<TSlowOwner*>(data);
+          if (std::strcmp(interface, "wl_seat") == 0 && self->FSeat == nullptr)
+            self->FSeat = static_cast<wl_proxy*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+          else if (std::strcmp(interface, ControlManagerInterface.name) == 0)
+            self->FManager = static_cast<wl_proxy*>(wl_registry_bind(r, name, &ControlManagerInterface, 1));
+        },
+        [](void*, wl_registry*, uint32_t) {}};
+    wl_registry_add_listener(FRegistry, &registry, this);
+    if (wl_display_roundtrip(FDisplay) < 0 || FSeat == nullptr || FManager == nullptr) return;
+    FDevice = wl_proxy_marshal_constructor(FManager, 1, &ControlDeviceInterface, nullptr, FSeat);
+    // The offers the compositor announces to this client are of no use to it.
+    static const struct {
+      void (*DataOffer)(void*, wl_proxy*, wl_proxy*);
+      void (*Selection)(void*, wl_proxy*, wl_proxy*);
+      void (*Finished)(void*, wl_proxy*);
+    } device = {[](void*, wl_proxy*, wl_proxy* Offer) { wl_proxy_destroy(Offer); }, [](void*, wl_proxy*, wl_proxy*) {},
+                [](void*, wl_proxy*) {}};
+    wl_proxy_add_listener(
+        FDevice, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&device))), this);
+    FSource = wl_proxy_marshal_constructor(FManager, 0, &ControlSourceInterface, nullptr);
+    static const struct {
+      void (*Send)(void*, wl_proxy*, const char*, int32_t);
+      void (*Cancelled)(void*, wl_proxy*);
+    } source = {[](void* data, wl_proxy*, const char*, int32_t Fd) { static_cast<TSlowOwner*>(data)->Send(Fd); },
+                [](void* data, wl_proxy*) { static_cast<TSlowOwner*>(data)->FCancelled = true; }};
+    wl_proxy_add_listener(
+        FSource, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&source))), this);
+    wl_proxy_marshal(FSource, 0, "text/plain;charset=utf-8");
+    wl_proxy_marshal(FDevice, 0, FSource);
+    FReady = wl_display_roundtrip(FDisplay) >= 0;
+    FThread = std::thread([this] {
+      while (!FStop) {
+        while (wl_display_prepare_read(FDisplay) != 0) wl_display_dispatch_pending(FDisplay);
+        wl_display_flush(FDisplay);
+        pollfd p{wl_display_get_fd(FDisplay), POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+          wl_display_read_events(FDisplay);
+          wl_display_dispatch_pending(FDisplay);
+        } else {
+          wl_display_cancel_read(FDisplay);
+        }
+      }
+    });
+  }
+  ~TSlowOwner() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FDisplay == nullptr) return;
+    wl_display_roundtrip(FDisplay);
+    if (FSource != nullptr) wl_proxy_marshal(FSource, 1);
+    if (FDevice != nullptr) wl_proxy_marshal(FDevice, 1);
+    if (FManager != nullptr) wl_proxy_marshal(FManager, 2);
+    for (wl_proxy* p : {FSource, FDevice, FManager, FSeat, reinterpret_cast<wl_proxy*>(FRegistry)})
+      if (p != nullptr) wl_proxy_destroy(p);
+    wl_display_roundtrip(FDisplay);
+    wl_display_disconnect(FDisplay);
+  }
+  TSlowOwner(const TSlowOwner&) = delete;
+  TSlowOwner& operator=(const TSlowOwner&) = delete;
+
+  bool Ready() const { return FReady; }
+  // Answers given to the end, and answers cut by their reader.
+  int Written() const { return FWritten; }
+  int Cut() const { return FCut; }
+  bool Cancelled() const { return FCancelled; }
+
+ private:
+  // On the owner's thread, which is busy meanwhile as a program's would be.
+  void Send(int Fd) {
+    const bool first = FWritten + FCut == 0;
+    if (first) std::this_thread::sleep_for(FBefore);
+    const size_t half = FText.size() / 2;
+    bool whole = WriteAll(Fd, FText.data(), half);
+    if (first) std::this_thread::sleep_for(FBetween);
+    whole = whole && WriteAll(Fd, FText.data() + half, FText.size() - half);
+    close(Fd);
+    (whole ? FWritten : FCut) += 1;
+  }
+  static bool WriteAll(int Fd, const char* Bytes, size_t N) {
+    for (size_t done = 0; done < N;) {
+      const ssize_t n = write(Fd, Bytes + done, N - done);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  const std::string FText;
+  const std::chrono::milliseconds FBefore, FBetween;
+  wl_display* FDisplay;
+  wl_registry* FRegistry = nullptr;
+  wl_proxy* FSeat = nullptr;
+  wl_proxy* FManager = nullptr;
+  wl_proxy* FDevice = nullptr;
+  wl_proxy* FSource = nullptr;
+  bool FReady = false;
+  std::atomic<bool> FStop{false}, FCancelled{false};
+  std::atomic<int> FWritten{0}, FCut{0};
+  std::thread FThread;
+};
+
+// What another client reads from the clipboard.
+std::string Pasted() { return Output(Compositor().Environment() + "wl-paste --no-newline 2>/dev/null"); }
+
+// Copies Text with wl-copy as a shell does (Command: a shell's command that pipes it to
+// wl-copy, which stays in the background until another client takes the clipboard); true
+// once another client reads it.
+bool ShellCopies(const std::string& Command, const std::string& Text) {
+  return std::system((Compositor().Environment() + "sh -c '" + Command + "' >/dev/null 2>&1").c_str()) == 0 &&
+         WaitFor([&] { return Pasted() == Text; });
+}
+
+// Ctrl+A, Ctrl+V, Ctrl+End and z in the memo, which has the focus.
+void PasteOverAll(TWaylandPerson& P) {
+  const auto withCtrl = [&](uint32_t Code) {
+    P.Hold(KEY_LEFTCTRL);
+    P.Key(Code);
+    P.Hold(KEY_LEFTCTRL, false);
+  };
+  withCtrl(KEY_A);
+  withCtrl(KEY_V);
+  withCtrl(KEY_END);
+  P.Key(KEY_Z);
+}
+
+// Clicks the memo until it has the focus.
+bool EnterMemo(TWaylandPerson& P, TTexts& Texts) {
+  for (int click = 0; click < 12 && Texts.Get("entered") != "memo"; ++click) {
+    P.Click(WindowX + 150, WindowY + 60);
+    WaitFor([&] { return Texts.Get("entered") == "memo"; }, 5);
+  }
+  return Texts.Get("entered") == "memo";
+}
+
+TEST(DesktopWaylandPaste, OwnersThatTakeTheirTime) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  // The owners of this process write to pipes whose reader may be gone: they note it.
+  signal(SIGPIPE, SIG_IGN);
+  char folder[] = "/tmp/qel-wayland-paste-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  TTexts texts;
+  Application()->Initialize();
+  const TPasteForm form = PasteForm(40, texts);
+  TForm* main = form.Form;
+  form.Memo->OnEnter = [&](TObject*) { texts.Set("entered", "memo"); };
+  form.Memo->SetText("keep me");
+  texts.Set("memo", "keep me");
+  using std::chrono::milliseconds;
+  const std::string large = Lines(3000000, 'W');
+  std::ofstream(std::string(folder) + "/large.txt", std::ios::binary) << large;
+  struct TCase {
+    std::string Name;
+    std::string Text;
+    milliseconds Before, Between;  // a slow owner's
+    std::string Shell;             // or the shell's command that copies Text with wl-copy
+    bool MayGiveUp;                // longer than a paste waits: nothing pasted is right too
+  };
+  const std::vector<TCase> cases = {
+      {"an owner busy 50 ms", "busy for a moment\nthen the text", milliseconds(50), milliseconds(0), "", false},
+      {"an owner that stops for a second in the middle", Lines(300000, 'M'), milliseconds(0), milliseconds(1000), "",
+       false},
+      {"printf | wl-copy",
+       "copied in a shell\nwith printf",
+       {},
+       {},
+       "printf \"copied in a shell\\nwith printf\" | wl-copy",
+       false},
+      {"an owner silent for 8 s", "late text", milliseconds(8000), milliseconds(0), "", true},
+      {"3 MB through wl-copy", large, {}, {}, "cat " + std::string(folder) + "/large.txt | wl-copy", false},
+  };
+  TForm other;
+  other.SetCaption("Other window");
+  other.SetBounds(300, 300, 200, 100);
+  std::atomic<bool> showOther = false;
+  watch_helpers::TWatch watch([&] {
+    if (showOther && !other.Visible()) other.Show();
+  });
+  RunWithPerson(main, "Paste test", [&](TWaylandPerson& p, const std::function<void(std::string)>& fail) {
+    if (!WaitFor([&] { return HasKeyboard("Paste test"); })) fail("the window never got the keyboard");
+    if (!EnterMemo(p, texts)) fail("the click missed the memo");
+    for (const TCase& c : cases) {
+      std::unique_ptr<TSlowOwner> owner;
+      if (c.Shell.empty()) owner = std::make_unique<TSlowOwner>(c.Text, c.Before, c.Between);
+      if (owner != nullptr ? !owner->Ready() : !ShellCopies(c.Shell, c.Text)) {
+        fail(c.Name + ": the other client did not get the clipboard");
+        continue;
+      }
+      const std::string before = texts.Get("memo");
+      PasteOverAll(p);
+      std::string got;
+      const bool pasted = WaitFor([&] {
+        got = texts.Get("memo");
+        return got == c.Text + "z" || (c.MayGiveUp && got == before + "z");
+      });
+      if (!pasted)
+        fail(c.Name + ": the memo holds " + std::to_string(got.size()) + " bytes beginning \"" + got.substr(0, 40) +
+             "\", not the " + std::to_string(c.Text.size() + 1) + " expected");
+      // The owner wrote its answer to its end and keeps the clipboard: another client reads
+      // its text.
+      if (owner != nullptr && !WaitFor([&] { return owner->Written() + owner->Cut() >= 1; }))
+        fail(c.Name + ": the owner never finished its answer");
+      if (owner != nullptr && owner->Cut() > 0) fail(c.Name + ": the owner's answer met a closed pipe");
+      if (owner != nullptr && owner->Cancelled()) fail(c.Name + ": the owner lost the clipboard");
+      const std::string again = Pasted();
+      if (again != c.Text) fail(c.Name + ": another client then read " + std::to_string(again.size()) + " bytes");
+      if (c.MayGiveUp) {
+        PasteOverAll(p);
+        if (!WaitFor([&] { return (got = texts.Get("memo")) == c.Text + "z"; }))
+          fail(c.Name + ": the next paste gave " + std::to_string(got.size()) + " bytes");
+      }
+    }
+    // The program's own text (the last case's 3 MB): copied, read whole by another client that
+    // reads slowly, and pasted back after the window lost the keyboard to another window and
+    // got it back (the compositor then announces the clipboard anew).
+    const auto withCtrl = [&](uint32_t Code) {
+      p.Hold(KEY_LEFTCTRL);
+      p.Key(Code);
+      p.Hold(KEY_LEFTCTRL, false);
+    };
+    withCtrl(KEY_A);
+    withCtrl(KEY_C);
+    const std::string own = texts.Get("memo");
+    const auto slowReader = [] {
+      return Output(Compositor().Environment() + "sh -c 'wl-paste --no-newline | (sleep 1; cat)' 2>/dev/null");
+    };
+    std::string read;
+    if (!WaitFor([&] { return (read = slowReader()) == own; }))
+      fail("a slow reader read " + std::to_string(read.size()) + " bytes of the program's " +
+           std::to_string(own.size()));
+    showOther = true;
+    if (!WaitFor([&] { return HasKeyboard("Other window"); })) fail("the other window did not get the keyboard");
+    Compositor().Command("[title=\"Paste test\"] focus");
+    if (!WaitFor([&] { return HasKeyboard("Paste test"); })) fail("the window did not get the keyboard back");
+    PasteOverAll(p);
+    std::string got;
+    if (!WaitFor([&] { return (got = texts.Get("memo")) == own + "z"; }))
+      fail("the program's own text pasted back as " + std::to_string(got.size()) + " bytes");
+  });
+  std::filesystem::remove_all(folder);
+  delete main;
+}
+
+}  // namespace
