@@ -127,6 +127,9 @@ class TVectorOf : public plat::TComponent {
   // Sum in the element type (Integers wrap at 32 bits).
   T Sum(int32_t LowElem, int32_t HighElem) const;
   // Mean and variance; the variance is 1 for fewer than 3 elements (see VarianceFromSums).
+  // Doubles of any magnitude: where a sum would leave the range of Double, the sums are
+  // taken over the values moved by a power of two and the results moved back (a variance
+  // beyond the range is infinity; one below it is rounded).
   void MeanVar(int32_t LowElem, int32_t HighElem, double& Mean, double& Variance) const;
   // Smallest and largest element and their positions (first occurrence on ties).
   void MinMax(int32_t LowElem, int32_t HighElem, T& Minimum, T& Maximum) const;
@@ -159,7 +162,8 @@ class TVectorOf : public plat::TComponent {
   // dimensions" when the sizes differ.
   T DotProduct(const TVectorOf* OtherVec) const;
   // Euclidean distance. Raises EQELVectorError "EuclideanDistance: dimensions of vectors
-  // do not match" (no component prefix) when the sizes differ.
+  // do not match" (no component prefix) when the sizes differ. Like MeanVar and
+  // PearsonCorrCoeff, right for Doubles whose squares leave the range of Double.
   double EuclideanDistance(const TVectorOf* OtherVec) const;
   // Pearson correlation coefficient; 0 for different sizes, fewer than 2 elements or a
   // vector without spread.

@@ -1,11 +1,14 @@
 // The members that TVector and TIntVector share: storage, element access, events, ranges,
 // arithmetic, statistics, search and sorting.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "platform/plat_random.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/scaled.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/crc.h"
@@ -14,6 +17,61 @@ namespace Qel_vector {
 
 using namespace plat;
 using Qel_qelbase::ComponentMessage;
+
+namespace {
+
+namespace scaled = qelnumerics_internal::scaled;
+
+// ---- Doubles far from 1 ----
+// Sums of squares and products of Doubles overflow from about 1e154 and lose digits below
+// about 1e-146, though the mean, deviation or correlation they give is an ordinary number.
+// Where the plain sums show that, the sums are made again over the values moved by the
+// power of two that brings the largest to [1, 2), and the result is moved back: exact, so
+// data moved by 2^e give the plain result of the unmoved data moved by 2^e. Integers never
+// need it (their squares are at most 2^64).
+
+// A plain sum of squares that no square left the range of, so far as its last place shows.
+bool SquaresFit(double s) { return s >= scaled::TinySum && s <= scaled::Largest; }
+
+void MeanVarOfDoubles(std::span<const double> x, double& Mean, double& Variance) {
+  qelnumerics_internal::TShiftedSums sums;
+  sums.AddRun(x.data(), x.size());
+  Mean = sums.Mean();
+  Variance = sums.Variance();
+  const bool meanFits = std::isfinite(sums.Sum);
+  const bool varianceFits = sums.n < 3 || (SquaresFit(sums.Q) && std::isfinite(sums.S * sums.S));
+  if (meanFits && varianceFits) return;
+  const int e = scaled::Exponent(x.data(), x.size());
+  if (e == 0) return;  // nothing to move, or values that are not finite
+  qelnumerics_internal::TShiftedSums moved;
+  for (const double v : x) moved.Add(std::ldexp(v, -e));
+  if (!meanFits) Mean = std::ldexp(moved.Mean(), e);
+  if (!varianceFits) Variance = std::ldexp(moved.Variance(), 2 * e);
+}
+
+// Whether PearsonFromSums can be taken from the plain sums: the squares fit and so does
+// the product of the two sums of squared deviations.
+bool PairSumsFit(const qelnumerics_internal::TShiftedPairSums& p) {
+  if (!SquaresFit(p.Sxx) || !SquaresFit(p.Syy) || !std::isfinite(p.Qxy())) return false;
+  const double qx = p.Qxx(), qy = p.Qyy();
+  if (qx == 0 || qy == 0) return true;
+  const double product = std::fabs(qx * qy);
+  return product >= DBL_MIN && product <= scaled::Largest;
+}
+
+double PearsonOfDoubles(std::span<const double> x, std::span<const double> y) {
+  qelnumerics_internal::TShiftedPairSums sums;
+  for (size_t i = 0; i < x.size(); ++i) sums.Add(x[i], y[i]);
+  if (PairSumsFit(sums)) return PearsonFromSums(sums);
+  // Each vector moved on its own: the correlation does not change with the units.
+  const int ex = scaled::Exponent(x.data(), x.size()), ey = scaled::Exponent(y.data(), y.size());
+  if (ex == 0 && ey == 0) return PearsonFromSums(sums);
+  qelnumerics_internal::TShiftedPairSums moved;
+  for (size_t i = 0; i < x.size(); ++i) moved.Add(std::ldexp(x[i], -ex), std::ldexp(y[i], -ey));
+  return PearsonFromSums(moved);
+}
+
+}  // namespace
 
 // ---- Construction and copying ----------------------------------------------------------------
 
@@ -258,7 +316,10 @@ T TVectorOf<T>::Sum(int32_t LowElem, int32_t HighElem) const {
 
 template <typename T>
 void TVectorOf<T>::MeanVar(int32_t LowElem, int32_t HighElem, double& Mean, double& Variance) const {
-  MeanVarOf(ValidRange(LowElem, HighElem), Mean, Variance);
+  if constexpr (std::is_same_v<T, double>)
+    MeanVarOfDoubles(ValidRange(LowElem, HighElem), Mean, Variance);
+  else
+    MeanVarOf(ValidRange(LowElem, HighElem), Mean, Variance);
 }
 
 template <typename T>
@@ -378,19 +439,27 @@ template <typename T>
 double TVectorOf<T>::EuclideanDistance(const TVectorOf* OtherVec) const {
   RequireVector(OtherVec, "EuclideanDistance");
   if (OtherVec->FNElem != FNElem) throw EQELVectorError("EuclideanDistance: dimensions of vectors do not match");
-  double s = 0;
-  for (size_t i = 0; i < FVec.size(); ++i) s += SquaredDiff(FVec[i], OtherVec->FVec[i]);
-  return std::sqrt(s);
+  if constexpr (std::is_same_v<T, double>) {
+    return scaled::Distance(FVec.data(), OtherVec->FVec.data(), FVec.size());
+  } else {
+    double s = 0;
+    for (size_t i = 0; i < FVec.size(); ++i) s += SquaredDiff(FVec[i], OtherVec->FVec[i]);
+    return std::sqrt(s);
+  }
 }
 
 template <typename T>
 double TVectorOf<T>::PearsonCorrCoeff(const TVectorOf* OtherVec) const {
   RequireVector(OtherVec, "PearsonCorrCoeff");
   if (OtherVec->FNElem != FNElem || FNElem < 2) return 0;
-  qelnumerics_internal::TShiftedPairSums sums;
-  for (size_t i = 0; i < FVec.size(); ++i)
-    sums.Add(static_cast<double>(FVec[i]), static_cast<double>(OtherVec->FVec[i]));
-  return PearsonFromSums(sums);
+  if constexpr (std::is_same_v<T, double>) {
+    return PearsonOfDoubles(FVec, OtherVec->FVec);
+  } else {
+    qelnumerics_internal::TShiftedPairSums sums;
+    for (size_t i = 0; i < FVec.size(); ++i)
+      sums.Add(static_cast<double>(FVec[i]), static_cast<double>(OtherVec->FVec[i]));
+    return PearsonFromSums(sums);
+  }
 }
 
 // ---- Search and sorting --------------------------------------------------------------------------
