@@ -93,7 +93,10 @@ double CalcRanks(const Qel_vector::TVector* Data, Qel_vector::TVector* Ranks);
 // variances of Modes 2 and 3 are the diagonal sums of the same centred values. The
 // cells are those of the stored values to about 1e-12 relative; a column correlates
 // with itself exactly 1, and exactly linear columns whose centred values are exact
-// multiples of each other (such as 1e15 + k and 1e15 + 2k) exactly ±1.
+// multiples of each other (such as 1e15 + k and 1e15 + 2k) exactly ±1. Modes 2 and 3 hold
+// for columns of any magnitude: where the sums of squares would leave the range of Double
+// (values beyond about 1e154 or below about 1e-146), they are taken over the columns moved
+// by powers of two, which leaves the correlations as they are.
 // A window of fewer than 2 rows estimates no spread: every cell is 0 (the diagonal 1 in
 // Mode 2). Clears AbortMathProc on entry; ProcStat grows by 1 per row of the window (for
 // Modes above 0) and by n per cell, cells written in the order (j, i) and (i, j) for

@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <span>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/moments.h"
+#include "qelnumerics/internal/scaled.h"
 #include "qelnumerics/internal/tiles.h"
 
 namespace Qel_math2 {
@@ -176,6 +178,98 @@ double CorrelationOfSums(double Sxy, double Sxx, double Syy, double Divisor) {
   return std::clamp(r, -1.0, 1.0);
 }
 
+// Mean[i] := the mean of column i of the window (the plain sum in row order over n) and,
+// when Centred, Residual[i] := the mean of its values less that mean (n >= 2).
+void Centres(const TWindow& W, bool Centred, std::vector<double>& Mean, std::vector<double>& Residual) {
+  const double dn = static_cast<double>(W.Rows);
+  const size_t uw = static_cast<size_t>(W.Cols), rows = static_cast<size_t>(W.Rows);
+  const std::vector<const double*> cols = W.Inside();
+  if (!cols.empty()) {
+    // Columns that hold every row of the window go side by side.
+    qelnumerics_internal::ColumnSums(cols.data(), rows, uw, Mean.data());
+    for (double& m : Mean) m /= dn;
+    if (Centred) {
+      qelnumerics_internal::ColumnSums(cols.data(), rows, uw, Residual.data(), Mean.data());
+      for (double& d : Residual) d /= dn;
+    }
+    return;
+  }
+  for (int32_t i = 0; i < W.Cols; ++i) {
+    const std::span<const double> col = W.Column(i);
+    double sum = 0;
+    for (int64_t r = 0; r < W.Rows; ++r) sum += W.Cell(col, r);
+    const double m = sum / dn;
+    Mean[static_cast<size_t>(i)] = m;
+    if (!Centred) continue;
+    double off = 0;
+    for (int64_t r = 0; r < W.Rows; ++r) off += W.Cell(col, r) - m;
+    Residual[static_cast<size_t>(i)] = off / dn;
+  }
+}
+
+// ---- Columns far from 1 ----
+// The centred sums of squares and products overflow from values near 1e154 and lose their
+// digits below about 1e-146 (and a column's sum overflows near the largest Double), though
+// the correlations are ordinary numbers. The correlation does not change when a column is
+// moved by a power of two, and the sums of moved columns are those of the columns moved,
+// exactly, while nothing leaves the normal range; so where the plain sums show the range
+// was left, every column is moved to bring its largest magnitude to [1, 2) and the sums are
+// made again. Windows whose sums fit keep their bits.
+
+// Whether column i of the window holds one value throughout.
+bool ColumnConstant(const TWindow& W, int32_t i) {
+  const std::span<const double> col = W.Column(i);
+  const double first = W.Cell(col, 0);
+  for (int64_t r = 1; r < W.Rows; ++r)
+    if (!(W.Cell(col, r) == first)) return false;
+  return true;
+}
+
+// Whether the correlations can be taken from Sums as they are: every diagonal sum of squares
+// is one that no square left the range of (or the exact 0 of a constant column) and every
+// other sum is finite.
+bool CorrelationSumsFit(const TWindow& W, const std::vector<double>& Sums) {
+  const size_t uw = static_cast<size_t>(W.Cols);
+  for (size_t i = 0; i < uw; ++i) {
+    for (size_t j = 0; j < i; ++j)
+      if (!std::isfinite(Sums[i * uw + j])) return false;
+    const double s = Sums[i * uw + i];
+    const bool fits = s >= qelnumerics_internal::scaled::TinySum && s <= qelnumerics_internal::scaled::Largest;
+    if (!fits && !(s == 0 && ColumnConstant(W, static_cast<int32_t>(i)))) return false;
+  }
+  return true;
+}
+
+// Sums := the centred sums of CellSums over the window's columns each moved by the power of
+// two that brings its largest magnitude to [1, 2) (columns all 0 or holding a value that is
+// not finite stay as they are). Unchanged when no column moves.
+void MovedCorrelationSums(const TWindow& W, std::vector<double>& Sums) {
+  if (W.Rows > INT32_MAX) return;
+  const int32_t rows = static_cast<int32_t>(W.Rows);
+  std::vector<int> power(static_cast<size_t>(W.Cols), 0);
+  bool moves = false;
+  for (int32_t i = 0; i < W.Cols; ++i) {
+    const std::span<const double> col = W.Column(i);
+    double top = 0;
+    for (int64_t r = 0; r < W.Rows; ++r) top = std::max(top, std::fabs(W.Cell(col, r)));
+    if (top == 0 || !std::isfinite(top)) continue;
+    power[static_cast<size_t>(i)] = std::ilogb(top);
+    moves |= power[static_cast<size_t>(i)] != 0;
+  }
+  if (!moves) return;
+  TMatrix moved;
+  moved.Resize(W.Cols, rows);
+  for (int32_t i = 0; i < W.Cols; ++i) {
+    const std::span<const double> col = W.Column(i);
+    for (int32_t r = 0; r < rows; ++r)
+      moved.SetVal(i + 1, r + 1, std::ldexp(W.Cell(col, r), -power[static_cast<size_t>(i)]));
+  }
+  const TWindow mw{&moved, 1, 1, W.Cols, W.Rows};
+  std::vector<double> mean(static_cast<size_t>(W.Cols), 0.0), residual(static_cast<size_t>(W.Cols), 0.0);
+  Centres(mw, true, mean, residual);
+  CellSums(mw, mean, residual, tmProduct, Sums);
+}
+
 }  // namespace
 
 bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow,
@@ -201,32 +295,7 @@ bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t H
     // for the mean's rounding.
     std::vector<double> mean(static_cast<size_t>(w), 0.0), residual(static_cast<size_t>(w), 0.0);
     const bool centred = Mode >= 1 && Mode <= 3;
-    if (Mode > 0 && n >= 2) {
-      const double dn = static_cast<double>(n);
-      const size_t uw = static_cast<size_t>(w), rows = static_cast<size_t>(n);
-      const std::vector<const double*> cols = window.Inside();
-      if (!cols.empty()) {
-        // Columns that hold every row of the window go side by side.
-        qelnumerics_internal::ColumnSums(cols.data(), rows, uw, mean.data());
-        for (double& m : mean) m /= dn;
-        if (centred) {
-          qelnumerics_internal::ColumnSums(cols.data(), rows, uw, residual.data(), mean.data());
-          for (double& d : residual) d /= dn;
-        }
-      } else {
-        for (int32_t i = 0; i < w; ++i) {
-          const std::span<const double> col = window.Column(i);
-          double sum = 0;
-          for (int64_t r = 0; r < window.Rows; ++r) sum += window.Cell(col, r);
-          const double m = sum / dn;
-          mean[static_cast<size_t>(i)] = m;
-          if (!centred) continue;
-          double off = 0;
-          for (int64_t r = 0; r < window.Rows; ++r) off += window.Cell(col, r) - m;
-          residual[static_cast<size_t>(i)] = off / dn;
-        }
-      }
-    }
+    if (Mode > 0 && n >= 2) Centres(window, centred, mean, residual);
     if (Mode > 0)
       for (int64_t r = 0; r < window.Rows; ++r) Qel_qelbase::AddProcStat(1);
 
@@ -235,6 +304,8 @@ bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t H
       const std::vector<double> none(static_cast<size_t>(w), 0.0);
       CellSums(window, centred ? mean : none, centred ? residual : none, Mode == 4 ? tmSquaredDifference : tmProduct,
                sums);
+      if ((Mode == 2 || Mode == 3) && !Qel_qelbase::AbortMathProc && !CorrelationSumsFit(window, sums))
+        MovedCorrelationSums(window, sums);
     }
     auto cell = [&](int32_t i, int32_t j) {  // 1-based, j <= i
       return sums[static_cast<size_t>(i - 1) * static_cast<size_t>(w) + static_cast<size_t>(j - 1)];
