@@ -99,20 +99,28 @@ class TCurveFit : public plat::TComponent {
   // ---- Fits ----
   // The fits set their outputs to 0 and raise EQELMath2Error with the messages given when
   // they cannot be computed.
+  // Data of any magnitude: pairs whose powers in a fit's sums could leave the range of
+  // Double are fitted moved by powers of two and the results moved back, so that data moved
+  // by 2^e give the results of the unmoved data moved by the same powers (r² and the
+  // significances unchanged). A result that would overflow on the way back is refused as
+  // each fit says; one below the normal range is rounded there.
 
   // y = k·x + d over centred values. FitQual is r², also from the centred sums (1 when y
   // shows no spread). Raises "CalcLinFit: not enough data points" below 2 pairs,
-  // "CalcLinFit: slope is infinite" when all x are equal.
+  // "CalcLinFit: slope is infinite" when all x are equal or when k or d is beyond the
+  // range of Double.
   void CalcLinFit(double& k, double& d, double& FitQual) const;
   // y = k0 + k1·x + k2·x² over centred values. Raises "CalcParabolFit: not enough data
-  // points" below 3 pairs.
+  // points" below 3 pairs, "CalcParabolFit: a coefficient is infinite" when one is beyond
+  // the range of Double.
   void CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const;
   // y = kArray[0] + Σ kArray[k]·x^k (k = 1..nOrder) by least squares with singular values
   // (a kArray shorter than nOrder + 1 is lengthened). Alpha (length nOrder + 1, Alpha[k]
   // for kArray[k]) receives the two-sided significance of each coefficient, FitQual r² of
   // observed and fitted y, NearSingular whether singular values were cut. False, with
-  // nothing changed, when NumData <= nOrder or nOrder < 0; otherwise the solve's result
-  // (false only when cancelled through AbortMathProc).
+  // nothing changed, when NumData <= nOrder or nOrder < 0, or when a coefficient is beyond
+  // the range of Double; otherwise the solve's result (false only when cancelled through
+  // AbortMathProc).
   bool CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& Alpha, double& FitQual,
                    bool& NearSingular) const;
   bool CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, double& FitQual, bool& NearSingular) const;

@@ -1,5 +1,6 @@
 // TCurveFit: the store of pairs, its running sums and the regression fits.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/internal/parabola.h"
+#include "qelnumerics/internal/scaled.h"
 #include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math2/internal/leastsq.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -32,6 +34,106 @@ constexpr double ZeroBound = 1e-30;
 double TwoSidedSignificance(double t, int32_t df) {
   const double d = df;
   return Qel_statis::IncompleteBeta(d / (d + t * t), d / 2, 0.5);
+}
+
+// ---- Data far from 1 ----
+// The fits form sums and products of the values up to some power (x²·y for the line, x⁶
+// for the parabola, y⁴ for r² of the polynomials), with powers of the count besides. Where
+// the largest |x| and |y| of the store, raised to those powers, stay within 2^±RangeBudget,
+// the margin left covers the count and the spread of the data, no sum overflows and none
+// loses digits to underflow, and the pairs are fitted as they are. Otherwise they are
+// fitted moved by the powers of two 2^-Ex and 2^-Ey that bring the largest |x| and |y| to
+// [1, 2), and the results are moved back. A fit of data moved by powers of two is the same
+// fit moved, bit for bit, while no value in it leaves the normal range of Double, so the
+// margin costs no bits where the plain sums would have fitted.
+constexpr int RangeBudget = 800;
+
+// ilogb of the larger magnitude of the extremes Lo and Hi of a column; 0 when both are 0 or
+// one is not finite (such data give what they give either way).
+int RangeExponent(double Lo, double Hi) {
+  const double top = std::max(std::fabs(Lo), std::fabs(Hi));
+  return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+}
+
+// Whether a power of the data with exponents Ex, Ey: (DegX·Ex + DegY·Ey) at most, stays
+// within the budget.
+bool WithinBudget(int DegX, int Ex, int DegY, int Ey) {
+  return DegX * std::abs(Ex) + DegY * std::abs(Ey) <= RangeBudget;
+}
+
+// The same for CalcPolyFit, whose design holds the raw powers of x: moving x by a power of
+// two moves each column of the design by a power of its own, which changes the rounding of
+// the decomposition. So its pairs are kept as they are as far out as its sums fit: the
+// design's sums of squares reach n·x^(2·nOrder), r² the product of two sums of squares of y,
+// n²·y⁴. A sum of n terms, the largest in [2^(Deg·E), 2^(Deg·(E + 1))), neither overflows
+// nor falls below scaled::TinySum, where a lost square could show.
+bool SumOfPowersFits(int Deg, int E, int Count) {
+  if (E >= 0) return Deg * (E + 1) + Count <= std::numeric_limits<double>::max_exponent - 1;
+  return Deg * -E <= -std::ilogb(qelnumerics_internal::scaled::TinySum);
+}
+bool PolyDesignFits(int32_t nOrder, int Ex, int Ey, int32_t n) {
+  const int count = std::bit_width(static_cast<uint32_t>(n));
+  return SumOfPowersFits(2 * nOrder, Ex, count) && SumOfPowersFits(4, Ey, 2 * count);
+}
+
+// To := the first n pairs of From (x in column 1, y in column 2) moved by 2^-Ex and 2^-Ey.
+// Exact for every moved value that stays a normal number; the smallest values of data
+// spread over more than the whole range may round, below the last place of every sum.
+void MovePairs(const TMatrix& From, int32_t n, int Ex, int Ey, TMatrix& To) {
+  To.Resize(2, n);
+  const auto xs = From.ColumnData(1), ys = From.ColumnData(2);
+  for (int32_t i = 1; i <= n; ++i) {
+    To.SetVal(1, i, std::ldexp(xs[static_cast<size_t>(i - 1)], -Ex));
+    To.SetVal(2, i, std::ldexp(ys[static_cast<size_t>(i - 1)], -Ey));
+  }
+}
+
+// A result of the moved data moved back by 2^Power, and whether it still is a number: a
+// finite value that overflows on the way back was beyond the range of Double. One that
+// falls below the normal range is rounded there, as any result of the arithmetic is.
+double MovedBack(double Value, int Power, bool& Overflow) {
+  const double v = std::ldexp(Value, Power);
+  Overflow |= std::isfinite(Value) && !std::isfinite(v);
+  return v;
+}
+
+// The straight line through the pairs (x[i], y[i]), i < n: the means as TMatrix::MeanVar
+// forms them (the plain sum in order over n), then the sums of the centred values.
+struct TLine {
+  double k = 0, d = 0, FitQual = 0;
+  bool Vertical = false;
+};
+TLine LineThrough(const double* xs, const double* ys, size_t n) {
+  double sx = 0, sy = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sx += xs[i];
+    sy += ys[i];
+  }
+  const double dn = static_cast<double>(n);
+  const double mx = sx / dn, my = sy / dn;
+  double Su = 0, Sv = 0, Suu = 0, Svv = 0, Suv = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double u = xs[i] - mx, v = ys[i] - my;
+    Su += u;
+    Sv += v;
+    Suu += u * u;
+    Svv += v * v;
+    Suv += u * v;
+  }
+  TLine line;
+  const double D = dn * Suu - Su * Su;
+  if (D == 0) {
+    line.Vertical = true;
+    return line;
+  }
+  line.k = (dn * Suv - Su * Sv) / D;
+  // The intercept over the centred values: the one at x = 0 is large far from the origin
+  // and, times the small Sv, would cost r² its digits.
+  const double a0 = (Suu * Sv - Su * Suv) / D;
+  line.d = a0 - line.k * mx + my;
+  const double T = Svv - Sv * Sv / dn;
+  line.FitQual = T != 0 ? (a0 * Sv + line.k * Suv - Sv * Sv / dn) / T : 1.0;
+  return line;
 }
 
 }  // namespace
@@ -301,51 +403,65 @@ void TCurveFit::ColumnMeanVar(int32_t Col, double& Mean, double& Variance) const
 void TCurveFit::CalcLinFit(double& k, double& d, double& FitQual) const {
   k = d = FitQual = 0;
   if (FNumData < 2) throw EQELMath2Error("CalcLinFit: not enough data points");
-  double mx, my, var;
-  ColumnMeanVar(1, mx, var);
-  ColumnMeanVar(2, my, var);
-  const auto xs = FData->ColumnData(1), ys = FData->ColumnData(2);
-  double Su = 0, Sv = 0, Suu = 0, Svv = 0, Suv = 0;
-  for (size_t i = 0; i < static_cast<size_t>(FNumData); ++i) {
-    const double u = xs[i] - mx, v = ys[i] - my;
-    Su += u;
-    Sv += v;
-    Suu += u * u;
-    Svv += v * v;
-    Suv += u * v;
+  const size_t n = static_cast<size_t>(FNumData);
+  // The sums reach x²·y (Suu·Sv) and y².
+  int ex = RangeExponent(FMinX, FMaxX), ey = RangeExponent(FMinY, FMaxY);
+  TLine line;
+  if (WithinBudget(2, ex, 1, ey) && WithinBudget(0, ex, 2, ey)) {
+    ex = ey = 0;
+    line = LineThrough(FData->ColumnData(1).data(), FData->ColumnData(2).data(), n);
+  } else {
+    TMatrix moved;
+    MovePairs(*FData, FNumData, ex, ey, moved);
+    line = LineThrough(moved.ColumnData(1).data(), moved.ColumnData(2).data(), n);
   }
-  const double n = FNumData;
-  const double D = n * Suu - Su * Su;
-  if (D == 0) throw EQELMath2Error("CalcLinFit: slope is infinite");
-  k = (n * Suv - Su * Sv) / D;
-  // The intercept over the centred values: the one at x = 0 is large far from the origin
-  // and, times the small Sv, would cost r² its digits.
-  const double a0 = (Suu * Sv - Su * Suv) / D;
-  d = a0 - k * mx + my;
-  const double T = Svv - Sv * Sv / n;
-  FitQual = T != 0 ? (a0 * Sv + k * Suv - Sv * Sv / n) / T : 1.0;
+  if (line.Vertical) throw EQELMath2Error("CalcLinFit: slope is infinite");
+  bool overflow = false;
+  const double slope = MovedBack(line.k, ey - ex, overflow), intercept = MovedBack(line.d, ey, overflow);
+  // A line too steep for Double: its slope, or its value at x = 0, is beyond the range.
+  if (overflow) throw EQELMath2Error("CalcLinFit: slope is infinite");
+  k = slope;
+  d = intercept;
+  FitQual = line.FitQual;
 }
 
 void TCurveFit::CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const {
   k0 = k1 = k2 = FitQual = 0;
   if (FNumData < 3) throw EQELMath2Error("CalcParabolFit: not enough data points");
-  const auto fit = qelnumerics_internal::fit::Parabola(FData->ColumnData(1).data(), FData->ColumnData(2).data(),
-                                                       static_cast<size_t>(FNumData));
-  k0 = fit.k0;
-  k1 = fit.k1;
-  k2 = fit.k2;
+  const size_t n = static_cast<size_t>(FNumData);
+  // The sums reach x⁶ (c·g), x⁴·y (c·p) and y².
+  int ex = RangeExponent(FMinX, FMaxX), ey = RangeExponent(FMinY, FMaxY);
+  qelnumerics_internal::fit::TParabola fit;
+  if (WithinBudget(6, ex, 0, ey) && WithinBudget(4, ex, 1, ey) && WithinBudget(0, ex, 2, ey)) {
+    ex = ey = 0;
+    fit = qelnumerics_internal::fit::Parabola(FData->ColumnData(1).data(), FData->ColumnData(2).data(), n);
+  } else {
+    TMatrix moved;
+    MovePairs(*FData, FNumData, ex, ey, moved);
+    fit = qelnumerics_internal::fit::Parabola(moved.ColumnData(1).data(), moved.ColumnData(2).data(), n);
+  }
+  bool overflow = false;
+  const double c0 = MovedBack(fit.k0, ey, overflow), c1 = MovedBack(fit.k1, ey - ex, overflow),
+               c2 = MovedBack(fit.k2, ey - 2 * ex, overflow);
+  if (overflow) throw EQELMath2Error("CalcParabolFit: a coefficient is infinite");
+  k0 = c0;
+  k1 = c1;
+  k2 = c2;
   FitQual = fit.FitQual;
 }
 
 // ---- Polynomials ----------------------------------------------------------------------
 
-// The design holds u = (x - XShift)/Scale to the powers 1..nOrder and 1; the right-hand side
-// y - YShift. b receives the coefficients (b[k] for u^k, b[0] the constant) and Alpha their
+namespace {
+
+// The polynomial fit of the first n pairs of Data (x in column 1, y in column 2): the design
+// holds u = (x - XShift)/Scale to the powers 1..nOrder and 1; the right-hand side y - YShift.
+// b receives the coefficients (b[k] for u^k, b[0] the constant) and Alpha their
 // significances in the same order.
-bool TCurveFit::SolvePoly(int32_t nOrder, double XShift, double Scale, double YShift, std::vector<double>& b,
-                          std::vector<double>& Alpha, double& FitQual, bool& NearSingular) const {
-  const int32_t n = FNumData, nc = nOrder + 1;
-  const auto xs = FData->ColumnData(1), ys = FData->ColumnData(2);
+bool SolvePolyOf(const TMatrix& Data, int32_t n, int32_t nOrder, double XShift, double Scale, double YShift,
+                 std::vector<double>& b, std::vector<double>& Alpha, double& FitQual, bool& NearSingular) {
+  const int32_t nc = nOrder + 1;
+  const auto xs = Data.ColumnData(1), ys = Data.ColumnData(2);
   // The thread's design matrix serves its next fit of the same size (every cell is written
   // below): a fresh one of 1e6 rows faulted in and cleared 48 MB on every call. One past
   // the dense kernels' limit of kept work space is given back after the fit; a fit from
@@ -422,13 +538,44 @@ bool TCurveFit::SolvePoly(int32_t nOrder, double XShift, double Scale, double YS
   return true;
 }
 
+}  // namespace
+
+bool TCurveFit::SolvePoly(int32_t nOrder, double XShift, double Scale, double YShift, std::vector<double>& b,
+                          std::vector<double>& Alpha, double& FitQual, bool& NearSingular) const {
+  return SolvePolyOf(*FData, FNumData, nOrder, XShift, Scale, YShift, b, Alpha, FitQual, NearSingular);
+}
+
 bool TCurveFit::CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& Alpha, double& FitQual,
                             bool& NearSingular) const {
   if (nOrder < 0 || FNumData <= nOrder) return false;
+  const int ex = RangeExponent(FMinX, FMaxX), ey = RangeExponent(FMinY, FMaxY);
   std::vector<double> b;
-  if (!SolvePoly(nOrder, 0, 1, 0, b, Alpha, FitQual, NearSingular)) return false;
+  if (PolyDesignFits(nOrder, ex, ey, FNumData)) {
+    if (!SolvePoly(nOrder, 0, 1, 0, b, Alpha, FitQual, NearSingular)) return false;
+    if (kArray.size() < b.size()) kArray.resize(b.size());
+    std::copy(b.begin(), b.end(), kArray.begin());
+    return true;
+  }
+  // y/2^Ey = sum of b_k (x/2^Ex)^k: kArray[k] = b_k 2^(Ey - k Ex). r² and the significances
+  // do not change with the units.
+  TMatrix moved;
+  MovePairs(*FData, FNumData, ex, ey, moved);
+  std::vector<double> alpha;
+  double fitQual = 0;
+  bool nearSingular = false;
+  const bool solved = SolvePolyOf(moved, FNumData, nOrder, 0, 1, 0, b, alpha, fitQual, nearSingular);
+  if (!solved) {
+    NearSingular = nearSingular;
+    return false;
+  }
+  bool overflow = false;
+  for (size_t k = 0; k < b.size(); ++k) b[k] = MovedBack(b[k], ey - static_cast<int>(k) * ex, overflow);
+  if (overflow) return false;
   if (kArray.size() < b.size()) kArray.resize(b.size());
   std::copy(b.begin(), b.end(), kArray.begin());
+  Alpha = std::move(alpha);
+  FitQual = fitQual;
+  NearSingular = nearSingular;
   return true;
 }
 
@@ -440,21 +587,50 @@ bool TCurveFit::CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, double&
 bool TCurveFit::CalcCenteredPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& alpha,
                                     double& XShift, double& FitQual, bool& NearSingular) const {
   if (nOrder < 0 || FNumData <= nOrder) return false;
+  // The design is scaled by σ; the variance of x reaches x², r² the product of two sums of
+  // squares of y, y⁴, and the coefficients σ^nOrder.
+  int ex = RangeExponent(FMinX, FMaxX), ey = RangeExponent(FMinY, FMaxY);
+  const TMatrix* data = FData;
+  TMatrix moved;
+  if (WithinBudget(std::max(2, nOrder), ex, 0, ey) && WithinBudget(0, ex, 4, ey)) {
+    ex = ey = 0;
+  } else {
+    MovePairs(*FData, FNumData, ex, ey, moved);
+    data = &moved;
+  }
   double mx, vx, my, vy;
-  ColumnMeanVar(1, mx, vx);
-  ColumnMeanVar(2, my, vy);
-  if (XShift == 0) XShift = mx;
+  data->MeanVar(1, 1, 1, FNumData, mx, vx);
+  data->MeanVar(2, 1, 2, FNumData, my, vy);
+  const double shift = XShift == 0 ? mx : std::ldexp(XShift, -ex);
   double sigma = std::sqrt(vx);
   if (sigma == 0) sigma = 1;
-  std::vector<double> b;
-  if (!SolvePoly(nOrder, XShift, sigma, my, b, alpha, FitQual, NearSingular)) return false;
-  if (kArray.size() < b.size()) kArray.resize(b.size());
-  kArray[0] = b[0] + my;
+  std::vector<double> b, a;
+  double fitQual = 0;
+  bool nearSingular = false;
+  const bool solved = SolvePolyOf(*data, FNumData, nOrder, shift, sigma, my, b, a, fitQual, nearSingular);
+  if (!solved) {
+    NearSingular = nearSingular;
+    if (XShift == 0) XShift = std::ldexp(mx, ex);
+    return false;
+  }
+  // On the moved data the fit is y/2^Ey = sum of c_k ((x - XShift)/2^Ex)^k.
+  bool overflow = false;
+  std::vector<double> c(b.size());
+  c[0] = MovedBack(b[0] + my, ey, overflow);
   double scale = 1;
   for (size_t k = 1; k < b.size(); ++k) {
     scale *= sigma;
-    kArray[k] = b[k] / scale;
+    const double ck = b[k] / scale;
+    overflow |= std::isfinite(b[k]) && !std::isfinite(ck);
+    c[k] = MovedBack(ck, ey - static_cast<int>(k) * ex, overflow);
   }
+  if (overflow) return false;
+  NearSingular = nearSingular;
+  if (XShift == 0) XShift = std::ldexp(mx, ex);
+  if (kArray.size() < c.size()) kArray.resize(c.size());
+  std::copy(c.begin(), c.end(), kArray.begin());
+  alpha = std::move(a);
+  FitQual = fitQual;
   return true;
 }
 
