@@ -122,7 +122,7 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* AComponent, TOperation Operation);
 
  private:
-  void Unlink(TComponent* AComponent);
+  QEL_HIDDEN void Unlink(TComponent* AComponent);
   friend void LoadComponent(TComponent* Component, const std::function<void()>& ApplyProperties);
 
   TComponent* FOwner = nullptr;
@@ -267,8 +267,8 @@ class TStringList : public TStrings {
     String FString;
     TObject* FObject = nullptr;
   };
-  void CheckIndex(Integer Index) const;
-  void InsertItem(Integer Index, const String& S, TObject* AObject);
+  QEL_HIDDEN void CheckIndex(Integer Index) const;
+  QEL_HIDDEN void InsertItem(Integer Index, const String& S, TObject* AObject);
 
   std::vector<TStringItem> FList;
   bool FSorted = false;

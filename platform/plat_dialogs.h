@@ -1,7 +1,7 @@
 // The platform's common dialogs. The host application answers a dialog through a hook (a
 // test answers it by script). With no hook installed and the desktop host running (or a
 // display present, where it starts), the dialog is a modal form on the screen, centred
-// over the active window (see plat_controls/savedialogform.h); with neither,
+// over the active window (plat_controls/savedialogform.cpp, which holds the dialogs' code); with neither,
 // nothing waits for a person: the dialog reports "cancelled", and its error code is 0, as
 // for a user who closed it.
 #pragma once

@@ -60,7 +60,7 @@ class TThread {
   virtual void Execute() = 0;
 
  private:
-  static void* Entry(void* Self);
+  QEL_HIDDEN static void* Entry(void* Self);
   void Run();
   bool IsCurrent() const { return FJoinable && pthread_equal(FHandle, pthread_self()); }
 

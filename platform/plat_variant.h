@@ -93,8 +93,8 @@ class Variant {
   friend const Variant& VarArrayGet(const Variant& v, std::span<const Integer> indices);
   friend void VarArrayPut(Variant& v, const Variant& value, std::span<const Integer> indices);
 
-  Int64 IntegralValue(TVarType target) const;
-  Double RealValue(TVarType target) const;
+  QEL_HIDDEN Int64 IntegralValue(TVarType target) const;
+  QEL_HIDDEN Double RealValue(TVarType target) const;
 
   TVarType FType = varEmpty;
   Int64 FInt = 0;    // every integer type, Boolean (0/1) and currency (value * 10000)

@@ -133,16 +133,17 @@ class TProgBar : public plat::TGraphicControl {
 
  private:
   bool Designing() const { return ComponentState().Contains(plat::csDesigning); }
-  void DoTimer();
-  void AutoIncEvent();
-  void InitTimer();
-  void UpdateTimer();
-  void StartTimer(int32_t Interval);
-  void RecalcGradient();
-  void DrawBar(plat::TCanvas* C, int32_t W, int32_t H);
-  void DrawLine(plat::TCanvas* C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, plat::TColor Color);
-  void DrawOwnFrame(plat::TCanvas* C, Qel_qelbase::TFrameStyle Style, int32_t L, int32_t T, int32_t R, int32_t B);
-  void DrawValueText(plat::TCanvas* C);
+  QEL_HIDDEN void DoTimer();
+  QEL_HIDDEN void AutoIncEvent();
+  QEL_HIDDEN void InitTimer();
+  QEL_HIDDEN void UpdateTimer();
+  QEL_HIDDEN void StartTimer(int32_t Interval);
+  QEL_HIDDEN void RecalcGradient();
+  QEL_HIDDEN void DrawBar(plat::TCanvas* C, int32_t W, int32_t H);
+  QEL_HIDDEN void DrawLine(plat::TCanvas* C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, plat::TColor Color);
+  QEL_HIDDEN void DrawOwnFrame(plat::TCanvas* C, Qel_qelbase::TFrameStyle Style, int32_t L, int32_t T, int32_t R,
+                               int32_t B);
+  QEL_HIDDEN void DrawValueText(plat::TCanvas* C);
 
   std::unique_ptr<qelcontrols_internal::TTimerWindow> FTimer;
   bool FTimerEnabled = false;

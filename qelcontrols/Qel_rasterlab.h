@@ -132,7 +132,7 @@ class TRasterLab : public plat::TGraphicControl {
  private:
   bool Designing() const { return ComponentState().Contains(plat::csDesigning); }
   int32_t Pitch() const { return FDotSize + FDotSpacing; }
-  int32_t FrameAllowance() const;
+  QEL_HIDDEN int32_t FrameAllowance() const;
 
   TRDCharMatrix FCMat;
   Qel_qelbase::TFrameStyle FFrameStyle = Qel_qelbase::fsLowered;

@@ -47,9 +47,9 @@ class TRepSpeedButton : public plat::TSpeedButton {
 
  private:
   bool Designing() const { return ComponentState().Contains(plat::csDesigning); }
-  void DoTimer();
-  void InitTimer();
-  void UpdateTimer();
+  QEL_HIDDEN void DoTimer();
+  QEL_HIDDEN void InitTimer();
+  QEL_HIDDEN void UpdateTimer();
 
   std::unique_ptr<qelcontrols_internal::TTimerWindow> FTimer;
   bool FRClickTimerEnabled = false;

@@ -68,7 +68,7 @@ class TSevenSeg : public plat::TGraphicControl {
   void Resize() override;
 
  private:
-  int32_t GlyphWidth() const;
+  QEL_HIDDEN int32_t GlyphWidth() const;
 
   plat::TColor FColorBakG = 0x333333;
   plat::TColor FColorTxt = 0x0000FF;

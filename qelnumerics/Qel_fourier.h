@@ -149,15 +149,15 @@ class TFastFourier : public plat::TComponent {
   int FTwiddleSign = 0;
   int FTwiddleWidth = 0;  // the vector width the split lanes' twiddles were laid out for
 
-  void CheckData() const;
+  QEL_HIDDEN void CheckData() const;
   double Re(int32_t k) const { return FData[2 * static_cast<size_t>(k)]; }
   double Im(int32_t k) const { return FData[2 * static_cast<size_t>(k) + 1]; }
   bool DataIntact() const { return FData.size() == 2 * static_cast<size_t>(FNumData); }
-  double LinePower(int32_t l) const;
-  double LineMagnitude(int32_t l) const;
-  void ApplyWindow();
-  void Radix2(int sign);
-  void UpdateExtremes() const;
+  QEL_HIDDEN double LinePower(int32_t l) const;
+  QEL_HIDDEN double LineMagnitude(int32_t l) const;
+  QEL_HIDDEN void ApplyWindow();
+  QEL_HIDDEN void Radix2(int sign);
+  QEL_HIDDEN void UpdateExtremes() const;
 };
 
 }  // namespace Qel_fourier

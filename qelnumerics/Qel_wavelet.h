@@ -90,7 +90,7 @@ class TWavelet1D : public plat::TComponent {
   TWaveletFamily FWaveletFam = wlfDaubechies;
   std::vector<long double> FWork;
 
-  void Step(int32_t L, bool inverse);
+  QEL_HIDDEN void Step(int32_t L, bool inverse);
 };
 
 }  // namespace Qel_wavelet

@@ -51,6 +51,12 @@ if [ -n "$source_dir" ] && git -C "$source_dir" rev-parse --git-dir >/dev/null 2
     echo "$misplaced" >&2
     exit 1
   fi
+  # A private header is included only by the folder that holds its internal/ folder, unless
+  # the page's table of exceptions names the pair with its reason.
+  if ! (cd "$source_dir" && git ls-files 'platform/*' 'qel*/*' | grep -E '[.](h|cpp)$' |
+    python3 scripts/private_includes.py docs/architecture.md); then
+    exit 1
+  fi
 fi
 # shellcheck disable=SC2016  # $1 is the argument of the inner shell
 xargs -P "${QEL_HEADER_JOBS:-$(nproc)}" -I{} bash -c 'check_one "$1"' _ {} <"$scratch/headers" >"$scratch/failed"

@@ -51,6 +51,18 @@ for lib in qelplatform qelcore qelnumerics qelcontrols qelmolecules qelhost; do
     comm -23 "$work/expected" "$work/actual" | sed 's/^/  - /'
   fi
 done
+# A member that its class declares private, and that no inline code of an installed header
+# calls, is the library's own step: it is marked QEL_HIDDEN, never shipped.
+cmake --install "$build" --prefix "$work/install" >/dev/null
+shipped=()
+for list in symbols/lib*.txt; do
+  [[ $list == *.test.txt ]] || shipped+=("$list")
+done
+if ! python3 scripts/private_exports.py "$work/install/include" "${shipped[@]}" >"$work/private"; then
+  failed=1
+  echo "The shipped lists name private members (mark them QEL_HIDDEN in their headers):"
+  sed 's/^/  /' "$work/private"
+fi
 if [ "$failed" = 1 ]; then
   echo "A change of the exported symbols is a change of the interface. If it is meant, rewrite the" \
        "lists with --update, from a build without QEL_TEST_EXPORTS and then from a test build," \

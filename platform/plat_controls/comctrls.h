@@ -136,10 +136,10 @@ class TTreeNodes : public TPersistent {
  private:
   friend class TTreeNode;
   friend class TCustomTreeView;
-  TTreeNode* InsertAt(TTreeNode* Parent, Integer Index, const String& S, void* Ptr);
+  QEL_HIDDEN TTreeNode* InsertAt(TTreeNode* Parent, Integer Index, const String& S, void* Ptr);
   std::vector<TTreeNode*>& SiblingsOf(TTreeNode* Parent) { return Parent == nullptr ? FRoots : Parent->FChildren; }
   // A node is going away: the tree view forgets it.
-  void Forget(TTreeNode* Node);
+  QEL_HIDDEN void Forget(TTreeNode* Node);
   void Changed();
 
   TCustomTreeView* FOwner;
@@ -219,10 +219,10 @@ class TCustomTreeView : public TCustomControl {
   void DoExit() override;
 
  private:
-  std::vector<TTreeNode*> VisibleNodes() const;
-  void ScrollInView(const TTreeNode* Node);
+  QEL_HIDDEN std::vector<TTreeNode*> VisibleNodes() const;
+  QEL_HIDDEN void ScrollInView(const TTreeNode* Node);
   // The left of the node's button column.
-  Integer NodeIndent(const TTreeNode* Node) const;
+  QEL_HIDDEN Integer NodeIndent(const TTreeNode* Node) const;
 
   std::unique_ptr<TTreeNodes> FNodes;
   TTreeNode* FSelected = nullptr;
@@ -299,8 +299,8 @@ class TDateTimePicker : public TCustomControl {
  private:
   String EffectiveFormat() const;
   // Steps the field by Delta within its range; with Set, sets it to Delta instead.
-  void ChangeField(Integer Delta, bool Set);
-  Integer PieceOfField(Integer Field) const;
+  QEL_HIDDEN void ChangeField(Integer Delta, bool Set);
+  QEL_HIDDEN Integer PieceOfField(Integer Field) const;
 
   TDateTime FDateTime;
   String FFormat;

@@ -499,10 +499,10 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
-  void InsertControl(TControl* AControl);
-  void RemoveControl(TControl* AControl);
+  QEL_HIDDEN void InsertControl(TControl* AControl);
+  QEL_HIDDEN void RemoveControl(TControl* AControl);
   // Key preview: the parent form's handler first; true when it consumed the key.
-  bool PreviewKey(Cardinal Msg, Word& Key, TShiftState Shift);
+  QEL_HIDDEN bool PreviewKey(Cardinal Msg, Word& Key, TShiftState Shift);
 
   std::vector<TControl*> FControls;
   std::vector<TWinControl*> FTabList;

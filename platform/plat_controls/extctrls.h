@@ -117,7 +117,7 @@ class TSpeedButton : public TGraphicControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
  private:
-  void UpdateExclusive();
+  QEL_HIDDEN void UpdateExclusive();
 
   String FCaption;
   std::unique_ptr<TBitmap> FGlyph;
@@ -155,7 +155,7 @@ class TButton : public TCustomControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
  private:
-  void SetPressed(bool Value);
+  QEL_HIDDEN void SetPressed(bool Value);
 
   String FCaption;
   bool FPressed = false;

@@ -137,9 +137,9 @@ class TInplaceEdit : public TCustomControl {
  private:
   // Scrolls the text to keep the caret in view; the caret stop nearest to X, and the start
   // of the character under X.
-  void ShowCaret();
-  Integer PosAt(Integer X);
-  Integer CharAt(Integer X);
+  QEL_HIDDEN void ShowCaret();
+  QEL_HIDDEN Integer PosAt(Integer X);
+  QEL_HIDDEN Integer CharAt(Integer X);
 
   std::unique_ptr<ctl::TTextEditor> FEdit;
   bool FModified = false;
@@ -316,13 +316,13 @@ class TCustomGrid : public TCustomControl {
   void InvalidateCells(const TGridRect& Cells);
 
  private:
-  Integer ColLeft(Integer ACol) const;
-  Integer RowTop(Integer ARow) const;
-  void ClampCells();
-  void MaxTopLeft(Integer& MaxLeft, Integer& MaxTop) const;
+  QEL_HIDDEN Integer ColLeft(Integer ACol) const;
+  QEL_HIDDEN Integer RowTop(Integer ARow) const;
+  QEL_HIDDEN void ClampCells();
+  QEL_HIDDEN void MaxTopLeft(Integer& MaxLeft, Integer& MaxTop) const;
   // The column (row) whose grid line lies under (X, Y) for sizing, or -1.
-  Integer SizingColAt(Integer X, Integer Y) const;
-  Integer SizingRowAt(Integer X, Integer Y) const;
+  QEL_HIDDEN Integer SizingColAt(Integer X, Integer Y) const;
+  QEL_HIDDEN Integer SizingRowAt(Integer X, Integer Y) const;
 
   std::vector<Integer> FColWidths;
   std::vector<Integer> FRowHeights;

@@ -1,14 +1,18 @@
-// The file-save dialog's form.
+// The file-save dialog and its form. The dialog's code lives here, beside the form that shows
+// it on the screen, so that the dialogs' module stays below the control layer.
 #include "platform/plat_controls/savedialogform.h"
 
 #include <algorithm>
 
+#include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_files.h"
 #include "platform/plat_sysutils.h"
 
 namespace plat {
 
 namespace {
+Cardinal LastDialogError = 0;  // of the last dialog that was not confirmed
+
 constexpr Integer FormWidth = 520;
 constexpr Integer FormHeight = 364;
 constexpr Integer ListTop = 36;
@@ -29,6 +33,44 @@ std::vector<String> MaskParts(const String& Mask) {
   return parts;
 }
 }  // namespace
+
+Cardinal CommDlgExtendedError() { return LastDialogError; }
+
+bool TFileSaveDialog::Execute(uintptr_t ParentWnd) {
+  FParentWnd = ParentWnd;
+  FEditText = ExtractFileName(FileName);
+  // The dialog opens in the folder of the proposed name, else in the default folder.
+  FFolder = ExtractFilePath(FileName).empty() ? IncludeTrailingPathDelimiter(DefaultFolder) : ExtractFilePath(FileName);
+  FChosenFileExists = false;
+  Cardinal error = 0;
+  bool confirmed = false;
+  try {
+    if (FileSaveDialogHook) {
+      confirmed = FileSaveDialogHook(this, error);
+    } else if (ctl::DesktopHostOnNeed() != nullptr) {
+      TFileSaveForm form(this);
+      confirmed = form.ShowModal() == mrOk;
+    }
+  } catch (...) {
+    FParentWnd = 0;
+    throw;
+  }
+  FParentWnd = 0;
+  if (confirmed && !FEditText.empty()) {
+    LastDialogError = 0;
+    bool hasFolder = FEditText.find(PathDelim) != String::npos;
+    FileName = hasFolder ? FEditText : FFolder + FEditText;
+    FChosenFileExists = plat::FileExists(FileName);
+    return true;
+  }
+  LastDialogError = confirmed ? 0 : error;
+  return false;
+}
+
+void TFileSaveDialog::SelectFileType(Cardinal Index) {
+  FileTypeIndex = Index;
+  if (OnTypeChange) OnTypeChange(this);
+}
 
 TFileSaveForm::TFileSaveForm(TFileSaveDialog* Dialog, TComponent* AOwner) : TForm(AOwner), FDialog(Dialog) {
   SetCaption(Dialog->Title.empty() ? String("Save As") : Dialog->Title);

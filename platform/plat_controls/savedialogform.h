@@ -64,14 +64,14 @@ class TFileSaveForm : public TForm {
     bool Unreadable = false;
   };
 
-  TTreeNode* AddFolderNode(TTreeNode* Parent, const String& Name, const String& Path);
+  QEL_HIDDEN TTreeNode* AddFolderNode(TTreeNode* Parent, const String& Name, const String& Path);
   // Lists the subfolders of Node once; false when its folder cannot be read.
-  bool ListFolder(TTreeNode* Node);
-  void MarkUnreadable(TTreeNode* Node);
-  void FolderSelected(TTreeNode* Node);
-  void ListFiles();
-  void TypeChanged();
-  void Confirm();
+  QEL_HIDDEN bool ListFolder(TTreeNode* Node);
+  QEL_HIDDEN void MarkUnreadable(TTreeNode* Node);
+  QEL_HIDDEN void FolderSelected(TTreeNode* Node);
+  QEL_HIDDEN void ListFiles();
+  QEL_HIDDEN void TypeChanged();
+  QEL_HIDDEN void Confirm();
   String Mask() const;
 
   TFileSaveDialog* FDialog;

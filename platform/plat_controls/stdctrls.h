@@ -153,7 +153,7 @@ class TCustomEdit : public TCustomControl {
  private:
   class TView;
   // After the user's change: modified, repainted, reported.
-  void Edited();
+  QEL_HIDDEN void Edited();
   // Where the text stood before a key: the memo repaints only the lines a key changed.
   struct TBeforeKey {
     bool Known = false;  // the picture shows this state (the caret was scrolled into view)
@@ -162,12 +162,12 @@ class TCustomEdit : public TCustomControl {
     Integer First = 0, Last = 0;  // the lines of the selection and the caret
     Integer XFrom = 0, XTo = 0;   // on one line: from the selection or caret to the line's end
   };
-  TBeforeKey BeforeKey();
+  QEL_HIDDEN TBeforeKey BeforeKey();
   // Marks what a key changed for repainting: the lines it touched when no line came or
   // went and nothing scrolled, the whole control otherwise.
-  void InvalidateKeyed(const TBeforeKey& Before);
+  QEL_HIDDEN void InvalidateKeyed(const TBeforeKey& Before);
   // Scrolls the text so that the caret's line and the caret are in view.
-  void ShowCaret();
+  QEL_HIDDEN void ShowCaret();
 
   std::unique_ptr<ctl::TTextEditor> FEdit;
   char FPasswordChar = 0;
@@ -376,23 +376,23 @@ class TCustomComboBox : public TCustomControl {
   class TComboList;
   friend class TComboList;
   // The user picked item Index: the text follows, then the events.
-  void UserChoose(Integer Index);
+  QEL_HIDDEN void UserChoose(Integer Index);
   // Sets the canvas's font and brush for drawing an item in State (the highlight colours
   // for a selected one), as the host does before DrawItem.
-  void PrepareItem(TOwnerDrawState State);
-  void ItemsChanged();
-  void PlaceList();
+  QEL_HIDDEN void PrepareItem(TOwnerDrawState State);
+  QEL_HIDDEN void ItemsChanged();
+  QEL_HIDDEN void PlaceList();
   // Sets the text with the caret at its end.
-  void StoreText(const String& Value);
+  QEL_HIDDEN void StoreText(const String& Value);
   // After the user changed the edit part's text: the equal item is chosen, OnChange fires.
-  void Typed();
+  QEL_HIDDEN void Typed();
   // The edit part's area.
-  TRect EditFace() const;
+  QEL_HIDDEN TRect EditFace() const;
   // The caret stop nearest to X, and the start of the character under X.
-  Integer EditPosAt(Integer X);
-  Integer EditCharAt(Integer X);
+  QEL_HIDDEN Integer EditPosAt(Integer X);
+  QEL_HIDDEN Integer EditCharAt(Integer X);
   // Scrolls the edit part's text to keep the caret in view.
-  void ShowCaret();
+  QEL_HIDDEN void ShowCaret();
 
   TComboBoxStyle FStyle = csDropDown;
   std::unique_ptr<TStringList> FItems;

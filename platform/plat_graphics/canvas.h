@@ -195,8 +195,8 @@ class TCanvas : public TPersistent {
   TNotifyEvent OnChange;
 
  private:
-  void RequireBitmap() const;
-  void Changing();
+  QEL_HIDDEN void RequireBitmap() const;
+  QEL_HIDDEN void Changing();
   void Changed();
 
   TBitmap* FBitmap;

@@ -149,8 +149,8 @@ class TPrinter : public TObject {
   void SetOrientation(TPrinterOrientation Value);
 
  private:
-  void StartPage();
-  void CheckPrinting(bool Value) const;
+  QEL_HIDDEN void StartPage();
+  QEL_HIDDEN void CheckPrinting(bool Value) const;
 
   std::unique_ptr<TCanvas> FCanvas;
   std::vector<std::unique_ptr<TBitmap>> FPages;

@@ -81,8 +81,8 @@ class TColSel : public plat::TCustomComboBox {
   void MouseMove(plat::TShiftState Shift, int32_t X, int32_t Y) override;
 
  private:
-  void LoadColorsIntoComboList();
-  void LoadPalette(int32_t First, int32_t Count);
+  QEL_HIDDEN void LoadColorsIntoComboList();
+  QEL_HIDDEN void LoadPalette(int32_t First, int32_t Count);
   // The name of Color as stored: ColorToString, passed through OnColorNameChange.
   plat::String NameOf(plat::TColor Color);
 

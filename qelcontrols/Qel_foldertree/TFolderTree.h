@@ -75,8 +75,8 @@ class TFolderTree : public plat::TCustomTreeView {
   void Change(plat::TTreeNode* Node) override;
 
  private:
-  static void LoadDirNamesAndSort(plat::String Path, plat::TStrings* List);
-  void DirChanged(const plat::String& Old);
+  QEL_HIDDEN static void LoadDirNamesAndSort(plat::String Path, plat::TStrings* List);
+  QEL_HIDDEN void DirChanged(const plat::String& Old);
 
   plat::String FDirectory;
   bool FUseOldStyle = true;

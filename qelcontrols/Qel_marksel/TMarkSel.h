@@ -79,15 +79,15 @@ class TMarkSel : public plat::TGraphicControl {
   void WndProc(plat::TMessage& Message) override;
 
  private:
-  void WMMarkClick(plat::TMessage& Message);
-  void WMMarkDblClick(plat::TMessage& Message);
-  void Pick(plat::TMessage& Message, const TMarkClickEvent& Event);
+  QEL_HIDDEN void WMMarkClick(plat::TMessage& Message);
+  QEL_HIDDEN void WMMarkDblClick(plat::TMessage& Message);
+  QEL_HIDDEN void Pick(plat::TMessage& Message, const TMarkClickEvent& Event);
   // The shown mark whose grid point lies nearest to (X, Y); 0 when none is shown.
-  int32_t NearestMark(int32_t X, int32_t Y) const;
-  void HiLite(int32_t Mark);
-  void ResetLastHiLite();
+  QEL_HIDDEN int32_t NearestMark(int32_t X, int32_t Y) const;
+  QEL_HIDDEN void HiLite(int32_t Mark);
+  QEL_HIDDEN void ResetLastHiLite();
   // The symbol of Mark at its place on Canvas in the pen's colour.
-  void DrawSymbol(plat::TCanvas* Canvas, int32_t Mark);
+  QEL_HIDDEN void DrawSymbol(plat::TCanvas* Canvas, int32_t Mark);
   template <class T>
   void Change(T& Field, const T& Value);
 

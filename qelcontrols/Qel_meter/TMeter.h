@@ -289,28 +289,28 @@ class TMeter : public plat::TGraphicControl {
   }
   bool Loading() const { return ComponentState().Contains(plat::csLoading); }
   // Fraction of v in the range, logarithmic when asked for and possible.
-  double Fraction(double v, bool Log) const;
-  double DialAngle(double v) const;  // degrees
-  void DrawNeedle(plat::TCanvas* C, const TNeedleLayout* L, double Value) const;
+  QEL_HIDDEN double Fraction(double v, bool Log) const;
+  QEL_HIDDEN double DialAngle(double v) const;  // degrees
+  QEL_HIDDEN void DrawNeedle(plat::TCanvas* C, const TNeedleLayout* L, double Value) const;
   // The point at the angle (radians) and distance from the dial's centre; the end of the
   // dial's radius there as the sector and arc calls take it.
-  plat::TPoint OnDial(double ThetaRad, double Radius) const;
-  plat::TPoint RadialEnd(double ThetaRad) const;
+  QEL_HIDDEN plat::TPoint OnDial(double ThetaRad, double Radius) const;
+  QEL_HIDDEN plat::TPoint RadialEnd(double ThetaRad) const;
   // The steps of Paint, in their order, on the off-screen canvas C.
-  void PaintBackground(plat::TCanvas* C) const;
-  void PaintSectorBand(plat::TCanvas* C) const;
-  void PaintScale(plat::TCanvas* C);
-  void DrawTick(plat::TCanvas* C, double ThetaDeg, double Inner) const;
-  void PaintMinorTicks(plat::TCanvas* C, long double FirstTick, long double Distance, uint16_t NSub) const;
-  void PaintMajorTicks(plat::TCanvas* C, long double FirstTick, long double Distance);
-  void PaintCaption(plat::TCanvas* C) const;
-  void PaintNeedles(plat::TCanvas* C);
-  void PaintCover(plat::TCanvas* C) const;
-  void PaintWindowEdgeAndAnchor(plat::TCanvas* C) const;
-  void PaintLimitLamps(plat::TCanvas* C) const;
-  void PaintFrame(plat::TCanvas* C) const;
-  void LoadAnchor();
-  void BuildMask();
+  QEL_HIDDEN void PaintBackground(plat::TCanvas* C) const;
+  QEL_HIDDEN void PaintSectorBand(plat::TCanvas* C) const;
+  QEL_HIDDEN void PaintScale(plat::TCanvas* C);
+  QEL_HIDDEN void DrawTick(plat::TCanvas* C, double ThetaDeg, double Inner) const;
+  QEL_HIDDEN void PaintMinorTicks(plat::TCanvas* C, long double FirstTick, long double Distance, uint16_t NSub) const;
+  QEL_HIDDEN void PaintMajorTicks(plat::TCanvas* C, long double FirstTick, long double Distance);
+  QEL_HIDDEN void PaintCaption(plat::TCanvas* C) const;
+  QEL_HIDDEN void PaintNeedles(plat::TCanvas* C);
+  QEL_HIDDEN void PaintCover(plat::TCanvas* C) const;
+  QEL_HIDDEN void PaintWindowEdgeAndAnchor(plat::TCanvas* C) const;
+  QEL_HIDDEN void PaintLimitLamps(plat::TCanvas* C) const;
+  QEL_HIDDEN void PaintFrame(plat::TCanvas* C) const;
+  QEL_HIDDEN void LoadAnchor();
+  QEL_HIDDEN void BuildMask();
 
   std::string FBackGroundImg;
   std::string FAnchorImage;

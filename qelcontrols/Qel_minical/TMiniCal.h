@@ -170,11 +170,11 @@ class TMiniCal : public plat::TCustomDrawGrid {
 
  private:
   void StoreColor(plat::TColor& Field, plat::TColor Value);
-  void FillFixedHolidays();
+  QEL_HIDDEN void FillFixedHolidays();
   // Replaces one part of the date (0 year, 1 month, 2 day) and encodes it again.
-  void SetDatePart(int Part, int32_t Value);
+  QEL_HIDDEN void SetDatePart(int Part, int32_t Value);
   // The table row of the current language's names (English for lgUnknown).
-  size_t NameRow() const;
+  QEL_HIDDEN size_t NameRow() const;
 
   bool FAutoSwitch = true;
   plat::TColor FColorActMon = 0x000000;

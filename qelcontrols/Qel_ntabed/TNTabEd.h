@@ -331,27 +331,27 @@ class TNTabEd : public plat::TCustomGrid {
 
  private:
   // Handlers on the table's events.
-  void DataHasChanged(plat::TObject* Sender);
-  void SetupHasChanged(plat::TObject* Sender);
-  void NTPercDone(plat::TObject* Sender, int32_t PercentDone);
-  void DataHasBeenResized(plat::TObject* Sender, int32_t OldColumns, int32_t OldRows, int32_t NewColumns,
-                          int32_t NewRows);
-  void ExchangeDuringSort(plat::TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first,
-                          int32_t last);
+  QEL_HIDDEN void DataHasChanged(plat::TObject* Sender);
+  QEL_HIDDEN void SetupHasChanged(plat::TObject* Sender);
+  QEL_HIDDEN void NTPercDone(plat::TObject* Sender, int32_t PercentDone);
+  QEL_HIDDEN void DataHasBeenResized(plat::TObject* Sender, int32_t OldColumns, int32_t OldRows, int32_t NewColumns,
+                                     int32_t NewRows);
+  QEL_HIDDEN void ExchangeDuringSort(plat::TObject* Sender, uint8_t ExchgWhat, int32_t index1, int32_t index2,
+                                     int32_t first, int32_t last);
 
   bool Quiet() const { return FSuppressPaint || FInternSuppPaint; }
-  void Notify(const plat::TNotifyEvent& Event);
+  QEL_HIDDEN void Notify(const plat::TNotifyEvent& Event);
   void SetColour(plat::TColor& Field, plat::TColor Value);
   void SetStateBit(int32_t ACol, int32_t ARow, uint8_t Bit, bool Value, bool Repaint);
   // The display text of data cell (c, r).
   std::string CellText(int32_t c, int32_t r) const;
   std::string CursorText(int32_t ACol, int32_t ARow) const;
-  bool CursorCellLocked() const;
+  QEL_HIDDEN bool CursorCellLocked() const;
   // Resizes the decimals to Count entries, new ones Fill.
-  void ResizeDecimals(int32_t Count, int8_t Fill);
-  void ReportSelection();
+  QEL_HIDDEN void ResizeDecimals(int32_t Count, int8_t Fill);
+  QEL_HIDDEN void ReportSelection();
   // Marks for repainting what shows the selection Sel: its cells, their headings, the corner.
-  void InvalidateSelectionLook(const plat::TGridRect& Sel);
+  QEL_HIDDEN void InvalidateSelectionLook(const plat::TGridRect& Sel);
   // Detaches the table's OnChange and suppresses the editor's reports for a bulk change;
   // puts both back when it goes.
   class TQuietTable {
@@ -367,24 +367,24 @@ class TNTabEd : public plat::TCustomGrid {
     bool FWasQuiet;
   };
   // The selection in data coordinates.
-  plat::TRect SelectedRange() const;
+  QEL_HIDDEN plat::TRect SelectedRange() const;
   // Sets (Value) or clears Bit in every cell of the data range, quietly, then repaints
   // and reports ChangedCellStates.
-  void MarkCells(plat::TRect Range, uint8_t Bit, bool Value);
+  QEL_HIDDEN void MarkCells(plat::TRect Range, uint8_t Bit, bool Value);
   plat::TRect AllCells() const { return {1, 1, Data->NrOfColumns(), Data->NrOfRows()}; }
   plat::TRect ColumnsOf(plat::TRect R) const { return {R.Left, 1, R.Right, Data->NrOfRows()}; }
   plat::TRect RowsOf(plat::TRect R) const { return {1, R.Top, Data->NrOfColumns(), R.Bottom}; }
-  void BuildPopupMenus();
-  void UpdateDataMenu(plat::TObject* Sender);
-  void OpenHeadingMenu(plat::TGridCoord Cell);
+  QEL_HIDDEN void BuildPopupMenus();
+  QEL_HIDDEN void UpdateDataMenu(plat::TObject* Sender);
+  QEL_HIDDEN void OpenHeadingMenu(plat::TGridCoord Cell);
   // Draws the cell inverted (pen mode not) straight on the canvas; a second call undoes it.
-  void InvertCell(plat::TGridCoord Cell);
-  void OpenCommentEditor();
-  void DrawCommentCorner();
-  void NameEdKeyPress(plat::TObject* Sender, char& Key);
-  void CommentKeyPress(plat::TObject* Sender, char& Key);
+  QEL_HIDDEN void InvertCell(plat::TGridCoord Cell);
+  QEL_HIDDEN void OpenCommentEditor();
+  QEL_HIDDEN void DrawCommentCorner();
+  QEL_HIDDEN void NameEdKeyPress(plat::TObject* Sender, char& Key);
+  QEL_HIDDEN void CommentKeyPress(plat::TObject* Sender, char& Key);
   // Selects the data block (c1, r1)-(c2, r2).
-  void SelectData(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
+  QEL_HIDDEN void SelectData(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 
   bool FAutoAdvance = true;
   Qel_qelbase::TOrientation FAutoAdvDir = Qel_qelbase::orVert;

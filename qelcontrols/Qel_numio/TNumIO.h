@@ -59,10 +59,10 @@ class TNumIO : public plat::TCustomEdit {
   void Change() override;
 
  private:
-  bool ConvertNumString(const std::string& Text, double& Value) const;
-  bool ConvertNumString(const std::string& Text, double& Value, int32_t SepMode) const;
-  void SetEditText(const std::string& Text);
-  int32_t ScannerSepMode() const;
+  QEL_HIDDEN bool ConvertNumString(const std::string& Text, double& Value) const;
+  QEL_HIDDEN bool ConvertNumString(const std::string& Text, double& Value, int32_t SepMode) const;
+  QEL_HIDDEN void SetEditText(const std::string& Text);
+  QEL_HIDDEN int32_t ScannerSepMode() const;
 
   TInFormat FInFormat = itDynamic;
   int32_t FFixPDecPl = 2;

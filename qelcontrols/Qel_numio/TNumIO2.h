@@ -189,21 +189,21 @@ class TNumIO2 : public plat::TCustomControl {
   void Paint() override;
 
  private:
-  void UpdateTimer();
-  void StopTimer();
-  void CaretTimerEvent();
-  void KeyDownNio(plat::Word Key);
+  QEL_HIDDEN void UpdateTimer();
+  QEL_HIDDEN void StopTimer();
+  QEL_HIDDEN void CaretTimerEvent();
+  QEL_HIDDEN void KeyDownNio(plat::Word Key);
   // Removes the selected characters; with ZeroWhenEmpty an emptied text becomes Value 0.
-  void DeleteSelection(bool ZeroWhenEmpty);
-  int32_t TextW(const std::string& S) const;
-  int32_t GaugeStrip() const;
-  int32_t CharPosToXCoords(int32_t N) const;
-  int32_t XCoordsToCharPos(int32_t X) const;
-  double GaugeValueAt(int32_t X) const;
-  double SpinValue(bool Up) const;
-  void DrawBoxFrame(plat::TCanvas* C, Qel_qelbase::TFrameStyle Style, plat::TColor SimpleColor, int32_t L, int32_t T,
-                    int32_t R, int32_t B) const;
-  void PaintLabel(plat::TCanvas* C, int32_t X, int32_t Y, const std::string& S) const;
+  QEL_HIDDEN void DeleteSelection(bool ZeroWhenEmpty);
+  QEL_HIDDEN int32_t TextW(const std::string& S) const;
+  QEL_HIDDEN int32_t GaugeStrip() const;
+  QEL_HIDDEN int32_t CharPosToXCoords(int32_t N) const;
+  QEL_HIDDEN int32_t XCoordsToCharPos(int32_t X) const;
+  QEL_HIDDEN double GaugeValueAt(int32_t X) const;
+  QEL_HIDDEN double SpinValue(bool Up) const;
+  QEL_HIDDEN void DrawBoxFrame(plat::TCanvas* C, Qel_qelbase::TFrameStyle Style, plat::TColor SimpleColor, int32_t L,
+                               int32_t T, int32_t R, int32_t B) const;
+  QEL_HIDDEN void PaintLabel(plat::TCanvas* C, int32_t X, int32_t Y, const std::string& S) const;
 
   int32_t FLeftSpace = 35;
   bool FSuppressPaint = true;

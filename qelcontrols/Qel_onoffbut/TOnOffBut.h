@@ -142,16 +142,16 @@ class TOnOffBut : public plat::TGraphicControl {
   void WndProc(plat::TMessage& Message) override;
 
  private:
-  void LoadGlyphs();
-  void ExtractGlyphs(plat::TBitmap* Sheet);
-  void AdjustAutoCenter();
-  void UpdateExclusive();
-  void ProcessResize();
-  void CMButtonPressed(plat::TMessage& Message);
+  QEL_HIDDEN void LoadGlyphs();
+  QEL_HIDDEN void ExtractGlyphs(plat::TBitmap* Sheet);
+  QEL_HIDDEN void AdjustAutoCenter();
+  QEL_HIDDEN void UpdateExclusive();
+  QEL_HIDDEN void ProcessResize();
+  QEL_HIDDEN void CMButtonPressed(plat::TMessage& Message);
   // Paints at once, or invalidates a transparent button.
-  void Redraw();
+  QEL_HIDDEN void Redraw();
   // The press or release at (X, Y) counts for the button.
-  bool Hits(plat::TMouseButton Button, int32_t X, int32_t Y) const;
+  QEL_HIDDEN bool Hits(plat::TMouseButton Button, int32_t X, int32_t Y) const;
 
   bool FOnOff = true;
   std::array<std::unique_ptr<plat::TBitmap>, 4> FButImg;

@@ -216,10 +216,10 @@ class TRLData : public plat::TComponent {
   bool InCells(int32_t c, int32_t r) const { return c >= 0 && c <= FNrOfCols && r >= 1 && r <= FNrOfRows; }
   // The raw text of a cell (mark included); empty outside the store.
   std::string RawCell(int32_t c, int32_t r) const;
-  void SetAllCheckmarksOfColIntern(int32_t Column, bool Checked, bool AffectEnabledRowsOnly);
-  void InvertAllCheckmarksOfColIntern(int32_t Column, bool AffectEnabledRowsOnly);
-  std::string BuildClipboardText(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow, bool AddHeader,
-                                 bool FixedWidth, const std::string& Separator) const;
+  QEL_HIDDEN void SetAllCheckmarksOfColIntern(int32_t Column, bool Checked, bool AffectEnabledRowsOnly);
+  QEL_HIDDEN void InvertAllCheckmarksOfColIntern(int32_t Column, bool AffectEnabledRowsOnly);
+  QEL_HIDDEN std::string BuildClipboardText(int32_t LeftCol, int32_t TopRow, int32_t RightCol, int32_t BottomRow,
+                                            bool AddHeader, bool FixedWidth, const std::string& Separator) const;
 
   std::string FComment;
   std::vector<TNameStrType> FColName;        // entry c-1 for column c

@@ -362,26 +362,26 @@ class TReportListView : public plat::TCustomDrawGrid {
   bool CanEditShow() override;
 
  private:
-  void HookStore();
-  void StringsHasChanged(plat::TObject* Sender);
-  void RepListPercDone(plat::TObject* Sender, int32_t Percent);
-  void SetHeaderHeights();
-  void UpdateGridRows();
-  void ResizeColumnArrays();
-  void ResetColumnOrder();
-  void SetAllRowBits(uint8_t Mask, bool Set);
+  QEL_HIDDEN void HookStore();
+  QEL_HIDDEN void StringsHasChanged(plat::TObject* Sender);
+  QEL_HIDDEN void RepListPercDone(plat::TObject* Sender, int32_t Percent);
+  QEL_HIDDEN void SetHeaderHeights();
+  QEL_HIDDEN void UpdateGridRows();
+  QEL_HIDDEN void ResizeColumnArrays();
+  QEL_HIDDEN void ResetColumnOrder();
+  QEL_HIDDEN void SetAllRowBits(uint8_t Mask, bool Set);
   // Data column of grid column g, data row of grid row g.
-  int32_t DataColOfGrid(int32_t g) const;
+  QEL_HIDDEN int32_t DataColOfGrid(int32_t g) const;
   int32_t DataRowOfGrid(int32_t g) const { return g - FixedRows() + 1; }
   // Grid column that shows data column c (-1 when none).
-  int32_t GridColOfData(int32_t c) const;
+  QEL_HIDDEN int32_t GridColOfData(int32_t c) const;
   // Grid row of the column-header line (-1 when hidden).
-  int32_t ColumnHeaderGridRow() const;
+  QEL_HIDDEN int32_t ColumnHeaderGridRow() const;
   std::string RawCell(int32_t c, int32_t r) const;
   bool CheckedRaw(const std::string& raw) const { return !raw.empty() && raw[0] != ' '; }
-  void SetEditingOption(bool On);
-  void DrawRaisedEdge(plat::TCanvas* cv, const plat::TRect& R, int32_t E);
-  int32_t HeaderRightEdge();
+  QEL_HIDDEN void SetEditingOption(bool On);
+  QEL_HIDDEN void DrawRaisedEdge(plat::TCanvas* cv, const plat::TRect& R, int32_t E);
+  QEL_HIDDEN int32_t HeaderRightEdge();
   // The steps of DrawCell: a data cell (R its area, T its text's room), the common header
   // over all columns, a column's header.
   struct TCellLook {
@@ -390,22 +390,22 @@ class TReportListView : public plat::TCustomDrawGrid {
   };
   // The colours and styles of data cell (c, r) of grid column ACol, whose row has the
   // attribute ra, before OnBeforeRenderCell.
-  TCellLook DataCellLook(int32_t ACol, int32_t c, int32_t r, uint8_t ra) const;
-  void DrawDataCell(int32_t ACol, int32_t ARow, const plat::TRect& R, const plat::TRect& T);
-  void DrawCommonHeader(plat::TRect R, const plat::TRect& T);
-  void DrawColumnHeader(int32_t ACol, const plat::TRect& R, const plat::TRect& T);
-  void EdRowOKClick(plat::TObject* Sender);
-  void EdRowCancelClick(plat::TObject* Sender);
-  void EdRowKeyPress(plat::TObject* Sender, char& Key);
-  int32_t EditRowEntriesIntern(int32_t Row, plat::TForm* ContainerForm, int32_t PosLeft, int32_t PosTop,
-                               const std::string& FormCaption, const std::string& ButOKCaption,
-                               const std::string& ButCancelCaption);
+  QEL_HIDDEN TCellLook DataCellLook(int32_t ACol, int32_t c, int32_t r, uint8_t ra) const;
+  QEL_HIDDEN void DrawDataCell(int32_t ACol, int32_t ARow, const plat::TRect& R, const plat::TRect& T);
+  QEL_HIDDEN void DrawCommonHeader(plat::TRect R, const plat::TRect& T);
+  QEL_HIDDEN void DrawColumnHeader(int32_t ACol, const plat::TRect& R, const plat::TRect& T);
+  QEL_HIDDEN void EdRowOKClick(plat::TObject* Sender);
+  QEL_HIDDEN void EdRowCancelClick(plat::TObject* Sender);
+  QEL_HIDDEN void EdRowKeyPress(plat::TObject* Sender, char& Key);
+  QEL_HIDDEN int32_t EditRowEntriesIntern(int32_t Row, plat::TForm* ContainerForm, int32_t PosLeft, int32_t PosTop,
+                                          const std::string& FormCaption, const std::string& ButOKCaption,
+                                          const std::string& ButCancelCaption);
   // The steps of EditRowEntriesIntern: the labels' width (the widest column name), a
   // column's label, the own dialog's OK and Cancel buttons.
-  int32_t EditRowLabelWidth(plat::TForm* Form);
-  void AddEditRowLabel(plat::TForm* Form, int32_t Col, int32_t Left, int32_t Top, int32_t Width);
-  void AddEditRowButtons(plat::TForm* Form, int32_t W, const std::string& ButOKCaption,
-                         const std::string& ButCancelCaption);
+  QEL_HIDDEN int32_t EditRowLabelWidth(plat::TForm* Form);
+  QEL_HIDDEN void AddEditRowLabel(plat::TForm* Form, int32_t Col, int32_t Left, int32_t Top, int32_t Width);
+  QEL_HIDDEN void AddEditRowButtons(plat::TForm* Form, int32_t W, const std::string& ButOKCaption,
+                                    const std::string& ButCancelCaption);
 
   bool FAutoAdvance = false;
   int32_t FLastMousePosX = 0, FLastMousePosY = 0;

@@ -130,15 +130,15 @@ class TThumbnails : public plat::TGraphicControl {
 
  private:
   int32_t Pitch() const { return FThumbBaseSize + FSLideDist + 2 * FSlideMargin; }
-  int32_t ScrollOffset() const;
+  QEL_HIDDEN int32_t ScrollOffset() const;
   // The slide under a point; false when there is none.
-  bool SlideAt(int32_t X, int32_t Y, int32_t& Slide) const;
-  void SizeSelection();
-  void DrawFocusFrame(int32_t Slide, plat::TColor Color);
-  void HiLite(int32_t Slide);
-  void ResetLastHiLite();
-  void WMImageClick(plat::TMessage& Message);
-  void WMImageDblClick(plat::TMessage& Message);
+  QEL_HIDDEN bool SlideAt(int32_t X, int32_t Y, int32_t& Slide) const;
+  QEL_HIDDEN void SizeSelection();
+  QEL_HIDDEN void DrawFocusFrame(int32_t Slide, plat::TColor Color);
+  QEL_HIDDEN void HiLite(int32_t Slide);
+  QEL_HIDDEN void ResetLastHiLite();
+  QEL_HIDDEN void WMImageClick(plat::TMessage& Message);
+  QEL_HIDDEN void WMImageDblClick(plat::TMessage& Message);
   template <class T>
   void Change(T& Field, const T& Value);
 

@@ -75,7 +75,7 @@ class TAssocArray : public plat::TComponent {
 
  private:
   // 0-based place of Key among the entries; -1 when absent.
-  int32_t Find(const plat::String& Key) const;
+  QEL_HIDDEN int32_t Find(const plat::String& Key) const;
   bool ValidIndex(int32_t ix) const { return ix >= 1 && ix <= FNEntries; }
 
   int32_t FNEntries = 0;

@@ -70,7 +70,7 @@ class TBitFld : public plat::TComponent {
  private:
   static size_t ByteCount(int32_t size) { return static_cast<size_t>(size) / 8 + 2; }
   // Clears the storage bits above FSize.
-  void ClearTail();
+  QEL_HIDDEN void ClearTail();
 
   int32_t FSize = 1000;
   std::vector<uint8_t> FBitArray;

@@ -266,12 +266,12 @@ class TFeatureMatrix : public plat::TComponent {
     return FFeatVals[static_cast<size_t>(fix - 1)][static_cast<size_t>(obj - 1)];
   }
   // Raises unless text suits the kind of feature fix.
-  void CheckText(int32_t fix, const std::string& text, bool allowEmpty) const;
-  [[noreturn]] void Fail(const std::string& reason) const;
+  QEL_HIDDEN void CheckText(int32_t fix, const std::string& text, bool allowEmpty) const;
+  [[noreturn]] QEL_HIDDEN void Fail(const std::string& reason) const;
   // New counts for descriptions and values, keeping what remains; no event.
-  void ResizeStore(int32_t nFeats, int32_t nObjs);
-  bool ReadFeatDef(plat::TextFile& F, const std::string& rest);
-  bool ReadFeatVals(plat::TextFile& F, const std::string& rest);
+  QEL_HIDDEN void ResizeStore(int32_t nFeats, int32_t nObjs);
+  QEL_HIDDEN bool ReadFeatDef(plat::TextFile& F, const std::string& rest);
+  QEL_HIDDEN bool ReadFeatVals(plat::TextFile& F, const std::string& rest);
 
   int32_t FNFeats = 0;
   int32_t FNObjs = 0;

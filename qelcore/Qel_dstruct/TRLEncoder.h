@@ -61,11 +61,11 @@ class TRLEncoder : public plat::TComponent {
   int32_t Finish(std::span<uint8_t> OutBuf);
 
  private:
-  void Append(uint8_t b);
-  void AppendRun(uint8_t count, uint8_t value);
-  void Reserve(size_t extra);
-  void TakeBlock(std::span<uint8_t> OutBuf);
-  [[noreturn]] void Fail(const char* reason) const;
+  QEL_HIDDEN void Append(uint8_t b);
+  QEL_HIDDEN void AppendRun(uint8_t count, uint8_t value);
+  QEL_HIDDEN void Reserve(size_t extra);
+  QEL_HIDDEN void TakeBlock(std::span<uint8_t> OutBuf);
+  [[noreturn]] QEL_HIDDEN void Fail(const char* reason) const;
 
   int32_t FBufLeng = 256;
   std::vector<uint8_t> FBuffer;

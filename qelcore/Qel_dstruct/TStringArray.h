@@ -209,14 +209,14 @@ class TStringArray : public plat::TComponent {
   TCellWord Word(int32_t c, int32_t storedRow) const {
     return FPoiArray[static_cast<size_t>(c) * static_cast<size_t>(FRAllocated) + static_cast<size_t>(storedRow - 1)];
   }
-  std::string_view CellText(TCellWord w) const;
-  std::string_view StoredText(int32_t c, int32_t storedRow) const;
+  QEL_HIDDEN std::string_view CellText(TCellWord w) const;
+  QEL_HIDDEN std::string_view StoredText(int32_t c, int32_t storedRow) const;
   bool ValidCell(int32_t c, int32_t r) const { return c >= 0 && c <= FNCol && r >= 1 && r <= FNRow; }
   // A fresh place for the text (first fit, a new pool when none has room).
-  TCellWord Place(std::string_view s);
-  void ResetSortIndex();
-  void ResetFitHints();
-  [[noreturn]] void NumericError(int32_t c, int32_t r, std::string_view text) const;
+  QEL_HIDDEN TCellWord Place(std::string_view s);
+  QEL_HIDDEN void ResetSortIndex();
+  QEL_HIDDEN void ResetFitHints();
+  [[noreturn]] QEL_HIDDEN void NumericError(int32_t c, int32_t r, std::string_view text) const;
 
   int32_t FNCol = 1;
   int32_t FNRow = 1;

@@ -89,8 +89,8 @@ class TUnivSaveDialog : public plat::TCommonDialog {
 
  private:
   // Shows the platform dialog opening on Chosen and Index; both updated when confirmed.
-  plat::TModalResult RunStandardDialog(plat::String& Chosen, plat::Integer& Index);
-  [[noreturn]] void Fail(const plat::String& Reason) const;
+  QEL_HIDDEN plat::TModalResult RunStandardDialog(plat::String& Chosen, plat::Integer& Index);
+  [[noreturn]] QEL_HIDDEN void Fail(const plat::String& Reason) const;
 
   plat::String FParams;
   plat::String FFileName;

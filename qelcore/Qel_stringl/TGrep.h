@@ -109,7 +109,7 @@ class TGrep : public plat::TComponent {
  private:
   // Builds the search state of the compiled tokens; when memory runs out there is none,
   // and the next search tries again.
-  void BuildMachine() noexcept;
+  QEL_HIDDEN void BuildMachine() noexcept;
 
   int32_t FLengRegExp = 0;
   bool FStopOnError = true;

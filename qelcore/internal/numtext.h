@@ -1,5 +1,6 @@
 // Fixed-width decimal and hexadecimal texts of 32-bit integers, for qelcore's own modules.
-// The numeric module offers the same routines to applications.
+// The numeric module offers routines of the same texts to applications; these stay inside
+// qelcore (the tests reach them).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "platform/plat_export.h"
 
-QEL_API_BEGIN
+QEL_TEST_API_BEGIN
 
 namespace qelcore_internal {
 
@@ -23,4 +24,4 @@ std::string Hex(int32_t Value, uint8_t NDig);
 
 }  // namespace qelcore_internal
 
-QEL_API_END
+QEL_TEST_API_END

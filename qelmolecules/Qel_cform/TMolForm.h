@@ -142,14 +142,14 @@ class TMolForm : public plat::TGraphicControl {
  private:
   std::string ChemElem(int32_t AtNr, int32_t AtWt, int32_t AtCount, int32_t Fmt) const;
   // Empties the parts (not the text).
-  void ClearParts();
+  QEL_HIDDEN void ClearParts();
   // Stores a part after the last; false when all slots are taken.
-  bool AppendPart(int32_t AtNr, int32_t AtWt, int32_t AtCount);
-  bool FindFormulaIntern(bool ExactMode, bool CheckPlausibility);
-  bool Plausible() const;
+  QEL_HIDDEN bool AppendPart(int32_t AtNr, int32_t AtWt, int32_t AtCount);
+  QEL_HIDDEN bool FindFormulaIntern(bool ExactMode, bool CheckPlausibility);
+  QEL_HIDDEN bool Plausible() const;
   // Steps FPermutCnt once; true when the enumeration is over.
-  bool StepCounts();
-  void Redraw();
+  QEL_HIDDEN bool StepCounts();
+  QEL_HIDDEN void Redraw();
   bool ValidPart(int32_t i) const { return i >= 1 && i <= FBFLeng; }
 
   plat::TAlignment FAlignment = plat::taCenter;

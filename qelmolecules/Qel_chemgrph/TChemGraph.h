@@ -130,17 +130,17 @@ class TChemGraph : public plat::TGraphicControl {
   int32_t ConstructElemSymb(int32_t AtIx, std::string& Symb) const;
 
  private:
-  void StructureHasChanged(plat::TObject* Sender);
-  void DrawFrame(plat::TCanvas* C, int32_t W, int32_t H);
-  void DrawBondLine(plat::TCanvas* Canvas, int32_t x1, int32_t y1, int32_t Lo, int32_t x2, int32_t y2, int32_t Ln,
-                    int32_t u, uint8_t Order, bool Clip);
+  QEL_HIDDEN void StructureHasChanged(plat::TObject* Sender);
+  QEL_HIDDEN void DrawFrame(plat::TCanvas* C, int32_t W, int32_t H);
+  QEL_HIDDEN void DrawBondLine(plat::TCanvas* Canvas, int32_t x1, int32_t y1, int32_t Lo, int32_t x2, int32_t y2,
+                               int32_t Ln, int32_t u, uint8_t Order, bool Clip);
   // The label length DrawConnections allows for the atom in the mode.
-  int32_t LabelLength(int32_t AtIx, TCGDispMode DispMode) const;
+  QEL_HIDDEN int32_t LabelLength(int32_t AtIx, TCGDispMode DispMode) const;
   // Fits the molecule into a box of BoxW x BoxH pixels centred on (Cx, Cy): Scale,
   // offsets and font size.
-  void FitIntoBox(double BoxW, double BoxH, int32_t Cx, int32_t Cy, int32_t MaxBond, double& Scale, double& XOffset,
-                  double& YOffset, int32_t& FontSize) const;
-  double ShapeScore(double IdealDist) const;
+  QEL_HIDDEN void FitIntoBox(double BoxW, double BoxH, int32_t Cx, int32_t Cy, int32_t MaxBond, double& Scale,
+                             double& XOffset, double& YOffset, int32_t& FontSize) const;
+  QEL_HIDDEN double ShapeScore(double IdealDist) const;
 
   plat::TColor FColorBakG;
   plat::TColor FMolColor;

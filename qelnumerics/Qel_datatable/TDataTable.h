@@ -542,21 +542,21 @@ class TDataTable : public plat::TComponent {
   }
   bool ColInTable(int32_t ACol) const { return ACol >= 1 && ACol <= FNrOfCols; }
   bool RowInTable(int32_t ARow) const { return ARow >= 1 && ARow <= FNrOfRows; }
-  bool IsCategorical(int32_t ACol) const;
-  bool IsNumericColumn(int32_t ACol) const;
+  QEL_HIDDEN bool IsCategorical(int32_t ACol) const;
+  QEL_HIDDEN bool IsNumericColumn(int32_t ACol) const;
   // The value as stored (no rounding), read from NumericData.
   double StoredValue(int32_t ACol, int32_t ARow) const { return NumericData->GetVal(ACol, ARow); }
 
   // The table's handlers on NumericData: installed, taken off for a while (nested
   // pauses count), and removed for good from a matrix that is left.
-  void InstallMatrixHandlers();
+  QEL_HIDDEN void InstallMatrixHandlers();
   void PauseMatrixHandler();
   void ResumeMatrixHandler();
-  void RemoveOwnHandlers(Qel_matrix::TMatrix* Mat);
+  QEL_HIDDEN void RemoveOwnHandlers(Qel_matrix::TMatrix* Mat);
 
   // The resizing of SetNrCols, SetNrRows and Resize; WithMatrix false leaves the matrix
   // alone (it is about to be replaced).
-  void ResizeTable(int32_t NrCols, int32_t NrRows, bool WithMatrix);
+  QEL_HIDDEN void ResizeTable(int32_t NrCols, int32_t NrRows, bool WithMatrix);
 
   // Feeds every cell of the range that Sel selects to Acc(column, value), in order, and
   // gives Acc back; an accumulator with AddRun(values, count) receives runs of
@@ -566,30 +566,30 @@ class TDataTable : public plat::TComponent {
                   TAcc Acc) const;
   // The values of the number cells (marked by CellState when Marked) of the numeric
   // columns of the range, sorted ascending; and the order statistics over them.
-  std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, bool Marked,
-                                   uint8_t CellState) const;
-  bool QuartilesOfCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, bool Marked,
-                        uint8_t CellState, double& Q1, double& Q2, double& Q3, int32_t& NumData) const;
-  double PercentileOfCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, bool Marked,
-                           uint8_t CellState, int32_t& NumData) const;
+  QEL_HIDDEN std::vector<double> CollectCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                              bool Marked, uint8_t CellState) const;
+  QEL_HIDDEN bool QuartilesOfCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, bool Marked,
+                                   uint8_t CellState, double& Q1, double& Q2, double& Q3, int32_t& NumData) const;
+  QEL_HIDDEN double PercentileOfCells(double prob, int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
+                                      bool Marked, uint8_t CellState, int32_t& NumData) const;
   // Moves row (column) From onto To through the public setters, as inserting and
   // removing do.
-  void CopyRowBySetters(int32_t From, int32_t To);
-  void CopyColumnBySetters(int32_t From, int32_t To, bool WithIDs);
+  QEL_HIDDEN void CopyRowBySetters(int32_t From, int32_t To);
+  QEL_HIDDEN void CopyColumnBySetters(int32_t From, int32_t To, bool WithIDs);
   // The comb sort of the header sorts over the rows (columns) Low..Low + Keys.size() - 1,
   // Keys holding their sort keys in order; exchanges cover the other dimension's range
   // First..Last.
   template <typename TKey>
   void CombSortByKeys(bool SortRows, std::vector<TKey>& Keys, bool Ascending, int32_t Low, int32_t First, int32_t Last);
-  void ExchangeRowsForSort(int32_t r1, int32_t r2, int32_t FirstCol, int32_t LastCol);
-  void ExchangeColsForSort(int32_t c1, int32_t c2, int32_t FirstRow, int32_t LastRow);
+  QEL_HIDDEN void ExchangeRowsForSort(int32_t r1, int32_t r2, int32_t FirstCol, int32_t LastCol);
+  QEL_HIDDEN void ExchangeColsForSort(int32_t c1, int32_t c2, int32_t FirstRow, int32_t LastRow);
   // Value sorts: remember IncludeHeaders, let the matrix sort, announce moved headers.
-  void SortByValues(bool ByRows, int32_t KeyIx, bool Ascending, int32_t LowCol, int32_t LowRow, int32_t HighCol,
-                    int32_t HighRow, bool IncludeHeaders);
+  QEL_HIDDEN void SortByValues(bool ByRows, int32_t KeyIx, bool Ascending, int32_t LowCol, int32_t LowRow,
+                               int32_t HighCol, int32_t HighRow, bool IncludeHeaders);
   // The overlap copy of CopyDataFromArray for Double and Integer arrays.
   template <typename T>
   int32_t CopyOverlapFromArray(const std::vector<std::vector<T>>& SrcArray);
-  void RaiseOutOfMemory() const;
+  QEL_HIDDEN void RaiseOutOfMemory() const;
 
   std::string FComment;
   std::vector<int32_t> FRowAtt;

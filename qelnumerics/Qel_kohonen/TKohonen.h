@@ -97,10 +97,10 @@ class TKohonen : public plat::TComponent {
   void ApplyIt(const Qel_vector::TVector* InData, int32_t& BestIx, int32_t& BestIy, double& Distance) const;
 
  private:
-  void NewWeightCube();
-  void ResetStandardisation();
-  void RandomWeights();
-  void RunPass(std::vector<double>& w, const std::vector<double>& data);
+  QEL_HIDDEN void NewWeightCube();
+  QEL_HIDDEN void ResetStandardisation();
+  QEL_HIDDEN void RandomWeights();
+  QEL_HIDDEN void RunPass(std::vector<double>& w, const std::vector<double>& data);
 
   int32_t FMaxNeighb = 2;
   std::string FComment;

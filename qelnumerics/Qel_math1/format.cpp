@@ -1,5 +1,6 @@
 // Number texts and base conversion of module Qel_math1.
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -7,7 +8,6 @@
 
 #include "platform/plat_math.h"
 #include "platform/plat_sysutils.h"
-#include "qelcore/internal/numtext.h"
 #include "qelnumerics/Qel_math1.h"
 
 using namespace plat;
@@ -212,9 +212,16 @@ void ConvertDegrees(double& Deg, double& Min, double& Sec, TDegreeFormat InForma
   }
 }
 
-std::string Decimal(int32_t Value, uint8_t NDig) { return qelcore_internal::Decimal(Value, NDig); }
-
-std::string Hex(int32_t Value, uint8_t NDig) { return qelcore_internal::Hex(Value, NDig); }
+std::string Decimal(int32_t Value, uint8_t NDig) {
+  const size_t n = NDig == 0 ? 1 : NDig;
+  // The magnitude in 64 bits, so that the smallest Integer has one too.
+  const int64_t magnitude = Value < 0 ? -static_cast<int64_t>(Value) : Value;
+  char digits[24];
+  const size_t count = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  std::string r = Value < 0 ? "-" : "";
+  if (count < n) r.append(n - count, '0');
+  return r.append(digits + (count > n ? count - n : 0), digits + count);
+}
 
 namespace {
 std::string PowerOfTwoDigits(int32_t Value, uint8_t NDig, int bitsPerDigit, int maxDigits) {
@@ -229,6 +236,8 @@ std::string PowerOfTwoDigits(int32_t Value, uint8_t NDig, int bitsPerDigit, int 
   return r;
 }
 }  // namespace
+
+std::string Hex(int32_t Value, uint8_t NDig) { return PowerOfTwoDigits(Value, NDig, 4, 8); }
 
 std::string Octal(int32_t Value, uint8_t NDig) { return PowerOfTwoDigits(Value, NDig, 3, 11); }
 

@@ -5,6 +5,7 @@
 #include "platform/plat_math.h"
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_math1/internal/random.h"
 #include "qelnumerics/internal/modules.h"
 
 namespace Qel_math1 {

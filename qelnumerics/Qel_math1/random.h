@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/plat_export.h"
 
@@ -29,12 +28,6 @@ double GRandom();
 // non-zero Seed reseeds them first, reproducibly; Seed 0 continues the sequence. A seed
 // that would be 0 (and keep its generator at 0 for ever) is taken as 1.
 double LongRand(int32_t Seed);
-
-namespace internal {
-// Internal: one round of GRandom's polar method with uniform numbers from Uniform;
-// returns one normal value and stores its partner in Spare.
-double PolarNormalPair(const std::function<double()>& Uniform, double& Spare);
-}  // namespace internal
 
 }  // namespace Qel_math1
 

@@ -346,13 +346,13 @@ class TIntMatrix : public plat::TComponent {
   friend struct TIntMatrixInspector;  // the tests' view of the sparse bookkeeping
 
   // Calls OnSortExchange(this, ...) when assigned.
-  void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
+  QEL_HIDDEN void SortExchange(uint8_t ExchgWhat, int32_t index1, int32_t index2, int32_t first, int32_t last);
   // Calls OnPercentDone(this, Percent) when assigned; nothing in the library calls it.
-  void PercDone(plat::TObject* Sender, int32_t Percent);
+  QEL_HIDDEN void PercDone(plat::TObject* Sender, int32_t Percent);
 
-  [[noreturn]] void Error(const std::string& Reason) const;
+  [[noreturn]] QEL_HIDDEN void Error(const std::string& Reason) const;
   // Makes the window valid; false when it holds no cell.
-  bool ValidWindow(int32_t& LowCol, int32_t& HighCol, int32_t& LowRow, int32_t& HighRow) const;
+  QEL_HIDDEN bool ValidWindow(int32_t& LowCol, int32_t& HighCol, int32_t& LowRow, int32_t& HighRow) const;
 
   // ---- Dense storage ----
 
@@ -366,34 +366,35 @@ class TIntMatrix : public plat::TComponent {
   int32_t Cell(int32_t c, int32_t r) const { return Col(c)[r - 1]; }
   // Replaces the dense storage by Cells (NCols x NRows, column by column, at least one of
   // each) and sets the counts to Nc, Nr; fires nothing.
-  void AdoptCells(std::vector<int32_t>&& Cells, int32_t StoreCols, int32_t StoreRows, int32_t Nc, int32_t Nr);
+  QEL_HIDDEN void AdoptCells(std::vector<int32_t>&& Cells, int32_t StoreCols, int32_t StoreRows, int32_t Nc,
+                             int32_t Nr);
   // A block of Cols x Rows zeros; raises "not enough memory on heap" when it cannot be had.
-  std::vector<int32_t> NewBlock(int32_t Cols, int32_t Rows) const;
+  QEL_HIDDEN std::vector<int32_t> NewBlock(int32_t Cols, int32_t Rows) const;
   // Resizes MatRes to NCols x NRows and writes Values (column by column, as unsigned
   // bits) into it: element by element with SetVal, row by row or column by column, when it
   // listens or is sparse; straight into its storage otherwise.
-  static void StoreResult(TIntMatrix* MatRes, const std::vector<uint32_t>& Values, int32_t NCols, int32_t NRows,
-                          bool RowByRow);
+  QEL_HIDDEN static void StoreResult(TIntMatrix* MatRes, const std::vector<uint32_t>& Values, int32_t NCols,
+                                     int32_t NRows, bool RowByRow);
 
   // ---- Sparse list ----
 
   // Index of the first entry at or after (Nc, Nr) in (column, row) order.
   size_t LowerEntry(int32_t Nc, int32_t Nr) const;
   // The same by bisection of the whole list.
-  size_t LowerEntryInList(int32_t Nc, int32_t Nr) const;
+  QEL_HIDDEN size_t LowerEntryInList(int32_t Nc, int32_t Nr) const;
   // The column index (FColStart) made again from the list; left out when the columns reach
   // too far beyond the entries.
-  void RebuildColumnIndex();
+  QEL_HIDDEN void RebuildColumnIndex();
   // Keeps the column index after the entry of column Nc went in at position At.
-  void IndexInserted(int32_t Nc, size_t At);
+  QEL_HIDDEN void IndexInserted(int32_t Nc, size_t At);
   // GetVal of a sparse matrix.
   int32_t SparseVal(int32_t Nc, int32_t Nr) const;
   bool InBox(int32_t Nc, int32_t Nr) const {
     return Nc >= FSparseLowCol && Nc <= FSparseHighCol && Nr >= FSparseLowRow && Nr <= FSparseHighRow;
   }
-  void EmptyBox();
+  QEL_HIDDEN void EmptyBox();
   // Grows the room by one step when the list is full.
-  void MakeRoomForOne();
+  QEL_HIDDEN void MakeRoomForOne();
   // Calls f(entry) for every entry inside the (already valid) window, columns outer.
   template <typename F>
   void ForEachEntryIn(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, F&& f) const;

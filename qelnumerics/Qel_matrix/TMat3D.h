@@ -199,11 +199,11 @@ class TMat3D : public plat::TComponent {
   void ForEachRun(const TBox& B, F&& Run) const;
   // The window's cells, columns outer, layers inner; raises the memory error when they
   // cannot be had.
-  std::vector<double> WindowCopy(const TBox& B) const;
+  QEL_HIDDEN std::vector<double> WindowCopy(const TBox& B) const;
 
   // Raises EQELMatrixError with the component message of Reason.
-  [[noreturn]] void Error(const std::string& Reason) const;
-  void RequireLayer(int32_t Layer) const;
+  [[noreturn]] QEL_HIDDEN void Error(const std::string& Reason) const;
+  QEL_HIDDEN void RequireLayer(int32_t Layer) const;
 
   int32_t FNumX = 1;
   int32_t FNumY = 1;

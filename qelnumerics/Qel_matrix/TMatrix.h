@@ -506,27 +506,27 @@ class TMatrix : public plat::TComponent {
   const double* Cells() const { return FMat.data(); }
   // Replaces the storage by Cells (NCols x NRows, column by column) and sets the counts;
   // fires nothing.
-  void AdoptCells(std::vector<double>&& NewCells, int32_t NCols, int32_t NRows);
+  QEL_HIDDEN void AdoptCells(std::vector<double>&& NewCells, int32_t NCols, int32_t NRows);
   // Writes Values (NCols x NRows, column by column) into this matrix after Resize: cell by
   // cell with SetVal when an OnChange handler listens, as one copy otherwise.
-  void StoreResult(const double* Values, int32_t NCols, int32_t NRows);
+  QEL_HIDDEN void StoreResult(const double* Values, int32_t NCols, int32_t NRows);
 
   // Raises EQELMatrixError with the component message of Reason.
-  [[noreturn]] void Error(const std::string& Reason) const;
+  [[noreturn]] QEL_HIDDEN void Error(const std::string& Reason) const;
   // Raises the error of a missing argument unless Arg is given.
-  void RequireArg(const void* Arg, const char* Routine) const;
+  QEL_HIDDEN void RequireArg(const void* Arg, const char* Routine) const;
 
   // The window after the range convention; no cells when it is empty or there is no
   // storage.
   internal::TCellWindow Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) const;
   // The window's cells in one array, columns outer; raises "not enough memory on heap"
   // when it cannot be had.
-  std::vector<double> WindowCopy(const internal::TCellWindow& W) const;
+  QEL_HIDDEN std::vector<double> WindowCopy(const internal::TCellWindow& W) const;
   // Resizes MatRes to NCols x NRows and lets Kernel write the cells (column by column):
   // straight into MatRes's storage, or, when MatRes is an operand (Aliased) or has an
   // OnChange handler, into a work block stored afterwards with StoreResult.
-  void StoreProduct(TMatrix* MatRes, bool Aliased, int32_t NCols, int32_t NRows,
-                    const std::function<void(double*)>& Kernel) const;
+  QEL_HIDDEN void StoreProduct(TMatrix* MatRes, bool Aliased, int32_t NCols, int32_t NRows,
+                               const std::function<void(double*)>& Kernel) const;
 
   int32_t FNCol = 1;
   int32_t FNRow = 1;

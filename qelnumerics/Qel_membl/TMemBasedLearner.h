@@ -187,22 +187,24 @@ class TMemBasedLearner : public plat::TComponent {
  private:
   // Recomputes FMeanVarRange when ModelData changed or changed its size since the last
   // time.
-  void EnsureColumnStats() const;
+  QEL_HIDDEN void EnsureColumnStats() const;
   // Mean (Var false) or variance of model column c from the column statistics.
-  double ColumnStat(int32_t c, bool Var) const;
+  QEL_HIDDEN double ColumnStat(int32_t c, bool Var) const;
   // Places (d, Row) in the ascending neighbour list.
-  static void PlaceNeighbour(Qel_qelbase::TDoubleArray& Dist, Qel_qelbase::TIntArray& Rows, double d, int32_t Row);
+  QEL_HIDDEN static void PlaceNeighbour(Qel_qelbase::TDoubleArray& Dist, Qel_qelbase::TIntArray& Rows, double d,
+                                        int32_t Row);
   // The estimate of target column t from the first K entries of the neighbour list;
   // Flag receives -1 when a regression was near-singular or failed.
-  double EstimateTarget(int32_t t, int32_t K, const Qel_qelbase::TIntArray& Rows, const Qel_qelbase::TDoubleArray& Dist,
-                        double Sigma, std::span<const double> Sensor, int32_t& Flag) const;
-  double RegressionEstimate(int32_t t, int32_t K, const Qel_qelbase::TIntArray& Rows, std::span<const double> Sensor,
-                            int32_t& Flag) const;
+  QEL_HIDDEN double EstimateTarget(int32_t t, int32_t K, const Qel_qelbase::TIntArray& Rows,
+                                   const Qel_qelbase::TDoubleArray& Dist, double Sigma, std::span<const double> Sensor,
+                                   int32_t& Flag) const;
+  QEL_HIDDEN double RegressionEstimate(int32_t t, int32_t K, const Qel_qelbase::TIntArray& Rows,
+                                       std::span<const double> Sensor, int32_t& Flag) const;
   // Takes the settings of Source (name, comment, modes, the neighbour count as it stands).
-  void CopySettingsFrom(const TMemBasedLearner& Source);
+  QEL_HIDDEN void CopySettingsFrom(const TMemBasedLearner& Source);
   // Makes the loaded state of Temp this learner's: settings, the model table's contents,
   // the neighbour count through its setter.
-  void AdoptLoaded(const TMemBasedLearner& Temp);
+  QEL_HIDDEN void AdoptLoaded(const TMemBasedLearner& Temp);
 
   std::string FModelName = "undefined";
   std::string FComment;

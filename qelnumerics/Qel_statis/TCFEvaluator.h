@@ -131,16 +131,16 @@ class TCFEvaluator : public plat::TComponent {
  private:
   // True when the true values are dichotomous; a value that is not a finite number makes
   // them not.
-  bool IsDicho() const;
+  QEL_HIDDEN bool IsDicho() const;
   // True when no score is NaN: a NaN has no place in the order of the scores.
-  bool ScoresOrdered() const;
+  QEL_HIDDEN bool ScoresOrdered() const;
   // The midpoint between the two true values: a pair above it is positive.
-  double ClassSplit() const;
+  QEL_HIDDEN double ClassSplit() const;
   bool LengthsEqual() const { return FTrueVec.size() == FEstVec.size(); }
   // The rate's code: 0 when valid, else the code of the test that wins.
-  double RateCode(double NotSortedCode, double NotDichoCode) const;
-  void SortPairs();
-  void CountConfusion(double t);
+  QEL_HIDDEN double RateCode(double NotSortedCode, double NotDichoCode) const;
+  QEL_HIDDEN void SortPairs();
+  QEL_HIDDEN void CountConfusion(double t);
   void TrueValuesChanged() { FDichoKnown = false; }
 
   Qel_qelbase::TDoubleArray FTrueVec;

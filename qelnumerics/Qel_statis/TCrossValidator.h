@@ -110,10 +110,10 @@ class TCrossValidator : public plat::TComponent {
   void Notification(plat::TComponent* AComponent, plat::TOperation Operation) override;
 
  private:
-  void SetMatrix(Qel_matrix::TMatrix*& Field, Qel_matrix::TMatrix* Value);
-  void FillResults(double Value);
+  QEL_HIDDEN void SetMatrix(Qel_matrix::TMatrix*& Field, Qel_matrix::TMatrix* Value);
+  QEL_HIDDEN void FillResults(double Value);
   // False when ix lies outside the result vectors or the results are void (-1).
-  bool ValidResult(int32_t ix) const;
+  QEL_HIDDEN bool ValidResult(int32_t ix) const;
 
   int32_t FTestSize = 2;
   bool FIsRunning = false;

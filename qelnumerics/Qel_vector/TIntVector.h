@@ -75,7 +75,7 @@ class TIntVector : public TVectorOf<int32_t> {
   bool LoadFromFile(const std::string& FileName, bool AdjustVectorSize);
 
  private:
-  bool LoadFromAnyStream(plat::TStream* InStream, bool AdjustVectorSize);
+  QEL_HIDDEN bool LoadFromAnyStream(plat::TStream* InStream, bool AdjustVectorSize);
 };
 
 }  // namespace Qel_vector

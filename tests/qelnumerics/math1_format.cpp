@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -168,6 +169,10 @@ TEST(Math1BaseTexts, FixedDigitCounts) {
   EXPECT_EQ(Decimal(-42, 4), "-0042");
   EXPECT_EQ(Decimal(12345, 3), "345");
   EXPECT_EQ(Decimal(7, 0), "7");
+  EXPECT_EQ(Decimal(INT32_MIN, 10), "-2147483648");
+  EXPECT_EQ(Decimal(INT32_MIN, 12), "-002147483648");
+  EXPECT_EQ(Decimal(INT32_MIN, 3), "-648");
+  EXPECT_EQ(Decimal(1, 255), std::string(254, '0') + "1");
   EXPECT_EQ(Octal(8, 3), "010");
   EXPECT_EQ(Octal(8, 0), "0");
   EXPECT_EQ(Octal(-1, 11), "37777777777");

@@ -6,6 +6,7 @@
 
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/Qel_math1/internal/random.h"
 
 using namespace Qel_math1;
 

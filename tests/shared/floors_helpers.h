@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace floors {
 
@@ -27,6 +28,17 @@ inline const fs::path Build = fs::path(QEL_TEST_OUT_DIR).parent_path();
 
 using TUses = std::map<std::string, std::set<std::string>>;
 
+// A library: its target's name, its folder in the tree and the first letters of its modules'
+// names. The libraries of qel*/ name their modules Qel_*; the platform's are plat_*, each a
+// header at the folder's root with a source or a folder of sources beside it.
+struct TLibrary {
+  std::string Name, Folder, Prefix;
+  // A library of qel*/, named as its folder (implicit, so that its name stands for it).
+  TLibrary(const std::string& Library) : Name(Library), Folder(Library), Prefix("Qel_") {}
+  TLibrary(std::string AName, std::string AFolder, std::string APrefix)
+      : Name(std::move(AName)), Folder(std::move(AFolder)), Prefix(std::move(APrefix)) {}
+};
+
 inline std::string ReadFile(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream s;
@@ -35,8 +47,8 @@ inline std::string ReadFile(const fs::path& p) {
 }
 
 // The modules of Library a file includes.
-inline std::set<std::string> IncludedModules(const std::string& Library, const fs::path& p) {
-  const std::regex include("#\\s*include\\s*[\"<]" + Library + "/(Qel_[a-z0-9]+)(\\.h|/)");
+inline std::set<std::string> IncludedModules(const TLibrary& Library, const fs::path& p) {
+  const std::regex include("#\\s*include\\s*[\"<]" + Library.Folder + "/(" + Library.Prefix + "[a-z0-9]+)(\\.h|/)");
   std::set<std::string> found;
   const std::string text = ReadFile(p);
   for (std::sregex_iterator i(text.begin(), text.end(), include), end; i != end; ++i) found.insert((*i)[1].str());
@@ -44,7 +56,7 @@ inline std::set<std::string> IncludedModules(const std::string& Library, const f
 }
 
 // The modules of Library the files of a folder (with its subfolders) include.
-inline std::set<std::string> IncludedByFolder(const std::string& Library, const fs::path& Folder) {
+inline std::set<std::string> IncludedByFolder(const TLibrary& Library, const fs::path& Folder) {
   std::set<std::string> found;
   if (!fs::is_directory(Folder)) return found;
   for (const auto& e : fs::recursive_directory_iterator(Folder))
@@ -53,22 +65,24 @@ inline std::set<std::string> IncludedByFolder(const std::string& Library, const 
 }
 
 // The modules of Library: the names of the module headers at its root.
-inline std::set<std::string> Modules(const std::string& Library) {
+inline std::set<std::string> Modules(const TLibrary& Library) {
   std::set<std::string> modules;
-  for (const auto& e : fs::directory_iterator(Root / Library)) {
+  for (const auto& e : fs::directory_iterator(Root / Library.Folder)) {
     const std::string name = e.path().filename().string();
-    if (e.is_regular_file() && name.rfind("Qel_", 0) == 0 && e.path().extension() == ".h")
+    if (e.is_regular_file() && name.rfind(Library.Prefix, 0) == 0 && e.path().extension() == ".h")
       modules.insert(e.path().stem().string());
   }
   return modules;
 }
 
-// Per module: the other modules its header and its folder include.
-inline TUses IncludeUses(const std::string& Library) {
+// Per module: the other modules its header, its source beside it and its folder include.
+inline TUses IncludeUses(const TLibrary& Library) {
   TUses uses;
   for (const std::string& module : Modules(Library)) {
-    std::set<std::string> used = IncludedModules(Library, Root / Library / (module + ".h"));
-    used.merge(IncludedByFolder(Library, Root / Library / module));
+    const fs::path base = Root / Library.Folder / module;
+    std::set<std::string> used = IncludedModules(Library, base.string() + ".h");
+    if (fs::is_regular_file(base.string() + ".cpp")) used.merge(IncludedModules(Library, base.string() + ".cpp"));
+    used.merge(IncludedByFolder(Library, base));
     used.erase(module);
     uses[module] = used;
   }
@@ -101,22 +115,25 @@ struct TObjects {
 };
 
 // The module an object of the library's build belongs to: the first folder below the
-// library's own in its path ("Qel_matrix", "internal"), empty for its root files.
-inline std::string ModuleOfObject(const fs::path& Relative) {
+// library's own in its path ("Qel_matrix", "internal"), or for a source at the library's root
+// the module it is named after ("plat_streams.cpp.o"); empty for the library's other files.
+inline std::string ModuleOfObject(const TLibrary& Library, const fs::path& Relative) {
   auto part = Relative.begin();
   if (part == Relative.end() || ++part == Relative.end()) return {};
   const std::string first = part->string();
   auto next = part;
-  return ++next == Relative.end() ? std::string() : first;
+  if (++next != Relative.end()) return first;
+  const std::string module = first.substr(0, first.find('.'));
+  return module.rfind(Library.Prefix, 0) == 0 ? module : std::string();
 }
 
-inline TObjects ReadObjects(const std::string& Library) {
+inline TObjects ReadObjects(const TLibrary& Library) {
   TObjects objects;
-  const fs::path folder = Build / "CMakeFiles" / (Library + ".dir");
-  if (!fs::is_directory(folder / Library)) return objects;
-  for (const auto& e : fs::recursive_directory_iterator(folder / Library)) {
+  const fs::path folder = Build / "CMakeFiles" / (Library.Name + ".dir");
+  if (!fs::is_directory(folder / Library.Folder)) return objects;
+  for (const auto& e : fs::recursive_directory_iterator(folder / Library.Folder)) {
     if (!e.is_regular_file() || e.path().extension() != ".o") continue;
-    const std::string module = ModuleOfObject(fs::relative(e.path(), folder));
+    const std::string module = ModuleOfObject(Library, fs::relative(e.path(), folder));
     if (module.empty()) continue;
     ++objects.Count;
     for (const std::string& line : NmLines(e.path())) {
@@ -172,9 +189,10 @@ inline std::map<std::string, int> Floors(const TUses& Uses) {
 
 // The floors of the page's table of a library's modules: the rows "| floor | `Qel_a`, ... |"
 // that follow the line holding Heading.
-inline std::map<std::string, int> PageFloors(const std::string& Heading) {
+inline std::map<std::string, int> PageFloors(const TLibrary& Library, const std::string& Heading) {
   std::istringstream page(ReadFile(Root / "docs" / "architecture.md"));
-  static const std::regex row(R"(^\| (\d+) \| ([^|]*)\|)"), module("`(Qel_[a-z0-9]+)`");
+  static const std::regex row(R"(^\| (\d+) \| ([^|]*)\|)");
+  const std::regex module("`(" + Library.Prefix + "[a-z0-9]+)`");
   std::map<std::string, int> floor;
   bool inTable = false;
   for (std::string line; std::getline(page, line);) {
@@ -193,15 +211,15 @@ inline std::map<std::string, int> PageFloors(const std::string& Heading) {
 
 // Every use of one module's objects by another's runs downward: to a module on a lower floor
 // of the include table, or to internal/, whose objects use no module's.
-inline void ExpectCallsRunDown(const std::string& Library) {
+inline void ExpectCallsRunDown(const TLibrary& Library) {
   const auto Floor = Floors(IncludeUses(Library));
-  ASSERT_FALSE(Floor.empty()) << "the modules of " << Library << " include each other round a cycle";
+  ASSERT_FALSE(Floor.empty()) << "the modules of " << Library.Folder << " include each other round a cycle";
   const TObjects objects = ReadObjects(Library);
-  ASSERT_GT(objects.Count, 0u) << "no object files of " << Library << " under " << Build;
+  ASSERT_GT(objects.Count, 0u) << "no object files of " << Library.Name << " under " << Build;
   for (const auto& [module, used] : CallUses(objects)) {
     for (const std::string& other : used) {
       if (module == "internal") {
-        ADD_FAILURE() << Library << "/internal uses " << other << ", a module above it";
+        ADD_FAILURE() << Library.Folder << "/internal uses " << other << ", a module above it";
         continue;
       }
       if (other == "internal") continue;
@@ -215,16 +233,16 @@ inline void ExpectCallsRunDown(const std::string& Library) {
 }
 
 // The library's internal/ folder includes none of its modules.
-inline void ExpectInternalIncludesNoModule(const std::string& Library) {
-  EXPECT_TRUE(IncludedByFolder(Library, Root / Library / "internal").empty());
+inline void ExpectInternalIncludesNoModule(const TLibrary& Library) {
+  EXPECT_TRUE(IncludedByFolder(Library, Root / Library.Folder / "internal").empty());
 }
 
 // The table of docs/architecture.md that follows the line holding Heading puts each module
 // of Library on the floor its includes give it.
-inline void ExpectPageDrawsTheTree(const std::string& Library, const std::string& Heading) {
+inline void ExpectPageDrawsTheTree(const TLibrary& Library, const std::string& Heading) {
   const auto floors = Floors(IncludeUses(Library));
   ASSERT_FALSE(floors.empty());
-  EXPECT_EQ(PageFloors(Heading), floors);
+  EXPECT_EQ(PageFloors(Library, Heading), floors);
 }
 
 }  // namespace floors
