@@ -176,7 +176,8 @@ double LillieforsQuantile(int32_t n, double alpha);
 // The critical value T of Wilcoxon's signed-rank statistic at level α (two-sided, or
 // one-sided at α): a parabola in ln α through the table row for n = 8..100, the normal
 // approximation beyond; -1 for n < 8, n > 1000000, α outside 0.0005..0.2 (or NaN), or a value
-// beyond the Integer range (n above about 92000).
+// beyond the Integer range (n above 93027 at α 0.05 two-sided; 92829 to 93297 over the α
+// accepted).
 int32_t WilcoxonSRQuantile(int32_t n, double alpha, bool TwoSided);
 
 // ---- Contingency measures, chi-square, variance, rank and runs tests ----

@@ -22,9 +22,9 @@ lib_packages=(g++ cmake make pkg-config libfreetype-dev libfontconfig-dev fontco
               libjpeg62-turbo-dev libunistring-dev fonts-dejavu-core fonts-liberation)
 # The desktop host.
 host_packages=(libsdl2-dev libx11-dev libwayland-dev)
-# The tests: GoogleTest, Boost.Math as a reference, fallback fonts for CJK and colour emoji, and
-# Unicode's own segmentation test data.
-test_packages=(libgtest-dev libgmock-dev libboost-dev fonts-noto-cjk fonts-noto-color-emoji unicode-data)
+# The tests: GoogleTest, Boost.Math as a reference, fallback fonts for CJK and colour emoji,
+# Unicode's own segmentation test data, and Python for the checks of the exported symbols.
+test_packages=(libgtest-dev libgmock-dev libboost-dev fonts-noto-cjk fonts-noto-color-emoji unicode-data python3)
 # The desktop tests: X servers of their own driven through the X test extension, a window
 # manager, a headless compositor with software rendering and its screenshots, the clipboard.
 desktop_test_packages=(libxtst-dev xvfb xclip openbox xkb-data libegl1 libgl1-mesa-dri sway grim wl-clipboard)

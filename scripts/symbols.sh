@@ -27,6 +27,10 @@ for lib in qelplatform qelcore qelnumerics qelcontrols qelmolecules qelhost; do
   touch "$public" "$tests"
   # Strong symbols only: text, data, read-only data and zero-filled data; not the linker's
   # marks of the segments' ends nor the names AddressSanitizer adds beside exported variables.
+  # A build without the desktop has no host; its lists stay as they are.
+  if [ "$lib" = qelhost ] && ! grep -q '^QEL_DESKTOP:BOOL=ON$' "$build/CMakeCache.txt"; then
+    continue
+  fi
   nm -D --defined-only -C "$build/lib$lib.so" |
     awk '$2 ~ /^[TDBR]$/ { sub(/^[^ ]* [^ ]* /, ""); print }' |
     grep -v -E '^(__odr_asan[.]|(__bss_start|_edata|_end)$)' | sort -u >"$work/actual"
