@@ -31,6 +31,39 @@ namespace {
 
 class DesktopCopy : public DesktopTest {};
 
+// Waits for an event of type Type on the window W of the connection D.
+bool WaitForEvent(Display* D, ::Window W, int Type, XEvent& E) {
+  return WaitUntil([&] { return XCheckTypedWindowEvent(D, W, Type, &E) == True; });
+}
+
+// A program that asks for the clipboard's text, takes its first piece and goes, window and
+// all, in the middle of the pieces; false when the text did not come in pieces.
+bool ReaderLeavesInTheMiddle(Display* D, Atom Clipboard) {
+  const ::Window w = XCreateSimpleWindow(D, DefaultRootWindow(D), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(D, w, PropertyChangeMask);
+  const Atom property = XInternAtom(D, "QEL_TEST_PASTE", False);
+  XConvertSelection(D, Clipboard, XInternAtom(D, "UTF8_STRING", False), property, w, CurrentTime);
+  XFlush(D);
+  XEvent e;
+  bool inPieces = WaitForEvent(D, w, SelectionNotify, e) && e.xselection.property == property;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  // Taking the announcement off asks for the first piece.
+  inPieces = inPieces && XGetWindowProperty(D, w, property, 0, 1, True, AnyPropertyType, &type, &format, &items, &after,
+                                            &data) == Success;
+  if (data != nullptr) XFree(data);
+  inPieces = inPieces && type == XInternAtom(D, "INCR", False);
+  inPieces = inPieces && WaitUntil([&] {
+               return XCheckTypedWindowEvent(D, w, PropertyNotify, &e) == True && e.xproperty.atom == property &&
+                      e.xproperty.state == PropertyNewValue;
+             });
+  XDestroyWindow(D, w);
+  XSync(D, False);
+  return inPieces;
+}
+
 // The bytes of the largest text one request of the server can put in a property: the request
 // takes 28 bytes of its own (with the length of a big request).
 size_t LargestWhole() {
@@ -43,7 +76,8 @@ size_t LargestWhole() {
 
 // Each text is put in the memo, selected with Ctrl+A and copied with Ctrl+C; xclip reads it
 // back, and so does the program (Clipboard()->AsText()). The largest text the server takes in
-// one request, one byte more, and a small one after them.
+// one request, one byte more, and a small one after them. A reader that goes in the middle of
+// the pieces costs nothing: the next reads the text whole.
 TEST_F(DesktopCopy, TextsOfAnySizeCopyWhole) {
   const size_t largest = LargestWhole();
   ASSERT_GT(largest, 1000000u) << "no X server to ask";
@@ -115,8 +149,13 @@ TEST_F(DesktopCopy, TextsOfAnySizeCopyWhole) {
         failures.push_back(name + ": Ctrl+C did not take the clipboard");
         continue;
       }
-      const std::string seen = Output("xclip -o -selection clipboard");
+      std::string seen = Output("xclip -o -selection clipboard");
       if (seen != text) failures.push_back(name + ": xclip read " + Difference(seen, text));
+      if (text.size() > largest) {
+        if (!ReaderLeavesInTheMiddle(d, clipboard)) failures.push_back(name + ": the text did not come in pieces");
+        if ((seen = Output("xclip -o -selection clipboard")) != text)
+          failures.push_back(name + ": after a reader left in the middle, xclip read " + Difference(seen, text));
+      }
       {
         std::lock_guard<std::mutex> lock(mutex);
         read = true;

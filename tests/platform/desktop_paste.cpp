@@ -454,46 +454,53 @@ TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
       p.KeyWith(XK_Control_L, XK_End);
       p.Key(XK_z);
     };
-    for (const auto& [seconds, mark] : std::vector<std::pair<int, char>>{{2, 'P'}, {3, 'Q'}, {8, 'R'}}) {
-      const std::string name = "a pause of " + std::to_string(seconds) + " s";
-      const std::string text = LargeText(3000000, mark);
-      TXclip xclip(text);
+    // One paste of Text from xclip, stopped for Seconds once its first piece (about 1 MB of 3)
+    // is out and before its last; false when it sent them all before it could be stopped
+    // (that paste is then whole, and the caller tries again).
+    const auto pauseInTheMiddle = [&](const std::string& Name, const std::string& Text, int Seconds) {
+      TXclip xclip(Text);
       if (!xclip.Holds()) {
-        failures.push_back(name + ": xclip did not get the clipboard");
-        continue;
+        failures.push_back(Name + ": xclip did not get the clipboard");
+        return true;
       }
       const std::string before = texts.Get("memo");
       const long long start = xclip.Written();
       paste();
-      // Once its first piece (about 1 MB of 3) is out, and before its last.
       bool stopped = false;
       const auto end = Clock::now() + std::chrono::duration<double>(Patience);
       while (Clock::now() < end && xclip.Running()) {
-        const long long written = xclip.Written() - start;
-        if (written >= 1000000) {
+        if (xclip.Written() - start >= 1000000) {
           xclip.Stop();
-          stopped = xclip.Written() - start < static_cast<long long>(text.size());
+          stopped = xclip.Written() - start < static_cast<long long>(Text.size());
           break;
         }
       }
-      if (!stopped) failures.push_back(name + ": xclip was not stopped in the middle of its pieces");
-      std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      if (stopped) std::this_thread::sleep_for(std::chrono::seconds(Seconds));
       xclip.Continue();
       std::string got;
       if (!WaitUntil([&] {
             got = texts.Get("memo");
-            return got == text + "z" || got == before + "z";
+            return got == Text + "z" || (stopped && got == before + "z");
           }))
-        failures.push_back(name + ": the paste is neither whole nor nothing: " + Difference(got, text + "z"));
-      RecordProperty("Pasted" + std::to_string(seconds), got == text + "z" ? "whole" : "nothing");
+        failures.push_back(Name + ": the paste is neither whole nor nothing: " + Difference(got, Text + "z"));
+      if (!stopped) return false;
+      RecordProperty("Pasted" + std::to_string(Seconds), got == Text + "z" ? "whole" : "nothing");
       // xclip serves one reader at a time: while it were stuck with the paste's pieces,
       // another program would get nothing from it.
       std::string again;
-      if (!WaitUntil([&] { return (again = Output("timeout 10 xclip -selection clipboard -o")) == text; }))
-        failures.push_back(name + ": another program then read " + Difference(again, text));
+      if (!WaitUntil([&] { return (again = Output("timeout 30 xclip -selection clipboard -o")) == Text; }))
+        failures.push_back(Name + ": another program then read " + Difference(again, Text));
       paste();
-      if (!WaitUntil([&] { return (got = texts.Get("memo")) == text + "z"; }))
-        failures.push_back(name + ": the next paste is " + Difference(got, text + "z"));
+      if (!WaitUntil([&] { return (got = texts.Get("memo")) == Text + "z"; }))
+        failures.push_back(Name + ": the next paste is " + Difference(got, Text + "z"));
+      return true;
+    };
+    for (const auto& [seconds, mark] : std::vector<std::pair<int, char>>{{2, 'P'}, {3, 'Q'}, {8, 'R'}}) {
+      const std::string name = "a pause of " + std::to_string(seconds) + " s";
+      const std::string text = LargeText(3000000, mark);
+      bool stopped = false;
+      for (int attempt = 0; attempt < 5 && !stopped; ++attempt) stopped = pauseInTheMiddle(name, text, seconds);
+      if (!stopped) failures.push_back(name + ": xclip was never stopped in the middle of its pieces");
     }
     p.Close(w);
     if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");

@@ -88,10 +88,11 @@ struct TIncoming {
 };
 
 // A window whose paste was given up on: its owner may still answer and send pieces, which are
-// taken off until it is done, so that it goes on to its end and is free again.
+// taken off as they come, so that it goes on to its end and is free again. The window goes
+// once its owner has been silent for long: an owner that is done may still touch it (stop
+// watching it), and one that meets it gone may end with an error.
 struct TRetired {
   ::Window Window = 0;
-  bool InPieces = false;
   TClock::time_point Due;
 };
 
@@ -546,9 +547,8 @@ void TClipboardThread::FinishRead(bool Got) {
 }
 
 void TClipboardThread::GiveUp() {
-  const bool inPieces = FIncoming->Stage == TIncoming::TStage::Pieces;
   // The window is not asked through again: its owner may still write to it.
-  FRetired.push_back({FReadWindow, inPieces, TClock::now() + Abandon});
+  FRetired.push_back({FReadWindow, TClock::now() + Abandon});
   FReadWindow = 0;
   FIncoming = nullptr;
   std::lock_guard<std::mutex> lock(FMutex);
@@ -562,30 +562,15 @@ void TClipboardThread::OnRetired(const XEvent& E) {
   const ::Window w = E.type == SelectionNotify ? E.xselection.requestor : E.xproperty.window;
   const auto r = std::find_if(FRetired.begin(), FRetired.end(), [&](const TRetired& R) { return R.Window == w; });
   if (r == FRetired.end()) return;
-  bool done = false;
-  if (E.type == SelectionNotify) {
-    // A late answer: refused, or its property comes (or came) as a new value.
-    done = E.xselection.property == 0;
-  } else if (E.xproperty.atom == FProperty) {
+  r->Due = TClock::now() + Abandon;
+  // A late answer, or a piece: taken off (which asks for the next) and dropped. A late
+  // answer's notice needs nothing: its property comes as a new value.
+  if (E.type == PropertyNotify && E.xproperty.atom == FProperty) {
     Atom type = 0;
     int format = 0;
     unsigned long items = 0;
     std::string bytes;
-    if (!TakeProperty(w, FProperty, type, format, items, bytes)) {
-      done = true;
-    } else if (type == FIncr) {
-      r->InPieces = true;
-    } else if (type != 0) {
-      // A whole answer, or the empty piece that ends one in pieces, ends it; other pieces
-      // are dropped as they come.
-      done = !r->InPieces || items == 0;
-    }
-  }
-  if (done) {
-    XDestroyWindow(FDisplay, w);
-    FRetired.erase(r);
-  } else {
-    r->Due = TClock::now() + Abandon;
+    TakeProperty(w, FProperty, type, format, items, bytes);
   }
 }
 
