@@ -5,11 +5,13 @@
 //
 // Codes of EInOutError: 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied, 32 file in use (too many saves of the file run at once: every name
-// tried for the temporary file was taken), 87 invalid parameter, 100 read beyond end of
+// tried for the temporary file was taken; or a file to be written over in place was kept
+// open by its loads), 87 invalid parameter, 100 read beyond end of
 // file, 101 disk write error, 102 file not assigned, 103 file not open, 104 file not open
 // for input, 105 file not open for output, 106 invalid numeric input, 109 no process reads
-// the pipe (a save onto a named pipe), 131 negative seek. A loop of symbolic links is 3, its message
-// ending in the system's "Too many levels of symbolic links".
+// the pipe (a save onto a named pipe), 131 negative seek, 1392 file cut by an interrupted save
+// (see Reset). A loop of symbolic links is 3, its message ending in the system's "Too many
+// levels of symbolic links".
 #pragma once
 
 #include <exception>
@@ -56,18 +58,25 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 //   waited on: with no process reading it the open fails (EPIPE), and the pipe stays a
 //   pipe. A reader that goes before the last byte fails the save: Write fails (EPIPE) and
 //   the SIGPIPE that the system raises is taken back (see Write).
-// - A writable file that the rename may not replace (someone else's file in a sticky
-//   folder, a bind-mounted file), and a file with more than one name (hard links, which a
-//   rename would part), are written in place by Commit, from the complete temporary file,
-//   after room for it was taken where the file system can, and so keep their names, owner
-//   and attributes. Before the first byte changes, the temporary file has its name and the
-//   target a record of it, both synced. A failure before the first byte (such as a full
-//   disk) keeps the old file; one while writing it (a file system that takes no room ahead)
-//   leaves the file cut and the complete new one beside it, recorded, and KeptCopy names it.
-//   A save killed while it writes leaves the same: the next save of the file, or load
-//   through Reset or a file stream by a process that may write it, writes the recorded copy
-//   over it first and removes the copy, so that the file is whole again and the only whole
-//   version is never lost.
+// - A writable file that the rename may not replace (someone else's file in a sticky folder, a
+//   bind-mounted file), and a file with more than one name (hard links, which a rename would
+//   part), are written over in place by Commit from the complete temporary file (the copy),
+//   through the handle by which the commit opened the file (a link put at its name meanwhile
+//   is never followed), after room for it was taken where the file system can; they keep
+//   their names, owner and attributes. Saves of one file commit one at a time, whatever
+//   names they use, and a write-over waits until no load, append or writer in place of this
+//   library has the file open; those wait for it in turn, so that each sees one whole
+//   version. It waits 10 s at most: a file held open longer (by the saver's own thread too)
+//   fails the save (EBUSY) before its first byte. Before the first byte changes, the copy has
+//   its name and the file a record of it that says the file may be cut, both synced; where
+//   that record cannot be set (a full attribute space) the save fails before the first byte,
+//   as on a full disk. A failure while writing (a file system that takes no room ahead)
+//   leaves the file cut and the copy beside it, recorded, and KeptCopy names it; the copy is
+//   then the user's. A save killed while it writes leaves the same. No load puts a copy back:
+//   a later load of the cut file reports where its whole text is (see Reset), and the next
+//   save that succeeds, by any name, takes the record off and removes a killed save's copy
+//   where it finds it beside its own name; a copy older than what the file holds is never
+//   put back.
 // - The temporary file is made without a name where the file system can, locked, marked
 //   as a save's own by the extended attribute "user.qel.savetemp", and given the old file's
 //   owner, group, attributes and permission bits before it has a name: no other user can
@@ -77,17 +86,23 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 //   "." + the target's name + "." + 16 hex digits of the system's random source + "~", which
 //   no other user can guess; a taken name is skipped for another. Only when none of 64
 //   names is free (a random source that repeats itself) does the save fail, with EEXIST:
-//   too many saves of the file run at once. A save killed before its temporary file has a
-//   name leaves nothing.
+//   too many saves of the file run at once.
 // - Records: while a temporary file has a name, the old file holds the extended attribute
-//   "user.qel.savecopy." + its tag, which only who may write the file can set, naming it and
-//   what it is for (the rename, or the copy written over the file). A save or load of the
-//   file finds them without reading the folder (a save costs the same beside 100,000 files):
-//   a temporary left by a save killed before its rename is removed, one left while its copy
-//   was written over the file is written over it again, and one that a running save holds
-//   locked stays. A file merely named like a temporary is never touched. On a file system
-//   without user extended attributes there are no records: what a save killed between
-//   naming its temporary and the rename leaves stays, and a cut file is not finished.
+//   "user.qel.savecopy." + its tag, which only who may write the file can set, naming it,
+//   its folder and size, and saying what it is for (to take the file's place, or to be
+//   written over it). The mark of the temporary file names the file it was made for (its
+//   device and inode) and the tag. A record is honoured only when it leads to a copy so
+//   marked, of the recorded size, that belongs to the file's owner, the saver or a member
+//   of a group that may write the file; otherwise it is ignored, and removed by the next
+//   save. A save never reads the folder for them (a save costs the same beside 100,000
+//   files). Once its new text is in place, a save takes the other saves' records off the
+//   file: the temporaries that killed saves left go, one that a running save holds locked
+//   stays, and so does a copy that a failed save named to its user, unmarked. A file merely
+//   named like a temporary is never touched. A save killed before its temporary file has a
+//   name leaves nothing; killed later, a record that leads to its file or says that the
+//   file is whole, which the next save removes. On a file system without user extended
+//   attributes there are no records: what a save killed between naming its temporary and
+//   the rename leaves stays, and a cut file is not reported.
 // - A child forked (without exec) while other threads of its parent save can save: the
 //   saver's lock is held across the fork.
 // - The temporary file is made, renamed and removed through a handle of the folder it was
@@ -106,7 +121,7 @@ class TFileReplacer {
   // Opens the file that will replace FileName, for writing and, with ReadToo, reading, and
   // returns its handle; -1 with errno set when it cannot be made (EEXIST: too many saves of
   // the file at once). A target that may not be written is refused (EACCES) as opening it
-  // for writing would be. What killed saves of the file left is finished first.
+  // for writing would be.
   int Open(const String& FileName, bool ReadToo);
   // The same for the entry Name (one name, no "/") of the open folder DirFd, which may be
   // an O_PATH handle and is duplicated. Name is never followed: a link there is replaced by
@@ -131,7 +146,8 @@ class TFileReplacer {
   // folder. The writing counts as failed when it was marked so or when Unwinding; then, and
   // when a step before the rename fails, the new file is removed, the target left untouched
   // and the result is false with errno set (EIO for a failed writing, EEXIST when no name
-  // was free). A failed sync of the
+  // was free, EBUSY when a target to be written over stayed open by its users, ENOSPC and
+  // the like when its record could not be set). A failed sync of the
   // folder fails the save too, with the new file in place (it may not survive a power
   // cut). A folder that the saver may write but not read is synced with its whole file
   // system. Written in place, the file is just closed. The replacer is closed afterwards
@@ -154,12 +170,9 @@ class TFileReplacer {
   String FTag;          // the tag of the temporary file's name, chosen when it is made
   String FTempName;     // its name in FDir (FTag's), which it gets when the save commits
   bool FNamed = false;  // it has that name
-  String FRecord;       // the name and value of its record on the old file
-  String FRecordValue;
   String FShown;        // the target's folder as the caller named it ("" for OpenAt)
   String FKept;         // see KeptCopy
   String FCapability;   // the old file's capabilities, set on the new file by Commit
-  bool FFollow = true;  // Commit may follow a link at FTarget when it writes in place
   bool FPipe = false;   // the handle is a pipe, written in place (see Write)
   int FHandle = -1;
   bool FFailed = false;
@@ -194,10 +207,14 @@ struct TextFile {
 
 // Gives the file its name; an open file is closed first (silently).
 void AssignFile(TextFile& F, const String& FileName);
-// Opens for reading from the start (an open file is closed and opened again). A file that a
-// killed save left cut is written whole first (see TFileReplacer). Raises 102 without a
-// name, 2 when the file is missing, 3 when its folder is, 5 when it cannot be read or is a
-// folder.
+// Opens for reading from the start (an open file is closed and opened again). While a save
+// writes the file over in place, waits for it to end, and holds the next one off until the
+// file is closed (see TFileReplacer). Raises 102 without a name, 2 when the file is missing,
+// 3 when its folder is, 5 when it cannot be read or is a folder, and 1392 when a save that
+// wrote it over in place was killed or failed half-way, so that it may be cut: the file is
+// left as it is, and the message ends 'its whole new text is kept as "<copy>"' (with
+// ' beside another name of the file' when the copy lies in the folder of another of its
+// names).
 void Reset(TextFile& F);
 // Opens the file for writing anew (created when missing); the old contents stay until
 // the file is closed. Raises 102, 3, 5 (also for a file that may not be written), 32, and
@@ -205,13 +222,17 @@ void Reset(TextFile& F);
 // last byte, the write that finds it gone raises 101 (SIGPIPE is taken back, see
 // TFileReplacer::Write).
 void Rewrite(TextFile& F);
-// Opens an existing file for writing at its end. Raises 102, 2, 3, 5.
+// Opens an existing file for writing at its end, waiting for and holding off saves that
+// write it over as Reset does. Raises 102, 2, 3, 5, and 1392 as Reset (nothing is added to
+// a file that may be cut).
 void Append(TextFile& F);
 // Flushes (for output) and closes; a file opened by Rewrite then replaces the old one.
 // Raises 103 when not open, 101 when the flush, an earlier write, the sync or the close
 // failed (the file is closed all the same, and after Rewrite the old file is kept), and
-// when the sync of the folder after the rename failed (the new file is in place); 32 when
-// no name was free for the new file (the old file kept). A file written over in place and
+// when the sync of the folder after the rename failed (the new file is in place), or when the
+// record of a write-over could not be set on the file (a full attribute space, the old file
+// kept); 32 when no name was free for the new file, or when a file to be written over in
+// place stayed open by its loads (the old file kept). A file written over in place and
 // cut by a failure: 101, the message ending 'The whole new file is kept as "<name>"'. While
 // an exception raised since Rewrite unwinds, the new file is dropped without raising.
 void CloseFile(TextFile& F);
@@ -264,8 +285,9 @@ struct File {
 };
 
 void AssignFile(File& F, const String& FileName);
-// Opens an existing file with the access of FileMode, at record 0, a cut file made whole
-// first as Reset of TextFile does. Raises 102, 2, 3, 5, and 87 for a record size below 1.
+// Opens an existing file with the access of FileMode, at record 0, waiting for and holding
+// off saves that write it over as Reset of TextFile does. Raises 102, 2, 3, 5, 1392 as Reset
+// of TextFile, and 87 for a record size below 1.
 void Reset(File& F, Integer RecSize = 128);
 // Opens the file anew (created when missing) for reading and writing; the old contents
 // stay until the file is closed. Raises 102, 3, 5, 32, 109 as Rewrite of TextFile (a named

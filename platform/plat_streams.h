@@ -60,7 +60,10 @@ class TStream {
 
 // A stream on an open file. Opening or creating a file that cannot be opened or created
 // raises EFOpenError 'Cannot open file "<name>". <reason>' or EFCreateError 'Cannot create
-// file "<name>". <reason>'; a directory cannot be opened as a file.
+// file "<name>". <reason>'; a directory cannot be opened as a file. A file opened waits for,
+// and holds off, saves that write it over in place, as Reset of a text file does
+// (plat_files.h); one that such a save, interrupted, may have cut is refused with the reason
+// naming the copy that holds its whole new text.
 //
 // fmCreate writes the file anew as TFileReplacer does (plat_files.h): the old file stays
 // until Commit, or the destructor, puts the new one in its place, and stays for good when a

@@ -1,5 +1,6 @@
 #include "platform/plat_files.h"
 
+#include "platform/plat_files/internal/records.h"
 #include "platform/plat_files/internal/temporaries.h"
 
 #include <dirent.h>
@@ -54,6 +55,8 @@ const char* CodeText(Integer code) {
       return "No process reads the pipe";
     case 131:
       return "Negative seek";
+    case 1392:
+      return "File cut by an interrupted save";
     default:
       return "I/O error";
   }
@@ -216,6 +219,7 @@ int OpenReplacement(TFileReplacer& R, const String& name, bool readToo) {
 template <class FileRec>
 [[noreturn]] void CommitFailed(const FileRec& F, int err) {
   if (err == EEXIST) IOError(32, F.Name, files::kTooManySaves);
+  if (err == EBUSY) IOError(32, F.Name, files::kHeldOpen);
   const String& kept = F.Replacement.KeptCopy();
   IOError(101, F.Name, kept.empty() ? String() : "The whole new file is kept as \"" + kept + "\"");
 }
@@ -316,6 +320,16 @@ void CheckOpen(const File& F) {
 }
 
 void CloseHandle(File& F) { CloseHandleOf(F); }
+
+// Holds F's file, just opened, for its use (see files::LookBeforeUse); raises 1392 and closes
+// it when a save that wrote it over in place was interrupted.
+template <class FileRec>
+void LookBeforeUse(FileRec& F) {
+  const String reason = files::LookBeforeUse(F.Name, F.Handle);
+  if (reason.empty()) return;
+  CloseHandle(F);
+  IOError(1392, F.Name, reason);
+}
 
 // Opens the untyped file, or its replacement with kReplace.
 void OpenUntyped(File& F, Integer RecSize, int flags, TFileState state, bool creating) {
@@ -436,13 +450,15 @@ void AssignFile(TextFile& F, const String& FileName) {
 
 void Reset(TextFile& F) {
   OpenText(F, O_RDONLY, fsInput, false);
-  // A save killed while it wrote the file over in place is finished first.
-  files::FinishInterruptedSaves(F.Name, F.Handle);
+  LookBeforeUse(F);
 }
 
 void Rewrite(TextFile& F) { OpenText(F, kReplace, fsOutput, true); }
 
-void Append(TextFile& F) { OpenText(F, O_WRONLY | O_APPEND, fsOutput, false); }
+void Append(TextFile& F) {
+  OpenText(F, O_WRONLY | O_APPEND, fsOutput, false);
+  LookBeforeUse(F);
+}
 
 void CloseFile(TextFile& F) {
   CheckOpen(F);
@@ -582,7 +598,7 @@ void Reset(File& F, Integer RecSize) {
       OpenUntyped(F, RecSize, O_RDWR, fsInOut, false);
       break;
   }
-  files::FinishInterruptedSaves(F.Name, F.Handle);
+  LookBeforeUse(F);
 }
 
 void Rewrite(File& F, Integer RecSize) { OpenUntyped(F, RecSize, kReplace, fsInOut, true); }

@@ -1,11 +1,11 @@
-// Replacing a whole file: TFileReplacer (see plat_files.h). Its temporary files are made,
-// marked and swept in temporaries.cpp.
+// Replacing a whole file: TFileReplacer (see plat_files.h). Its temporary files are made and
+// marked in temporaries.cpp, the records on the target and what becomes of them are in
+// records.cpp, and the locks between saves and loads in sharing.cpp.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/plat_files.h"
+#include "platform/plat_files/internal/records.h"
+#include "platform/plat_files/internal/sharing.h"
 #include "platform/plat_files/internal/temporaries.h"
 
 namespace plat {
@@ -29,27 +31,9 @@ using files::kRecordPrefix;
 using files::kTempMark;
 using files::OpenRetrying;
 using files::TLiveTemps;
+using files::TSaveRecord;
 
 namespace {
-
-// The longest link text read, and the most links followed in a chain, as the system does.
-constexpr size_t kLinkTextMax = PATH_MAX;
-constexpr int kMaxLinkHops = 40;
-
-// The file a chain of symbolic links leads to (the name itself when it is no link). A
-// chain too long, or a loop, is left to the stat that follows, which reports it.
-String FollowLinks(const String& name) {
-  String path = name;
-  std::vector<char> buf(kLinkTextMax);
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    // No link (EINVAL) or no file (ENOENT) ends the chain.
-    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
-    String target(buf.data(), static_cast<size_t>(n));
-    path = target[0] == PathDelim ? target : ExtractFilePath(path) + target;
-  }
-  return path;
-}
 
 // A file's capabilities: the system drops them at every write to the file, so the new
 // file gets them after its last write.
@@ -161,6 +145,71 @@ void KeepOwnerAndGroup(int fd, const struct stat& old) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, kSameOwner, old.st_gid);
 }
 
+// Opens the regular file Name of Dir, never through a link and never anything else (a pipe
+// there must not see a writer), for writing where it may (Access), else for reading; -1 with
+// errno set. WriteErr receives why it could not be opened for writing (0 when it was).
+int OpenRegular(int dir, const String& name, int& writeErr) {
+  writeErr = 0;
+  struct stat named;
+  if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!S_ISREG(named.st_mode)) {
+    errno = S_ISLNK(named.st_mode) ? ELOOP : EINVAL;
+    return -1;
+  }
+  int fd = OpenRetrying(dir, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    writeErr = errno;
+    fd = OpenRetrying(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  }
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != named.st_dev || st.st_ino != named.st_ino)) {
+    ::close(fd);
+    errno = EAGAIN;  // swapped meanwhile
+    return -1;
+  }
+  if (fd >= 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+// Where the file system makes no unnamed files: makes the temporary file for the entry Target
+// of Dir (status DirStat) under a name of its own at once, with the bits Mode, and returns its
+// handle (-1 with errno set: EEXIST when no name was free). Its record goes on the old file
+// (Old, null when there is none) before the file is made, under the save lock, so that a save
+// killed at any moment leaves either nothing or a record that leads to the file. Tag receives
+// the tag of its name.
+int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& target, const struct stat* old, mode_t mode,
+                         String& tag) {
+  int writeErr = 0;
+  const int oldFd = old != nullptr ? OpenRegular(dir, target, writeErr) : -1;
+  if (oldFd >= 0) files::LockSaves(oldFd);
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < files::kNameTries; ++attempt) {
+    TSaveRecord record;
+    record.Tag = files::RandomTag();
+    record.Copy = files::TempName(target, record.Tag);
+    record.FolderDev = dirStat.st_dev;
+    record.FolderIno = dirStat.st_ino;
+    const bool recorded = oldFd >= 0 && files::SetRecord(oldFd, record);
+    fd = files::MakeNamedTemp(dir, record.Copy, mode);
+    if (fd >= 0) {
+      tag = record.Tag;
+      files::MarkCopy(fd, old != nullptr ? old->st_dev : 0, old != nullptr ? old->st_ino : 0, tag);
+    } else if (recorded) {
+      files::DropRecord(oldFd, record.Tag);
+    }
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (oldFd >= 0) {
+    const int err = errno;
+    ::close(oldFd);
+    errno = err;
+  }
+  return fd;
+}
+
 // Makes the temporary file for the entry Target of Dir and gives it the old file's owner,
 // group, extended attributes and permission bits (Old: null when there is no old file;
 // AttrSource names it for the attribute calls); Capability receives the old file's
@@ -172,8 +221,15 @@ int MakeReplacement(int dir, const String& target, const struct stat* old, const
                     bool& named, String& capability) {
   capability.clear();
   constexpr mode_t kSaverOnly = S_IRUSR | S_IWUSR, kPlainCreate = 0666;
-  int fd = files::MakeTemp(dir, target, old != nullptr ? kSaverOnly : kPlainCreate, tag);
-  named = !tag.empty();
+  const mode_t mode = old != nullptr ? kSaverOnly : kPlainCreate;
+  int fd = files::MakeUnnamedTemp(dir, mode);
+  named = false;
+  struct stat dirStat;
+  if (fd < 0 && ::fstat(dir, &dirStat) == 0) {
+    // A named file instead, which also reports why none can be made.
+    fd = MakeNamedReplacement(dir, dirStat, target, old, mode, tag);
+    named = fd >= 0;
+  }
   if (fd >= 0 && !named) tag = files::RandomTag();
   if (fd >= 0 && old != nullptr) {
     KeepOwnerAndGroup(fd, *old);
@@ -253,152 +309,147 @@ int WriteOverOpen(int from, int out, const String& capability, bool& touched) no
   return err;
 }
 
-// Copies the complete new file (From) over Target in place, for a target that the rename may
-// not replace or that has other names (Target: an entry of the folder Dir). Before the first
-// byte changes, the target gets the record of the temporary (Record, of the value Value), and
-// both the record and the temporary's name are synced: a save killed while it
-// writes leaves the whole new file, and the next save or load of the target writes it over
-// again (FinishInterruptedSaves). The record goes once the target is whole. 0 on success,
-// otherwise the error; Opened tells whether the target could be opened for writing at all,
-// Touched whether its bytes may have changed (the record then stays).
-int WriteOver(int from, int dir, const String& target, bool follow, const String& record, const String& value,
-              const String& capability, bool& opened, bool& touched) noexcept {
-  opened = touched = false;
-  int out = OpenInPlace(dir, target, follow, O_WRONLY, 0);
-  if (out < 0) return errno;
-  opened = true;
-  if (files::AddRecord(out, record, value)) {
-    (void)SyncFolder(dir, out);
-    (void)::fsync(out);
-  } else {
-    // Without it, no record at all: one of a rename would have the copy removed.
-    files::DropRecord(out, record);
+// ---- the steps of a commit ----
+
+// What a commit knows as it goes (see TFileReplacer::Commit).
+struct TCommitState {
+  int Dir;                   // the target's folder
+  const String& Target;      // the target's entry there
+  const String& Capability;  // the old file's capabilities, for the new file
+  TSaveRecord& Record;       // the temporary file's record: its tag, name and role
+  bool Named;                // the temporary file has its name
+  int Held = -1;             // a handle of the temporary file, kept through the commit
+  int Old = -1;              // the target, opened once, or -1 when there is none
+  int OldErr = 0;            // why it could not be opened, or opened for writing
+  struct stat OldStat {};
+  bool Linked = false;    // the target has other names: it is written over in place
+  bool Recorded = false;  // the record is on the target
+  int RecordErr = 0;      // why it could not be set there
+  int MarkErr = 0;        // why the temporary file could not be marked
+  int Err = 0;            // why the commit failed
+};
+
+// Gives the temporary file the old file's capabilities, syncs and closes it (Fd), keeping a
+// second handle of it, which keeps it locked (in use) and marked until it has taken the
+// target's place, and serves a copy written over the target.
+bool SealTemp(int fd, TCommitState& c) {
+  if (!c.Capability.empty()) (void)::fsetxattr(fd, kCapability, c.Capability.data(), c.Capability.size(), 0);
+  c.Held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  bool ok = c.Held >= 0 && ::fsync(fd) == 0;
+  c.Err = errno;
+  if (::close(fd) != 0 && errno != EINTR && ok) {
+    ok = false;
+    c.Err = errno;
   }
-  int err = WriteOverOpen(from, out, capability, touched);
-  if (err == 0 || !touched) files::DropRecord(out, record);
-  if (::close(out) != 0 && errno != EINTR && err == 0) err = errno;
+  return ok;
+}
+
+// Opens the target once, without following a link, and takes the save lock: every later step
+// works on the file opened here, whatever the name leads to meanwhile.
+void OpenOld(TCommitState& c) {
+  c.Old = OpenRegular(c.Dir, c.Target, c.OldErr);
+  if (c.Old < 0) {
+    c.OldErr = errno;
+    return;
+  }
+  files::LockSaves(c.Old);
+  if (::fstat(c.Old, &c.OldStat) != 0) {
+    c.OldErr = errno;
+    ::close(c.Old);
+    c.Old = -1;
+    return;
+  }
+  c.Linked = c.OldStat.st_nlink > 1;
+}
+
+// Sets the record's role on the target; 0 or the error.
+int ChangeRole(TCommitState& c, files::TCopyRole role) {
+  c.Record.Role = role;
+  return files::SetRecord(c.Old, c.Record) ? 0 : errno;
+}
+
+// Binds the temporary file to the target by its mark, records it on the target and gives it
+// its name; a taken name gives way to another tag.
+bool NameTemp(TCommitState& c) {
+  struct stat held, dir;
+  if (::fstat(c.Held, &held) != 0 || ::fstat(c.Dir, &dir) != 0) {
+    c.Err = errno;
+    return false;
+  }
+  c.Record.Role = files::crSpare;
+  c.Record.Size = held.st_size;
+  c.Record.FolderDev = dir.st_dev;
+  c.Record.FolderIno = dir.st_ino;
+  for (int attempt = 1;; ++attempt) {
+    const bool marked =
+        files::MarkCopy(c.Held, c.Old >= 0 ? c.OldStat.st_dev : 0, c.Old >= 0 ? c.OldStat.st_ino : 0, c.Record.Tag);
+    c.MarkErr = marked ? 0 : errno;
+    c.Recorded = c.Old >= 0 && files::SetRecord(c.Old, c.Record);
+    c.RecordErr = c.Old >= 0 && !c.Recorded ? errno : 0;
+    if (c.Named || files::LinkTemp(c.Held, c.Dir, c.Record.Copy)) {
+      c.Named = true;
+      return true;
+    }
+    c.Err = errno;
+    if (c.Recorded) files::DropRecord(c.Old, c.Record.Tag);
+    c.Recorded = false;
+    if (c.Err != EEXIST || attempt >= files::kNameTries) return false;
+    try {
+      c.Record.Tag = files::RandomTag();
+      c.Record.Copy = files::TempName(c.Target, c.Record.Tag);
+    } catch (const std::bad_alloc&) {
+      c.Err = ENOMEM;
+      return false;
+    }
+  }
+}
+
+// Renames the temporary file over the target; false with c.Err set when the rename fails.
+bool RenameOver(TCommitState& c) {
+  if (::renameat(c.Dir, c.Record.Copy.c_str(), c.Dir, c.Target.c_str()) != 0) {
+    c.Err = errno;
+    return false;
+  }
+  c.Named = false;
+  files::UnmarkTemp(c.Held);
+  return true;
+}
+
+// Removes the temporary file and its record: first its role says that the target is whole,
+// then the file goes, then the record, so that a save killed between any two leaves a record
+// that leads to the file or says that the target is whole.
+void RetireCopy(TCommitState& c) {
+  if (c.Recorded && c.Record.Role != files::crSpare) (void)ChangeRole(c, files::crSpare);
+  if (c.Named) ::unlinkat(c.Dir, c.Record.Copy.c_str(), 0);
+  c.Named = false;
+  if (c.Recorded) files::DropRecord(c.Old, c.Record.Tag);
+  c.Recorded = false;
+}
+
+// Copies the complete temporary file over the target in place, for a target with other names
+// or one that the rename may not replace. Before the first byte changes: the users of the file
+// are shut out, the copy's name is synced, and its record says that the target may be cut, and
+// is synced too, all of which must work, as must the copy's mark (no record, no write-over: a
+// full attribute space fails the save as a full disk does). Afterwards the record says what the target holds, and
+// the copy goes once it is whole; the users come in only then. 0 or the error; Touched tells
+// whether the target's bytes may have changed (then the copy stays, as the user's).
+int WriteOverOld(TCommitState& c, bool& touched) {
+  touched = false;
+  if (c.Old < 0 || c.OldErr != 0) return c.OldErr != 0 ? c.OldErr : ENOENT;
+  if (c.MarkErr != 0 && c.MarkErr != ENOTSUP) return c.MarkErr;
+  if (!c.Recorded && c.RecordErr != ENOTSUP) return c.RecordErr;
+  if (!files::ShutOutUsers(c.Old)) return errno;
+  (void)SyncFolder(c.Dir, c.Old);
+  int err = c.Recorded ? ChangeRole(c, files::crWhole) : 0;
+  if (err == 0 && ::fsync(c.Old) != 0) err = errno;
+  if (err == 0) err = WriteOverOpen(c.Held, c.Old, c.Capability, touched);
+  if (c.Recorded) (void)ChangeRole(c, err != 0 && touched ? files::crKept : files::crSpare);
+  if (err == 0) RetireCopy(c);
+  files::LetUsersIn(c.Old);
   return err;
 }
 
-// The capabilities of the open file Fd, empty when it has none.
-String CapabilityOf(int fd) {
-  char value[64];
-  const ssize_t n = ::fgetxattr(fd, kCapability, value, sizeof value);
-  return n > 0 ? String(value, static_cast<size_t>(n)) : String();
-}
-
-// True for a tag of a temporary's name (see files::RandomTag).
-bool IsTag(const String& tag) {
-  return tag.size() == 16 &&
-         std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// Settles the record Record (value Value, see files::kRecordPrefix) of the open target Target
-// (status Held), the entry Name of Dir (see FinishInterruptedSaves). True when the target's
-// bytes were written.
-bool SettleRecord(int dir, const String& name, int target, const struct stat& held, const String& record,
-                  const String& value) {
-  const size_t slash = value.find('/');
-  const String temp = slash == String::npos ? String() : value.substr(slash + 1);
-  if (value.size() < 2 || temp.size() < 2 || temp[0] != '.' || temp.back() != '~' || temp.find('/') != String::npos) {
-    files::DropRecord(target, record);
-    return false;
-  }
-  const int copy = OpenRetrying(dir, temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (copy < 0) {
-    // A temporary that was about to be renamed: its save was killed before it got the name, or
-    // it went. One written over the target may live beside another name of the target: its
-    // record stays for a load or save by that name.
-    if (errno == ENOENT && value[0] == files::kRecordRenamed) files::DropRecord(target, record);
-    return false;
-  }
-  struct stat st;
-  const bool ours = value.size() > 1 && ::fstat(copy, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == held.st_dev &&
-                    std::to_string(static_cast<unsigned long long>(st.st_ino)) == value.substr(1, slash - 1) &&
-                    files::IsMarked(copy);
-  if (!ours) {
-    // The name holds another file: the record is out of date.
-    files::DropRecord(target, record);
-    ::close(copy);
-    return false;
-  }
-  // A save that runs holds its temporary locked.
-  if (TLiveTemps::Get().Holds({st.st_dev, st.st_ino}) || ::flock(copy, LOCK_EX | LOCK_NB) != 0) {
-    ::close(copy);
-    return false;
-  }
-  bool done = true, touched = false;
-  if (value[0] == files::kRecordWrittenOver) {
-    // The target may be cut: the whole new file is written over it again, from a copy made by
-    // the target's owner, this user or root.
-    done = false;
-    if (st.st_uid == held.st_uid || st.st_uid == ::geteuid() || st.st_uid == 0) {
-      const int out = OpenInPlace(dir, name, false, O_WRONLY, 0);
-      struct stat now;
-      if (out >= 0 && ::fstat(out, &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
-        done = WriteOverOpen(copy, out, CapabilityOf(copy), touched) == 0;
-      if (out >= 0 && ::close(out) != 0 && errno != EINTR) done = false;
-    }
-  }
-  if (done) {
-    files::DropRecord(target, record);
-    struct stat named;
-    if (::fstatat(dir, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
-        named.st_dev == st.st_dev)
-      ::unlinkat(dir, temp.c_str(), 0);
-  }
-  ::close(copy);
-  return touched;
-}
-
 }  // namespace
-
-namespace files {
-
-bool FinishInterruptedSaves(int dir, const String& target) noexcept {
-  bool written = false;
-  const int fd = OpenRetrying(dir, target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  try {
-    struct stat held;
-    ssize_t size = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) ? ::flistxattr(fd, nullptr, 0) : -1;
-    std::vector<char> names(size > 0 ? static_cast<size_t>(size) : 0);
-    if (size > 0) size = ::flistxattr(fd, names.data(), names.size());
-    for (ssize_t at = 0; at < size;) {
-      const String name = names.data() + at;
-      at += static_cast<ssize_t>(name.size()) + 1;
-      if (name.compare(0, sizeof kRecordPrefix - 1, kRecordPrefix) != 0) continue;
-      const String tag = name.substr(sizeof kRecordPrefix - 1);
-      char value[NAME_MAX + 32];
-      const ssize_t n = ::fgetxattr(fd, name.c_str(), value, sizeof value);
-      if (!IsTag(tag) || n <= 0) continue;
-      if (SettleRecord(dir, target, fd, held, name, String(value, static_cast<size_t>(n)))) written = true;
-    }
-  } catch (const std::bad_alloc&) {
-    // Left to the next save or load.
-  }
-  ::close(fd);
-  return written;
-}
-
-void FinishInterruptedSaves(const String& path, int fd) noexcept {
-  if (!HasRecords(fd)) return;
-  try {
-    const String target = FollowLinks(path);
-    const String folder = ExtractFilePath(target);
-    const int dir = OpenRetrying(AT_FDCWD, folder.empty() ? String(".") : folder, O_PATH | O_DIRECTORY);
-    if (dir < 0) return;
-    struct stat opened, named;
-    const String entry = ExtractFileName(target);
-    if (::fstat(fd, &opened) == 0 && ::fstatat(dir, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-      FinishInterruptedSaves(dir, entry);
-    ::close(dir);
-  } catch (const std::bad_alloc&) {
-  }
-}
-
-}  // namespace files
 
 TFileReplacer::TFileReplacer(TFileReplacer&& Other) noexcept { *this = std::move(Other); }
 
@@ -411,12 +462,9 @@ TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
   FTag = std::move(Other.FTag);
   FTempName = std::move(Other.FTempName);
   FNamed = std::exchange(Other.FNamed, false);
-  FRecord = std::move(Other.FRecord);
-  FRecordValue = std::move(Other.FRecordValue);
   FShown = std::move(Other.FShown);
   FKept = std::move(Other.FKept);
   FCapability = std::move(Other.FCapability);
-  FFollow = Other.FFollow;
   FPipe = Other.FPipe;
   FHandle = std::exchange(Other.FHandle, -1);
   FFailed = std::exchange(Other.FFailed, false);
@@ -435,8 +483,6 @@ void TFileReplacer::CloseFolder() {
   FTag.clear();
   FTempName.clear();
   FNamed = false;
-  FRecord.clear();
-  FRecordValue.clear();
   FTarget.clear();
   FShown.clear();
   FCapability.clear();
@@ -461,7 +507,7 @@ int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool R
     errno = Follow ? ENOENT : EINVAL;
     return -1;
   }
-  const String target = Follow ? FollowLinks(Name) : Name;
+  const String target = Follow ? files::FollowLinks(Name) : Name;
   const int noFollow = Follow ? 0 : AT_SYMLINK_NOFOLLOW;
   struct stat st;
   const bool exists = ::fstatat(DirFd, target.c_str(), &st, noFollow) == 0;
@@ -485,27 +531,12 @@ int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool R
   }
   if (FDir < 0) return -1;
   FTarget = entry;
-  FFollow = Follow;
-  // What a killed save left is finished first: a target it cut is whole again.
-  if (regular) files::FinishInterruptedSaves(FDir, FTarget);
   // The old file's attributes are read through the name the new file replaces: the path
   // the links led to, or the entry of the folder's handle.
   const String attrSource = Follow ? target : kOwnHandles + std::to_string(FDir) + "/" + Name;
   FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, FTag, FNamed, FCapability);
-  struct stat made;
-  if (FHandle >= 0 && ::fstat(FHandle, &made) == 0) {
-    // Made now, so that the commit needs no memory for its first name.
-    FTempName = files::TempName(FTarget, FTag);
-    FRecord = files::RecordName(FTag);
-    FRecordValue = files::RecordValue(files::kRecordRenamed, made.st_ino, FTempName);
-    // A temporary with a name already is recorded on the old file at once: a save killed now
-    // leaves a file that the next save of the target finds.
-    const int old = FNamed && regular ? OpenRetrying(FDir, FTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK) : -1;
-    if (old >= 0) {
-      files::AddRecord(old, FRecord, FRecordValue);
-      ::close(old);
-    }
-  }
+  // Made now, so that the commit needs no memory for its first name.
+  if (FHandle >= 0) FTempName = files::TempName(FTarget, FTag);
   if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
@@ -532,6 +563,11 @@ Int64 TFileReplacer::Write(const void* Buffer, Int64 Count) {
   return done;
 }
 
+// The steps: the temporary file is sealed (synced, closed); the target is opened once and the
+// saves of it wait for each other; the temporary file is bound to the target, recorded on it
+// and named; it is renamed over the target, or written over it in place (a target with other
+// names, or one the rename may not replace); once the new text is in place, what other saves
+// left is swept away.
 bool TFileReplacer::Commit() {
   if (!IsOpen()) {
     errno = EBADF;
@@ -542,104 +578,59 @@ bool TFileReplacer::Commit() {
     errno = EIO;
     return false;
   }
-  int fd = std::exchange(FHandle, -1);
+  const int fd = std::exchange(FHandle, -1);
   if (FDir < 0) return ::close(fd) == 0 || errno == EINTR;
-  if (!FCapability.empty()) (void)::fsetxattr(fd, kCapability, FCapability.data(), FCapability.size(), 0);
   TLiveTemps::TId id{};
   const bool live = TLiveTemps::IdOf(fd, id);
-  // A second handle keeps the temporary file locked (in use) and marked until it has taken
-  // the target's place, and serves a copy written over the target.
-  const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  bool ok = held >= 0 && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && errno != EINTR && ok) {
-    ok = false;
-    err = errno;
-  }
-  // The old file, which keeps the record of the temporary while it has a name.
-  int old = OpenRetrying(FDir, FTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  struct stat oldStat;
-  if (old >= 0 && (::fstat(old, &oldStat) != 0 || !S_ISREG(oldStat.st_mode))) {
-    ::close(old);
-    old = -1;
-  }
-  // A file with other names (hard links) keeps them: the new bytes are copied over it.
-  const bool linked = old >= 0 && oldStat.st_nlink > 1;
-  // The record says what the temporary is for: a rename, or a copy written over the old file.
-  if (FRecordValue.empty()) {
+  TSaveRecord record;
+  record.Tag = std::move(FTag);
+  record.Copy = std::move(FTempName);
+  TCommitState c{FDir, FTarget, FCapability, record, FNamed};
+  bool ok = SealTemp(fd, c);
+  OpenOld(c);
+  if (ok && record.Copy.empty()) {
     ok = false;  // nothing was made for it at Open
-    err = EIO;
-  } else {
-    FRecordValue[0] = linked ? files::kRecordWrittenOver : files::kRecordRenamed;
+    c.Err = EIO;
   }
-  if (ok && FNamed && old >= 0) files::AddRecord(old, FRecord, FRecordValue);
-  // The unnamed temporary gets its name now, recorded on the old file first; a taken name
-  // gives way to another tag.
-  for (int attempt = 1; ok && !FNamed; ++attempt) {
-    if (old >= 0) files::AddRecord(old, FRecord, FRecordValue);
-    FNamed = files::LinkTemp(held, FDir, FTempName);
-    if (FNamed) break;
-    err = errno;
-    if (old >= 0) files::DropRecord(old, FRecord);
-    ok = err == EEXIST && attempt < files::kNameTries;
-    if (!ok) break;
-    try {
-      FTag = files::RandomTag();
-      FTempName = files::TempName(FTarget, FTag);
-      FRecord = files::RecordName(FTag);
-      FRecordValue = files::RecordValue(FRecordValue[0], id.second, FTempName);
-    } catch (const std::bad_alloc&) {
+  ok = ok && NameTemp(c);
+  bool renamed = false, inPlace = ok && c.Linked;
+  if (ok && !c.Linked) {
+    renamed = RenameOver(c);
+    // Someone else's file in a sticky folder (EPERM) or a bind-mounted file (EBUSY, EXDEV)
+    // cannot be replaced, but may be writable: then the new bytes are copied over it.
+    inPlace = !renamed && (c.Err == EPERM || c.Err == EBUSY || c.Err == EXDEV);
+    // Without the folder synced too, a power cut can bring the old file back.
+    if (renamed && !SyncFolder(FDir, c.Held)) {
       ok = false;
-      err = ENOMEM;
+      c.Err = errno;
     }
   }
-  bool renamed = false, keep = false;
-  const String& temp = FTempName;
-  if (ok) {
-    renamed = !linked && ::renameat(FDir, temp.c_str(), FDir, FTarget.c_str()) == 0;
-    if (renamed) {
-      files::UnmarkTemp(held);
-      // Without the folder synced too, a power cut can bring the old file back.
-      if (!SyncFolder(FDir, held)) {
-        ok = false;
-        err = errno;
-      }
-    } else {
-      err = linked ? 0 : errno;
-      // Someone else's file in a sticky folder (EPERM) or a bind-mounted file (EBUSY) cannot
-      // be replaced, but may be writable: then the new bytes, complete by now, are copied
-      // over it.
-      bool opened = false, touched = false;
-      FRecordValue[0] = files::kRecordWrittenOver;
-      int over = linked || err == EPERM || err == EBUSY || err == EXDEV
-                     ? WriteOver(held, FDir, FTarget, FFollow, FRecord, FRecordValue, FCapability, opened, touched)
-                     : -1;
-      if (over == 0)
-        err = 0;
-      else if (opened)
-        err = over;
-      ok = over == 0;
-      // Cut by a failure while written over: the whole new file stays beside it, with its
-      // record on the target, for the next save or load to write over it again.
-      keep = !ok && touched;
-      if (keep) {
-        try {
-          FKept = FShown + temp;
-        } catch (const std::bad_alloc&) {
-          // The error names the file alone.
-        }
+  bool keep = false;
+  if (inPlace) {
+    bool touched = false;
+    c.Err = WriteOverOld(c, touched);
+    ok = c.Err == 0;
+    // Cut by a failure while written over: the whole new file stays beside it, recorded, and
+    // the error names it.
+    keep = !ok && touched;
+    if (keep) {
+      try {
+        FKept = FShown + record.Copy;
+      } catch (const std::bad_alloc&) {
+        // The error names the file alone.
       }
     }
+  } else if (!renamed) {
+    ok = false;
   }
-  if (FNamed && !renamed && !keep) {
-    ::unlinkat(FDir, temp.c_str(), 0);
-    if (old >= 0) files::DropRecord(old, FRecord);
-  }
-  if (old >= 0) ::close(old);
+  if (renamed && c.Recorded) files::DropRecord(c.Old, record.Tag);
+  if (!renamed && !keep) RetireCopy(c);
+  if (ok && c.Old >= 0) files::SweepRecords(FDir, c.Old, record.Tag);
+  if (c.Old >= 0) ::close(c.Old);
   if (live) TLiveTemps::Get().Remove(id);
-  if (held >= 0) ::close(held);
+  if (c.Held >= 0) ::close(c.Held);
   CloseFolder();
-  errno = err;
+  errno = c.Err;
   return ok;
 }
 
@@ -647,10 +638,12 @@ void TFileReplacer::Abandon() {
   if (FHandle >= 0) {
     if (FDir >= 0) {
       if (FNamed) {
+        // The file first, then its record: a record without its file says that the target is whole.
         ::unlinkat(FDir, FTempName.c_str(), 0);
-        const int old = OpenRetrying(FDir, FTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        int writeErr = 0;
+        const int old = OpenRegular(FDir, FTarget, writeErr);
         if (old >= 0) {
-          files::DropRecord(old, FRecord);
+          files::DropRecord(old, FTag);
           ::close(old);
         }
       }

@@ -1,5 +1,5 @@
-// The temporary files of saves (see TFileReplacer in plat_files.h): their names, the mark
-// that tells a save's own from a user's file, and the records kept on the target.
+// The temporary files of saves (see TFileReplacer in plat_files.h): their names, how they are
+// made and locked, and the mark that tells a save's own from a user's file.
 #include "platform/plat_files/internal/temporaries.h"
 
 #include <fcntl.h>
@@ -14,9 +14,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/plat_files.h"
 
 namespace plat::files {
 
@@ -28,14 +29,11 @@ constexpr size_t kTargetKept = 200;
 constexpr size_t kTagDigits = 16;
 static_assert(1 + kTargetKept + 1 + kTagDigits + 1 <= NAME_MAX);
 
-// The value of the mark (see kTempMark).
-constexpr char kMarkValue = '1';
-
-void MarkTemp(int fd) { (void)::fsetxattr(fd, kTempMark, &kMarkValue, sizeof kMarkValue, 0); }
+// The most links followed in a chain, as the system does.
+constexpr int kMaxLinkHops = 40;
 
 // Marks a new temporary file as in use, so that no other save takes it for one left by a
-// killed save, then as a save's own. False when a file made under its name (Named) went
-// before the lock was taken.
+// killed save. False when a file made under its name (Named) went before the lock was taken.
 bool LockTemp(int fd, bool named) {
   TLiveTemps::TId id;
   if (TLiveTemps::IdOf(fd, id)) TLiveTemps::Get().Add(id);
@@ -43,9 +41,7 @@ bool LockTemp(int fd, bool named) {
   do rc = ::flock(fd, LOCK_EX);
   while (rc != 0 && errno == EINTR);
   struct stat st;
-  if (named && ::fstat(fd, &st) == 0 && st.st_nlink == 0) return false;
-  MarkTemp(fd);
-  return true;
+  return !(named && ::fstat(fd, &st) == 0 && st.st_nlink == 0);
 }
 
 // A stand-in for the random source where the system gives none: the time, the process and a
@@ -71,6 +67,19 @@ int OpenRetrying(int dir, const String& name, int flags, mode_t mode) {
   do fd = ::openat(dir, name.c_str(), flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+String FollowLinks(const String& name) {
+  String path = name;
+  std::vector<char> buf(PATH_MAX);
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    // No link (EINVAL) or no file (ENOENT) ends the chain.
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
+    String target(buf.data(), static_cast<size_t>(n));
+    path = target[0] == PathDelim ? target : ExtractFilePath(path) + target;
+  }
+  return path;
 }
 
 String TempName(const String& target, const String& tag) {
@@ -103,34 +112,24 @@ bool LinkTemp(int fd, int dir, const String& name) {
 // Where the file system makes unnamed files, the temporary file gets its name only when the
 // save commits (see TFileReplacer::Commit): a save killed before leaves nothing, and its
 // permission bits, owner and attributes are final before anyone can open it by a name.
-// Elsewhere it is made under a name of a random tag, a taken one skipped, with Mode
-// restricted by the caller to what the saver alone may open.
-int MakeTemp(int dir, const String& target, mode_t mode, String& tag) {
-  tag.clear();
+int MakeUnnamedTemp(int dir, mode_t mode) {
   // Read and write, whatever the caller asked: Commit may have to copy it over the target.
-  int fd = OpenRetrying(dir, ".", O_TMPFILE | O_RDWR, mode);
-  if (fd >= 0) {
-    LockTemp(fd, false);
-    return fd;
-  }
-  // A named file instead, which also reports why none can be made.
-  for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    tag = RandomTag();
-    fd = OpenRetrying(dir, TempName(target, tag), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (fd >= 0) {
-      if (LockTemp(fd, true)) return fd;
-      TLiveTemps::Get().Remove(fd);
-      ::close(fd);
-      errno = EEXIST;  // removed by someone at once: another name
-    }
-    if (errno != EEXIST) break;
-  }
-  tag.clear();
+  const int fd = OpenRetrying(dir, ".", O_TMPFILE | O_RDWR, mode);
+  if (fd >= 0) LockTemp(fd, false);
+  return fd;
+}
+
+int MakeNamedTemp(int dir, const String& name, mode_t mode) {
+  const int fd = OpenRetrying(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (fd < 0 || LockTemp(fd, true)) return fd;
+  TLiveTemps::Get().Remove(fd);
+  ::close(fd);
+  errno = EEXIST;  // removed by someone at once: another name
   return -1;
 }
 
-// Takes the mark off the new file once it has taken the target's place. A file the owner
-// may not write (a read-only target saved by root) is opened to its owner for the moment.
+// A file the owner may not write (a read-only target saved by root) is opened to its owner
+// for the moment.
 void UnmarkTemp(int fd) {
   if (::fremovexattr(fd, kTempMark) == 0 || errno != EACCES) return;
   struct stat st;
@@ -139,38 +138,8 @@ void UnmarkTemp(int fd) {
   (void)::fchmod(fd, st.st_mode & kPermissionBits);
 }
 
-bool IsMarked(int fd) {
-  char value[sizeof kMarkValue + 1];  // room to tell a longer value
-  return ::fgetxattr(fd, kTempMark, value, sizeof value) == sizeof kMarkValue && value[0] == kMarkValue;
-}
-
-String RecordName(const String& tag) { return kRecordPrefix + tag; }
-
-String RecordValue(char kind, ino_t ino, const String& temp) {
-  return kind + std::to_string(static_cast<unsigned long long>(ino)) + "/" + temp;
-}
-
-bool AddRecord(int target, const String& name, const String& value) {
-  return ::fsetxattr(target, name.c_str(), value.data(), value.size(), 0) == 0;
-}
-
-void DropRecord(int target, const String& name) {
-  const int err = errno;
-  (void)::fremovexattr(target, name.c_str());
-  errno = err;
-}
-
-bool HasRecords(int fd) {
-  ssize_t size = ::flistxattr(fd, nullptr, 0);
-  if (size <= 0) return false;
-  std::vector<char> names(static_cast<size_t>(size));
-  size = ::flistxattr(fd, names.data(), names.size());
-  for (ssize_t at = 0; at < size;) {
-    const char* name = names.data() + at;
-    if (std::strncmp(name, kRecordPrefix, sizeof kRecordPrefix - 1) == 0) return true;
-    at += static_cast<ssize_t>(std::strlen(name)) + 1;
-  }
-  return false;
+bool ClaimLeftover(int fd, const TLiveTemps::TId& id) {
+  return !TLiveTemps::Get().Holds(id) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 }  // namespace plat::files

@@ -1311,9 +1311,10 @@ std::string LoadStream(const String& name) {
 
 // A file with a second name is written over in place from the finished temporary. A save
 // killed while it writes over it leaves the file cut, but the whole new file beside it with a
-// record on the file: the next load (of any kind, by either name) or save writes it over the
-// file again first, and the temporary goes.
-TEST_F(FilesTest, AWriteOverKilledHalfWayIsFinishedByTheNextLoadOrSave) {
+// record on the file: the next load (of any kind, by either name) reports where the whole new
+// file is and changes nothing, and the next save by either name writes its own text and
+// leaves nothing beside the file.
+TEST_F(FilesTest, AWriteOverKilledHalfWayIsReportedByLoadsAndClearedByTheNextSave) {
   constexpr size_t kSize = 16 << 20;
   const String a = Make("a.txt", std::string(kSize, 'a')), b = Path("b.txt");
   if (::setxattr(a.c_str(), "user.qel.probe", "1", 1, 0) != 0)
@@ -1339,29 +1340,31 @@ TEST_F(FilesTest, AWriteOverKilledHalfWayIsFinishedByTheNextLoadOrSave) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ::close(watch);
-    if (HasSaveRecord(a)) ++caught;
+    const std::string now = Slurp(a);
     // By the other name, with a load of another kind than the save.
-    EXPECT_EQ(loads[(round + 1) % 3](round % 2 == 0 ? b : a), std::string(kSize, fresh)) << saver.what;
+    std::string error, bytes;
+    try {
+      bytes = loads[(round + 1) % 3](round % 2 == 0 ? b : a);
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    if (HasSaveRecord(a) && now != std::string(kSize, fresh)) {
+      ++caught;
+      const std::string kept = "kept as \"";
+      const size_t at = error.find(kept);
+      ASSERT_NE(at, std::string::npos) << error;
+      const std::string copy = error.substr(at + kept.size(), error.find('"', at + kept.size()) - at - kept.size());
+      EXPECT_TRUE(Slurp(copy) == std::string(kSize, fresh)) << saver.what << ": " << error;
+    } else if (error.empty()) {
+      EXPECT_TRUE(bytes == now) << saver.what;
+    }
+    EXPECT_TRUE(Slurp(a) == now) << "the load changed the file";
+    EXPECT_EQ(kSavers[(round + 2) % 3].save(round % 2 == 0 ? a : b, "saved"), "");
+    EXPECT_EQ(Slurp(a), "saved");
     EXPECT_FALSE(HasSaveRecord(a));
     EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a.txt", "b.txt"}));
   }
   EXPECT_GT(caught, 0) << "no kill caught a save half-way through writing over the file";
-
-  // The next save finishes it too, before its own file takes the place.
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(TrySaveText(a, std::string(kSize, 'y')).empty() ? 0 : 1);
-  const int watch = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  char first = 0;
-  while (::pread(watch, &first, 1, 0) == 1 && first != 'y') {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the last save never began to write over a.txt";
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  ::close(watch);
-  EXPECT_EQ(TrySaveStream(b, "z"), "");
-  EXPECT_EQ(Slurp(a), "z");
-  EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 // Entries that anyone who may write the folder puts at the names of earlier saves' temporary
