@@ -165,19 +165,19 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
   for (int32_t k = n; k >= 1; --k) {
     if (!ProgressStep()) return false;
     for (int32_t its = 1; its <= 30; ++its) {
+      // e[1] is 0 from the reduction on and every sweep that moves it ends by setting it
+      // to 0 again, so the test stops at l = 1 at the latest; it never looks at w[0], a
+      // slot outside the bidiagonal form, nor rotates against column 0.
       bool cancel = true;
       int32_t l = k;
-      for (; l >= 1; --l) {
+      for (; l > 1; --l) {
         if (Negligible(e[l], anorm)) {
           cancel = false;
           break;
         }
         if (Negligible(w[l - 1], anorm)) break;
       }
-      if (l < 1) {  // only a NaN in the data gets past e[1] = 0
-        result = false;
-        break;
-      }
+      if (l == 1) cancel = false;
       if (cancel) {
         const int32_t nm = l - 1;
         double c = 0;
@@ -217,16 +217,12 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
       g = e[nm];
       h = e[k];
       // A shift that would divide by 0 marks the input as degenerate.
-      if (2 * h * y == 0 || x == 0) {
-        result = false;
-        break;
-      }
+      if (2 * h * y == 0 || x == 0) return false;
       f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2 * h * y);
       g = std::sqrt(f * f + 1);
       f = ((x - z) * (x + z) + h * ((y / (f + Sign(g, f))) - h)) / x;
       double c = 1;
       s = 1;
-      bool degenerate = false;
       for (int32_t j = l; j <= nm; ++j) {
         const int32_t i = j + 1;
         g = e[i];
@@ -234,11 +230,9 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
         h = s * g;
         g = c * g;
         z = std::sqrt(f * f + h * h);
+        // A rotation of length 0 leaves the sweep half done: nothing after it holds.
+        if (z == 0) return false;
         e[j] = z;
-        if (z == 0) {
-          degenerate = true;
-          break;
-        }
         c = f / z;
         s = h / z;
         f = x * c + g * s;
@@ -265,10 +259,6 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
           a.set(jj, i, za * c - ya * s);
         }
       }
-      if (degenerate) {
-        result = false;
-        break;
-      }
       e[l] = 0;
       e[k] = f;
       w[k] = x;
@@ -277,9 +267,31 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
   return result;
 }
 
+// Cells whose largest magnitude lies within 2^-Reach .. 2^Reach keep their values: every
+// square, product and quotient of the steps stays in the normal range. Others are moved by
+// the power of two that brings the largest to [1, 2) first, and the singular values back
+// after. Both moves are exact (short of cells far below the largest, which round as they
+// would in any sum with it), and each step of the decomposition moves with the data, so
+// that data moved by 2^p give the factors of the unmoved data and their singular values
+// moved by 2^p, bit for bit: near 1e-160 a rotation's length would otherwise underflow.
+constexpr int Reach = 256;
+
 template <typename TA, typename TV>
 bool RunSingularDecomposition(TA a, TV v, int32_t m, int32_t n, std::vector<double>& w, std::vector<double>& e) {
-  return SingularDecomposition(a, v, m, n, w, e);
+  double top = 0;
+  for (int32_t c = 1; c <= n; ++c)
+    for (int32_t r = 1; r <= m; ++r) top = std::max(top, std::fabs(a.get(r, c)));
+  const int p = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  if (p >= -Reach && p <= Reach) return SingularDecomposition(a, v, m, n, w, e);
+  for (int32_t c = 1; c <= n; ++c)
+    for (int32_t r = 1; r <= m; ++r) a.set(r, c, std::ldexp(a.get(r, c), -p));
+  bool result = SingularDecomposition(a, v, m, n, w, e);
+  // A singular value beyond the largest Double has no answer to give.
+  for (int32_t i = 1; i <= n; ++i) {
+    w[i] = std::ldexp(w[i], p);
+    if (std::isinf(w[i])) result = false;
+  }
+  return result;
 }
 
 }  // namespace

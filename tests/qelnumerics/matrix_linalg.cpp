@@ -2,6 +2,7 @@
 // differences, balancing and the singular value decomposition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -660,22 +661,64 @@ TEST_F(MatrixLinalg, DecompositionIsTheSameThroughTheElementAccess) {
   }
 }
 
-TEST_F(MatrixLinalg, DecompositionOfATinyMatrixFailsWithoutDividingByZero) {
-  // Cells of 1e-200: the products in the shift underflow to 0.
+namespace {
+
+// Twelve rows of three normal deviates. Moved to near 2^-532, a rotation of the sweeps
+// underflowed to length 0 and the next step rotated a column outside the storage.
+const std::vector<std::vector<double>> Normal12x3 = {
+    {-0.3677, 2.0714, -0.2516}, {0.1764, 0.9294, -0.6007}, {-1.4248, -1.1723, 0.1645}, {-0.3436, 1.7665, -0.3570},
+    {-0.5330, 0.6280, 0.2710},  {1.4178, -0.8863, 1.2401}, {0.4954, -0.6484, -0.0544}, {1.3305, -1.4471, -1.7752},
+    {-1.3947, 0.7946, 0.3835},  {-0.0570, 1.2946, 0.1231}, {2.0035, -0.6071, 1.1460},  {0.2869, -1.0471, 1.4298}};
+
+// Every cell of m times 2^e.
+void Scale(TMatrix& m, int e) {
+  for (int c = 1; c <= m.NrOfColumns(); ++c)
+    for (int r = 1; r <= m.NrOfRows(); ++r) m.SetVal(c, r, std::ldexp(m.GetVal(c, r), e));
+}
+
+}  // namespace
+
+TEST_F(MatrixLinalg, DecompositionAtEveryScaleIsTheDecompositionNearOneMoved) {
   TMatrix a, v;
   TVector w;
-  Random(a, 4, 4, 3);
-  a.SMult(1e-200);
-  v.Resize(4, 4);
-  w.Resize(4);
-  EXPECT_FALSE(SingValDecomp(&a, &v, &w));
-  for (int c = 1; c <= 4; ++c) {
-    EXPECT_TRUE(std::isfinite(w.GetVal(c))) << c;
-    for (int r = 1; r <= 4; ++r) {
-      EXPECT_TRUE(std::isfinite(a.GetVal(c, r))) << c << "," << r;
-      EXPECT_TRUE(std::isfinite(v.GetVal(c, r))) << c << "," << r;
-    }
+  SetRows(a, Normal12x3);
+  v.Resize(3, 3);
+  w.Resize(3);
+  ASSERT_TRUE(SingValDecomp(&a, &v, &w));
+  // The roots of the eigenvalues of AᵀA, from its characteristic polynomial in exact
+  // arithmetic.
+  std::vector<double> sv = {w.GetVal(1), w.GetVal(2), w.GetVal(3)};
+  std::sort(sv.begin(), sv.end());
+  const double expected[] = {2.8900434731910062, 2.9187860910490532, 4.6666506402091698};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(sv[i], expected[i], 1e-14 * expected[i]) << i;
+
+  // At 2^e the cells as stored (below the normal range they round), against the same cells
+  // moved back to near 1 exactly: the same factors, the singular values moved by 2^e, bit
+  // for bit.
+  std::vector<int> wrong;
+  for (int e = 1021; e >= -1070; --e) {
+    TMatrix at, ref, vAt, vRef;
+    TVector wAt, wRef;
+    SetRows(at, Normal12x3);
+    Scale(at, e);
+    ref.Assign(&at);
+    Scale(ref, -e);
+    // Every other scale through the element access.
+    if (e % 2 != 0) at.OnChange = [](plat::TObject*) {};
+    for (TMatrix* m : {&vAt, &vRef}) m->Resize(3, 3);
+    for (TVector* x : {&wAt, &wRef}) x->Resize(3);
+    const bool okRef = SingValDecomp(&ref, &vRef, &wRef);
+    const bool ok = SingValDecomp(&at, &vAt, &wAt);
+    bool same = okRef && ok && Identical(at, ref) && Identical(vAt, vRef);
+    for (int i = 1; i <= 3; ++i) same = same && SameBits(wAt.GetVal(i), std::ldexp(wRef.GetVal(i), e));
+    if (!same) wrong.push_back(e);
   }
+  EXPECT_EQ(wrong, std::vector<int>{});
+
+  // The largest singular value beyond the largest Double: no answer to give.
+  SetRows(a, Normal12x3);
+  Scale(a, 1022);
+  EXPECT_FALSE(SingValDecomp(&a, &v, &w));
 }
 
 TEST_F(MatrixLinalg, DecompositionRefusalsAndCancellation) {
