@@ -52,12 +52,16 @@ class EQELMathExp : public Qel_qelbase::EQELError {
 // Target := the pseudo-inverse of A (A's column count rows x A's row count columns) by
 // singular value decomposition: singular values not above Threshold count as 0; a
 // Threshold of exactly 0 becomes max(columns, rows) x the largest singular value x
-// 1.2e-16. A is not changed. False only when the decomposition is cancelled
-// (AbortMathProc) or fails to converge; Target then holds no meaningful values. False, with
+// 1.2e-16. A is not changed. A far from 1 (beyond 2^+-256) is decomposed moved near 1 by a
+// power of two and the result moved back, so that A moved by 2^e gives A⁺ moved by 2^-e.
+// False when the decomposition is cancelled (AbortMathProc) or fails to converge, and when
+// A⁺ lies beyond the largest Double; Target then holds no meaningful values. False, with
 // nothing changed, for a null matrix.
 bool PseudoInverse(const Qel_matrix::TMatrix* A, Qel_matrix::TMatrix* Target, double Threshold);
 
-// √((x - y)ᵀ M (x - y)) for the inverse covariance matrix M. Raises
+// √((x - y)ᵀ M (x - y)) for the inverse covariance matrix M; where the form would leave
+// the range of Double, it is taken over x - y and M moved near 1 by powers of two, so that
+// x and y moved by 2^e give the distance moved by 2^e. Raises
 // Qel_vector::EQELVectorError, in this order of tests, with "MahalanobisDistance:
 // dimensions of vectors do not match", "MahalanobisDistance: inverse covariance matrix is
 // not quadratric", "MahalanobisDistance: dimension of vectors and inverse covariance matrix
@@ -70,8 +74,8 @@ double MahalanobisDistance(const Qel_vector::TVector* x, const Qel_vector::TVect
 // ---- Ranks ----
 
 // Ranks 1..n of the elements of Data into Ranks (sized to n): tied values share the mean
-// of their positions. Returns Σ t(t² - 1) over the groups of t tied values (0 without
-// ties). Raises EQELMath2Error "CalcRanks: missing argument" for a null vector.
+// of their positions; a NaN ranks after every number, alone. Returns Σ t(t² - 1) over the
+// groups of t tied values (0 without ties). Raises EQELMath2Error "CalcRanks: missing argument" for a null vector.
 double CalcRanks(const Qel_vector::TVector* Data, Qel_vector::TVector* Ranks);
 
 // ---- Covariance ----

@@ -181,7 +181,9 @@ class TCurveFit : public plat::TComponent {
   // taken directly, with z = tau / √((4n + 10) / (9n(n - 1))): the variance of tau for
   // untied data. That variance is not corrected for ties, so with tied x or y p is only
   // approximate, although tau itself accounts for the ties. 0 and p = 0 when there are
-  // no untied pairs.
+  // no untied pairs. The rank statistics compare values and never subtract them, so that
+  // data moved by any power of two give the same numbers and equal infinities tie; with a
+  // NaN among the pairs they are NaN (p too), as CorrCoeff is.
   double KendallsTau(double& p);
   // (C - D)/(C + D) of the concordant and discordant pairs; 0 when C + D = 0.
   double KruskalGamma();

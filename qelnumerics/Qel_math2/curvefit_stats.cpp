@@ -1,5 +1,7 @@
 // TCurveFit: descriptive statistics, the circular mean and the rank statistics.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "qelcore/Qel_univconst.h"
@@ -129,6 +131,25 @@ double TCurveFit::MeanAngleY() const { return ColumnMeanAngle(2); }
 
 // ---- Rank statistics ------------------------------------------------------------------
 
+namespace {
+
+// True when a stored x or y is NaN: such data have no order, and the rank statistics are
+// NaN, as Pearson's r is.
+bool AnyNaN(const TMatrix& Data, int32_t n) {
+  const size_t count = static_cast<size_t>(std::max(n, 0));
+  for (int32_t c = 1; c <= 2; ++c)
+    for (const double v : Data.ColumnData(c).first(count))
+      if (std::isnan(v)) return true;
+  return false;
+}
+
+// -1, 0 or 1 as a is below, equal to or above b. Compared rather than subtracted, so that
+// no difference or product of differences can underflow to a tie (data near 1e-170) and
+// two equal infinities are a tie rather than NaN.
+int Order(double a, double b) { return (a > b) - (a < b); }
+
+}  // namespace
+
 void TCurveFit::CountPairs() {
   if (FKendallValid) return;
   int64_t concord = 0, discord = 0, ties1 = 0, ties2 = 0;
@@ -138,8 +159,8 @@ void TCurveFit::CountPairs() {
     for (size_t i = 0; i + 1 < n; ++i) {
       const double xi = xs[i], yi = ys[i];
       for (size_t j = i + 1; j < n; ++j) {
-        const double dx = xi - xs[j], dy = yi - ys[j];
-        const double prod = dx * dy;
+        const int dx = Order(xi, xs[j]), dy = Order(yi, ys[j]);
+        const int prod = dx * dy;
         if (prod > 0)
           ++concord;
         else if (prod < 0)
@@ -159,6 +180,10 @@ void TCurveFit::CountPairs() {
 }
 
 double TCurveFit::KendallsTau(double& p) {
+  if (AnyNaN(*FData, FNumData)) {
+    p = std::numeric_limits<double>::quiet_NaN();
+    return p;
+  }
   CountPairs();
   const double C = static_cast<double>(FKendallConcord), D = static_cast<double>(FKendallDiscord);
   const double den =
@@ -177,40 +202,24 @@ double TCurveFit::KendallsTau(double& p) {
 }
 
 double TCurveFit::KruskalGamma() {
+  if (AnyNaN(*FData, FNumData)) return std::numeric_limits<double>::quiet_NaN();
   CountPairs();
   const double C = static_cast<double>(FKendallConcord), D = static_cast<double>(FKendallDiscord);
   return C + D == 0 ? 0.0 : (C - D) / (C + D);
 }
 
-namespace {
-
-// Column RankCol := the positions 1..n of the rows as sorted by column KeyCol, averaged
-// over runs of equal keys; returns Σ t(t² - 1)/12 over the runs of t >= 2.
-double AssignRanks(TMatrix& Work, int32_t KeyCol, int32_t RankCol, int32_t n) {
-  Work.SortRows(KeyCol, true, 1, 1, 4, n);
-  std::vector<double> ranks(static_cast<size_t>(n));
-  const double ties =
-      qelnumerics_internal::ranks::MeanRanksOfRuns(Work.ColumnData(KeyCol).first(ranks.size()), ranks, 12);
-  for (int32_t r = 1; r <= n; ++r) Work.SetVal(RankCol, r, ranks[static_cast<size_t>(r - 1)]);
-  return ties;
-}
-
-}  // namespace
-
 double TCurveFit::SpearmanRankCorr() const {
   const int32_t n = FNumData;
   if (n < 3) return 0;
-  TMatrix work;
-  work.Resize(4, n);
-  for (int32_t i = 1; i <= n; ++i) {
-    work.SetVal(1, i, FData->GetVal(1, i));
-    work.SetVal(2, i, FData->GetVal(2, i));
-  }
-  const double Tx = AssignRanks(work, 1, 3, n);
-  const double Ty = AssignRanks(work, 2, 4, n);
+  if (AnyNaN(*FData, n)) return std::numeric_limits<double>::quiet_NaN();
+  const size_t count = static_cast<size_t>(n);
+  std::vector<double> rx(count), ry(count);
+  // Ranks come from comparisons alone, so that data moved by any power of two rank alike.
+  const double Tx = qelnumerics_internal::ranks::MeanRanks(FData->ColumnData(1).first(count), rx, 12);
+  const double Ty = qelnumerics_internal::ranks::MeanRanks(FData->ColumnData(2).first(count), ry, 12);
   Qel_math1::TKahanSum dsq;
-  for (int32_t i = 1; i <= n; ++i) {
-    const double d = work.GetVal(3, i) - work.GetVal(4, i);
+  for (size_t i = 0; i < count; ++i) {
+    const double d = rx[i] - ry[i];
     dsq.Add(d * d);
   }
   const double dn = n;

@@ -1,6 +1,7 @@
 // Qel_math2: least squares and the pseudo-inverse by singular value decomposition, the
 // Mahalanobis distance and ranks with ties.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -9,11 +10,34 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/ranks.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_math2 {
 
 using Qel_matrix::TMatrix;
 using Qel_vector::TVector;
+
+namespace {
+
+// Data whose largest magnitude lies within 2^-Reach .. 2^Reach are taken as they are: the
+// squares and reciprocals of the steps below stay in the normal range.
+constexpr int Reach = 256;
+
+// The power of two that brings Top (the largest magnitude of some data) to [1, 2) when it
+// lies beyond 2^+-Reach, else 0 (also for 0 and values that are not finite).
+int FarExponent(double Top) {
+  if (Top == 0 || !std::isfinite(Top)) return 0;
+  const int e = std::ilogb(Top);
+  return e < -Reach || e > Reach ? e : 0;
+}
+
+// Every cell of M times 2^e, written with SetVal.
+void ScaleCells(TMatrix& M, int e) {
+  for (int32_t c = 1; c <= M.NrOfColumns(); ++c)
+    for (int32_t r = 1; r <= M.NrOfRows(); ++r) M.SetVal(c, r, std::ldexp(M.GetVal(c, r), e));
+}
+
+}  // namespace
 
 // ---- Least squares --------------------------------------------------------------------
 
@@ -33,14 +57,20 @@ bool SingValBackSubst(const TMatrix* U, const TMatrix* V, const TVector* W, cons
     x->SetVal(i, sum);
   }
   if (s != nullptr) {
+    // Singular values far from 1 have squares or reciprocal squares beyond the range: the
+    // errors are taken over the singular values moved near 1 and moved back by the same
+    // power, which gives the plain formula's bits wherever that stays in the range.
+    double wmax = 0;
+    for (int32_t j = 1; j <= n; ++j) wmax = std::max(wmax, std::fabs(W->GetVal(j)));
+    const int p = FarExponent(wmax);
     for (int32_t j = 1; j <= n; ++j) {
-      const double wj = W->GetVal(j);
+      const double wj = std::ldexp(W->GetVal(j), -p);
       t[static_cast<size_t>(j)] = wj != 0 ? 1 / (wj * wj) : 0;
     }
     for (int32_t i = 1; i <= n; ++i) {
       double sum = 0;
       for (int32_t j = 1; j <= n; ++j) sum += V->GetVal(j, i) * V->GetVal(j, i) * t[static_cast<size_t>(j)];
-      s->SetVal(i, std::sqrt(sum));
+      s->SetVal(i, std::ldexp(std::sqrt(sum), -p));
     }
   }
   return true;
@@ -76,19 +106,27 @@ bool PseudoInverse(const TMatrix* A, TMatrix* Target, double Threshold) {
   TMatrix B, V;
   TVector W;
   B.Clone(A);
+  // A matrix far from 1 is inverted as 2^-p A, whose pseudo-inverse is 2^p A⁺: the
+  // singular values and their reciprocals then keep every digit (near 1e-160 their squares
+  // would vanish), and the result is moved back once.
+  double top = 0;
+  for (int32_t c = 1; c <= n; ++c)
+    for (int32_t r = 1; r <= m; ++r) top = std::max(top, std::fabs(B.GetVal(c, r)));
+  const int p = FarExponent(top);
+  if (p != 0) ScaleCells(B, -p);
   V.Resize(n, n);
   W.Resize(n);
   Target->Resize(m, n);
-  const bool ok = Qel_matrix::SingValDecomp(&B, &V, &W);
+  bool ok = Qel_matrix::SingValDecomp(&B, &V, &W);
   if (ok) {
-    if (Threshold == 0) {
-      double wmax = 0;
-      for (int32_t j = 1; j <= n; ++j) wmax = std::max(wmax, W.GetVal(j));
-      Threshold = std::max(n, m) * wmax * 1.2e-16;
-    }
+    double wmax = 0;
+    for (int32_t j = 1; j <= n; ++j) wmax = std::max(wmax, W.GetVal(j));
+    const double bound = Threshold == 0 ? std::max(n, m) * wmax * 1.2e-16 : Threshold;
     for (int32_t j = 1; j <= n; ++j) {
       const double wj = W.GetVal(j);
-      const bool keep = std::fabs(wj) > Threshold;
+      // The default bound moves with the data; one of the caller's is a bound on A's own
+      // singular values.
+      const bool keep = std::fabs(Threshold == 0 ? wj : std::ldexp(wj, p)) > bound;
       for (int32_t r = 1; r <= n; ++r) V.SetVal(j, r, keep ? V.GetVal(j, r) / wj : 0.0);
     }
     B.Transpose();
@@ -96,6 +134,12 @@ bool PseudoInverse(const TMatrix* A, TMatrix* Target, double Threshold) {
   // Formed also after a failed decomposition, as the result's shape promises; its values
   // then mean nothing.
   V.Multiply(&B, Target);
+  if (p != 0) {
+    ScaleCells(*Target, -p);
+    // A pseudo-inverse beyond the largest Double cannot be given.
+    for (int32_t c = 1; c <= m; ++c)
+      for (int32_t r = 1; r <= n; ++r) ok = ok && std::isfinite(Target->GetVal(c, r));
+  }
   return ok;
 }
 
@@ -111,17 +155,55 @@ double MahalanobisDistance(const TVector* x, const TVector* y, const TMatrix* In
     throw EQELVectorError("MahalanobisDistance: inverse covariance matrix is not quadratric");
   if (InvCovar->NrOfColumns() != n)
     throw EQELVectorError("MahalanobisDistance: dimension of vectors and inverse covariance matrix do not match");
-  std::vector<double> d(static_cast<size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) d[static_cast<size_t>(i - 1)] = x->GetVal(i) - y->GetVal(i);
-  double q = 0;
+  const size_t count = static_cast<size_t>(n);
+  std::vector<double> d(count), M(count * count);
+  bool finite = true;
   for (int32_t i = 1; i <= n; ++i) {
-    double inner = 0;
-    for (int32_t j = 1; j <= n; ++j) inner += InvCovar->GetVal(j, i) * d[static_cast<size_t>(j - 1)];
-    q += d[static_cast<size_t>(i - 1)] * inner;
+    const double xi = x->GetVal(i), yi = y->GetVal(i);
+    d[static_cast<size_t>(i - 1)] = xi - yi;
+    finite = finite && std::isfinite(xi) && std::isfinite(yi);
   }
-  if (q < 0)
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = 1; j <= n; ++j) {
+      const double mji = InvCovar->GetVal(j, i);
+      M[static_cast<size_t>(i - 1) * count + static_cast<size_t>(j - 1)] = mji;
+      finite = finite && std::isfinite(mji);
+    }
+  // (x - y)ᵀ M (x - y), row i of M at M[(i - 1) n ..].
+  const auto form = [&] {
+    double q = 0;
+    for (size_t i = 0; i < count; ++i) {
+      double inner = 0;
+      for (size_t j = 0; j < count; ++j) inner += M[i * count + j] * d[j];
+      q += d[i] * inner;
+    }
+    return q;
+  };
+  const auto refuse = [] {
     throw EQELVectorError("MahalanobisDistance: the inverse covariance matrix must be symmetric and positive definite");
-  return std::sqrt(q);
+  };
+  double q = form();
+  if (!finite || (std::fabs(q) >= qelnumerics_internal::scaled::TinySum && std::fabs(q) <= DBL_MAX)) {
+    if (q < 0) refuse();
+    return std::sqrt(q);
+  }
+  // The form left the range (differences near 1e-170 square to 0, near 1e160 to infinity)
+  // though its root may be an ordinary number: it is taken again over the differences
+  // moved by 2^-e and M by an even power 2^-2f, both bringing the largest near 1, and its
+  // root moved back by 2^(e + f), which gives the bits of the same data nearer to 1.
+  // Differences that overflow come from the halved values.
+  int e = 0;
+  if (std::any_of(d.begin(), d.end(), [](double v) { return std::isinf(v); })) {
+    for (int32_t i = 1; i <= n; ++i) d[static_cast<size_t>(i - 1)] = x->GetVal(i) * 0.5 - y->GetVal(i) * 0.5;
+    e = 1;
+  }
+  const int ed = qelnumerics_internal::scaled::Exponent(d.data(), count);
+  const int f = qelnumerics_internal::scaled::Exponent(M.data(), M.size()) >> 1;
+  for (double& v : d) v = std::ldexp(v, -ed);
+  for (double& v : M) v = std::ldexp(v, -2 * f);
+  q = form();
+  if (q < 0) refuse();
+  return std::ldexp(std::sqrt(q), e + ed + f);
 }
 
 // ---- Ranks ----------------------------------------------------------------------------
@@ -129,20 +211,11 @@ double MahalanobisDistance(const TVector* x, const TVector* y, const TMatrix* In
 double CalcRanks(const TVector* Data, TVector* Ranks) {
   if (Data == nullptr || Ranks == nullptr) throw EQELMath2Error("CalcRanks: missing argument");
   const int32_t n = Data->NrOfElem();
-  // Column 1 the values, column 2 their positions, column 3 the ranks.
-  TMatrix work;
-  work.Resize(3, n);
-  for (int32_t i = 1; i <= n; ++i) {
-    work.SetVal(1, i, Data->GetVal(i));
-    work.SetVal(2, i, i);
-  }
-  work.SortRows(1, true, 1, 1, 3, n);
-  std::vector<double> ranks(static_cast<size_t>(n));
-  const double ties = qelnumerics_internal::ranks::MeanRanksOfRuns(work.ColumnData(1).first(ranks.size()), ranks);
-  for (int32_t i = 1; i <= n; ++i) work.SetVal(3, i, ranks[static_cast<size_t>(i - 1)]);
-  work.SortRows(2, true, 1, 1, 3, n);
+  std::vector<double> values(static_cast<size_t>(n)), ranks(static_cast<size_t>(n));
+  for (int32_t i = 1; i <= n; ++i) values[static_cast<size_t>(i - 1)] = Data->GetVal(i);
+  const double ties = qelnumerics_internal::ranks::MeanRanks(values, ranks);
   Ranks->Resize(n);
-  for (int32_t i = 1; i <= n; ++i) Ranks->SetVal(i, work.GetVal(3, i));
+  for (int32_t i = 1; i <= n; ++i) Ranks->SetVal(i, ranks[static_cast<size_t>(i - 1)]);
   return ties;
 }
 

@@ -261,6 +261,57 @@ TEST(CurveFitRanks, SpearmanWithTies) {
   EXPECT_EQ(two.SpearmanRankCorr(), 0);
 }
 
+TEST(CurveFitRanks, SameAtEveryScale) {
+  // Rank statistics depend on the order alone: data moved by 2^e give the same numbers, bit
+  // for bit (near 1e-170 the products of differences underflowed and counted as ties).
+  auto pairs = TiedPairs(60);
+  for (auto& [x, y] : pairs) {
+    x = (x - 4) * 0.75;
+    y -= 6;
+  }
+  const auto stats = [&](int e) {
+    TCurveFit f;
+    for (const auto& [x, y] : pairs) f.EnterStatValue(std::ldexp(x, e), std::ldexp(y, e));
+    double p;
+    const double tau = f.KendallsTau(p);
+    return std::vector<double>{tau, p, f.KruskalGamma(), f.SpearmanRankCorr()};
+  };
+  const auto at1 = stats(0);
+  std::vector<int> wrong;
+  for (int e = -1015; e <= 1015; ++e)
+    if (stats(e) != at1) wrong.push_back(e);
+  EXPECT_EQ(wrong, std::vector<int>{});
+}
+
+TEST(CurveFitRanks, InfinitiesTieAndNaNGivesNaN) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  // Two equal infinities are a tie: one untied pair in each variable, both concordant.
+  TProbe f;
+  Enter(f, {{0, -inf}, {0, -inf}, {2, 2}});
+  double p;
+  EXPECT_EQ(f.KendallsTau(p), 1);
+  EXPECT_EQ(f.FKendallTies1 + f.FKendallTies2, 0);
+  EXPECT_EQ(f.KruskalGamma(), 1);
+  EXPECT_EQ(f.SpearmanRankCorr(), 1);
+
+  // Data with a NaN have no order, as they have no Pearson's r.
+  const std::vector<std::pair<double, double>> withNaN[] = {
+      {{1, 2}, {nan, 3}, {3, 4}, {4, 5}},
+      {{1, 2}, {2, 3}, {3, nan}, {4, 5}},
+      {{nan, nan}, {2, 3}, {3, 1}, {4, 5}},
+  };
+  for (const auto& pairs : withNaN) {
+    TCurveFit g;
+    Enter(g, pairs);
+    p = 0;
+    EXPECT_TRUE(std::isnan(g.KendallsTau(p)));
+    EXPECT_TRUE(std::isnan(p));
+    EXPECT_TRUE(std::isnan(g.KruskalGamma()));
+    EXPECT_TRUE(std::isnan(g.SpearmanRankCorr()));
+    EXPECT_TRUE(std::isnan(g.CorrCoeff()));
+  }
+}
+
 // ---- ASC files ------------------------------------------------------------------------
 
 TEST(CurveFitASC, ExportWritesTheLayoutWithCRLF) {

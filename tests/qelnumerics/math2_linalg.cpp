@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qelcore/Qel_qelbase.h"
@@ -35,6 +36,39 @@ std::vector<double> Elems(const TVector& v) {
 }
 
 class Math2Linalg : public progress_helpers::ProgressHookTest {};
+
+using matrix_helpers::SameBits;
+
+// Twelve rows of three normal deviates. Moved to near 2^-532, the decomposition under the
+// pseudo-inverse and the least squares rotated a column outside the storage.
+const std::vector<std::vector<double>> Normal12x3 = {
+    {-0.3677, 2.0714, -0.2516}, {0.1764, 0.9294, -0.6007}, {-1.4248, -1.1723, 0.1645}, {-0.3436, 1.7665, -0.3570},
+    {-0.5330, 0.6280, 0.2710},  {1.4178, -0.8863, 1.2401}, {0.4954, -0.6484, -0.0544}, {1.3305, -1.4471, -1.7752},
+    {-1.3947, 0.7946, 0.3835},  {-0.0570, 1.2946, 0.1231}, {2.0035, -0.6071, 1.1460},  {0.2869, -1.0471, 1.4298}};
+
+// Every cell of m (element of v) times 2^e.
+void Scale(TMatrix& m, int e) {
+  for (int c = 1; c <= m.NrOfColumns(); ++c)
+    for (int r = 1; r <= m.NrOfRows(); ++r) m.SetVal(c, r, std::ldexp(m.GetVal(c, r), e));
+}
+void Scale(TVector& v, int e) {
+  for (int i = 1; i <= v.NrOfElem(); ++i) v.SetVal(i, std::ldexp(v.GetVal(i), e));
+}
+
+// Every cell of a is that of b times 2^e, bit for bit.
+bool IsScaled(const TMatrix& a, const TMatrix& b, int e) {
+  if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows()) return false;
+  for (int c = 1; c <= a.NrOfColumns(); ++c)
+    for (int r = 1; r <= a.NrOfRows(); ++r)
+      if (!SameBits(a.GetVal(c, r), std::ldexp(b.GetVal(c, r), e))) return false;
+  return true;
+}
+bool IsScaled(const TVector& a, const TVector& b, int e) {
+  if (a.NrOfElem() != b.NrOfElem()) return false;
+  for (int i = 1; i <= a.NrOfElem(); ++i)
+    if (!SameBits(a.GetVal(i), std::ldexp(b.GetVal(i), e))) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -81,6 +115,58 @@ TEST_F(Math2Linalg, PseudoInverseReportsCancellation) {
   EXPECT_FALSE(PseudoInverse(&a, &p, 0));
   EXPECT_EQ(p.NrOfColumns(), 3);
   EXPECT_EQ(p.NrOfRows(), 2);
+}
+
+TEST_F(Math2Linalg, PseudoInverseAtEveryScaleIsThePseudoInverseNearOneMoved) {
+  // At 2^e the cells as stored (below the normal range they round), against the same cells
+  // moved back to near 1 exactly: A⁺ moved by 2^-e, bit for bit, with the default bound and
+  // with a bound of 3 (in A's units) that drops two of the three singular values, 4.67,
+  // 2.92 and 2.89; false where A⁺ lies beyond the largest Double.
+  std::vector<int> wrong;
+  for (int e = 1021; e >= -1070; --e)
+    for (const double bound : {0.0, 3.0}) {
+      TMatrix a, ref, p, pRef;
+      SetRows(a, Normal12x3);
+      Scale(a, e);
+      ref.Assign(&a);
+      Scale(ref, -e);
+      ASSERT_TRUE(PseudoInverse(&ref, &pRef, bound));
+      TMatrix expected;
+      expected.Assign(&pRef);
+      Scale(expected, -e);
+      bool fits = true;
+      for (int c = 1; c <= 12; ++c)
+        for (int r = 1; r <= 3; ++r) fits = fits && std::isfinite(expected.GetVal(c, r));
+      const bool ok = PseudoInverse(&a, &p, std::ldexp(bound, e));
+      if (ok != fits || (fits && !IsScaled(p, pRef, -e))) wrong.push_back(e);
+    }
+  EXPECT_EQ(wrong, std::vector<int>{});
+}
+
+TEST_F(Math2Linalg, LeastSquaresAtEveryScaleGiveTheSolutionNearOneMoved) {
+  // A moved by 2^e: the solution and the standard errors move by 2^-e, bit for bit, where
+  // they stay normal numbers (beyond 2^+-511 the squares of the singular values left the
+  // range and the errors came out 0 or infinite).
+  TVector b;
+  SetElems(b, {3, -1, 4, 1, -5, 9, 2, -6, 5, 3, -5, 8});
+  const auto solve = [&](int e, TVector& x, TVector& s) {
+    TMatrix a;
+    SetRows(a, Normal12x3);
+    Scale(a, e);
+    x.Resize(3);
+    s.Resize(3);
+    bool nearSingular = true;
+    const bool ok = SingValLeastSquares(&a, &b, &x, &s, nearSingular);
+    return ok && !nearSingular;
+  };
+  TVector x1, s1;
+  ASSERT_TRUE(solve(0, x1, s1));
+  std::vector<int> wrong;
+  for (int e = 1000; e >= -1000; --e) {
+    TVector x, s;
+    if (!solve(e, x, s) || !IsScaled(x, x1, -e) || !IsScaled(s, s1, -e)) wrong.push_back(e);
+  }
+  EXPECT_EQ(wrong, std::vector<int>{});
 }
 
 TEST_F(Math2Linalg, LeastSquaresSolutionAndStandardErrors) {
@@ -174,6 +260,43 @@ TEST_F(Math2Linalg, MahalanobisDistance) {
   EXPECT_THROW(MahalanobisDistance(nullptr, &y, &m), Qel_vector::EQELVectorError);
 }
 
+TEST_F(Math2Linalg, MahalanobisDistanceAtEveryScale) {
+  // x and y moved by 2^e and M by 4^g: the distance of the unmoved data moved by 2^(e + g),
+  // bit for bit (near 1e-170 the form underflowed to 0, near 1e160 it overflowed).
+  TVector x, y, xs, ys;
+  TMatrix m, ms;
+  SetElems(x, {1.5, -0.25, 2});
+  SetElems(y, {0.5, 1, -1.125});
+  SetRows(m, {{2, 0.375, 0.125}, {0.375, 1, 0.25}, {0.125, 0.25, 0.5}});
+  const double d1 = MahalanobisDistance(&x, &y, &m);
+  EXPECT_EQ(d1, std::sqrt(6.3359375));
+  std::vector<std::pair<int, int>> wrong;
+  const auto check = [&](int e, int g) {
+    xs.Assign(&x);
+    ys.Assign(&y);
+    ms.Assign(&m);
+    Scale(xs, e);
+    Scale(ys, e);
+    Scale(ms, 2 * g);
+    if (!SameBits(MahalanobisDistance(&xs, &ys, &ms), std::ldexp(d1, e + g))) wrong.push_back({e, g});
+  };
+  for (int e = -1015; e <= 1015; ++e) check(e, 0);
+  for (const auto& [e, g] : {std::pair{-560, 500}, {-1000, 490}, {600, -505}, {1000, -500}, {-300, -300}, {300, 200}})
+    check(e, g);
+  EXPECT_EQ(wrong, (std::vector<std::pair<int, int>>{}));
+
+  // Differences beyond the largest Double, of a distance that is not.
+  SetElems(x, {0x1.8p1023, 0});
+  SetElems(y, {-0x1.8p1023, 0});
+  SetRows(m, {{0.25, 0}, {0, 0.25}});
+  EXPECT_EQ(MahalanobisDistance(&x, &y, &m), 0x1.8p1023);
+  // A form below 0 is refused at any scale.
+  SetElems(x, {0x1p-600, 0x1p-599});
+  SetElems(y, {0, 0});
+  SetRows(m, {{1, 0}, {0, -1}});
+  EXPECT_THROW(MahalanobisDistance(&x, &y, &m), Qel_vector::EQELVectorError);
+}
+
 TEST_F(Math2Linalg, RanksWithTies) {
   const struct {
     std::vector<double> data, ranks;
@@ -184,6 +307,11 @@ TEST_F(Math2Linalg, RanksWithTies) {
       {{5, 5, 5, 1}, {3, 3, 3, 1}, 24},
       {{4, 2, 4, 2, 9, 0}, {4.5, 2.5, 4.5, 2.5, 6, 1}, 12},
       {{7}, {1}, 0},
+      // A NaN comes after every number, alone; the numbers keep their order and their ties.
+      {{3, 1, NAN, 2}, {3, 1, 4, 2}, 0},
+      {{1, NAN, 1, 2, 1}, {2, 5, 2, 4, 2}, 24},
+      {{NAN, 5, NAN}, {2, 1, 3}, 0},
+      {{INFINITY, -INFINITY, INFINITY, 0}, {3.5, 1, 3.5, 2}, 6},
   };
   for (const auto& t : table) {
     TVector data, ranks;
@@ -191,7 +319,9 @@ TEST_F(Math2Linalg, RanksWithTies) {
     SetElems(ranks, {0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(CalcRanks(&data, &ranks), t.ties);
     EXPECT_EQ(Elems(ranks), t.ranks);
-    EXPECT_EQ(Elems(data), t.data);  // the data stay as they were
+    const auto after = Elems(data);  // the data stay as they were
+    ASSERT_EQ(after.size(), t.data.size());
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(SameBits(after[i], t.data[i])) << i;
   }
   TVector v;
   EXPECT_THROW(CalcRanks(&v, nullptr), EQELMath2Error);
