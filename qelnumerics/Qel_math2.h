@@ -75,7 +75,8 @@ double MahalanobisDistance(const Qel_vector::TVector* x, const Qel_vector::TVect
 
 // Ranks 1..n of the elements of Data into Ranks (sized to n): tied values share the mean
 // of their positions; a NaN ranks after every number, alone. Returns Σ t(t² - 1) over the
-// groups of t tied values (0 without ties). Raises EQELMath2Error "CalcRanks: missing argument" for a null vector.
+// groups of t tied values (0 without ties). Raises EQELMath2Error "CalcRanks: missing
+// argument" for a null vector.
 double CalcRanks(const Qel_vector::TVector* Data, Qel_vector::TVector* Ranks);
 
 // ---- Covariance ----
