@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/plat_classes.h"
 #include "platform/plat_exceptions.h"
 #include "platform/plat_types.h"
 #include "qelcore/Qel_qelbase/Qel_qelbase_base.h"  // EQELError, arrays, records, enumerations, events
@@ -24,6 +25,13 @@ namespace Qel_qelbase {
 
 // The text of a component's message: Component "<Name>": <reason>.
 std::string ComponentMessage(const std::string& componentName, const std::string& reason);
+// The same for a component, which is named by its Name or, where it has none, by its class:
+// Component of class TFastFourier: <reason>. A nullptr counts as a component without a name.
+inline std::string ComponentMessage(const plat::TComponent* Component, const std::string& reason) {
+  if (Component != nullptr && Component->Name().empty())
+    return "Component of class " + Component->ClassName() + ": " + reason;
+  return ComponentMessage(Component != nullptr ? Component->Name() : std::string(), reason);
+}
 
 // ---------------------------------------------------------------------------------------
 // Process-wide progress and cancellation of long numeric work: they belong to the

@@ -38,7 +38,7 @@ void TNumIO2::CreateWnd() {
 void TNumIO2::UpdateTimer() {
   FCaretTimerH->Stop();
   FCaretVisib = true;
-  FCaretTimerH->Start<EQELNumIO2Error>(500, Name());
+  FCaretTimerH->Start<EQELNumIO2Error>(500, this);
   Paint();
 }
 
@@ -193,7 +193,7 @@ void TNumIO2::SetNioValue(double X) {
 
 int32_t TNumIO2::GetNioIntValue() const {
   const double v = GetNioValue();
-  if (v > 2147483647.0 || v < -2147483648.0) throw EQELNumIO2Error(ComponentMessage(Name(), "integer overflow"));
+  if (v > 2147483647.0 || v < -2147483648.0) throw EQELNumIO2Error(ComponentMessage(this, "integer overflow"));
   return static_cast<int32_t>(plat::Round(v));
 }
 

@@ -136,7 +136,7 @@ void TProgBar::SetOnAutoInc(TNotifyEvent V) {
   if (!Designing()) UpdateTimer();
 }
 
-void TProgBar::StartTimer(int32_t Interval) { FTimer->Start<EQELProgBar>(static_cast<Cardinal>(Interval), Name()); }
+void TProgBar::StartTimer(int32_t Interval) { FTimer->Start<EQELProgBar>(static_cast<Cardinal>(Interval), this); }
 
 void TProgBar::InitTimer() {
   FIsStart = true;

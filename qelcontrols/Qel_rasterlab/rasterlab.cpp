@@ -289,7 +289,7 @@ void TRasterLab::MouseMove(TShiftState Shift, int32_t X, int32_t Y) { TGraphicCo
 void TRasterLab::UpdateTimer() {
   FTimer->Stop();
   if (FScrollIv > 0 && FScrollMode != rdsmOff && FScrTimerEnabled)
-    FTimer->Start<EQELRasterLabError>(static_cast<Cardinal>(FScrollIv), Name());
+    FTimer->Start<EQELRasterLabError>(static_cast<Cardinal>(FScrollIv), this);
 }
 
 void TRasterLab::DoTimer() {

@@ -28,7 +28,7 @@ TReportListView::TReportListView(TComponent* AOwner) : TCustomDrawGrid(AOwner) {
     ResizeColumnArrays();
     ResetColumnOrder();
   } catch (const std::bad_alloc&) {
-    throw EQELRepListError(Qel_qelbase::ComponentMessage(Name(), "failed to initialize table editor (out of memory)"));
+    throw EQELRepListError(Qel_qelbase::ComponentMessage(this, "failed to initialize table editor (out of memory)"));
   }
   HookStore();
   SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goColSizing, goRowSelect});
@@ -519,7 +519,7 @@ void TReportListView::SetNrCols(int32_t a) {
     ResizeColumnArrays();
     ResetColumnOrder();
   } catch (const std::bad_alloc&) {
-    throw EQELRepListError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELRepListError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
   const int32_t n = std::max(a, 1);
   if (FixedCols() >= n) TCustomGrid::SetFixedCols(0);
@@ -919,7 +919,7 @@ void TReportListView::Assign(TPersistent* Source) {
     FColOrder = s->FColOrder;
     ResizeColumnArrays();
   } catch (const std::bad_alloc&) {
-    throw EQELRepListError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELRepListError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
   HookStore();
   SetHeaderHeights();

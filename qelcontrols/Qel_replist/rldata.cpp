@@ -44,7 +44,7 @@ TRLData::TRLData(plat::TComponent* AOwner) : plat::TComponent(AOwner) {
     FColumnFormat.assign(1, std::string());
     FColButMode.assign(1, cmNone);
   } catch (const std::bad_alloc&) {
-    throw EQELRLDataError(Qel_qelbase::ComponentMessage(Name(), "failed to initialize (out of memory)"));
+    throw EQELRLDataError(Qel_qelbase::ComponentMessage(this, "failed to initialize (out of memory)"));
   }
   Strings->OnBeforeSortExchange = TSortExchangeRouter{this};
 }
@@ -65,7 +65,7 @@ void TRLData::SetNrOfColumns(int32_t Value) {
     FColumnFormat.resize(static_cast<size_t>(Value));
     FColButMode.resize(static_cast<size_t>(Value), cmNone);
   } catch (const std::bad_alloc&) {
-    throw EQELRLDataError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELRLDataError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
   for (int32_t c = oldCount + 1; c <= Value; ++c) {
     const auto i = static_cast<size_t>(c - 1);
@@ -280,7 +280,7 @@ void TRLData::InsertColumn(int32_t c) {
     FColumnFormat.insert(FColumnFormat.begin() + i, std::string());
     FColButMode.insert(FColButMode.begin() + i, cmNone);
   } catch (const std::bad_alloc&) {
-    throw EQELRLDataError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELRLDataError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
   ++FNrOfCols;
 }
@@ -465,7 +465,7 @@ void TRLData::Assign(plat::TPersistent* Source) {
     formats = src->FColumnFormat;
     modes = src->FColButMode;
   } catch (const std::bad_alloc&) {
-    throw EQELRLDataError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELRLDataError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
   std::string comment = src->FComment;
   std::string header = src->FCommonHeader;

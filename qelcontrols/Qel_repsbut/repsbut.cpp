@@ -35,14 +35,14 @@ void TRepSpeedButton::SetOnRepeatClick(TNotifyEvent Value) {
 void TRepSpeedButton::InitTimer() {
   FIsStart = true;
   FTimer->Stop();
-  if (FStartIv > 0 && FRClickTimerEnabled) FTimer->Start<EQELRepSpeedButton>(static_cast<Cardinal>(FStartIv), Name());
+  if (FStartIv > 0 && FRClickTimerEnabled) FTimer->Start<EQELRepSpeedButton>(static_cast<Cardinal>(FStartIv), this);
 }
 
 void TRepSpeedButton::UpdateTimer() {
   FIsStart = false;
   FTimer->Stop();
   if (FRepClickIv > 0 && FRClickTimerEnabled)
-    FTimer->Start<EQELRepSpeedButton>(static_cast<Cardinal>(FRepClickIv), Name());
+    FTimer->Start<EQELRepSpeedButton>(static_cast<Cardinal>(FRepClickIv), this);
 }
 
 void TRepSpeedButton::DoTimer() {

@@ -34,13 +34,13 @@ class TTimerWindow {
 
   plat::HWND Handle() const { return FHandle; }
 
-  // Restarts the timer with Interval milliseconds; raises E("Component \"<Name>\": no timer
-  // available") when the platform refuses it.
+  // Restarts the timer with Interval milliseconds; raises E with the component message "no
+  // timer available" of Component when the platform refuses it.
   template <typename E>
-  void Start(plat::Cardinal Interval, const std::string& ComponentName) {
+  void Start(plat::Cardinal Interval, const plat::TComponent* Component) {
     Stop();
     if (plat::SetTimer(FHandle, TimerID, Interval) == 0)
-      throw E(Qel_qelbase::ComponentMessage(ComponentName, "no timer available"));
+      throw E(Qel_qelbase::ComponentMessage(Component, "no timer available"));
   }
   void Stop() { plat::KillTimer(FHandle, TimerID); }
 

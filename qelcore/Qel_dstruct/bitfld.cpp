@@ -17,7 +17,7 @@ TBitFld::TBitFld(TComponent* AOwner) : TComponent(AOwner) {
   try {
     FBitArray.assign(ByteCount(FSize), 0);
   } catch (const std::bad_alloc&) {
-    throw EQELDStructError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELDStructError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
 }
 

@@ -13,7 +13,7 @@ TByteMatrix::TByteMatrix(TComponent* AOwner) : TComponent(AOwner) {
   try {
     FByteMat.assign(1, 0);
   } catch (const std::bad_alloc&) {
-    throw EQELDStructError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELDStructError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
 }
 
@@ -50,9 +50,9 @@ bool TByteMatrix::Resize(int32_t NrColumns, int32_t NrRows) {
   try {
     cells.assign(static_cast<size_t>(NrColumns) * static_cast<size_t>(NrRows), 0);
   } catch (const std::bad_alloc&) {
-    throw EQELDStructError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELDStructError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   } catch (const std::length_error&) {
-    throw EQELDStructError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELDStructError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
   const int32_t keepCols = std::min(NrColumns, FNrCols);
   const auto keepRows = static_cast<size_t>(std::min(NrRows, FNrRows));

@@ -22,9 +22,7 @@ TRLEncoder::TRLEncoder(TComponent* AOwner) : TComponent(AOwner) {
   }
 }
 
-void TRLEncoder::Fail(const char* reason) const {
-  throw EQELDStructError(Qel_qelbase::ComponentMessage(Name(), reason));
-}
+void TRLEncoder::Fail(const char* reason) const { throw EQELDStructError(Qel_qelbase::ComponentMessage(this, reason)); }
 
 void TRLEncoder::SetBufLeng(int32_t value) {
   if (value < 1 || value == FBufLeng) return;
@@ -152,7 +150,7 @@ TFifo::TFifo(TComponent* AOwner) : TComponent(AOwner) {
   try {
     FData.assign(static_cast<size_t>(FLength), 0);
   } catch (const std::bad_alloc&) {
-    throw EQELDStructError(Qel_qelbase::ComponentMessage(Name(), "FIFO structure too large"));
+    throw EQELDStructError(Qel_qelbase::ComponentMessage(this, "FIFO structure too large"));
   }
 }
 
@@ -162,7 +160,7 @@ void TFifo::SetSize(int32_t value) {
   try {
     data.assign(static_cast<size_t>(value), 0);
   } catch (const std::bad_alloc&) {
-    throw EQELDStructError(Qel_qelbase::ComponentMessage(Name(), "FIFO structure too large"));
+    throw EQELDStructError(Qel_qelbase::ComponentMessage(this, "FIFO structure too large"));
   }
   // The queue restarts at position 0 with its newest bytes, so both positions lie inside
   // the new ring whatever they were.

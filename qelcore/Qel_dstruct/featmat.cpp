@@ -143,7 +143,7 @@ void TFeatureMatrix::Changed() {
 }
 
 void TFeatureMatrix::Fail(const std::string& reason) const {
-  throw EQELDStructError(Qel_qelbase::ComponentMessage(Name(), reason));
+  throw EQELDStructError(Qel_qelbase::ComponentMessage(this, reason));
 }
 
 void TFeatureMatrix::ResizeStore(int32_t nFeats, int32_t nObjs) {

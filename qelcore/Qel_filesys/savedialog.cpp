@@ -12,7 +12,7 @@ namespace Qel_filesys {
 TUnivSaveDialog::TUnivSaveDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
 
 void TUnivSaveDialog::Fail(const String& Reason) const {
-  throw EQELFileSysError(Qel_qelbase::ComponentMessage(Name(), Reason));
+  throw EQELFileSysError(Qel_qelbase::ComponentMessage(this, Reason));
 }
 
 bool TUnivSaveDialog::Execute() {

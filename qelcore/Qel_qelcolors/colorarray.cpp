@@ -23,7 +23,7 @@ TColorArray::TColorArray(TComponent* AOwner) : TComponent(AOwner) {
     FColArray.assign(1000, 0);
     FColArrayBak.assign(1000, 0);
   } catch (const std::bad_alloc&) {
-    throw EQELColArrayError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELColArrayError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
   FNColors = 1000;
   FillByInterpolation(0, ColorArray_Rainbow);
@@ -86,9 +86,9 @@ bool TColorArray::Resize(int32_t n) {
     FColArray.swap(colors);
     FColArrayBak.swap(backup);
   } catch (const std::bad_alloc&) {
-    throw EQELColArrayError(Qel_qelbase::ComponentMessage(Name(), "not enough memory"));
+    throw EQELColArrayError(Qel_qelbase::ComponentMessage(this, "not enough memory"));
   } catch (const std::length_error&) {
-    throw EQELColArrayError(Qel_qelbase::ComponentMessage(Name(), "not enough memory"));
+    throw EQELColArrayError(Qel_qelbase::ComponentMessage(this, "not enough memory"));
   }
   FNColors = n;
   Changed();

@@ -335,7 +335,7 @@ void TGrep::SetIgnoreCase(bool Value) {
 void TGrep::SetRegExp(const std::string& Value) {
   FRegExpStr = Value;
   if (CompileRegExp(Value) > 0 && FStopOnError) {
-    throw EQELStringlError(Qel_qelbase::ComponentMessage(Name(), "error in regular expression - " + ErrorText(FError)));
+    throw EQELStringlError(Qel_qelbase::ComponentMessage(this, "error in regular expression - " + ErrorText(FError)));
   }
 }
 
@@ -394,7 +394,7 @@ bool TGrep::MatchString(const std::string& Instring, int32_t& MatchPos) {
   int32_t end = 0;
   bool found = false;
   const auto noMemory = [this] {
-    return EQELStringlError(Qel_qelbase::ComponentMessage(Name(), "not enough memory for the search"));
+    return EQELStringlError(Qel_qelbase::ComponentMessage(this, "not enough memory for the search"));
   };
   try {
     if (!FMachine) FMachine = std::make_unique<TGrepMachine>(FregExp.data(), FLengRegExp, FIgnoreCase);

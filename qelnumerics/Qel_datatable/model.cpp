@@ -60,9 +60,9 @@ TDataTable::TDataTable(TComponent* AOwner) : TComponent(AOwner) {
     FRowName.assign(1, DefaultRowName(1));
     NumericData = mat.release();
   } catch (const std::bad_alloc&) {
-    throw EQELDataTableError(ComponentMessage(Name(), "failed to initialize (out of memory)"));
+    throw EQELDataTableError(ComponentMessage(this, "failed to initialize (out of memory)"));
   } catch (const Qel_matrix::EQELMatrixError&) {
-    throw EQELDataTableError(ComponentMessage(Name(), "failed to initialize (out of memory)"));
+    throw EQELDataTableError(ComponentMessage(this, "failed to initialize (out of memory)"));
   }
   InstallMatrixHandlers();
 }
@@ -99,7 +99,7 @@ void TDataTable::RemoveOwnHandlers(TMatrix* Mat) {
 }
 
 void TDataTable::RaiseOutOfMemory() const {
-  throw EQELDataTableError(ComponentMessage(Name(), "not enough memory on heap"));
+  throw EQELDataTableError(ComponentMessage(this, "not enough memory on heap"));
 }
 
 // ---- Events ----------------------------------------------------------------------------
@@ -347,7 +347,7 @@ void TDataTable::SetElemNominal(int32_t ACol, int32_t ARow, const TNominalIDStr&
     auto& ids = FVType[static_cast<size_t>(ACol - 1)].IDs;
     const auto freeSlot = std::find_if(ids.begin(), ids.end(), [](const TNominalIDStr& s) { return s.empty(); });
     if (freeSlot == ids.end())
-      throw EQELDataTableError(ComponentMessage(Name(), "number of available nominal values exceeded"));
+      throw EQELDataTableError(ComponentMessage(this, "number of available nominal values exceeded"));
     *freeSlot = id;
     ord = static_cast<int32_t>(freeSlot - ids.begin()) + 1;
   }

@@ -292,7 +292,7 @@ int32_t TDataTable::MeanVarOfMarkedCells(int32_t LowCol, int32_t LowRow, int32_t
 double TDataTable::GeometricMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow,
                                            int32_t& NumData) const {
   const TLogSum sums = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TLogSum{});
-  if (sums.Negative) throw EQELMatrixError(ComponentMessage(Name(), "negative argument passed to GeometricMean"));
+  if (sums.Negative) throw EQELMatrixError(ComponentMessage(this, "negative argument passed to GeometricMean"));
   NumData = sums.n;
   if (sums.Zero || sums.n == 0) return 0;
   return std::exp(sums.SumLn / sums.n);
@@ -302,7 +302,7 @@ double TDataTable::HarmonicMeanOfNumCells(int32_t LowCol, int32_t LowRow, int32_
                                           int32_t& NumData) const {
   const TInverseSum sums = VisitCells(LowCol, LowRow, HighCol, HighRow, NumCells, TInverseSum{});
   if (sums.NotPositive)
-    throw EQELMatrixError(ComponentMessage(Name(), "negative or zero argument passed to HarmonicMean"));
+    throw EQELMatrixError(ComponentMessage(this, "negative or zero argument passed to HarmonicMean"));
   NumData = sums.n;
   return sums.n > 0 ? sums.n / sums.SumInv : 0;
 }
@@ -370,7 +370,7 @@ double TDataTable::PercentileOfCells(double prob, int32_t LowCol, int32_t LowRow
   try {
     x = CollectCells(LowCol, LowRow, HighCol, HighRow, Marked, CellState);
   } catch (const std::bad_alloc&) {
-    throw EQELMatrixError(ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELMatrixError(ComponentMessage(this, "not enough memory on heap"));
   }
   NumData = static_cast<int32_t>(x.size());
   return PercentileOfSorted(x, prob);

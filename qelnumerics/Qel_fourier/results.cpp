@@ -25,14 +25,14 @@ TFastFourier::~TFastFourier() = default;
 
 void TFastFourier::SetNumData(int32_t n) {
   if (n < 1 || n > kMaxPoints || (n & (n - 1)) != 0)
-    throw EQELFourierError(ComponentMessage(Name(), "data length must be power of 2"));
+    throw EQELFourierError(ComponentMessage(this, "data length must be power of 2"));
   try {
     std::vector<double> data(2 * static_cast<size_t>(n), 0.0);
     std::vector<double> weights(static_cast<size_t>(n), 0.0);
     FData.swap(data);
     FUserWgt.swap(weights);
   } catch (const std::bad_alloc&) {
-    throw EQELFourierError(ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELFourierError(ComponentMessage(this, "not enough memory on heap"));
   }
   FNumData = n;
   MaxValuesValid = false;
@@ -40,7 +40,7 @@ void TFastFourier::SetNumData(int32_t n) {
 
 // A record whose length was changed from outside cannot be transformed or read safely.
 void TFastFourier::CheckData() const {
-  if (!DataIntact()) throw EQELFourierError(ComponentMessage(Name(), "data length must be power of 2"));
+  if (!DataIntact()) throw EQELFourierError(ComponentMessage(this, "data length must be power of 2"));
 }
 
 double TFastFourier::GetRealVal(int32_t ix) const {

@@ -241,7 +241,7 @@ void TFastFourier::Radix2(int sign) {
       }
     } catch (const std::bad_alloc&) {
       FTwiddleSize = 0;
-      throw EQELFourierError(ComponentMessage(Name(), "not enough memory on heap"));
+      throw EQELFourierError(ComponentMessage(this, "not enough memory on heap"));
     }
     FTwiddleSize = FNumData;
     FTwiddleSign = sign;

@@ -14,7 +14,7 @@ bool TMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int
 
 int32_t TMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
   return HandleMatXmlTag(
-      MatXml2D, xmlTag, attr, cont, FirstCell, FXmlCounts, {FNCol, FNRow, 0, 0}, true, Name(),
+      MatXml2D, xmlTag, attr, cont, FirstCell, FXmlCounts, {FNCol, FNRow, 0, 0}, true, this,
       [this](const std::array<int32_t, 4>& n) { Resize(n[0], n[1]); },
       [this](const std::array<int32_t, 4>& ix, const std::string& Content) {
         SetVal(ix[0], ix[1], ScanMatXmlDouble(Content));
@@ -31,7 +31,7 @@ bool TIntMatrix::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, 
 
 int32_t TIntMatrix::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
   return HandleMatXmlTag(
-      MatXml2D, xmlTag, attr, cont, FFirstCell, FXmlCounts, {FNCol, FNRow, 0, 0}, IsDense(), Name(),
+      MatXml2D, xmlTag, attr, cont, FFirstCell, FXmlCounts, {FNCol, FNRow, 0, 0}, IsDense(), this,
       [this](const std::array<int32_t, 4>& n) { Resize(n[0], n[1]); },
       [this](const std::array<int32_t, 4>& ix, const std::string& Content) {
         SetVal(ix[0], ix[1], ScanMatXmlInteger(Content));
@@ -48,7 +48,7 @@ bool TMat3D::ReadBinaryHeader(const std::string& FName, int32_t& NrColumns, int3
 
 int32_t TMat3D::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
   return HandleMatXmlTag(
-      MatXml3D, xmlTag, attr, cont, FirstCell, FXmlCounts, {FNumX, FNumY, FNumZ, 0}, true, Name(),
+      MatXml3D, xmlTag, attr, cont, FirstCell, FXmlCounts, {FNumX, FNumY, FNumZ, 0}, true, this,
       [this](const std::array<int32_t, 4>& n) { Resize(n[0], n[1], n[2]); },
       [this](const std::array<int32_t, 4>& ix, const std::string& Content) {
         SetVal(ix[0], ix[1], ix[2], ScanMatXmlDouble(Content));

@@ -37,13 +37,13 @@ uint32_t Dot(const int32_t* x, const int32_t* y, size_t n) {
 
 // A work block of n Integers, or "not enough memory on heap" from M.
 template <typename T>
-std::vector<T> WorkBlock(size_t n, const std::string& Name) {
+std::vector<T> WorkBlock(size_t n, const plat::TComponent* Owner) {
   try {
     return std::vector<T>(n, T{0});
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  throw EQELMatrixError(Qel_qelbase::ComponentMessage(Name, "not enough memory on heap"));
+  throw EQELMatrixError(Qel_qelbase::ComponentMessage(Owner, "not enough memory on heap"));
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ bool TIntMatrix::Multiply(const TIntMatrix* MatB, TIntMatrix* MatRes) const {
   if (FNCol != MatB->FNRow) return false;
   const int32_t nc = MatB->FNCol, nr = FNRow;
   const size_t rows = static_cast<size_t>(nr);
-  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(nc) * rows, Name());
+  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(nc) * rows, this);
   // Column c of the result gathers the columns of Self weighted by column c of MatB.
   for (int32_t c = 1; c <= nc; ++c)
     for (int32_t j = 1; j <= FNCol; ++j) AddScaled(res.data() + (c - 1) * rows, U(MatB->Cell(c, j)), Col(j), rows);
@@ -133,7 +133,7 @@ bool TIntMatrix::MultiplyTransposed(const TIntMatrix* MatB, TIntMatrix* MatRes) 
   if (FNCol != MatB->FNCol) return false;
   const int32_t nc = MatB->FNRow, nr = FNRow;
   const size_t rows = static_cast<size_t>(nr);
-  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(nc) * rows, Name());
+  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(nc) * rows, this);
   for (int32_t c = 1; c <= nc; ++c)
     for (int32_t j = 1; j <= FNCol; ++j) AddScaled(res.data() + (c - 1) * rows, U(MatB->Cell(j, c)), Col(j), rows);
   StoreResult(MatRes, res, nc, nr, true);
@@ -146,7 +146,7 @@ bool TIntMatrix::TransposeAndMultiply(const TIntMatrix* MatB, TIntMatrix* MatRes
   if (FNRow != MatB->FNRow) return false;
   const int32_t nc = MatB->FNCol, nr = FNCol;
   const size_t len = static_cast<size_t>(FNRow);
-  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(nc) * static_cast<size_t>(nr), Name());
+  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(nc) * static_cast<size_t>(nr), this);
   // Each cell is the dot product of two contiguous columns.
   for (int32_t c = 1; c <= nc; ++c)
     for (int32_t r = 1; r <= nr; ++r)
@@ -161,7 +161,7 @@ bool TIntMatrix::EMult(const TIntMatrix* MatB, TIntMatrix* MatRes) const {
   if (MatB == nullptr || MatRes == nullptr || !IsDense() || !MatB->IsDense()) return false;
   if (FNCol != MatB->FNCol || FNRow != MatB->FNRow) return false;
   const size_t rows = static_cast<size_t>(FNRow);
-  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(FNCol) * rows, Name());
+  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(FNCol) * rows, this);
   for (int32_t c = 1; c <= FNCol; ++c) {
     const int32_t* a = Col(c);
     const int32_t* b = MatB->Col(c);
@@ -177,7 +177,7 @@ bool TIntMatrix::Multiply(const TIntVector* VecB, TIntVector* VecRes) const {
   if (VecB == nullptr || VecRes == nullptr || !IsDense()) return false;
   if (FNCol != VecB->NrOfElem()) return false;
   const size_t rows = static_cast<size_t>(FNRow);
-  std::vector<uint32_t> res = WorkBlock<uint32_t>(rows, Name());
+  std::vector<uint32_t> res = WorkBlock<uint32_t>(rows, this);
   for (int32_t j = 1; j <= FNCol; ++j) AddScaled(res.data(), U(VecB->GetVal(j)), Col(j), rows);
   VecRes->SetNrOfElem(FNRow);
   for (int32_t r = 1; r <= FNRow; ++r) VecRes->SetVal(r, I(res[static_cast<size_t>(r - 1)]));
@@ -188,9 +188,9 @@ bool TIntMatrix::Multiply(const TIntVector* VecB, TIntVector* VecRes) const {
 bool TIntMatrix::TransposeAndMultiply(const TIntVector* VecB, TIntVector* VecRes) const {
   if (VecB == nullptr || VecRes == nullptr || !IsDense()) return false;
   if (FNRow != VecB->NrOfElem()) return false;
-  std::vector<int32_t> b = WorkBlock<int32_t>(static_cast<size_t>(FNRow), Name());
+  std::vector<int32_t> b = WorkBlock<int32_t>(static_cast<size_t>(FNRow), this);
   for (int32_t j = 1; j <= FNRow; ++j) b[static_cast<size_t>(j - 1)] = VecB->GetVal(j);
-  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(FNCol), Name());
+  std::vector<uint32_t> res = WorkBlock<uint32_t>(static_cast<size_t>(FNCol), this);
   for (int32_t c = 1; c <= FNCol; ++c) res[static_cast<size_t>(c - 1)] = Dot(b.data(), Col(c), b.size());
   VecRes->SetNrOfElem(FNCol);
   for (int32_t c = 1; c <= FNCol; ++c) VecRes->SetVal(c, I(res[static_cast<size_t>(c - 1)]));

@@ -80,7 +80,7 @@ TIntMatrix* TIntMatrix::CreateSparse(plat::TComponent* AOwner, int32_t AllocBy) 
 
 TIntMatrix::~TIntMatrix() = default;
 
-void TIntMatrix::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(Name(), Reason)); }
+void TIntMatrix::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(this, Reason)); }
 
 std::vector<int32_t> TIntMatrix::NewBlock(int32_t Cols, int32_t Rows) const {
   try {

@@ -59,7 +59,7 @@ TMat3D::TMat3D(plat::TComponent* AOwner) : plat::TComponent(AOwner) {
 
 TMat3D::~TMat3D() = default;
 
-void TMat3D::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(Name(), Reason)); }
+void TMat3D::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(this, Reason)); }
 
 void TMat3D::RequireLayer(int32_t Layer) const {
   if (Layer < 1 || Layer > FNumZ) Error("specified layer beyond data range");

@@ -63,7 +63,7 @@ TMat4D::TMat4D(plat::TComponent* AOwner) : plat::TComponent(AOwner) {
 
 TMat4D::~TMat4D() = default;
 
-void TMat4D::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(Name(), Reason)); }
+void TMat4D::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(this, Reason)); }
 
 void TMat4D::RequireLayer(int32_t Layer) const {
   if (Outside(Layer, FNumZ)) Error("specified layer beyond data range");

@@ -68,7 +68,7 @@ int32_t TMat4D::ReadLayer(const std::string& FName, int32_t Layer, int32_t TSlot
 
 int32_t TMat4D::ProcessXmlTag(TMatXmlTag xmlTag, const std::string& attr, const std::string& cont) {
   return HandleMatXmlTag(
-      MatXml4D, xmlTag, attr, cont, FirstCell, FXmlCounts, {FNumX, FNumY, FNumZ, FNumT}, true, Name(),
+      MatXml4D, xmlTag, attr, cont, FirstCell, FXmlCounts, {FNumX, FNumY, FNumZ, FNumT}, true, this,
       [this](const std::array<int32_t, 4>& n) { Resize(n[0], n[1], n[2], n[3]); },
       [this](const std::array<int32_t, 4>& ix, const std::string& Content) {
         SetVal(ix[0], ix[1], ix[2], ix[3], ScanMatXmlDouble(Content));

@@ -116,9 +116,10 @@ bool MatXmlCellsFit(int Dims, const std::array<int32_t, 4>& Counts, int64_t Cell
   return true;
 }
 
-void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven, const std::string& Name) {
+void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven,
+                      const plat::TComponent* Component) {
   if (!MatXmlCellsFit(Dims, Counts, CellsGiven))
-    throw EQELMatrixError(Qel_qelbase::ComponentMessage(Name, "matrix element too large"));
+    throw EQELMatrixError(Qel_qelbase::ComponentMessage(Component, "matrix element too large"));
 }
 
 int32_t ScanMatXmlIndex(const std::string& Attributes, const char* Opening) {

@@ -101,9 +101,10 @@ inline constexpr int64_t MatXmlCellsPerGivenCell = 8;
 // True when Counts (columns first, Dims of them, a count below 1 taking one cell) fit
 // MatXmlCellLimit or MatXmlCellsPerGivenCell for each of CellsGiven cell tags.
 bool MatXmlCellsFit(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven);
-// Raises EQELMatrixError with the component message "matrix element too large" for Name
-// when Counts do not fit (MatXmlCellsFit).
-void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven, const std::string& Name);
+// Raises EQELMatrixError with the component message "matrix element too large" of
+// Component when Counts do not fit (MatXmlCellsFit).
+void CheckMatXmlCells(int Dims, const std::array<int32_t, 4>& Counts, int64_t CellsGiven,
+                      const plat::TComponent* Component);
 
 // What the count and cell tags of the element being read have brought so far: the counts
 // announced and not yet taken, and the cells given. A dense matrix takes announced counts
@@ -136,8 +137,8 @@ struct TMatXmlCounts {
 template <typename FResize, typename FStoreCell>
 int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::string& Attributes,
                         const std::string& Content, bool& FirstCell, TMatXmlCounts& Pending,
-                        const std::array<int32_t, 4>& Sizes, bool Dense, const std::string& Name, FResize&& Resize,
-                        FStoreCell&& StoreCell) {
+                        const std::array<int32_t, 4>& Sizes, bool Dense, const plat::TComponent* Component,
+                        FResize&& Resize, FStoreCell&& StoreCell) {
   const auto fits = [&](const std::array<int32_t, 4>& Counts) {
     return !Dense || MatXmlCellsFit(Shape.Dims, Counts, Pending.CellsGiven);
   };
@@ -155,7 +156,7 @@ int32_t HandleMatXmlTag(const TMatXmlShape& Shape, TMatXmlTag Tag, const std::st
   const auto refuse = [&] {
     Pending.Held = false;
     dropWaiting();
-    CheckMatXmlCells(Shape.Dims, Pending.Counts, Pending.CellsGiven, Name);
+    CheckMatXmlCells(Shape.Dims, Pending.Counts, Pending.CellsGiven, Component);
   };
   switch (Tag) {
     case xmlMatEnd:

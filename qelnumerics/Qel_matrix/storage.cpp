@@ -50,7 +50,7 @@ TMatrix::TMatrix(TComponent* AOwner) : TComponent(AOwner) {
 
 TMatrix::~TMatrix() = default;
 
-void TMatrix::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(Name(), Reason)); }
+void TMatrix::Error(const std::string& Reason) const { throw EQELMatrixError(ComponentMessage(this, Reason)); }
 
 void TMatrix::RequireArg(const void* Arg, const char* Routine) const {
   if (Arg == nullptr) Error(std::string("missing argument in ") + Routine);

@@ -20,7 +20,7 @@ TRandGen::TRandGen(plat::TComponent* AOwner) : plat::TComponent(AOwner) {
   try {
     FDistVec.assign(static_cast<size_t>(FResolution), 1.0);
   } catch (const std::bad_alloc&) {
-    throw EQELStatisError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELStatisError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
 }
 
@@ -32,7 +32,7 @@ void TRandGen::SetResolution(int32_t Count) {
     std::vector<double> table(static_cast<size_t>(Count), 1.0);
     FDistVec.swap(table);
   } catch (const std::bad_alloc&) {
-    throw EQELStatisError(Qel_qelbase::ComponentMessage(Name(), "not enough memory"));
+    throw EQELStatisError(Qel_qelbase::ComponentMessage(this, "not enough memory"));
   }
   FResolution = Count;
 }
@@ -85,7 +85,7 @@ double TRandGen::GetRandNum() {
   if (!accepted) {
     const bool allZero = std::all_of(FDistVec.begin(), FDistVec.end(), [](double h) { return h == 0; });
     throw EQELStatisError(Qel_qelbase::ComponentMessage(
-        Name(), allZero ? "all probabilities are 0" : "no number accepted in 100001 draws"));
+        this, allZero ? "all probabilities are 0" : "no number accepted in 100001 draws"));
   }
   return FLowBorder + (b - 1 + u) * (FHighBorder - FLowBorder) / FResolution;
 }

@@ -30,14 +30,14 @@ TWavelet1D::~TWavelet1D() = default;
 
 void TWavelet1D::SetNumData(int32_t n) {
   if (n < 1 || n > kMaxPoints || (n & (n - 1)) != 0)
-    throw EQELWaveletError(ComponentMessage(Name(), "data length must be power of 2"));
+    throw EQELWaveletError(ComponentMessage(this, "data length must be power of 2"));
   try {
     std::vector<long double> data(static_cast<size_t>(n), 0.0L);
     std::vector<long double> work(static_cast<size_t>(n), 0.0L);
     FData.swap(data);
     FWork.swap(work);
   } catch (const std::bad_alloc&) {
-    throw EQELWaveletError(ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELWaveletError(ComponentMessage(this, "not enough memory on heap"));
   }
   FNumData = n;
 }
@@ -55,7 +55,7 @@ void TWavelet1D::SetOrder(int32_t K) {
       h = kDaub6;
       break;
     default:
-      throw EQELWaveletError(ComponentMessage(Name(), "invalid order of Daubechies wavelet family"));
+      throw EQELWaveletError(ComponentMessage(this, "invalid order of Daubechies wavelet family"));
   }
   const size_t taps = 2 * static_cast<size_t>(K);
   FCoeffsLP.assign(h, h + taps);

@@ -29,10 +29,10 @@ TEST_F(TimerWindow, TicksRestartAndStop) {
   int ticks = 0;
   TTimerWindow w([&] { ++ticks; });
   EXPECT_TRUE(plat::IsWindow(w.Handle()));
-  w.Start<EOwnError>(100, "bar");
+  w.Start<EOwnError>(100, nullptr);
   plat::AdvanceTestClock(350);
   EXPECT_EQ(ticks, 3);
-  w.Start<EOwnError>(100, "bar");  // a restart counts from now
+  w.Start<EOwnError>(100, nullptr);  // a restart counts from now
   plat::AdvanceTestClock(50);
   EXPECT_EQ(ticks, 3);
   plat::AdvanceTestClock(50);
@@ -44,14 +44,20 @@ TEST_F(TimerWindow, TicksRestartAndStop) {
   EXPECT_EQ(plat::SendMessage(w.Handle(), plat::WM_NULL, 0, 0), 0);
 }
 
+// The message names the control, or its class where it has no name.
 TEST_F(TimerWindow, NoTimerRaisesTheControlsError) {
   TTimerWindow w([] {});
-  plat::SimulateSetTimerFailures(1);
-  try {
-    w.Start<EOwnError>(10, "Meter1");
-    FAIL() << "no exception";
-  } catch (const EOwnError& e) {
-    EXPECT_STREQ(e.what(), "Component \"Meter1\": no timer available");
+  plat::TComponent control;
+  for (const char* name : {"Meter1", ""}) {
+    control.SetName(name);
+    plat::SimulateSetTimerFailures(1);
+    try {
+      w.Start<EOwnError>(10, &control);
+      ADD_FAILURE() << "no exception";
+    } catch (const EOwnError& e) {
+      EXPECT_STREQ(e.what(), *name ? "Component \"Meter1\": no timer available"
+                                   : "Component of class TComponent: no timer available");
+    }
   }
 }
 
@@ -62,7 +68,7 @@ TEST_F(TimerWindow, TickErrorsGoToTheApplicationAndReleaseEndsTheTimer) {
   {
     TTimerWindow w([] { throw std::runtime_error("tick failed"); });
     handle = w.Handle();
-    w.Start<EOwnError>(10, "x");
+    w.Start<EOwnError>(10, nullptr);
     plat::AdvanceTestClock(10);
     EXPECT_EQ(seen, "tick failed");
   }

@@ -102,6 +102,12 @@ TEST(StartUp, RunsOncePerProcess) {
 TEST(Exceptions, ComponentMessageAndHierarchy) {
   EXPECT_EQ(ComponentMessage("Vec1", "vectors have different dimensions"),
             "Component \"Vec1\": vectors have different dimensions");
+  // A component is named by its name, or by its class where it has none.
+  plat::TComponent c;
+  EXPECT_EQ(ComponentMessage(&c, "out of memory"), "Component of class TComponent: out of memory");
+  c.SetName("Box1");
+  EXPECT_EQ(ComponentMessage(&c, "out of memory"), "Component \"Box1\": out of memory");
+  EXPECT_EQ(ComponentMessage(nullptr, "out of memory"), "Component \"\": out of memory");
   try {
     throw EQELError("x: y");
   } catch (const plat::Exception& e) {

@@ -220,7 +220,7 @@ TEST(Mat3D, MatrixToLayer) {
   EXPECT_EQ(m.GetVal(3, 2, 2), -1);
 
   ExpectMatrixError([&] { m.CopyMatrixToLayer(&src, 1, 3, 1, 3, 3, 1, 1); },
-                    "Component \"\": specified layer beyond data range");
+                    "Component of class TMat3D: specified layer beyond data range");
 }
 
 TEST(Mat3D, MatrixCopiesFromALayer) {

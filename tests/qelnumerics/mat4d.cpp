@@ -321,7 +321,7 @@ TEST(Mat4DCopies, LayersArraysAndContainers) {
   EXPECT_EQ(box.NrOfLayers(), 2);
   EXPECT_EQ(box.GetVal(3, 2, 2), Pattern(3, 2, 3, 2));
   ExpectMatrixError([&] { m.CopyTimeSlotToMat3D(&box, 0, 0, 0, 0, 0, 0, 3); },
-                    "Component \"\": specified time slot beyond data range");
+                    "Component of class TMat4D: specified time slot beyond data range");
 
   TMatrix mat;
   int matChanges = 0;
