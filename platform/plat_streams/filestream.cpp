@@ -1,5 +1,5 @@
-// TFileStream (plat_streams.h), the stream on a file: it opens files through the files'
-// replacer and load checks, and so lives beside them.
+// TFileStream, the stream on a file. It opens files as the files' loads and saves do, under
+// their locks and record checks, which are private to plat_files (see docs/architecture.md).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
