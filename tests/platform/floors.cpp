@@ -12,7 +12,8 @@ const floors::TLibrary Platform{"qelplatform", "platform", "plat_"};
 TEST(Floors, ModulesUseOnlyModulesBelowThem) {
   const auto uses = floors::IncludeUses(Platform);
   ASSERT_GE(uses.size(), 19u);
-  ASSERT_FALSE(floors::Floors(uses).empty()) << "two modules of the platform include each other, directly or round a cycle";
+  ASSERT_FALSE(floors::Floors(uses).empty())
+      << "two modules of the platform include each other, directly or round a cycle";
   EXPECT_TRUE(uses.at("plat_export").empty());
   // The dialogs' declarations stand below the control layer, which shows them as forms.
   EXPECT_FALSE(uses.at("plat_dialogs").contains("plat_controls"));
