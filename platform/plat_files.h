@@ -162,8 +162,8 @@ class TFileReplacer {
 
  private:
   // Open and OpenAt: with Follow, Name is a path from DirFd; without, one entry of DirFd.
-  int OpenTarget(int DirFd, const String& Name, bool Follow, bool ReadToo);
-  void CloseFolder();
+  QEL_HIDDEN int OpenTarget(int DirFd, const String& Name, bool Follow, bool ReadToo);
+  QEL_HIDDEN void CloseFolder();
 
   int FDir = -1;        // the target's folder while a temporary file is open
   String FTarget;       // the target's name in FDir

@@ -281,15 +281,15 @@ class TCTab : public plat::TComponent {
     Changed();
   }
   // WithProperties: the property lines up to "M  END" follow the bonds (molfiles).
-  bool ReadMDLCTab(TLineSource& Source, bool WithProperties);
+  QEL_HIDDEN bool ReadMDLCTab(TLineSource& Source, bool WithProperties);
   // Reads the property block up to "M  END" (or an SD record's data items or end): the
   // charges of "M  CHG" and the mass numbers of "M  ISO" lines replace those of the atom
   // block for every atom. False for a malformed line, which is left out.
-  bool ReadMDLProperties(TLineSource& Source);
-  bool ReadClearTextBody(plat::TextFile& F, bool CTabG);
-  void RescaleCoords(const double (*Raw)[3]);
+  QEL_HIDDEN bool ReadMDLProperties(TLineSource& Source);
+  QEL_HIDDEN bool ReadClearTextBody(plat::TextFile& F, bool CTabG);
+  QEL_HIDDEN void RescaleCoords(const double (*Raw)[3]);
   // Brings a table left half-filled by a failed reader back to its invariants.
-  void Repair();
+  QEL_HIDDEN void Repair();
 
   int32_t FNumValidAtoms = 0;
   std::string FStrucName;
@@ -299,8 +299,8 @@ class TCTab : public plat::TComponent {
 
   // ---- ring search and substructure search internals ----
   class TSubStrucSearch;
-  void ClearAtFlags();
-  void TraceLine(const std::string& Line) const;
+  QEL_HIDDEN void ClearAtFlags();
+  QEL_HIDDEN void TraceLine(const std::string& Line) const;
   std::string FTraceFile;
   plat::TStream* FTraceStream = nullptr;
 };

@@ -309,7 +309,7 @@ class TMatFileWriter {
   void Close();
 
  private:
-  void PutBytes(uint64_t Bits, int Count);
+  QEL_HIDDEN void PutBytes(uint64_t Bits, int Count);
 
   plat::TypedFile<TMatFileRecord> FFile;
   TMatFileRecord FRecord{};
