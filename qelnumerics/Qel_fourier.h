@@ -42,6 +42,8 @@ class TFastFourier : public plat::TComponent {
   explicit TFastFourier(plat::TComponent* AOwner = nullptr);
   ~TFastFourier() override;
 
+  plat::String ClassName() const override { return "TFastFourier"; }
+
   // The data: point k (0-based) has its real part at 2k and its imaginary part at 2k + 1.
   // Its length stays 2·SpectrumSize; the transforms refuse a record of another length.
   std::vector<double> FData;

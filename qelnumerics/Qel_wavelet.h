@@ -40,6 +40,8 @@ class TWavelet1D : public plat::TComponent {
   explicit TWavelet1D(plat::TComponent* AOwner = nullptr);
   ~TWavelet1D() override;
 
+  plat::String ClassName() const override { return "TWavelet1D"; }
+
   // n must be a power of two from 1 to 2^23, else EQELWaveletError "data length must be
   // power of 2" (nothing changes); the data become n zeros.
   int32_t Size() const { return FNumData; }

@@ -110,15 +110,19 @@ TEST(FastFourier, NewComponentAndSize) {
   EXPECT_EQ(f.GetMaxReal(), 0.0);
 }
 
+// The message names the component, or its class where it has no name.
 TEST(FastFourier, SizeMustBePowerOfTwo) {
   TFastFourier f;
-  f.SetName("FFT1");
-  for (int32_t bad : {100, 0, -4, 3, (1 << 23) + 1, 1 << 24}) {
-    try {
-      f.SetNumData(bad);
-      ADD_FAILURE() << bad;
-    } catch (const EQELFourierError& e) {
-      EXPECT_STREQ(e.what(), "Component \"FFT1\": data length must be power of 2");
+  for (const char* name : {"", "FFT1"}) {
+    f.SetName(name);
+    for (int32_t bad : {100, 0, -4, 3, (1 << 23) + 1, 1 << 24}) {
+      try {
+        f.SetNumData(bad);
+        ADD_FAILURE() << bad;
+      } catch (const EQELFourierError& e) {
+        EXPECT_STREQ(e.what(), *name ? "Component \"FFT1\": data length must be power of 2"
+                                     : "Component of class TFastFourier: data length must be power of 2");
+      }
     }
   }
   EXPECT_EQ(f.SpectrumSize(), 256);

@@ -75,6 +75,14 @@ TEST(Wavelet1D, Errors) {
       EXPECT_STREQ(e.what(), "Component \"WL\": data length must be power of 2");
     }
   }
+  // Without a name the message names the class.
+  TWavelet1D unnamed;
+  try {
+    unnamed.SetNumData(100);
+    ADD_FAILURE();
+  } catch (const EQELWaveletError& e) {
+    EXPECT_STREQ(e.what(), "Component of class TWavelet1D: data length must be power of 2");
+  }
   EXPECT_EQ(w.Size(), 256);
 }
 
