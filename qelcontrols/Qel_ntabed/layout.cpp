@@ -48,7 +48,7 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
   } catch (const std::bad_alloc&) {
     delete Data;
     Data = nullptr;
-    throw EQELNTabedError(Qel_qelbase::ComponentMessage(Name(), "failed to initialize table editor (out of memory)"));
+    throw EQELNTabedError(Qel_qelbase::ComponentMessage(this, "failed to initialize table editor (out of memory)"));
   }
   Data->OnResize = [this](TObject* S, int32_t oc, int32_t orr, int32_t nc, int32_t nr) {
     DataHasBeenResized(S, oc, orr, nc, nr);
@@ -105,7 +105,7 @@ void TNTabEd::ResizeDecimals(int32_t Count, int8_t Fill) {
   try {
     FDecP.resize(static_cast<size_t>(std::max(Count, 0)), Fill);
   } catch (const std::bad_alloc&) {
-    throw EQELNTabedError(Qel_qelbase::ComponentMessage(Name(), "not enough memory on heap"));
+    throw EQELNTabedError(Qel_qelbase::ComponentMessage(this, "not enough memory on heap"));
   }
 }
 
