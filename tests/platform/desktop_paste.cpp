@@ -349,6 +349,7 @@ bool XclipHolds(const std::string& Text) {
 }
 
 TEST_P(DesktopPaste, LargeTextsSentInPieces) {
+  const clipboard_helpers::TNoKeyRepeat noRepeat;
   TTexts texts;
   const TPasteForm form = PasteForm(60, texts);
   TForm* main = form.Form;
@@ -433,6 +434,7 @@ TEST_P(DesktopPaste, LargeTextsSentInPieces) {
 // reads its text whole) and the next paste is whole. The last pause is longer than a paste
 // waits: that paste gives up, and what xclip sends later is taken off for it.
 TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
+  const clipboard_helpers::TNoKeyRepeat noRepeat;
   TTexts texts;
   const TPasteForm form = PasteForm(60, texts);
   TForm* main = form.Form;
@@ -482,7 +484,10 @@ TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
             got = texts.Get("memo");
             return got == Text + "z" || (stopped && got == before + "z");
           }))
-        failures.push_back(Name + ": the paste is neither whole nor nothing: " + Difference(got, Text + "z"));
+        failures.push_back(Name + (stopped ? "" : " (sent whole before it could be stopped)") +
+                           ": the paste is neither whole nor nothing: " + Difference(got, Text + "z") + ", \"" +
+                           got.substr(0, 12) + "\" ... \"" + got.substr(got.size() - std::min<size_t>(got.size(), 8)) +
+                           "\", " + std::to_string(before.size()) + " bytes before");
       if (!stopped) return false;
       RecordProperty("Pasted" + std::to_string(Seconds), got == Text + "z" ? "whole" : "nothing");
       // xclip serves one reader at a time: while it were stuck with the paste's pieces,
