@@ -59,16 +59,50 @@ bool PairSumsFit(const qelnumerics_internal::TShiftedPairSums& p) {
   return product >= DBL_MIN && product <= scaled::Largest;
 }
 
+// The sums of TShiftedPairSums::Add over the pairs (x[i] Fx, y[i] Fy), n >= 1, taken in
+// registers: Fx and Fy are 1 or powers of two that move every value exactly.
+qelnumerics_internal::TShiftedPairSums PairSums(const double* x, const double* y, size_t n, double Fx, double Fy) {
+  const double shiftX = x[0] * Fx, shiftY = y[0] * Fy;
+  double sumX = 0, sumY = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double a = x[i] * Fx, b = y[i] * Fy;
+    sumX += a;
+    sumY += b;
+    const double dx = a - shiftX, dy = b - shiftY;
+    sx += dx;
+    sy += dy;
+    sxx += dx * dx;
+    syy += dy * dy;
+    sxy += dx * dy;
+  }
+  qelnumerics_internal::TShiftedPairSums p;
+  p.n = static_cast<int64_t>(n);
+  p.ShiftX = shiftX;
+  p.ShiftY = shiftY;
+  p.SumX = sumX;
+  p.SumY = sumY;
+  p.Sx = sx;
+  p.Sy = sy;
+  p.Sxx = sxx;
+  p.Syy = syy;
+  p.Sxy = sxy;
+  return p;
+}
+
 double PearsonOfDoubles(std::span<const double> x, std::span<const double> y) {
-  qelnumerics_internal::TShiftedPairSums sums;
-  for (size_t i = 0; i < x.size(); ++i) sums.Add(x[i], y[i]);
+  const qelnumerics_internal::TShiftedPairSums sums = PairSums(x.data(), y.data(), x.size(), 1, 1);
   if (PairSumsFit(sums)) return PearsonFromSums(sums);
-  // Each vector moved on its own: the correlation does not change with the units.
+  // Each vector moved on its own, by a power of two that brings its largest magnitude to
+  // [1, 2): the correlation does not change with the units.
   const int ex = scaled::Exponent(x.data(), x.size()), ey = scaled::Exponent(y.data(), y.size());
   if (ex == 0 && ey == 0) return PearsonFromSums(sums);
-  qelnumerics_internal::TShiftedPairSums moved;
-  for (size_t i = 0; i < x.size(); ++i) moved.Add(std::ldexp(x[i], -ex), std::ldexp(y[i], -ey));
-  return PearsonFromSums(moved);
+  if (ex <= -DBL_MAX_EXP || ey <= -DBL_MAX_EXP) {
+    // Values all below 2^-1023, whose factor 2^-e would itself overflow.
+    qelnumerics_internal::TShiftedPairSums moved;
+    for (size_t i = 0; i < x.size(); ++i) moved.Add(std::ldexp(x[i], -ex), std::ldexp(y[i], -ey));
+    return PearsonFromSums(moved);
+  }
+  return PearsonFromSums(PairSums(x.data(), y.data(), x.size(), std::ldexp(1.0, -ex), std::ldexp(1.0, -ey)));
 }
 
 }  // namespace
@@ -439,13 +473,13 @@ template <typename T>
 double TVectorOf<T>::EuclideanDistance(const TVectorOf* OtherVec) const {
   RequireVector(OtherVec, "EuclideanDistance");
   if (OtherVec->FNElem != FNElem) throw EQELVectorError("EuclideanDistance: dimensions of vectors do not match");
+  double s = 0;
+  for (size_t i = 0; i < FVec.size(); ++i) s += SquaredDiff(FVec[i], OtherVec->FVec[i]);
   if constexpr (std::is_same_v<T, double>) {
-    return scaled::Distance(FVec.data(), OtherVec->FVec.data(), FVec.size());
-  } else {
-    double s = 0;
-    for (size_t i = 0; i < FVec.size(); ++i) s += SquaredDiff(FVec[i], OtherVec->FVec[i]);
-    return std::sqrt(s);
+    // Squares that left the range: the sum again, over the differences moved by a power of two.
+    if (!SquaresFit(s) && !std::isnan(s)) return scaled::Distance(FVec.data(), OtherVec->FVec.data(), FVec.size());
   }
+  return std::sqrt(s);
 }
 
 template <typename T>

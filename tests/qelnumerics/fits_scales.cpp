@@ -201,6 +201,18 @@ TEST(FitsScales, VectorMeanVarianceDistanceAndCorrelation) {
       EXPECT_TRUE(Same(x.EuclideanDistance(&y), std::ldexp(dist1, px)));
     }
   }
+  // Multiples of the smallest Double, all below the normal range, correlate as the
+  // multiples do and lie as far apart.
+  TVector a1, b1, a, b;
+  for (TVector* v : {&a1, &b1, &a, &b}) v->Resize(Pairs);
+  for (int i = 1; i <= Pairs; ++i) {
+    a1.SetVal(i, i);
+    b1.SetVal(i, (i * i) % 7);
+    a.SetVal(i, std::ldexp(a1.GetVal(i), -1074));
+    b.SetVal(i, std::ldexp(b1.GetVal(i), -1074));
+  }
+  EXPECT_TRUE(Same(a.PearsonCorrCoeff(&b), a1.PearsonCorrCoeff(&b1)));
+  EXPECT_TRUE(Same(a.EuclideanDistance(&b), std::ldexp(a1.EuclideanDistance(&b1), -1074)));
 }
 
 // Columns x, y and z, and a column of one value, moved by 2^Px, 2^Py, 2^-Px and 2^Px.
