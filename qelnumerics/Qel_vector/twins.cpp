@@ -147,7 +147,7 @@ void TVectorOf<T>::AssignTo(TPersistent* Dest) {
 
 template <typename T>
 void TVectorOf<T>::Error(const std::string& Reason) const {
-  throw EQELVectorError(ComponentMessage(Name(), Reason));
+  throw EQELVectorError(ComponentMessage(this, Reason));
 }
 
 template <typename T>
