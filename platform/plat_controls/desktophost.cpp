@@ -1,4 +1,4 @@
-// Opens the desktop host (platform/plat_controls/desktop/), a library of its own: SDL, the
+// Opens the desktop host (qelhost/), a library of its own: SDL, the
 // X and Wayland client libraries and what they load in turn (sound, input methods, the
 // session bus) come into the process only when a form first shows on a screen, and a
 // program that shows none never loads them.
@@ -16,15 +16,32 @@ namespace plat::ctl {
 
 namespace {
 
-// The host's file, by the name of its version: a host built with another platform would not
-// share its internals.
-constexpr char HostLibrary[] = "libqelhost.so.1";
-// Its entry: makes the desktop host (once), or raises Exception("no display available").
+// The host's entry: makes the desktop host (once) and returns it, or null when no display
+// opens; raises Exception when the link is of another version than the host's.
 constexpr char HostEntry[] = "QelOpenDesktopHost";
 using TOpenHost = TWindowHost* (*)(const THostLink* Link);
 
+// The window system's clipboard as the host lends it, behind the one Clipboard() asks.
+class TLentClipboard final : public gfx::TSystemClipboard {
+ public:
+  explicit TLentClipboard(const THostClipboard* Calls) : FCalls(Calls) {}
+  bool HasText() override { return FCalls->HasText(); }
+  String Text() override { return FCalls->Text(); }
+  void SetText(const String& Value) override { FCalls->SetText(Value); }
+
+ private:
+  const THostClipboard* FCalls;
+};
+
+// The host lends its clipboard once, when it opens, for the rest of the process.
+void UseHostClipboard(const THostClipboard* Calls) {
+  static TLentClipboard lent(Calls);
+  gfx::UseSystemClipboard(&lent);
+}
+
 // What the host calls of the platform beyond its public interface.
 const THostLink HostLink{
+    HostLinkVersion,
     &Host,
     &FormExists,
     &NextTimerDue,
@@ -36,7 +53,7 @@ const THostLink HostLink{
       return surface;
     },
     &PresentHook,
-    &gfx::UseSystemClipboard,
+    &UseHostClipboard,
 };
 
 // DISPLAY or WAYLAND_DISPLAY names a display.
@@ -76,19 +93,16 @@ TOpenHost HostEntryPoint() {
 TWindowHost* OpenDesktopHost() {
   if (Host().Windows != nullptr) return Host().Windows;
   if (!DisplayNamed()) throw Exception("no display available");
-  return HostEntryPoint()(&HostLink);
+  if (TWindowHost* host = HostEntryPoint()(&HostLink)) return host;
+  throw Exception("no display available");
 }
 
 TWindowHost* DesktopHostOnNeed() {
   if (Host().Windows != nullptr) return Host().Windows;
   if (!DisplayNamed()) return nullptr;
-  // A host that is not installed is a fault of the installation, said at once.
-  const TOpenHost open = HostEntryPoint();
-  try {
-    return open(&HostLink);
-  } catch (const Exception&) {
-    return nullptr;  // a display that does not open: nobody to ask
-  }
+  // A host that is not installed, or is of another build, is a fault of the installation,
+  // said at once; a display that does not open leaves nobody to ask (null).
+  return HostEntryPoint()(&HostLink);
 }
 
 }  // namespace plat::ctl

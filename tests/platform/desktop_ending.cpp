@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_controls/desktop/internal/ending.h"
+#include "qelhost/internal/ending.h"
 #include "tests/shared/desktop_program_helpers.h"  // last: the X headers' macros
 
 using namespace desktop_helpers;

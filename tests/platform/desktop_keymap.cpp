@@ -1,5 +1,5 @@
 // The keyboard library's function that this library replaces for the desktop host on Wayland
-// (platform/plat_controls/desktop/keymap_override.cpp): the process finds the replacement,
+// (qelhost/keymap_override.cpp): the process finds the replacement,
 // which answers the two calls SDL makes that the system's function cannot take; and, for
 // each of those calls, the system's own function, asked in a child process, still gets it
 // wrong. When a test of the system fails, the system's keyboard library answers that call
@@ -180,7 +180,7 @@ TEST_P(DesktopKeymapSystem, SystemStillGetsTheCallWrong) {
     answers += " " + (a.Crashed ? std::string("died") : std::to_string(a.Count) + " keysyms");
   }
   EXPECT_FALSE(right) << xkb.Path() << " now answers " << call.Name << " itself (key by key:" << answers
-                      << "): platform/plat_controls/desktop/keymap_override.cpp need not handle this call any "
+                      << "): qelhost/keymap_override.cpp need not handle this call any "
                          "longer. Remove its handling there and this case here; once no case is left, remove the "
                          "file and this test program.";
 }

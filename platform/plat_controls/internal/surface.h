@@ -13,10 +13,6 @@
 
 QEL_TEST_API_BEGIN
 
-namespace plat::gfx {
-class TSystemClipboard;
-}  // namespace plat::gfx
-
 namespace plat::ctl {
 
 // An area of a picture as a few rectangles: one that meets another joins it, and past
@@ -158,10 +154,31 @@ void PaintMarked();
 // Application()->HandleException.
 void DeliverTimersAndPaint();
 
+// The desktop host's file, by the name of its version, which the platform opens beside itself.
+inline constexpr char HostLibrary[] = "libqelhost.so.1";
+
+// The version of THostLink and of what it hands over (THostState, TSurface, TWindowHost,
+// THostClipboard, the rectangles, TDirtyArea and TInputRouter): raised with every change of
+// one of them, so that a host built with another platform refuses the link before it reads
+// more of it than this number.
+inline constexpr uint32_t HostLinkVersion = 2;
+
+// The clipboard of the window system (text only) that the desktop host lends Clipboard().
+struct THostClipboard {
+  bool (*HasText)();
+  String (*Text)();
+  // Offers the text to other applications; empty text leaves the clipboard without text.
+  void (*SetText)(const String& Value);
+};
+
 // What the desktop host calls of the platform beyond its public interface, handed to it when
-// it opens (desktophost.cpp). The rectangles, TDirtyArea and TInputRouter are compiled into
-// both libraries.
+// it opens (desktophost.cpp). The rectangles, TDirtyArea and TInputRouter are built into both
+// libraries. Version comes first and stays first: the host reads it before anything else and
+// refuses a link of another version with Exception("Cannot load the desktop host
+// libqelhost.so.1: it was built for version H of the platform's link, and the platform's is
+// version P").
 struct THostLink {
+  uint32_t Version;
   THostState& (*Host)();
   bool (*FormExists)(const TCustomForm* Form);
   Int64 (*NextTimerDue)();
@@ -170,7 +187,8 @@ struct THostLink {
   // The surface of a top-level control, with the drawing of its pending canvas on it.
   TSurface* (*FlushedSurfaceOf)(TControl* Control);
   std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& (*PresentHook)();
-  void (*UseSystemClipboard)(gfx::TSystemClipboard* Clipboard);
+  // From now on Clipboard()'s text is Clipboard's, which stays to the end of the process.
+  void (*UseSystemClipboard)(const THostClipboard* Clipboard);
 };
 
 }  // namespace plat::ctl

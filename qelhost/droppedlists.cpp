@@ -1,7 +1,7 @@
 // The desktop host's dropped lists: a control (a combo box's list, a grid's pick list)
 // shown in a popup window of its own below another (on Wayland, drawn in the window of the
 // form it drops from), taking the mouse while it shows.
-#include "platform/plat_controls/desktop/internal/desktop.h"
+#include "qelhost/internal/desktop.h"
 
 namespace plat::ctl {
 

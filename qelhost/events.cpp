@@ -1,7 +1,7 @@
 // The desktop host's event dispatch: each of SDL's events goes to the open menu, a dropped
 // list or the window of a form, through the input router the test driver uses too.
-#include "platform/plat_controls/desktop/internal/desktop.h"
-#include "platform/plat_controls/desktop/internal/x11.h"
+#include "qelhost/internal/desktop.h"
+#include "qelhost/internal/x11.h"
 
 namespace plat::ctl {
 

@@ -7,11 +7,11 @@
 // inside the window of the form that opens them). The host's parts, one per job, are
 // described in desktop.h.
 #include <algorithm>
+#include <string>
 
-#include "platform/plat_controls/desktop/internal/desktop.h"
-#include "platform/plat_controls/desktop/internal/wayland.h"
-#include "platform/plat_controls/desktop/internal/x11.h"
-#include "platform/plat_graphics/internal/clipboard.h"
+#include "qelhost/internal/desktop.h"
+#include "qelhost/internal/wayland.h"
+#include "qelhost/internal/x11.h"
 
 namespace plat::ctl {
 
@@ -120,19 +120,20 @@ namespace {
 // The clipboard of the window system (text only). On X11 SDL offers the program's text, and
 // the host itself offers texts too large for SDL and reads what another program offers (the
 // Latin-1 STRING of older programs too); on Wayland the host reads and offers it itself.
-class TDesktopClipboard final : public gfx::TSystemClipboard {
- public:
-  bool HasText() override { return !Text().empty(); }
-  String Text() override {
-    if (String text; x11::ClipboardText(text) || wayland::ClipboardText(text)) return text;
-    char* text = SDL_GetClipboardText();
-    String out = text != nullptr ? String(text) : String();
-    SDL_free(text);
-    return out;
-  }
-  void SetText(const String& Value) override {
-    if (!x11::SetClipboardText(Value) && !wayland::SetClipboardText(Value)) SDL_SetClipboardText(Value.c_str());
-  }
+String ClipboardText() {
+  if (String text; x11::ClipboardText(text) || wayland::ClipboardText(text)) return text;
+  char* text = SDL_GetClipboardText();
+  String out = text != nullptr ? String(text) : String();
+  SDL_free(text);
+  return out;
+}
+
+const THostClipboard DesktopClipboard{
+    [] { return !ClipboardText().empty(); },
+    &ClipboardText,
+    [](const String& Value) {
+      if (!x11::SetClipboardText(Value) && !wayland::SetClipboardText(Value)) SDL_SetClipboardText(Value.c_str());
+    },
 };
 
 }  // namespace
@@ -146,8 +147,14 @@ const THostLink* PlatformLink = nullptr;
 const THostLink& Platform() { return *PlatformLink; }
 
 // The entry the platform calls when a form first shows on a screen (desktophost.cpp), with
-// what the host calls of it: makes the host, or raises Exception("no display available").
+// what the host calls of it: makes the host, or returns null when no display opens. A link of
+// another version than the host's (a platform of another build) is refused before the host
+// reads anything else of it.
 extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost(const THostLink* Link) {
+  if (Link->Version != HostLinkVersion)
+    throw Exception(String("Cannot load the desktop host ") + HostLibrary + ": it was built for version " +
+                    std::to_string(HostLinkVersion) + " of the platform's link, and the platform's is version " +
+                    std::to_string(Link->Version));
   // Made once and kept to the end of the process: forms freed at exit still tell it.
   static TDesktop* desktop = nullptr;
   if (desktop != nullptr) return desktop;
@@ -161,18 +168,18 @@ extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost(const THostLink* Link) {
   // Pictures go to the window as they are, without a graphics driver in between (which
   // would also make SDL replace the window it first made).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display available");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   const String driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if ((driver != "x11" && driver != "wayland") || !wayland::PrepareWindows()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw Exception("no display available");
+    return nullptr;
   }
   // The window system's own events: another program may destroy a window of ours.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
   desktop = new TDesktop;
   Platform().Host().Windows = desktop;
-  Platform().UseSystemClipboard(new TDesktopClipboard);
+  Platform().UseSystemClipboard(&DesktopClipboard);
   return desktop;
 }
 

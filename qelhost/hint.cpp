@@ -2,7 +2,7 @@
 // window below the pointer once it rests there.
 #include <algorithm>
 
-#include "platform/plat_controls/desktop/internal/desktop.h"
+#include "qelhost/internal/desktop.h"
 #include "platform/plat_threads.h"
 
 namespace plat::ctl {

@@ -1,9 +1,9 @@
 // The desktop host's borderless windows, and the copy of a picture into any of its windows.
 #include <algorithm>
 
-#include "platform/plat_controls/desktop/internal/desktop.h"
-#include "platform/plat_controls/desktop/internal/wayland.h"
-#include "platform/plat_controls/desktop/internal/x11.h"
+#include "qelhost/internal/desktop.h"
+#include "qelhost/internal/wayland.h"
+#include "qelhost/internal/x11.h"
 
 namespace plat::ctl {
 

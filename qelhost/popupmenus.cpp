@@ -13,8 +13,8 @@
 // the pointer moved onto a row after the menu showed.
 #include <algorithm>
 
-#include "platform/plat_controls/desktop/internal/desktop.h"
-#include "platform/plat_controls/desktop/internal/wayland.h"
+#include "qelhost/internal/desktop.h"
+#include "qelhost/internal/wayland.h"
 
 namespace plat::ctl {
 

@@ -5,9 +5,9 @@
 // thread keeps the connection moving while the program's loop is busy or asleep: a program
 // that reads a large text from us gets every piece, and an owner whose paste was given up on
 // is taken to the end of what it sends, so that it is free for others.
-#include "platform/plat_controls/desktop/internal/x11_clipboard.h"
+#include "qelhost/internal/x11_clipboard.h"
 
-#include "platform/plat_controls/desktop/internal/x11.h"
+#include "qelhost/internal/x11.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -7,7 +7,7 @@
 // The text the program copies is offered by a source of the host's own: the host then knows
 // for sure when the clipboard is its own (and reads it without asking itself through the
 // compositor, which would wait for the loop the paste holds up).
-#include "platform/plat_controls/desktop/internal/wayland.h"
+#include "qelhost/internal/wayland.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -3,9 +3,9 @@
 // its own there and keeps the window's pixels in a texture that a renderer (OpenGL over
 // EGL, software rendered where there is no graphics card) commits, so the host's surfaces
 // come from that renderer.
-#include "platform/plat_controls/desktop/internal/wayland.h"
+#include "qelhost/internal/wayland.h"
 
-#include "platform/plat_controls/desktop/internal/ending.h"
+#include "qelhost/internal/ending.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>

@@ -2,9 +2,9 @@
 // and hidden as the forms are, showing the picture the control layer paints for its form.
 #include <algorithm>
 
-#include "platform/plat_controls/desktop/internal/desktop.h"
-#include "platform/plat_controls/desktop/internal/wayland.h"
-#include "platform/plat_controls/desktop/internal/x11.h"
+#include "qelhost/internal/desktop.h"
+#include "qelhost/internal/wayland.h"
+#include "qelhost/internal/x11.h"
 
 namespace plat::ctl {
 

@@ -1,9 +1,9 @@
 // The desktop host's calls on Xlib, kept apart: the X headers' macros (None, Bool, Status)
 // would clash with the library's names.
-#include "platform/plat_controls/desktop/internal/x11.h"
+#include "qelhost/internal/x11.h"
 
-#include "platform/plat_controls/desktop/internal/ending.h"
-#include "platform/plat_controls/desktop/internal/x11_clipboard.h"
+#include "qelhost/internal/ending.h"
+#include "qelhost/internal/x11_clipboard.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

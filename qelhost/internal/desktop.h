@@ -1,4 +1,4 @@
-// Internal to the desktop host (platform/plat_controls/desktop/): its parts, one per job.
+// Internal to the desktop host (qelhost/): its parts, one per job.
 //
 // TDesktop is the window host the control layer talks to; it owns the four parts below and
 // runs the event loop. TFormWindows keeps one window of the screen per visible top-level
