@@ -79,7 +79,7 @@ bool PlainFits(TDistMode Mode, double s, double sxx, double syy) {
 // plain sums may have left the range: the Euclidean distance from the differences moved by
 // a power of two, the coefficients from both rows moved by one power of two (which leaves
 // a ratio of like sums as it is). Where the plain sums stay in range, the bits are theirs.
-double Rescaled(TDistMode Mode, const double* x, size_t sx, const double* y, size_t sy, size_t p) {
+[[gnu::noinline]] double Rescaled(TDistMode Mode, const double* x, size_t sx, const double* y, size_t sy, size_t p) {
   namespace scaled = qelnumerics_internal::scaled;
   if (Mode == Qel_qelbase::dmEuclid) return scaled::Distance(x, y, p, sx, sy);
   const scaled::TCrossSums c = scaled::CrossSums(
@@ -141,13 +141,16 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
                                                                           : qelnumerics_internal::elemw::dtProduct;
   // A pair whose plain sums left the range is measured again, rescaled.
   auto finish = [&](int32_t i, int32_t j, double s) {
-    const double sxx = self.empty() ? 0 : self[static_cast<size_t>(i - 1)];
-    const double syy = self.empty() ? 0 : self[static_cast<size_t>(j - 1)];
-    if (Mode != Qel_qelbase::dmEuclid && !PlainFits(Mode, s, sxx, syy))
-      return Rescaled(Mode, cols.data() + (i - 1), un, cols.data() + (j - 1), un, p);
-    return Mode == Qel_qelbase::dmEuclid ? s : Finish(Mode, s, sxx, syy);  // Euclid's rooted already
+    if (Mode == Qel_qelbase::dmEuclid) return s;  // rooted already (and rescaled where needed)
+    if (self.empty()) return Finish(Mode, s, 0, 0);
+    const double sxx = self[static_cast<size_t>(i - 1)], syy = self[static_cast<size_t>(j - 1)];
+    if (!PlainFits(Mode, s, sxx, syy)) return Rescaled(Mode, cols.data() + (i - 1), un, cols.data() + (j - 1), un, p);
+    return Finish(Mode, s, sxx, syy);
   };
   std::vector<size_t> odd;  // Euclid's sums out of range in the current row
+  // Data of moderate size have no such sums, and their rows need no test.
+  const bool moderate =
+      Mode == Qel_qelbase::dmEuclid && qelnumerics_internal::scaled::Moderate(cols.data(), cols.size());
 
   // Every user-defined pair first when DMat is this matrix: a handler measuring this
   // matrix while it is being overwritten would see half-written results.
@@ -176,10 +179,12 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
       // The Euclidean distances' roots a vector at a time (Finish then leaves them as they
       // are); the few sums whose squares may have left the range are made again, scaled.
       if (Mode == Qel_qelbase::dmEuclid) {
+        const size_t len = un - row - 1;
+        const bool fit = moderate || qelnumerics_internal::scaled::AllFit(sums.data(), len);
         odd.clear();
-        for (size_t q = 0; q < un - row - 1; ++q)
+        for (size_t q = 0; !fit && q < len; ++q)
           if (!qelnumerics_internal::scaled::Fits(sums[q])) odd.push_back(q);
-        qelnumerics_internal::elemw::Sqrt(sums.data(), sums.data(), un - row - 1);
+        qelnumerics_internal::elemw::Sqrt(sums.data(), sums.data(), len);
         for (size_t q : odd) sums[q] = Rescaled(Mode, cols.data() + row, un, cols.data() + row + 1 + q, un, p);
       }
     }

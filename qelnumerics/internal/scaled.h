@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include <emmintrin.h>
+
 namespace qelnumerics_internal::scaled {
 
 inline constexpr double Largest = DBL_MAX;
@@ -55,6 +57,32 @@ inline bool operator<(const TSquares& a, const TSquares& b) { return Compare(a, 
 
 // True where a plain sum of squares can be kept as it is: no square in it left the range.
 inline bool Fits(double SumOfSquares) { return SumOfSquares >= TinySum && SumOfSquares <= Largest; }
+
+// True when every s[i], i < n, fits: two sums tested at a time, without a branch for each,
+// so that a pass over many plain sums costs little beside making them.
+inline bool AllFit(const double* s, size_t n) {
+  const __m128d lo = _mm_set1_pd(TinySum), hi = _mm_set1_pd(Largest);
+  __m128d bad = _mm_setzero_pd();
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128d x = _mm_loadu_pd(s + i);
+    bad = _mm_or_pd(bad, _mm_or_pd(_mm_cmpnge_pd(x, lo), _mm_cmpnle_pd(x, hi)));  // true for NaN
+  }
+  return _mm_movemask_pd(bad) == 0 && (i == n || Fits(s[i]));
+}
+
+// True when every x[i], i < n, is 0 or lies between 2^-240 and 2^240 in magnitude: then
+// every difference of two of them is 0 or at least 2^-292 in magnitude and at most 2^241,
+// so that every plain sum of fewer than 2^500 squares of such differences is 0 or fits,
+// and a routine that checked this once over its data needs not test each sum.
+inline bool Moderate(const double* x, size_t n) {
+  bool ok = true;
+  for (size_t i = 0; i < n; ++i) {
+    const double a = std::fabs(x[i]);
+    ok &= a == 0 || (a >= 0x1p-240 && a <= 0x1p240);
+  }
+  return ok;
+}
 
 namespace detail {
 
