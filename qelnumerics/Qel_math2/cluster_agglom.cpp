@@ -5,10 +5,13 @@
 // the smallest distance to a live slot j > i and the first such j, so that a step scans
 // n slots and repairs only the rows whose neighbour was merged. The pair found is the one
 // the full scan finds, and the distances follow the same formulas in the same order.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -48,20 +51,70 @@ void RequireFinite(bool Finite) {
   if (!Finite) throw EQELMath2Error("AgglomClustering: data contain a value that is not a finite number");
 }
 
+// What one pass over the distance matrix finds.
+struct TDistanceScan {
+  bool NaN = false, Infinite = false;
+  double Top = 0;           // the largest finite magnitude
+  double Least = INFINITY;  // the smallest magnitude other than 0
+  size_t Zeros = 0;
+};
+
+// Copies len distances from Src to Dst and adds what they hold to Scan, two at a time
+// without a branch, so that the scan costs little beside the copy.
+void CopyAndScan(const double* Src, double* Dst, size_t len, TDistanceScan& Scan) {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+  const __m128d largest = _mm_set1_pd(DBL_MAX), inf = _mm_set1_pd(INFINITY), zero = _mm_setzero_pd();
+  __m128d nan = zero, infinite = zero, top = zero, least = inf;
+  __m128i zeros = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 2 <= len; i += 2) {
+    const __m128d x = _mm_loadu_pd(Src + i);
+    _mm_storeu_pd(Dst + i, x);
+    const __m128d a = _mm_and_pd(x, magnitude);
+    nan = _mm_or_pd(nan, _mm_cmpunord_pd(x, x));
+    infinite = _mm_or_pd(infinite, _mm_cmpeq_pd(a, inf));
+    top = _mm_max_pd(top, _mm_and_pd(a, _mm_cmple_pd(a, largest)));  // 0 for NaN and infinity
+    const __m128d positive = _mm_cmpgt_pd(a, zero);
+    least = _mm_min_pd(least, _mm_or_pd(_mm_and_pd(positive, a), _mm_andnot_pd(positive, inf)));
+    zeros = _mm_sub_epi64(zeros, _mm_castpd_si128(_mm_cmpeq_pd(x, zero)));  // a true lane is -1
+  }
+  double t[2], l[2];
+  int64_t z[2];
+  _mm_storeu_pd(t, top);
+  _mm_storeu_pd(l, least);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(z), zeros);
+  Scan.NaN |= _mm_movemask_pd(nan) != 0;
+  Scan.Infinite |= _mm_movemask_pd(infinite) != 0;
+  Scan.Top = std::max({Scan.Top, t[0], t[1]});
+  Scan.Least = std::min({Scan.Least, l[0], l[1]});
+  Scan.Zeros += static_cast<size_t>(z[0] + z[1]);
+  for (; i < len; ++i) {
+    const double d = Src[i], a = std::fabs(d);
+    Dst[i] = d;
+    Scan.NaN |= std::isnan(d);
+    Scan.Infinite |= std::isinf(d);
+    if (a <= DBL_MAX) Scan.Top = std::max(Scan.Top, a);
+    if (a > 0) Scan.Least = std::min(Scan.Least, a);
+    Scan.Zeros += d == 0;
+  }
+}
+
 // The built-in measures of finite data: an infinite distance overflowed, and a squared
 // Euclidean distance below the normal range lost its digits (all of them where two rows
 // that differ give 0). A tree drawn from them would not be the data's: refused.
 void RequireDistancesInRange(const TMatrix& Data, Qel_qelbase::TDistMode Mode, const std::vector<double>& dist,
-                             int32_t n) {
-  bool inRange = std::none_of(dist.begin(), dist.end(), [](double d) { return std::isinf(d); });
+                             int32_t n, const TDistanceScan& scan) {
+  bool inRange = !scan.Infinite;
   if (inRange && Mode == Qel_qelbase::dmEuclidSqr) {
-    const cluster_detail::TRowTable rows(Data);
-    for (int32_t i = 0; inRange && i < n; ++i)
-      for (int32_t j = i + 1; inRange && j < n; ++j) {
-        const double d = dist[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)];
-        inRange =
-            d >= DBL_MIN || (d == 0 && std::equal(rows.Row(i + 1), rows.Row(i + 1) + rows.Cols(), rows.Row(j + 1)));
-      }
+    inRange = scan.Least >= DBL_MIN;
+    // Zeros beyond the diagonal's: only equal rows may give them.
+    if (inRange && scan.Zeros > static_cast<size_t>(n)) {
+      const cluster_detail::TRowTable rows(Data);
+      for (int32_t i = 0; inRange && i < n; ++i)
+        for (int32_t j = i + 1; inRange && j < n; ++j)
+          inRange = dist[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)] != 0 ||
+                    std::equal(rows.Row(i + 1), rows.Row(i + 1) + rows.Cols(), rows.Row(j + 1));
+    }
   }
   if (!inRange) throw EQELMath2Error("AgglomClustering: distances out of the floating-point range");
 }
@@ -70,11 +123,8 @@ void RequireDistancesInRange(const TMatrix& Data, Qel_qelbase::TDistMode Mode, c
 // nor underflow: 0 (no move, the plain bits) while the largest finite one lies between
 // 2^-500 and 2^500, else the one that brings it into [1, 2). Every update is a weighted
 // sum of distances, so the moved ones give the plain results moved, bit for bit.
-int DistanceExponent(const std::vector<double>& dist) {
-  double top = 0;
-  for (double d : dist)
-    if (std::isfinite(d)) top = std::max(top, std::fabs(d));
-  return top == 0 || (top >= 0x1p-500 && top <= 0x1p500) ? 0 : std::ilogb(top);
+int DistanceExponent(const TDistanceScan& scan) {
+  return scan.Top == 0 || (scan.Top >= 0x1p-500 && scan.Top <= 0x1p500) ? 0 : std::ilogb(scan.Top);
 }
 
 class TLinkage {
@@ -194,6 +244,7 @@ int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::T
   }
 
   std::vector<double> dist(static_cast<size_t>(n) * static_cast<size_t>(n));
+  TDistanceScan scan;
   {
     TDistEventSwap swap(DataMat, DistEvent);
     TMatrix dmat;
@@ -201,17 +252,17 @@ int32_t AgglomClustering(plat::TObject* Sender, TMatrix* DataMat, Qel_qelbase::T
     DataMat->CalcDistMat(DistMode, &dmat);
     for (int32_t c = 1; c <= n; ++c) {
       std::span<const double> col = dmat.ColumnData(c);
-      std::copy(col.begin(), col.end(), dist.begin() + static_cast<std::ptrdiff_t>(c - 1) * n);
+      CopyAndScan(col.data(), dist.data() + static_cast<size_t>(c - 1) * static_cast<size_t>(n), col.size(), scan);
     }
   }
   // A NaN distance (from such data, or from a user's distance) cannot be ordered; an
   // infinite one can, and merges last.
-  if (std::any_of(dist.begin(), dist.end(), [](double d) { return std::isnan(d); })) RequireFinite(false);
+  if (scan.NaN) RequireFinite(false);
   if (DistMode != Qel_qelbase::dmUserDef) {
     RequireFinite(cluster_detail::TRowTable(*DataMat).Finite());
-    RequireDistancesInRange(*DataMat, DistMode, dist, n);
+    RequireDistancesInRange(*DataMat, DistMode, dist, n, scan);
   }
-  const int scale = DistanceExponent(dist);
+  const int scale = DistanceExponent(scan);
   if (scale != 0)
     for (double& d : dist) d = std::ldexp(d, -scale);
 

@@ -231,27 +231,33 @@ namespace {
 // The index of the centre nearest to x (1-based; ties to the lower number). The plain
 // squared distances decide unless the smallest of them may have left the range; then all
 // are compared again as scaled sums.
-int32_t NearestCentre(const double* x, const std::vector<double>& centres, int32_t NumClusters, int32_t p) {
-  auto centre = [&](int32_t j) { return centres.data() + static_cast<size_t>(j) * static_cast<size_t>(p); };
-  double best = 0;
+[[gnu::noinline]] int32_t NearestCentreScaled(const double* x, const double* centres, int32_t NumClusters, int32_t p) {
+  TSquares best;
   int32_t bestIx = 1;
   for (int32_t j = 0; j < NumClusters; ++j) {
-    const double d = SquaredDistance(x, centre(j), p);
+    const TSquares d = ScaledSquaredDistance(x, centres + static_cast<size_t>(j) * static_cast<size_t>(p), p);
     if (j == 0 || d < best) {
       best = d;
       bestIx = j + 1;
     }
   }
-  if (cluster_detail::PlainSmallestHolds(best, x, centre(bestIx - 1), p)) return bestIx;
-  TSquares scaledBest;
-  for (int32_t j = 0; j < NumClusters; ++j) {
-    const TSquares d = ScaledSquaredDistance(x, centre(j), p);
-    if (j == 0 || d < scaledBest) {
-      scaledBest = d;
+  return bestIx;
+}
+
+int32_t NearestCentre(const double* x, const std::vector<double>& centres, int32_t NumClusters, int32_t p) {
+  const double* const c = centres.data();
+  const size_t sp = static_cast<size_t>(p);
+  double best = SquaredDistance(x, c, p);
+  int32_t bestIx = 1;
+  for (int32_t j = 1; j < NumClusters; ++j) {
+    const double d = SquaredDistance(x, c + static_cast<size_t>(j) * sp, p);
+    if (d < best) {
+      best = d;
       bestIx = j + 1;
     }
   }
-  return bestIx;
+  if (cluster_detail::PlainSmallestHolds(best, x, c + static_cast<size_t>(bestIx - 1) * sp, p)) return bestIx;
+  return NearestCentreScaled(x, c, NumClusters, p);
 }
 
 // Turns the sums of the clusters' objects, column by column, into their means (a cluster

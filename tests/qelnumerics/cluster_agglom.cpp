@@ -233,3 +233,44 @@ TEST(AgglomClustering, FewerThanTwoObjects) {
   EXPECT_EQ(Elems(heights), std::vector<double>{0});
   EXPECT_EQ(Elems(pos), std::vector<double>{1});
 }
+
+// Built-in measures that left the range give no tree: an overflow to infinity, a squared
+// distance below the normal range, or 0 for rows that differ. Equal rows at 0 are no such
+// case, and neither are a user's infinite distances (they merge last).
+TEST(AgglomClustering, DistancesOutOfRangeAreRefused) {
+  struct Case {
+    std::vector<std::vector<double>> rows;
+    TDistMode mode;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{{-1e308}, {1e308}, {0}}, Qel_qelbase::dmManhattan, true},
+      {{{-1e308, 0}, {1e308, 0}, {0, 0}}, Qel_qelbase::dmEuclid, true},
+      {{{0}, {1e200}, {3e200}}, Qel_qelbase::dmEuclidSqr, true},
+      {{{0}, {1e-160}, {3e-160}}, Qel_qelbase::dmEuclidSqr, true},  // subnormal squares
+      {{{0}, {1e-170}, {3e-170}}, Qel_qelbase::dmEuclidSqr, true},  // squares of 0
+      {{{0}, {1e200}, {3e200}}, Qel_qelbase::dmEuclid, false},
+      {{{0}, {1e-170}, {3e-170}}, Qel_qelbase::dmEuclid, false},
+      {{{1, 2}, {1, 2}, {3, 4}}, Qel_qelbase::dmEuclidSqr, false},
+  };
+  for (const Case& c : cases) {
+    TMatrix m;
+    SetRows(m, c.rows);
+    TIntMatrix dendro;
+    TVector heights, pos;
+    heights.Resize(2);
+    heights.SetVal(1, 42);
+    if (c.refused) {
+      try {
+        AgglomClustering(nullptr, &m, c.mode, cmSingleLink, 0, &dendro, &heights, &pos, nullptr, nullptr);
+        ADD_FAILURE() << c.rows[1][0] << " mode " << c.mode << " not refused";
+      } catch (const EQELMath2Error& e) {
+        EXPECT_STREQ(e.what(), "AgglomClustering: distances out of the floating-point range");
+      }
+      EXPECT_EQ(heights.GetVal(1), 42);
+    } else {
+      EXPECT_EQ(AgglomClustering(nullptr, &m, c.mode, cmSingleLink, 0, &dendro, &heights, &pos, nullptr, nullptr), 0)
+          << c.rows[1][0] << " mode " << c.mode;
+    }
+  }
+}
