@@ -7,14 +7,12 @@
 // where those would overflow or underflow, so that data anywhere in the range of a Double
 // give the distances, neighbours, clusters, centres and merges they would give moved by a
 // power of two towards 1 (moved back); where the squares fit, the bits are the plain sums'.
-// A search for a smallest distance finds it however large it is, so no object is lost when
-// every distance is large. Progress and cancellation go through ProcStat, MathFeedBackProc
-// and AbortMathProc of Qel_qelbase. A NaN or an infinity among the values a routine
-// compares (the data, a query, the targets of EstimateByKNN; for AgglomClustering a NaN
-// among its distances, or with a user's measure infinite ones merging last) has no usable
-// distance: every routine here raises EQELMath2Error "<routine>: data contain a value
-// that is not a finite number" for it, after its test for missing arguments and before
-// changing anything.
+// A search for a smallest distance finds it at any finite distance, also above
+// uc_MaxDouble, so no object is lost when every distance is large. Progress and cancellation go through ProcStat,
+// MathFeedBackProc and AbortMathProc of Qel_qelbase. A NaN or an infinity among the values a routine compares (the
+// data, a query, the targets of EstimateByKNN; for AgglomClustering a NaN among its distances, or with a user's measure
+// infinite ones merging last) has no usable distance: every routine here raises EQELMath2Error "<routine>: data contain
+// a value that is not a finite number" for it, after its test for missing arguments and before changing anything.
 #pragma once
 
 #include <array>
