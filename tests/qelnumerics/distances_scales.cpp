@@ -30,14 +30,15 @@ using Qel_vector::TVector;
 namespace {
 
 // The powers of two the data are moved by.
-const int Scales[] = {498, -498, 511, -511, 512, -512, 537, -537, 600, -600, 777, -777, 900, -900, 1000, -1000, 1015, -1015};
+const int Scales[] = {498,  -498, 511,  -511, 512,  -512, 537,   -537, 600,
+                      -600, 777,  -777, 900,  -900, 1000, -1000, 1015, -1015};
 
 // Eight objects of three variables in three loose groups: multiples of 1/16 between 1 and
 // 100, so that moved by any of the powers no value, difference or mean leaves the normal
 // range, while the squares of the differences do from 2^±512 on.
 const std::vector<std::vector<double>> Rows = {
-    {1.5, 2.25, 3},     {2, 1.75, 3.5},     {1.25, 2.5, 2.75}, {20.5, 21, 19.75},
-    {22, 20.25, 21.5},  {60, 75.5, 80.25},  {58.75, 77, 79},   {61.5, 74.25, 82},
+    {1.5, 2.25, 3},    {2, 1.75, 3.5},    {1.25, 2.5, 2.75}, {20.5, 21, 19.75},
+    {22, 20.25, 21.5}, {60, 75.5, 80.25}, {58.75, 77, 79},   {61.5, 74.25, 82},
 };
 
 std::vector<std::vector<double>> Moved(int e) {
@@ -216,7 +217,8 @@ TEST(ExtremeScales, AgglomerationMergesTheSamePairs) {
       m.CalcDistMat(mode, &d);
       double lo = INFINITY, hi = 0;
       for (int i = 1; i <= d.NrOfRows(); ++i)
-        for (int j = i + 1; j <= d.NrOfRows(); ++j) lo = std::min(lo, d.GetVal(i, j)), hi = std::max(hi, d.GetVal(i, j));
+        for (int j = i + 1; j <= d.NrOfRows(); ++j)
+          lo = std::min(lo, d.GetVal(i, j)), hi = std::max(hi, d.GetVal(i, j));
       for (int e : Scales) {
         TResult moved;
         if (!std::isfinite(std::ldexp(hi, power * e)) || std::ldexp(lo, power * e) < DBL_MIN) {
