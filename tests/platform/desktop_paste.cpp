@@ -39,6 +39,7 @@ using clipboard_helpers::Difference;
 using clipboard_helpers::LargeText;
 using clipboard_helpers::Output;
 using clipboard_helpers::TXclip;
+using clipboard_helpers::TypedAfter;
 using watch_helpers::PasteForm;
 using watch_helpers::TPasteForm;
 using watch_helpers::TTexts;
@@ -349,7 +350,6 @@ bool XclipHolds(const std::string& Text) {
 }
 
 TEST_P(DesktopPaste, LargeTextsSentInPieces) {
-  const clipboard_helpers::TNoKeyRepeat noRepeat;
   TTexts texts;
   const TPasteForm form = PasteForm(60, texts);
   TForm* main = form.Form;
@@ -434,7 +434,6 @@ TEST_P(DesktopPaste, LargeTextsSentInPieces) {
 // reads its text whole) and the next paste is whole. The last pause is longer than a paste
 // waits: that paste gives up, and what xclip sends later is taken off for it.
 TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
-  const clipboard_helpers::TNoKeyRepeat noRepeat;
   TTexts texts;
   const TPasteForm form = PasteForm(60, texts);
   TForm* main = form.Form;
@@ -482,21 +481,26 @@ TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
       std::string got;
       if (!WaitUntil([&] {
             got = texts.Get("memo");
-            return got == Text + "z" || (stopped && got == before + "z");
+            return TypedAfter(got, Text) || (stopped && TypedAfter(got, before));
           }))
         failures.push_back(Name + (stopped ? "" : " (sent whole before it could be stopped)") +
                            ": the paste is neither whole nor nothing: " + Difference(got, Text + "z") + ", \"" +
                            got.substr(0, 12) + "\" ... \"" + got.substr(got.size() - std::min<size_t>(got.size(), 8)) +
                            "\", " + std::to_string(before.size()) + " bytes before");
       if (!stopped) return false;
-      RecordProperty("Pasted" + std::to_string(Seconds), got == Text + "z" ? "whole" : "nothing");
+      RecordProperty("Pasted" + std::to_string(Seconds), TypedAfter(got, Text) ? "whole" : "nothing");
       // xclip serves one reader at a time: while it were stuck with the paste's pieces,
       // another program would get nothing from it.
       std::string again;
       if (!WaitUntil([&] { return (again = Output("timeout 30 xclip -selection clipboard -o")) == Text; }))
         failures.push_back(Name + ": another program then read " + Difference(again, Text));
+      // The next paste, into an empty memo.
+      p.KeyWith(XK_Control_L, XK_a);
+      p.Key(XK_BackSpace);
+      if (!WaitUntil([&] { return texts.Get("memo").empty(); }))
+        failures.push_back(Name + ": the memo was not emptied");
       paste();
-      if (!WaitUntil([&] { return (got = texts.Get("memo")) == Text + "z"; }))
+      if (!WaitUntil([&] { return TypedAfter(got = texts.Get("memo"), Text); }))
         failures.push_back(Name + ": the next paste is " + Difference(got, Text + "z"));
       return true;
     };

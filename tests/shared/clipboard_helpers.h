@@ -53,28 +53,12 @@ inline std::string Difference(const std::string& Got, const std::string& Expecte
          std::to_string(at);
 }
 
-// The test's X server repeats no key while this lives. A server busy with a large transfer
-// may take the release of a key the person typed later than the repeat's delay, and type it
-// twice.
-class TNoKeyRepeat {
- public:
-  TNoKeyRepeat() { Set(false); }
-  ~TNoKeyRepeat() { Set(true); }
-  TNoKeyRepeat(const TNoKeyRepeat&) = delete;
-  TNoKeyRepeat& operator=(const TNoKeyRepeat&) = delete;
-
- private:
-  static void Set(bool On) {
-    Display* d = XOpenDisplay(desktop_helpers::Server().Display().c_str());
-    if (d == nullptr) return;
-    if (On)
-      XAutoRepeatOn(d);
-    else
-      XAutoRepeatOff(d);
-    XSync(d, False);
-    XCloseDisplay(d);
-  }
-};
+// Got is Text followed by the key 'z' the person typed after a paste, once or more: a server
+// busy with a large transfer may take the key's release late and repeat it.
+inline bool TypedAfter(const std::string& Got, const std::string& Text) {
+  return Got.size() > Text.size() && Got.compare(0, Text.size(), Text) == 0 &&
+         Got.find_first_not_of('z', Text.size()) == std::string::npos;
+}
 
 // xclip holding the X clipboard with Text, in the foreground (it ends when another program
 // takes the clipboard, or with this object).
