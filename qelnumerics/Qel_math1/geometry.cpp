@@ -122,7 +122,7 @@ double InterpolEqualSpacing(double x, double XFirst, double XLast, const std::ve
 
 // ---- Exact orientation ----
 
-// Shewchuk's bound on the error of the determinant of two rounded differences' products:
+// The forward error bound of the determinant of two rounded differences' products:
 // (3 + 16 eps) eps times the sum of the products' magnitudes, eps = 2^-53.
 constexpr double CcwErrorBound = (3 + 16 * 0x1p-53) * 0x1p-53;
 
