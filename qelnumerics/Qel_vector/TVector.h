@@ -137,7 +137,7 @@ class TVector : public TVectorOf<double> {
   bool LoadFromFile(const std::string& FileName, bool AdjustVectorSize, bool AutoDetect);
 
  private:
-  bool LoadFromAnyStream(plat::TStream* InStream, bool AdjustVectorSize);
+  QEL_HIDDEN bool LoadFromAnyStream(plat::TStream* InStream, bool AdjustVectorSize);
 };
 
 }  // namespace Qel_vector
