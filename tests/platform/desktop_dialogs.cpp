@@ -103,7 +103,10 @@ struct TSaveSpots {
     copy.SetFolder(Folder);
     TFileSaveForm twin(&copy);
     auto* tree = static_cast<TTreeView*>(twin.FindComponent("FolderTree"));
-    Here = SpotOf(tree, tree->NodeRect(tree->Selected()));
+    // At the row's right end: its middle may hold the node's expand button, as deep as the
+    // folder sits (the test's folder is as deep as the build folder's path).
+    const TRect row = tree->NodeRect(tree->Selected());
+    Here = SpotOf(tree, TRect{row.Right - 4, row.Top, row.Right - 2, row.Bottom});
     Edit = SpotOf(static_cast<TControl*>(twin.FindComponent("NameEdit")));
     auto* combo = static_cast<TComboBox*>(twin.FindComponent("TypeCombo"));
     Combo = SpotOf(combo);
