@@ -205,7 +205,7 @@ class TMemoStrings : public TStrings {
 
  private:
   std::vector<String> Split() const;
-  void Join(const std::vector<String>& Lines);
+  QEL_HIDDEN void Join(const std::vector<String>& Lines);
   TMemo* FMemo;
 };
 

@@ -191,8 +191,8 @@ class TMat3D : public plat::TComponent {
                static_cast<size_t>(FNumZ) +
            static_cast<size_t>(Nz - 1);
   }
-  TBox Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
-              int32_t HighLayer) const;
+  QEL_HIDDEN TBox Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow, int32_t LowLayer,
+                         int32_t HighLayer) const;
   // Calls Run(x, y, cells, count) for each (column, row) pair of the window, columns outer,
   // with the pair's contiguous run of the window's layers.
   template <typename F>

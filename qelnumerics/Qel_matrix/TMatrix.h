@@ -518,7 +518,7 @@ class TMatrix : public plat::TComponent {
 
   // The window after the range convention; no cells when it is empty or there is no
   // storage.
-  internal::TCellWindow Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) const;
+  QEL_HIDDEN internal::TCellWindow Window(int32_t LowCol, int32_t HighCol, int32_t LowRow, int32_t HighRow) const;
   // The window's cells in one array, columns outer; raises "not enough memory on heap"
   // when it cannot be had.
   QEL_HIDDEN std::vector<double> WindowCopy(const internal::TCellWindow& W) const;
