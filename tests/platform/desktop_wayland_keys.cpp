@@ -164,33 +164,13 @@ class TWaylandClipboardOwner {
     }
     wl_proxy_marshal(FDevice, 0, FSource);
     FReady = wl_display_roundtrip(FDisplay) >= 0;
-    FThread = std::thread([this] {
-      while (!FStop) {
-        while (wl_display_prepare_read(FDisplay) != 0) wl_display_dispatch_pending(FDisplay);
-        wl_display_flush(FDisplay);
-        pollfd p{wl_display_get_fd(FDisplay), POLLIN, 0};
-        if (poll(&p, 1, 50) > 0) {
-          wl_display_read_events(FDisplay);
-          wl_display_dispatch_pending(FDisplay);
-        } else {
-          wl_display_cancel_read(FDisplay);
-        }
-      }
-    });
+    FThread = std::thread([this] { wayland_helpers::DispatchUntil(FDisplay, FStop); });
   }
   ~TWaylandClipboardOwner() {
     FStop = true;
     if (FThread.joinable()) FThread.join();
     if (FDisplay == nullptr) return;
-    // The offers announced so far are taken and let go before the device goes.
-    wl_display_roundtrip(FDisplay);
-    if (FSource != nullptr) wl_proxy_marshal(FSource, 1);
-    if (FDevice != nullptr) wl_proxy_marshal(FDevice, 1);
-    if (FManager != nullptr) wl_proxy_marshal(FManager, 2);
-    for (wl_proxy* p : {FSource, FDevice, FManager, FSeat, reinterpret_cast<wl_proxy*>(FRegistry)})
-      if (p != nullptr) wl_proxy_destroy(p);
-    wl_display_roundtrip(FDisplay);
-    wl_display_disconnect(FDisplay);
+    wayland_helpers::ReleaseClipboardOwner(FDisplay, FSource, FDevice, FManager, FSeat, FRegistry);
   }
   TWaylandClipboardOwner(const TWaylandClipboardOwner&) = delete;
   TWaylandClipboardOwner& operator=(const TWaylandClipboardOwner&) = delete;

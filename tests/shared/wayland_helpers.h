@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -215,6 +217,36 @@ class TSway {
 };
 
 // The number of pixels where Seen differs from Expected (all of them when Seen is short).
+// A test client's event thread: reads and dispatches the events of Display until Stop, looking
+// every 50 ms (a clipboard owner answers its readers from it).
+inline void DispatchUntil(wl_display* Display, const std::atomic<bool>& Stop) {
+  while (!Stop) {
+    while (wl_display_prepare_read(Display) != 0) wl_display_dispatch_pending(Display);
+    wl_display_flush(Display);
+    pollfd p{wl_display_get_fd(Display), POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      wl_display_read_events(Display);
+      wl_display_dispatch_pending(Display);
+    } else {
+      wl_display_cancel_read(Display);
+    }
+  }
+}
+
+// A test clipboard owner's end: the offers announced so far are taken and let go, then its
+// source, data device and manager are destroyed, its proxies freed and the display closed.
+inline void ReleaseClipboardOwner(wl_display* Display, wl_proxy* Source, wl_proxy* Device, wl_proxy* Manager,
+                                  wl_proxy* Seat, wl_registry* Registry) {
+  wl_display_roundtrip(Display);
+  if (Source != nullptr) wl_proxy_marshal(Source, 1);
+  if (Device != nullptr) wl_proxy_marshal(Device, 1);
+  if (Manager != nullptr) wl_proxy_marshal(Manager, 2);
+  for (wl_proxy* p : {Source, Device, Manager, Seat, reinterpret_cast<wl_proxy*>(Registry)})
+    if (p != nullptr) wl_proxy_destroy(p);
+  wl_display_roundtrip(Display);
+  wl_display_disconnect(Display);
+}
+
 inline size_t Mismatches(const std::vector<uint32_t>& Seen, const std::vector<uint32_t>& Expected) {
   size_t n = 0;
   for (size_t i = 0; i < Expected.size(); ++i) n += i >= Seen.size() || Seen[i] != Expected[i];
