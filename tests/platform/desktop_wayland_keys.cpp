@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
+#include "tests/shared/wayland_control_helpers.h"
 #include "tests/shared/wayland_run_helpers.h"
 
 using namespace plat;
@@ -94,100 +95,30 @@ TEST(DesktopWaylandKeys, KeysFollowTheActiveWindow) {
   delete first;
 }
 
-// The compositor's protocol for clipboard managers (wlr-data-control, version 1), by which
-// another client offers the clipboard without a window of its own.
-inline const wl_interface* NoArgs[2] = {};
-extern const wl_interface ControlSourceInterface, ControlDeviceInterface, ControlOfferInterface;
-inline const wl_message ControlOfferRequests[] = {{"receive", "sh", NoArgs}, {"destroy", "", NoArgs}};
-inline const wl_message ControlOfferEvents[] = {{"offer", "s", NoArgs}};
-const wl_interface ControlOfferInterface = {"zwlr_data_control_offer_v1", 1, 2,
-                                            ControlOfferRequests,         1, ControlOfferEvents};
-inline const wl_message ControlSourceRequests[] = {{"offer", "s", NoArgs}, {"destroy", "", NoArgs}};
-inline const wl_message ControlSourceEvents[] = {{"send", "sh", NoArgs}, {"cancelled", "", NoArgs}};
-const wl_interface ControlSourceInterface = {"zwlr_data_control_source_v1", 1, 2,
-                                             ControlSourceRequests,         2, ControlSourceEvents};
-inline const wl_interface* SourceArg[] = {&ControlSourceInterface};
-inline const wl_interface* OfferArg[] = {&ControlOfferInterface};
-inline const wl_message ControlDeviceRequests[] = {{"set_selection", "?o", SourceArg}, {"destroy", "", NoArgs}};
-inline const wl_message ControlDeviceEvents[] = {
-    {"data_offer", "n", OfferArg}, {"selection", "?o", OfferArg}, {"finished", "", NoArgs}};
-const wl_interface ControlDeviceInterface = {"zwlr_data_control_device_v1", 1, 2,
-                                             ControlDeviceRequests,         3, ControlDeviceEvents};
-inline const wl_interface* ManagerMaking[] = {&ControlSourceInterface, &ControlDeviceInterface, &wl_seat_interface};
-inline const wl_message ControlManagerRequests[] = {
-    {"create_data_source", "n", ManagerMaking}, {"get_data_device", "no", ManagerMaking + 1}, {"destroy", "", NoArgs}};
-const wl_interface ControlManagerInterface = {"zwlr_data_control_manager_v1", 1, 3, ControlManagerRequests, 0, nullptr};
-
 // Another client that holds the clipboard, offering it in the types given (a MIME type and
 // its bytes), and answers on a thread of its own; with no types, it empties the clipboard.
-class TWaylandClipboardOwner {
+class TWaylandClipboardOwner : public wayland_control::TControlClient {
  public:
   explicit TWaylandClipboardOwner(std::vector<std::pair<std::string, std::string>> Offers)
-      : FOffers(std::move(Offers)), FDisplay(wl_display_connect(nullptr)) {
-    if (FDisplay == nullptr) return;
-    FRegistry = wl_display_get_registry(FDisplay);
-    static const wl_registry_listener registry = {
-        [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
-          auto* self = static_cast<TWaylandClipboardOwner*>(data);
-          if (std::strcmp(interface, "wl_seat") == 0 && self->FSeat == nullptr)
-            self->FSeat = static_cast<wl_proxy*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
-          else if (std::strcmp(interface, ControlManagerInterface.name) == 0)
-            self->FManager = static_cast<wl_proxy*>(wl_registry_bind(r, name, &ControlManagerInterface, 1));
-        },
-        [](void*, wl_registry*, uint32_t) {}};
-    wl_registry_add_listener(FRegistry, &registry, this);
-    if (wl_display_roundtrip(FDisplay) < 0 || FSeat == nullptr || FManager == nullptr) return;
-    FDevice = wl_proxy_marshal_constructor(FManager, 1, &ControlDeviceInterface, nullptr, FSeat);
-    // The offers the compositor announces to this client are of no use to it.
-    static const struct {
-      void (*DataOffer)(void*, wl_proxy*, wl_proxy*);
-      void (*Selection)(void*, wl_proxy*, wl_proxy*);
-      void (*Finished)(void*, wl_proxy*);
-    } device = {[](void*, wl_proxy*, wl_proxy* Offer) { wl_proxy_destroy(Offer); }, [](void*, wl_proxy*, wl_proxy*) {},
-                [](void*, wl_proxy*) {}};
-    wl_proxy_add_listener(
-        FDevice, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&device))), this);
+      : FOffers(std::move(Offers)) {
     if (!FOffers.empty()) {
-      FSource = wl_proxy_marshal_constructor(FManager, 0, &ControlSourceInterface, nullptr);
-      static const struct {
-        void (*Send)(void*, wl_proxy*, const char*, int32_t);
-        void (*Cancelled)(void*, wl_proxy*);
-      } source = {[](void* data, wl_proxy*, const char* Mime, int32_t Fd) {
-                    for (const auto& [mime, bytes] : static_cast<TWaylandClipboardOwner*>(data)->FOffers)
-                      if (mime == Mime && write(Fd, bytes.data(), bytes.size()) < 0) break;
-                    close(Fd);
-                  },
-                  [](void*, wl_proxy*) {}};
-      wl_proxy_add_listener(
-          FSource, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&source))), this);
-      for (const auto& [mime, bytes] : FOffers) wl_proxy_marshal(FSource, 0, mime.c_str());
+      std::vector<std::string> types;
+      for (const auto& [mime, bytes] : FOffers) types.push_back(mime);
+      Offer(
+          types, this,
+          [](void* data, wl_proxy*, const char* Mime, int32_t Fd) {
+            for (const auto& [mime, bytes] : static_cast<TWaylandClipboardOwner*>(data)->FOffers)
+              if (mime == Mime && write(Fd, bytes.data(), bytes.size()) < 0) break;
+            close(Fd);
+          },
+          [](void*, wl_proxy*) {});
     }
-    wl_proxy_marshal(FDevice, 0, FSource);
-    FReady = wl_display_roundtrip(FDisplay) >= 0;
-    FThread = std::thread([this] { wayland_helpers::DispatchUntil(FDisplay, FStop); });
+    Start();
   }
-  ~TWaylandClipboardOwner() {
-    FStop = true;
-    if (FThread.joinable()) FThread.join();
-    if (FDisplay == nullptr) return;
-    wayland_helpers::ReleaseClipboardOwner(FDisplay, FSource, FDevice, FManager, FSeat, FRegistry);
-  }
-  TWaylandClipboardOwner(const TWaylandClipboardOwner&) = delete;
-  TWaylandClipboardOwner& operator=(const TWaylandClipboardOwner&) = delete;
-
-  bool Ready() const { return FReady; }
+  ~TWaylandClipboardOwner() { Stop(); }
 
  private:
   std::vector<std::pair<std::string, std::string>> FOffers;
-  wl_display* FDisplay;
-  wl_registry* FRegistry = nullptr;
-  wl_proxy* FSeat = nullptr;
-  wl_proxy* FManager = nullptr;
-  wl_proxy* FDevice = nullptr;
-  wl_proxy* FSource = nullptr;
-  bool FReady = false;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
 };
 
 // Pastes over a selection from another client, into an edit, a memo and a combo box: with

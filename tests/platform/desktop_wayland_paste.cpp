@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/plat_controls.h"
+#include "tests/shared/wayland_control_helpers.h"
 #include "tests/shared/wayland_run_helpers.h"
 
 using namespace plat;
@@ -57,85 +58,23 @@ std::string Lines(size_t Size, char Mark) {
   return text;
 }
 
-// The compositor's protocol for clipboard managers (wlr-data-control, version 1), by which
-// another client offers the clipboard without a window of its own.
-const wl_interface* NoArgs[2] = {};
-extern const wl_interface ControlSourceInterface, ControlDeviceInterface, ControlOfferInterface;
-const wl_message ControlOfferRequests[] = {{"receive", "sh", NoArgs}, {"destroy", "", NoArgs}};
-const wl_message ControlOfferEvents[] = {{"offer", "s", NoArgs}};
-const wl_interface ControlOfferInterface = {"zwlr_data_control_offer_v1", 1, 2,
-                                            ControlOfferRequests,         1, ControlOfferEvents};
-const wl_message ControlSourceRequests[] = {{"offer", "s", NoArgs}, {"destroy", "", NoArgs}};
-const wl_message ControlSourceEvents[] = {{"send", "sh", NoArgs}, {"cancelled", "", NoArgs}};
-const wl_interface ControlSourceInterface = {"zwlr_data_control_source_v1", 1, 2,
-                                             ControlSourceRequests,         2, ControlSourceEvents};
-const wl_interface* SourceArg[] = {&ControlSourceInterface};
-const wl_interface* OfferArg[] = {&ControlOfferInterface};
-const wl_message ControlDeviceRequests[] = {{"set_selection", "?o", SourceArg}, {"destroy", "", NoArgs}};
-const wl_message ControlDeviceEvents[] = {
-    {"data_offer", "n", OfferArg}, {"selection", "?o", OfferArg}, {"finished", "", NoArgs}};
-const wl_interface ControlDeviceInterface = {"zwlr_data_control_device_v1", 1, 2,
-                                             ControlDeviceRequests,         3, ControlDeviceEvents};
-const wl_interface* ManagerMaking[] = {&ControlSourceInterface, &ControlDeviceInterface, &wl_seat_interface};
-const wl_message ControlManagerRequests[] = {
-    {"create_data_source", "n", ManagerMaking}, {"get_data_device", "no", ManagerMaking + 1}, {"destroy", "", NoArgs}};
-const wl_interface ControlManagerInterface = {"zwlr_data_control_manager_v1", 1, 3, ControlManagerRequests, 0, nullptr};
-
 // Another client that holds the clipboard with Text (text/plain;charset=utf-8) and answers on
 // a thread of its own, as a program that takes its time over its first answer: it waits
 // Before, writes the first half, waits Between, and writes the rest (later answers come at
 // once). It notes a write that fails (its reader closed the pipe) and the loss of the
 // clipboard.
-class TSlowOwner {
+class TSlowOwner : public wayland_control::TControlClient {
  public:
   TSlowOwner(std::string Text, std::chrono::milliseconds Before, std::chrono::milliseconds Between)
-      : FText(std::move(Text)), FBefore(Before), FBetween(Between), FDisplay(wl_display_connect(nullptr)) {
-    if (FDisplay == nullptr) return;
-    FRegistry = wl_display_get_registry(FDisplay);
-    static const wl_registry_listener registry = {
-        [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
-          auto* self = static_cast<TSlowOwner*>(data);
-          if (std::strcmp(interface, "wl_seat") == 0 && self->FSeat == nullptr)
-            self->FSeat = static_cast<wl_proxy*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
-          else if (std::strcmp(interface, ControlManagerInterface.name) == 0)
-            self->FManager = static_cast<wl_proxy*>(wl_registry_bind(r, name, &ControlManagerInterface, 1));
-        },
-        [](void*, wl_registry*, uint32_t) {}};
-    wl_registry_add_listener(FRegistry, &registry, this);
-    if (wl_display_roundtrip(FDisplay) < 0 || FSeat == nullptr || FManager == nullptr) return;
-    FDevice = wl_proxy_marshal_constructor(FManager, 1, &ControlDeviceInterface, nullptr, FSeat);
-    // The offers the compositor announces to this client are of no use to it.
-    static const struct {
-      void (*DataOffer)(void*, wl_proxy*, wl_proxy*);
-      void (*Selection)(void*, wl_proxy*, wl_proxy*);
-      void (*Finished)(void*, wl_proxy*);
-    } device = {[](void*, wl_proxy*, wl_proxy* Offer) { wl_proxy_destroy(Offer); }, [](void*, wl_proxy*, wl_proxy*) {},
-                [](void*, wl_proxy*) {}};
-    wl_proxy_add_listener(
-        FDevice, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&device))), this);
-    FSource = wl_proxy_marshal_constructor(FManager, 0, &ControlSourceInterface, nullptr);
-    static const struct {
-      void (*Send)(void*, wl_proxy*, const char*, int32_t);
-      void (*Cancelled)(void*, wl_proxy*);
-    } source = {[](void* data, wl_proxy*, const char*, int32_t Fd) { static_cast<TSlowOwner*>(data)->Send(Fd); },
-                [](void* data, wl_proxy*) { static_cast<TSlowOwner*>(data)->FCancelled = true; }};
-    wl_proxy_add_listener(
-        FSource, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&source))), this);
-    wl_proxy_marshal(FSource, 0, "text/plain;charset=utf-8");
-    wl_proxy_marshal(FDevice, 0, FSource);
-    FReady = wl_display_roundtrip(FDisplay) >= 0;
-    FThread = std::thread([this] { wayland_helpers::DispatchUntil(FDisplay, FStop); });
+      : FText(std::move(Text)), FBefore(Before), FBetween(Between) {
+    Offer(
+        {"text/plain;charset=utf-8"}, this,
+        [](void* data, wl_proxy*, const char*, int32_t Fd) { static_cast<TSlowOwner*>(data)->Send(Fd); },
+        [](void* data, wl_proxy*) { static_cast<TSlowOwner*>(data)->FCancelled = true; });
+    Start();
   }
-  ~TSlowOwner() {
-    FStop = true;
-    if (FThread.joinable()) FThread.join();
-    if (FDisplay == nullptr) return;
-    wayland_helpers::ReleaseClipboardOwner(FDisplay, FSource, FDevice, FManager, FSeat, FRegistry);
-  }
-  TSlowOwner(const TSlowOwner&) = delete;
-  TSlowOwner& operator=(const TSlowOwner&) = delete;
+  ~TSlowOwner() { Stop(); }
 
-  bool Ready() const { return FReady; }
   // Answers given to the end, and answers cut by their reader.
   int Written() const { return FWritten; }
   int Cut() const { return FCut; }
@@ -164,16 +103,8 @@ class TSlowOwner {
 
   const std::string FText;
   const std::chrono::milliseconds FBefore, FBetween;
-  wl_display* FDisplay;
-  wl_registry* FRegistry = nullptr;
-  wl_proxy* FSeat = nullptr;
-  wl_proxy* FManager = nullptr;
-  wl_proxy* FDevice = nullptr;
-  wl_proxy* FSource = nullptr;
-  bool FReady = false;
-  std::atomic<bool> FStop{false}, FCancelled{false};
+  std::atomic<bool> FCancelled{false};
   std::atomic<int> FWritten{0}, FCut{0};
-  std::thread FThread;
 };
 
 // What another client reads from the clipboard.
