@@ -37,20 +37,11 @@ std::vector<double> Elems(const TVector& v) {
 
 class Math2Linalg : public progress_helpers::ProgressHookTest {};
 
+using matrix_helpers::Normal12x3;
 using matrix_helpers::SameBits;
+using matrix_helpers::Scale;
 
-// Twelve rows of three normal deviates. Moved to near 2^-532, the decomposition under the
-// pseudo-inverse and the least squares rotated a column outside the storage.
-const std::vector<std::vector<double>> Normal12x3 = {
-    {-0.3677, 2.0714, -0.2516}, {0.1764, 0.9294, -0.6007}, {-1.4248, -1.1723, 0.1645}, {-0.3436, 1.7665, -0.3570},
-    {-0.5330, 0.6280, 0.2710},  {1.4178, -0.8863, 1.2401}, {0.4954, -0.6484, -0.0544}, {1.3305, -1.4471, -1.7752},
-    {-1.3947, 0.7946, 0.3835},  {-0.0570, 1.2946, 0.1231}, {2.0035, -0.6071, 1.1460},  {0.2869, -1.0471, 1.4298}};
-
-// Every cell of m (element of v) times 2^e.
-void Scale(TMatrix& m, int e) {
-  for (int c = 1; c <= m.NrOfColumns(); ++c)
-    for (int r = 1; r <= m.NrOfRows(); ++r) m.SetVal(c, r, std::ldexp(m.GetVal(c, r), e));
-}
+// Every element of v times 2^e.
 void Scale(TVector& v, int e) {
   for (int i = 1; i <= v.NrOfElem(); ++i) v.SetVal(i, std::ldexp(v.GetVal(i), e));
 }
