@@ -22,8 +22,9 @@ lib_packages=(g++ cmake make pkg-config libfreetype-dev libfontconfig-dev fontco
               libjpeg62-turbo-dev libunistring-dev fonts-dejavu-core fonts-liberation)
 # The desktop host.
 host_packages=(libsdl2-dev libx11-dev libwayland-dev)
-# The tests: GoogleTest, Boost.Math as a reference, fallback fonts for CJK and colour emoji,
-# Unicode's own segmentation test data, and Python for the checks of the exported symbols.
+# The tests: GoogleTest, Boost.Math and Boost.Multiprecision as references, fallback fonts for
+# CJK and colour emoji, Unicode's own segmentation test data, and Python for the checks of the
+# exported symbols.
 test_packages=(libgtest-dev libgmock-dev libboost-dev fonts-noto-cjk fonts-noto-color-emoji unicode-data python3)
 # The desktop tests: X servers of their own driven through the X test extension, a window
 # manager, a headless compositor with software rendering and its screenshots, the clipboard.
@@ -59,22 +60,61 @@ packages_for() {
 # Prints "<lock file> <process>" for a lock of the package manager that a process holds, nothing
 # when none is held. Read from the kernel's table of file locks, which lists the locks of every
 # process by device and inode (apt's fcntl locks as well as flock's).
+# The table is read whole, front to back, and only then parsed: the kernel writes it anew for
+# each read, so a reader that goes back in it (as the read builtin does after each line) gets
+# lines torn by the locks taken and let go meanwhile, on a busy machine. One read gives at most
+# a page of it, a consistent view; a longer table comes in several reads, each going on from the
+# place the last one ended, and a lock can slip past that place while others before it are let
+# go. So a table longer than the least page that shows no holder is read again, three times in
+# all. A line that is not whole is skipped.
 held_package_lock() {
-  local lock dev ino id fields holder
+  local lock dev ino id table line pid comm any pass
+  local -a lines fields
+  local -A lock_of=()
   for lock in "${package_locks[@]}"; do
     [[ -e $lock ]] || continue
-    read -r dev ino < <(stat -L -c '%d %i' "$lock") || continue
-    id=$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$ino")
-    # "1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a process waiting for it has "->" after
-    # the number, and holds nothing.
-    while read -r -a fields; do
-      [[ ${fields[1]} != "->" && ${fields[5]} == "$id" ]] || continue
-      holder=${fields[4]}
-      [[ -r /proc/$holder/comm ]] && holder+=" ($(</proc/"$holder"/comm))"
-      echo "$lock $holder"
-      return 0
-    done </proc/locks
+    read -r dev ino < <(stat -L -c '%d %i' "$lock" 2>/dev/null) || continue
+    [[ $dev =~ ^[0-9]+$ && $ino =~ ^[0-9]+$ ]] || continue
+    # As the kernel writes it: the device's major and minor number in hex, then the inode.
+    lock_of[$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$ino")]=$lock
   done
+  ((${#lock_of[@]} > 0)) || return 0
+  # Split in memory, without file name expansion.
+  local - IFS
+  set -f
+  for ((pass = 1; pass <= 3; pass++)); do
+    table=$(</proc/locks) || return 0
+    any=0
+    for id in "${!lock_of[@]}"; do
+      if [[ $table == *" $id "* ]]; then any=1; fi
+    done
+    if ((any)); then
+      IFS=$'\n'
+      # shellcheck disable=SC2206  # split on purpose
+      lines=($table)
+      IFS=$' \t'
+      # "1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a process waiting for a lock has "->"
+      # after the number, and holds nothing.
+      for line in "${lines[@]}"; do
+        # shellcheck disable=SC2206
+        fields=($line)
+        if ((${#fields[@]} < 8)) || ! [[ ${fields[0]} =~ ^[0-9]+:$ && ${fields[1]} != "->" ]]; then
+          continue
+        fi
+        pid=${fields[4]}
+        lock=${lock_of[${fields[5]}]-}
+        [[ -n $lock && $pid =~ ^-?[0-9]+$ ]] || continue
+        if comm=$(cat "/proc/$pid/comm" 2>/dev/null) && [[ -n $comm ]]; then
+          pid+=" ($comm)"
+        fi
+        echo "$lock $pid"
+        return 0
+      done
+    fi
+    # Shorter than a page less its longest line: it came in one read.
+    ((${#table} >= 3072)) || return 0
+  done
+  return 0
 }
 
 # Waits while another process holds a lock of the package manager, for at most

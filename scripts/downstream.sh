@@ -11,6 +11,7 @@
 #                              it loads none of them, nor sound or codec libraries, and the
 #                              package leaves nothing of another package in its scope but the
 #                              threads it links
+# Neither project sets a C++ standard: the exported targets carry C++20, which their headers need.
 # Extra compiler flags (the sanitizers of the test build) come as arguments.
 # Usage: scripts/downstream.sh <build folder> [compiler flags...]
 set -euo pipefail
@@ -79,6 +80,9 @@ cmake -S tests/downstream/numerics -B "$prefix/numerics-build" --no-warn-unused-
       -DCMAKE_IGNORE_PATH="/usr/include/SDL2;/usr/include/X11;/usr/include/wayland-client.h" \
       -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$prefix/numerics-build" >/dev/null
+# Neither project sets a C++ standard: the one the package's targets carry is on the command.
+grep -q -E -- '-std=(c|gnu)\+\+(2a|20)' "$prefix/numerics-build/compile_commands.json" ||
+  fail "the numerics-only program is not compiled as C++20: the package's targets carry no standard"
 # The threads library's imported target, which the exported targets link, and the cache
 # entries of its finder's check are all that may stay.
 left=$(grep -v -x -E 'Threads::Threads|FIND_PACKAGE_MESSAGE_DETAILS_Threads|CMAKE_HAVE_(LIBC_)?PTHREADS?(_CREATE)?|' \

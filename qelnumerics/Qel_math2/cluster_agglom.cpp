@@ -5,7 +5,9 @@
 // the smallest distance to a live slot j > i and the first such j, so that a step scans
 // n slots and repairs only the rows whose neighbour was merged. The pair found is the one
 // the full scan finds, and the distances follow the same formulas in the same order.
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cfloat>
@@ -62,11 +64,12 @@ struct TDistanceScan {
 // Copies len distances from Src to Dst and adds what they hold to Scan, two at a time
 // without a branch, so that the scan costs little beside the copy.
 void CopyAndScan(const double* Src, double* Dst, size_t len, TDistanceScan& Scan) {
+  size_t i = 0;
+#if defined(__SSE2__)
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
   const __m128d largest = _mm_set1_pd(DBL_MAX), inf = _mm_set1_pd(INFINITY), zero = _mm_setzero_pd();
   __m128d nan = zero, infinite = zero, top = zero, least = inf;
   __m128i zeros = _mm_setzero_si128();
-  size_t i = 0;
   for (; i + 2 <= len; i += 2) {
     const __m128d x = _mm_loadu_pd(Src + i);
     _mm_storeu_pd(Dst + i, x);
@@ -88,6 +91,8 @@ void CopyAndScan(const double* Src, double* Dst, size_t len, TDistanceScan& Scan
   Scan.Top = std::max({Scan.Top, t[0], t[1]});
   Scan.Least = std::min({Scan.Least, l[0], l[1]});
   Scan.Zeros += static_cast<size_t>(z[0] + z[1]);
+#endif
+  // The rest, or where SSE2 is not there all of them, one at a time.
   for (; i < len; ++i) {
     const double d = Src[i], a = std::fabs(d);
     Dst[i] = d;

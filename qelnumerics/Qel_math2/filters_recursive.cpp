@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <boost/multiprecision/cpp_int.hpp>
-
-#include "platform/plat_compiler.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/exact_int.h"
 
 namespace Qel_math2 {
 
@@ -94,18 +92,14 @@ TSection ChebSection(TPole pole, bool highPass, double fc) {
 // test in floating point would be no good: the poles that matter cluster near z = 1, where
 // the step-down recursions lose all their digits.
 
-using boost::multiprecision::cpp_int;
+using qelnumerics_internal::TExactInt;
 
 // 2^Scale (z^n - b_1 z^(n-1) - ... - b_n): Coeff[j] is the coefficient of z^j.
 struct TScaledPoly {
-  std::vector<cpp_int> Coeff;
+  std::vector<TExactInt> Coeff;
   int32_t Scale = 0;
 };
 
-// GCC 12 at -O2 warns that a limb of a shifted cpp_int "may be used uninitialized" inside
-// the multiprecision library: a false positive (the library writes every limb it reads),
-// silenced for this function alone.
-QEL_GCC_WARNING_OFF("-Wmaybe-uninitialized")
 TScaledPoly ScaledCharacteristic(const double* b, int32_t n) {
   std::vector<int64_t> mant(static_cast<size_t>(n));
   std::vector<int32_t> expo(static_cast<size_t>(n));
@@ -127,26 +121,25 @@ TScaledPoly ScaledCharacteristic(const double* b, int32_t n) {
   TScaledPoly p;
   p.Scale = -lowest;
   p.Coeff.resize(static_cast<size_t>(n) + 1);
-  p.Coeff[static_cast<size_t>(n)] = cpp_int(1) << p.Scale;
+  p.Coeff[static_cast<size_t>(n)] = TExactInt(1) << p.Scale;
   for (int32_t i = 0; i < n; ++i) {
     const size_t k = static_cast<size_t>(i);
-    if (mant[k] != 0) p.Coeff[static_cast<size_t>(n - 1 - i)] = cpp_int(-mant[k]) << (expo[k] + p.Scale);
+    if (mant[k] != 0) p.Coeff[static_cast<size_t>(n - 1 - i)] = TExactInt(-mant[k]) << (expo[k] + p.Scale);
   }
   return p;
 }
-QEL_GCC_WARNING_ON
 
 // q(s) = (1 - s)^n p((1 + s)/(1 - s)) = sum_j c_j (1 + s)^j (1 - s)^(n - j), by Horner's
 // scheme in (1 + s)/(1 - s). q(0) = p(1) and, n being even, the leading q_n = p(-1).
-std::vector<cpp_int> BilinearImage(const std::vector<cpp_int>& c) {
+std::vector<TExactInt> BilinearImage(const std::vector<TExactInt>& c) {
   const size_t n = c.size() - 1;
-  std::vector<cpp_int> q(n + 1), power(n + 1);  // power: (1 - s)^k
+  std::vector<TExactInt> q(n + 1), power(n + 1);  // power: (1 - s)^k
   q[0] = c[n];
   power[0] = 1;
   for (size_t k = 1; k <= n; ++k) {
     for (size_t i = k; i >= 1; --i) q[i] += q[i - 1];
     for (size_t i = k; i >= 1; --i) power[i] -= power[i - 1];
-    if (c[n - k].is_zero()) continue;
+    if (c[n - k].IsZero()) continue;
     for (size_t i = 0; i <= k; ++i) q[i] += c[n - k] * power[i];
   }
   return q;
@@ -159,19 +152,19 @@ std::vector<cpp_int> BilinearImage(const std::vector<cpp_int>& c) {
 // with Bareiss elimination), which keeps the integers to a few thousand bits for 20 poles.
 // Were a remainder ever left, the row would stay undivided: slower, and just as exact, for
 // every divisor is a first-column entry already found positive.
-bool RootsInLeftHalfPlane(std::vector<cpp_int> q) {
+bool RootsInLeftHalfPlane(std::vector<TExactInt> q) {
   const size_t n = q.size() - 1;
-  if (q[n].is_zero()) return false;
-  if (q[n] < 0)
-    for (cpp_int& x : q) x = -x;
-  std::vector<cpp_int> prev, cur, next, quotients;
+  if (q[n].IsZero()) return false;
+  if (q[n].Sign() < 0)
+    for (TExactInt& x : q) x = -x;
+  std::vector<TExactInt> prev, cur, next, quotients;
   for (size_t i = 0; 2 * i <= n; ++i) prev.push_back(q[n - 2 * i]);
   for (size_t i = 0; 2 * i + 1 <= n; ++i) cur.push_back(q[n - 1 - 2 * i]);
-  cpp_int divisor, rem;
+  TExactInt divisor;
   for (size_t k = 1; k <= n; ++k) {
-    if (cur.empty() || cur[0].sign() <= 0) return false;
+    if (cur.empty() || cur[0].Sign() <= 0) return false;
     if (k == n) break;
-    next.assign(prev.size() - 1, cpp_int(0));
+    next.assign(prev.size() - 1, TExactInt(0));
     for (size_t i = 0; i < next.size(); ++i) {
       if (i + 1 < prev.size()) next[i] = cur[0] * prev[i + 1];
       if (i + 1 < cur.size()) next[i] -= prev[0] * cur[i + 1];
@@ -179,10 +172,7 @@ bool RootsInLeftHalfPlane(std::vector<cpp_int> q) {
     if (k >= 3) {
       quotients.resize(next.size());
       bool exact = true;
-      for (size_t i = 0; i < next.size() && exact; ++i) {
-        boost::multiprecision::divide_qr(next[i], divisor, quotients[i], rem);
-        exact = rem.is_zero();
-      }
+      for (size_t i = 0; i < next.size() && exact; ++i) exact = DivideExactly(next[i], divisor, quotients[i]);
       if (exact) next.swap(quotients);
     }
     divisor = prev[0];
@@ -193,7 +183,7 @@ bool RootsInLeftHalfPlane(std::vector<cpp_int> q) {
 }
 
 // x·2^-scale, rounded once to long double precision.
-long double DyadicValue(const cpp_int& x, int32_t scale) { return std::ldexp(x.convert_to<long double>(), -scale); }
+long double DyadicValue(const TExactInt& x, int32_t scale) { return std::ldexp(x.ToLongDouble(), -scale); }
 
 // ---- Whether the one recursion holds the design ----
 //
@@ -327,7 +317,7 @@ void CalcChebFilterCoeffs(int32_t NPoles, bool HighPass, double CutOffFreq, doub
   for (int32_t i = 1; i <= NPoles; ++i)
     if (!std::isfinite(B[static_cast<size_t>(i)])) throw notHeld();
   const TScaledPoly characteristic = ScaledCharacteristic(&B[1], NPoles);
-  std::vector<cpp_int> image = BilinearImage(characteristic.Coeff);
+  std::vector<TExactInt> image = BilinearImage(characteristic.Coeff);
   // 1 - sum b_i s_i, the gain's denominator, exactly: at zero frequency (s_i = 1) for a
   // low-pass, at the Nyquist frequency (s_i = (-1)^i) for a high-pass. With many poles near
   // z = 1 it is far smaller than the b's, and a sum in double precision keeps none of it.

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace qelnumerics_internal::scaled {
 
@@ -61,6 +63,7 @@ inline bool Fits(double SumOfSquares) { return SumOfSquares >= TinySum && SumOfS
 // True when every s[i], i < n, fits: two sums tested at a time, without a branch for each,
 // so that a pass over many plain sums costs little beside making them.
 inline bool AllFit(const double* s, size_t n) {
+#if defined(__SSE2__)
   const __m128d lo = _mm_set1_pd(TinySum), hi = _mm_set1_pd(Largest);
   __m128d bad = _mm_setzero_pd();
   size_t i = 0;
@@ -69,6 +72,12 @@ inline bool AllFit(const double* s, size_t n) {
     bad = _mm_or_pd(bad, _mm_or_pd(_mm_cmpnge_pd(x, lo), _mm_cmpnle_pd(x, hi)));  // true for NaN
   }
   return _mm_movemask_pd(bad) == 0 && (i == n || Fits(s[i]));
+#else
+  // Where SSE2 is not there: one sum at a time, the same answer.
+  bool fit = true;
+  for (size_t i = 0; i < n; ++i) fit &= Fits(s[i]);
+  return fit;
+#endif
 }
 
 // True when every x[i], i < n, is 0 or lies between 2^-240 and 2^240 in magnitude: then

@@ -59,13 +59,14 @@ else
 fi
 
 # With the desktop host (the default) and without its development files: a message that says
-# what is missing and how to build without it.
+# what is missing, with the Debian packages that bring it, and how to build without it.
 status=0
 said=$(configure "$scratch/desktop" -DQEL_TESTS=OFF) || status=$?
-if [[ $status == 0 || $said != *"The desktop host needs the development files of SDL2, X11, WAYLAND"* ||
-      $said != *"-DQEL_DESKTOP=OFF"* ]]; then
-  fail "the default build without SDL2 gave status $status and: $said"
-fi
+flat=$(tr -s ' \n' ' ' <<<"$said")
+for part in "This build needs: SDL2 (libsdl2-dev), Xlib (libx11-dev), the Wayland client library (libwayland-dev)." \
+            "sudo apt-get install libsdl2-dev libx11-dev libwayland-dev" "scripts/deps.sh host" "-DQEL_DESKTOP=OFF"; do
+  [[ $status != 0 && $flat == *"$part"* ]] || fail "the default build without SDL2 gave status $status and: $said"
+done
 
 if ((failures > 0)); then
   echo "$failures failures" >&2

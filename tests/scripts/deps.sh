@@ -127,6 +127,53 @@ for kind in flock fcntl; do
   release_lock
 done
 
+# --- A lock table that changes while it is read, as on a busy machine where other programs
+# take and let go of locks all the time: no look fails, none sees a lock where none is held,
+# none misses the one held. A reader that goes back in the table gets torn lines there.
+churner=$scratch/churn
+mkdir "$churner"
+churners=()
+for _ in 1 2 3 4; do
+  # shellcheck disable=SC2016  # perl's variables
+  perl -e 'use Fcntl; my ($dir, $n) = ($ARGV[0], 40); my @f;
+           for my $i (0 .. $n - 1) { open(my $h, ">>", "$dir/$$.$i") or die; push @f, $h; }
+           my $end = time + 600;
+           for (my $i = 0; !-e "$dir/stop" && time < $end; $i++) {
+             fcntl($f[$i % $n], F_SETLK, pack("s s x4 q q l x4", F_WRLCK, 0, $i % 7, 1, 0));
+             my $j = $i + $n / 2;
+             fcntl($f[$j % $n], F_SETLK, pack("s s x4 q q l x4", F_UNLCK, 0, $j % 7, 1, 0));
+             if ($i == $n) { open(my $ready, ">", "$dir/$$.ready") or die; }
+           }' "$churner" &
+  churners+=($!)
+done
+stop_churners() {
+  touch "$churner/stop"
+  for pid in "${churners[@]}"; do wait "$pid" 2>/dev/null || true; done
+  churners=()
+}
+trap 'stop_churners; [[ -z $holder ]] || kill "$holder" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# Until each churner holds locks.
+for pid in "${churners[@]}"; do
+  wait_until "the churner $pid to lock" test -e "$churner/$pid.ready"
+done
+looks=60 wrong=0
+for ((look = 0; look < looks; look++)); do
+  status=0
+  said=$(held_package_lock 2>&1) || status=$?
+  [[ $status == 0 && -z $said ]] || { wrong=$((wrong + 1)); last="status $status: $said"; }
+done
+((wrong == 0)) || fail "changing table, no lock held: $wrong of $looks looks were wrong, the last $last"
+hold_lock fcntl
+wrong=0
+for ((look = 0; look < looks; look++)); do
+  status=0
+  said=$(held_package_lock 2>&1) || status=$?
+  [[ $status == 0 && $said == "$lock $holder ("* ]] || { wrong=$((wrong + 1)); last="status $status: $said"; }
+done
+((wrong == 0)) || fail "changing table, lock held: $wrong of $looks looks were wrong, the last $last"
+release_lock
+stop_churners
+
 if ((failures > 0)); then
   echo "$failures failures" >&2
   exit 1
