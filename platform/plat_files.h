@@ -5,8 +5,10 @@
 //
 // Codes of EInOutError: 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied, 32 file in use (too many saves of the file run at once: every name
-// tried for the temporary file was taken; or a file to be written over in place was kept
-// open by its loads), 87 invalid parameter, 100 read beyond end of
+// tried for the temporary file was taken; a file to be written over in place was kept
+// open by its loads; a save, or another process, kept the file locked for the whole wait of
+// 10 s; or the program's own record lock of the file stands in a write-over's way, see
+// TFileReplacer), 87 invalid parameter, 100 read beyond end of
 // file, 101 disk write error, 102 file not assigned, 103 file not open, 104 file not open
 // for input, 105 file not open for output, 106 invalid numeric input, 109 no process reads
 // the pipe (a save onto a named pipe), 131 negative seek, 1392 file cut by an interrupted save
@@ -15,6 +17,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -25,6 +28,10 @@
 QEL_API_BEGIN
 
 namespace plat {
+
+namespace files {
+struct TSaveRecord;
+}
 
 inline constexpr char PathDelim = '/';
 
@@ -103,14 +110,24 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 //   file is whole, which the next save removes. On a file system without user extended
 //   attributes there are no records: what a save killed between naming its temporary and
 //   the rename leaves stays, and a cut file is not reported.
-// - A child forked (without exec) while other threads of its parent save can save: the
-//   saver's lock is held across the fork.
+// - The locks that keep saves, loads and appends apart are open-file-description locks on
+//   bytes far beyond the data (2^62 and up; see plat_files/internal/sharing.h). Nothing
+//   waits for them for more than 10 s in all: a save whose file another save or another
+//   process keeps locked that long fails (ETXTBSY), as does a load or an append (32). A
+//   read lock, which any user who may read the file can take, never holds a save that
+//   renames; it fails a write-over after the wait. A process's own record locks of the file
+//   (lockf, fcntl), which meet these where they cover the bytes, are never waited for: a
+//   write-over fails at once (EDEADLK), everything else goes on; flock locks meet nothing.
+//   Where the file system keeps no locks (ENOLCK), a write-over fails before its first byte
+//   (ENOLCK), and a rename goes on. Every lock is dropped before its handle closes, so that
+//   a child forked (without exec) while other threads of its parent save keeps none of them:
+//   it can save, and the parent's next saves do not wait for it.
 // - The temporary file is made, renamed and removed through a handle of the folder it was
 //   made in, so that a folder renamed or swapped for a link meanwhile is never written
 //   through (see OpenAt).
 class TFileReplacer {
  public:
-  TFileReplacer() = default;
+  TFileReplacer();
   TFileReplacer(const TFileReplacer&) = delete;
   TFileReplacer& operator=(const TFileReplacer&) = delete;
   TFileReplacer(TFileReplacer&& Other) noexcept;
@@ -146,8 +163,10 @@ class TFileReplacer {
   // folder. The writing counts as failed when it was marked so or when Unwinding; then, and
   // when a step before the rename fails, the new file is removed, the target left untouched
   // and the result is false with errno set (EIO for a failed writing, EEXIST when no name
-  // was free, EBUSY when a target to be written over stayed open by its users, ENOSPC and
-  // the like when its record could not be set). A failed sync of the
+  // was free, EBUSY when a target to be written over stayed open by its users, ETXTBSY when
+  // the file stayed locked by another save or process, EDEADLK when a write-over meets a
+  // record lock of this process's own, ENOLCK when the file system keeps no locks for a
+  // write-over, ENOSPC and the like when its record could not be set). A failed sync of the
   // folder fails the save too, with the new file in place (it may not survive a power
   // cut). A folder that the saver may write but not read is synced with its whole file
   // system. Written in place, the file is just closed. The replacer is closed afterwards
@@ -165,10 +184,11 @@ class TFileReplacer {
   QEL_HIDDEN int OpenTarget(int DirFd, const String& Name, bool Follow, bool ReadToo);
   QEL_HIDDEN void CloseFolder();
 
-  int FDir = -1;        // the target's folder while a temporary file is open
-  String FTarget;       // the target's name in FDir
-  String FTag;          // the tag of the temporary file's name, chosen when it is made
-  String FTempName;     // its name in FDir (FTag's), which it gets when the save commits
+  int FDir = -1;   // the target's folder while a temporary file is open
+  String FTarget;  // the target's name in FDir
+  // The temporary file's record: the tag of its name, chosen when it is made, and its name in
+  // FDir, which it gets when the save commits.
+  std::unique_ptr<files::TSaveRecord> FRecord;
   bool FNamed = false;  // it has that name
   String FShown;        // the target's folder as the caller named it ("" for OpenAt)
   String FKept;         // see KeptCopy
@@ -210,7 +230,8 @@ void AssignFile(TextFile& F, const String& FileName);
 // Opens for reading from the start (an open file is closed and opened again). While a save
 // writes the file over in place, waits for it to end, and holds the next one off until the
 // file is closed (see TFileReplacer). Raises 102 without a name, 2 when the file is missing,
-// 3 when its folder is, 5 when it cannot be read or is a folder, and 1392 when a save that
+// 3 when its folder is, 5 when it cannot be read or is a folder, 32 when a save (or another
+// process's lock) kept the file for the whole wait of 10 s, and 1392 when a save that
 // wrote it over in place was killed or failed half-way, so that it may be cut: the file is
 // left as it is, and the message ends 'its whole new text is kept as "<copy>"' (with
 // ' beside another name of the file' when the copy lies in the folder of another of its
@@ -223,18 +244,21 @@ void Reset(TextFile& F);
 // TFileReplacer::Write).
 void Rewrite(TextFile& F);
 // Opens an existing file for writing at its end, waiting for and holding off saves that
-// write it over as Reset does. Raises 102, 2, 3, 5, and 1392 as Reset (nothing is added to
-// a file that may be cut).
+// write it over as Reset does. Raises 102, 2, 3, 5, 32 and 1392 as Reset (nothing is added
+// to a file that may be cut).
 void Append(TextFile& F);
 // Flushes (for output) and closes; a file opened by Rewrite then replaces the old one.
 // Raises 103 when not open, 101 when the flush, an earlier write, the sync or the close
 // failed (the file is closed all the same, and after Rewrite the old file is kept), and
 // when the sync of the folder after the rename failed (the new file is in place), or when the
 // record of a write-over could not be set on the file (a full attribute space, the old file
-// kept); 32 when no name was free for the new file, or when a file to be written over in
-// place stayed open by its loads (the old file kept). A file written over in place and
-// cut by a failure: 101, the message ending 'The whole new file is kept as "<name>"'. While
-// an exception raised since Rewrite unwinds, the new file is dropped without raising.
+// kept), or when a file of other names must be written over on a file system that keeps no
+// locks; 32 when no name was free for the new file, when a file to be written over in place
+// stayed open by its loads, or when the file stayed locked by another save or process, or by
+// the program's own record lock (the old file kept; see TFileReplacer). A file written over
+// in place and cut by a failure: 101, the message ending 'The whole new file is kept as
+// "<name>"'. While an exception raised since Rewrite unwinds, the new file is dropped without
+// raising.
 void CloseFile(TextFile& F);
 // Writes what is buffered. Raises 103, 105, 101.
 void Flush(TextFile& F);
@@ -286,8 +310,8 @@ struct File {
 
 void AssignFile(File& F, const String& FileName);
 // Opens an existing file with the access of FileMode, at record 0, waiting for and holding
-// off saves that write it over as Reset of TextFile does. Raises 102, 2, 3, 5, 1392 as Reset
-// of TextFile, and 87 for a record size below 1.
+// off saves that write it over as Reset of TextFile does. Raises 102, 2, 3, 5, 32, 1392 as
+// Reset of TextFile, and 87 for a record size below 1.
 void Reset(File& F, Integer RecSize = 128);
 // Opens the file anew (created when missing) for reading and writing; the old contents
 // stay until the file is closed. Raises 102, 3, 5, 32, 109 as Rewrite of TextFile (a named

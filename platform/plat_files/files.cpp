@@ -21,7 +21,7 @@ namespace plat {
 
 namespace {
 
-constexpr size_t kTextBufferSize = 64 * 1024;
+constexpr size_t TextBufferSize = 64 * 1024;
 
 const char* CodeText(Integer code) {
   switch (code) {
@@ -192,7 +192,7 @@ void CloseHandleOf(FileRec& F) {
   if (F.Replacement.IsOpen())
     F.Replacement.Commit();
   else if (F.Handle >= 0)
-    ::close(F.Handle);
+    files::EndUse(F.Handle);
   F.Handle = -1;
   F.State = fsClosed;
 }
@@ -207,7 +207,7 @@ int OpenReplacement(TFileReplacer& R, const String& name, bool readToo) {
   int fd = R.Open(name, readToo);
   if (fd < 0) {
     int err = errno;
-    if (err == EEXIST) IOError(32, name, files::kTooManySaves);
+    if (err == EEXIST || err == ETXTBSY) IOError(32, name, files::SaveFailureReason(err));
     IOError(OpenErrorCode(err, name, true), name, OpenErrorReason(err));
   }
   return fd;
@@ -218,25 +218,26 @@ int OpenReplacement(TFileReplacer& R, const String& name, bool readToo) {
 // when the old one was cut.
 template <class FileRec>
 [[noreturn]] void CommitFailed(const FileRec& F, int err) {
-  if (err == EEXIST) IOError(32, F.Name, files::kTooManySaves);
-  if (err == EBUSY) IOError(32, F.Name, files::kHeldOpen);
+  // Only a file system without locks fails the save as a write error does.
+  if (const char* reason = files::SaveFailureReason(err)) IOError(err == ENOLCK ? 101 : 32, F.Name, reason);
   const String& kept = F.Replacement.KeptCopy();
   IOError(101, F.Name, kept.empty() ? String() : "The whole new file is kept as \"" + kept + "\"");
 }
 
 // Open flags that ask for a replacement (TFileReplacer) in place of a plain open.
-constexpr int kReplace = -1;
+constexpr int ReplaceFile = -1;
 
-// Opens the text file, or its replacement with kReplace.
+// Opens the text file, or its replacement with ReplaceFile.
 void OpenText(TextFile& F, int flags, TFileState state, bool creating) {
   if (!F.Assigned) IOError(102, String());
   if (F.State != fsClosed) {
     if (F.State == fsOutput) FlushPending(F);
     CloseHandle(F);
   }
-  F.Handle = flags == kReplace ? OpenReplacement(F.Replacement, F.Name, false) : OpenChecked(F.Name, flags, creating);
+  F.Handle =
+      flags == ReplaceFile ? OpenReplacement(F.Replacement, F.Name, false) : OpenChecked(F.Name, flags, creating);
   F.State = state;
-  F.Buffer.resize(kTextBufferSize);
+  F.Buffer.resize(TextBufferSize);
   F.BufPos = F.BufEnd = 0;
 }
 
@@ -321,22 +322,24 @@ void CheckOpen(const File& F) {
 
 void CloseHandle(File& F) { CloseHandleOf(F); }
 
-// Holds F's file, just opened, for its use (see files::LookBeforeUse); raises 1392 and closes
-// it when a save that wrote it over in place was interrupted.
+// Holds F's file, just opened, for its use (see files::LookBeforeUse); closes it and raises 32
+// when a save or another process kept it locked for the whole wait, 1392 when a save that
+// wrote it over in place was interrupted.
 template <class FileRec>
 void LookBeforeUse(FileRec& F) {
-  const String reason = files::LookBeforeUse(F.Name, F.Handle);
+  bool busy = false;
+  const String reason = files::LookBeforeUse(F.Name, F.Handle, &busy);
   if (reason.empty()) return;
   CloseHandle(F);
-  IOError(1392, F.Name, reason);
+  IOError(busy ? 32 : 1392, F.Name, reason);
 }
 
-// Opens the untyped file, or its replacement with kReplace.
+// Opens the untyped file, or its replacement with ReplaceFile.
 void OpenUntyped(File& F, Integer RecSize, int flags, TFileState state, bool creating) {
   if (!F.Assigned) IOError(102, String());
   if (RecSize < 1) IOError(87, F.Name);
   CloseHandle(F);
-  F.Handle = flags == kReplace ? OpenReplacement(F.Replacement, F.Name, true) : OpenChecked(F.Name, flags, creating);
+  F.Handle = flags == ReplaceFile ? OpenReplacement(F.Replacement, F.Name, true) : OpenChecked(F.Name, flags, creating);
   F.State = state;
   F.RecSize = RecSize;
 }
@@ -453,7 +456,7 @@ void Reset(TextFile& F) {
   LookBeforeUse(F);
 }
 
-void Rewrite(TextFile& F) { OpenText(F, kReplace, fsOutput, true); }
+void Rewrite(TextFile& F) { OpenText(F, ReplaceFile, fsOutput, true); }
 
 void Append(TextFile& F) {
   OpenText(F, O_WRONLY | O_APPEND, fsOutput, false);
@@ -475,7 +478,7 @@ void CloseFile(TextFile& F) {
     if (!ok && !unwinding) IOError(101, F.Name);
     return;
   }
-  int rc = ::close(F.Handle);
+  int rc = files::EndUse(F.Handle);
   F.Handle = -1;
   CloseHandle(F);
   if (!ok || (rc != 0 && errno != EINTR)) IOError(101, F.Name);
@@ -601,7 +604,7 @@ void Reset(File& F, Integer RecSize) {
   LookBeforeUse(F);
 }
 
-void Rewrite(File& F, Integer RecSize) { OpenUntyped(F, RecSize, kReplace, fsInOut, true); }
+void Rewrite(File& F, Integer RecSize) { OpenUntyped(F, RecSize, ReplaceFile, fsInOut, true); }
 
 void CloseFile(File& F) {
   CheckOpen(F);
@@ -614,7 +617,7 @@ void CloseFile(File& F) {
     if (!ok && !unwinding) CommitFailed(F, err);
     return;
   }
-  ::close(F.Handle);
+  files::EndUse(F.Handle);
   F.Handle = -1;
   F.State = fsClosed;
 }

@@ -22,16 +22,16 @@ namespace plat::files {
 
 namespace {
 
-constexpr size_t kTagDigits = 16;
+constexpr size_t TagDigits = 16;
 
 bool IsTag(const String& tag) {
-  return tag.size() == kTagDigits &&
+  return tag.size() == TagDigits &&
          std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // True for the name of a temporary file of the tag Tag: "." + a name + "." + Tag + "~".
 bool IsCopyName(const String& name, const String& tag) {
-  const size_t tail = 1 + kTagDigits + 1;
+  const size_t tail = 1 + TagDigits + 1;
   return name.size() > 1 + tail && name.size() <= NAME_MAX && name[0] == '.' && name.find('/') == String::npos &&
          name.compare(name.size() - tail, tail, "." + tag + "~") == 0;
 }
@@ -49,7 +49,7 @@ bool NextNumber(const String& text, size_t& at, T& value) {
 
 // The value of a copy's mark: "<device>/<inode>/<tag>".
 struct TMarkText {
-  char Value[2 * 21 + 2 + kTagDigits + 1] = {};
+  char Value[2 * 21 + 2 + TagDigits + 1] = {};
   int Length = 0;
 };
 
@@ -63,7 +63,7 @@ bool EncodeMark(dev_t dev, ino_t ino, const String& tag, TMarkText& text) {
 bool MarkBinds(int fd, const struct stat& target, const String& tag) {
   TMarkText want, got;
   if (!EncodeMark(target.st_dev, target.st_ino, tag, want)) return false;
-  const ssize_t n = ::fgetxattr(fd, kTempMark, got.Value, sizeof got.Value);
+  const ssize_t n = ::fgetxattr(fd, TempMark, got.Value, sizeof got.Value);
   return n == want.Length && std::memcmp(got.Value, want.Value, static_cast<size_t>(n)) == 0;
 }
 
@@ -86,7 +86,7 @@ String CutReason(const TSaveRecord& record, const String& shown, bool elsewhere)
 }  // namespace
 
 bool EncodeRecord(const TSaveRecord& Record, TRecordText& Text) {
-  const int name = std::snprintf(Text.Name, sizeof Text.Name, "%s%s", kRecordPrefix, Record.Tag.c_str());
+  const int name = std::snprintf(Text.Name, sizeof Text.Name, "%s%s", RecordPrefix, Record.Tag.c_str());
   const int value =
       std::snprintf(Text.Value, sizeof Text.Value, "%c%lld/%llu/%llu/%s", static_cast<char>(Record.Role),
                     static_cast<long long>(Record.Size), static_cast<unsigned long long>(Record.FolderDev),
@@ -99,8 +99,8 @@ bool EncodeRecord(const TSaveRecord& Record, TRecordText& Text) {
 }
 
 bool ParseRecord(const String& Name, const String& Value, TSaveRecord& Record) {
-  constexpr size_t prefix = sizeof kRecordPrefix - 1;
-  if (Name.compare(0, prefix, kRecordPrefix) != 0 || Value.empty()) return false;
+  constexpr size_t prefix = sizeof RecordPrefix - 1;
+  if (Name.compare(0, prefix, RecordPrefix) != 0 || Value.empty()) return false;
   TSaveRecord r;
   r.Tag = Name.substr(prefix);
   r.Role = static_cast<TCopyRole>(Value[0]);
@@ -129,7 +129,7 @@ bool SetRecord(int Target, const TSaveRecord& Record) {
 void DropRecord(int Target, const String& Tag) {
   const int err = errno;
   char name[sizeof TRecordText::Name];
-  if (std::snprintf(name, sizeof name, "%s%s", kRecordPrefix, Tag.c_str()) < static_cast<int>(sizeof name))
+  if (std::snprintf(name, sizeof name, "%s%s", RecordPrefix, Tag.c_str()) < static_cast<int>(sizeof name))
     (void)::fremovexattr(Target, name);
   errno = err;
 }
@@ -141,7 +141,7 @@ bool HasRecords(int Fd) {
   size = ::flistxattr(Fd, names.data(), names.size());
   for (ssize_t at = 0; at < size;) {
     const char* name = names.data() + at;
-    if (std::strncmp(name, kRecordPrefix, sizeof kRecordPrefix - 1) == 0) return true;
+    if (std::strncmp(name, RecordPrefix, sizeof RecordPrefix - 1) == 0) return true;
     at += static_cast<ssize_t>(std::strlen(name)) + 1;
   }
   return false;
@@ -156,7 +156,7 @@ std::vector<TSaveRecord> RecordsOf(int Fd, std::vector<String>& Malformed) {
   for (ssize_t at = 0; at < size;) {
     const String name = names.data() + at;
     at += static_cast<ssize_t>(name.size()) + 1;
-    if (name.compare(0, sizeof kRecordPrefix - 1, kRecordPrefix) != 0) continue;
+    if (name.compare(0, sizeof RecordPrefix - 1, RecordPrefix) != 0) continue;
     const ssize_t n = ::fgetxattr(Fd, name.c_str(), value, sizeof value);
     TSaveRecord record;
     if (n > 0 && ParseRecord(name, String(value, static_cast<size_t>(n)), record))
@@ -173,7 +173,7 @@ bool MarkCopy(int Fd, dev_t Dev, ino_t Ino, const String& Tag) {
     errno = ENAMETOOLONG;
     return false;
   }
-  return ::fsetxattr(Fd, kTempMark, text.Value, static_cast<size_t>(text.Length), 0) == 0;
+  return ::fsetxattr(Fd, TempMark, text.Value, static_cast<size_t>(text.Length), 0) == 0;
 }
 
 TCopyPlace FindCopy(int Dir, const struct stat& DirStat, const struct stat& Target, const TSaveRecord& Record,
@@ -198,10 +198,14 @@ TCopyPlace FindCopy(int Dir, const struct stat& DirStat, const struct stat& Targ
   return cpBound;
 }
 
-String LookBeforeUse(const String& Path, int Fd) {
+String LookBeforeUse(const String& Path, int Fd, bool* Busy) {
+  if (Busy != nullptr) *Busy = false;
   struct stat target;
   if (::fstat(Fd, &target) != 0 || !S_ISREG(target.st_mode)) return String();
-  HoldForUse(Fd);
+  if (HoldForUse(Fd) == lkBusy) {
+    if (Busy != nullptr) *Busy = true;
+    return BeingWrittenOver;
+  }
   if (!HasRecords(Fd)) return String();
   std::vector<String> malformed;
   const std::vector<TSaveRecord> records = RecordsOf(Fd, malformed);
@@ -231,6 +235,11 @@ String LookBeforeUse(const String& Path, int Fd) {
   return reason;
 }
 
+int EndUse(int Fd) {
+  EndHold(Fd);
+  return ::close(Fd);
+}
+
 void SweepRecords(int Dir, int Target, const String& Own) noexcept {
   try {
     struct stat target, dirStat;
@@ -254,7 +263,7 @@ void SweepRecords(int Dir, int Target, const String& Own) noexcept {
               named.st_dev == held.st_dev)
             (void)::unlinkat(Dir, record.Copy.c_str(), 0);
         }
-        ::close(copy);
+        CloseTemp(copy);
         if (!left) continue;  // a running save's
       }
       DropRecord(Target, record.Tag);

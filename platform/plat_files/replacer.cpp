@@ -25,11 +25,11 @@
 
 namespace plat {
 
-using files::kOwnHandles;
-using files::kPermissionBits;
-using files::kRecordPrefix;
-using files::kTempMark;
 using files::OpenRetrying;
+using files::OwnHandles;
+using files::PermissionBits;
+using files::RecordPrefix;
+using files::TempMark;
 using files::TLiveTemps;
 using files::TSaveRecord;
 
@@ -37,7 +37,7 @@ namespace {
 
 // A file's capabilities: the system drops them at every write to the file, so the new
 // file gets them after its last write.
-constexpr char kCapability[] = "security.capability";
+constexpr char CapabilityAttr[] = "security.capability";
 
 bool IsFifo(int dir, const String& name, int statFlags) {
   struct stat st;
@@ -106,7 +106,7 @@ bool IsPipe(int fd) {
 
 // Gives the new file the old one's extended attributes (ACLs, security labels and the
 // user's own), as far as the system lets this process set them, except its capabilities,
-// which Capability receives (see kCapability). From names the old file itself: a link
+// which Capability receives (see CapabilityAttr). From names the old file itself: a link
 // there is not followed. A mark of a save's own that the old file kept, from a save killed
 // once it was in place, and the records of the old file's saves are not passed on.
 void CopyExtendedAttributes(const String& from, int to, String& capability) {
@@ -120,13 +120,13 @@ void CopyExtendedAttributes(const String& from, int to, String& capability) {
   for (size_t at = 0; at < static_cast<size_t>(size);) {
     const String name = names.data() + at;
     at += name.size() + 1;
-    if (name == kTempMark || name.compare(0, sizeof kRecordPrefix - 1, kRecordPrefix) == 0) continue;
+    if (name == TempMark || name.compare(0, sizeof RecordPrefix - 1, RecordPrefix) == 0) continue;
     ssize_t length = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
     if (length < 0) continue;
     value.resize(static_cast<size_t>(length));
     length = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
     if (length < 0) continue;
-    if (name == kCapability)
+    if (name == CapabilityAttr)
       capability.assign(value.data(), static_cast<size_t>(length));
     else
       (void)::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(length), 0);
@@ -141,8 +141,8 @@ void KeepOwnerAndGroup(int fd, const struct stat& old) {
     struct stat now;
     if (::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid) return;
   }
-  constexpr uid_t kSameOwner = static_cast<uid_t>(-1);
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, kSameOwner, old.st_gid);
+  constexpr uid_t SameOwner = static_cast<uid_t>(-1);
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, SameOwner, old.st_gid);
 }
 
 // Opens the regular file Name of Dir, never through a link and never anything else (a pipe
@@ -176,18 +176,23 @@ int OpenRegular(int dir, const String& name, int& writeErr) {
 
 // Where the file system makes no unnamed files: makes the temporary file for the entry Target
 // of Dir (status DirStat) under a name of its own at once, with the bits Mode, and returns its
-// handle (-1 with errno set: EEXIST when no name was free). Its record goes on the old file
-// (Old, null when there is none) before the file is made, under the save lock, so that a save
-// killed at any moment leaves either nothing or a record that leads to the file. Tag receives
-// the tag of its name.
+// handle (-1 with errno set: EEXIST when no name was free, ETXTBSY when another save or
+// process held the save lock for the whole wait). Its record goes on the old file (Old, null
+// when there is none) before the file is made, under the save lock, so that a save killed at
+// any moment leaves either nothing or a record that leads to the file. Record receives the
+// tag and the name.
 int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& target, const struct stat* old, mode_t mode,
-                         String& tag) {
+                         TSaveRecord& record) {
   int writeErr = 0;
   const int oldFd = old != nullptr ? OpenRegular(dir, target, writeErr) : -1;
-  if (oldFd >= 0) files::LockSaves(oldFd);
+  files::TPatience wait;
+  if (oldFd >= 0 && files::LockSaves(oldFd, true, wait) == files::lkBusy) {
+    ::close(oldFd);
+    errno = ETXTBSY;
+    return -1;
+  }
   int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < files::kNameTries; ++attempt) {
-    TSaveRecord record;
+  for (int attempt = 0; fd < 0 && attempt < files::NameTries; ++attempt) {
     record.Tag = files::RandomTag();
     record.Copy = files::TempName(target, record.Tag);
     record.FolderDev = dirStat.st_dev;
@@ -195,8 +200,7 @@ int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& targ
     const bool recorded = oldFd >= 0 && files::SetRecord(oldFd, record);
     fd = files::MakeNamedTemp(dir, record.Copy, mode);
     if (fd >= 0) {
-      tag = record.Tag;
-      files::MarkCopy(fd, old != nullptr ? old->st_dev : 0, old != nullptr ? old->st_ino : 0, tag);
+      files::MarkCopy(fd, old != nullptr ? old->st_dev : 0, old != nullptr ? old->st_ino : 0, record.Tag);
     } else if (recorded) {
       files::DropRecord(oldFd, record.Tag);
     }
@@ -204,6 +208,7 @@ int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& targ
   }
   if (oldFd >= 0) {
     const int err = errno;
+    files::ReleaseLocks(oldFd);
     ::close(oldFd);
     errno = err;
   }
@@ -213,28 +218,32 @@ int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& targ
 // Makes the temporary file for the entry Target of Dir and gives it the old file's owner,
 // group, extended attributes and permission bits (Old: null when there is no old file;
 // AttrSource names it for the attribute calls); Capability receives the old file's
-// capabilities, for Commit; Tag the tag of its name, and Named whether it has the name
-// already. Where it replaces an old file, it is made for its saver alone (0600) until it has
-// the old file's owner, attributes and bits; where it has no name yet, all that is done
-// before it gets one.
-int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, String& tag,
-                    bool& named, String& capability) {
+// capabilities, for Commit; Record the tag of its name and the name, and Named whether it has
+// the name already. Where it replaces an old file, it is made for its saver alone (0600) until
+// it has the old file's owner, attributes and bits; where it has no name yet, all that is
+// done before it gets one.
+int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource,
+                    TSaveRecord& record, bool& named, String& capability) {
   capability.clear();
-  constexpr mode_t kSaverOnly = S_IRUSR | S_IWUSR, kPlainCreate = 0666;
-  const mode_t mode = old != nullptr ? kSaverOnly : kPlainCreate;
+  constexpr mode_t SaverOnly = S_IRUSR | S_IWUSR, PlainCreate = 0666;
+  const mode_t mode = old != nullptr ? SaverOnly : PlainCreate;
   int fd = files::MakeUnnamedTemp(dir, mode);
   named = false;
   struct stat dirStat;
   if (fd < 0 && ::fstat(dir, &dirStat) == 0) {
     // A named file instead, which also reports why none can be made.
-    fd = MakeNamedReplacement(dir, dirStat, target, old, mode, tag);
+    fd = MakeNamedReplacement(dir, dirStat, target, old, mode, record);
     named = fd >= 0;
   }
-  if (fd >= 0 && !named) tag = files::RandomTag();
+  if (fd >= 0 && !named) {
+    // Made now, so that the commit needs no memory for its first name.
+    record.Tag = files::RandomTag();
+    record.Copy = files::TempName(target, record.Tag);
+  }
   if (fd >= 0 && old != nullptr) {
     KeepOwnerAndGroup(fd, *old);
     CopyExtendedAttributes(attrSource, fd, capability);
-    (void)::fchmod(fd, old->st_mode & kPermissionBits);
+    (void)::fchmod(fd, old->st_mode & PermissionBits);
   }
   return fd;
 }
@@ -260,15 +269,15 @@ bool SyncFolder(int dir, int file) {
 }
 
 // Copies the complete new file (From) over the open file Out in place and gives it
-// Capability (see kCapability) after the last write. Room for the new bytes is taken first
+// Capability (see CapabilityAttr) after the last write. Room for the new bytes is taken first
 // where the file system can, so that a full disk fails before the old bytes go. 0 on
 // success, otherwise the error; Touched tells whether Out's bytes may have changed.
 int WriteOverOpen(int from, int out, const String& capability, bool& touched) noexcept {
   touched = false;
   struct stat st;
   if (::fstat(from, &st) != 0) return errno;
-  constexpr size_t kBlock = 64 * 1024;
-  std::unique_ptr<char[]> buf(new (std::nothrow) char[kBlock]);
+  constexpr size_t CopyBlock = 64 * 1024;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[CopyBlock]);
   if (!buf) return ENOMEM;
   int err = 0;
   struct stat old;
@@ -281,7 +290,7 @@ int WriteOverOpen(int from, int out, const String& capability, bool& touched) no
   }
   touched = true;
   for (off_t at = 0; err == 0 && at < st.st_size;) {
-    ssize_t n = ::pread(from, buf.get(), kBlock, at);
+    ssize_t n = ::pread(from, buf.get(), CopyBlock, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       err = n < 0 ? errno : EIO;
@@ -300,7 +309,7 @@ int WriteOverOpen(int from, int out, const String& capability, bool& touched) no
   }
   if (err == 0 && ::ftruncate(out, st.st_size) != 0) err = errno;
   if (err == 0) {
-    if (!capability.empty()) (void)::fsetxattr(out, kCapability, capability.data(), capability.size(), 0);
+    if (!capability.empty()) (void)::fsetxattr(out, CapabilityAttr, capability.data(), capability.size(), 0);
     // The times the new file would have brought with it, where this process may set them.
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     (void)::futimens(out, times);
@@ -317,23 +326,25 @@ struct TCommitState {
   const String& Target;      // the target's entry there
   const String& Capability;  // the old file's capabilities, for the new file
   TSaveRecord& Record;       // the temporary file's record: its tag, name and role
-  bool Named;                // the temporary file has its name
+  bool& Named;               // the temporary file has its name
   int Held = -1;             // a handle of the temporary file, kept through the commit
   int Old = -1;              // the target, opened once, or -1 when there is none
   int OldErr = 0;            // why it could not be opened, or opened for writing
   struct stat OldStat {};
-  bool Linked = false;    // the target has other names: it is written over in place
-  bool Recorded = false;  // the record is on the target
-  int RecordErr = 0;      // why it could not be set there
-  int MarkErr = 0;        // why the temporary file could not be marked
-  int Err = 0;            // why the commit failed
+  files::TPatience Wait{};                  // the commit's wait for the locks
+  files::TLockResult Lock = files::lkNone;  // the save lock
+  bool Linked = false;                      // the target has other names: it is written over in place
+  bool Recorded = false;                    // the record is on the target
+  int RecordErr = 0;                        // why it could not be set there
+  int MarkErr = 0;                          // why the temporary file could not be marked
+  int Err = 0;                              // why the commit failed
 };
 
 // Gives the temporary file the old file's capabilities, syncs and closes it (Fd), keeping a
 // second handle of it, which keeps it locked (in use) and marked until it has taken the
 // target's place, and serves a copy written over the target.
 bool SealTemp(int fd, TCommitState& c) {
-  if (!c.Capability.empty()) (void)::fsetxattr(fd, kCapability, c.Capability.data(), c.Capability.size(), 0);
+  if (!c.Capability.empty()) (void)::fsetxattr(fd, CapabilityAttr, c.Capability.data(), c.Capability.size(), 0);
   c.Held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   bool ok = c.Held >= 0 && ::fsync(fd) == 0;
   c.Err = errno;
@@ -352,9 +363,11 @@ void OpenOld(TCommitState& c) {
     c.OldErr = errno;
     return;
   }
-  files::LockSaves(c.Old);
+  c.Wait = files::TPatience();  // from here on
+  c.Lock = files::LockSaves(c.Old, true, c.Wait);
   if (::fstat(c.Old, &c.OldStat) != 0) {
     c.OldErr = errno;
+    files::ReleaseLocks(c.Old);
     ::close(c.Old);
     c.Old = -1;
     return;
@@ -393,7 +406,7 @@ bool NameTemp(TCommitState& c) {
     c.Err = errno;
     if (c.Recorded) files::DropRecord(c.Old, c.Record.Tag);
     c.Recorded = false;
-    if (c.Err != EEXIST || attempt >= files::kNameTries) return false;
+    if (c.Err != EEXIST || attempt >= files::NameTries) return false;
     try {
       c.Record.Tag = files::RandomTag();
       c.Record.Copy = files::TempName(c.Target, c.Record.Tag);
@@ -427,18 +440,23 @@ void RetireCopy(TCommitState& c) {
 }
 
 // Copies the complete temporary file over the target in place, for a target with other names
-// or one that the rename may not replace. Before the first byte changes: the users of the file
-// are shut out, the copy's name is synced, and its record says that the target may be cut, and
-// is synced too, all of which must work, as must the copy's mark (no record, no write-over: a
-// full attribute space fails the save as a full disk does). Afterwards the record says what the target holds, and
-// the copy goes once it is whole; the users come in only then. 0 or the error; Touched tells
-// whether the target's bytes may have changed (then the copy stays, as the user's).
+// or one that the rename may not replace. Before the first byte changes: the commit holds the
+// save lock (a file system without locks, or a lock of this process's own in its way, fails
+// the save), the users of the file are shut out, the copy's name is synced, and its record
+// says that the target may be cut, and is synced too, all of which must work, as must the
+// copy's mark (no record, no write-over: a full attribute space fails the save as a full disk
+// does). Afterwards the record says what the target holds, and the copy goes once it is whole;
+// the users come in only then. 0 or the error; Touched tells whether the target's bytes may
+// have changed (then the copy stays, as the user's).
 int WriteOverOld(TCommitState& c, bool& touched) {
   touched = false;
   if (c.Old < 0 || c.OldErr != 0) return c.OldErr != 0 ? c.OldErr : ENOENT;
   if (c.MarkErr != 0 && c.MarkErr != ENOTSUP) return c.MarkErr;
   if (!c.Recorded && c.RecordErr != ENOTSUP) return c.RecordErr;
-  if (!files::ShutOutUsers(c.Old)) return errno;
+  // Saves that write over one another must not meet: no save lock, no write-over.
+  if (c.Lock == files::lkReaders) c.Lock = files::LockSaves(c.Old, false, c.Wait);
+  if (c.Lock != files::lkHeld) return c.Lock == files::lkOwn ? EDEADLK : c.Lock == files::lkNone ? ENOLCK : ETXTBSY;
+  if (const int err = files::ShutOutUsers(c.Old, c.Wait)) return err;
   (void)SyncFolder(c.Dir, c.Old);
   int err = c.Recorded ? ChangeRole(c, files::crWhole) : 0;
   if (err == 0 && ::fsync(c.Old) != 0) err = errno;
@@ -451,6 +469,8 @@ int WriteOverOld(TCommitState& c, bool& touched) {
 
 }  // namespace
 
+TFileReplacer::TFileReplacer() = default;
+
 TFileReplacer::TFileReplacer(TFileReplacer&& Other) noexcept { *this = std::move(Other); }
 
 TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
@@ -459,8 +479,7 @@ TFileReplacer& TFileReplacer::operator=(TFileReplacer&& Other) noexcept {
   CloseFolder();
   FDir = std::exchange(Other.FDir, -1);
   FTarget = std::move(Other.FTarget);
-  FTag = std::move(Other.FTag);
-  FTempName = std::move(Other.FTempName);
+  FRecord = std::move(Other.FRecord);
   FNamed = std::exchange(Other.FNamed, false);
   FShown = std::move(Other.FShown);
   FKept = std::move(Other.FKept);
@@ -480,8 +499,7 @@ TFileReplacer::~TFileReplacer() {
 void TFileReplacer::CloseFolder() {
   if (FDir >= 0) ::close(FDir);
   FDir = -1;
-  FTag.clear();
-  FTempName.clear();
+  FRecord.reset();
   FNamed = false;
   FTarget.clear();
   FShown.clear();
@@ -523,6 +541,7 @@ int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool R
     return FHandle;
   }
   if (regular && ::faccessat(DirFd, target.c_str(), W_OK, AT_EACCESS | noFollow) != 0) return -1;
+  FRecord = std::make_unique<TSaveRecord>();
   if (Follow) {
     FShown = ExtractFilePath(target);
     FDir = OpenRetrying(DirFd, FShown.empty() ? String(".") : FShown, O_PATH | O_DIRECTORY);
@@ -533,10 +552,8 @@ int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool R
   FTarget = entry;
   // The old file's attributes are read through the name the new file replaces: the path
   // the links led to, or the entry of the folder's handle.
-  const String attrSource = Follow ? target : kOwnHandles + std::to_string(FDir) + "/" + Name;
-  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, FTag, FNamed, FCapability);
-  // Made now, so that the commit needs no memory for its first name.
-  if (FHandle >= 0) FTempName = files::TempName(FTarget, FTag);
+  const String attrSource = Follow ? target : OwnHandles + std::to_string(FDir) + "/" + Name;
+  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, *FRecord, FNamed, FCapability);
   if (FHandle < 0) {
     const int err = errno;
     CloseFolder();
@@ -582,15 +599,17 @@ bool TFileReplacer::Commit() {
   if (FDir < 0) return ::close(fd) == 0 || errno == EINTR;
   TLiveTemps::TId id{};
   const bool live = TLiveTemps::IdOf(fd, id);
-  TSaveRecord record;
-  record.Tag = std::move(FTag);
-  record.Copy = std::move(FTempName);
+  TSaveRecord& record = *FRecord;
   TCommitState c{FDir, FTarget, FCapability, record, FNamed};
   bool ok = SealTemp(fd, c);
   OpenOld(c);
   if (ok && record.Copy.empty()) {
     ok = false;  // nothing was made for it at Open
     c.Err = EIO;
+  }
+  if (ok && c.Lock == files::lkBusy) {
+    ok = false;  // another save, or another process, kept the save lock for the whole wait
+    c.Err = ETXTBSY;
   }
   ok = ok && NameTemp(c);
   bool renamed = false, inPlace = ok && c.Linked;
@@ -626,9 +645,12 @@ bool TFileReplacer::Commit() {
   if (renamed && c.Recorded) files::DropRecord(c.Old, record.Tag);
   if (!renamed && !keep) RetireCopy(c);
   if (ok && c.Old >= 0) files::SweepRecords(FDir, c.Old, record.Tag);
-  if (c.Old >= 0) ::close(c.Old);
+  if (c.Old >= 0) {
+    files::ReleaseLocks(c.Old);
+    ::close(c.Old);
+  }
   if (live) TLiveTemps::Get().Remove(id);
-  if (c.Held >= 0) ::close(c.Held);
+  if (c.Held >= 0) files::CloseTemp(c.Held);
   CloseFolder();
   errno = c.Err;
   return ok;
@@ -639,17 +661,17 @@ void TFileReplacer::Abandon() {
     if (FDir >= 0) {
       if (FNamed) {
         // The file first, then its record: a record without its file says that the target is whole.
-        ::unlinkat(FDir, FTempName.c_str(), 0);
+        ::unlinkat(FDir, FRecord->Copy.c_str(), 0);
         int writeErr = 0;
         const int old = OpenRegular(FDir, FTarget, writeErr);
         if (old >= 0) {
-          files::DropRecord(old, FTag);
+          files::DropRecord(old, FRecord->Tag);
           ::close(old);
         }
       }
       TLiveTemps::Get().Remove(FHandle);
     }
-    ::close(FHandle);
+    files::CloseTemp(FHandle);
   }
   FHandle = -1;
   CloseFolder();

@@ -8,10 +8,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "platform/plat_threads.h"
 
 namespace plat::files {
 
-std::atomic<int> UsersPatience{10000};
+std::atomic<int> LockPatience{10000};
 
 namespace {
 
@@ -19,25 +24,59 @@ namespace {
 // read hold the range's first byte shared; a lock shared needs a handle that may read, so a
 // user whose handle may only write holds one byte of the rest alone, chosen at random. A save
 // that shuts the users out takes the whole range.
-constexpr off_t kSaveByte = off_t{1} << 62;
-constexpr off_t kGateByte = kSaveByte + 1;
-constexpr off_t kUsersFirst = kSaveByte + 2;
-constexpr off_t kUsersBytes = off_t{1} << 32;
+constexpr off_t SaveByte = off_t{1} << 62;
+constexpr off_t GateByte = SaveByte + 1;
+constexpr off_t UsersFirst = SaveByte + 2;
+constexpr off_t UsersBytes = off_t{1} << 32;
 
-// The longest pause between two looks at users still inside.
-constexpr long kLongestPauseNs = 50'000'000;
+// The first and the longest nap of a wait.
+constexpr long FirstNapNs = 1'000'000;
+constexpr long LongestNapNs = 20'000'000;
 
-// Sets (Wait: waiting for) or removes (F_UNLCK) a lock of Type on Length bytes from Start.
-bool Lock(int fd, short type, off_t start, off_t length, bool wait) {
+// How many bytes of the users' range a user whose handle may only write tries at each look.
+constexpr int ByteTries = 4;
+
+long long NowMs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+struct flock Range(short type, off_t start, off_t length) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = start;
   lock.l_len = length;
+  return lock;
+}
+
+// Sets (without waiting) or removes (F_UNLCK) a lock of Type on Length bytes from Start;
+// false with errno set (EAGAIN or EACCES when another holder has it).
+bool Lock(int fd, short type, off_t start, off_t length) {
+  struct flock lock = Range(type, start, length);
   int rc;
-  do rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+  do rc = ::fcntl(fd, F_OFD_SETLK, &lock);
   while (rc != 0 && errno == EINTR);
   return rc == 0;
+}
+
+bool Conflict(int err) { return err == EAGAIN || err == EACCES; }
+
+// Who holds a lock that a lock of Type on Length bytes from Start would meet.
+enum THolder {
+  hdNone,    // no one any more
+  hdOwn,     // a record lock of this process (open-file-description locks tell no process)
+  hdReader,  // another read lock
+  hdWriter,  // another write lock
+};
+
+THolder HolderOf(int fd, short type, off_t start, off_t length) {
+  struct flock lock = Range(type, start, length);
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return hdWriter;  // someone, unknown
+  if (lock.l_type == F_UNLCK) return hdNone;
+  if (lock.l_pid > 0 && lock.l_pid == ::getpid()) return hdOwn;
+  return lock.l_type == F_RDLCK ? hdReader : hdWriter;
 }
 
 bool MayRead(int fd) {
@@ -50,50 +89,147 @@ off_t AnyUserByte() {
   uint32_t pick = 0;
   if (::getrandom(&pick, sizeof pick, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof pick))
     pick = static_cast<uint32_t>(::getpid()) * 2654435761u + static_cast<uint32_t>(::clock());
-  return kUsersFirst + 1 + static_cast<off_t>(pick % static_cast<uint32_t>(kUsersBytes - 1));
+  return UsersFirst + 1 + static_cast<off_t>(pick % static_cast<uint32_t>(UsersBytes - 1));
 }
+
+// Takes the user's byte: the first, shared, or one of the rest alone. lkHeld, lkOwn or lkNone
+// as for HoldForUse; lkBusy while a save holds the range (or others the bytes tried).
+TLockResult TakeUserByte(int fd, bool reads, off_t& byte) {
+  short type = reads ? F_RDLCK : F_WRLCK;
+  for (int attempt = 0; attempt < (reads ? 1 : ByteTries); ++attempt) {
+    byte = reads ? UsersFirst : AnyUserByte();
+    if (Lock(fd, type, byte, 1)) return lkHeld;
+    if (!Conflict(errno)) return lkNone;
+  }
+  return HolderOf(fd, type, byte, 1) == hdOwn ? lkOwn : lkBusy;
+}
+
+// The users' handles whose hold this process took, by number. A child forked while one is open
+// shares its open file description: as it closes its copy, it must not drop its parent's hold.
+// The lock is a process lock, so that a child forked while another thread holds it finds it
+// free.
+class THolds {
+ public:
+  static THolds& Get() {
+    static THolds holds;
+    return holds;
+  }
+  void Add(int fd) {
+    std::lock_guard<TProcessLock> hold(FLock);
+    try {
+      FTakers[fd] = ::getpid();
+    } catch (const std::bad_alloc&) {
+      // Unlisted: dropped with the last handle of its description instead.
+    }
+  }
+  // True when this process took the hold of Fd, which the list forgets.
+  bool Forget(int fd) {
+    std::lock_guard<TProcessLock> hold(FLock);
+    const auto at = FTakers.find(fd);
+    if (at == FTakers.end()) return false;
+    const bool own = at->second == ::getpid();
+    FTakers.erase(at);
+    return own;
+  }
+
+ private:
+  TProcessLock FLock;
+  std::map<int, pid_t> FTakers;
+};
+
+// Made when the library loads, before any thread can fork.
+[[maybe_unused]] THolds& HoldsAtLoad = THolds::Get();
 
 }  // namespace
 
-bool LockSaves(int Fd) { return Lock(Fd, F_WRLCK, kSaveByte, 1, true); }
+TPatience::TPatience() : FStart(NowMs()), FPause(FirstNapNs) {}
 
-bool ShutOutUsers(int Fd) {
-  if (!Lock(Fd, F_WRLCK, kGateByte, 1, true)) return true;  // no locks here: nothing to wait for
-  struct timespec start {
-  }, now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  long pause = 1'000'000;
+bool TPatience::Nap() {
+  const long long left = FStart + LockPatience.load() - NowMs();
+  if (left <= 0) return false;
+  const long pause = left * 1'000'000 < FPause ? static_cast<long>(left * 1'000'000) : FPause;
+  const struct timespec nap = {0, pause};
+  ::nanosleep(&nap, nullptr);
+  if (FPause < LongestNapNs) FPause = FPause * 2 < LongestNapNs ? FPause * 2 : LongestNapNs;
+  return true;
+}
+
+TLockResult LockSaves(int Fd, bool PastReaders, TPatience& Wait) {
+  do {
+    if (Lock(Fd, F_WRLCK, SaveByte, 1)) return lkHeld;
+    if (!Conflict(errno)) return lkNone;
+    const THolder holder = HolderOf(Fd, F_WRLCK, SaveByte, 1);
+    if (holder == hdOwn) return lkOwn;
+    // No save takes the save lock shared: a reader holds it, whom a rename never meets.
+    if (holder == hdReader && PastReaders) return lkReaders;
+  } while (Wait.Nap());
+  return lkBusy;
+}
+
+int ShutOutUsers(int Fd, TPatience& Wait) {
   for (;;) {
-    if (Lock(Fd, F_WRLCK, kUsersFirst, kUsersBytes, false)) return true;
-    if (errno != EAGAIN && errno != EACCES) return true;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1'000'000;
-    if (waited >= UsersPatience.load()) break;
-    const struct timespec nap = {0, pause};
-    ::nanosleep(&nap, nullptr);
-    if (pause < kLongestPauseNs) pause *= 2;
+    if (Lock(Fd, F_WRLCK, GateByte, 1)) break;
+    if (!Conflict(errno)) return errno;
+    if (HolderOf(Fd, F_WRLCK, GateByte, 1) == hdOwn) return EDEADLK;
+    if (!Wait.Nap()) return ETXTBSY;
   }
-  Lock(Fd, F_UNLCK, kGateByte, 1, false);
-  errno = EBUSY;
-  return false;
+  int err = 0;
+  for (;;) {
+    if (Lock(Fd, F_WRLCK, UsersFirst, UsersBytes)) return 0;
+    err = errno;
+    if (!Conflict(err)) break;
+    if (HolderOf(Fd, F_WRLCK, UsersFirst, UsersBytes) == hdOwn) {
+      err = EDEADLK;
+      break;
+    }
+    if (!Wait.Nap()) {
+      err = EBUSY;
+      break;
+    }
+  }
+  Lock(Fd, F_UNLCK, GateByte, 1);
+  return err;
 }
 
 void LetUsersIn(int Fd) {
   const int err = errno;
-  Lock(Fd, F_UNLCK, kGateByte, kUsersFirst + kUsersBytes - kGateByte, false);
+  Lock(Fd, F_UNLCK, GateByte, UsersFirst + UsersBytes - GateByte);
   errno = err;
 }
 
-bool HoldForUse(int Fd) {
+// The user's byte first, then a look at the gate: a save closes the gate before it takes the
+// range, so that a user who finds the gate open with the byte held is inside before the save
+// looks, and one who finds it closed lets go and waits.
+TLockResult HoldForUse(int Fd) {
   const bool reads = MayRead(Fd);
-  const short kind = reads ? F_RDLCK : F_WRLCK;
-  if (!Lock(Fd, kind, kGateByte, 1, true)) return false;
-  bool held = reads && Lock(Fd, F_RDLCK, kUsersFirst, 1, true);
-  // Inside the gate no save holds the range: a byte taken is another writer's, and the next
-  // is free but for a chance of 2^-32.
-  for (int attempt = 0; !reads && !held && attempt < 16; ++attempt) held = Lock(Fd, F_WRLCK, AnyUserByte(), 1, false);
-  Lock(Fd, F_UNLCK, kGateByte, 1, false);
-  return held;
+  TPatience wait;
+  do {
+    off_t byte = 0;
+    const TLockResult took = TakeUserByte(Fd, reads, byte);
+    if (took != lkHeld && took != lkBusy) return took;
+    if (took == lkHeld) {
+      // A read lock of the gate is anyone's who may read the file; a save's is a write lock.
+      const THolder gate = HolderOf(Fd, F_RDLCK, GateByte, 1);
+      if (gate == hdNone || gate == hdReader) {
+        THolds::Get().Add(Fd);
+        return lkHeld;
+      }
+      Lock(Fd, F_UNLCK, byte, 1);
+      if (gate == hdOwn) return lkOwn;
+    }
+  } while (wait.Nap());
+  errno = EBUSY;
+  return lkBusy;
+}
+
+void EndHold(int Fd) {
+  if (THolds::Get().Forget(Fd)) ReleaseLocks(Fd);
+}
+
+void ReleaseLocks(int Fd) {
+  const int err = errno;
+  Lock(Fd, F_UNLCK, SaveByte, 0);
+  errno = err;
 }
 
 }  // namespace plat::files

@@ -23,23 +23,25 @@ namespace plat::files {
 
 namespace {
 
-// Temporary files are named "." + the target's name (cut to kTargetKept bytes, so that the
-// name stays within the system's limit) + "." + a tag of kTagDigits hexadecimal digits + "~".
-constexpr size_t kTargetKept = 200;
-constexpr size_t kTagDigits = 16;
-static_assert(1 + kTargetKept + 1 + kTagDigits + 1 <= NAME_MAX);
+// Temporary files are named "." + the target's name (cut to TargetKept bytes, so that the
+// name stays within the system's limit) + "." + a tag of TagDigits hexadecimal digits + "~".
+constexpr size_t TargetKept = 200;
+constexpr size_t TagDigits = 16;
+static_assert(1 + TargetKept + 1 + TagDigits + 1 <= NAME_MAX);
 
 // The most links followed in a chain, as the system does.
-constexpr int kMaxLinkHops = 40;
+constexpr int MaxLinkHops = 40;
 
 // Marks a new temporary file as in use, so that no other save takes it for one left by a
-// killed save. False when a file made under its name (Named) went before the lock was taken.
+// killed save. False when a file made under its name (Named) went before the lock was taken,
+// or is being taken for a killed save's by another's clean-up.
 bool LockTemp(int fd, bool named) {
   TLiveTemps::TId id;
   if (TLiveTemps::IdOf(fd, id)) TLiveTemps::Get().Add(id);
   int rc;
-  do rc = ::flock(fd, LOCK_EX);
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno == EWOULDBLOCK) return false;
   struct stat st;
   return !(named && ::fstat(fd, &st) == 0 && st.st_nlink == 0);
 }
@@ -72,7 +74,7 @@ int OpenRetrying(int dir, const String& name, int flags, mode_t mode) {
 String FollowLinks(const String& name) {
   String path = name;
   std::vector<char> buf(PATH_MAX);
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+  for (int hop = 0; hop < MaxLinkHops; ++hop) {
     // No link (EINVAL) or no file (ENOENT) ends the chain.
     const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
     if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
@@ -84,7 +86,7 @@ String FollowLinks(const String& name) {
 
 String TempName(const String& target, const String& tag) {
   String name(1, '.');
-  name.append(target, 0, kTargetKept);
+  name.append(target, 0, TargetKept);
   name += '.';
   name += tag;
   name += '~';
@@ -94,9 +96,9 @@ String TempName(const String& target, const String& tag) {
 String RandomTag() {
   uint64_t value = 0;
   if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) value = FallbackRandom();
-  char digits[kTagDigits + 1];
+  char digits[TagDigits + 1];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
-  return String(digits, kTagDigits);
+  return String(digits, TagDigits);
 }
 
 bool LinkTemp(int fd, int dir, const String& name) {
@@ -104,8 +106,8 @@ bool LinkTemp(int fd, int dir, const String& name) {
   if (errno == EEXIST) return false;
   // A process without the right to link a handle itself links it through /proc (named
   // without allocating: a commit runs out of memory too).
-  char proc[sizeof kOwnHandles + 12];
-  std::snprintf(proc, sizeof proc, "%s%d", kOwnHandles, fd);
+  char proc[sizeof OwnHandles + 12];
+  std::snprintf(proc, sizeof proc, "%s%d", OwnHandles, fd);
   return ::linkat(AT_FDCWD, proc, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
@@ -123,19 +125,24 @@ int MakeNamedTemp(int dir, const String& name, mode_t mode) {
   const int fd = OpenRetrying(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (fd < 0 || LockTemp(fd, true)) return fd;
   TLiveTemps::Get().Remove(fd);
-  ::close(fd);
-  errno = EEXIST;  // removed by someone at once: another name
+  CloseTemp(fd);
+  errno = EEXIST;  // removed or taken by someone at once: another name
   return -1;
 }
 
 // A file the owner may not write (a read-only target saved by root) is opened to its owner
 // for the moment.
 void UnmarkTemp(int fd) {
-  if (::fremovexattr(fd, kTempMark) == 0 || errno != EACCES) return;
+  if (::fremovexattr(fd, TempMark) == 0 || errno != EACCES) return;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || ::fchmod(fd, (st.st_mode & kPermissionBits) | S_IWUSR) != 0) return;
-  (void)::fremovexattr(fd, kTempMark);
-  (void)::fchmod(fd, st.st_mode & kPermissionBits);
+  if (::fstat(fd, &st) != 0 || ::fchmod(fd, (st.st_mode & PermissionBits) | S_IWUSR) != 0) return;
+  (void)::fremovexattr(fd, TempMark);
+  (void)::fchmod(fd, st.st_mode & PermissionBits);
+}
+
+int CloseTemp(int fd) {
+  (void)::flock(fd, LOCK_UN);
+  return ::close(fd);
 }
 
 bool ClaimLeftover(int fd, const TLiveTemps::TId& id) {

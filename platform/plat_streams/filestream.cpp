@@ -15,12 +15,11 @@ namespace plat {
 
 namespace {
 
-// Why a save failed (Err): the system's words, or that no name was left for its temporary
-// file; and where the whole new file stayed when the old one was cut (Kept).
+// Why a save failed (Err): the files' own reason (see SaveFailureReason) or the system's words;
+// and where the whole new file stayed when the old one was cut (Kept).
 String SaveFailure(int err, const String& kept) {
-  String reason = err == EEXIST  ? String(files::kTooManySaves)
-                  : err == EBUSY ? String(files::kHeldOpen)
-                                 : String(std::strerror(err));
+  const char* known = files::SaveFailureReason(err);
+  String reason = known != nullptr ? known : std::strerror(err);
   if (!kept.empty()) reason += ". The whole new file is kept as \"" + kept + "\"";
   return reason;
 }
@@ -58,7 +57,7 @@ TFileStream::TFileStream(const String& AFileName, Word Mode) : FFileName(AFileNa
   // Held against saves that write the file over, and refused when one was interrupted.
   const String cut = create ? String() : files::LookBeforeUse(AFileName, FHandle);
   if (!cut.empty()) {
-    ::close(FHandle);
+    files::EndUse(FHandle);
     FHandle = -1;
     throw EFOpenError("Cannot open file \"" + AFileName + "\". " + cut);
   }
@@ -68,7 +67,7 @@ TFileStream::~TFileStream() {
   if (FReplacement.IsOpen())
     FReplacement.Commit();
   else if (FHandle >= 0)
-    ::close(FHandle);
+    files::EndUse(FHandle);
 }
 
 void TFileStream::Commit() {

@@ -48,14 +48,12 @@ class WriteOverTogetherTest : public FilesTest {
   String a, b;
 };
 
-// True when the process Pid sleeps in a system call that waits for a lock of a file
-// (fcntl with F_OFD_SETLKW), as /proc tells.
+// True when the process Pid waits for a lock of a file: the files look at a lock held by
+// another again after a nap, in which /proc finds the process asleep.
 bool WaitsForALock(pid_t Pid) {
   std::ifstream in("/proc/" + std::to_string(Pid) + "/syscall");
   long number = -1;
-  std::string fd, command;
-  if (!(in >> number >> fd >> command)) return false;
-  return number == SYS_fcntl && std::stoul(command, nullptr, 16) == F_OFD_SETLKW;
+  return in >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
 }
 
 // Waits until the child Pid has ended (then its wait status goes to Status) or waits for a
@@ -171,7 +169,7 @@ TEST_F(WriteOverTogetherTest, ThreadsThatSaveAndLoadAtOnceSeeWholeVersions) {
 TEST_F(WriteOverTogetherTest, ASaveGivesUpOnALoadThatKeepsTheFileOpen) {
   const std::string old = TextOf("old", 100000), fresh = TextOf("new", 100000);
   MakeLinked(old);
-  const int patience = files::UsersPatience.exchange(200);
+  const int patience = files::LockPatience.exchange(200);
   TextFile reading;
   AssignFile(reading, b);
   Reset(reading);
@@ -193,5 +191,5 @@ TEST_F(WriteOverTogetherTest, ASaveGivesUpOnALoadThatKeepsTheFileOpen) {
   EXPECT_EQ(TrySaveText(a, fresh), "");
   EXPECT_TRUE(SameText(Slurp(b), fresh));
   ExpectNothingLeft();
-  files::UsersPatience = patience;
+  files::LockPatience = patience;
 }

@@ -2,7 +2,7 @@
 // it has a name, the mark that binds that file (the copy) to the target, and what loads and
 // saves do with the records that killed or failed saves left.
 //
-// A record is the extended attribute kRecordPrefix + the tag of the copy's name, on the target.
+// A record is the extended attribute RecordPrefix + the tag of the copy's name, on the target.
 // Only who may write the target can set one, and only who may read it can read one: a record is
 // honoured only when the copy it names is bound to the target (see FindCopy), and a load never
 // writes anything because of one: it reports a file that an interrupted write-over may have cut.
@@ -18,7 +18,7 @@
 
 namespace plat::files {
 
-inline constexpr char kRecordPrefix[] = "user.qel.savecopy.";
+inline constexpr char RecordPrefix[] = "user.qel.savecopy.";
 
 // What the copy is for, and so what state the target is in.
 enum TCopyRole : char {
@@ -44,7 +44,7 @@ struct TSaveRecord {
 // A record as the attribute's name and value, held on the stack: a commit encodes its record
 // when no memory may be left.
 struct TRecordText {
-  char Name[sizeof kRecordPrefix + 16] = {};
+  char Name[sizeof RecordPrefix + 16] = {};
   char Value[4 * 21 + 4 + NAME_MAX + 2] = {};
   size_t Length = 0;
 };
@@ -90,11 +90,15 @@ TCopyPlace FindCopy(int Dir, const struct stat& DirStat, const struct stat& Targ
 
 // What a load, an append or a writer in place does with the file Fd it opened by the name
 // Path, before it reads or writes: it waits while a save writes the file over (see
-// sharing.h), holds it against the next one until Fd is closed, and looks at its records.
-// Returns "" when the file is whole; otherwise the reason to give, which names the copy that
-// holds the whole text of a write-over that was killed or failed while the file may have been
-// cut. Nothing is written, copied or removed.
-String LookBeforeUse(const String& Path, int Fd);
+// sharing.h), holds it against the next one until Fd is closed (by EndUse), and looks at its
+// records. Returns "" when the file is whole; otherwise the reason to give: that the file is
+// in use, when a save or another process kept it locked for the whole wait (then Busy, when
+// given, is set), or which copy holds the whole text of a write-over that was killed or failed
+// while the file may have been cut. Nothing is written, copied or removed.
+String LookBeforeUse(const String& Path, int Fd, bool* Busy = nullptr);
+// Closes the file Fd of a load, an append or a writer in place, dropping its hold first (see
+// EndHold in sharing.h); the result of the close.
+int EndUse(int Fd);
 
 // What a save does once its whole text is in place of the target (open as Target, an entry of
 // the folder Dir): the records of other saves go, and so do their copies where they are bound

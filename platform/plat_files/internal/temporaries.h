@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -15,21 +16,48 @@
 namespace plat::files {
 
 // A file's permission bits, with set-user-id, set-group-id and sticky.
-inline constexpr mode_t kPermissionBits = S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+inline constexpr mode_t PermissionBits = S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
 
 // The mark of a temporary file made by a save (an extended attribute), whose value names the
 // file it was made for: its device and inode, and the tag of the temporary's name (see
-// TCopyMark in records.h). A name alone proves little: a user's own file may be named like
+// MarkCopy in records.h). A name alone proves little: a user's own file may be named like
 // one.
-inline constexpr char kTempMark[] = "user.qel.savetemp";
+inline constexpr char TempMark[] = "user.qel.savetemp";
 
-// The reasons given when no name is left for a save's temporary file (EEXIST), and when a
-// save that writes over its file found it held open by loads for longer than it waits (EBUSY).
-inline constexpr char kTooManySaves[] = "Too many saves of this file run at once";
-inline constexpr char kHeldOpen[] = "The file is held open by a load, an append or a writer in place";
+// The reasons given when no name is left for a save's temporary file (EEXIST); when a save
+// that writes over its file found it held open by loads for longer than it waits (EBUSY);
+// when the locks of the file were held for longer than that by another save or process
+// (ETXTBSY), or are held by the program itself (EDEADLK); and when a save that must write
+// the file over finds no locks on its file system (ENOLCK). A load or an append gives
+// BeingWrittenOver after its wait.
+inline constexpr char TooManySaves[] = "Too many saves of this file run at once";
+inline constexpr char HeldOpen[] = "The file is held open by a load, an append or a writer in place";
+inline constexpr char LockedElsewhere[] = "The file is locked by another save or another process";
+inline constexpr char LockedHere[] = "The file is locked by this program's own lock of it";
+inline constexpr char NoLocks[] =
+    "The file system keeps no locks, which a file with other names needs to be written over in place";
+inline constexpr char BeingWrittenOver[] = "The file is being written over by a save, or locked by another process";
+
+// The reason for a failed save's error Err among those above; null for any other error.
+inline const char* SaveFailureReason(int Err) {
+  switch (Err) {
+    case EEXIST:
+      return TooManySaves;
+    case EBUSY:
+      return HeldOpen;
+    case ETXTBSY:
+      return LockedElsewhere;
+    case EDEADLK:
+      return LockedHere;
+    case ENOLCK:
+      return NoLocks;
+    default:
+      return nullptr;
+  }
+}
 
 // The handles of this process by number, as names of the files they hold open.
-inline constexpr char kOwnHandles[] = "/proc/self/fd/";
+inline constexpr char OwnHandles[] = "/proc/self/fd/";
 
 // Opens Name of the folder Dir (AT_FDCWD: the working folder), again when a signal
 // interrupts the open; the handle is closed on exec. A file made gets Mode, less the umask.
@@ -52,6 +80,10 @@ int MakeUnnamedTemp(int dir, mode_t mode);
 // Makes the temporary file Name in Dir, locked, for a save that must name it at once; -1
 // with errno set (EEXIST when the name is taken, also by a file removed before the lock).
 int MakeNamedTemp(int dir, const String& name, mode_t mode);
+
+// Drops the lock of the temporary file Fd and closes it (the result of the close): a child
+// forked meanwhile shares the handle, and would keep the lock.
+int CloseTemp(int fd);
 
 // Gives the unnamed file Fd the entry Name of Dir; false with errno set (EEXIST when taken).
 bool LinkTemp(int fd, int dir, const String& name);
@@ -105,6 +137,6 @@ bool ClaimLeftover(int fd, const TLiveTemps::TId& id);
 
 // How many tags a save tries before it gives up (EEXIST): each is free but for a chance of
 // 2^-64 per file in the folder, so that only a broken random source runs out of them.
-inline constexpr int kNameTries = 64;
+inline constexpr int NameTries = 64;
 
 }  // namespace plat::files
