@@ -7,8 +7,10 @@
 // inside the window of the form that opens them). The host's parts, one per job, are
 // described in desktop.h.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "qelhost/internal/clipboard.h"
 #include "qelhost/internal/desktop.h"
 #include "qelhost/internal/wayland.h"
 #include "qelhost/internal/x11.h"
@@ -72,6 +74,8 @@ void TDesktop::HandleEvents(bool Wait) {
     ~TDepth() { --Depth; }
     int& Depth;
   } depth(FDepth);
+  // Nothing is drawn over a connection that is gone: the program ends first, saying why.
+  wayland::CheckConnection();
   FWindows.Sync();
   FWindows.Present();
   FLists.Present();
@@ -96,6 +100,7 @@ void TDesktop::HandleEvents(bool Wait) {
   }
   Platform().DeliverTimersAndPaint();
   FHint.Check();
+  wayland::CheckConnection();
   FWindows.Sync();
   FWindows.Present();
   FLists.Present();
@@ -114,29 +119,6 @@ int TDesktop::WaitTime() const {
   if (const Int64 hint = FHint.Wait(); hint >= 0) wait = wait < 0 ? hint : std::min(wait, hint);
   return static_cast<int>(std::min<Int64>(wait, 1 << 30));
 }
-
-namespace {
-
-// The clipboard of the window system (text only). On X11 SDL offers the program's text, and
-// the host itself offers texts too large for SDL and reads what another program offers (the
-// Latin-1 STRING of older programs too); on Wayland the host reads and offers it itself.
-String ClipboardText() {
-  if (String text; x11::ClipboardText(text) || wayland::ClipboardText(text)) return text;
-  char* text = SDL_GetClipboardText();
-  String out = text != nullptr ? String(text) : String();
-  SDL_free(text);
-  return out;
-}
-
-const THostClipboard DesktopClipboard{
-    [] { return !ClipboardText().empty(); },
-    &ClipboardText,
-    [](const String& Value) {
-      if (!x11::SetClipboardText(Value) && !wayland::SetClipboardText(Value)) SDL_SetClipboardText(Value.c_str());
-    },
-};
-
-}  // namespace
 
 void RaiseCannotOpenWindow() { throw Exception(String("Cannot open a window: ") + SDL_GetError()); }
 
@@ -170,16 +152,23 @@ extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost(const THostLink* Link) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   const String driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  x11::Prepare();
   if ((driver != "x11" && driver != "wayland") || !wayland::PrepareWindows()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  // A library that meets the lost display ends the process through exit, without the host's
+  // word: the host says it on the way out.
+  std::atexit([] {
+    wayland::CheckConnection();
+    x11::CheckConnection();
+  });
   // The window system's own events: another program may destroy a window of ours.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
   desktop = new TDesktop;
   Platform().Host().Windows = desktop;
-  Platform().UseSystemClipboard(&DesktopClipboard);
+  Platform().UseSystemClipboard(&DesktopClipboard());
   return desktop;
 }
 

@@ -29,9 +29,12 @@ namespace plat::ctl::wayland {
 
 namespace {
 
-// How long the owner of the clipboard may stay silent while a paste reads its text: as long
-// as on X11.
+// How long the owner of the clipboard may stay silent while a paste reads its text, and how
+// long the compositor may leave our requests unread: as long as on X11.
 constexpr std::chrono::milliseconds Patience{5000};
+// How long a reader of our text may leave it untaken, and an owner whose paste was given up
+// on may stay silent, before the pipe is closed: as on X11.
+constexpr std::chrono::milliseconds Abandon{60000};
 
 // The type a paste reads, and those the program's own text is offered in (UTF-8 in every
 // one, as programs of X11 through the compositor's bridge expect too).
@@ -133,12 +136,22 @@ void OnCapabilities(void*, wl_seat* S, uint32_t Capabilities) {
 
 const wl_seat_listener SeatListener = {OnCapabilities, nullptr};
 
+// Waits until Fd is ready for Events; false when it stays not ready for Abandon.
+bool ReadyInTime(int Fd, short Events) {
+  for (;;) {
+    pollfd p{Fd, Events, 0};
+    const int ready = poll(&p, 1, static_cast<int>(Abandon.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
 // Reads Fd to its end on a thread of its own, and closes it: the owner of a paste given up
-// on writes to its end without harm.
+// on writes to its end without harm (one silent for Abandon is left).
 void DrainAndClose(int Fd) {
   std::thread([Fd] {
     char buffer[65536];
-    for (;;) {
+    while (ReadyInTime(Fd, POLLIN)) {
       const ssize_t n = read(Fd, buffer, sizeof buffer);
       if (n > 0 || (n < 0 && errno == EINTR)) continue;
       break;
@@ -148,17 +161,19 @@ void DrainAndClose(int Fd) {
 }
 
 // Writes Text to Fd, whatever its reader's pace, on a thread of its own, and closes it. A
-// reader that goes away ends the writing: its signal (SIGPIPE) is kept from the program.
+// reader that goes away ends the writing: its signal (SIGPIPE) is kept from the program. One
+// that takes nothing for Abandon is left.
 void WriteAndClose(int Fd, std::shared_ptr<const std::string> Text) {
   std::thread([Fd, Text = std::move(Text)] {
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) | O_NONBLOCK);
     for (size_t done = 0; done < Text->size();) {
       const ssize_t n = write(Fd, Text->data() + done, Text->size() - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN && ReadyInTime(Fd, POLLOUT)) continue;
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
@@ -183,8 +198,11 @@ const wl_data_source_listener SourceListener = {
     nullptr,  // action: version 3
 };
 
+// Sends the requests made; a compositor that reads none for Patience gets them with the loop's
+// next flush.
 void Flush() {
-  while (wl_display_flush(Display) < 0 && errno == EAGAIN) {
+  const auto end = std::chrono::steady_clock::now() + Patience;
+  while (wl_display_flush(Display) < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < end) {
     pollfd p{wl_display_get_fd(Display), POLLOUT, 0};
     poll(&p, 1, 100);
   }
@@ -240,9 +258,12 @@ bool ClipboardText(std::string& Text) {
   std::string text;
   char buffer[65536];
   for (;;) {
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(Patience.count()));
+    // The compositor gone ends the program at once, also while an owner keeps the paste waiting.
+    pollfd p[2] = {{fds[0], POLLIN, 0}, {wl_display_get_fd(Display), 0, 0}};
+    const int ready = poll(p, 2, static_cast<int>(Patience.count()));
     if (ready < 0 && errno == EINTR) continue;
+    if (p[1].revents != 0) CheckConnection();
+    if (ready > 0 && p[0].revents == 0) continue;
     if (ready <= 0) {
       // Silent too long: nothing is pasted, and the owner writes on to its end unharmed.
       DrainAndClose(fds[0]);
@@ -255,6 +276,18 @@ bool ClipboardText(std::string& Text) {
   }
   close(fds[0]);
   Text = std::move(text);
+  return true;
+}
+
+bool ClipboardHasText(bool& Has) {
+  Has = false;
+  if (Device == nullptr) return false;
+  if (Source != nullptr) {
+    Has = !SourceText->empty();
+    return true;
+  }
+  if (Selection != nullptr)
+    Has = std::find(Selection->Types.begin(), Selection->Types.end(), TextType) != Selection->Types.end();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "qelhost/internal/x11_clipboard.h"
 
 #include <SDL_syswm.h>
+#include <poll.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -48,7 +49,7 @@ bool Known(::Window W) { return std::find(Windows.begin(), Windows.end(), W) != 
 }
 
 int OnIOError(Display* D) {
-  // The clipboard's thread stops by itself; SDL's connection finds the loss out too.
+  // The clipboard's connection ends the program through its own exit handler.
   if (IsClipboardConnection(D)) return 0;
   EndProgram(DisplayLostMessage);
 }
@@ -74,6 +75,17 @@ int OnError(Display* D, XErrorEvent* E) {
 
 Display* SdlDisplay() { return Ours; }
 
+void CheckConnection() {
+  if (Ours == nullptr) return;
+  pollfd end{ConnectionNumber(Ours), 0, 0};
+  if (poll(&end, 1, 0) > 0 && (end.revents & (POLLHUP | POLLERR)) != 0) EndProgram(DisplayLostMessage);
+}
+
+void Prepare() {
+  if (SDL_GetCurrentVideoDriver() == nullptr || std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
+  XSetIOErrorHandler(OnIOError);
+}
+
 void Track(SDL_Window* Window) {
   Display* d;
   ::Window w;
@@ -82,6 +94,10 @@ void Track(SDL_Window* Window) {
   if (Ours != nullptr) return;
   Ours = d;
   XSetIOErrorHandler(OnIOError);
+  // Should a handler that returns have taken the place of ours, Xlib ends the process through
+  // this one, not through its own exit.
+  XSetIOErrorExitHandler(
+      d, [](Display*, void*) { EndProgram(DisplayLostMessage); }, nullptr);
   PreviousErrorHandler = XSetErrorHandler(OnError);
 }
 

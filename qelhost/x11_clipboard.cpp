@@ -4,9 +4,13 @@
 // another program comes in, whole or in pieces, through a window of this connection too. The
 // thread keeps the connection moving while the program's loop is busy or asleep: a program
 // that reads a large text from us gets every piece, and an owner whose paste was given up on
-// is taken to the end of what it sends, so that it is free for others.
+// is taken to the end of what it sends, so that it is free for others. The thread makes every
+// X call without a lock, so that a connection that breaks inside one ends the program (as
+// SDL's connection does); the program's thread waits for it only while it shows signs of life.
 #include "qelhost/internal/x11_clipboard.h"
 
+#include "qelhost/internal/clipboard.h"
+#include "qelhost/internal/ending.h"
 #include "qelhost/internal/x11.h"
 
 #include <X11/Xatom.h>
@@ -19,8 +23,11 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -67,6 +74,10 @@ std::string Latin1ToUtf8(const std::string& Bytes) {
   return out;
 }
 
+// The program has begun to end (exit): a server that goes now, ended with it as a test's or a
+// session's is, ends nothing more; the end under way keeps its status.
+std::atomic<bool> Exiting{false};
+
 // A text we send in pieces to the window of a program that asked for it.
 struct TOutgoing {
   ::Window Requestor = 0;
@@ -76,10 +87,12 @@ struct TOutgoing {
   TClock::time_point Due;  // dropped when the requestor has not taken the last piece by then
 };
 
-// A paste under way: the window it asks through, what it waits for, and what came.
+// A paste under way, or a look at the types the owner offers: the window it asks through,
+// what it waits for, and what came.
 struct TIncoming {
   enum class TStage { Time, Answer, Pieces };
   TStage Stage = TStage::Time;
+  int Format = 8;             // of the items asked for: 8 for text, 32 for a list of types
   std::vector<Atom> Targets;  // still to ask for, the first under way
   Time Stamp = 0;
   Atom Type = 0;
@@ -102,28 +115,48 @@ class TClipboardThread {
   // be opened.
   bool Start(const char* Name);
 
-  // The text of the clipboard's owner, another program: true with the text when it gave
-  // text, whole; false when it gave none, or the paste was given up on.
+  // What the clipboard's owner, another program, offers.
+  enum class TOffer { Text, NoText, Silent, Unlisted };
+
+  // The text of the clipboard's owner: true with the text when it gave text, whole; false
+  // when it gave none, or the paste was given up on.
   bool Read(std::string& Text);
+  // From the owner's list of types (TARGETS): Text or NoText; Silent when it did not answer
+  // in time, Unlisted when it refused to list them.
+  TOffer Types();
   // Takes the clipboard with Text; false when the server did not give it.
   bool Own(std::string Text);
   // The text we hold stops being offered (SDL takes the clipboard next).
   void Release();
   // Our window owns the clipboard; its text then.
   bool Owner(unsigned long Window, std::string& Text);
+  // Our window owns the clipboard; whether it holds text then.
+  bool OwnerHasText(unsigned long Window, bool& Has);
 
   Display* Connection() const { return FDisplay.load(); }
 
  private:
-  // Commands of the program's thread, answered through FDone.
-  enum class TCommand { Idle, Read, Own, Release };
+  // Commands of the program's thread.
+  enum class TCommand { Idle, Read, Types, Own };
+  // The thread's answer to a command.
+  struct TAnswer {
+    bool Got = false;     // the command did what it was to do
+    bool Silent = false;  // the owner was waited for in vain
+    std::string Bytes;    // what came: a text, or a list of types (longs)
+  };
 
   void Run();
   void Wake();
-  // Sends Command to the thread and waits until it is done; false at once once the
-  // connection is lost.
-  bool Send(std::unique_lock<std::mutex>& Lock, TCommand Command);
-  [[noreturn]] void Lost();
+  // Sends Command, with Argument, to the thread and waits for its answer. Raises
+  // EClipboardException when the thread shows no sign of life for ClipboardUnansweredSeconds,
+  // before it took an earlier command or before it answers this one.
+  TAnswer Send(TCommand Command, std::string Argument);
+  // Waits until Done holds, while the thread shows signs of life; false when it shows none
+  // for ClipboardUnansweredSeconds.
+  bool AwaitThread(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Done);
+  // The thread's answer to the command it took.
+  void Reply(TAnswer Answer);
+  [[noreturn]] static void Lost();
   void TakeCommand();
   int Timeout() const;
   void Handle(const XEvent& E);
@@ -134,12 +167,13 @@ class TClipboardThread {
   void SendPiece(std::list<TOutgoing>::iterator T);
   void EndOutgoing(std::list<TOutgoing>::iterator T);
   // The reader's side.
-  void StartRead();
+  void StartRead(bool Types);
   void AskNext();
   void OnAnswer(const XSelectionEvent& S);
   void OnPiece();
   void FinishRead(bool Got);
-  void GiveUp();
+  // Silent: the owner stayed silent too long (else it sent what was not asked for).
+  void GiveUp(bool Silent);
   void OnRetired(const XEvent& E);
   bool TakeProperty(::Window W, Atom Property, Atom& Type, int& Format, unsigned long& Items, std::string& Bytes);
 
@@ -149,15 +183,17 @@ class TClipboardThread {
   std::atomic<unsigned long> FOwnerId{0};
   Atom FClipboard = 0, FTargets = 0, FUtf8 = 0, FIncr = 0, FProperty = 0, FStamp = 0;
 
-  // Shared with the program's thread.
+  // Shared with the program's thread. Nothing is called on the connection under FMutex: a
+  // connection that breaks inside a call ends the program from this thread.
   std::mutex FMutex;
   std::condition_variable FDoneSignal;
   TCommand FCommand = TCommand::Idle;
-  bool FDone = false;
-  bool FResult = false;
-  bool FLost = false;                        // the connection is gone: the thread waits for the end of the process
-  std::string FArgument;                     // Own's text; Read's result
+  uint64_t FAsked = 0;                       // commands sent
+  uint64_t FAnswered = 0;                    // commands answered
+  std::string FArgument;                     // Own's text
+  TAnswer FAnswer;                           // of the last command answered
   std::shared_ptr<const std::string> FText;  // the text we own, null while we hold none
+  std::atomic<uint64_t> FBeat{0};            // counts the thread's rounds: its sign of life
 
   // The thread's own.
   std::list<TOutgoing> FOutgoing;
@@ -184,10 +220,10 @@ bool TClipboardThread::Start(const char* Name) {
   XFlush(d);
   FOwnerId = FOwnerWindow;
   FDisplay = d;
-  // The server gone (the display closed) stops the clipboard; the program itself ends when
-  // SDL's connection finds it out.
+  // The server gone (the display closed) ends the program, on whichever connection of the
+  // program finds it out first.
   XSetIOErrorExitHandler(
-      d, [](Display*, void* Self) { static_cast<TClipboardThread*>(Self)->Lost(); }, this);
+      d, [](Display*, void*) { Lost(); }, nullptr);
   // Kept to the end of the process, as the host is: nothing joins it.
   std::thread([this] { Run(); }).detach();
   return true;
@@ -200,44 +236,64 @@ void TClipboardThread::Wake() {
   }
 }
 
-bool TClipboardThread::Send(std::unique_lock<std::mutex>& Lock, TCommand Command) {
-  if (FLost) return false;
+bool TClipboardThread::AwaitThread(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Done) {
+  const auto unanswered = std::chrono::seconds(ClipboardUnansweredSeconds);
+  for (uint64_t beat = FBeat.load();;) {
+    if (FDoneSignal.wait_for(Lock, unanswered, Done)) return true;
+    const uint64_t now = FBeat.load();
+    if (now == beat) return false;
+    beat = now;
+  }
+}
+
+TClipboardThread::TAnswer TClipboardThread::Send(TCommand Command, std::string Argument) {
+  std::unique_lock<std::mutex> lock(FMutex);
+  const bool copying = Command == TCommand::Own;
+  // A command given up on earlier is answered first.
+  if (!AwaitThread(lock, [&] { return FAnswered == FAsked; })) RaiseClipboardUnanswered(copying);
   FCommand = Command;
-  FDone = false;
+  FArgument = std::move(Argument);
+  const uint64_t asked = ++FAsked;
   Wake();
   // A read is answered at the latest Patience after its owner last gave a sign of life.
-  FDoneSignal.wait(Lock, [&] { return FDone || FLost; });
-  return FDone && FResult;
+  if (!AwaitThread(lock, [&] { return FAnswered == asked; })) RaiseClipboardUnanswered(copying);
+  return std::move(FAnswer);
 }
 
 bool TClipboardThread::Read(std::string& Text) {
-  std::unique_lock<std::mutex> lock(FMutex);
-  const bool got = Send(lock, TCommand::Read);
-  Text = got ? std::move(FArgument) : std::string();
-  FArgument.clear();
-  return got;
+  TAnswer answer = Send(TCommand::Read, std::string());
+  Text = answer.Got ? std::move(answer.Bytes) : std::string();
+  return answer.Got;
 }
 
-bool TClipboardThread::Own(std::string Text) {
-  std::unique_lock<std::mutex> lock(FMutex);
-  FArgument = std::move(Text);
-  return Send(lock, TCommand::Own);
+TClipboardThread::TOffer TClipboardThread::Types() {
+  const TAnswer answer = Send(TCommand::Types, std::string());
+  if (answer.Silent) return TOffer::Silent;
+  if (!answer.Got) return TOffer::Unlisted;
+  std::vector<long> types(answer.Bytes.size() / sizeof(long));
+  std::memcpy(types.data(), answer.Bytes.data(), types.size() * sizeof(long));
+  // The targets a paste asks for (ClipboardText).
+  for (const long t : types)
+    if (static_cast<Atom>(t) == FUtf8 || static_cast<Atom>(t) == XA_STRING) return TOffer::Text;
+  return TOffer::NoText;
 }
+
+bool TClipboardThread::Own(std::string Text) { return Send(TCommand::Own, std::move(Text)).Got; }
 
 void TClipboardThread::Release() {
-  std::unique_lock<std::mutex> lock(FMutex);
-  Send(lock, TCommand::Release);
+  // Transfers under way go on with the text they began with.
+  std::lock_guard<std::mutex> lock(FMutex);
+  FText = nullptr;
 }
 
 void TClipboardThread::Lost() {
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FLost = true;
-    FText = nullptr;
+  // Xlib ends the process when this returns: while exit runs on another thread, this one
+  // waits for its end.
+  if (Exiting) {
+    for (;;) pause();
   }
-  FDoneSignal.notify_all();
-  // Xlib ends the process when this returns.
-  for (;;) pause();
+  // Whatever the program's thread waits for, and whatever lock it holds.
+  EndProgram(DisplayLostMessage);
 }
 
 bool TClipboardThread::Owner(unsigned long Window, std::string& Text) {
@@ -247,17 +303,26 @@ bool TClipboardThread::Owner(unsigned long Window, std::string& Text) {
   return true;
 }
 
+bool TClipboardThread::OwnerHasText(unsigned long Window, bool& Has) {
+  if (Window == 0 || Window != FOwnerId.load()) return false;
+  std::lock_guard<std::mutex> lock(FMutex);
+  Has = FText != nullptr && !FText->empty();
+  return true;
+}
+
 void TClipboardThread::Run() {
   Display* d = FDisplay;
   for (;;) {
     pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {FWake, POLLIN, 0}};
     if (XPending(d) == 0) poll(p, 2, Timeout());
+    ++FBeat;
     uint64_t count = 0;
     if (read(FWake, &count, sizeof count) > 0) TakeCommand();
     while (XPending(d) > 0) {
       XEvent e;
       XNextEvent(d, &e);
       Handle(e);
+      ++FBeat;
     }
     CheckDue();
     XFlush(d);
@@ -265,31 +330,43 @@ void TClipboardThread::Run() {
 }
 
 void TClipboardThread::TakeCommand() {
-  Display* d = FDisplay;
-  std::unique_lock<std::mutex> lock(FMutex);
-  const TCommand command = FCommand;
-  FCommand = TCommand::Idle;
+  TCommand command;
+  std::string argument;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    command = FCommand;
+    FCommand = TCommand::Idle;
+    argument = std::move(FArgument);
+    FArgument.clear();
+  }
   switch (command) {
     case TCommand::Idle:
       return;
     case TCommand::Read:
-      lock.unlock();
-      StartRead();
+    case TCommand::Types:
+      StartRead(command == TCommand::Types);
       return;
     case TCommand::Own: {
-      FText = std::make_shared<const std::string>(std::move(FArgument));
-      FArgument.clear();
-      XSetSelectionOwner(d, FClipboard, FOwnerWindow, CurrentTime);
-      FResult = XGetSelectionOwner(d, FClipboard) == FOwnerWindow;
-      if (!FResult) FText = nullptr;
-      break;
+      // Requests for the text that come meanwhile wait in the queue of this thread.
+      auto text = std::make_shared<const std::string>(std::move(argument));
+      XSetSelectionOwner(FDisplay, FClipboard, FOwnerWindow, CurrentTime);
+      const bool owned = XGetSelectionOwner(FDisplay, FClipboard) == FOwnerWindow;
+      {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FText = owned ? std::move(text) : nullptr;
+      }
+      Reply({owned, false, std::string()});
+      return;
     }
-    case TCommand::Release:
-      // Transfers under way go on with the text they began with.
-      FText = nullptr;
-      break;
   }
-  FDone = true;
+}
+
+void TClipboardThread::Reply(TAnswer Answer) {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FAnswer = std::move(Answer);
+    FAnswered = FAsked;
+  }
   FDoneSignal.notify_all();
 }
 
@@ -370,7 +447,7 @@ void TClipboardThread::CheckDue() {
     }
     r = next;
   }
-  if (FIncoming != nullptr && FIncoming->Due <= now) GiveUp();
+  if (FIncoming != nullptr && FIncoming->Due <= now) GiveUp(true);
 }
 
 // --- The owner's side ---
@@ -442,12 +519,14 @@ bool TClipboardThread::TakeProperty(::Window W, Atom Property, Atom& Type, int& 
   const bool got = XGetWindowProperty(FDisplay, W, Property, 0, INT_MAX / 4, True, AnyPropertyType, &Type, &Format,
                                       &Items, &after, &data) == Success;
   Bytes.clear();
+  // Xlib gives 32-bit items as longs.
   if (got && data != nullptr && Format == 8) Bytes.assign(reinterpret_cast<const char*>(data), Items);
+  if (got && data != nullptr && Format == 32) Bytes.assign(reinterpret_cast<const char*>(data), Items * sizeof(long));
   if (data != nullptr) XFree(data);
   return got;
 }
 
-void TClipboardThread::StartRead() {
+void TClipboardThread::StartRead(bool Types) {
   Display* d = FDisplay;
   if (FReadWindow == 0) {
     FReadWindow = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
@@ -456,7 +535,8 @@ void TClipboardThread::StartRead() {
     XSelectInput(d, FReadWindow, PropertyChangeMask);
   }
   FIncoming = std::make_unique<TIncoming>();
-  FIncoming->Targets = {FUtf8, XA_STRING};
+  FIncoming->Format = Types ? 32 : 8;
+  FIncoming->Targets = Types ? std::vector<Atom>{FTargets} : std::vector<Atom>{FUtf8, XA_STRING};
   FIncoming->Due = TClock::now() + Patience;
   // The server's time now marks the request apart from earlier ones: an empty append to a
   // property of the window brings it.
@@ -500,7 +580,7 @@ void TClipboardThread::OnAnswer(const XSelectionEvent& S) {
     in.Due = TClock::now() + Patience;
     return;
   }
-  FinishRead(format == 8);
+  FinishRead(format == in.Format);
 }
 
 void TClipboardThread::OnPiece() {
@@ -510,7 +590,7 @@ void TClipboardThread::OnPiece() {
   unsigned long items = 0;
   std::string piece;
   if (!TakeProperty(FReadWindow, FProperty, type, format, items, piece)) {
-    GiveUp();
+    GiveUp(false);
     return;
   }
   if (type == 0) return;  // taken with an earlier notice
@@ -520,42 +600,33 @@ void TClipboardThread::OnPiece() {
     FinishRead(true);
     return;
   }
-  if (format != 8) {
-    // Not text: the rest is taken off and dropped.
-    GiveUp();
+  if (format != in.Format) {
+    // Not what was asked for: the rest is taken off and dropped.
+    GiveUp(false);
     return;
   }
   in.Bytes += piece;
 }
 
 void TClipboardThread::FinishRead(bool Got) {
-  std::string text;
-  bool result = false;
-  if (Got && FIncoming->Type == FUtf8) {
-    text = std::move(FIncoming->Bytes);
-    result = true;
+  TAnswer answer;
+  if (Got && FIncoming->Format == 32) {
+    answer = {true, false, std::move(FIncoming->Bytes)};
+  } else if (Got && FIncoming->Type == FUtf8) {
+    answer = {true, false, std::move(FIncoming->Bytes)};
   } else if (Got && FIncoming->Type == XA_STRING) {
-    text = Latin1ToUtf8(FIncoming->Bytes);
-    result = true;
+    answer = {true, false, Latin1ToUtf8(FIncoming->Bytes)};
   }
   FIncoming = nullptr;
-  std::lock_guard<std::mutex> lock(FMutex);
-  FArgument = std::move(text);
-  FResult = result;
-  FDone = true;
-  FDoneSignal.notify_all();
+  Reply(std::move(answer));
 }
 
-void TClipboardThread::GiveUp() {
+void TClipboardThread::GiveUp(bool Silent) {
   // The window is not asked through again: its owner may still write to it.
   FRetired.push_back({FReadWindow, TClock::now() + Abandon});
   FReadWindow = 0;
   FIncoming = nullptr;
-  std::lock_guard<std::mutex> lock(FMutex);
-  FArgument.clear();
-  FResult = false;
-  FDone = true;
-  FDoneSignal.notify_all();
+  Reply({false, Silent, std::string()});
 }
 
 void TClipboardThread::OnRetired(const XEvent& E) {
@@ -588,6 +659,8 @@ TClipboardThread* ClipboardThread() {
       Thread = nullptr;
       delete t;
       ThreadFailed = true;
+    } else {
+      std::atexit([] { Exiting = true; });
     }
   }
   return Thread;
@@ -608,18 +681,41 @@ bool IsClipboardConnection(Display* D) {
   return thread != nullptr && D == thread->Connection();
 }
 
+namespace {
+
+// The text SDL offered last for the program was not empty.
+bool SdlOffersText = false;
+
+// Who holds the clipboard, as SDL's connection sees it.
+enum class TOwner { NoOne, Sdl, Other };
+TOwner OwnerOf(Display* Ours, ::Window& Owner) {
+  const Atom clipboard = XInternAtom(Ours, "CLIPBOARD", False);
+  Owner = XGetSelectionOwner(Ours, clipboard);
+  if (Owner == 0) return TOwner::NoOne;
+  // SDL answers for its own windows (a form's, or the one it keeps for the clipboard),
+  // which this thread would keep from answering: every resource of a connection has the
+  // connection's base in the bits outside its mask.
+  const auto* connection = reinterpret_cast<const _XDisplay*>(Ours);
+  if ((Owner & ~connection->resource_mask) == (connection->resource_base & ~connection->resource_mask))
+    return TOwner::Sdl;
+  return TOwner::Other;
+}
+
+}  // namespace
+
 bool ClipboardText(std::string& Text) {
   Text.clear();
   Display* ours = SdlDisplay();
   if (ours == nullptr) return false;
-  const Atom clipboard = XInternAtom(ours, "CLIPBOARD", False);
-  const ::Window owner = XGetSelectionOwner(ours, clipboard);
-  if (owner == 0) return true;
-  // SDL answers for its own windows (a form's, or the one it keeps for the clipboard),
-  // which this thread would keep from answering: every resource of a connection has the
-  // connection's base in the bits outside its mask.
-  const auto* connection = reinterpret_cast<const _XDisplay*>(ours);
-  if ((owner & ~connection->resource_mask) == (connection->resource_base & ~connection->resource_mask)) return false;
+  ::Window owner = 0;
+  switch (OwnerOf(ours, owner)) {
+    case TOwner::NoOne:
+      return true;
+    case TOwner::Sdl:
+      return false;
+    case TOwner::Other:
+      break;
+  }
   TClipboardThread* thread = ClipboardThread();
   if (thread == nullptr) return false;
   if (thread->Owner(owner, Text)) return true;
@@ -627,7 +723,48 @@ bool ClipboardText(std::string& Text) {
   return true;
 }
 
+bool ClipboardHasText(bool& Has) {
+  Has = false;
+  Display* ours = SdlDisplay();
+  if (ours == nullptr) return false;
+  ::Window owner = 0;
+  switch (OwnerOf(ours, owner)) {
+    case TOwner::NoOne:
+      return true;
+    case TOwner::Sdl:
+      Has = SdlOffersText;
+      return true;
+    case TOwner::Other:
+      break;
+  }
+  TClipboardThread* thread = ClipboardThread();
+  if (thread == nullptr) {
+    // SDL reads the text instead (ClipboardText): it alone can tell.
+    Has = SDL_HasClipboardText() == SDL_TRUE;
+    return true;
+  }
+  if (thread->OwnerHasText(owner, Has)) return true;
+  switch (thread->Types()) {
+    case TClipboardThread::TOffer::Text:
+      Has = true;
+      break;
+    case TClipboardThread::TOffer::NoText:
+    case TClipboardThread::TOffer::Silent:
+      break;
+    case TClipboardThread::TOffer::Unlisted: {
+      // An owner that does not list its types (which every owner should): only its text tells.
+      std::string text;
+      Has = thread->Read(text) && !text.empty();
+      break;
+    }
+  }
+  return true;
+}
+
 bool SetClipboardText(const std::string& Text) {
+  // What SDL holds from now on whenever its window is the owner (also of a text given before
+  // a window of the host's was tracked); a large text below takes the clipboard from it.
+  SdlOffersText = !Text.empty();
   Display* ours = SdlDisplay();
   if (ours == nullptr) return false;
   if (Text.size() <= LargestWhole(ours)) {
@@ -636,7 +773,11 @@ bool SetClipboardText(const std::string& Text) {
     return false;
   }
   TClipboardThread* thread = ClipboardThread();
-  return thread != nullptr && thread->Own(Text);
+  if (thread == nullptr) return false;
+  // Refused only when another client took the clipboard at once: its text is the clipboard's
+  // then, as after a copy there (SDL could not send this text).
+  thread->Own(Text);
+  return true;
 }
 
 }  // namespace plat::ctl::x11

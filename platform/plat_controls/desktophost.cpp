@@ -21,24 +21,6 @@ namespace {
 constexpr char HostEntry[] = "QelOpenDesktopHost";
 using TOpenHost = TWindowHost* (*)(const THostLink* Link);
 
-// The window system's clipboard as the host lends it, behind the one Clipboard() asks.
-class TLentClipboard final : public gfx::TSystemClipboard {
- public:
-  explicit TLentClipboard(const THostClipboard* Calls) : FCalls(Calls) {}
-  bool HasText() override { return FCalls->HasText(); }
-  String Text() override { return FCalls->Text(); }
-  void SetText(const String& Value) override { FCalls->SetText(Value); }
-
- private:
-  const THostClipboard* FCalls;
-};
-
-// The host lends its clipboard once, when it opens, for the rest of the process.
-void UseHostClipboard(const THostClipboard* Calls) {
-  static TLentClipboard lent(Calls);
-  gfx::UseSystemClipboard(&lent);
-}
-
 // What the host calls of the platform beyond its public interface.
 const THostLink HostLink{
     HostLinkVersion,
@@ -53,7 +35,7 @@ const THostLink HostLink{
       return surface;
     },
     &PresentHook,
-    &UseHostClipboard,
+    &gfx::UseSystemClipboard,
 };
 
 // DISPLAY or WAYLAND_DISPLAY names a display.

@@ -5,9 +5,12 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +19,9 @@ namespace plat::ctl {
 inline constexpr char DisplayLostMessage[] = "The connection to the display was lost: the program ends.";
 
 namespace ending {
+
+// Set by the one thread that ends the process.
+inline std::atomic<bool> Ending{false};
 
 // The whole process ends with status 1 at once: no handler at exit, no static destructor
 // and no wrapper of _exit runs (they could call SDL on a connection that is gone, or wait
@@ -64,28 +70,52 @@ inline void KillAfter(long Milliseconds) {
 
 // A program in the background of a terminal that may not write to it is stopped when it
 // does, and a stopped program runs no handler: what it writes on its way out goes through.
+// A stream whose reader has gone ends nothing either: the status stays the one given.
 inline void WriteToTerminalAnyway() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// Writes Message and a line's end on standard error, in one call as far as the stream takes
+// them (a reader sees the line whole), going on past interruptions and partial writes; as far
+// as it goes when the stream fails.
+inline void SayLine(const char* Message) {
+  char end[] = "\n";
+  iovec parts[2] = {{const_cast<char*>(Message), std::strlen(Message)}, {end, 1}};
+  for (iovec* part = parts; part != parts + 2;) {
+    const ssize_t n = writev(STDERR_FILENO, part, static_cast<int>(parts + 2 - part));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (size_t done = static_cast<size_t>(n); done > 0;) {
+      const size_t taken = done < part->iov_len ? done : part->iov_len;
+      part->iov_base = static_cast<char*>(part->iov_base) + taken;
+      part->iov_len -= taken;
+      done -= taken;
+      if (part->iov_len == 0) ++part;
+    }
+  }
 }
 
 }  // namespace ending
 
-// Ends the process at once with Message on standard error and status 1. What the program
-// wrote to standard output is flushed when nothing keeps it from being so: another thread
-// may hold the stream's lock, or a reader may not read; the end comes within half a second
-// in any case, and should this thread be kept from it (the process stopped), the kernel
-// kills the process two seconds after the message.
+// Ends the process at once with Message on standard error and status 1, from any thread and
+// without a lock: the first thread to call it ends the process, with its message alone;
+// another that calls it meanwhile (its connection broke too) waits for that end. What the
+// program wrote to standard output is flushed when nothing keeps it from being so: another
+// thread may hold the stream's lock, or a reader may not read; the end comes within half a
+// second in any case, and should this thread be kept from it (the process stopped), the
+// kernel kills the process two seconds after the message.
 [[noreturn]] inline void EndProgram(const char* Message) {
+  if (ending::Ending.exchange(true)) {
+    for (;;) pause();
+  }
   ending::KillAfter(2000);
   ending::EndAfter(500);
   ending::WriteToTerminalAnyway();
-  const size_t n = std::strlen(Message);
-  if (write(STDERR_FILENO, Message, n) < 0 || write(STDERR_FILENO, "\n", 1) < 0) {
-    // Nothing more can be said.
-  }
+  ending::SayLine(Message);
   if (ftrylockfile(stdout) == 0) {
     std::fflush(stdout);
     funlockfile(stdout);

@@ -26,7 +26,9 @@ bool PopupsInWindows();
 Uint32 PopupFlags(Uint32 Flags);
 
 // Ends the process at once with the message the X11 host gives when the connection to the
-// compositor is broken (the compositor went, or it refused the program).
+// compositor is broken (the compositor went, or it refused the program). Safe on any thread,
+// without a lock: a wait of the host's that may outlast the compositor (a paste) watches the
+// connection's file for its end and calls it.
 void CheckConnection();
 
 // The host's own clipboard on SDL's connection D (PrepareWindows calls it).
@@ -38,6 +40,11 @@ void PrepareClipboard(wl_display* D);
 // offers no text or none holds it; the program's own text as it is. False on another video
 // driver.
 bool ClipboardText(std::string& Text);
+
+// Whether the clipboard holds text, in Has: from the types of the offer the compositor
+// announced (text/plain;charset=utf-8, which ClipboardText reads), or of the program's own
+// text. False on another video driver.
+bool ClipboardHasText(bool& Has);
 
 // Offers Text on the clipboard, to every client, from a source of the host's own (each
 // reader is written to on a thread of its own, at the reader's pace). False on another video

@@ -2,11 +2,26 @@
 // copied with Ctrl+C from a memo, of any size, is read back whole by another program (xclip)
 // and by the program itself, which goes on running. Texts larger than the server takes in one
 // request go out in pieces; one that just fits goes whole. The person acts from a thread of
-// its own.
+// its own. A copy whose connection to the server breaks ends the program with the message of a
+// lost display, and one that the server leaves unanswered fails with an error: neither hangs.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <list>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +41,7 @@ using clipboard_helpers::Difference;
 using clipboard_helpers::LargeText;
 using clipboard_helpers::Output;
 using watch_helpers::TWatch;
+using xvfb_helpers::TXvfb;
 
 namespace {
 
@@ -178,6 +194,296 @@ TEST_F(DesktopCopy, TextsOfAnySizeCopyWhole) {
   person.join();
   for (const std::string& f : failures) ADD_FAILURE() << f;
   delete main;
+}
+
+// A way between the program and an X server, through which the test breaks the program's
+// connections: it passes every byte on until a client asks to own a selection
+// (SetSelectionOwner), and then closes every connection at once, as a server that goes does
+// (Cut), or keeps that request and all after it on that connection from the server, which
+// then never answers it, as a server that stops does (Stall).
+class TXProxy {
+ public:
+  enum class TMode { Cut, Stall };
+
+  TXProxy(const std::string& ServerDisplay, TMode Mode) : FMode(Mode) {
+    FServerPath = "/tmp/.X11-unix/X" + ServerDisplay.substr(ServerDisplay.find(':') + 1);
+    FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A display number whose port is free: the test's servers listen on no port.
+    for (int n = 300; n < 1000 && FDisplay.empty(); ++n) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(6000 + n));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(FListener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(FListener, 16) == 0)
+        FDisplay = "127.0.0.1:" + std::to_string(n);
+    }
+    if (pipe2(FStop, O_CLOEXEC) != 0) FDisplay.clear();
+  }
+  ~TXProxy() {
+    if (FThread.joinable()) {
+      if (write(FStop[1], "x", 1) < 0) ADD_FAILURE() << "the proxy could not be stopped";
+      FThread.join();
+    }
+    for (TLink& l : FLinks) CloseLink(l);
+    close(FListener);
+    close(FStop[0]);
+    close(FStop[1]);
+  }
+  TXProxy(const TXProxy&) = delete;
+  TXProxy& operator=(const TXProxy&) = delete;
+
+  // The display the program names; empty when none could be had.
+  const std::string& Display() const { return FDisplay; }
+  // Passes bytes on from now on (the listener takes connections before).
+  void Start() {
+    FThread = std::thread([this] { Run(); });
+  }
+  // A client asked to own a selection: the connections broke or stalled.
+  bool Triggered() const { return FTriggered; }
+
+ private:
+  struct TLink {
+    int Client = -1, Server = -1;
+    std::string Pending;  // the client's bytes not yet passed on
+    size_t Skip = 0;      // bytes of the request under way still to pass on
+    bool Setup = true;    // the connection's set-up comes first
+    bool BigEndian = false;
+    bool Stalled = false;
+  };
+
+  static void CloseLink(TLink& L) {
+    if (L.Client >= 0) close(L.Client);
+    if (L.Server >= 0) close(L.Server);
+    L.Client = L.Server = -1;
+  }
+  static bool WriteAll(int Fd, const char* Data, size_t Size) {
+    while (Size > 0) {
+      const ssize_t n = write(Fd, Data, Size);
+      if (n <= 0) return false;
+      Data += n;
+      Size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  static uint32_t Number(const TLink& L, size_t At, int Bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < Bytes; ++i) {
+      const auto b = static_cast<unsigned char>(L.Pending[At + static_cast<size_t>(L.BigEndian ? i : Bytes - 1 - i)]);
+      v = (v << 8) | b;
+    }
+    return v;
+  }
+  static size_t Padded(uint32_t N) { return (N + 3) / 4 * 4; }
+
+  // Passes on the client's whole requests until the one that asks for a selection; false
+  // when the link broke.
+  bool FromClient(TLink& L) {
+    for (;;) {
+      if (L.Skip > 0 && !L.Pending.empty()) {
+        const size_t n = std::min(L.Skip, L.Pending.size());
+        if (!WriteAll(L.Server, L.Pending.data(), n)) return false;
+        L.Pending.erase(0, n);
+        L.Skip -= n;
+        continue;
+      }
+      if (L.Skip > 0 || L.Pending.size() < 4) return true;
+      if (L.Setup) {
+        if (L.Pending.size() < 12) return true;
+        L.BigEndian = L.Pending[0] == 'B';
+        L.Skip = 12 + Padded(Number(L, 6, 2)) + Padded(Number(L, 8, 2));
+        L.Setup = false;
+        continue;
+      }
+      size_t words = Number(L, 2, 2);
+      if (words == 0) {  // a big request: its length follows
+        if (L.Pending.size() < 8) return true;
+        words = Number(L, 4, 4);
+      }
+      if (static_cast<unsigned char>(L.Pending[0]) == SetSelectionOwnerOpcode) {
+        FTriggered = true;
+        if (FMode == TMode::Cut) {
+          for (TLink& other : FLinks) CloseLink(other);
+        } else {
+          L.Stalled = true;
+        }
+        return true;
+      }
+      L.Skip = words * 4;
+    }
+  }
+
+  void Run() {
+    for (;;) {
+      std::vector<pollfd> p = {{FStop[0], POLLIN, 0}, {FListener, POLLIN, 0}};
+      std::vector<std::pair<TLink*, bool>> whose;  // for each further entry: the link, and its client's side
+      for (TLink& l : FLinks) {
+        if (l.Client < 0 || l.Stalled) continue;
+        p.push_back({l.Client, POLLIN, 0});
+        whose.emplace_back(&l, true);
+        p.push_back({l.Server, POLLIN, 0});
+        whose.emplace_back(&l, false);
+      }
+      if (poll(p.data(), p.size(), -1) < 0) continue;
+      if (p[0].revents != 0) return;
+      if (p[1].revents != 0) Accept();
+      for (size_t i = 2; i < p.size(); ++i) {
+        TLink& l = *whose[i - 2].first;
+        if (p[i].revents == 0 || l.Client < 0 || l.Stalled) continue;
+        char buffer[65536];
+        const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          CloseLink(l);
+          continue;
+        }
+        if (!whose[i - 2].second) {
+          if (!WriteAll(l.Client, buffer, static_cast<size_t>(n))) CloseLink(l);
+          continue;
+        }
+        l.Pending.append(buffer, static_cast<size_t>(n));
+        if (!FromClient(l)) CloseLink(l);
+      }
+    }
+  }
+
+  void Accept() {
+    const int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    FServerPath.copy(a.sun_path, sizeof a.sun_path - 1);
+    if (FTriggered && FMode == TMode::Cut) {
+      close(client);
+      close(server);
+      return;
+    }
+    if (connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(client);
+      close(server);
+      return;
+    }
+    TLink link;
+    link.Client = client;
+    link.Server = server;
+    FLinks.push_back(std::move(link));
+  }
+
+  static constexpr unsigned char SetSelectionOwnerOpcode = 22;
+  const TMode FMode;
+  std::string FServerPath, FDisplay;
+  int FListener = -1;
+  int FStop[2] = {-1, -1};
+  std::list<TLink> FLinks;
+  std::atomic<bool> FTriggered{false};
+  std::thread FThread;
+};
+
+// A program of its own (this process, forked) on Display copies a text larger than one request
+// takes, once its window has painted; its output, and its status once it ended.
+struct TCopyProgram {
+  pid_t Pid = -1;
+  std::string OutputFile;
+
+  explicit TCopyProgram(const std::string& Display) {
+    char name[] = "/tmp/qel-copy-cut-XXXXXX";
+    const int out = mkstemp(name);
+    OutputFile = name;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    Pid = fork();
+    if (Pid != 0) {
+      close(out);
+      return;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    setenv("DISPLAY", Display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string text = LargeText(24000000, 'C');
+    TForm* form = nullptr;
+    Application()->CreateForm(form);
+    form->SetCaption("Cut test");
+    form->SetBounds(40, 60, 200, 100);
+    bool painted = false, copied = false;
+    form->OnPaint = [&](TObject*) { painted = true; };
+    TWatch watch([&] {
+      if (!painted || copied) return;
+      copied = true;
+      try {
+        Clipboard()->SetAsText(text);
+        std::printf("copied\n");
+      } catch (const Exception& e) {
+        std::printf("raised: %s\n", e.what());
+      }
+      std::_Exit(0);
+    });
+    Application()->Run();
+    std::_Exit(3);
+  }
+  ~TCopyProgram() {
+    if (Pid > 0) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+    unlink(OutputFile.c_str());
+  }
+  TCopyProgram(const TCopyProgram&) = delete;
+  TCopyProgram& operator=(const TCopyProgram&) = delete;
+
+  // Its exit status once it ended within Seconds; -1 when it ran on (it is killed then), -2
+  // when a signal ended it.
+  int ExitCode(double Seconds) {
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(Pid, &status, WNOHANG) == Pid; }, Seconds);
+    if (!ended) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+    Pid = -1;
+    return !ended ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  }
+  std::string Output() const {
+    std::ifstream f(OutputFile);
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+  }
+};
+
+// The program's connections break, or the server stops answering, while the host's thread
+// takes the clipboard for a large copy (inside its call that asks for the clipboard). A broken
+// connection ends the program at once with the message of a lost display; a silent server
+// makes the copy fail with an error after the host's bound. Neither leaves the program hanging.
+TEST(DesktopCopyBroken, ACopyWhoseConnectionBreaksOrStallsNeverHangs) {
+  struct TCase {
+    const char* Name;
+    TXProxy::TMode Mode;
+    int Code;
+    const char* Said;
+  };
+  const TCase cases[] = {
+      {"the connection breaks", TXProxy::TMode::Cut, 1, "The connection to the display was lost: the program ends."},
+      {"the server stops answering", TXProxy::TMode::Stall, 0,
+       "raised: The clipboard of the display did not answer for 10 s: the text was not copied"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXvfb server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    TXProxy proxy(server.Display(), c.Mode);
+    ASSERT_FALSE(proxy.Display().empty()) << "no port for the proxy";
+    TCopyProgram program(proxy.Display());
+    ASSERT_GT(program.Pid, 0);
+    proxy.Start();
+    const int status = program.ExitCode(Patience);
+    const std::string output = program.Output();
+    EXPECT_TRUE(proxy.Triggered()) << "the program never asked for the clipboard: " << output;
+    ASSERT_NE(status, -1) << "the program still ran after " << Patience << " s: " << output;
+    EXPECT_EQ(status, c.Code) << output;
+    EXPECT_NE(output.find(c.Said), std::string::npos) << output;
+  }
 }
 
 }  // namespace

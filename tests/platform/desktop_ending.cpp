@@ -1,8 +1,10 @@
-// A program whose X server goes while a key is held on its window (the server repeats it):
-// the program says why and is gone soon, every time. Each trial starts the small program of
-// tests/platform/programs/desktop_program.cpp on an X server of its own, holds a key through
-// a connection of the test's that stays open until the server is gone, and ends the server.
-// Beside it, the end itself, in a program that its terminal would stop.
+// A program whose X server goes while a key is held in its edit (the server repeats it), at
+// another moment of the repeat each time: the program says why, once, and is gone soon, every
+// time. Each trial starts the small program of tests/platform/programs/desktop_program.cpp on
+// an X server of its own, holds a key through a connection of the test's that stays open until
+// the server is gone, and ends the server.
+// Beside it, the end itself: in a program that its terminal would stop, and in threads that
+// all end the program at once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,10 +15,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qelhost/internal/ending.h"
@@ -34,25 +38,29 @@ std::vector<Display*>& Holders() {
 }
 
 TEST(DesktopEnding, LostServerWhileAKeyIsHeld) {
-  for (int trial = 0; trial < 5; ++trial) {
+  const std::string message = "The connection to the display was lost: the program ends.";
+  for (int trial = 0; trial < 10; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     TXvfb server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    TProgram program("keys", server.Display());
+    TProgram program("edit", server.Display());
     {
       TPerson p(server.Display());
       ASSERT_TRUE(p.Connected());
       const Window w = p.WaitFor("Program window");
       ASSERT_NE(w, 0u) << program.Output();
       ASSERT_TRUE(p.WaitForKeyboard(w)) << "the window never got the keyboard";
+      p.Click(w, 30, 20);
     }
     Display* holder = XOpenDisplay(server.Display().c_str());
     ASSERT_NE(holder, nullptr);
     Holders().push_back(holder);
     XTestFakeKeyEvent(holder, XKeysymToKeycode(holder, XK_a), True, 0);
     XSync(holder, False);
-    ASSERT_TRUE(WaitUntil([&] { return program.Output().find("key down") != std::string::npos; }))
-        << "the key never arrived: " << program.Output();
+    ASSERT_TRUE(WaitUntil([&] { return program.Output().find("changed") != std::string::npos; }))
+        << "the key typed nothing: " << program.Output();
+    // Held from 0.7 to 1.6 s: past the server's delay of its repeat, in changing phases of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700 + 100 * trial));
     server.Stop();
     const auto stopped = Clock::now();
     const bool ended = program.Ended(Patience);
@@ -60,8 +68,10 @@ TEST(DesktopEnding, LostServerWhileAKeyIsHeld) {
     RecordProperty("SecondsToEnd" + std::to_string(trial), std::to_string(seconds));
     ASSERT_TRUE(ended) << "the program still ran " << seconds << " s after its server went:\n" << program.Output();
     EXPECT_EQ(program.ExitCode(), 1) << program.Output();
-    EXPECT_NE(program.Output().find("The connection to the display was lost: the program ends."), std::string::npos)
-        << program.Output();
+    const std::string said = program.Output();
+    const size_t at = said.find(message);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(message, at + 1), std::string::npos) << "said more than once:\n" << said;
   }
 }
 
@@ -140,6 +150,54 @@ TEST(DesktopEnding, EndsInTheBackgroundOfATerminal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
   EXPECT_NE(message.find("The connection to the display was lost: the program ends."), std::string::npos) << message;
   EXPECT_NE(shown.find("written before the end"), std::string::npos) << "the terminal showed \"" << shown << "\"";
+}
+
+// Several threads of the host meet the broken connection at once (the event loop, the
+// clipboard's thread, a flush of a key's repeat): one of them ends the process, with its
+// message alone and whole, and the status is 1, in every round.
+TEST(DesktopEnding, ThreadsThatEndAtOnceSayItOnce) {
+  constexpr int Threads = 8;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(said[1], STDERR_FILENO);
+      std::atomic<int> ready{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&ready, t] {
+          char message[] = "0 lost";
+          message[0] = static_cast<char>('0' + t);
+          ++ready;
+          while (ready < Threads) std::this_thread::yield();
+          plat::ctl::EndProgram(message);
+        });
+      for (std::thread& t : threads) t.join();
+      ::_exit(90);
+    }
+    ::close(said[1]);
+    std::string message;
+    int status = 0;
+    const bool ended = WaitUntil([&] {
+      ReadAvailable(said[0], message);
+      return ::waitpid(child, &status, WNOHANG) == child;
+    });
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ReadAvailable(said[0], message);
+    ::close(said[0]);
+    ASSERT_TRUE(ended) << "the program did not end: \"" << message << "\"";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(message.size(), 7u) << "\"" << message << "\"";
+    EXPECT_EQ(message.substr(1), " lost\n") << "\"" << message << "\"";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,6 +64,29 @@ TEST(DesktopExit, LostServerEndsTheProgram) {
   ASSERT_TRUE(program.Ended(Patience)) << "the program outlived its display";
   EXPECT_NE(program.ExitCode(), 0);
   EXPECT_NE(program.Output().find("connection to the display was lost"), std::string::npos) << program.Output();
+}
+
+// A library of the program's meets the X server gone first and ends the program through
+// exit, without a word of the host's: the host says why on the way out, and the status is 1.
+TEST(DesktopExit, ExitAfterTheServerWentSaysWhy) {
+  TXvfb server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  char folder[] = "/tmp/qel-quit-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string gone = std::string(folder) + "/gone";
+  setenv("QEL_QUIT_AFTER", gone.c_str(), 1);
+  TProgram program("quit", server.Display());
+  unsetenv("QEL_QUIT_AFTER");
+  const bool waiting = WaitUntil([&] { return program.Output().find("waiting") != std::string::npos; });
+  server.Stop();
+  std::ofstream(gone).put('\n');
+  const bool ended = program.Ended(Patience);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(waiting) << "the window never painted:\n" << program.Output();
+  ASSERT_TRUE(ended) << "the program did not end";
+  EXPECT_EQ(program.ExitCode(), 1) << program.Output();
+  EXPECT_NE(program.Output().find("The connection to the display was lost: the program ends."), std::string::npos)
+      << program.Output();
 }
 
 // Another client destroys the program's window: the program ends as well.

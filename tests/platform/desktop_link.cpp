@@ -2,10 +2,15 @@
 // with its version, and a host of another version says both and goes no further. The host is
 // opened as the platform opens it, beside libqelplatform, and its entry is called with a link
 // of another version; it refuses before it reads more of the link or looks for a display.
+// Beside it, the fingerprint of the link's members that keeps the version honest (surface.h).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/plat_controls.h"
 #include "platform/plat_controls/internal/surface.h"
@@ -46,6 +51,78 @@ TEST(DesktopLink, HostRefusesALinkOfAnotherVersion) {
     }
   }
   EXPECT_EQ(Host().Windows, nullptr);
+}
+
+// The fingerprint that ties the link's version to its members tells apart every change a link
+// may see: a member more, members in another order, another return or parameter type, a
+// pointer to another class, a reference for a pointer, const added, a template's argument.
+namespace shapes {
+struct TBase {
+  uint32_t Version;
+  bool (*Exists)(const TCustomForm*);
+  Int64 (*Due)();
+  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+};
+struct TMore {
+  uint32_t Version;
+  bool (*Exists)(const TCustomForm*);
+  Int64 (*Due)();
+  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+  void (*Paint)();
+};
+struct TOrder {
+  uint32_t Version;
+  Int64 (*Due)();
+  bool (*Exists)(const TCustomForm*);
+  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+};
+struct TReturn {
+  uint32_t Version;
+  int32_t (*Exists)(const TCustomForm*);
+  Int64 (*Due)();
+  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+};
+struct TClass {
+  uint32_t Version;
+  bool (*Exists)(const TControl*);
+  Int64 (*Due)();
+  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+};
+struct TConst {
+  uint32_t Version;
+  bool (*Exists)(TCustomForm*);
+  Int64 (*Due)();
+  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+};
+struct TReference {
+  uint32_t Version;
+  bool (*Exists)(const TCustomForm&);
+  Int64 (*Due)();
+  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+};
+struct TArgument {
+  uint32_t Version;
+  bool (*Exists)(const TCustomForm*);
+  Int64 (*Due)();
+  std::function<void(TCustomForm*, const std::vector<TPoint>&)>& (*Hook)();
+};
+}  // namespace shapes
+
+TEST(DesktopLink, FingerprintTellsEveryChangeOfTheMembers) {
+  using namespace fingerprint;
+  const std::vector<std::pair<const char*, uint64_t>> shapes = {
+      {"base", Of<shapes::TBase>()},
+      {"a member more", Of<shapes::TMore>()},
+      {"another order", Of<shapes::TOrder>()},
+      {"another return type", Of<shapes::TReturn>()},
+      {"another class", Of<shapes::TClass>()},
+      {"const left out", Of<shapes::TConst>()},
+      {"a reference", Of<shapes::TReference>()},
+      {"a template's argument", Of<shapes::TArgument>()},
+  };
+  for (size_t i = 0; i < shapes.size(); ++i)
+    for (size_t j = i + 1; j < shapes.size(); ++j)
+      EXPECT_NE(shapes[i].second, shapes[j].second) << shapes[i].first << " and " << shapes[j].first;
 }
 
 }  // namespace

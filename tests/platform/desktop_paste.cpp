@@ -7,6 +7,7 @@
 // (xclip) sends in pieces, paste whole and leave that program free to answer others; a
 // later paste never takes a piece of them. A program that stops in the middle of its pieces
 // for a few seconds gives a paste that is whole or nothing, and is free again afterwards.
+// Whether the clipboard holds text is asked of the owner's list of targets alone.
 // The person and the other program act from threads of their own.
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ using clipboard_helpers::TypedAfter;
 using watch_helpers::PasteForm;
 using watch_helpers::TPasteForm;
 using watch_helpers::TTexts;
+using watch_helpers::TWatch;
 
 namespace {
 
@@ -57,10 +59,13 @@ namespace {
 
 // Another program that holds the clipboard and offers it in the targets given (an X target
 // name and its bytes, typed as the target), answering on a thread of its own; with no
-// targets it offers nothing at all (the clipboard has no owner).
+// targets it offers nothing at all (the clipboard has no owner). Unless Lists, it refuses to
+// list its targets (TARGETS), as a program older than the rule that it must. It notes the
+// targets it was asked for.
 class TClipboardOwner {
  public:
-  explicit TClipboardOwner(std::vector<std::pair<std::string, std::string>> Offers) : FOffers(std::move(Offers)) {
+  explicit TClipboardOwner(std::vector<std::pair<std::string, std::string>> Offers, bool Lists = true)
+      : FOffers(std::move(Offers)), FLists(Lists) {
     FDisplay = XOpenDisplay(Server().Display().c_str());
     if (FDisplay == nullptr) return;
     FClipboard = XInternAtom(FDisplay, "CLIPBOARD", False);
@@ -85,6 +90,11 @@ class TClipboardOwner {
   TClipboardOwner& operator=(const TClipboardOwner&) = delete;
 
   bool Ready() const { return FReady; }
+  // The targets it was asked for, in order.
+  std::vector<std::string> Asked() {
+    std::lock_guard<std::mutex> lock(FAskedMutex);
+    return FAsked;
+  }
 
  private:
   void Serve() {
@@ -107,7 +117,17 @@ class TClipboardOwner {
     reply.xselection.time = R.time;
     reply.xselection.property = 0;  // refused
     const Atom property = R.property != 0 ? R.property : R.target;
+    if (char* name = XGetAtomName(FDisplay, R.target)) {
+      std::lock_guard<std::mutex> lock(FAskedMutex);
+      FAsked.push_back(name);
+      XFree(name);
+    }
     if (R.target == XInternAtom(FDisplay, "TARGETS", False)) {
+      if (!FLists) {
+        XSendEvent(FDisplay, R.requestor, False, NoEventMask, &reply);
+        XFlush(FDisplay);
+        return;
+      }
       std::vector<Atom> targets{R.target};
       for (const auto& [name, bytes] : FOffers) targets.push_back(XInternAtom(FDisplay, name.c_str(), False));
       XChangeProperty(FDisplay, R.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -126,6 +146,9 @@ class TClipboardOwner {
   }
 
   std::vector<std::pair<std::string, std::string>> FOffers;
+  const bool FLists;
+  std::mutex FAskedMutex;
+  std::vector<std::string> FAsked;
   Display* FDisplay = nullptr;
   Atom FClipboard = 0;
   ::Window FWindow = 0;
@@ -327,6 +350,101 @@ TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
   for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(edit->Text(), "\xE2\x88\x91z");
   delete main;
+}
+
+// Whether the clipboard holds text comes from the list of targets its owner gives, without
+// the text: the owner is asked for TARGETS alone, however large its text (the table editor
+// asks before each paste). Only an owner that refuses to list them is asked for its text. The
+// program's own texts, a small one that SDL offers, none after Clear and a large one that the
+// host offers, are known without asking anyone.
+class DesktopClipboardTypes : public DesktopTest {};
+
+TEST_F(DesktopClipboardTypes, HasTextAsksTheOwnerForItsTargetsOnly) {
+  TTexts texts;
+  const TPasteForm form = PasteForm(60, texts);
+  // The person asks the loop for a copy (a text to put on the clipboard, "clear" to empty it)
+  // or only whether it holds text; the loop answers in "has text".
+  std::mutex mutex;
+  bool asked = false;
+  std::string copy;
+  TWatch watch([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!asked) return;
+    try {
+      if (copy == "clear")
+        Clipboard()->Clear();
+      else if (!copy.empty())
+        Clipboard()->SetAsText(copy);
+      texts.Set("has text", Clipboard()->HasFormat(CF_TEXT) ? "yes" : "no");
+    } catch (const Exception& e) {
+      texts.Set("has text", e.what());
+    }
+    asked = false;
+  });
+
+  // Another program's text as large as one request takes (the owner sends it whole, if asked);
+  // the program's own, larger than that, goes from the host's thread.
+  const std::string large = LargeText(4000000, 'L');
+  const std::string larger = LargeText(24000000, 'M');
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Offers;  // another program's
+    bool Lists;
+    std::string Copy;  // else the program's own copy
+    const char* Has;
+    std::vector<std::string> Asked;
+  };
+  const std::vector<TCase> cases = {
+      {"a large UTF8_STRING", {{"UTF8_STRING", large}}, true, "", "yes", {"TARGETS"}},
+      {"Latin-1 as STRING only", {{"STRING", "Gr\xFC\xDF"}}, true, "", "yes", {"TARGETS"}},
+      {"a picture only", {{"image/png", "\x89PNG\r\n\x1A\n"}}, true, "", "no", {"TARGETS"}},
+      {"no owner", {}, true, "", "no", {}},
+      {"STRING, targets not listed", {{"STRING", "old"}}, false, "", "yes", {"TARGETS", "UTF8_STRING", "STRING"}},
+      {"the program's small text", {}, true, "small", "yes", {}},
+      {"the program's clipboard cleared", {}, true, "clear", "no", {}},
+      {"the program's large text", {}, true, larger, "yes", {}},
+  };
+
+  std::vector<std::string> failures;
+  std::thread person([&] {
+    TPerson p;
+    const Window w = p.Meet("Paste test", failures);
+    if (w == 0) return;
+    for (const TCase& c : cases) {
+      std::unique_ptr<TClipboardOwner> owner;
+      if (c.Copy.empty()) {
+        owner = std::make_unique<TClipboardOwner>(c.Offers, c.Lists);
+        if (!owner->Ready()) {
+          failures.push_back(std::string(c.Name) + ": the other program did not get the clipboard");
+          continue;
+        }
+      }
+      texts.Set("has text", "");
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        copy = c.Copy;
+        asked = true;
+      }
+      if (!WaitUntil([&] { return !texts.Get("has text").empty(); })) {
+        failures.push_back(std::string(c.Name) + ": the program never answered");
+        continue;
+      }
+      if (texts.Get("has text") != c.Has)
+        failures.push_back(std::string(c.Name) + ": has text \"" + texts.Get("has text") + "\", not \"" + c.Has + "\"");
+      const std::vector<std::string> seen = owner != nullptr ? owner->Asked() : std::vector<std::string>();
+      if (seen != c.Asked) {
+        std::string list;
+        for (const std::string& t : seen) list += " " + t;
+        failures.push_back(std::string(c.Name) + ": the owner was asked for" + (list.empty() ? " nothing" : list));
+      }
+    }
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
+  });
+  Application()->Run();
+  person.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  delete form.Form;
 }
 
 // xclip holds the clipboard with Text (it stays in the background until another program

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -392,6 +394,29 @@ TEST_P(DesktopWaylandEnd, ProgramEndsWhenTheCompositorGoes) {
 INSTANTIATE_TEST_SUITE_P(Modes, DesktopWaylandEnd,
                          ::testing::Values(std::pair{"run", "Program window"}, std::pair{"message", "Information"}),
                          [](const auto& Info) { return std::string(Info.param.first); });
+
+// A library of the program's (the graphics driver, say) meets the compositor gone first and
+// ends the program through exit, without a word of the host's: the host says why on the way
+// out, and the status is 1.
+TEST(DesktopWayland, ExitAfterTheCompositorWentSaysWhy) {
+  TSway sway;
+  ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
+  char folder[] = "/tmp/qel-quit-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string gone = std::string(folder) + "/gone";
+  TChild program(sway.Environment() + "QEL_QUIT_AFTER=" + gone + " " + QEL_DESKTOP_PROGRAM + " quit");
+  const bool waiting = WaitFor([&] { return program.Said().find("waiting") != std::string::npos; });
+  sway.Kill(SIGKILL);
+  std::ofstream(gone).put('\n');
+  const bool ended = WaitFor([&] { return program.Ended(); });
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(waiting) << "the window never painted:\n" << program.Said();
+  ASSERT_TRUE(ended) << "the program did not end";
+  const int status = program.ExitStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << program.Said();
+  EXPECT_NE(program.Said().find("The connection to the display was lost: the program ends."), std::string::npos)
+      << program.Said();
+}
 
 // The program's window first takes the keyboard while a key of a keyboard with a one-layout
 // keymap of its own is held (a tool typing as the window opens): the program goes on, and

@@ -1,17 +1,21 @@
 // The desktop host on Wayland (sway on its headless backend, tests/shared/wayland_helpers.h):
 // keys follow the window the compositor gives the keyboard, each form getting its own
-// focused control back; the program ends when the compositor goes while a key is held on its
-// window; a paste from another client that offers no text changes nothing, and bytes that are
-// not UTF-8 paste as U+FFFD. The forms of the in-process tests live on the main thread, which runs the message loop;
-// the person acts on a thread of its own and waits for each key's effect.
+// focused control back; a paste from another client that offers no text changes nothing, and
+// bytes that are not UTF-8 paste as U+FFFD; the program says why and ends when the compositor
+// goes while a key is held in its edit or while it pastes. The forms of the in-process tests
+// live on the main thread, which runs the message loop; the person acts on a thread of its own
+// and waits for each key's effect.
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -202,39 +206,133 @@ TEST(DesktopWaylandKeys, PasteOverASelectionFromAnotherClient) {
   delete main;
 }
 
-// The compositor goes while a key is held on the program's window (SDL repeats it): the
-// program says why and is gone soon, every time.
-TEST(DesktopWaylandKeys, CompositorGoesWhileAKeyIsHeld) {
-  for (int trial = 0; trial < 5; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
-    TSway sway;
-    ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
-    TChild program(sway.Environment() + QEL_DESKTOP_PROGRAM + " keys");
-    ASSERT_TRUE(WaitFor([&] { return sway.Shows("Program window"); })) << "no window:\n" << program.Said();
-    TWaylandPerson person(UsKeymap, true, sway.SocketPath());
-    ASSERT_TRUE(person.Ready());
-    // A key pressed while the window is still being placed may reach no window: the person
-    // lets go and presses again until the program has it.
-    const auto arrived = [&] { return program.Said().find("key down") != std::string::npos; };
-    for (int press = 0; press < 12 && !arrived(); ++press) {
-      sway.Command("[title=\"Program window\"] focus");
-      person.Click(WindowX + 20, WindowY + 20);
-      person.Hold(KEY_A, false);
-      person.Hold(KEY_A);
-      WaitFor(arrived, 5);
+// The program of a user's (desktop_program) on a compositor of its own, shown, with the
+// keyboard in its edit after a click there.
+struct TEditProgram {
+  TSway Sway;
+  std::unique_ptr<TChild> Program;
+  std::unique_ptr<TWaylandPerson> Person;
+
+  // Empty when all went well, else what did not.
+  std::string Start() {
+    if (!Sway.Started()) return "sway did not start:\n" + Sway.Log();
+    Program = std::make_unique<TChild>(Sway.Environment() + QEL_DESKTOP_PROGRAM + " edit");
+    if (!WaitFor([&] { return Sway.Shows("Program window"); })) return "no window:\n" + Program->Said();
+    Person = std::make_unique<TWaylandPerson>(UsKeymap, true, Sway.SocketPath());
+    if (!Person->Ready()) return "no virtual pointer and keyboard";
+    // A click or a key while the window is still being placed may land nowhere: the person
+    // clicks into the edit and presses Shift until the edit takes the key.
+    const auto taken = [&] { return Program->Said().find("key down") != std::string::npos; };
+    for (int click = 0; click < 12 && !taken(); ++click) {
+      Person->Click(WindowX + 30, WindowY + 20);
+      Person->Key(KEY_LEFTSHIFT);
+      WaitFor(taken, 5);
     }
-    ASSERT_TRUE(arrived()) << "the key never arrived:\n" << program.Said();
-    sway.Kill(SIGKILL);
-    const auto killed = std::chrono::steady_clock::now();
-    const bool ended = WaitFor([&] { return program.Ended(); });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-    RecordProperty("SecondsToEnd" + std::to_string(trial), std::to_string(seconds));
-    ASSERT_TRUE(ended) << "the program still ran " << seconds << " s after the compositor went:\n" << program.Said();
-    const int status = program.ExitStatus();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << program.Said();
-    EXPECT_NE(program.Said().find("The connection to the display was lost: the program ends."), std::string::npos)
-        << program.Said();
+    return taken() ? "" : "the edit never took a key:\n" + Program->Said();
   }
+  // Kills the compositor; empty when the program then said why and ended with status 1. The
+  // time it took is recorded as the test's property Name.
+  std::string KillCompositor(const std::string& Name) {
+    Sway.Kill(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    const bool ended = WaitFor([&] { return Program->Ended(); });
+    ::testing::Test::RecordProperty(
+        Name, std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count()));
+    if (!ended) return "the program still ran after the compositor went";
+    const int status = Program->ExitStatus();
+    const std::string said = Program->Said();
+    const std::string message = "The connection to the display was lost: the program ends.";
+    const size_t at = said.find(message);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1 || at == std::string::npos ||
+        said.find(message, at + 1) != std::string::npos)
+      return "status " + std::to_string(status) + ", and the program said:\n" + said;
+    return "";
+  }
+};
+
+// The compositor goes while a key is held in the program's edit, at another moment of its
+// repeat each time (SDL repeats keys itself on Wayland, each repeat typing into the edit and
+// drawing the window anew): the program says why, once, and ends with status 1, every time.
+TEST(DesktopWaylandKeys, CompositorGoesWhileAKeyIsHeld) {
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    TEditProgram p;
+    const std::string started = p.Start();
+    ASSERT_EQ(started, "");
+    p.Person->Hold(KEY_A);
+    ASSERT_TRUE(WaitFor([&] { return p.Program->Said().find("changed") != std::string::npos; }))
+        << "the key typed nothing:\n"
+        << p.Program->Said();
+    // Held from 0.7 to 1.6 s: past the repeat's delay, in changing phases of its rate.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700 + 100 * trial));
+    EXPECT_EQ(p.KillCompositor("SecondsToEnd" + std::to_string(trial)), "");
+  }
+}
+
+// Another client that holds the clipboard with a text it sends slowly and never ends: a byte
+// at a time, each soon after the last (a paste waits on for as long as it comes).
+class TTricklingOwner : public wayland_control::TControlClient {
+ public:
+  TTricklingOwner() {
+    Offer(
+        {"text/plain;charset=utf-8"}, this,
+        [](void* Data, wl_proxy*, const char*, int32_t Fd) {
+          // One reader is answered; any other gets nothing.
+          int none = -1;
+          if (!static_cast<TTricklingOwner*>(Data)->FFd.compare_exchange_strong(none, Fd)) close(Fd);
+        },
+        [](void*, wl_proxy*) {});
+    Start();
+    FWriter = std::thread([this] {
+      // A reader that went leaves a closed pipe, whose signal is kept from the test.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      while (!FDone) {
+        if (const int fd = FFd.load(); fd >= 0 && write(fd, "x", 1) == 1) ++FSent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+  }
+  ~TTricklingOwner() {
+    FDone = true;
+    FWriter.join();
+    Stop();
+    if (FFd >= 0) close(FFd);
+  }
+  // A reader has taken some of the text.
+  bool Sending() const { return FSent > 0; }
+
+ private:
+  std::atomic<int> FFd{-1};
+  std::atomic<int> FSent{0};
+  std::atomic<bool> FDone{false};
+  std::thread FWriter;
+};
+
+// The compositor goes while the program pastes what another client sends without end: the
+// program says why and ends with status 1, however long the paste would last.
+TEST(DesktopWaylandKeys, CompositorGoesWhileAPasteIsUnderWay) {
+  TEditProgram p;
+  const std::string started = p.Start();
+  ASSERT_EQ(started, "");
+  // The owner is another client of the same compositor (the environment names it while the
+  // owner connects).
+  const char* named = std::getenv("WAYLAND_DISPLAY");
+  const std::string before = named != nullptr ? named : "";
+  setenv("WAYLAND_DISPLAY", p.Sway.SocketPath().c_str(), 1);
+  TTricklingOwner owner;
+  if (before.empty())
+    unsetenv("WAYLAND_DISPLAY");
+  else
+    setenv("WAYLAND_DISPLAY", before.c_str(), 1);
+  ASSERT_TRUE(owner.Ready()) << "the other client did not get the clipboard";
+  p.Person->Hold(KEY_LEFTCTRL);
+  p.Person->Key(KEY_V);
+  p.Person->Hold(KEY_LEFTCTRL, false);
+  EXPECT_TRUE(WaitFor([&] { return owner.Sending(); })) << "the paste never began:\n" << p.Program->Said();
+  EXPECT_EQ(p.KillCompositor("SecondsToEnd"), "");
 }
 
 }  // namespace

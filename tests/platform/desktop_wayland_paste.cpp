@@ -6,8 +6,9 @@
 // client reads its text afterwards), writes its text to the end without meeting a closed pipe,
 // and the next paste is whole. The program's own copy of a large text reaches a client that
 // reads slowly whole, and pastes back whole after the window lost the keyboard and got it
-// back. The forms live on the main thread, which runs the loop; the person and the owners act
-// on threads of their own.
+// back. Whether the clipboard holds text comes from the offer's types, without asking its owner
+// for the text. The forms live on the main thread, which runs the loop; the person and the
+// owners act on threads of their own.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -246,6 +248,83 @@ TEST(DesktopWaylandPaste, OwnersThatTakeTheirTime) {
   });
   std::filesystem::remove_all(folder);
   delete main;
+}
+
+// Another client that offers the clipboard in Types and counts the readers that ask it for
+// its bytes (it gives them none).
+class TTypesOwner : public wayland_control::TControlClient {
+ public:
+  explicit TTypesOwner(const std::vector<std::string>& Types) {
+    Offer(
+        Types, this,
+        [](void* data, wl_proxy*, const char*, int32_t Fd) {
+          close(Fd);
+          ++static_cast<TTypesOwner*>(data)->FAsked;
+        },
+        [](void*, wl_proxy*) {});
+    Start();
+  }
+  ~TTypesOwner() { Stop(); }
+  int Asked() const { return FAsked; }
+
+ private:
+  std::atomic<int> FAsked{0};
+};
+
+// Whether the clipboard holds text comes from the types of the offer, without its text: no
+// owner is asked for its bytes. The program's own text, and none after Clear, are known as
+// they are. Each case's answer differs from the one before, so that the program answers from
+// the offer the compositor announced last.
+TEST(DesktopWaylandPaste, HasTextAsksNoOwnerForItsText) {
+  ASSERT_TRUE(Compositor().Started()) << "sway did not start:\n" << Compositor().Log();
+  TTexts texts;
+  Application()->Initialize();
+  const TPasteForm form = PasteForm(40, texts);
+  // The person names a copy for the loop ("clear" empties the clipboard), or none; the loop
+  // answers whether the clipboard holds text, again and again.
+  std::mutex mutex;
+  std::string copy;
+  watch_helpers::TWatch watch([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (copy == "clear")
+      Clipboard()->Clear();
+    else if (!copy.empty())
+      Clipboard()->SetAsText(copy);
+    copy.clear();
+    texts.Set("has text", Clipboard()->HasFormat(CF_TEXT) ? "yes" : "no");
+  });
+  struct TCase {
+    std::string Name;
+    std::vector<std::string> Types;  // another client's offer
+    std::string Copy;                // else the program's own copy
+    const char* Has;
+  };
+  const std::vector<TCase> cases = {
+      {"the program's text", {}, "own text", "yes"},
+      {"a picture only", {"image/png"}, "", "no"},
+      {"a large text", {"text/plain;charset=utf-8", "text/plain"}, "", "yes"},
+      {"the program's clipboard cleared", {}, "clear", "no"},
+  };
+  RunWithPerson(form.Form, "Paste test", [&](TWaylandPerson&, const std::function<void(std::string)>& fail) {
+    if (!WaitFor([&] { return HasKeyboard("Paste test"); })) fail("the window never got the keyboard");
+    for (const TCase& c : cases) {
+      std::unique_ptr<TTypesOwner> owner;
+      if (c.Copy.empty()) {
+        owner = std::make_unique<TTypesOwner>(c.Types);
+        if (!owner->Ready()) {
+          fail(c.Name + ": the other client did not get the clipboard");
+          continue;
+        }
+      } else {
+        std::lock_guard<std::mutex> lock(mutex);
+        copy = c.Copy;
+      }
+      if (!WaitFor([&] { return texts.Get("has text") == c.Has; }))
+        fail(c.Name + ": has text \"" + texts.Get("has text") + "\", not \"" + c.Has + "\"");
+      if (owner != nullptr && owner->Asked() > 0) fail(c.Name + ": the owner was asked for its bytes");
+    }
+  });
+  delete form.Form;
 }
 
 }  // namespace

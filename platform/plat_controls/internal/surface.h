@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "platform/plat_controls/controls.h"
+#include "platform/plat_controls/internal/fingerprint.h"
 #include "platform/plat_export.h"
 
 QEL_TEST_API_BEGIN
+
+namespace plat::gfx {
+class TSystemClipboard;
+}  // namespace plat::gfx
 
 namespace plat::ctl {
 
@@ -158,18 +163,14 @@ void DeliverTimersAndPaint();
 inline constexpr char HostLibrary[] = "libqelhost.so.1";
 
 // The version of THostLink and of what it hands over (THostState, TSurface, TWindowHost,
-// THostClipboard, the rectangles, TDirtyArea and TInputRouter): raised with every change of
-// one of them, so that a host built with another platform refuses the link before it reads
-// more of it than this number.
-inline constexpr uint32_t HostLinkVersion = 2;
-
-// The clipboard of the window system (text only) that the desktop host lends Clipboard().
-struct THostClipboard {
-  bool (*HasText)();
-  String (*Text)();
-  // Offers the text to other applications; empty text leaves the clipboard without text.
-  void (*SetText)(const String& Value);
-};
+// gfx::TSystemClipboard, the rectangles, TDirtyArea and TInputRouter): raised with every
+// change of one of them, so that a host built with another platform refuses the link before
+// it reads more of it than this number.
+inline constexpr uint32_t HostLinkVersion = 3;
+// The fingerprint of THostLink's and THostState's members at HostLinkVersion, checked below
+// THostLink: a change of them fails to compile until the version is raised and this number
+// is set to the one GCC's note on the failed check then gives.
+inline constexpr uint64_t HostLinkFingerprint = 7832953808120130623ull;
 
 // What the desktop host calls of the platform beyond its public interface, handed to it when
 // it opens (desktophost.cpp). The rectangles, TDirtyArea and TInputRouter are built into both
@@ -187,9 +188,16 @@ struct THostLink {
   // The surface of a top-level control, with the drawing of its pending canvas on it.
   TSurface* (*FlushedSurfaceOf)(TControl* Control);
   std::function<void(TCustomForm* Form, const std::vector<TRect>& Rects)>& (*PresentHook)();
-  // From now on Clipboard()'s text is Clipboard's, which stays to the end of the process.
-  void (*UseSystemClipboard)(const THostClipboard* Clipboard);
+  // From now on Clipboard()'s text is the window system's, which the host's Clipboard
+  // (platform/plat_graphics/internal/clipboard.h) reads and offers to the end of the process.
+  void (*UseSystemClipboard)(gfx::TSystemClipboard* Clipboard);
 };
+
+// The members of THostLink and THostState as they are (fingerprint.h): HostLinkFingerprint.
+inline constexpr uint64_t HostLinkShape = fingerprint::Of<THostLink>(fingerprint::Of<THostState>());
+static_assert(HostLinkShape == HostLinkFingerprint,
+              "THostLink or THostState changed: raise HostLinkVersion, and set HostLinkFingerprint to the new "
+              "fingerprint");
 
 }  // namespace plat::ctl
 

@@ -5,9 +5,17 @@
 //            text of an exception and returns 3
 //   exit     as run, but a timer ends the loop once the window has painted (at once without a
 //            display); a second form and a form of many controls stay owned by the application
-//   keys     as run, and prints "key down" when the window first takes a key
+//   edit     as run, with an edit that takes what is typed or pasted into it; prints "entered"
+//            each time it gets the focus, "key down" when it first takes a key and "changed"
+//            when its text first changes
 //   message  before Run, asks through MessageDlg and then ShowModal of a form of its own,
 //            and prints both replies
+//   quit     as run, but once the window has painted, a timer's handler prints "waiting",
+//            waits (outside the loop) until the file that QEL_QUIT_AFTER names exists, and
+//            ends the program through exit(1) without a word, as a library that meets a lost
+//            display may
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,13 +74,33 @@ int main(int argc, char** argv) {
   Application()->CreateForm(main);
   main->SetCaption("Program window");
   main->SetBounds(50, 50, 300, 200);
-  if (std::strcmp(mode, "keys") == 0) {
-    main->SetKeyPreview(true);
-    main->OnKeyDown = [](TObject*, Word&, TShiftState) {
+  if (std::strcmp(mode, "edit") == 0) {
+    auto* edit = new TEdit(main);
+    edit->SetParent(main);
+    edit->SetBounds(10, 10, 200, 21);
+    edit->OnEnter = [](TObject*) { std::printf("entered\n"); };
+    edit->OnKeyDown = [](TObject*, Word&, TShiftState) {
       static bool said = false;
       if (!said) std::printf("key down\n");
       said = true;
     };
+    edit->OnChange = [](TObject*) {
+      static bool said = false;
+      if (!said) std::printf("changed\n");
+      said = true;
+    };
+  }
+  if (std::strcmp(mode, "quit") == 0) {
+    static bool painted = false;
+    static const char* after = std::getenv("QEL_QUIT_AFTER") != nullptr ? std::getenv("QEL_QUIT_AFTER") : "";
+    main->OnPaint = [](TObject*) { painted = true; };
+    const HWND timer = AllocateHWnd([](TMessage& m) {
+      if (m.Msg != WM_TIMER || !painted) return;
+      std::printf("waiting\n");
+      for (int wait = 0; wait < 6000 && access(after, F_OK) != 0; ++wait) usleep(20000);
+      std::exit(1);
+    });
+    SetTimer(timer, 1, 50);
   }
   if (std::strcmp(mode, "exit") == 0) {
     FillForm(main);
