@@ -1,5 +1,8 @@
 // The one-line edit and the memo.
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
 
 #include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/internal/textedit.h"
@@ -26,13 +29,14 @@ std::vector<std::pair<Integer, Integer>> LineRanges(const String& S, bool MultiL
     return lines;
   }
   Integer start = 0;
-  for (Integer i = 0; i <= Len(S); ++i) {
-    if (i == Len(S) || S[static_cast<size_t>(i)] == '\n') {
-      Integer end = i;
-      if (end > start && S[static_cast<size_t>(end - 1)] == '\r') --end;
-      lines.push_back({start, end});
-      start = i + 1;
-    }
+  for (;;) {
+    const void* nl = std::memchr(S.data() + start, '\n', S.size() - static_cast<size_t>(start));
+    const Integer i = nl == nullptr ? Len(S) : static_cast<Integer>(static_cast<const char*>(nl) - S.data());
+    Integer end = i;
+    if (end > start && S[static_cast<size_t>(end - 1)] == '\r') --end;
+    lines.push_back({start, end});
+    if (nl == nullptr) break;
+    start = i + 1;
   }
   return lines;
 }
@@ -42,21 +46,91 @@ Integer LineOf(const std::vector<std::pair<Integer, Integer>>& Lines, Integer Po
     if (Pos <= Lines[i].second || (i + 1 < Lines.size() && Pos < Lines[i + 1].first)) return static_cast<Integer>(i);
   return static_cast<Integer>(Lines.size()) - 1;
 }
+
+// The bytes a walk along a line measures at once before it looks where it stands, at first
+// and at most (the steps grow as the walk goes on).
+constexpr Integer WalkStep = 256, LongestStep = 65536;
+// How far before the caret the remembered offset stands, so that the typing and deletion
+// at the caret leave it valid.
+constexpr Integer MarkLead = 64;
+// The bytes after a remembered stop that must be unchanged for its offset to hold: the
+// characters that end at it and the one that starts there.
+constexpr Integer MarkTail = 4;
 }  // namespace
 
-// What the edit shows: its lines, where they stand and how wide their characters are.
+// Caret stops with their offsets from their lines' starts, kept from key to key where the
+// caret stood, so that measuring near the caret, or where it was a while ago, costs what lies
+// between, not the whole line.
+struct TCustomEdit::TXMark {
+  struct TStop {
+    Integer Line = -1;  // the start of the stop's line; -1: nothing remembered
+    Integer Pos = 0;
+    Integer X = 0;
+  };
+  static constexpr size_t Kept = 4;
+  std::array<TStop, Kept> Stops;  // the latest first
+  // The remembered stop of the line at Line nearest to Pos, or the line's start.
+  TStop Nearest(Integer Line, Integer Pos) const {
+    TStop best{Line, Line, 0};
+    for (const TStop& s : Stops)
+      if (s.Line == Line && std::abs(Pos - s.Pos) < std::abs(Pos - best.Pos)) best = s;
+    return best;
+  }
+  // The one whose offset is nearest to X.
+  TStop NearestX(Integer Line, Integer X) const {
+    TStop best{Line, Line, 0};
+    for (const TStop& s : Stops)
+      if (s.Line == Line && std::abs(X - s.X) < std::abs(X - best.X)) best = s;
+    return best;
+  }
+  void Add(TStop Stop) {
+    // One near it makes way, else the oldest.
+    size_t k = 0;
+    while (k + 1 < Kept && !(Stops[k].Line == Stop.Line && std::abs(Stops[k].Pos - Stop.Pos) <= 2 * MarkLead)) ++k;
+    for (; k > 0; --k) Stops[k] = Stops[k - 1];
+    Stops[0] = Stop;
+  }
+  // What the offsets were measured with.
+  String FontName;
+  Integer FontHeight = 0;
+  TFontStyles FontStyle;
+  TFontPitch FontPitch = fpDefault;
+  TFontQuality FontQuality = fqDefault;
+  char PasswordChar = 0;
+  bool SameLook(const TFont* F, char Pw) const {
+    return FontName == F->Name() && FontHeight == F->Height() && FontStyle == F->Style() && FontPitch == F->Pitch() &&
+           FontQuality == F->Quality() && PasswordChar == Pw;
+  }
+};
+
+// What the edit shows: its lines, where they stand and how wide their characters are. The
+// widths are measured only where asked, from the line's start or from the remembered stop
+// near the caret, whichever is nearer; every character is as wide as its code points' advances
+// together (a password's as its one sign), so a stretch is measured as one piece.
 class TCustomEdit::TView {
  public:
   explicit TView(TCustomEdit& Edit)
       : E(Edit),
         Lines(LineRanges(Edit.Text(), Edit.MultiLine())),
         H(Edit.LineHeight()),
-        Top(Edit.MultiLine() ? 2 : std::max((Edit.Height() - H) / 2, 0)) {}
+        Top(Edit.MultiLine() ? 2 : std::max((Edit.Height() - H) / 2, 0)),
+        C(Edit.Canvas()),
+        Pw(Edit.FPasswordChar),
+        PwWidth(Pw != 0 ? C->TextWidth(String(1, Pw)) : 0) {
+    TXMark& m = *E.FMark;
+    const Integer changed = E.FEdit->TakeChangedFrom();
+    const bool sameLook = m.SameLook(E.Font(), Pw);
+    for (TXMark::TStop& s : m.Stops)
+      if (s.Pos + MarkTail > changed || !sameLook) s.Line = -1;
+  }
 
   TCustomEdit& E;
   const std::vector<std::pair<Integer, Integer>> Lines;
   const Integer H;    // the height of a line
   const Integer Top;  // the top of the first line, unscrolled
+  TCanvas* const C;   // measures with the edit's font (LineHeight gave it the font)
+  const char Pw;
+  const Integer PwWidth;
 
   Integer LineOf(Integer Pos) const { return plat::LineOf(Lines, Pos); }
   // The lines that the memo shows whole (at least one).
@@ -66,14 +140,124 @@ class TCustomEdit::TView {
   Integer LineTop(Integer Line) const { return Top + (Line - E.FTopLine) * H; }
   // The left of the text.
   Integer Left() const { return TextMargin - E.FScrollX; }
-  ctl::TLineStops Stops(Integer Line) const {
+
+  // The width of the caret stops [A, B) as shown.
+  Integer WidthOf(Integer A, Integer B) const {
+    if (B <= A) return 0;
+    if (Pw != 0) return PwWidth * static_cast<Integer>(ctl::ClusterStops(E.Text(), A, B).size() - 1);
+    return C->TextWidth(E.Text().substr(static_cast<size_t>(A), static_cast<size_t>(B - A)));
+  }
+  // The offset of the stop at or before Pos (clamped into the line) from the line's start.
+  // When the walk there leaves [Lo, Hi] the answer is a value beyond the bound it crossed:
+  // the offsets grow along the line.
+  Integer XOf(Integer Line, Integer Pos, Integer Lo = INT32_MIN, Integer Hi = INT32_MAX) const {
     const auto [a, b] = Lines[static_cast<size_t>(Line)];
-    TCanvas* c = E.Canvas();
-    c->Font()->Assign(E.Font());
-    const char pw = E.FPasswordChar;
-    const Integer pwWidth = pw != 0 ? c->TextWidth(String(1, pw)) : 0;
-    return ctl::MeasureLine(E.Text(), a, b,
-                            [&](const String& Piece) { return pw != 0 ? pwWidth : c->TextWidth(Piece); });
+    const String& t = E.Text();
+    const Integer p = ctl::CharStart(t, std::clamp(Pos, a, b));
+    const TXMark::TStop from = E.FMark->Nearest(a, p);
+    Integer q = from.Pos, x = from.X;
+    for (Integer step = WalkStep; q < p; step = std::min(2 * step, LongestStep)) {
+      const Integer r = ctl::CharEnd(t, std::min(q + step, p));
+      x += WidthOf(q, r);
+      q = r;
+      if (x > Hi && q < p) return x;
+    }
+    for (Integer step = WalkStep; q > p; step = std::min(2 * step, LongestStep)) {
+      const Integer r = ctl::CharStart(t, std::max(q - step, p));
+      x -= WidthOf(r, q);
+      q = r;
+      if (x < Lo && q > p) return x;
+    }
+    return x;
+  }
+  // The offset of the caret's stop, remembered (a little before it) for the next keys.
+  Integer CaretX(Integer Line, Integer Caret) const {
+    const Integer x = XOf(Line, Caret);
+    const Integer a = Lines[static_cast<size_t>(Line)].first;
+    const String& t = E.Text();
+    const Integer p = ctl::CharStart(t, std::clamp(Caret, a, Lines[static_cast<size_t>(Line)].second));
+    const Integer mark = ctl::CharStart(t, std::max(p - MarkLead, a));
+    TXMark& m = *E.FMark;
+    m.Add({a, mark, x - WidthOf(mark, p)});
+    m.FontName = E.Font()->Name();
+    m.FontHeight = E.Font()->Height();
+    m.FontStyle = E.Font()->Style();
+    m.FontPitch = E.Font()->Pitch();
+    m.FontQuality = E.Font()->Quality();
+    m.PasswordChar = Pw;
+    return x;
+  }
+  // The caret stops of the line that hold the offsets [X0, X1], from the last stop left of
+  // X0 (and the characters of no width before it) to the first right of X1, or the line's
+  // ends: what Nearest and CharAt need to answer as on the whole line.
+  ctl::TLineStops Near(Integer Line, Integer X0, Integer X1) const {
+    const auto [a, b] = Lines[static_cast<size_t>(Line)];
+    const String& t = E.Text();
+    // From the nearer known stop to a stop just left of X0, a stretch at a time.
+    const TXMark::TStop from = E.FMark->NearestX(a, X0);
+    Integer q = from.Pos, x = from.X;
+    for (Integer step = WalkStep; x >= X0 && q > a; step = std::min(2 * step, LongestStep)) {
+      const Integer r = ctl::CharStart(t, std::max(q - step, a));
+      x -= WidthOf(r, q);
+      q = r;
+    }
+    // Forward in stretches that stay left of X0, shorter again once one would not.
+    for (Integer step = WalkStep; q < b;) {
+      const Integer r = ctl::CharEnd(t, std::min(q + step, b));
+      const Integer w = WidthOf(q, r);
+      if (x + w >= X0 || r >= b) {
+        if (step == WalkStep) break;
+        step = WalkStep;
+        continue;
+      }
+      x += w;
+      q = r;
+      step = std::min(2 * step, LongestStep);
+    }
+    ctl::TLineStops stops;
+    for (bool more = q < b; more;) {
+      const Integer r = ctl::CharEnd(t, std::min(q + WalkStep, b));
+      const std::vector<Integer> piece = ctl::ClusterStops(t, q, r);
+      for (size_t k = 1; k < piece.size(); ++k) {
+        stops.Pos.push_back(piece[k - 1]);
+        stops.X.push_back(x);
+        x += WidthOf(piece[k - 1], piece[k]);
+      }
+      q = r;
+      more = q < b && x <= X1;
+    }
+    stops.Pos.push_back(q);
+    stops.X.push_back(x);
+    // The stops right of X1 and left of X0 beyond the first are not needed.
+    size_t keepEnd = stops.X.size();
+    for (size_t k = 0; k + 1 < stops.X.size(); ++k)
+      if (stops.X[k] > X1) {
+        keepEnd = k + 1;
+        break;
+      }
+    stops.Pos.resize(keepEnd);
+    stops.X.resize(keepEnd);
+    size_t first = 0;
+    while (first + 1 < stops.X.size() && stops.X[first + 1] < X0) ++first;
+    // Left of X0 as a whole, the line keeps its last character (CharAt answers with it).
+    if (first > 0 && first + 1 == stops.X.size()) --first;
+    // Characters of no width just before: Nearest answers with the first of equal offsets.
+    while (first > 0 && stops.X[first - 1] == stops.X[first]) --first;
+    Integer f = stops.Pos[first], fx = stops.X[first];
+    std::vector<Integer> headPos, headX;
+    while (f > a) {
+      const Integer e = ctl::PrevChar(t, f);
+      if (WidthOf(e, f) != 0) break;
+      f = e;
+      headPos.push_back(f);
+      headX.push_back(fx);
+    }
+    ctl::TLineStops out;
+    out.Pos.assign(headPos.rbegin(), headPos.rend());
+    out.X.assign(headX.rbegin(), headX.rend());
+    out.Pos.insert(out.Pos.end(), stops.Pos.begin() + static_cast<std::ptrdiff_t>(first), stops.Pos.end());
+    out.X.insert(out.X.end(), stops.X.begin() + static_cast<std::ptrdiff_t>(first), stops.X.end());
+    return out;
   }
   // The bytes [A, B) of the text as shown: a password shows one character for each.
   String Shown(Integer A, Integer B) const {
@@ -90,7 +274,8 @@ class TCustomEdit::TView {
 
 // ---- TCustomEdit ----
 
-TCustomEdit::TCustomEdit(TComponent* AOwner) : TCustomControl(AOwner), FEdit(std::make_unique<ctl::TTextEditor>()) {
+TCustomEdit::TCustomEdit(TComponent* AOwner)
+    : TCustomControl(AOwner), FEdit(std::make_unique<ctl::TTextEditor>()), FMark(std::make_unique<TXMark>()) {
   SetBounds(0, 0, 121, 21);
   SetColor(clWindow);
   SetTabStop(true);
@@ -189,9 +374,9 @@ TCustomEdit::TBeforeKey TCustomEdit::BeforeKey() {
   b.First = std::min(v.LineOf(start), v.LineOf(CaretIndex()));
   b.Last = std::max(v.LineOf(end), v.LineOf(CaretIndex()));
   if (b.First == b.Last) {
-    const ctl::TLineStops stops = v.Stops(b.First);
-    b.XFrom = stops.XOf(std::min(start, CaretIndex()));
-    b.XTo = stops.Width();
+    const auto [lo, hi] = ShownOffsets(v.H);
+    b.XFrom = v.XOf(b.First, std::min(start, CaretIndex()), lo, hi);
+    b.XTo = v.XOf(b.First, v.Lines[static_cast<size_t>(b.First)].second, lo, hi);
   }
   return b;
 }
@@ -215,9 +400,11 @@ void TCustomEdit::InvalidateKeyed(const TBeforeKey& Before) {
   TRect area{0, v.LineTop(first) - v.H, Width(), v.LineTop(last) + 2 * v.H};
   if (first == last && Before.First == Before.Last) {
     // Within one line, what lies before the change keeps its look.
-    const ctl::TLineStops stops = v.Stops(first);
-    area.Left = v.Left() + std::min(Before.XFrom, stops.XOf(std::min(start, CaretIndex()))) - v.H;
-    area.Right = v.Left() + std::max(Before.XTo, stops.Width()) + v.H;
+    const auto [lo, hi] = ShownOffsets(v.H);
+    const Integer from = v.XOf(first, std::min(start, CaretIndex()), lo, hi);
+    const Integer to = v.XOf(first, v.Lines[static_cast<size_t>(first)].second, lo, hi);
+    area.Left = v.Left() + std::min(Before.XFrom, from) - v.H;
+    area.Right = v.Left() + std::max(Before.XTo, to) + v.H;
   }
   InvalidateArea(area);
 }
@@ -254,21 +441,30 @@ void TCustomEdit::ShowCaret() {
     }
     FTopLine = std::clamp(FTopLine, 0, std::max(static_cast<Integer>(v.Lines.size()) - rows, 0));
   }
-  const ctl::TLineStops stops = v.Stops(line);
-  FScrollX = ctl::ScrollToShow(FScrollX, stops.XOf(caret), v.Room(), stops.Width());
+  const Integer x = v.CaretX(line, caret);
+  // The line's width counts only where its end would show.
+  const Integer room = v.Room();
+  const Integer width =
+      v.XOf(line, v.Lines[static_cast<size_t>(line)].second, INT32_MIN, std::max(FScrollX, x) + std::abs(room) + 1);
+  FScrollX = ctl::ScrollToShow(FScrollX, x, room, width);
+}
+
+std::pair<Integer, Integer> TCustomEdit::ShownOffsets(Integer LineHeight) const {
+  return {FScrollX - TextMargin - LineHeight - 1, FScrollX + Width() + LineHeight + 1};
 }
 
 TPoint TCustomEdit::CaretPoint(Integer Pos) {
   if (FShowDue) ShowCaret();
   const TView v(*this);
   const Integer line = v.LineOf(Pos);
-  return {v.Left() + v.Stops(line).XOf(Pos), v.LineTop(line)};
+  return {v.Left() + v.XOf(line, Pos), v.LineTop(line)};
 }
 
 Integer TCustomEdit::PosAtPoint(Integer X, Integer Y) {
   if (FShowDue) ShowCaret();
   const TView v(*this);
-  return v.Stops(v.LineAt(Y)).Nearest(X - v.Left());
+  const Integer x = X - v.Left();
+  return v.Near(v.LineAt(Y), x, x).Nearest(x);
 }
 
 void TCustomEdit::Paint() {
@@ -290,17 +486,24 @@ void TCustomEdit::Paint() {
   c->Rectangle(ClientRect());
   const Integer last = MultiLine() ? std::min(static_cast<Integer>(v.Lines.size()), FTopLine + v.Rows() + 1)
                                    : static_cast<Integer>(v.Lines.size());
+  // Of each line only the characters in view are drawn, with room for ink that stands out of
+  // a character's cell.
+  TTextMetric metrics;
+  c->GetTextMetrics(metrics);
+  const Integer margin = 2 * (h + metrics.tmMaxCharWidth);
+  const Integer viewFrom = FScrollX - margin, viewTo = FScrollX + Width() + margin;
   for (Integer i = MultiLine() ? FTopLine : 0; i < last; ++i) {
     const auto [a, b] = v.Lines[static_cast<size_t>(i)];
     const Integer y = v.LineTop(i);
+    const ctl::TLineStops shown = v.Near(i, viewFrom, viewTo);
+    const Integer p0 = shown.Pos.front(), p1 = shown.Pos.back();
     ink();
     c->Brush()->SetStyle(bsClear);
-    c->TextRect(inner, v.Left(), y, v.Shown(a, b));
+    c->TextRect(inner, v.Left() + shown.X.front(), y, v.Shown(p0, p1));
     // The selected part of the line, drawn again in the highlight colours.
-    const Integer s0 = std::max(a, selStart), s1 = std::min(b, selEnd);
-    if (s0 < s1 && Focused()) {
-      const ctl::TLineStops stops = v.Stops(i);
-      const Integer x0 = v.Left() + stops.XOf(s0), x1 = v.Left() + stops.XOf(s1);
+    const Integer s0 = std::clamp(std::max(a, selStart), p0, p1), s1 = std::clamp(std::min(b, selEnd), p0, p1);
+    if (std::max(a, selStart) < std::min(b, selEnd) && Focused()) {
+      const Integer x0 = v.Left() + shown.XOf(s0), x1 = v.Left() + shown.XOf(s1);
       ink();
       c->Brush()->SetStyle(bsSolid);
       c->Brush()->SetColor(clHighlight);
@@ -367,7 +570,8 @@ void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
         if (FShowDue) ShowCaret();
         const TView v(*this);
         const Integer line = v.LineAt(Y);
-        const auto [a, b] = ctl::WordAt(Text(), v.Stops(line).CharAt(X - v.Left()));
+        const Integer x = X - v.Left();
+        const auto [a, b] = ctl::WordAt(Text(), v.Near(line, x, x).CharAt(x));
         FEdit->Select(a, b);
         FShowDue = true;
         Invalidate();
@@ -454,7 +658,14 @@ void TMemo::KeyDown(Word& Key, TShiftState Shift) {
     const String& t = Text();
     const auto [a, b] = lines[static_cast<size_t>(target)];
     const auto here = ctl::ClusterStops(t, lines[static_cast<size_t>(line)].first, caret);
-    const auto there = ctl::ClusterStops(t, a, b);
+    // The target line's stops as far as the column.
+    std::vector<Integer> there{a};
+    for (Integer q = a; q < b && there.size() < here.size();) {
+      const Integer r = ctl::CharEnd(t, std::min(q + WalkStep, b));
+      const auto piece = ctl::ClusterStops(t, q, r);
+      there.insert(there.end(), piece.begin() + 1, piece.end());
+      q = r;
+    }
     MoveCaret(there[std::min(here.size(), there.size()) - 1], Shift.Contains(ssShift));
   }
   Key = 0;

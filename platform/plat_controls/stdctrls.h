@@ -37,6 +37,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/plat_classes.h"
 #include "platform/plat_controls/controls.h"
@@ -168,8 +169,13 @@ class TCustomEdit : public TCustomControl {
   QEL_HIDDEN void InvalidateKeyed(const TBeforeKey& Before);
   // Scrolls the text so that the caret's line and the caret are in view.
   QEL_HIDDEN void ShowCaret();
+  // Offsets from a line's start beyond which nothing shows, whatever a line of LineHeight
+  // marks for repainting around them: below the first, right of the second.
+  QEL_HIDDEN std::pair<Integer, Integer> ShownOffsets(Integer LineHeight) const;
 
   std::unique_ptr<ctl::TTextEditor> FEdit;
+  struct TXMark;
+  std::unique_ptr<TXMark> FMark;  // a measured stop near the caret (edits.cpp)
   char FPasswordChar = 0;
   bool FModified = false;
   bool FAutoSelect = true;

@@ -4,6 +4,8 @@
 #include <unigbrk.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "platform/plat_graphics/devices.h"
 #include "platform/plat_sysutils.h"
@@ -45,17 +47,56 @@ TCode DecodeAt(const String& S, Integer I) {
 }
 
 // Clusters never reach across a line feed: the text after each "\n" is segmented on its
-// own. The paragraph of the byte at I (0 <= I < size) runs from the line feed before it to
-// the line feed at or after it, both ends caret stops.
-std::pair<Integer, Integer> ParagraphOf(const String& S, Integer I) {
-  const size_t before = I > 0 ? S.rfind('\n', static_cast<size_t>(I - 1)) : String::npos;
-  const size_t after = S.find('\n', static_cast<size_t>(I));
-  return {before == String::npos ? 0 : static_cast<Integer>(before) + 1,
-          after == String::npos ? Len(S) : static_cast<Integer>(after) + 1};
+// own. Inside a paragraph, segmentation starts afresh where the boundary and everything after
+// it are certain whatever lies before: between two code points of the plain classes (the
+// control characters and any character that is no mark, joiner, prepended sign, Hangul jamo
+// or syllable, or regional indicator), except inside "\r\n". A character of a plain class
+// neither joins the one before nor carries any run of characters over to the ones after, so
+// the clusters of a window between two such places are those of the whole paragraph there.
+// Plain text has such places every few bytes, and a key segments only the few characters
+// around it.
+
+// The code point of the unit that ends at I (First < I): a stray byte counts as U+FFFD.
+char32_t CodeBefore(const String& S, Integer First, Integer I) {
+  for (Integer k = I - 1; k >= std::max(First, I - 4); --k) {
+    if ((static_cast<unsigned char>(S[static_cast<size_t>(k)]) & ContinuationMask) == ContinuationBits) continue;
+    const TCode c = DecodeAt(S, k);
+    return k + c.Length == I && c.Valid ? c.Cp : ReplacementChar;
+  }
+  return ReplacementChar;  // a continuation byte of no character
 }
 
-// The caret stops of the paragraph [First, Last): its start, every boundary of its
-// extended grapheme clusters, and its end.
+bool PlainClass(int Prop) { return Prop == GBP_OTHER || Prop == GBP_CONTROL || Prop == GBP_CR || Prop == GBP_LF; }
+
+// Whether segmentation may start afresh at I (0 < I < size).
+bool FreshStart(const String& S, Integer I) {
+  // A byte that goes on a character is a stray one only when nothing before takes it.
+  const auto byte = static_cast<unsigned char>(S[static_cast<size_t>(I)]);
+  if ((byte & ContinuationMask) == ContinuationBits) return false;
+  const TCode here = DecodeAt(S, I);
+  const int after = uc_graphemeclusterbreak_property(here.Valid ? here.Cp : ReplacementChar);
+  if (!PlainClass(after)) return false;
+  const int before = uc_graphemeclusterbreak_property(CodeBefore(S, std::max(I - 4, 0), I));
+  return PlainClass(before) && !(before == GBP_CR && after == GBP_LF);
+}
+
+// The place at or before I (0 <= I <= size) where segmentation starts afresh or a paragraph
+// starts, and the one at or after I where it starts afresh or a paragraph ends.
+Integer FreshBefore(const String& S, Integer I) {
+  while (I > 0 && S[static_cast<size_t>(I - 1)] != '\n' && (I == Len(S) || !FreshStart(S, I))) --I;
+  return I;
+}
+Integer FreshAfter(const String& S, Integer I) {
+  while (I < Len(S) && (I == 0 || (S[static_cast<size_t>(I - 1)] != '\n' && !FreshStart(S, I)))) ++I;
+  return I;
+}
+
+// Code points handed to the segmentation, for tests that check that a key segments no more
+// than the text around it.
+std::atomic<int64_t> SegmentedCount{0};
+
+}  // namespace
+
 std::vector<Integer> ParagraphStops(const String& S, Integer First, Integer Last) {
   std::vector<ucs4_t> cps;
   std::vector<Integer> at;
@@ -66,6 +107,7 @@ std::vector<Integer> ParagraphStops(const String& S, Integer First, Integer Last
     at.push_back(i);
     i += c.Length;
   }
+  SegmentedCount.fetch_add(static_cast<int64_t>(cps.size()), std::memory_order_relaxed);
   std::vector<char> breaks(cps.size());
   uc_grapheme_breaks(cps.data(), cps.size(), breaks.data());
   std::vector<Integer> stops{First};
@@ -75,10 +117,14 @@ std::vector<Integer> ParagraphStops(const String& S, Integer First, Integer Last
   return stops;
 }
 
-// The stops of the paragraph that holds the byte at I.
+int64_t SegmentedCodePoints() { return SegmentedCount.load(std::memory_order_relaxed); }
+
+namespace {
+
+// The stops of a stretch of the paragraph that holds the byte at I (0 <= I < size), from a
+// fresh start at or before I to one after it.
 std::vector<Integer> StopsAround(const String& S, Integer I) {
-  const auto [first, last] = ParagraphOf(S, I);
-  return ParagraphStops(S, first, last);
+  return ParagraphStops(S, FreshBefore(S, I), FreshAfter(S, I + 1));
 }
 
 enum TCharClass { ccBlank, ccWord, ccPunct, ccBreak };
@@ -110,8 +156,11 @@ std::vector<Integer> ClusterStops(const String& S, Integer Start, Integer End) {
   End = std::clamp(End, Start, Len(S));
   std::vector<Integer> stops{Start};
   for (Integer p = Start; p < End;) {
-    const auto [first, last] = ParagraphOf(S, p);
-    for (Integer q : ParagraphStops(S, first, last))
+    // The rest of the range within this paragraph, widened to fresh starts.
+    const void* nl = std::memchr(S.data() + p, '\n', static_cast<size_t>(End - p));
+    const Integer last =
+        nl != nullptr ? static_cast<Integer>(static_cast<const char*>(nl) - S.data()) + 1 : FreshAfter(S, End);
+    for (Integer q : ParagraphStops(S, FreshBefore(S, p), last))
       if (q > p && q < End) stops.push_back(q);
     p = last;
   }
@@ -147,35 +196,35 @@ Integer CharEnd(const String& S, Integer Pos) {
   return s == Pos ? Pos : NextChar(S, s);
 }
 
+namespace {
+bool ParagraphStart(const String& S, Integer P) { return P == 0 || S[static_cast<size_t>(P - 1)] == '\n'; }
+}  // namespace
+
 Integer NextWord(const String& S, Integer Pos) {
   const Integer n = Len(S);
   if (Pos >= n) return n;
-  Pos = CharStart(S, std::max(Pos, 0));
-  // A run never reaches past a line end, so the paragraph's stops are enough.
-  const std::vector<Integer> stops = StopsAround(S, Pos);
-  size_t i = StopIndex(stops, Pos);
-  const size_t last = stops.size() - 1;
-  const TCharClass c = ClassAt(S, Pos);
-  if (c == ccBreak) return stops[i + 1];
+  Integer p = CharStart(S, std::max(Pos, 0));
+  // A run never reaches past a line end, whose class is a run of its own.
+  const TCharClass c = ClassAt(S, p);
+  if (c == ccBreak) return NextChar(S, p);
   if (c != ccBlank)
-    while (i < last && ClassAt(S, stops[i]) == c) ++i;
-  while (i < last && ClassAt(S, stops[i]) == ccBlank) ++i;
-  return stops[i];
+    while (p < n && ClassAt(S, p) == c) p = NextChar(S, p);
+  while (p < n && ClassAt(S, p) == ccBlank) p = NextChar(S, p);
+  return p;
 }
 
 Integer PrevWord(const String& S, Integer Pos) {
   Pos = std::min(Pos, Len(S));
   if (Pos <= 0) return 0;
-  Pos = CharStart(S, Pos);
-  const std::vector<Integer> stops = StopsAround(S, Pos - 1);
-  size_t i = StopIndex(stops, Pos);
-  while (i > 0 && ClassAt(S, stops[i - 1]) == ccBlank) --i;
+  Integer p = CharStart(S, Pos);
+  while (!ParagraphStart(S, p) && ClassAt(S, PrevChar(S, p)) == ccBlank) p = PrevChar(S, p);
   // At the paragraph's start: the line end before it is a step of its own.
-  if (i == 0) return PrevChar(S, stops[0]);
-  const TCharClass c = ClassAt(S, stops[i - 1]);
-  if (c == ccBreak) return stops[i - 1];
-  while (i > 0 && ClassAt(S, stops[i - 1]) == c) --i;
-  return stops[i];
+  if (ParagraphStart(S, p)) return PrevChar(S, p);
+  const Integer before = PrevChar(S, p);
+  const TCharClass c = ClassAt(S, before);
+  if (c == ccBreak) return before;
+  while (!ParagraphStart(S, p) && ClassAt(S, PrevChar(S, p)) == c) p = PrevChar(S, p);
+  return p;
 }
 
 std::pair<Integer, Integer> WordAt(const String& S, Integer Pos) {
@@ -187,11 +236,10 @@ std::pair<Integer, Integer> WordAt(const String& S, Integer Pos) {
   }
   const TCharClass c = ClassAt(S, Pos);
   if (c == ccBreak) return {Pos, Pos};
-  const std::vector<Integer> stops = StopsAround(S, Pos);
-  size_t a = StopIndex(stops, Pos), b = a + 1;
-  while (a > 0 && ClassAt(S, stops[a - 1]) == c) --a;
-  while (b + 1 < stops.size() && ClassAt(S, stops[b]) == c) ++b;
-  return {stops[a], stops[b]};
+  Integer a = Pos, b = NextChar(S, Pos);
+  while (!ParagraphStart(S, a) && ClassAt(S, PrevChar(S, a)) == c) a = PrevChar(S, a);
+  while (b < n && ClassAt(S, b) == c) b = NextChar(S, b);
+  return {a, b};
 }
 
 String HeadOf(const String& S, Integer Bytes) {
@@ -259,6 +307,7 @@ void TTextEditor::Clamp() {
 }
 
 void TTextEditor::SetText(const String& Value) {
+  FChangedFrom = 0;
   FText = MaxLength > 0 ? HeadOf(Value, MaxLength) : Value;
   FSelStart = CharStart(FText, FSelStart);
   FSelLength = 0;
@@ -327,6 +376,7 @@ bool TTextEditor::Replace(Integer Start, Integer Length, const String& Value, bo
   // A run of typing, each character after the one before, is undone as one.
   if (!(Typing && FTypingRun && FCanUndo && Length == 0 && Start == FRunEnd)) Remember();
   FText.replace(static_cast<size_t>(Start), static_cast<size_t>(Length), v);
+  FChangedFrom = std::min(FChangedFrom, Start);
   // The new text may join the characters around it into one (a letter typed before a
   // mark, a line end deleted before one): the caret goes after the joined character.
   FSelStart = CharEnd(FText, Start + Len(v));
@@ -345,6 +395,7 @@ bool TTextEditor::ReplaceSelection(const String& Value) {
   if (MaxLength > 0) t = HeadOf(t, MaxLength);
   const bool changed = t != FText;
   FText.swap(t);
+  if (changed) FChangedFrom = std::min({FChangedFrom, FSelStart, Len(FText)});
   FSelStart = CharEnd(FText, caret);
   FSelLength = 0;
   FAnchor = FSelStart;
@@ -357,6 +408,7 @@ bool TTextEditor::ReplaceSelection(const String& Value) {
 bool TTextEditor::Undo() {
   if (!FCanUndo || ReadOnly) return false;
   FText.swap(FUndoText);
+  FChangedFrom = 0;
   std::swap(FSelStart, FUndoStart);
   std::swap(FSelLength, FUndoLength);
   FAnchor = FSelStart;
@@ -395,8 +447,8 @@ TTextEditor::TResult TTextEditor::KeyDown(Word Key, TShiftState Shift) {
   r.Handled = true;
   auto lineStart = [&] {
     if (!MultiLine || caret == 0) return 0;
-    const size_t nl = FText.rfind('\n', static_cast<size_t>(caret - 1));
-    return nl == String::npos ? 0 : static_cast<Integer>(nl) + 1;
+    const void* nl = memrchr(FText.data(), '\n', static_cast<size_t>(caret));
+    return nl == nullptr ? 0 : static_cast<Integer>(static_cast<const char*>(nl) - FText.data()) + 1;
   };
   auto lineEnd = [&] {
     if (!MultiLine) return n;

@@ -17,8 +17,7 @@ TNTabEd::TNTabEd(TComponent* AOwner) : TCustomGrid(AOwner) {
     FNameEd->SetParent(this);
     FNameEd->Hide();
     FNameEd->OnKeyPress = [this](TObject* S, char& Key) { NameEdKeyPress(S, Key); };
-    // Losing the keyboard keeps the typed heading, as it keeps the comment below; an editor
-    // left open would also keep the table from taking the mouse.
+    // Losing the keyboard keeps the typed heading, as it keeps the comment below.
     FNameEd->OnExit = [this](TObject* S) {
       char enter = '\r';
       if (FNameEdActive) NameEdKeyPress(S, enter);

@@ -193,7 +193,12 @@ void TNTabEd::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32
     TCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
-  if (FNameEdActive) return;
+  // A press on the table closes the heading editor and keeps the typed heading, as losing
+  // the keyboard does; the press then counts as usual, so the keys after it go to the table.
+  if (FNameEdActive) {
+    char enter = '\r';
+    NameEdKeyPress(FNameEd, enter);
+  }
   PrevClickedCell = MouseCoord(LastMousePoint.X, LastMousePoint.Y);
   LastClickedCell = MouseCoord(X, Y);
   if (PrevClickedCell != LastClickedCell) SetOptions(Options() - TGridOptions{goEditing});

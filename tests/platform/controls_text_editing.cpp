@@ -971,32 +971,34 @@ TEST(TextEditing, LineStopsAnswerAnOffset) {
   }
 }
 
+// Pieces of text that join with their neighbours in many ways: marks, joiners, modifiers,
+// regional indicators, jamo, spacing marks, prepended signs, line ends, stray bytes.
+const std::vector<std::string> JoiningPieces = {"a",
+                                                "e",
+                                                " ",
+                                                ",",
+                                                "\xCC\x81",
+                                                "\xE2\x80\x8D",
+                                                "\xF0\x9F\x91\xA9",
+                                                "\xF0\x9F\x92\xBB",
+                                                "\xF0\x9F\x8F\xBD",
+                                                "\xF0\x9F\x87\xA9",
+                                                "\xF0\x9F\x87\xAA",
+                                                "\xE1\x84\x80",
+                                                "\xE1\x85\xA1",
+                                                "\xE1\x86\xA8",
+                                                "\xE0\xA4\x83",
+                                                "\xD8\x80",
+                                                "\xEF\xB8\x8F",
+                                                "\r",
+                                                "\n",
+                                                "\r\n",
+                                                "\xBC"};
+
 // A random driver of edits, keys and program calls on the edit and the memo: after every
 // step the caret and both ends of the selection stand on caret stops of the text.
 TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
-  // Pieces that join with their neighbours in many ways: marks, joiners, modifiers,
-  // regional indicators, jamo, spacing marks, prepended signs, line ends, stray bytes.
-  const std::vector<std::string> pieces = {"a",
-                                           "e",
-                                           " ",
-                                           ",",
-                                           "\xCC\x81",
-                                           "\xE2\x80\x8D",
-                                           "\xF0\x9F\x91\xA9",
-                                           "\xF0\x9F\x92\xBB",
-                                           "\xF0\x9F\x8F\xBD",
-                                           "\xF0\x9F\x87\xA9",
-                                           "\xF0\x9F\x87\xAA",
-                                           "\xE1\x84\x80",
-                                           "\xE1\x85\xA1",
-                                           "\xE1\x86\xA8",
-                                           "\xE0\xA4\x83",
-                                           "\xD8\x80",
-                                           "\xEF\xB8\x8F",
-                                           "\r",
-                                           "\n",
-                                           "\r\n",
-                                           "\xBC"};
+  const std::vector<std::string>& pieces = JoiningPieces;
   const std::vector<Word> keys = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_DELETE, VK_UP, VK_DOWN};
   std::mt19937 random(75);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
@@ -1080,5 +1082,122 @@ TEST(TextEditing, RandomEditsKeepCaretAndSelectionOnCharacterBoundaries) {
         return;
       }
     }
+  }
+}
+
+// The caret stops found around a place, from a few characters before it to a few after,
+// are those of its whole paragraph: random texts of characters that join in many ways,
+// stepped through and cut into random ranges.
+TEST(TextEditing, StopsAroundAPlaceAreThoseOfTheWholeParagraph) {
+  // Also letters that join in Indic scripts, a wide letter, a control and cut-off sequences.
+  std::vector<std::string> pieces = JoiningPieces;
+  pieces.insert(pieces.end(), {"\xE0\xA4\x95", "\xE0\xA5\x8D", "\xE4\xB8\x80", "\x01", "\xE2\x88", "\xF0\x9F"});
+  std::mt19937 random(29);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  for (int round = 0; round < 400; ++round) {
+    std::string t;
+    // Runs of one piece too: long stretches with no fresh start inside.
+    for (size_t k = 1 + pick(60); k > 0; --k) {
+      const std::string& p = pieces[pick(pieces.size())];
+      for (size_t r = pick(4) == 0 ? 1 + pick(12) : 1; r > 0; --r) t += p;
+    }
+    const Integer n = static_cast<Integer>(t.size());
+    // Each paragraph segmented whole, as a text of its own.
+    std::vector<Integer> whole{0};
+    for (Integer first = 0; first < n;) {
+      const size_t nl = t.find('\n', static_cast<size_t>(first));
+      const Integer last = nl == std::string::npos ? n : static_cast<Integer>(nl) + 1;
+      const std::vector<Integer> p = ctl::ParagraphStops(t, first, last);
+      whole.insert(whole.end(), p.begin() + 1, p.end());
+      first = last;
+    }
+    SCOPED_TRACE(::testing::PrintToString(t));
+    ASSERT_EQ(ctl::ClusterStops(t, 0, n), whole);
+    std::vector<Integer> right{0}, left{n};
+    while (right.back() < n) right.push_back(ctl::NextChar(t, right.back()));
+    while (left.back() > 0) left.push_back(ctl::PrevChar(t, left.back()));
+    std::reverse(left.begin(), left.end());
+    ASSERT_EQ(right, whole);
+    ASSERT_EQ(left, whole);
+    for (int k = 0; k < 10; ++k) {
+      Integer i = static_cast<Integer>(pick(static_cast<size_t>(n) + 1)),
+              j = static_cast<Integer>(pick(static_cast<size_t>(n) + 1));
+      if (i > j) std::swap(i, j);
+      std::vector<Integer> expected{i};
+      for (Integer q : whole)
+        if (q > i && q < j) expected.push_back(q);
+      if (j > i) expected.push_back(j);
+      ASSERT_EQ(ctl::ClusterStops(t, i, j), expected) << i << ".." << j;
+      const auto at = std::upper_bound(whole.begin(), whole.end(), i);
+      ASSERT_EQ(ctl::CharStart(t, i), *(at - 1)) << i;
+      ASSERT_EQ(ctl::CharEnd(t, i), *(at - 1) == i ? i : *at) << i;
+    }
+  }
+}
+
+// In one long line a key and the repaint after it segment and measure the characters around
+// the caret and in view, not the whole line, and the picture is the one a short line with
+// the same characters in view gives.
+TEST(TextEditing, KeysInALongLineWorkOnTheTextInView) {
+  String tail;
+  for (int i = 0; tail.size() < 3000; ++i) tail += i % 3 ? "word " : "caf\xC3\xA9 \xE4\xB8\x80\xE4\xBA\x8C ";
+  String line;
+  while (line.size() < 300000) line += tail;
+  struct Case {
+    const char* what;
+    bool memo;
+    char password;
+  };
+  for (const Case c : {Case{"edit", false, 0}, Case{"memo", true, 0}, Case{"password", false, '*'}}) {
+    SCOPED_TRACE(c.what);
+    TForm form;
+    form.SetBounds(0, 0, 400, 240);
+    auto make = [&](const String& Text, Integer Top) {
+      TCustomEdit* e = c.memo ? static_cast<TCustomEdit*>(new TMemo(&form)) : new TEdit(&form);
+      e->SetParent(&form);
+      e->SetBounds(10, Top, 300, c.memo ? 90 : 21);
+      e->SetPasswordChar(c.password);
+      e->SetText(Text);
+      return e;
+    };
+    TCustomEdit* longer = make(line, 10);
+    TCustomEdit* shorter = make(tail, 120);
+    THostDriver host(&form);
+    longer->SetFocus();
+    longer->SetSelStart(static_cast<Integer>(line.size()));
+    host.Paint();
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"End", [&] { host.Press(VK_END); }},
+        {"x", [&] { host.Press('X', 'x'); }},
+        {"Backspace", [&] { host.Press(VK_BACK, 8); }},
+        {"Left", [&] { host.Press(VK_LEFT); }},
+        {"Shift+Left", [&] { With(host, VK_SHIFT, VK_LEFT); }},
+        {"Right", [&] { host.Press(VK_RIGHT); }},
+        {"a click", [&] { host.Click(longer->Left() + 150, longer->Top() + 10); }},
+        {"End again", [&] { host.Press(VK_END); }},
+        {"x again", [&] { host.Press('X', 'x'); }},
+    };
+    for (const auto& [name, step] : steps) {
+      SCOPED_TRACE(name);
+      const int64_t before = ctl::SegmentedCodePoints();
+      step();
+      host.Paint();
+      EXPECT_LT(ctl::SegmentedCodePoints() - before, 5000);
+    }
+    EXPECT_TRUE(longer->Text() == line + "x");
+
+    // Both show their end with the caret after it: the same pixels.
+    std::vector<TColor> seen;
+    for (Integer y = 0; y < longer->Height(); ++y)
+      for (Integer x = 0; x < longer->Width(); ++x) seen.push_back(host.Pixel(longer->Left() + x, longer->Top() + y));
+    shorter->SetFocus();
+    shorter->SetSelStart(static_cast<Integer>(tail.size()));
+    host.Press('X', 'x');
+    host.Paint();
+    size_t k = 0, differ = 0;
+    for (Integer y = 0; y < shorter->Height(); ++y)
+      for (Integer x = 0; x < shorter->Width(); ++x)
+        differ += host.Pixel(shorter->Left() + x, shorter->Top() + y) != seen[k++];
+    EXPECT_EQ(differ, 0u);
   }
 }

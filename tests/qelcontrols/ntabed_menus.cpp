@@ -255,8 +255,6 @@ TEST(NTabEdMenus, TheHeadingEditorStoresNamesAndAttributesOnEnterOnly) {
   const TRect rc = ed.CellRect(3, 0);
   EXPECT_EQ(ed.HeadingEditor()->Left(), rc.Left + 30);
   EXPECT_EQ(ed.HeadingEditor()->Top(), rc.Top + 5);
-  d.Click(e.At(3, 3).X, e.At(3, 3).Y);  // presses on the grid do nothing meanwhile
-  EXPECT_EQ(ed.Col(), 2);
   d.Type("Weight");
   d.Press(VK_RETURN, '\r');
   EXPECT_FALSE(ed.HeadingEditorActive());
@@ -398,6 +396,10 @@ TEST(NTabEdMenus, TheHeadingEditorStoresItsTextWhenItLosesTheKeyboard) {
   const Case cases[] = {
       {"a click on another control",
        [](EditorAndEdit& f, THostDriver& d) { d.Click(f.other->Left() + 5, f.other->Top() + 5); }, "Breadth"},
+      {"a click on a data cell", [](EditorAndEdit& f, THostDriver& d) { d.Click(f.e.At(1, 4).X, f.e.At(1, 4).Y); },
+       "Breadth"},
+      {"a right click on a heading",
+       [](EditorAndEdit& f, THostDriver& d) { d.Click(f.e.At(1, 0).X, f.e.At(1, 0).Y, mbRight); }, "Breadth"},
       {"the window closes", [](EditorAndEdit& f, THostDriver&) { f.e.form.Close(); }, "Breadth"},
       {"Esc", [](EditorAndEdit&, THostDriver& d) { d.Press(VK_ESCAPE, 27); }, "Width"},
   };
@@ -439,6 +441,42 @@ TEST(NTabEdMenus, TheHeadingEditorStoresItsTextWhenItLosesTheKeyboard) {
   d.Click(f.other->Left() + 5, f.other->Top() + 5);
   EXPECT_FALSE(ed.HeadingEditorActive());
   EXPECT_EQ(ed.ColAttrib(1), 8);
+}
+
+// A click on a data cell closes the heading or comment editor with its text kept, and the
+// keys typed next edit that cell, not the text of the closed editor.
+TEST(NTabEdMenus, AClickOnACellClosesTheHeadingAndCommentEditorsAndTheKeysGoToTheCell) {
+  for (const bool comment : {false, true}) {
+    SCOPED_TRACE(comment ? "comment" : "heading");
+    Editor e;
+    THostDriver d(&e.form);
+    MenuScript script;
+    TNTabEd& ed = *e.ed;
+    ed.SetAutoAdvance(false);
+    ed.SetColName(2, "Width");
+    ed.Data->SetComment("old");
+    if (comment) {
+      d.Click(5, 5, mbRight);
+      ASSERT_TRUE(ed.CommentEditorActive());
+      d.Press(VK_END);
+      d.Type(" typed");
+    } else {
+      script.choices = {"Edit Heading"};
+      d.Click(e.At(2, 0).X, e.At(2, 0).Y, mbRight);
+      ASSERT_TRUE(ed.HeadingEditorActive());
+      d.Type("Breadth");
+    }
+    d.Click(e.At(3, 5).X, e.At(3, 5).Y);
+    EXPECT_FALSE(ed.HeadingEditorActive() || ed.CommentEditorActive());
+    EXPECT_TRUE(ed.Focused());
+    EXPECT_EQ(ed.Col(), 4);
+    EXPECT_EQ(ed.Row(), 5);
+    d.Type("7");
+    d.Press(VK_RETURN, '\r');
+    EXPECT_EQ(ed.Elem(3, 5), 7.0);
+    EXPECT_EQ(ed.ColName(2), comment ? "Width" : "Breadth");
+    EXPECT_EQ(ed.Comment(), comment ? "old typed" : "old");
+  }
 }
 
 // Enter and Esc in the heading and comment editors give the keyboard back to the table, as

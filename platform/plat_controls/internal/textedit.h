@@ -10,6 +10,7 @@
 // half a character that the user typed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -25,8 +26,14 @@ namespace plat::ctl {
 // ---- stepping through UTF-8 text ----
 
 // The caret stops of [Start, End) of S (both clamped into the text): Start, the cluster
-// boundaries inside, and End.
+// boundaries inside, and End. Only the characters of the range and a few around it are
+// segmented.
 std::vector<Integer> ClusterStops(const String& S, Integer Start, Integer End);
+// The cluster boundaries of [First, Last) of S segmented as a text of its own: First, the
+// boundaries inside, and Last (First when the range is empty).
+std::vector<Integer> ParagraphStops(const String& S, Integer First, Integer Last);
+// The code points segmented so far by this process, all threads together.
+int64_t SegmentedCodePoints();
 
 // The caret stop after Pos (the end of the text stays), and the one before it (0 stays).
 Integer NextChar(const String& S, Integer Pos);
@@ -120,6 +127,9 @@ class TTextEditor {
   // Back to the text before the last change (again: the change is made again).
   bool Undo();
   bool CanUndo() const { return FCanUndo; }
+  // The first byte of the text that changed since the last call (the text's length or more
+  // when none did); what lies before it is as it was.
+  Integer TakeChangedFrom() { return std::exchange(FChangedFrom, INT32_MAX); }
 
   void Copy() const;
   bool Cut();
@@ -166,6 +176,7 @@ class TTextEditor {
   Integer FUndoLength = 0;
   bool FTypingRun = false;  // the last change was typing that ended at FRunEnd
   Integer FRunEnd = 0;
+  Integer FChangedFrom = 0;  // see TakeChangedFrom
 };
 
 }  // namespace plat::ctl
