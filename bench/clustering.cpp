@@ -7,16 +7,25 @@
 // row its own draw around one of 8 random centres). Each benchmark first checks that both
 // sides agree: k-means object by object (the same partition) and in its error sum, the
 // neighbours pair by pair (row and distance), the merge heights one by one.
+//
+// k-means and its reference take turns for three rounds, and the closing table
+// (peers/summary.h) keeps the fastest round of each, so that a load that comes and goes on a
+// shared machine falls on both sides alike. The first line names the instruction set our
+// kernels run; --isa=avx2 (or sse2) holds them to a lesser one than the processor has.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "peers/isa.h"
+#include "peers/summary.h"
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/tiles.h"
 
 namespace {
 
@@ -96,7 +105,8 @@ double RefKMeans(const std::vector<double>& x, int n, int p, int k, std::vector<
   return sse;
 }
 
-void BM_Qel_kMeans(benchmark::State& state) {
+// Ours and the reference give the same partition and error sum (checked once).
+bool KMeansAgrees() {
   TMatrix cen;
   TIntVector ix, sz;
   const double sse = Qel_math2::kMeansClustering(&Data(), 0, 0, Clusters, 0, &cen, &ix, &sz);
@@ -111,6 +121,13 @@ void BM_Qel_kMeans(benchmark::State& state) {
     if (l == 0) l = ix.GetVal(i + 1);
     same = l == ix.GetVal(i + 1);
   }
+  return same;
+}
+
+void BM_Qel_kMeans(benchmark::State& state) {
+  static const bool same = KMeansAgrees();
+  TMatrix cen;
+  TIntVector ix, sz;
   if (!same) {
     state.SkipWithError("k-means disagrees with the reference");
     return;
@@ -235,13 +252,27 @@ void BM_Ref_Agglom(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(RefAgglom(AggData()));
 }
 
+// The instruction set of our kernels: the processor's best, or the one --isa names.
+const bool isaOption = qel_bench::IsaOption();
+
+// Rounds of ours and the peer in turns.
+constexpr int Rounds = 3;
+
+const bool tabled =
+    qel_bench::Compare({"kMeansClustering 1e5 x 16, 8 clusters", "BM_Qel_kMeans", "BM_Ref_kMeans"}) &&
+    qel_bench::Compare({"FindNearestNeighbors 100 queries", "BM_Qel_Neighbours", "BM_Ref_Neighbours"}) &&
+    qel_bench::Compare({"AgglomClustering 2000, average", "BM_Qel_Agglom", "BM_Ref_Agglom"});
+
+const bool registered = [] {
+  for (int round = 0; round < Rounds; ++round) {
+    benchmark::RegisterBenchmark("BM_Qel_kMeans", BM_Qel_kMeans)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Ref_kMeans", BM_Ref_kMeans)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_Qel_Neighbours", BM_Qel_Neighbours)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Ref_Neighbours", BM_Ref_Neighbours)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Qel_Agglom", BM_Qel_Agglom)->Unit(benchmark::kMillisecond)->Iterations(2);
+  benchmark::RegisterBenchmark("BM_Ref_Agglom", BM_Ref_Agglom)->Unit(benchmark::kMillisecond)->Iterations(1);
+  return true;
+}();
+
 }  // namespace
-
-BENCHMARK(BM_Qel_kMeans)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ref_kMeans)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Qel_Neighbours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ref_Neighbours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Qel_Agglom)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Ref_Agglom)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-BENCHMARK_MAIN();

@@ -1,18 +1,30 @@
 // TFastFourier's forward transform beside FFTW on the same data, 2^10 to 2^22 points.
 // Our forward transform uses the exponent +2πi·jk/n, which is FFTW's FFTW_BACKWARD
 // (unscaled, too). Each iteration copies the same input into place and transforms it in
-// place, on both sides, results interleaved in natural order; FFTW also runs out of place,
-// straight from the input, which spares it the copy. The first run of each size checks that
-// both spectra agree to 1e-12 of the largest line.
+// place, on both sides, results interleaved in natural order, as many times as the second
+// argument says (2^22 points in all for the closing table, so that every size runs for
+// milliseconds); FFTW also runs out of place, straight from the input, which spares it the
+// copy. The first run of each size checks that both spectra agree to 1e-12 of the largest
+// line.
+//
+// Ours and FFTW's measured plan take turns, size by size, for three rounds, and the
+// closing table keeps the fastest round of each, so that a load that comes and goes on a
+// shared machine falls on both sides alike. The first line names the instruction set our
+// kernels run; --isa=avx2 (or sse2) holds them to a lesser one than the processor has.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "peers/isa.h"
 #include "peers/summary.h"
 #include "qelnumerics/Qel_fourier.h"
+#include "qelnumerics/internal/tiles.h"
 
 #ifdef QEL_HAVE_FFTW
 #include <fftw3.h>
@@ -30,20 +42,46 @@ std::vector<double> Input(int64_t n) {
   return v;
 }
 
+// The instruction set of our kernels: the processor's best, or the one --isa names.
+const bool isaOption = qel_bench::IsaOption();
+
+// Rounds of ours and the peer in turns.
+constexpr int Rounds = 3;
+
+// The input placed at the same offset within a cache line as the record it is copied to, on
+// both sides: where the two offsets differ by 16 bytes, the C library's copy runs many times
+// slower on some processors, longer than the transform itself at 2^10 or 2^14 points, and
+// the allocator decides by chance which side it hits.
+class TInputLike {
+ public:
+  TInputLike(const std::vector<double>& In, const void* Dest) : FBuf(In.size() + 8) {
+    const auto gap = (reinterpret_cast<uintptr_t>(Dest) - reinterpret_cast<uintptr_t>(FBuf.data())) % 64;
+    FData = FBuf.data() + gap / sizeof(double);
+    std::copy(In.begin(), In.end(), FData);
+  }
+  const double* data() const { return FData; }
+
+ private:
+  std::vector<double> FBuf;
+  double* FData;
+};
+
 void BM_Qel_Transform(benchmark::State& state) {
   const int64_t n = state.range(0);
-  const std::vector<double> in = Input(n);
+  const int64_t batch = state.range(1);
   Qel_fourier::TFastFourier f;
   f.SetNumData(static_cast<int32_t>(n));
   f.Transform();  // builds the twiddle table once, as FFTW plans once
-  for (auto _ : state) {
-    std::memcpy(f.FData.data(), in.data(), in.size() * sizeof(double));
-    f.Transform();
-    benchmark::DoNotOptimize(f.FData.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  const std::vector<double> input = Input(n);
+  const TInputLike in(input, f.FData.data());
+  for (auto _ : state)
+    for (int64_t b = 0; b < batch; ++b) {
+      std::memcpy(f.FData.data(), in.data(), input.size() * sizeof(double));
+      f.Transform();
+      benchmark::DoNotOptimize(f.FData.data());
+    }
+  state.SetItemsProcessed(state.iterations() * batch * n);
 }
-BENCHMARK(BM_Qel_Transform)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
 // The closing table: beside FFTW's measured plan, in place on both sides.
 const bool tabled = qel_bench::Compare({"FFT", "BM_Qel_Transform", "BM_FFTW_Backward"});
 
@@ -70,24 +108,29 @@ void FftwBackward(benchmark::State& state, unsigned planFlags) {
   auto* data = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<size_t>(n)));
   fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_BACKWARD, planFlags);
 
-  // Agreement first: the same input through both.
-  std::memcpy(data, in.data(), in.size() * sizeof(double));
-  fftw_execute(plan);
-  const double gap = Disagreement(in, data);
-  if (gap > 1e-12) state.SkipWithError("spectra disagree");
-
-  for (auto _ : state) {
+  // Agreement first, once per size and plan: the same input through both.
+  static std::set<std::pair<int64_t, unsigned>> checked;
+  if (checked.insert({n, planFlags}).second) {
     std::memcpy(data, in.data(), in.size() * sizeof(double));
     fftw_execute(plan);
-    benchmark::DoNotOptimize(data);
+    const double gap = Disagreement(in, data);
+    if (gap > 1e-12) state.SkipWithError("spectra disagree");
+    state.counters["max_rel_diff"] = gap;
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.counters["max_rel_diff"] = gap;
+
+  const int64_t batch = state.range(1);
+  const TInputLike like(in, data);
+  for (auto _ : state)
+    for (int64_t b = 0; b < batch; ++b) {
+      std::memcpy(data, like.data(), in.size() * sizeof(double));
+      fftw_execute(plan);
+      benchmark::DoNotOptimize(data);
+    }
+  state.SetItemsProcessed(state.iterations() * batch * n);
   fftw_destroy_plan(plan);
   fftw_free(data);
 }
 void BM_FFTW_Backward(benchmark::State& state) { FftwBackward(state, FFTW_MEASURE); }
-BENCHMARK(BM_FFTW_Backward)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
 
 // FFTW from the input array straight into a second array, the input left as it was: the
 // same work (input to spectrum) without the copy that our in-place transform needs.
@@ -114,7 +157,26 @@ BENCHMARK(BM_FFTW_Backward_OutOfPlace)->RangeMultiplier(4)->Range(1 << 10, 1 << 
 // FFTW's exhaustive plan search, for the small sizes only: it plans for seconds (minutes
 // past 2^16) and finds the same plan as the measured one at 2^10, a faster one at 2^14.
 void BM_FFTW_Backward_Patient(benchmark::State& state) { FftwBackward(state, FFTW_PATIENT); }
-BENCHMARK(BM_FFTW_Backward_Patient)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFTW_Backward_Patient)
+    ->ArgsProduct({benchmark::CreateRange(1 << 10, 1 << 14, 4), {1}})
+    ->Unit(benchmark::kMicrosecond);
 #endif
+
+// Ours and the measured plan in turns: every size of a round, then the next round.
+const bool registered = [] {
+  for (int round = 0; round < Rounds; ++round)
+    for (int64_t n = int64_t{1} << 10; n <= int64_t{1} << 22; n *= 4) {
+      const int64_t batch = (int64_t{1} << 22) / n;
+      benchmark::RegisterBenchmark("BM_Qel_Transform", BM_Qel_Transform)
+          ->Args({n, batch})
+          ->Unit(benchmark::kMillisecond);
+#ifdef QEL_HAVE_FFTW
+      benchmark::RegisterBenchmark("BM_FFTW_Backward", BM_FFTW_Backward)
+          ->Args({n, batch})
+          ->Unit(benchmark::kMillisecond);
+#endif
+    }
+  return true;
+}();
 
 }  // namespace

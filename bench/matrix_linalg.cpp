@@ -14,8 +14,14 @@
 //       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // The kernel it chose is printed first, then the core's two limits (a loop of fused
 // multiply-adds and one of multiplications followed by additions); the run ends with a
-// table of each kernel beside its peer and the share of the multiply-then-add limit each
-// reaches (bench/peers).
+// table of each kernel beside its peer and the shares of the multiply-then-add limit and of
+// the fused multiply-add limit each reaches (bench/peers). The first line names the
+// instruction set our kernels run; --isa=avx2 (or sse2) holds them to a lesser one than the
+// processor has, and the limits to its vectors: on an AVX-512 processor, run so beside
+// OPENBLAS_CORETYPE=Haswell to compare the AVX2 kernels of both. The dense kernels at
+// 1000 x 1000 alone, Square on 1, 2 and 4 threads:
+//   --benchmark_filter='^BM_(TMatrix|BLAS|LAPACK)_(Multiply|Invert|Determinant|Cholesky)/1000$|^BM_(TMatrix_Square|BLAS_SquareThreads)/1000/1000/[124]/'
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,14 +29,18 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "peers/isa.h"
+#include "peers/limits.h"
 #include "peers/summary.h"
 #include "platform/plat_random.h"
 #include "platform/plat_threads.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/tiles.h"
 
 #ifdef QEL_HAVE_EIGEN
 #include <Eigen/Dense>
@@ -541,7 +551,9 @@ BENCHMARK(BM_TMatrix_SquareCancel)
     ->Args({2000, 20000, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-// The closing table: each kernel beside OpenBLAS, and against the core's limit.
+// The instruction set of our kernels: the processor's best, or the one --isa names.
+const bool isaOption = qel_bench::IsaOption();
+// The closing table: each kernel beside OpenBLAS, and against the core's limits.
 double Cube(const std::vector<int64_t>& a) { return static_cast<double>(a[0]) * a[0] * a[0]; }
 const bool tabled =
     qel_bench::Compare({"product", "BM_TMatrix_Multiply", "BM_BLAS_Multiply",

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qel_bench {
@@ -67,12 +68,15 @@ struct TLoops {
   double (*MulAdd)() = Loop___m128d_0;
 };
 
+int LanesWanted = 0;  // 0: the widest the core has
+
 TLoops WidestLoops() {
   TLoops l;
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) {
+  const int most = LanesWanted ? LanesWanted : 8;
+  if (most >= 8 && __builtin_cpu_supports("avx512f")) {
     l = {8, Loop___m512d_1, Loop___m512d_0};
-  } else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+  } else if (most >= 4 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     l = {4, Loop___m256d_1, Loop___m256d_0};
   }
   return l;
@@ -100,13 +104,17 @@ const TCoreLimits& CoreLimits() {
   return limits;
 }
 
-double MulAddGflopsOn(int Threads) {
-  if (Threads <= 1) return CoreLimits().MulAddGflops;
+void LimitLanes(int Lanes) { LanesWanted = Lanes; }
+
+double GflopsOn(int Threads, bool Fused) {
+  if (Threads <= 1) return Fused ? CoreLimits().FmaGflops : CoreLimits().MulAddGflops;
   static std::mutex lock;
-  static std::map<int, double> measured;
+  static std::map<std::pair<int, bool>, double> measured;
   const std::lock_guard<std::mutex> hold(lock);
-  if (const auto found = measured.find(Threads); found != measured.end()) return found->second;
+  if (const auto found = measured.find({Threads, Fused}); found != measured.end()) return found->second;
   const TLoops loops = WidestLoops();
+  double (*loop)() = Fused ? loops.Fma : loops.MulAdd;
+  if (!loop) return measured[{Threads, Fused}] = 0;
   // Every round starts all loops together and adds up their rates; the best round counts.
   constexpr int rounds = 40;
   std::vector<double> rate(static_cast<size_t>(rounds) * static_cast<size_t>(Threads));
@@ -116,8 +124,7 @@ double MulAddGflopsOn(int Threads) {
     team.emplace_back([&, t] {
       for (int r = 0; r < rounds; ++r) {
         start.arrive_and_wait();
-        rate[static_cast<size_t>(r) * static_cast<size_t>(Threads) + static_cast<size_t>(t)] =
-            Rate(loops.MulAdd, loops.Lanes);
+        rate[static_cast<size_t>(r) * static_cast<size_t>(Threads) + static_cast<size_t>(t)] = Rate(loop, loops.Lanes);
       }
     });
   for (std::thread& th : team) th.join();
@@ -128,7 +135,7 @@ double MulAddGflopsOn(int Threads) {
       sum += rate[static_cast<size_t>(r) * static_cast<size_t>(Threads) + static_cast<size_t>(t)];
     best = std::max(best, sum);
   }
-  return measured[Threads] = best;
+  return measured[{Threads, Fused}] = best;
 }
 
 }  // namespace qel_bench

@@ -1,11 +1,13 @@
 // The main of the benchmarks that set our kernels beside a peer (OpenBLAS, FFTW). It prints
 // the kernel OpenBLAS chose for this processor, so that a run shows the peer was at its
-// best, and the core's limits; after the runs it prints the comparison table of summary.h.
+// best, the lines the benchmark asks for (summary.h, Heading) and the core's limits; after the
+// runs it prints the comparison table of summary.h.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -22,6 +24,39 @@ namespace {
 std::vector<TComparison>& Rows() {
   static std::vector<TComparison> rows;
   return rows;
+}
+
+std::vector<TOption>& Options() {
+  static std::vector<TOption> options;
+  return options;
+}
+
+std::vector<std::string (*)()>& Headings() {
+  static std::vector<std::string (*)()> lines;
+  return lines;
+}
+
+// Applies the registered options of argv and takes them out; false when one is rejected.
+bool ApplyOptions(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const TOption* taken = nullptr;
+    for (const TOption& o : Options()) {
+      const size_t len = std::strlen(o.Name);
+      if (std::strncmp(argv[i], "--", 2) == 0 && std::strncmp(argv[i] + 2, o.Name, len) == 0 &&
+          argv[i][2 + len] == '=') {
+        taken = &o;
+        if (!o.Apply(argv[i] + 3 + len)) {
+          std::fprintf(stderr, "%s: --%s=<%s>\n", argv[i], o.Name, o.Help);
+          return false;
+        }
+      }
+    }
+    if (!taken) argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return true;
 }
 
 struct TTiming {
@@ -87,15 +122,22 @@ void PrintTable(const TRecorder& rec) {
         limits[static_cast<int>(t.Args[static_cast<size_t>(row.ThreadsArg)])] = 0;
   }
   limits[1] = 0;
+  std::map<int, double> fused = limits;
   std::printf("\nMultiply-then-add limit of t cores running the loop at once:");
   for (auto& [threads, gflops] : limits) {
-    gflops = MulAddGflopsOn(threads);
+    gflops = GflopsOn(threads, false);
     std::printf(" %d: %.1f Gflop/s (%.2fx one core);", threads, gflops, gflops / limits[1]);
+  }
+  std::printf("\nFused multiply-add limit of t cores running the loop at once:");
+  for (auto& [threads, gflops] : fused) {
+    gflops = GflopsOn(threads, true);
+    std::printf(" %d: %.1f Gflop/s;", threads, gflops);
   }
   std::printf("\n");
   std::printf(
-      "\n| kernel | size | threads | ours ms | peer ms | ours/peer | ours, share of limit | peer, share of limit |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
+      "\n| kernel | size | threads | ours ms | peer ms | ours/peer | ours, share of mul+add limit | peer, share of "
+      "mul+add limit | ours, share of FMA limit | peer, share of FMA limit |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (const TComparison& row : Rows()) {
     const auto ours = rec.Times.find(row.Ours);
     if (ours == rec.Times.end()) continue;
@@ -118,12 +160,14 @@ void PrintTable(const TRecorder& rec) {
         std::printf(" %.3f | %.2f |", 1e3 * p->Seconds, t.Seconds / p->Seconds);
       else
         std::printf(" - | - |");
-      const double limit = limits.count(threads) ? limits[threads] : threads * limits[1];
-      PrintShare(flops, t.Seconds, limit);
-      if (p)
-        PrintShare(flops, p->Seconds, limit);
-      else
-        std::printf(" - |");
+      for (const std::map<int, double>* of : {&limits, &fused}) {
+        const double limit = of->count(threads) ? of->at(threads) : threads * of->at(1);
+        PrintShare(flops, t.Seconds, limit);
+        if (p)
+          PrintShare(flops, p->Seconds, limit);
+        else
+          std::printf(" - |");
+      }
       std::printf("\n");
     }
   }
@@ -136,12 +180,24 @@ bool Compare(const TComparison& Row) {
   return true;
 }
 
+bool Option(const TOption& Opt) {
+  Options().push_back(Opt);
+  return true;
+}
+
+bool Heading(std::string (*Line)()) {
+  Headings().push_back(Line);
+  return true;
+}
+
 }  // namespace qel_bench
 
 int main(int argc, char** argv) {
 #ifdef QEL_HAVE_OPENBLAS
   std::printf("OpenBLAS kernel: %s\n", openblas_get_corename());
 #endif
+  if (!qel_bench::ApplyOptions(argc, argv)) return 1;
+  for (auto line : qel_bench::Headings()) std::printf("%s\n", line().c_str());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const qel_bench::TCoreLimits& lim = qel_bench::CoreLimits();

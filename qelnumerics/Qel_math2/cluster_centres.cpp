@@ -16,6 +16,7 @@
 #include "qelnumerics/Qel_math2/internal/cluster_rows.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/round.h"
 #include "qelnumerics/internal/scaled.h"
 
@@ -244,20 +245,35 @@ namespace {
   return bestIx;
 }
 
-int32_t NearestCentre(const double* x, const std::vector<double>& centres, int32_t NumClusters, int32_t p) {
-  const double* const c = centres.data();
+// The same index from the plain squared distances to all centres at once: centresT holds
+// the centres column by column (column k of centre j at k * NumClusters + j), so that the
+// lanes of the vector kernel carry different centres, each summing its squares in column
+// order as SquaredDistance does. dist takes the NumClusters sums.
+int32_t NearestCentre(const double* x, const std::vector<double>& centres, const std::vector<double>& centresT,
+                      int32_t NumClusters, int32_t p, double* dist) {
   const size_t sp = static_cast<size_t>(p);
-  double best = SquaredDistance(x, c, p);
+  const size_t k = static_cast<size_t>(NumClusters);
+  qelnumerics_internal::elemw::DistanceSums(qelnumerics_internal::elemw::dtSquare, x, sp, centresT.data(), k, 0, k,
+                                            dist);
+  double best = dist[0];
   int32_t bestIx = 1;
-  for (int32_t j = 1; j < NumClusters; ++j) {
-    const double d = SquaredDistance(x, c + static_cast<size_t>(j) * sp, p);
-    if (d < best) {
-      best = d;
-      bestIx = j + 1;
+  for (size_t j = 1; j < k; ++j)
+    if (dist[j] < best) {
+      best = dist[j];
+      bestIx = static_cast<int32_t>(j) + 1;
     }
-  }
+  const double* const c = centres.data();
   if (cluster_detail::PlainSmallestHolds(best, x, c + static_cast<size_t>(bestIx - 1) * sp, p)) return bestIx;
   return NearestCentreScaled(x, c, NumClusters, p);
+}
+
+// The centres (row by row) column by column, as NearestCentre reads them.
+void TransposeCentres(const std::vector<double>& centres, int32_t NumClusters, int32_t p,
+                      std::vector<double>& centresT) {
+  const size_t sp = static_cast<size_t>(p);
+  const size_t k = static_cast<size_t>(NumClusters);
+  for (size_t j = 0; j < k; ++j)
+    for (size_t c = 0; c < sp; ++c) centresT[c * k + j] = centres[j * sp + c];
 }
 
 // Turns the sums of the clusters' objects, column by column, into their means (a cluster
@@ -313,6 +329,10 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
     std::copy(data.Row(r), data.Row(r) + p, centres.begin() + static_cast<std::ptrdiff_t>(j * sp));
   }
 
+  std::vector<double> centresT(centres.size());
+  std::vector<double> dist(static_cast<size_t>(NumClusters));
+  TransposeCentres(centres, NumClusters, p, centresT);
+
   // 0 = not yet assigned, so the first pass always counts as a change.
   std::vector<int32_t> assign(static_cast<size_t>(n), 0);
   std::vector<int32_t> sizes(static_cast<size_t>(NumClusters), 0);
@@ -322,7 +342,7 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
     Qel_qelbase::AddProcStat(1);
     bool changed = false;
     for (int32_t i = 0; i < n; ++i) {
-      const int32_t c = NearestCentre(data.Row(i + 1), centres, NumClusters, p);
+      const int32_t c = NearestCentre(data.Row(i + 1), centres, centresT, NumClusters, p, dist.data());
       if (c != assign[static_cast<size_t>(i)]) {
         assign[static_cast<size_t>(i)] = c;
         changed = true;
@@ -339,6 +359,7 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
         for (int32_t k = 0; k < p; ++k) m[k] += x[k];
       }
       MeansFromSums(data, assign, sizes, p, centres);
+      TransposeCentres(centres, NumClusters, p, centresT);
     }
     if (!changed) break;
     if (pass == 1001) {

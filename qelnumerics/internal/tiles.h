@@ -33,6 +33,9 @@ struct TShape {
   int TileRowVectors;  // vectors of rows in the register tile of the products and cross products
   int RowVectors;      // vectors of running sums that RowSub keeps in registers
   int CholRowVectors;  // vectors of rows in the register tile of CholDots
+  // Whether Gemm asks for the cells of its next register tile of C while it works on one
+  // (they lie in other lines of the memory, one column of the tile apart from the next).
+  bool PrefetchTiles = false;
   // Rows of the register tile of the products and the cross products (the products that
   // read their rows in place take as many vectors as divide those rows, two at least); of
   // CholDots.
@@ -41,10 +44,17 @@ struct TShape {
 };
 
 // By TIsa: SSE2 has 16 vector registers of 2 doubles, AVX2 16 of 4, AVX-512 32 of 8. The
-// more vectors of rows a tile has, the more products each broadcast value serves.
+// more vectors of rows a tile has, the more products each broadcast value serves. AVX2's
+// 12 x 4 tile of the products and cross products takes all 16 registers (12 sums, two
+// vectors of rows, the broadcast value and a product; the third vector of rows is read
+// from memory by its multiplications): on a Zen 3 core, which multiplies and adds on
+// separate pipes, it kept a few percent ahead of the 8 x 4 tile where one operand streams
+// from the second-level cache (the products, LU's updates, Square), and Gemm's requests
+// for its next tile of C gained a few percent more. CholDots keeps the 8 x 4 tile, which
+// measured a little faster there.
 constexpr TShape Shapes[3] = {
     {.Width = 2, .TileCols = 4, .TileRowVectors = 2, .RowVectors = 8, .CholRowVectors = 3},
-    {.Width = 4, .TileCols = 4, .TileRowVectors = 2, .RowVectors = 8, .CholRowVectors = 2},
+    {.Width = 4, .TileCols = 4, .TileRowVectors = 3, .RowVectors = 8, .CholRowVectors = 2, .PrefetchTiles = true},
     {.Width = 8, .TileCols = 8, .TileRowVectors = 3, .RowVectors = 8, .CholRowVectors = 3},
 };
 

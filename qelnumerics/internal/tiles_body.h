@@ -248,11 +248,23 @@ void PackRowsT(const double* A, size_t ars, size_t acs, int32_t r0, int32_t mb, 
   }
 }
 
+// Asks for the lines of the register tile of MR x NR cells at C (only mr x nr of it valid)
+// ahead of its use.
+template <int MR, int NR>
+inline void PrefetchTileT(const double* C, size_t ldc, int32_t mr, int32_t nr) {
+  for (int32_t q = 0; q < nr; ++q) {
+    const double* col = C + static_cast<size_t>(q) * ldc;
+    for (int32_t r = 0; r < mr; r += 8) __builtin_prefetch(col + r, 1);
+    __builtin_prefetch(col + mr - 1, 1);
+  }
+}
+
 // C := op(A) op(B) as tiles.h describes it, through register tiles of RV W rows; ap holds
 // MC * KC doubles, bp ceil(p / NR) * NR * KC (KC and MC the PanelDepth and BlockRows of
 // MachineSizes). With Add the sums continue from C; with
-// Negate every term is subtracted (c -= a b).
-template <int W, int NR, int RV>
+// Negate every term is subtracted (c -= a b). With Prefetch each register tile asks for the
+// next one's cells of C first.
+template <int W, int NR, int RV, bool Prefetch>
 void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
            size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
   constexpr int MR = RV * W;
@@ -285,6 +297,12 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
           const double* bt = bp + static_cast<size_t>(t) * NR * kb;
           double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
           const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
+          if constexpr (Prefetch) {
+            const int32_t u2 = u + 1 < rowTiles ? u + 1 : 0, t2 = u + 1 < rowTiles ? t : t + 1;
+            if (t2 < colTiles)
+              PrefetchTileT<MR, NR>(C + static_cast<size_t>(r0 + MR * u2) + static_cast<size_t>(NR * t2) * ldc, ldc,
+                                    MinI(MR, mb - MR * u2), MinI(NR, p - NR * t2));
+          }
           if (Negate)
             PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
           else
@@ -767,7 +785,7 @@ template <TShape S>
 constexpr TKernels MakeKernels() {
   constexpr int W = S.Width, NR = S.TileCols;
   return {S,
-          &GemmT<W, NR, S.TileRowVectors>,
+          &GemmT<W, NR, S.TileRowVectors, S.PrefetchTiles>,
           &GemmPackedT<W, NR, S.TileRowVectors>,
           &RowSubT<W, S.RowVectors>,
           &CholDotsT<W, NR, S.CholRowVectors>,

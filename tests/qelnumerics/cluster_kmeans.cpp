@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/qelnumerics/cluster_helpers.h"
+#include "tests/shared/isa_helpers.h"
 #include "qelcore/Qel_qelbase.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math2.h"
@@ -202,6 +203,48 @@ TEST(KMeans, AgreesWithPlainLloydUpToRenumbering) {
     EXPECT_EQ(count, sizes.GetVal(j));
   }
 }
+
+// The distances to the centres go through vectors of centres on every instruction set; the
+// partition, the centres' bits and the order of ties must stay those of the plain loop. 13
+// centres use every part of the vector kernel (whole vectors, shorter ones and single
+// centres), and rows exactly midway between two neighbouring starting centres tie in the
+// first pass, where the lower number must win.
+class KMeansIsa : public isa_helpers::TIsaTest {};
+
+TEST_P(KMeansIsa, SamePartitionAndCentresAsPlainLloyd) {
+  constexpr int k = 13, p = 5, n = 400;
+  TMatrix m;
+  m.Resize(p, n);
+  for (int j = 0; j < k; ++j) m.SetVal(1, j + 1, 8.0 * j);
+  for (int j = 0; j + 1 < k; ++j) m.SetVal(1, k + 1 + j, 8.0 * j + 4.0);
+  unsigned s = 2024;
+  auto next = [&s] {
+    s = s * 1103515245u + 12345u;
+    return static_cast<double>((s >> 8) & 0xFFFF) / 65536.0;
+  };
+  for (int r = 2 * k; r <= n; ++r)
+    for (int c = 1; c <= p; ++c) m.SetVal(c, r, c == 1 ? 100.0 * next() : 4.0 * next());
+  std::vector<int> ref;
+  std::vector<std::vector<double>> refCentres;
+  Lloyd(m, k, ref, refCentres);
+
+  TMatrix centres;
+  TIntVector ix, sizes;
+  kMeansClustering(&m, 0, 0, k, 0, &centres, &ix, &sizes);
+  std::vector<int> label(k, 0), owner(k + 1, -1);
+  for (int i = 0; i < n; ++i) {
+    int& l = label[static_cast<size_t>(ref[i])];
+    if (l == 0) {
+      l = ix.GetVal(i + 1);
+      ASSERT_EQ(owner[static_cast<size_t>(l)], -1) << "two clusters of the plain loop share number " << l;
+      owner[static_cast<size_t>(l)] = ref[i];
+    }
+    ASSERT_EQ(ix.GetVal(i + 1), l) << "row " << i + 1;
+    for (int c = 0; c < p; ++c) EXPECT_EQ(centres.GetVal(c + 1, l), refCentres[static_cast<size_t>(ref[i])][c]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, KMeansIsa, isa_helpers::EveryIsa(), isa_helpers::IsaName);
 
 TEST(KMeans, OneClusterPerDistinctRowGivesZero) {
   TMatrix m;

@@ -14,8 +14,8 @@
 namespace Qel_fourier::butterflies {
 
 // Records up to this many points are transformed on split lanes (butterflies_body.h) with
-// AVX-512, up to a quarter of it with narrower vectors; longer ones by Stages, which
-// needs one table of twiddles where the split lanes need three.
+// AVX-512 and AVX2, up to a quarter of it with SSE2; longer ones by Stages, which needs
+// one table of twiddles where the split lanes need three.
 constexpr size_t kSplitMaxPoints = size_t{1} << 18;
 
 // The butterflies of one instruction set, by TIsa (qelnumerics/internal/tiles.h).

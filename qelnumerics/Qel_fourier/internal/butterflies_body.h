@@ -80,9 +80,15 @@ struct TLanes<4> {
     re = __builtin_shufflevector(a, b, 0, 4, 2, 6);
     im = __builtin_shufflevector(a, b, 1, 5, 3, 7);
   }
+  // In-lane pairs, then halves. The empty asm statement keeps the two steps apart: merged,
+  // the compiler makes each half of the result of lane-crossing permutations, which take
+  // more instructions and longer.
   static void Join(vt re, vt im, vt& a, vt& b) {
-    a = __builtin_shufflevector(re, im, 0, 4, 1, 5);
-    b = __builtin_shufflevector(re, im, 2, 6, 3, 7);
+    vt lo = __builtin_shufflevector(re, im, 0, 4, 2, 6);
+    vt hi = __builtin_shufflevector(re, im, 1, 5, 3, 7);
+    __asm__("" : "+x"(lo), "+x"(hi));
+    a = __builtin_shufflevector(lo, hi, 0, 1, 4, 5);
+    b = __builtin_shufflevector(lo, hi, 2, 3, 6, 7);
   }
   static void TransposeAll(vt* r) {
     const vt t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
@@ -467,13 +473,20 @@ constexpr int VectorOf(int c) {
 
 // The tiles go by pairs of middles M <= rev(M) on mBits bits: f(M, rev(M)) for
 // M = 0, 1, ... The tile of middle M, which has the twiddles of index x = rev(M), runs
-// first, then, if rev(M) differs, the tile of middle rev(M), whose x is M.
+// first, then, if rev(M) differs, the tile of middle rev(M), whose x is M. rev(M) is
+// counted up from the top bit along with M, which costs less than reversing every M.
 template <class F>
 inline void SplitTilePairs(int mBits, F f) {
   const size_t nM = size_t{1} << mBits;
+  size_t rM = 0;
   for (size_t M = 0; M < nM; ++M) {
-    const size_t rM = RevBits(M, mBits);
     if (rM >= M) f(M, rM);
+    size_t bit = nM >> 1;
+    while (rM & bit) {
+      rM ^= bit;
+      bit >>= 1;
+    }
+    rM |= bit;
   }
 }
 
@@ -629,7 +642,7 @@ void SplitPasses(double* d, size_t n, const TSplitPass* pass, int count, const d
 template <int W>
 bool SplitTransform(double* d, size_t n, const double* twRev, const double* twTile) {
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
-  constexpr size_t maxPoints = W >= 8 ? kSplitMaxPoints : kSplitMaxPoints / 4;
+  constexpr size_t maxPoints = W >= 4 ? kSplitMaxPoints : kSplitMaxPoints / 4;
   if (n < size_t{W} * W || n > maxPoints) return false;
   int L = 0;
   while ((size_t{1} << L) < n) ++L;
