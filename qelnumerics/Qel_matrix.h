@@ -39,10 +39,13 @@ namespace Qel_matrix {
 // values (non-negative, in no particular order). Adds 1 to ProcStat per step, 4n for a
 // complete run, calling MathFeedBackProc each time, and stops when AbortMathProc is set.
 // False, with A, V and W partly computed, when cancelled, when a singular value does not
-// converge within 29 sweeps or when a shift would divide by 0; false with nothing changed
-// for a null argument, a V smaller than n x n or a W shorter than n. The cells of A and V
-// go through their SetVal when they have an OnChange handler (otherwise straight through
-// their storage, with the same results); W receives its values at the end.
+// converge (a value that 29 sweeps do not settle under the split test in extended
+// precision gets 29 more with a test at 16 roundings of a Double, and so do the values
+// after it: clustered singular values, as of an orthogonal matrix, need it) or when a
+// shift would divide by 0; false with nothing changed for a null argument, a V smaller
+// than n x n or a W shorter than n. The cells of A and V go through their SetVal when they
+// have an OnChange handler (otherwise straight through their storage, with the same
+// results); W receives its values at the end.
 bool SingValDecomp(TMatrix* A, TMatrix* V, Qel_vector::TVector* W);
 
 }  // namespace Qel_matrix

@@ -279,8 +279,23 @@ double EuclideanDistance(double x1, double y1, double x2, double y2) {
 
 double DistanceToSegment(TPointDouble P, TPointDouble A, TPointDouble B) {
   const double dx = B.X - A.X, dy = B.Y - A.Y;
-  const double dd = dx * dx + dy * dy;
-  const double t = (dx != 0 || dy != 0) ? ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / dd : -1;
+  double t = -1;
+  if (dx != 0 || dy != 0) {
+    // The position of the foot along the segment does not change with the scale: where a
+    // square or a product could leave the range (lengths beyond 2^450 or all below 2^-450),
+    // it is taken from the differences moved by a power of two, elsewhere from the plain
+    // differences, bits and all.
+    double ux = dx, uy = dy, px = P.X - A.X, py = P.Y - A.Y;
+    const double top = std::max({std::fabs(ux), std::fabs(uy), std::fabs(px), std::fabs(py)});
+    if (std::isfinite(top) && (top > 0x1p450 || top < 0x1p-450)) {
+      const int e = std::ilogb(top);
+      ux = std::ldexp(ux, -e);
+      uy = std::ldexp(uy, -e);
+      px = std::ldexp(px, -e);
+      py = std::ldexp(py, -e);
+    }
+    t = (px * ux + py * uy) / (ux * ux + uy * uy);
+  }
   TPointDouble nearest;
   if (t < 0)
     nearest = A;

@@ -21,7 +21,8 @@ double AngleToXAxis(double dx, double dy);
 // overflow or underflow, so that a distance that fits a Double comes out right.
 double EuclideanDistance(Qel_qelbase::TPointDouble P1, Qel_qelbase::TPointDouble P2);
 double EuclideanDistance(double x1, double y1, double x2, double y2);
-// Distance of P from the segment A-B (from A when A = B).
+// Distance of P from the segment A-B (from A when A = B); right for coordinates of any
+// size whose differences are finite, like EuclideanDistance.
 double DistanceToSegment(Qel_qelbase::TPointDouble P, Qel_qelbase::TPointDouble A, Qel_qelbase::TPointDouble B);
 // Distance of P from the rectangle R (Left < Right, Top < Bottom), 0 on or inside it;
 // beside a corner the corner distance rounded to the nearest integer.

@@ -19,10 +19,18 @@ using qelnumerics_internal::VarianceFromSums;
 
 namespace {
 
-// The standard deviation from sums about a shift; 0 below 3 values.
+// The standard deviation from sums about a shift; 0 below 3 values. The sums are kept in
+// extended precision, whose range holds the square of every Double: where the sum of squares
+// fits a Double well, the variance is formed in Doubles, as it always was; where it would
+// overflow or lose its bits below the normal range (spreads beyond about 1e135 or below
+// 1e-145), the variance is formed in extended precision and only its root becomes a Double.
 double StdDevFromSums(long double S, long double Q, int32_t n) {
   if (n < 3) return 0;
-  return std::sqrt(VarianceFromSums(static_cast<double>(S), static_cast<double>(Q), n));
+  if (Q == 0 || (Q >= 0x1p-900L && Q <= 0x1p900L))
+    return std::sqrt(VarianceFromSums(static_cast<double>(S), static_cast<double>(Q), n));
+  const long double dn = n;
+  const long double v = (Q - S * S / dn) / (dn - 1);
+  return v < 0 ? 0.0 : static_cast<double>(std::sqrt(v));
 }
 
 }  // namespace

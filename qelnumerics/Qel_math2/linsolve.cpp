@@ -134,12 +134,12 @@ bool PseudoInverse(const TMatrix* A, TMatrix* Target, double Threshold) {
   // Formed also after a failed decomposition, as the result's shape promises; its values
   // then mean nothing.
   V.Multiply(&B, Target);
-  if (p != 0) {
-    ScaleCells(*Target, -p);
-    // A pseudo-inverse beyond the largest Double cannot be given.
-    for (int32_t c = 1; c <= m; ++c)
-      for (int32_t r = 1; r <= n; ++r) ok = ok && std::isfinite(Target->GetVal(c, r));
-  }
+  if (p != 0) ScaleCells(*Target, -p);
+  // A pseudo-inverse beyond the largest Double cannot be given: moved back from near 1, or
+  // through the reciprocal of a singular value below the normal range that the caller's
+  // threshold keeps.
+  for (int32_t c = 1; c <= m; ++c)
+    for (int32_t r = 1; r <= n; ++r) ok = ok && std::isfinite(Target->GetVal(c, r));
   return ok;
 }
 

@@ -2,6 +2,7 @@
 // difference polygons, distance to a polygon, convex hull; the great-circle distance.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -60,10 +61,9 @@ int32_t CrossFactor(TPointDouble Q, TPointDouble B, TPointDouble C) {
   if (B.Y > C.Y) std::swap(B, C);
   if (Q == B) return 0;
   if (Q.Y <= B.Y || Q.Y > C.Y) return 1;
-  const double delta = (B.X - Q.X) * (C.Y - Q.Y) - (B.Y - Q.Y) * (C.X - Q.X);
-  if (delta > 0) return -1;
-  if (delta < 0) return 1;
-  return 0;
+  // The side of Q, exactly: a rounded cross product misplaces points near an edge, and every
+  // point of a polygon whose size squared leaves the range.
+  return -Qel_math1::CcwTriangle(Q, B, C);
 }
 
 // Slope used to compare differences: dy/dx, or 2147483647 for a vertical difference.
@@ -75,11 +75,9 @@ bool SameDirection(TPointDouble a, TPointDouble b) {
   return DiffSlope(a) == DiffSlope(b) && Sign(a.X) == Sign(b.X) && Sign(a.Y) == Sign(b.Y);
 }
 
-double Cross(TPointDouble o, TPointDouble a, TPointDouble b) {
-  return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
-}
-
-// Corners of the hull, counter-clockwise (monotone chain; points on an edge dropped).
+// Corners of the hull, counter-clockwise (monotone chain; points on an edge dropped). Every
+// turn is judged by its exact orientation, so that nearly collinear points, and points whose
+// differences' products leave the range, give the hull of the points as they stand.
 TPDblArray HullCorners(TPDblArray pts) {
   std::sort(pts.begin(), pts.end(),
             [](TPointDouble a, TPointDouble b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
@@ -88,11 +86,11 @@ TPDblArray HullCorners(TPDblArray pts) {
   TPDblArray hull(2 * pts.size());
   size_t k = 0;
   for (size_t i = 0; i < pts.size(); ++i) {
-    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    while (k >= 2 && Qel_math1::CcwTriangle(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
     hull[k++] = pts[i];
   }
   for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
-    while (k >= lower && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    while (k >= lower && Qel_math1::CcwTriangle(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
     hull[k++] = pts[i];
   }
   hull.resize(k - 1);  // the last point is the first again
@@ -214,18 +212,22 @@ int32_t ConvertFromDiffPolygon(TPointDouble Start, const TPDblArray& Differences
 
 double DistanceToPolygon(TPointDouble P, const TPDblArray& Polygon, bool Closed) {
   double best = static_cast<double>(Qel_univconst::uc_MaxDouble);
-  for (size_t i = 0; i + 1 < Polygon.size(); ++i)
-    best = std::min(best, Qel_math1::DistanceToSegment(P, Polygon[i], Polygon[i + 1]));
-  if (Closed && !Polygon.empty())
-    best = std::min(best, Qel_math1::DistanceToSegment(P, Polygon.back(), Polygon.front()));
+  // A distance that is NaN (a coordinate that is) makes the answer NaN, not "no edge".
+  const auto take = [&](TPointDouble A, TPointDouble B) {
+    const double d = Qel_math1::DistanceToSegment(P, A, B);
+    best = std::isnan(d) || std::isnan(best) ? std::numeric_limits<double>::quiet_NaN() : std::min(best, d);
+  };
+  for (size_t i = 0; i + 1 < Polygon.size(); ++i) take(Polygon[i], Polygon[i + 1]);
+  if (Closed && !Polygon.empty()) take(Polygon.back(), Polygon.front());
   return best;
 }
 
 bool PointIsInsideConvexHull(double x, double y, const TPDblArray& Hull) {
   if (Hull.empty()) return false;
+  const TPointDouble q{x, y};
   TPointDouble a = Hull.back();
   for (const TPointDouble& b : Hull) {
-    if ((x - a.X) * (a.Y - b.Y) + (y - a.Y) * (b.X - a.X) <= 0) return false;
+    if (Qel_math1::CcwTriangle(a, b, q) <= 0) return false;
     a = b;
   }
   return true;
@@ -236,30 +238,39 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
   if (Points.empty() || !std::all_of(Points.begin(), Points.end(),
                                      [](const TPointDouble& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }))
     return {};
+  const double n = static_cast<double>(Points.size());
   double cx = 0, cy = 0;
   for (const TPointDouble& p : Points) {
     cx += p.X;
     cy += p.Y;
   }
-  cx /= static_cast<double>(Points.size());
-  cy /= static_cast<double>(Points.size());
-
-  // The corners, ordered by their angle around the centroid, measured from straight down.
-  struct TCorner {
-    double angle;
-    TPointDouble p;
-  };
-  std::vector<TCorner> corners;
-  for (const TPointDouble& p : HullCorners(Points)) {
-    double a = Qel_math1::AngleToXAxis(p.X - cx, p.Y - cy) + kPi / 2;
-    if (a > 2 * kPi) a -= 2 * kPi;
-    corners.push_back({a, p});
+  cx /= n;
+  cy /= n;
+  if (!std::isfinite(cx) || !std::isfinite(cy)) {
+    // Coordinates near the largest Double: their sum overflows, the sum of their n-th parts not.
+    cx = cy = 0;
+    for (const TPointDouble& p : Points) {
+      cx += p.X / n;
+      cy += p.Y / n;
+    }
   }
-  std::stable_sort(corners.begin(), corners.end(),
-                   [](const TCorner& a, const TCorner& b) { return a.angle < b.angle; });
-  TPDblArray hull;
-  hull.reserve(corners.size());
-  for (const TCorner& c : corners) hull.push_back(c.p);
+
+  // The corners come counter-clockwise; the first is the one of smallest angle around the
+  // centroid, measured from straight down. Around a centroid inside the hull the angles rise
+  // counter-clockwise, so this is the order by angle; the rotation keeps the corners
+  // counter-clockwise also where a rounded centroid falls outside a hull too thin to hold it.
+  TPDblArray hull = HullCorners(Points);
+  size_t first = 0;
+  double firstAngle = 0;
+  for (size_t i = 0; i < hull.size(); ++i) {
+    double a = Qel_math1::AngleToXAxis(hull[i].X - cx, hull[i].Y - cy) + kPi / 2;
+    if (a > 2 * kPi) a -= 2 * kPi;
+    if (i == 0 || a < firstAngle) {
+      first = i;
+      firstAngle = a;
+    }
+  }
+  std::rotate(hull.begin(), hull.begin() + static_cast<std::ptrdiff_t>(first), hull.end());
   return hull;
 }
 

@@ -43,10 +43,20 @@ bool ProgressStep() {
 
 double Sign(double a, double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
 
-// |x| + anorm = anorm, formed in extended precision.
-bool Negligible(double x, double anorm) {
+// |x| + anorm = anorm, formed in extended precision; when Loose, |x| <= 2^-48 anorm, 16
+// units of a Double's rounding.
+bool Negligible(double x, double anorm, bool Loose) {
+  if (Loose) return std::fabs(x) <= 0x1p-48 * anorm;
   return static_cast<long double>(std::fabs(x)) + static_cast<long double>(anorm) == static_cast<long double>(anorm);
 }
+
+// A Householder vector is kept in the cells scaled back to its column's or row's size (the
+// sum of the magnitudes), and the accumulation divides by that size, forming quotients up
+// to about 2 m / size. Below this size the quotients could overflow (up to 2^33 rows are
+// safe above it) and the cells would lose digits below the normal range: such a vector
+// stays unscaled, its normalised diagonal value is kept aside and the accumulation uses it
+// in place of the scaled one, the size cancelling out of every product it forms.
+constexpr double TinyScale = 0x1p-990;
 
 // The decomposition proper over m x n cells a and n x n cells v; w and e are 1-based work
 // arrays of n + 1 entries. False when cancelled, not converged or degenerate.
@@ -55,6 +65,11 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
   bool result = true;
   double g = 0, scale = 0, anorm = 0, s, f, h;
   std::vector<double> rowSums(static_cast<size_t>(std::max(m, n)) + 1), row(static_cast<size_t>(n) + 1);
+  // The normalised diagonal values of the vectors kept unscaled (0 for the others): of
+  // column i at colG[i], of row i at rowG[i].
+  std::vector<double> unscaled(2 * (static_cast<size_t>(n) + 1), 0.0);
+  double* const colG = unscaled.data();
+  double* const rowG = colG + n + 1;
 
   // Householder reduction to bidiagonal form.
   for (int32_t i = 1; i <= n; ++i) {
@@ -80,7 +95,10 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
             f = s / h;
             for (int32_t k = i; k <= m; ++k) a.set(k, j, a.get(k, j) + f * a.get(k, i));
           }
-        for (int32_t k = i; k <= m; ++k) a.set(k, i, scale * a.get(k, i));
+        if (scale >= TinyScale)
+          for (int32_t k = i; k <= m; ++k) a.set(k, i, scale * a.get(k, i));
+        else
+          colG[i] = g;
       }
     }
     w[i] = scale * g;
@@ -110,7 +128,10 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
             for (int32_t j = l; j <= m; ++j) a.set(j, k, a.get(j, k) + rowSums[j] * ek);
           }
         }
-        for (int32_t k = l; k <= n; ++k) a.set(i, k, scale * a.get(i, k));
+        if (scale >= TinyScale)
+          for (int32_t k = l; k <= n; ++k) a.set(i, k, scale * a.get(i, k));
+        else
+          rowG[i] = g;
       }
     }
     anorm = std::max(anorm, std::fabs(w[i]) + std::fabs(e[i]));
@@ -121,6 +142,7 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
     if (!ProgressStep()) return false;
     const int32_t l = i + 1;
     if (i < n) {
+      if (rowG[i] != 0) g = rowG[i];
       if (g != 0) {
         for (int32_t j = l; j <= n; ++j) v.set(j, i, (a.get(i, j) / a.get(i, l)) / g);
         for (int32_t k = l; k <= n; ++k) row[k] = a.get(i, k);
@@ -143,7 +165,7 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
   for (int32_t i = n; i >= 1; --i) {
     if (!ProgressStep()) return false;
     const int32_t l = i + 1;
-    g = w[i];
+    g = colG[i] != 0 ? colG[i] : w[i];
     for (int32_t j = l; j <= n; ++j) a.set(i, j, 0);
     if (g != 0) {
       g = 1 / g;
@@ -161,7 +183,14 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
     a.set(i, i, a.get(i, i) + 1);
   }
 
-  // Diagonalisation of the bidiagonal form by implicitly shifted QR sweeps.
+  // Diagonalisation of the bidiagonal form by implicitly shifted QR sweeps. The split tests
+  // compare in extended precision, which settles most values; but where singular values
+  // cluster (an orthogonal matrix has them all 1) the sweeps leave residues of the order of
+  // a Double's rounding, growing with the size, that this test never finds negligible. A
+  // value that has not converged within its sweeps is sought again by as many sweeps with
+  // the test at the data's own precision, and so are the values after it; a value that
+  // converges under the strict test never meets the other, nor do its results.
+  bool loose = false;
   for (int32_t k = n; k >= 1; --k) {
     if (!ProgressStep()) return false;
     for (int32_t its = 1; its <= 30; ++its) {
@@ -171,11 +200,11 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
       bool cancel = true;
       int32_t l = k;
       for (; l > 1; --l) {
-        if (Negligible(e[l], anorm)) {
+        if (Negligible(e[l], anorm, loose)) {
           cancel = false;
           break;
         }
-        if (Negligible(w[l - 1], anorm)) break;
+        if (Negligible(w[l - 1], anorm, loose)) break;
       }
       if (l == 1) cancel = false;
       if (cancel) {
@@ -185,7 +214,7 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
         for (int32_t i = l; i <= k; ++i) {
           f = s * e[i];
           e[i] = c * e[i];
-          if (Negligible(f, anorm)) continue;
+          if (Negligible(f, anorm, loose)) continue;
           g = w[i];
           h = std::sqrt(f * f + g * g);
           w[i] = h;
@@ -208,6 +237,11 @@ bool SingularDecomposition(TA& a, TV& v, int32_t m, int32_t n, std::vector<doubl
         break;
       }
       if (its == 30) {  // 29 sweeps did not converge
+        if (!loose) {
+          loose = true;
+          its = 0;
+          continue;
+        }
         result = false;
         break;
       }

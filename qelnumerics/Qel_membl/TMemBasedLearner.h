@@ -185,11 +185,12 @@ class TMemBasedLearner : public plat::TComponent {
   int32_t LoadModelBin(const std::string& FName, std::string& DataId);
 
  private:
-  // Recomputes FMeanVarRange when ModelData changed or changed its size since the last
-  // time.
+  // Recomputes FMeanVarRange (per column: mean, variance, standard deviation) when ModelData
+  // changed or changed its size since the last time.
   QEL_HIDDEN void EnsureColumnStats() const;
-  // Mean (Var false) or variance of model column c from the column statistics.
-  QEL_HIDDEN double ColumnStat(int32_t c, bool Var) const;
+  // The standard deviation of model column c, whose variance over its rows is Var, also
+  // where that variance leaves the range of Double.
+  QEL_HIDDEN double ColumnSpread(int32_t c, int32_t rows, double Var) const;
   // Places (d, Row) in the ascending neighbour list.
   QEL_HIDDEN static void PlaceNeighbour(Qel_qelbase::TDoubleArray& Dist, Qel_qelbase::TIntArray& Rows, double d,
                                         int32_t Row);

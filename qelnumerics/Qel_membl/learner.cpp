@@ -1,6 +1,7 @@
 // TMemBasedLearner: construction, column roles and statistics, distances, estimates,
 // neighbour lists and the contingency table of neighbours.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "qelnumerics/Qel_membl.h"
 #include "qelnumerics/Qel_openarrays.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_membl {
 
@@ -79,21 +81,36 @@ void TMemBasedLearner::EnsureColumnStats() const {
   const int32_t cols = ModelData->NrOfColumns(), rows = ModelData->NrOfRows();
   // A resize fires no OnChange, yet leaves the statistics of another table.
   if (!FStatsStale && FStatsCols == cols && FStatsRows == rows) return;
-  FMeanVarRange->Resize(cols, 2);
+  FMeanVarRange->Resize(cols, 3);
   for (int32_t c = 1; c <= cols; ++c) {
     double mean = 0, var = 0;
     ModelData->NumericData->MeanVar(c, 1, c, rows, mean, var);
     FMeanVarRange->SetVal(c, 1, mean);
     FMeanVarRange->SetVal(c, 2, var);
+    FMeanVarRange->SetVal(c, 3, ColumnSpread(c, rows, var));
   }
   FStatsStale = false;
   FStatsCols = cols;
   FStatsRows = rows;
 }
 
-double TMemBasedLearner::ColumnStat(int32_t c, bool Var) const {
-  EnsureColumnStats();
-  return FMeanVarRange->GetVal(c, Var ? 2 : 1);
+// The standard deviation of model column c, whose variance is Var: its root where the variance
+// fits a Double well; where it overflowed (to infinity, or NaN where its sums did) or lost its
+// bits below the normal range (a spread beyond about 1e154 or below 1e-145), the root of the
+// variance of the column moved by the power of two that brings its largest value near 1,
+// moved back.
+double TMemBasedLearner::ColumnSpread(int32_t c, int32_t rows, double Var) const {
+  if (Var >= qelnumerics_internal::scaled::TinySum && Var <= DBL_MAX) return std::sqrt(Var);
+  TMatrix column;
+  column.Resize(1, rows);
+  double top = 0;
+  for (int32_t i = 1; i <= rows; ++i) top = std::max(top, std::fabs(ModelData->GetElem(c, i)));
+  if (top == 0 || !std::isfinite(top)) return std::sqrt(Var);
+  const int e = std::ilogb(top);
+  for (int32_t i = 1; i <= rows; ++i) column.SetVal(1, i, std::ldexp(ModelData->GetElem(c, i), -e));
+  double mean = 0, var = 0;
+  column.MeanVar(1, 1, 1, rows, mean, var);
+  return std::ldexp(std::sqrt(var), e);
 }
 
 // ---- Distance -------------------------------------------------------------------------------
@@ -103,24 +120,29 @@ double TMemBasedLearner::CalcDist(std::span<const double> Sensor, int32_t obj) c
   if (Sensor.size() < static_cast<size_t>(cols)) return -1;
   const bool scaled = FScalingMode == mblStandardized;
   if (scaled) EnsureColumnStats();
-  double sum = 0;
-  for (int32_t c = 1; c <= cols; ++c) {
-    if (ModelData->GetColAttrib(c) != mblVarIndep) continue;
-    double x = Sensor[static_cast<size_t>(c - 1)];
-    double y = ModelData->GetElem(c, obj);
+  // The compared values of column c (0 and 0 for a column that is not compared).
+  const auto value = [&](int32_t c, double v) {
+    if (ModelData->GetColAttrib(c) != mblVarIndep) return 0.0;
     if (scaled) {
       const double m = FMeanVarRange->GetVal(c, 1);
-      const double s = std::sqrt(FMeanVarRange->GetVal(c, 2));
-      x -= m;
-      y -= m;
-      if (s != 0) {
-        x /= s;
-        y /= s;
-      }
+      const double s = FMeanVarRange->GetVal(c, 3);
+      v -= m;
+      if (s != 0) v /= s;
     }
-    sum += FDistMode == mblDistManhattan ? std::abs(x - y) : (x - y) * (x - y);
+    return v;
+  };
+  const auto x = [&](size_t i) { return value(static_cast<int32_t>(i) + 1, Sensor[i]); };
+  const auto y = [&](size_t i) {
+    return value(static_cast<int32_t>(i) + 1, ModelData->GetElem(static_cast<int32_t>(i) + 1, obj));
+  };
+  if (FDistMode == mblDistManhattan) {
+    double sum = 0;
+    for (size_t i = 0; i < static_cast<size_t>(cols); ++i) sum += std::abs(x(i) - y(i));
+    return sum;
   }
-  return FDistMode == mblDistManhattan ? sum : std::sqrt(sum);
+  // The squares in order, moved by a power of two only where they leave the range: far
+  // apart or close together, the neighbours keep their order.
+  return qelnumerics_internal::scaled::SumSquaredDiffs(static_cast<size_t>(cols), x, y).Root();
 }
 
 void TMemBasedLearner::PlaceNeighbour(TDoubleArray& Dist, TIntArray& Rows, double d, int32_t Row) {
@@ -151,12 +173,17 @@ int32_t TMemBasedLearner::ApplyModel(TDoubleArray& Sensor, int32_t ExcludeObj, i
   TDoubleArray dist(MaxNeighbours, NoDistance);
   TIntArray near(MaxNeighbours, 0);
   double sumD = 0, sumD2 = 0;
+  // The same sums in extended precision, which holds the square of every distance, for the
+  // spread of distances whose squares leave the range of Double.
+  long double wideD = 0, wideD2 = 0;
   int32_t n = 0;
   for (int32_t i = 1; i <= rows; ++i) {
     if (i == ExcludeObj) continue;
     const double d = CalcDist(Sensor, i);
     sumD += d;
     sumD2 += d * d;
+    wideD += d;
+    wideD2 += static_cast<long double>(d) * d;
     ++n;
     PlaceNeighbour(dist, near, d, i);
   }
@@ -166,7 +193,13 @@ int32_t TMemBasedLearner::ApplyModel(TDoubleArray& Sensor, int32_t ExcludeObj, i
     result = -2;
   } else {
     const int32_t K = FNumNearestNb;
-    const double sigma = n < 3 ? 0.0 : std::sqrt(std::abs(sumD2 - sumD * sumD / n) / (n - 1));
+    double sigma = 0;
+    if (n >= 3) {
+      if (sumD == 0 || (sumD2 >= qelnumerics_internal::scaled::TinySum && sumD2 <= DBL_MAX))
+        sigma = std::sqrt(std::abs(sumD2 - sumD * sumD / n) / (n - 1));
+      else
+        sigma = static_cast<double>(std::sqrt(std::fabs(wideD2 - wideD * wideD / n) / (n - 1)));
+    }
     for (int32_t t = 1; t <= cols; ++t) {
       if (ModelData->GetColAttrib(t) != mblVarTarget) continue;
       int32_t flag = 0;
@@ -205,7 +238,8 @@ double TMemBasedLearner::EstimateTarget(int32_t t, int32_t K, const TIntArray& R
       return sumWY / sumW;
     }
     case mblLMMajority: {
-      const double s = std::sqrt(ColumnStat(t, true));
+      EnsureColumnStats();
+      const double s = FMeanVarRange->GetVal(t, 3);
       if (s == 0) return ModelData->GetElem(t, 1);
       int32_t best = 0, bestCount = -1;
       for (int32_t k = 0; k < K; ++k) {

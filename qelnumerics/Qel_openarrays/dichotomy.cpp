@@ -77,14 +77,19 @@ int32_t DiscretizeArray(TDouble2DArray& Data, int32_t NLevels, double LowThresh,
   if (NLevels < 3) status = -1;
   if (LowThresh >= HighThresh) status = -2;
   if (status != 0) return status;
-  const double w = (HighThresh - LowThresh) / (NLevels - 2);
-  const double d = (HighVal - LowVal) / (NLevels - 1);
   const Shape<2> s = ShapeOf(Data);
   if (AnyZero(s)) return 0;
+  // A range wider than the largest Double (thresholds or values near it, of both signs) is
+  // taken at half scale, where it fits; the halves of such large numbers are exact.
+  const bool wideThresh = !std::isfinite(HighThresh - LowThresh), wideVal = !std::isfinite(HighVal - LowVal);
+  const double ts = wideThresh ? 0.5 : 1, vs = wideVal ? 0.5 : 1, back = 1 / vs;
+  const double lowT = LowThresh * ts, lowV = LowVal * vs;
+  const double w = (HighThresh * ts - lowT) / (NLevels - 2);
+  const double d = (HighVal * vs - lowV) / (NLevels - 1);
   UpdateInPlace(Data, s, [=](double x) {
     if (x <= LowThresh) return LowVal;
     if (x >= HighThresh) return HighVal;
-    return LowVal + d * (std::floor((x - LowThresh) / w) + 1);
+    return (lowV + d * (std::floor((x * ts - lowT) / w) + 1)) * back;
   });
   return 0;
 }

@@ -249,3 +249,21 @@ TEST(FitsScales, CovarianceCorrelationModes) {
 }
 
 }  // namespace
+
+TEST(FitsScales, StandardDeviationsAtScalesBeyondTheSquares) {
+  // x = 1..7 and y = x², both times s: the sums of squares, kept in extended precision, were
+  // cast to Double before the variance was formed: NaN from 1e154, 0 from 1e-163 down.
+  const double sdX = std::sqrt(28.0 / 6), sdY = std::sqrt(1876.0 / 6), sdDiff = std::sqrt(1456.0 / 6);
+  for (const double s : {1.0, 1e154, 1e200, 1e300, 1e-163, 1e-200, 1e-300}) {
+    TCurveFit f;
+    for (int i = 1; i <= 7; ++i) f.EnterStatValue(i * s, i * i * s);
+    int32_t n = 0;
+    double mx, my, sx, sy, md, sd, r;
+    f.CalcStatistics(n, mx, my, sx, sy, md, sd, r);
+    EXPECT_NEAR(sx, sdX * s, 1e-15 * sdX * s) << s;
+    EXPECT_NEAR(sy, sdY * s, 1e-15 * sdY * s) << s;
+    EXPECT_NEAR(sd, sdDiff * s, 1e-15 * sdDiff * s) << s;
+    EXPECT_NEAR(f.StdDevX(), sdX * s, 1e-15 * sdX * s) << s;
+    EXPECT_NEAR(mx, 4 * s, 1e-15 * 4 * s) << s;
+  }
+}

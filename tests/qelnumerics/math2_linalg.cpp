@@ -2,7 +2,10 @@
 // distance and ranks with ties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,6 +210,209 @@ TEST_F(Math2Linalg, LeastSquaresWithIdenticalColumnsIsNearSingular) {
   EXPECT_TRUE(nearSingular);
   EXPECT_NEAR(x.GetVal(1), 1, 1e-12);
   EXPECT_NEAR(x.GetVal(2), 1, 1e-12);
+}
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+Rows Identity(size_t n) {
+  Rows id(n, std::vector<double>(n, 0.0));
+  for (size_t i = 0; i < n; ++i) id[i][i] = 1;
+  return id;
+}
+
+Rows Product(const Rows& a, const Rows& b) {
+  Rows p(a.size(), std::vector<double>(b[0].size(), 0.0));
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t k = 0; k < b.size(); ++k)
+      for (size_t j = 0; j < b[0].size(); ++j) p[i][j] += a[i][k] * b[k][j];
+  return p;
+}
+
+Rows Transposed(const Rows& a) {
+  Rows t(a[0].size(), std::vector<double>(a.size()));
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t j = 0; j < a[0].size(); ++j) t[j][i] = a[i][j];
+  return t;
+}
+
+// I - 2 v vᵀ / vᵀv.
+Rows Reflector(const std::vector<double>& v) {
+  double vv = 0;
+  for (double x : v) vv += x * x;
+  Rows h = Identity(v.size());
+  for (size_t i = 0; i < v.size(); ++i)
+    for (size_t j = 0; j < v.size(); ++j) h[i][j] -= 2 * v[i] * v[j] / vv;
+  return h;
+}
+
+// Rows x Cols values uniform in [-1, 1), the same for the same seed.
+Rows Uniform(size_t rows, size_t cols, uint32_t seed) {
+  std::mt19937 gen(seed);
+  Rows a(rows, std::vector<double>(cols));
+  for (auto& row : a)
+    for (double& x : row) x = std::ldexp(static_cast<double>(gen()), -31) - 1;
+  return a;
+}
+
+// The product of n reflectors of random vectors: orthogonal, the same for the same seed.
+Rows RandomOrthogonal(size_t n, uint32_t seed) {
+  Rows q = Identity(n);
+  for (const auto& v : Uniform(n, n, seed)) q = Product(q, Reflector(v));
+  return q;
+}
+
+// The orthonormal DCT-II of order n.
+Rows Dct2(size_t n) {
+  Rows c(n, std::vector<double>(n));
+  for (size_t k = 0; k < n; ++k)
+    for (size_t j = 0; j < n; ++j)
+      c[k][j] = std::sqrt((k == 0 ? 1.0 : 2.0) / static_cast<double>(n)) *
+                std::cos(M_PI * static_cast<double>(2 * j + 1) * static_cast<double>(k) / static_cast<double>(2 * n));
+  return c;
+}
+
+// n / 2 threes, then ones.
+std::vector<double> ThreesAndOnes(size_t n) {
+  std::vector<double> d(n, 1.0);
+  std::fill_n(d.begin(), n / 2, 3.0);
+  return d;
+}
+
+// Q1 diag(3, ..., 3, 1, ..., 1) Q2ᵀ for two orthogonal matrices.
+Rows ThreesAndOnes(size_t n, uint32_t seed) {
+  Rows d = Identity(n);
+  const std::vector<double> diag = ThreesAndOnes(n);
+  for (size_t i = 0; i < n; ++i) d[i][i] = diag[i];
+  return Product(Product(RandomOrthogonal(n, seed), d), Transposed(RandomOrthogonal(n, seed + 1000)));
+}
+
+// A random matrix with column Col moved by 2^-1040, into the subnormal numbers.
+Rows ColumnMovedToSubnormal(size_t rows, size_t cols, size_t col, uint32_t seed) {
+  Rows a = Uniform(rows, cols, seed);
+  for (auto& row : a) row[col] = std::ldexp(row[col], -1040);
+  return a;
+}
+
+// Decomposes A and tells what is wrong with the result, or "" when it is right: true, W
+// non-negative and (when given) sorted equal to Expected, UᵀU = I (for m >= n), VᵀV = I and
+// U diag(W) Vᵀ = A, each within Tol of the largest singular value.
+std::string DecompositionFault(const Rows& a, std::vector<double> expected, double tol) {
+  const size_t m = a.size(), n = a[0].size();
+  TMatrix u, v;
+  TVector w;
+  SetRows(u, a);
+  v.Resize(static_cast<int>(n), static_cast<int>(n));
+  w.Resize(static_cast<int>(n));
+  if (!Qel_matrix::SingValDecomp(&u, &v, &w)) return "false";
+  const auto U = [&](size_t r, size_t c) { return u.GetVal(static_cast<int>(c + 1), static_cast<int>(r + 1)); };
+  const auto V = [&](size_t r, size_t c) { return v.GetVal(static_cast<int>(c + 1), static_cast<int>(r + 1)); };
+  const std::vector<double> ws = Elems(w);
+  double wmax = 0;
+  for (double x : ws) {
+    if (!(x >= 0) || !std::isfinite(x)) return "W " + std::to_string(x);
+    wmax = std::max(wmax, x);
+  }
+  const double bound = tol * wmax;
+  std::vector<double> sorted = ws;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (!(std::fabs(sorted[i] - expected[i]) <= bound)) return "W " + std::to_string(sorted[i]);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) {
+      double utu = 0, vtv = 0;
+      for (size_t k = 0; k < m; ++k) utu += U(k, i) * U(k, j);
+      for (size_t k = 0; k < n; ++k) vtv += V(k, i) * V(k, j);
+      const double id = i == j ? 1 : 0;
+      if (m >= n && !(std::fabs(utu - id) <= tol)) return "UtU " + std::to_string(utu);
+      if (!(std::fabs(vtv - id) <= tol)) return "VtV " + std::to_string(vtv);
+    }
+  for (size_t r = 0; r < m; ++r)
+    for (size_t c = 0; c < n; ++c) {
+      double x = 0;
+      for (size_t k = 0; k < n; ++k) x += U(r, k) * ws[k] * V(c, k);
+      if (!(std::fabs(x - a[r][c]) <= bound)) return "A " + std::to_string(x);
+    }
+  return "";
+}
+
+}  // namespace
+
+TEST_F(Math2Linalg, DecompositionOfOrthogonalClusteredAndSubnormalMatrices) {
+  // Orthogonal matrices have every singular value 1; the sweeps left residues of the
+  // order of a Double's rounding on the bidiagonal that the extended split test never took
+  // for negligible, and the decomposition failed. Singular values below the normal range
+  // gave U and V NaN and infinite cells with success: their reciprocals overflowed while
+  // the transformations were accumulated.
+  const auto ones = [](size_t n) { return std::vector<double>(n, 1.0); };
+  std::vector<double> oneTo12;
+  for (int i = 1; i <= 12; ++i) oneTo12.push_back(i);
+  const struct {
+    std::string name;
+    Rows a;
+    std::vector<double> w;
+  } table[] = {
+      {"reflector of 1..12", Reflector(oneTo12), ones(12)},
+      {"DCT-II of order 20", Dct2(20), ones(20)},
+      {"orthogonal 12", RandomOrthogonal(12, 4), ones(12)},
+      {"orthogonal 16", RandomOrthogonal(16, 1), ones(16)},
+      {"orthogonal 24", RandomOrthogonal(24, 1), ones(24)},
+      {"orthogonal 32", RandomOrthogonal(32, 1), ones(32)},
+      {"orthogonal 40", RandomOrthogonal(40, 1), ones(40)},
+      {"3 and 1, 24", ThreesAndOnes(24, 1), ThreesAndOnes(24)},
+      {"3 and 1, 40", ThreesAndOnes(40, 1), ThreesAndOnes(40)},
+      {"diag(1, 1e-310)", {{1, 0}, {0, 1e-310}}, {1, 1e-310}},
+      {"[[1, 1e-310], [0, 1e-310]]", {{1, 1e-310}, {0, 1e-310}}, {1, 1e-310}},
+      {"2 x 2, column 2 moved", ColumnMovedToSubnormal(2, 2, 1, 1), {}},
+      {"3 x 3, column 3 moved", ColumnMovedToSubnormal(3, 3, 2, 2), {}},
+      {"4 x 4, column 4 moved", ColumnMovedToSubnormal(4, 4, 3, 3), {}},
+      {"5 x 3, column 3 moved", ColumnMovedToSubnormal(5, 3, 2, 2), {}},
+      {"2 x 2, row 2 moved", Transposed(ColumnMovedToSubnormal(2, 2, 1, 1)), {}},
+      {"3 x 5, row 3 moved", Transposed(ColumnMovedToSubnormal(5, 3, 2, 2)), {}},
+      {"4 x 4, row 4 moved", Transposed(ColumnMovedToSubnormal(4, 4, 3, 3)), {}},
+  };
+  for (const auto& t : table) {
+    const size_t size = std::max(t.a.size(), t.a[0].size());
+    EXPECT_EQ(DecompositionFault(t.a, t.w, 4e-15 * static_cast<double>(size)), "") << t.name;
+  }
+}
+
+TEST_F(Math2Linalg, RoutinesOverOrthogonalAndSubnormalMatrices) {
+  TMatrix a, p, expected;
+  // A reflector is its own inverse.
+  std::vector<double> v;
+  for (int i = 1; i <= 12; ++i) v.push_back(i);
+  SetRows(a, Reflector(v));
+  EXPECT_TRUE(PseudoInverse(&a, &p, 0));
+  EXPECT_LT(MaxDiff(p, a), 1e-14);
+  // The spectral norm of an orthogonal matrix is 1.
+  SetRows(a, Dct2(20));
+  EXPECT_NO_THROW(EXPECT_NEAR(a.Norm(Qel_matrix::ntSpectral), 1, 1e-14));
+  // Q x = b is solved by x = Qᵀ b.
+  const Rows q = RandomOrthogonal(16, 1);
+  SetRows(a, q);
+  TVector b, x;
+  std::vector<double> bs;
+  for (size_t i = 0; i < q.size(); ++i) bs.push_back(static_cast<double>(i % 7) - 3);
+  SetElems(b, bs);
+  x.Resize(static_cast<int>(q.size()));
+  bool nearSingular = true;
+  EXPECT_TRUE(SingValLeastSquares(&a, &b, &x, nullptr, nearSingular));
+  EXPECT_FALSE(nearSingular);
+  for (size_t j = 0; j < q.size(); ++j) {
+    double qtb = 0;
+    for (size_t i = 0; i < q.size(); ++i) qtb += q[i][j] * bs[i];
+    EXPECT_NEAR(x.GetVal(static_cast<int>(j + 1)), qtb, 1e-13) << j;
+  }
+  // A subnormal singular value is rounding beside 1 and counts as 0 under the default
+  // threshold; kept by the caller's, its reciprocal lies beyond the largest Double.
+  SetRows(a, {{1, 0}, {0, 1e-310}});
+  EXPECT_TRUE(PseudoInverse(&a, &p, 0));
+  SetRows(expected, {{1, 0}, {0, 0}});
+  EXPECT_EQ(MaxDiff(p, expected), 0);
+  EXPECT_FALSE(PseudoInverse(&a, &p, 1e-320));
 }
 
 TEST_F(Math2Linalg, MahalanobisDistance) {

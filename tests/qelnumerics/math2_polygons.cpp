@@ -39,9 +39,8 @@ double Shoelace(const TPDblArray& p) {
   return s / 2;
 }
 
-double Cross(TPointDouble o, TPointDouble a, TPointDouble b) {
-  return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
-}
+// The orientation of o, a, b, exact: 1 counter-clockwise, -1 clockwise, 0 collinear.
+int Cross(TPointDouble o, TPointDouble a, TPointDouble b) { return Qel_math1::CcwTriangle(o, a, b); }
 
 // Gift wrapping: the corners of the hull (no point on an edge), counter-clockwise from
 // the lowest-leftmost point.
@@ -56,7 +55,7 @@ TPDblArray GiftWrap(TPDblArray pts) {
     hull.push_back(pts[cur]);
     size_t next = (cur + 1) % pts.size();
     for (size_t j = 0; j < pts.size(); ++j) {
-      const double c = Cross(pts[cur], pts[next], pts[j]);
+      const int c = Cross(pts[cur], pts[next], pts[j]);
       const auto d2 = [&](size_t k) { return std::pow(pts[k].X - pts[cur].X, 2) + std::pow(pts[k].Y - pts[cur].Y, 2); };
       if (c < 0 || (c == 0 && d2(j) > d2(next))) next = j;
     }
@@ -74,6 +73,19 @@ bool SameCycle(const TPDblArray& a, const TPDblArray& b) {
   const size_t off = static_cast<size_t>(it - b.begin());
   for (size_t i = 0; i < a.size(); ++i)
     if (!(a[i] == b[(i + off) % b.size()])) return false;
+  return true;
+}
+
+TPDblArray Scaled(const TPDblArray& p, double s) {
+  TPDblArray r = p;
+  for (auto& v : r) v = {v.X * s, v.Y * s};
+  return r;
+}
+
+// Every turn of the hull strictly counter-clockwise.
+bool StrictlyConvex(const TPDblArray& h) {
+  for (size_t i = 0; i < h.size() && h.size() >= 3; ++i)
+    if (Cross(h[i], h[(i + 1) % h.size()], h[(i + 2) % h.size()]) != 1) return false;
   return true;
 }
 
@@ -319,4 +331,60 @@ TEST(ConvexHull, AgreesWithGiftWrapping) {
     for (size_t i = 1; i < hull.size(); ++i) EXPECT_LT(OrderAngle(hull[i - 1], p), OrderAngle(hull[i], p));
   }
   EXPECT_EQ(Convex2DHull(sets[0]).size(), 3u);
+}
+
+TEST(ConvexHull, ExactForNearlyCollinearPointsAndAtEveryScale) {
+  // Rounded cross products kept a point that is no corner, lost a corner and turned
+  // clockwise; and at scales whose products leave the range, the square became two points.
+  const TPDblArray nearlyCollinear = {{0.49679611296932613, -1.5301717470604688},
+                                      {0.5944533551826656, -1.3686839648933506},
+                                      {0.7193886383751602, -1.1620887207526052},
+                                      {-0.926736840114345, -3.884151587419808},
+                                      {0.8916003700843675, -0.8773162861990527}};
+  const TPDblArray squareAndCentre = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}};
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> gauss;
+  std::vector<TPDblArray> sets = {nearlyCollinear, squareAndCentre};
+  // Points near a line through the origin: many turns too close to call in rounded products.
+  for (int t = 0; t < 30; ++t) {
+    TPDblArray p(5);
+    for (auto& v : p) {
+      const double a = gauss(rng);
+      v = {a * 0.6, a * 1.7 + 1e-15 * gauss(rng)};
+    }
+    sets.push_back(p);
+  }
+  for (const double s :
+       {1.0, 1e-170, 1e-300, std::ldexp(1, -540), std::ldexp(1, -1000), std::ldexp(1, 520), std::ldexp(1, 1000)}) {
+    for (size_t k = 0; k < sets.size(); ++k) {
+      const TPDblArray p = Scaled(sets[k], s);
+      const TPDblArray hull = Convex2DHull(p);
+      EXPECT_TRUE(SameCycle(hull, GiftWrap(p))) << "set " << k << " at scale " << s;
+      EXPECT_TRUE(StrictlyConvex(hull)) << "set " << k << " at scale " << s;
+    }
+    const TPDblArray hull = Convex2DHull(Scaled(squareAndCentre, s));
+    EXPECT_EQ(hull.size(), 4u) << s;
+    EXPECT_TRUE(PointIsInsideConvexHull(0.5 * s, 0.5 * s, hull)) << s;
+    EXPECT_TRUE(PointIsInsidePolygon(0.5 * s, 0.5 * s, Scaled(kSquare, s))) << s;
+    EXPECT_TRUE(PointIsInsidePolygon(0.25 * s, 0.75 * s, hull)) << s;
+    EXPECT_FALSE(PointIsInsideConvexHull(s, 0.5 * s, hull)) << s;  // on an edge
+    EXPECT_FALSE(PointIsInsidePolygon(1.5 * s, 0.5 * s, hull)) << s;
+  }
+}
+
+TEST(DistanceToSegment, RightAtEveryScale) {
+  // The squared length overflowed (NaN from 1e155) or underflowed (NaN from 1e-163).
+  for (const double s : {1.0, 1e150, 1e154, 1e155, 1e200, 1e300, 1e-160, 1e-163, 1e-200, 1e-300, std::ldexp(1, -1000),
+                         std::ldexp(1, 1020)}) {
+    const double expected = s / std::sqrt(2.0);
+    EXPECT_NEAR(Qel_math1::DistanceToSegment({s, 0}, {0, 0}, {s, s}), expected, 1e-15 * expected) << s;
+    // Beyond an end: the distance to that end.
+    const double beyond = s * std::sqrt(5.0);
+    EXPECT_NEAR(Qel_math1::DistanceToSegment({2 * s, 3 * s}, {0, 0}, {s, s}), beyond, 1e-15 * beyond) << s;
+    const TPDblArray square = Scaled(kSquare, s);
+    EXPECT_NEAR(DistanceToPolygon({0.5 * s, 0.4 * s}, square, true), 0.4 * s, 1e-15 * s) << s;
+  }
+  // A NaN coordinate has no distance: NaN, not the answer for no edge.
+  EXPECT_TRUE(std::isnan(DistanceToPolygon({std::nan(""), 0}, kSquare, true)));
+  EXPECT_TRUE(std::isnan(DistanceToPolygon({0.5, 0.5}, {{0, 0}, {std::nan(""), 1}, {1, 1}}, false)));
 }

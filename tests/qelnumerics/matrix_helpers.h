@@ -32,13 +32,17 @@ inline void Random(Qel_matrix::TMatrix& m, int cols, int rows, uint32_t seed) {
 
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The largest difference of two cells; infinite when the sizes differ.
+// The largest difference of two cells; infinite when the sizes differ or a difference is
+// NaN (a NaN cell must not pass for a match).
 inline double MaxDiff(const Qel_matrix::TMatrix& a, const Qel_matrix::TMatrix& b) {
   if (a.NrOfColumns() != b.NrOfColumns() || a.NrOfRows() != b.NrOfRows())
     return std::numeric_limits<double>::infinity();
   double d = 0;
   for (int c = 1; c <= a.NrOfColumns(); ++c)
-    for (int r = 1; r <= a.NrOfRows(); ++r) d = std::max(d, std::fabs(a.GetVal(c, r) - b.GetVal(c, r)));
+    for (int r = 1; r <= a.NrOfRows(); ++r) {
+      const double x = std::fabs(a.GetVal(c, r) - b.GetVal(c, r));
+      d = std::isnan(x) ? std::numeric_limits<double>::infinity() : std::max(d, x);
+    }
   return d;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "qelnumerics/Qel_membl.h"
@@ -440,4 +441,45 @@ TEST(MemBasedLearner, ForwardsTheTablesProgress) {
   L.ModelData->PercDone(nullptr, 42);
   EXPECT_EQ(sender, &L);
   EXPECT_EQ(percent, 42);
+}
+
+TEST(MemBasedLearner, EstimatesAtScalesWhereSquaresLeaveTheRange) {
+  // x = 1..6 times s, y = 10..60, two neighbours of 2.2 s: rows 2 and 3, 25 on average. The
+  // squared distances overflowed (all neighbours alike: 0) or underflowed (ties: 55), and the
+  // spread of the distances for the Gaussian weights became NaN.
+  struct TCase {
+    TMBLLocalModel Model;
+    TMBLDistMode Dist;
+    TMBLScalingMode Scaling;
+  };
+  const TCase cases[] = {{mblLMAverage, mblDistEuclid, mblUnscaled},
+                         {mblLMWgtGauss, mblDistManhattan, mblUnscaled},
+                         {mblLMWgtGauss, mblDistEuclid, mblUnscaled},
+                         {mblLMAverage, mblDistEuclid, mblStandardized},
+                         {mblLMMajority, mblDistEuclid, mblStandardized}};
+  for (const double s : {1.0, 1e154, 1e155, 1e160, 1e300, 1e-160, 1e-170, 1e-300}) {
+    for (const TCase& c : cases) {
+      TMemBasedLearner L;
+      Fill(L, 2, 6, {1 * s, 10, 2 * s, 20, 3 * s, 30, 4 * s, 40, 5 * s, 50, 6 * s, 60}, {mblVarIndep, mblVarTarget});
+      L.SetNumNearestNb(2);
+      L.SetLocalModel(c.Model);
+      L.SetDistMode(c.Dist);
+      L.SetScalingMode(c.Scaling);
+      TDoubleArray sensor{2.2 * s, 0};
+      TDoubleArray reference{2.2, 0};
+      {
+        TMemBasedLearner R;
+        Fill(R, 2, 6, {1, 10, 2, 20, 3, 30, 4, 40, 5, 50, 6, 60}, {mblVarIndep, mblVarTarget});
+        R.SetNumNearestNb(2);
+        R.SetLocalModel(c.Model);
+        R.SetDistMode(c.Dist);
+        R.SetScalingMode(c.Scaling);
+        ASSERT_EQ(R.ApplyModel(reference, 0, 0), 0);
+      }
+      const std::string at = "scale " + std::to_string(s) + ", model " + std::to_string(c.Model) + ", mode " +
+                             std::to_string(c.Dist) + ", scaling " + std::to_string(c.Scaling);
+      ASSERT_EQ(L.ApplyModel(sensor, 0, 0), 0) << at;
+      EXPECT_NEAR(sensor[1], reference[1], 1e-12 * std::fabs(reference[1])) << at;
+    }
+  }
 }

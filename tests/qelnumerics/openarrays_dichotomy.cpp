@@ -85,3 +85,19 @@ TEST(DiscretizeArray, Levels) {
   TDouble2DArray none;
   EXPECT_EQ(DiscretizeArray(none, 3, 0, 1, 0, 1), 0);
 }
+
+TEST(DiscretizeArray, RangesWiderThanTheLargestDouble) {
+  // The width of the bins or the step between the levels overflowed: levels of 1 for 2,
+  // NaN, and infinite levels.
+  TDouble2DArray wideThresholds = {{-9e307, -1e307, 1e307, 9e307, 9.9e307, -1.7e308, 1e308}};
+  ASSERT_EQ(DiscretizeArray(wideThresholds, 5, -1e308, 1e308, 0, 4), 0);
+  EXPECT_EQ(wideThresholds, (TDouble2DArray{{1, 2, 2, 3, 3, 0, 4}}));
+
+  TDouble2DArray wideLevels = {{0, 0.2, 0.5, 0.8, 1}};
+  ASSERT_EQ(DiscretizeArray(wideLevels, 5, 0, 1, -1e308, 1e308), 0);
+  EXPECT_EQ(wideLevels, (TDouble2DArray{{-1e308, -5e307, 0, 5e307, 1e308}}));
+
+  TDouble2DArray both = {{-1.5e308, 0, 1.5e308}};
+  ASSERT_EQ(DiscretizeArray(both, 3, -1e308, 1e308, -1.7e308, 1.7e308), 0);
+  EXPECT_EQ(both, (TDouble2DArray{{-1.7e308, 0, 1.7e308}}));
+}
