@@ -610,9 +610,7 @@ void TClipboardThread::OnPiece() {
 
 void TClipboardThread::FinishRead(bool Got) {
   TAnswer answer;
-  if (Got && FIncoming->Format == 32) {
-    answer = {true, false, std::move(FIncoming->Bytes)};
-  } else if (Got && FIncoming->Type == FUtf8) {
+  if (Got && (FIncoming->Format == 32 || FIncoming->Type == FUtf8)) {
     answer = {true, false, std::move(FIncoming->Bytes)};
   } else if (Got && FIncoming->Type == XA_STRING) {
     answer = {true, false, Latin1ToUtf8(FIncoming->Bytes)};
@@ -683,9 +681,6 @@ bool IsClipboardConnection(Display* D) {
 
 namespace {
 
-// The text SDL offered last for the program was not empty.
-bool SdlOffersText = false;
-
 // Who holds the clipboard, as SDL's connection sees it.
 enum class TOwner { NoOne, Sdl, Other };
 TOwner OwnerOf(Display* Ours, ::Window& Owner) {
@@ -701,14 +696,14 @@ TOwner OwnerOf(Display* Ours, ::Window& Owner) {
   return TOwner::Other;
 }
 
-}  // namespace
-
-bool ClipboardText(std::string& Text) {
-  Text.clear();
+// Who answers for the clipboard's contents: false where SDL does (SDL's connection is not
+// one of X, its own window holds the clipboard, or the thread cannot start); otherwise true,
+// with Asker null when no one holds the clipboard, else the thread that asks Owner.
+bool Answering(TClipboardThread*& Asker, ::Window& Owner) {
+  Asker = nullptr;
   Display* ours = SdlDisplay();
   if (ours == nullptr) return false;
-  ::Window owner = 0;
-  switch (OwnerOf(ours, owner)) {
+  switch (OwnerOf(ours, Owner)) {
     case TOwner::NoOne:
       return true;
     case TOwner::Sdl:
@@ -716,34 +711,28 @@ bool ClipboardText(std::string& Text) {
     case TOwner::Other:
       break;
   }
-  TClipboardThread* thread = ClipboardThread();
-  if (thread == nullptr) return false;
-  if (thread->Owner(owner, Text)) return true;
+  Asker = ClipboardThread();
+  return Asker != nullptr;
+}
+
+}  // namespace
+
+bool ClipboardText(std::string& Text) {
+  Text.clear();
+  TClipboardThread* thread = nullptr;
+  ::Window owner = 0;
+  if (!Answering(thread, owner)) return false;
+  if (thread == nullptr || thread->Owner(owner, Text)) return true;
   if (!thread->Read(Text)) Text.clear();
   return true;
 }
 
 bool ClipboardHasText(bool& Has) {
   Has = false;
-  Display* ours = SdlDisplay();
-  if (ours == nullptr) return false;
+  TClipboardThread* thread = nullptr;
   ::Window owner = 0;
-  switch (OwnerOf(ours, owner)) {
-    case TOwner::NoOne:
-      return true;
-    case TOwner::Sdl:
-      Has = SdlOffersText;
-      return true;
-    case TOwner::Other:
-      break;
-  }
-  TClipboardThread* thread = ClipboardThread();
-  if (thread == nullptr) {
-    // SDL reads the text instead (ClipboardText): it alone can tell.
-    Has = SDL_HasClipboardText() == SDL_TRUE;
-    return true;
-  }
-  if (thread->OwnerHasText(owner, Has)) return true;
+  if (!Answering(thread, owner)) return false;
+  if (thread == nullptr || thread->OwnerHasText(owner, Has)) return true;
   switch (thread->Types()) {
     case TClipboardThread::TOffer::Text:
       Has = true;
@@ -762,9 +751,6 @@ bool ClipboardHasText(bool& Has) {
 }
 
 bool SetClipboardText(const std::string& Text) {
-  // What SDL holds from now on whenever its window is the owner (also of a text given before
-  // a window of the host's was tracked); a large text below takes the clipboard from it.
-  SdlOffersText = !Text.empty();
   Display* ours = SdlDisplay();
   if (ours == nullptr) return false;
   if (Text.size() <= LargestWhole(ours)) {

@@ -84,9 +84,11 @@ struct TCustomEdit::TXMark {
     return best;
   }
   void Add(TStop Stop) {
-    // One near it makes way, else the oldest.
+    // One near it or a cleared one makes way, else the oldest.
     size_t k = 0;
-    while (k + 1 < Kept && !(Stops[k].Line == Stop.Line && std::abs(Stops[k].Pos - Stop.Pos) <= 2 * MarkLead)) ++k;
+    while (k + 1 < Kept && Stops[k].Line >= 0 &&
+           !(Stops[k].Line == Stop.Line && std::abs(Stops[k].Pos - Stop.Pos) <= 2 * MarkLead))
+      ++k;
     for (; k > 0; --k) Stops[k] = Stops[k - 1];
     Stops[0] = Stop;
   }

@@ -213,18 +213,26 @@ Integer NextWord(const String& S, Integer Pos) {
   return p;
 }
 
+namespace {
+
+// P moved back over the characters of class C right before it, within its paragraph.
+Integer BackOver(const String& S, Integer P, TCharClass C) {
+  for (Integer q; !ParagraphStart(S, P) && ClassAt(S, q = PrevChar(S, P)) == C;) P = q;
+  return P;
+}
+
+}  // namespace
+
 Integer PrevWord(const String& S, Integer Pos) {
   Pos = std::min(Pos, Len(S));
   if (Pos <= 0) return 0;
-  Integer p = CharStart(S, Pos);
-  while (!ParagraphStart(S, p) && ClassAt(S, PrevChar(S, p)) == ccBlank) p = PrevChar(S, p);
+  const Integer p = BackOver(S, CharStart(S, Pos), ccBlank);
   // At the paragraph's start: the line end before it is a step of its own.
-  if (ParagraphStart(S, p)) return PrevChar(S, p);
   const Integer before = PrevChar(S, p);
+  if (ParagraphStart(S, p)) return before;
   const TCharClass c = ClassAt(S, before);
   if (c == ccBreak) return before;
-  while (!ParagraphStart(S, p) && ClassAt(S, PrevChar(S, p)) == c) p = PrevChar(S, p);
-  return p;
+  return BackOver(S, p, c);
 }
 
 std::pair<Integer, Integer> WordAt(const String& S, Integer Pos) {
@@ -236,10 +244,9 @@ std::pair<Integer, Integer> WordAt(const String& S, Integer Pos) {
   }
   const TCharClass c = ClassAt(S, Pos);
   if (c == ccBreak) return {Pos, Pos};
-  Integer a = Pos, b = NextChar(S, Pos);
-  while (!ParagraphStart(S, a) && ClassAt(S, PrevChar(S, a)) == c) a = PrevChar(S, a);
+  Integer b = NextChar(S, Pos);
   while (b < n && ClassAt(S, b) == c) b = NextChar(S, b);
-  return {a, b};
+  return {BackOver(S, Pos, c), b};
 }
 
 String HeadOf(const String& S, Integer Bytes) {

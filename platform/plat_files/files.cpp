@@ -207,7 +207,7 @@ int OpenReplacement(TFileReplacer& R, const String& name, bool readToo) {
   int fd = R.Open(name, readToo);
   if (fd < 0) {
     int err = errno;
-    if (err == EEXIST || err == ETXTBSY) IOError(32, name, files::SaveFailureReason(err));
+    if (const char* reason = files::SaveFailureReason(err)) IOError(err == ENOLCK ? 101 : 32, name, reason);
     IOError(OpenErrorCode(err, name, true), name, OpenErrorReason(err));
   }
   return fd;

@@ -36,12 +36,6 @@ constexpr long LongestNapNs = 20'000'000;
 // How many bytes of the users' range a user whose handle may only write tries at each look.
 constexpr int ByteTries = 4;
 
-long long NowMs() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 struct flock Range(short type, off_t start, off_t length) {
   struct flock lock {};
   lock.l_type = type;
@@ -142,10 +136,10 @@ class THolds {
 
 }  // namespace
 
-TPatience::TPatience() : FStart(NowMs()), FPause(FirstNapNs) {}
+TPatience::TPatience() : FStart(GetTickCount64()), FPause(FirstNapNs) {}
 
 bool TPatience::Nap() {
-  const long long left = FStart + LockPatience.load() - NowMs();
+  const long long left = FStart + LockPatience.load() - GetTickCount64();
   if (left <= 0) return false;
   const long pause = left * 1'000'000 < FPause ? static_cast<long>(left * 1'000'000) : FPause;
   const struct timespec nap = {0, pause};
@@ -208,9 +202,10 @@ TLockResult HoldForUse(int Fd) {
     const TLockResult took = TakeUserByte(Fd, reads, byte);
     if (took != lkHeld && took != lkBusy) return took;
     if (took == lkHeld) {
-      // A read lock of the gate is anyone's who may read the file; a save's is a write lock.
+      // Asked as a read lock: a read lock of the gate is anyone's who may read the file and
+      // never in the way; only a save's write lock is.
       const THolder gate = HolderOf(Fd, F_RDLCK, GateByte, 1);
-      if (gate == hdNone || gate == hdReader) {
+      if (gate == hdNone) {
         THolds::Get().Add(Fd);
         return lkHeld;
       }

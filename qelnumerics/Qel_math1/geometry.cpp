@@ -9,6 +9,7 @@
 
 #include "platform/plat_math.h"
 #include "qelnumerics/Qel_math1.h"
+#include "qelnumerics/internal/exact_int.h"
 #include "qelnumerics/internal/scaled.h"
 
 using Qel_qelbase::TPointDouble;
@@ -122,23 +123,11 @@ double InterpolEqualSpacing(double x, double XFirst, double XLast, const std::ve
 
 // ---- Exact orientation ----
 
+using qelnumerics_internal::TExactInt;
+
 // The forward error bound of the determinant of two rounded differences' products:
 // (3 + 16 eps) eps times the sum of the products' magnitudes, eps = 2^-53.
 constexpr double CcwErrorBound = (3 + 16 * 0x1p-53) * 0x1p-53;
-
-// A signed integer of up to 72 words of 64 bits (least significant first), enough for the
-// exact determinant of six doubles taken as integer multiples of their smallest last bit:
-// a coordinate spans at most 2,098 bits, a difference one more, a product twice that.
-struct TExactInt {
-  static constexpr size_t Capacity = 72;
-  uint64_t W[Capacity];
-  size_t N = 0;  // words in use, the top one not 0; 0 for zero
-  bool Neg = false;
-};
-
-void Trim(TExactInt& a) {
-  while (a.N > 0 && a.W[a.N - 1] == 0) --a.N;
-}
 
 // v = m 2^q with m odd, or m = 0 for v = 0.
 void OddSplit(double v, uint64_t& m, int& q) {
@@ -154,84 +143,15 @@ void OddSplit(double v, uint64_t& m, int& q) {
   q += z;
 }
 
-// v / 2^Q as an integer (Q at most the exponent of v's last bit).
+// v / 2^Q as an integer (Q at most the exponent of v's last bit): a coordinate spans at most
+// 2,098 bits, a difference one more, a product twice that.
 TExactInt FromDouble(double v, int Q) {
-  TExactInt r;
   uint64_t m;
   int q;
   OddSplit(v, m, q);
-  if (m == 0) return r;
-  const size_t shift = static_cast<size_t>(q - Q), word = shift / 64, bit = shift % 64;
-  for (size_t i = 0; i < word; ++i) r.W[i] = 0;
-  r.W[word] = m << bit;
-  r.W[word + 1] = bit == 0 ? 0 : m >> (64 - bit);
-  r.N = word + 2;
-  r.Neg = v < 0;
-  Trim(r);
-  return r;
-}
-
-int CompareMagnitudes(const TExactInt& a, const TExactInt& b) {
-  if (a.N != b.N) return a.N < b.N ? -1 : 1;
-  for (size_t i = a.N; i-- > 0;)
-    if (a.W[i] != b.W[i]) return a.W[i] < b.W[i] ? -1 : 1;
-  return 0;
-}
-
-// a + b, or a - b with Minus.
-TExactInt AddExact(const TExactInt& a, const TExactInt& b, bool Minus) {
-  const bool bNeg = Minus ? !b.Neg : b.Neg;
-  TExactInt r;
-  if (a.Neg == bNeg) {
-    const size_t n = std::max(a.N, b.N);
-    unsigned carry = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const uint64_t x = i < a.N ? a.W[i] : 0, y = i < b.N ? b.W[i] : 0;
-      const uint64_t s = x + y;
-      const uint64_t t = s + carry;
-      carry = (s < x) + (t < s);
-      r.W[i] = t;
-    }
-    r.W[n] = carry;
-    r.N = n + 1;
-    r.Neg = a.Neg;
-  } else {
-    const int c = CompareMagnitudes(a, b);
-    if (c == 0) return r;
-    const TExactInt& big = c > 0 ? a : b;
-    const TExactInt& small = c > 0 ? b : a;
-    unsigned borrow = 0;
-    for (size_t i = 0; i < big.N; ++i) {
-      const uint64_t x = big.W[i], y = i < small.N ? small.W[i] : 0;
-      const uint64_t d = x - y;
-      const uint64_t t = d - borrow;
-      borrow = (x < y) + (d < borrow);
-      r.W[i] = t;
-    }
-    r.N = big.N;
-    r.Neg = c > 0 ? a.Neg : bNeg;
-  }
-  Trim(r);
-  return r;
-}
-
-TExactInt MulExact(const TExactInt& a, const TExactInt& b) {
-  TExactInt r;
-  if (a.N == 0 || b.N == 0) return r;
-  r.N = a.N + b.N;
-  for (size_t i = 0; i < r.N; ++i) r.W[i] = 0;
-  for (size_t i = 0; i < a.N; ++i) {
-    uint64_t carry = 0;
-    for (size_t j = 0; j < b.N; ++j) {
-      const unsigned __int128 t = static_cast<unsigned __int128>(a.W[i]) * b.W[j] + r.W[i + j] + carry;
-      r.W[i + j] = static_cast<uint64_t>(t);
-      carry = static_cast<uint64_t>(t >> 64);
-    }
-    r.W[i + b.N] = carry;
-  }
-  r.Neg = a.Neg != b.Neg;
-  Trim(r);
-  return r;
+  if (m == 0) return {};
+  const TExactInt r = TExactInt(static_cast<int64_t>(m)) << (q - Q);
+  return v < 0 ? -r : r;
 }
 
 // The exact sign of (x2 - x1)(y3 - y1) - (x3 - x1)(y2 - y1) for finite c = {x1, y1, x2, y2,
@@ -250,10 +170,7 @@ int32_t ExactOrientation(const double (&c)[6]) {
     x[i] = FromDouble(c[2 * i], Q);
     y[i] = FromDouble(c[2 * i + 1], Q);
   }
-  const TExactInt l = MulExact(AddExact(x[1], x[0], true), AddExact(y[2], y[0], true));
-  const TExactInt r = MulExact(AddExact(x[2], x[0], true), AddExact(y[1], y[0], true));
-  const TExactInt d = AddExact(l, r, true);
-  return d.N == 0 ? 0 : (d.Neg ? -1 : 1);
+  return ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])).Sign();
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Signed integers of any size, exact, for the few computations that must not round: the
 // stability test of the recursive filters (Qel_math2/filters_recursive.cpp) places the poles
-// of a polynomial with integer coefficients of a few thousand bits. Internal: not part of the
-// public interface.
+// of a polynomial with integer coefficients of a few thousand bits, and the orientation of
+// three points (Qel_math1/geometry.cpp) is the sign of a determinant of doubles taken as
+// integers of up to about 4,200 bits. Internal: not part of the public interface.
 //
-// Only what that test needs: sums, differences, products, shifts to the left, the sign, the
+// Only what these need: sums, differences, products, shifts to the left, the sign, the
 // value rounded to long double, and a division that is taken only where it leaves no
 // remainder. A number is its sign and its magnitude in 32-bit limbs, least significant first,
 // with no leading zero limb (zero has none, and no sign). The schoolbook methods are fast

@@ -248,10 +248,8 @@ void PackRowsT(const double* A, size_t ars, size_t acs, int32_t r0, int32_t mb, 
   }
 }
 
-// Asks for the lines of the register tile of MR x NR cells at C (only mr x nr of it valid)
-// ahead of its use.
-template <int MR, int NR>
-inline void PrefetchTileT(const double* C, size_t ldc, int32_t mr, int32_t nr) {
+// Asks for the lines of the mr x nr cells of a register tile at C ahead of their use.
+inline void PrefetchTile(const double* C, size_t ldc, int32_t mr, int32_t nr) {
   for (int32_t q = 0; q < nr; ++q) {
     const double* col = C + static_cast<size_t>(q) * ldc;
     for (int32_t r = 0; r < mr; r += 8) __builtin_prefetch(col + r, 1);
@@ -300,8 +298,8 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
           if constexpr (Prefetch) {
             const int32_t u2 = u + 1 < rowTiles ? u + 1 : 0, t2 = u + 1 < rowTiles ? t : t + 1;
             if (t2 < colTiles)
-              PrefetchTileT<MR, NR>(C + static_cast<size_t>(r0 + MR * u2) + static_cast<size_t>(NR * t2) * ldc, ldc,
-                                    MinI(MR, mb - MR * u2), MinI(NR, p - NR * t2));
+              PrefetchTile(C + static_cast<size_t>(r0 + MR * u2) + static_cast<size_t>(NR * t2) * ldc, ldc,
+                           MinI(MR, mb - MR * u2), MinI(NR, p - NR * t2));
           }
           if (Negate)
             PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);

@@ -42,7 +42,7 @@ class TPatience {
   bool Nap();
 
  private:
-  long long FStart;  // CLOCK_MONOTONIC, in milliseconds
+  long long FStart;  // GetTickCount64 when the wait began
   long FPause;       // the next nap, in nanoseconds
 };
 
