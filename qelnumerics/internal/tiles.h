@@ -36,6 +36,11 @@ struct TShape {
   // Whether Gemm asks for the cells of its next register tile of C while it works on one
   // (they lie in other lines of the memory, one column of the tile apart from the next).
   bool PrefetchTiles = false;
+  // Whether the products and cross products take the tiles of columns by groups that fill
+  // the second-level cache, each tile of rows meeting all of a group's in turn (the rows
+  // then stay in the first-level cache), rather than a tile of columns meeting every tile
+  // of rows.
+  bool GroupColumns = false;
   // Rows of the register tile of the products and the cross products (the products that
   // read their rows in place take as many vectors as divide those rows, two at least); of
   // CholDots.
@@ -50,11 +55,20 @@ struct TShape {
 // from memory by its multiplications): on a Zen 3 core, which multiplies and adds on
 // separate pipes, it kept a few percent ahead of the 8 x 4 tile where one operand streams
 // from the second-level cache (the products, LU's updates, Square), and Gemm's requests
-// for its next tile of C gained a few percent more. CholDots keeps the 8 x 4 tile, which
-// measured a little faster there.
+// for its next tile of C gained a few percent more. Its steps are written out by hand
+// (tiles_body.h, Tile12x4), which took a few percent off the inversion and up to a tenth
+// off Square there; and the tiles of columns go by groups (GroupColumns), which helped the
+// products, the inversion and Square but not LU's updates, whose tiles of C keep going
+// down their columns. CholDots keeps the 8 x 4 tile: the 12 x 4 one measured the same.
 constexpr TShape Shapes[3] = {
     {.Width = 2, .TileCols = 4, .TileRowVectors = 2, .RowVectors = 8, .CholRowVectors = 3},
-    {.Width = 4, .TileCols = 4, .TileRowVectors = 3, .RowVectors = 8, .CholRowVectors = 2, .PrefetchTiles = true},
+    {.Width = 4,
+     .TileCols = 4,
+     .TileRowVectors = 3,
+     .RowVectors = 8,
+     .CholRowVectors = 2,
+     .PrefetchTiles = true,
+     .GroupColumns = true},
     {.Width = 8, .TileCols = 8, .TileRowVectors = 3, .RowVectors = 8, .CholRowVectors = 3},
 };
 

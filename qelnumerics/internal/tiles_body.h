@@ -47,6 +47,88 @@ inline void EdgeOut(const double* edge, int32_t mr, int32_t nr, double* C, size_
     for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
 }
 
+#if defined(__x86_64__)
+// The register tile of 12 x 4 cells of AVX2 (W 4, NR 4, three vectors of rows): the cells
+// from Src (column q at Src + q SrcStride bytes) continue their sums,
+// c[v][q] += a_v(i) * b[4 i + q] (or -= with Sub) for i = 0 .. kb - 1 in turn (a_v(i) the
+// four rows at av[v] + AS i), and go to Dst (column q at Dst + q DstStride bytes). Written
+// out by hand so that each step takes the fewest instructions the tile allows: the twelve
+// sums, two vectors of rows and a broadcast value of B fill the sixteen registers with the
+// product, the third vector of rows is read by its multiplications, and four steps make a
+// turn of the loop. Each product is rounded and then added, as the plain loop does.
+// clang-format off
+#define QEL_ACC(op, c) op " %%ymm15, %%ymm" #c ", %%ymm" #c "\n\t"
+#define QEL_COLUMN(i, q, op, c0, c1, c2)                                  \
+  "vbroadcastsd " #i "*32+" #q "*8(%[b]), %%ymm14\n\t"                    \
+  "vmulpd %%ymm12, %%ymm14, %%ymm15\n\t" QEL_ACC(op, c0)                  \
+  "vmulpd %%ymm13, %%ymm14, %%ymm15\n\t" QEL_ACC(op, c1)                  \
+  "vmulpd " #i "*%c[step](%[a2],%[off]), %%ymm14, %%ymm15\n\t" QEL_ACC(op, c2)
+#define QEL_STEP(i, op)                                                   \
+  "vmovupd " #i "*%c[step](%[a0],%[off]), %%ymm12\n\t"                   \
+  "vmovupd " #i "*%c[step](%[a1],%[off]), %%ymm13\n\t"                   \
+  QEL_COLUMN(i, 0, op, 0, 1, 2) QEL_COLUMN(i, 1, op, 3, 4, 5)             \
+  QEL_COLUMN(i, 2, op, 6, 7, 8) QEL_COLUMN(i, 3, op, 9, 10, 11)
+#define QEL_COLUMN_LOAD(c0, c1, c2)                                       \
+  "vmovupd (%[col]), %%ymm" #c0 "\n\t"                                    \
+  "vmovupd 32(%[col]), %%ymm" #c1 "\n\t"                                  \
+  "vmovupd 64(%[col]), %%ymm" #c2 "\n\t"
+#define QEL_COLUMN_STORE(c0, c1, c2)                                      \
+  "vmovupd %%ymm" #c0 ", (%[col])\n\t"                                    \
+  "vmovupd %%ymm" #c1 ", 32(%[col])\n\t"                                  \
+  "vmovupd %%ymm" #c2 ", 64(%[col])\n\t"
+#define QEL_TILE(op)                                                                            \
+  asm volatile("mov %[src], %[col]\n\t" QEL_COLUMN_LOAD(0, 1, 2)                               \
+               "add %[srcStride], %[col]\n\t" QEL_COLUMN_LOAD(3, 4, 5)                         \
+               "add %[srcStride], %[col]\n\t" QEL_COLUMN_LOAD(6, 7, 8)                         \
+               "add %[srcStride], %[col]\n\t" QEL_COLUMN_LOAD(9, 10, 11)                       \
+               "test %[turns], %[turns]\n\t"                                                    \
+               "jz 2f\n\t"                                                                      \
+               ".p2align 5\n"                                                                   \
+               "1:\n\t"                                                                         \
+               QEL_STEP(0, op) QEL_STEP(1, op) QEL_STEP(2, op) QEL_STEP(3, op)                  \
+               "add $4*%c[step], %[off]\n\t"                                                    \
+               "add $128, %[b]\n\t"                                                             \
+               "dec %[turns]\n\t"                                                               \
+               "jnz 1b\n"                                                                       \
+               "2:\n\t"                                                                         \
+               "test %[rest], %[rest]\n\t"                                                      \
+               "jz 4f\n"                                                                        \
+               "3:\n\t"                                                                         \
+               QEL_STEP(0, op)                                                                  \
+               "add $%c[step], %[off]\n\t"                                                      \
+               "add $32, %[b]\n\t"                                                              \
+               "dec %[rest]\n\t"                                                                \
+               "jnz 3b\n"                                                                       \
+               "4:\n\t"                                                                         \
+               "mov %[dst], %[col]\n\t" QEL_COLUMN_STORE(0, 1, 2)                              \
+               "add %[dstStride], %[col]\n\t" QEL_COLUMN_STORE(3, 4, 5)                        \
+               "add %[dstStride], %[col]\n\t" QEL_COLUMN_STORE(6, 7, 8)                        \
+               "add %[dstStride], %[col]\n\t" QEL_COLUMN_STORE(9, 10, 11)                      \
+               : [b] "+r"(b), [off] "+r"(off), [turns] "+r"(turns), [rest] "+r"(rest),          \
+                 [col] "=&r"(col)                                                               \
+               : [a0] "r"(av[0]), [a1] "r"(av[1]), [a2] "r"(av[2]), [step] "i"(AS * sizeof(double)), \
+                 [src] "r"(Src), [srcStride] "r"(SrcStride), [dst] "r"(Dst), [dstStride] "r"(DstStride) \
+               : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", \
+                 "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory")
+// clang-format on
+template <int AS, bool Sub>
+inline void Tile12x4(const double* const* av, const double* b, int32_t kb, const double* Src, size_t SrcStride,
+                     double* Dst, size_t DstStride) {
+  long turns = kb / 4, rest = kb % 4, off = 0;
+  const double* col;
+  if constexpr (Sub)
+    QEL_TILE("vsubpd");
+  else
+    QEL_TILE("vaddpd");
+}
+#undef QEL_TILE
+#undef QEL_COLUMN_STORE
+#undef QEL_COLUMN_LOAD
+#undef QEL_STEP
+#undef QEL_COLUMN
+#undef QEL_ACC
+#endif
+
 // The register tile of RV W rows by NR columns at C (only mr x nr of it valid) continues
 // its sums over kb steps: row vector v of step i from av[v] + i AS, the NR columns of
 // step i from b + i NR. Sub subtracts every term (c -= a b). With Fresh the sums start
@@ -62,6 +144,17 @@ void MicroT(const double* const* av, const double* b, int32_t kb, double* C, siz
   vt c[RV][NR];
   double edge[MR * NR];
   const bool full = mr == MR && nr == NR;
+#if defined(__x86_64__)
+  if constexpr (W == 4 && NR == 4 && RV == 3) {
+    static const double zeros[MR] = {};
+    if (!full && !Fresh) EdgeIn<MR, NR>(C, ldc, mr, nr, edge);
+    double* dst = full ? C : edge;
+    const size_t stride = (full ? ldc : MR) * sizeof(double);
+    Tile12x4<AS, Sub>(av, b, kb, Fresh ? zeros : dst, Fresh ? 0 : stride, dst, stride);
+    if (!full) EdgeOut<MR, NR>(edge, mr, nr, C, ldc);
+    return;
+  }
+#endif
   if (Fresh) {
 #pragma GCC unroll 16
     for (int q = 0; q < NR; ++q)
@@ -257,15 +350,43 @@ inline void PrefetchTile(const double* C, size_t ldc, int32_t mr, int32_t nr) {
   }
 }
 
-// C := op(A) op(B) as tiles.h describes it, through register tiles of RV W rows; ap holds
+// Visits the register tiles (u, t) of rowTiles x colTiles, u along the rows of C and t
+// along its columns, each with the tile that comes next (u2, t2; t2 = colTiles after the
+// last). With Group, the tiles of columns go by groups whose packed columns (TileDoubles
+// each) fill half the second-level cache: each tile of rows meets every tile of columns of
+// a group in turn, so that its rows stay in the first-level cache and only the columns'
+// values (4 of the 16 that a step of AVX2's tile reads) come from the second. Otherwise
+// each tile of columns meets every tile of rows in turn.
+template <bool Group, typename F>
+inline void WalkTiles(int32_t rowTiles, int32_t colTiles, int32_t TileDoubles, F&& visit) {
+  int32_t group = 1;
+  if constexpr (Group) {
+    const size_t fit = MachineSizes().Level2 / 2 / (static_cast<size_t>(TileDoubles) * sizeof(double));
+    group = static_cast<int32_t>(fit < static_cast<size_t>(colTiles) ? (fit > 1 ? fit : 1) : colTiles);
+  }
+  for (int32_t g0 = 0; g0 < colTiles; g0 += group) {
+    const int32_t g1 = MinI(colTiles, g0 + group);
+    for (int32_t u = 0; u < rowTiles; ++u)
+      for (int32_t t = g0; t < g1; ++t) {
+        int32_t u2 = u, t2 = t + 1;
+        if (t2 == g1) {
+          t2 = g0;
+          if (++u2 == rowTiles) u2 = 0, t2 = g1;
+        }
+        visit(u, t, u2, t2);
+      }
+  }
+}
+
+// C := op(A) op(B) as tiles.h describes it, through the register tiles of shape S; ap holds
 // MC * KC doubles, bp ceil(p / NR) * NR * KC (KC and MC the PanelDepth and BlockRows of
-// MachineSizes). With Add the sums continue from C; with
-// Negate every term is subtracted (c -= a b). With Prefetch each register tile asks for the
-// next one's cells of C first.
-template <int W, int NR, int RV, bool Prefetch>
+// MachineSizes). With Add the sums continue from C; with Negate every term is subtracted
+// (c -= a b). With S.PrefetchTiles each register tile asks for the next one's cells of C
+// first.
+template <TShape S>
 void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t acs, const double* B, size_t brs,
            size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate) {
-  constexpr int MR = RV * W;
+  constexpr int W = S.Width, NR = S.TileCols, RV = S.TileRowVectors, MR = RV * W;
   if (m == 0 || p == 0) return;
   if (k == 0) {
     if (!Add)
@@ -289,30 +410,28 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
       PackRowsT<W, MR>(A, ars, acs, r0, mb, k0, kb, ap);
       // The first panel of depths starts the sums (the plain loop starts them from 0).
       const bool fresh = !Add && k0 == 0;
-      for (int32_t t = 0; t < colTiles; ++t)
-        for (int32_t u = 0; u < rowTiles; ++u) {
-          const double* at = ap + static_cast<size_t>(u) * MR * kb;
-          const double* bt = bp + static_cast<size_t>(t) * NR * kb;
-          double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
-          const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
-          if constexpr (Prefetch) {
-            const int32_t u2 = u + 1 < rowTiles ? u + 1 : 0, t2 = u + 1 < rowTiles ? t : t + 1;
-            if (t2 < colTiles)
-              PrefetchTile(C + static_cast<size_t>(r0 + MR * u2) + static_cast<size_t>(NR * t2) * ldc, ldc,
-                           MinI(MR, mb - MR * u2), MinI(NR, p - NR * t2));
-          }
-          if (Negate)
-            PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
-          else
-            PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
+      WalkTiles<S.GroupColumns>(rowTiles, colTiles, NR * kb, [&](int32_t u, int32_t t, int32_t u2, int32_t t2) {
+        const double* at = ap + static_cast<size_t>(u) * MR * kb;
+        const double* bt = bp + static_cast<size_t>(t) * NR * kb;
+        double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
+        const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
+        if constexpr (S.PrefetchTiles) {
+          if (t2 < colTiles)
+            PrefetchTile(C + static_cast<size_t>(r0 + MR * u2) + static_cast<size_t>(NR * t2) * ldc, ldc,
+                         MinI(MR, mb - MR * u2), MinI(NR, p - NR * t2));
         }
+        if (Negate)
+          PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
+        else
+          PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
+      });
     }
   }
 }
 
 // GemmPackedT for A(r, i) at A[i * AS + r] with m = AS, a multiple of MR = RV W: the steps
 // of A serve register tiles of RV vectors of rows as they lie.
-template <int W, int NR, int RV, int AS>
+template <int W, int NR, int RV, int AS, bool Group>
 void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, const double* P, size_t tileLen,
                double* C, size_t ldc, bool Negate) {
   constexpr int MR = RV * W;
@@ -321,31 +440,29 @@ void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, co
   const int32_t KC = MachineSizes().PanelDepth;
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
-    for (int32_t t = 0; t < colTiles; ++t) {
+    WalkTiles<Group>(rowTiles, colTiles, NR * kb, [&](int32_t u, int32_t t, int32_t, int32_t) {
       const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
+      const double* at = A + static_cast<size_t>(s0) * AS + static_cast<size_t>(MR * u);
+      double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t) * ldc;
       const int32_t nr = MinI(NR, p - NR * t);
-      for (int32_t u = 0; u < rowTiles; ++u) {
-        const double* at = A + static_cast<size_t>(s0) * AS + static_cast<size_t>(MR * u);
-        double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t) * ldc;
-        if (Negate)
-          PackedMicroT<W, NR, RV, true, AS>(at, bt, kb, ct, ldc, MR, nr);
-        else
-          PackedMicroT<W, NR, RV, false, AS>(at, bt, kb, ct, ldc, MR, nr);
-      }
-    }
+      if (Negate)
+        PackedMicroT<W, NR, RV, true, AS>(at, bt, kb, ct, ldc, MR, nr);
+      else
+        PackedMicroT<W, NR, RV, false, AS>(at, bt, kb, ct, ldc, MR, nr);
+    });
   }
 }
 
 // The in-place rows of AS to a step on the tallest tile of at most RV vectors of rows that
 // divides them (two vectors at least; false when none does).
-template <int W, int NR, int RV, int AS>
+template <int W, int NR, int RV, int AS, bool Group>
 bool GemmRowsAnyT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, const double* P, size_t tileLen,
                   double* C, size_t ldc, bool Negate) {
   if constexpr (AS % (RV * W) == 0) {
-    GemmRowsT<W, NR, RV, AS>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+    GemmRowsT<W, NR, RV, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
     return true;
   } else if constexpr (RV > 2) {
-    return GemmRowsAnyT<W, NR, RV - 1, AS>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+    return GemmRowsAnyT<W, NR, RV - 1, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
   } else {
     return false;
   }
@@ -355,7 +472,7 @@ bool GemmRowsAnyT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A,
 // A(r, i) B(i, c), B packed over its whole depth by CrossPack (tile t at P + t * NR * len,
 // row i at NR * i), so that one pack serves any range of depths. Negate subtracts every
 // term (c -= a b). ap holds MC * KC doubles.
-template <int W, int NR, int RV>
+template <int W, int NR, int RV, bool Group>
 void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs, const double* P,
                  int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
   constexpr int MR = RV * W;
@@ -365,7 +482,7 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
   // Rows of A that lie side by side, 16, 32, 48, 64 or 96 to a step, are read where they are.
   if (ars == 1 && static_cast<size_t>(m) == acs) {
     const auto inPlace = [&]<int AS>() {
-      return GemmRowsAnyT<W, NR, RV, AS>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+      return GemmRowsAnyT<W, NR, RV, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
     };
     if (m == 16 && inPlace.template operator()<16>()) return;
     if (m == 32 && inPlace.template operator()<32>()) return;
@@ -380,19 +497,16 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
       const int32_t mb = MinI(MC, m - r0);
       const int32_t rowTiles = (mb + MR - 1) / MR;
       PackRowsT<W, MR>(A, ars, acs, r0, mb, s0, kb, ap);
-      for (int32_t t = 0; t < colTiles; ++t) {
+      WalkTiles<Group>(rowTiles, colTiles, NR * kb, [&](int32_t u, int32_t t, int32_t, int32_t) {
         const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
-        const int32_t nr = MinI(NR, p - NR * t);
-        for (int32_t u = 0; u < rowTiles; ++u) {
-          const double* at = ap + static_cast<size_t>(u) * MR * kb;
-          double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
-          const int32_t mr = MinI(MR, mb - MR * u);
-          if (Negate)
-            PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr);
-          else
-            PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr);
-        }
-      }
+        const double* at = ap + static_cast<size_t>(u) * MR * kb;
+        double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
+        const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
+        if (Negate)
+          PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr);
+        else
+          PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr);
+      });
     }
   }
 }
@@ -435,7 +549,7 @@ void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, si
 // k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and j0 + j. Only the cells
 // of columns on or right of the diagonal are formed (register tiles wholly below it are
 // skipped). c0 is a multiple of MR and NR, j0 of NR.
-template <int W, int NR, int RV>
+template <int W, int NR, int RV, bool Group>
 void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
             double* C) {
   constexpr int MR = RV * W;
@@ -446,24 +560,22 @@ void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, in
   const int32_t KC = MachineSizes().PanelDepth;
   for (int32_t s0 = k0; s0 < k1; s0 += KC) {
     const int32_t kb = MinI(KC, k1 - s0);
-    for (int32_t t = t0; t < t1; ++t) {
+    WalkTiles<Group>(rowTiles, t1 - t0, NR * kb, [&](int32_t u, int32_t tt, int32_t, int32_t) {
+      const int32_t t = t0 + tt;
+      const int32_t r = c0 + MR * u;    // first column of the row tile
+      if (r > NR * t + NR - 1) return;  // the tile lies below the diagonal
       const double* bt = P + static_cast<size_t>(t) * tileLen + static_cast<size_t>(NR) * static_cast<size_t>(s0);
-      const int32_t nr = MinI(NR, j1 - NR * t);
-      for (int32_t u = 0; u < rowTiles; ++u) {
-        const int32_t r = c0 + MR * u;   // first column of the row tile
-        if (r > NR * t + NR - 1) break;  // this tile and the next lie below the diagonal
-        // The vectors of rows past the last one are not read (MicroT narrows the tile), and
-        // may lie past the pack: they are not formed.
-        const double* av[RV] = {};
-        for (int v = 0; v < RV && r + v * W < c0 + count; ++v) {
-          const int32_t rv = r + v * W;
-          av[v] = P + static_cast<size_t>(rv / NR) * tileLen + static_cast<size_t>(rv % NR) +
-                  static_cast<size_t>(NR) * static_cast<size_t>(s0);
-        }
-        double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - j0) * ldc;
-        MicroT<W, NR, RV, false, NR>(av, bt, kb, ct, ldc, MinI(MR, count - MR * u), nr);
+      // The vectors of rows past the last one are not read (MicroT narrows the tile), and
+      // may lie past the pack: they are not formed.
+      const double* av[RV] = {};
+      for (int v = 0; v < RV && r + v * W < c0 + count; ++v) {
+        const int32_t rv = r + v * W;
+        av[v] = P + static_cast<size_t>(rv / NR) * tileLen + static_cast<size_t>(rv % NR) +
+                static_cast<size_t>(NR) * static_cast<size_t>(s0);
       }
-    }
+      double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - j0) * ldc;
+      MicroT<W, NR, RV, false, NR>(av, bt, kb, ct, ldc, MinI(MR, count - MR * u), MinI(NR, j1 - NR * t));
+    });
   }
 }
 
@@ -757,7 +869,9 @@ void LuPackLT(const double* A, size_t lda, int32_t m, int32_t w, double* ap) {
 }
 
 // LuUpdate (tiles.h): the block's columns of U packed, then every register tile of C down
-// each tile of columns in turn, each taking the panel's terms in ascending order.
+// each tile of columns in turn, each taking the panel's terms in ascending order. (The
+// panel's few steps keep the tiles of C going down their columns: taken across by groups,
+// as the products take theirs, they came slower.)
 template <int W, int NR, int RV>
 void LuUpdateT(const double* ap, int32_t m, int32_t w, const double* B, size_t ldb, int32_t p, double* C, size_t ldc,
                double* bp) {
@@ -783,13 +897,13 @@ template <TShape S>
 constexpr TKernels MakeKernels() {
   constexpr int W = S.Width, NR = S.TileCols;
   return {S,
-          &GemmT<W, NR, S.TileRowVectors, S.PrefetchTiles>,
-          &GemmPackedT<W, NR, S.TileRowVectors>,
+          &GemmT<S>,
+          &GemmPackedT<W, NR, S.TileRowVectors, S.GroupColumns>,
           &RowSubT<W, S.RowVectors>,
           &CholDotsT<W, NR, S.CholRowVectors>,
           &CholColumnsT<W, NR>,
           &CrossPackT<W, NR>,
-          &CrossT<W, NR, S.TileRowVectors>,
+          &CrossT<W, NR, S.TileRowVectors, S.GroupColumns>,
           &CrossDivideT<W>,
           &PlaneRunAnyT<W>,
           &LuPivotT<W>,
