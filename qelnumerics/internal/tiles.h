@@ -59,14 +59,15 @@ struct TShape {
 // (tiles_body.h, Tile12x4), which took a few percent off the inversion and up to a tenth
 // off Square there; and the tiles of columns go by groups (GroupColumns), which helped the
 // products, the inversion and Square but not LU's updates, whose tiles of C keep going
-// down their columns. CholDots keeps the 8 x 4 tile: the 12 x 4 one measured the same.
+// down their columns. CholDots took the 12 x 4 tile with those steps too (3 % faster than
+// the 8 x 4 one, which had been a little faster with the compiler's steps).
 constexpr TShape Shapes[3] = {
     {.Width = 2, .TileCols = 4, .TileRowVectors = 2, .RowVectors = 8, .CholRowVectors = 3},
     {.Width = 4,
      .TileCols = 4,
      .TileRowVectors = 3,
      .RowVectors = 8,
-     .CholRowVectors = 2,
+     .CholRowVectors = 3,
      .PrefetchTiles = true,
      .GroupColumns = true},
     {.Width = 8, .TileCols = 8, .TileRowVectors = 3, .RowVectors = 8, .CholRowVectors = 3},

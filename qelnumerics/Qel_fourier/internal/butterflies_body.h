@@ -44,7 +44,8 @@ struct TLanes<2> {
     re = __builtin_shufflevector(a, b, 0, 2);
     im = __builtin_shufflevector(a, b, 1, 3);
   }
-  // Real and imaginary lanes back to the points of a run, in lane order.
+  // The inverse of Split: real and imaginary lanes in its order back to the points of the
+  // runs a, b (in-lane shuffles only).
   static void Join(vt re, vt im, vt& a, vt& b) {
     a = __builtin_shufflevector(re, im, 0, 2);
     b = __builtin_shufflevector(re, im, 1, 3);
@@ -80,15 +81,9 @@ struct TLanes<4> {
     re = __builtin_shufflevector(a, b, 0, 4, 2, 6);
     im = __builtin_shufflevector(a, b, 1, 5, 3, 7);
   }
-  // In-lane pairs, then halves. The empty asm statement keeps the two steps apart: merged,
-  // the compiler makes each half of the result of lane-crossing permutations, which take
-  // more instructions and longer.
   static void Join(vt re, vt im, vt& a, vt& b) {
-    vt lo = __builtin_shufflevector(re, im, 0, 4, 2, 6);
-    vt hi = __builtin_shufflevector(re, im, 1, 5, 3, 7);
-    __asm__("" : "+x"(lo), "+x"(hi));
-    a = __builtin_shufflevector(lo, hi, 0, 1, 4, 5);
-    b = __builtin_shufflevector(lo, hi, 2, 3, 6, 7);
+    a = __builtin_shufflevector(re, im, 0, 4, 2, 6);
+    b = __builtin_shufflevector(re, im, 1, 5, 3, 7);
   }
   static void TransposeAll(vt* r) {
     const vt t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
@@ -126,8 +121,8 @@ struct TLanes<8> {
     im = __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
   }
   static void Join(vt re, vt im, vt& a, vt& b) {
-    a = __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
-    b = __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
+    a = __builtin_shufflevector(re, im, 0, 8, 2, 10, 4, 12, 6, 14);
+    b = __builtin_shufflevector(re, im, 1, 9, 3, 11, 5, 13, 7, 15);
   }
   // In-lane pairs, then blocks of two and of four lanes.
   static void TransposeAll(vt* r) {
@@ -413,9 +408,12 @@ template <int W, int R, bool First>
 void SplitPass(double* d, size_t n, int s, const double* twRev, size_t first, size_t len) {
   typedef typename TLanes<W>::vt vt;
   constexpr int V = 1 << R;
-  const size_t g = n >> (s + R - 1);  // distance of the last stage's pairs, in points
-  const size_t end = (first + len) / (g * V);
-  for (size_t b = first / (g * V); b < end; ++b) {
+  // g: the distance of the last stage's pairs, in points; a group spans g·V = 2^groupBits
+  // points, so that a shift finds the groups of the block.
+  const size_t g = n >> (s + R - 1);
+  const int groupBits = __builtin_ctzll(n) - (s - 1);
+  const size_t end = (first + len) >> groupBits;
+  for (size_t b = first >> groupBits; b < end; ++b) {
     double* base = d + 2 * b * (g * V);
     const double* t[R];
     for (int r = 0; r < R; ++r) t[r] = twRev + 2 * ((size_t{1} << (s + r - 1)) - 1) + 2 * (b << r);
@@ -456,10 +454,11 @@ void SplitPass(double* d, size_t n, int s, const double* twRev, size_t first, si
 // butterflies.h).
 //
 // With q = [A | M | C] (A and C of log2 W bits), the tile of middle M gathers the W runs
-// of A = 0 .. W − 1, the run of A = rev(i) into vector i. Transposed, vector j holds the
-// points of C = Lane(j) (see Split), lane i the one of A = rev(i). The last stages pair
-// these vectors, and since the point of lane i then belongs at position [rev C | rev M | i],
-// each vector is a run of W points of the result.
+// of A = 0 .. W − 1, the run of A = rev(LaneOf(i)) into vector i. Transposed, vector j
+// holds the points of C = LaneOf(j) (see Split), lane i the one of A = rev(LaneOf(i)). The
+// last stages pair these vectors, and since the point of lane i then belongs at position
+// [rev C | rev M | LaneOf(i)], each vector is a run of W points of the result in the lane
+// order of Split, which Join undoes without moving data across the halves of a vector.
 template <int W>
 constexpr int LaneOf(int j) {
   return (j & 1) * (W / 2) + (j >> 1);
@@ -493,7 +492,7 @@ inline void SplitTilePairs(int mBits, F f) {
 // The twiddles of the tiles in the order they run, W − 1 groups of 2W doubles per tile:
 // for the tile's stage t = 1 .. log2 W (half-span 2^(t−1)·n/W), group 2^(t−1) − 1 + k,
 // k < 2^(t−1), holds the real parts, then the imaginary parts, of the twiddles
-// x·W + k·n/W + lane (lane = 0 .. W − 1) of that stage. tw as for AllStages.
+// x·W + k·n/W + LaneOf(lane) (lane = 0 .. W − 1) of that stage. tw as for AllStages.
 template <int W>
 void TileTwiddles(const double* tw, size_t n, double* tile) {
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
@@ -505,7 +504,7 @@ void TileTwiddles(const double* tw, size_t n, double* tile) {
       const double* w = tw + 2 * (half - 1);
       for (size_t k = 0; k < size_t{1} << (t - 1); ++k, tile += 2 * W)
         for (int lane = 0; lane < W; ++lane) {
-          const size_t i = x * W + k * (n / W) + lane;
+          const size_t i = x * W + k * (n / W) + LaneOf<W>(lane);
           tile[lane] = w[2 * i];
           tile[W + lane] = w[2 * i + 1];
         }
@@ -534,7 +533,7 @@ void SplitLast(double* d, size_t n, int L, const double* twTile) {
     __asm__("" : "+r"(base), "+r"(rs));
 #pragma GCC unroll 8
     for (int i = 0; i < W; ++i) {
-      const double* p = base + rs * RevBits(i, lw);
+      const double* p = base + rs * RevBits(LaneOf<W>(i), lw);
       xr[i] = Load<W>(p);
       xi[i] = Load<W>(p + W);
     }
@@ -650,9 +649,12 @@ bool SplitTransform(double* d, size_t n, const double* twRev, const double* twTi
   TSplitPass passes[32];
   int count = 0;
   for (int s = 1; s <= last; s += passes[count++].R) {
-    // Three stages per pass; two and two rather than three and one at the end.
+    // Three stages per pass, the passes of two stages (one, or two rather than three and
+    // one) first: there the pairs lie far apart and a group's loop runs long, while in the
+    // last passes a group is a few vectors wide and its twiddles and loop are best shared
+    // by three stages' butterflies.
     const int left = last - s + 1;
-    passes[count] = {s, left == 4 ? 2 : left >= 3 ? 3 : left};
+    passes[count] = {s, left % 3 == 0 ? 3 : left == 1 ? 1 : 2};
   }
   SplitPasses<W>(d, n, passes, count, twRev, 0, n, 0);
   SplitLast<W>(d, n, L, twTile);
