@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qelnumerics/Qel_matrix.h"
+#include "peers/matrices.h"
 #include "qelnumerics/internal/tiles.h"
 
 #ifdef QEL_HAVE_OPENBLAS
@@ -43,23 +44,8 @@ double Seconds(const std::function<void()>& Run) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Column-major cells of m.
-std::vector<double> Cells(const TMatrix& m) {
-  std::vector<double> v;
-  for (int c = 1; c <= m.NrOfColumns(); ++c)
-    for (int r = 1; r <= m.NrOfRows(); ++r) v.push_back(m.GetVal(c, r));
-  return v;
-}
-
-// The largest difference of a and b relative to the largest magnitude of b.
-double RelDiff(const std::vector<double>& a, const std::vector<double>& b) {
-  double d = 0, scale = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    d = std::max(d, std::fabs(a[i] - b[i]));
-    scale = std::max(scale, std::fabs(b[i]));
-  }
-  return d / std::max(scale, 1e-300);
-}
+using qel_bench::ColumnMajor;
+using qel_bench::RelDiff;
 
 struct TPair {
   const char* Name;
@@ -98,7 +84,8 @@ int main(int argc, char** argv) {
     }
   b.Square(&spd, 1, 1);
   for (int i = 1; i <= N; ++i) spd.SetVal(i, i, spd.GetVal(i, i) + N);
-  const std::vector<double> ca = Cells(a), cscaled = Cells(scaled), cb = Cells(b), cspd = Cells(spd);
+  const std::vector<double> ca = ColumnMajor(a), cscaled = ColumnMajor(scaled), cb = ColumnMajor(b),
+                            cspd = ColumnMajor(spd);
 
   const double one = 1, zero = 0;
   const int n = N, lwork = 64 * N;
@@ -134,7 +121,7 @@ int main(int argc, char** argv) {
   const std::vector<TPair> pairs = {
       {"product", [&] { a.Multiply(&b, &res); },
        [&] { dgemm_("N", "N", &n, &n, &n, &one, ca.data(), &n, cb.data(), &n, &zero, peer.data(), &n, 1, 1); },
-       [&] { return RelDiff(Cells(res), peer) < 1e-13; }},
+       [&] { return RelDiff(ColumnMajor(res), peer) < 1e-13; }},
       {"inversion",
        [&] {
          copy.Assign(&a);
@@ -144,7 +131,7 @@ int main(int argc, char** argv) {
          lu(ca);
          dgetri_(&n, peer.data(), &n, ipiv.data(), work.data(), &lwork, &info);
        },
-       [&] { return info == 0 && RelDiff(Cells(copy), peer) < 1e-9; }},
+       [&] { return info == 0 && RelDiff(ColumnMajor(copy), peer) < 1e-9; }},
       {"determinant", [&] { det = scaled.Determinant(); }, [&] { lu(cscaled); },
        [&] { return std::isfinite(det) && std::fabs(det - peerDet()) <= 1e-9 * std::fabs(peerDet()); }},
       {"Cholesky",
@@ -156,10 +143,10 @@ int main(int argc, char** argv) {
          peer = cspd;
          dpotrf_("L", &n, peer.data(), &n, &info, 1);
        },
-       [&] { return info == 0 && RelDiff(lower(Cells(res)), lower(peer)) < 1e-12; }},
+       [&] { return info == 0 && RelDiff(lower(ColumnMajor(res)), lower(peer)) < 1e-12; }},
       {"Square", [&] { b.Square(&res, 1, 1); },
        [&] { dsyrk_("U", "T", &n, &n, &one, cb.data(), &n, &zero, peer.data(), &n, 1, 1); },
-       [&] { return RelDiff(upper(Cells(res)), upper(peer)) < 1e-13; }},
+       [&] { return RelDiff(upper(ColumnMajor(res)), upper(peer)) < 1e-13; }},
   };
 
   std::printf("| kernel | rounds | ours / peer, median | quartiles | best ours ms | best peer ms |\n");

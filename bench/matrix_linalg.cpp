@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "peers/isa.h"
+#include "peers/matrices.h"
 #include "peers/limits.h"
 #include "peers/summary.h"
 #include "platform/plat_random.h"
@@ -111,22 +112,8 @@ TMatrix& ForDeterminant(int n) {
   return *cache.back();
 }
 
-std::vector<double> ColumnMajor(const TMatrix& m) {
-  std::vector<double> v(static_cast<size_t>(m.NrOfColumns()) * m.NrOfRows());
-  for (int c = 1; c <= m.NrOfColumns(); ++c)
-    for (int r = 1; r <= m.NrOfRows(); ++r) v[static_cast<size_t>(c - 1) * m.NrOfRows() + (r - 1)] = m.GetVal(c, r);
-  return v;
-}
-
-// Largest difference relative to the largest magnitude of the reference.
-double RelDiff(const std::vector<double>& a, const std::vector<double>& b) {
-  double d = 0, scale = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    d = std::max(d, std::fabs(a[i] - b[i]));
-    scale = std::max(scale, std::fabs(b[i]));
-  }
-  return d / std::max(scale, 1e-300);
-}
+using qel_bench::ColumnMajor;
+using qel_bench::RelDiff;
 
 void Check(benchmark::State& state, bool ok, const char* what) {
   if (!ok) state.SkipWithError(what);
