@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qelnumerics/Qel_matrix.h"
+#include "peers/isa.h"
 #include "peers/matrices.h"
 #include "qelnumerics/internal/tiles.h"
 
@@ -60,10 +61,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   const std::string only = argc > 2 ? argv[2] : "";
   std::printf("OpenBLAS kernel: %s; our kernels: %s; %d rounds\n", openblas_get_corename(),
-              qelnumerics_internal::tiles::ActiveIsa() == qelnumerics_internal::tiles::isaAVX512 ? "avx512"
-              : qelnumerics_internal::tiles::ActiveIsa() == qelnumerics_internal::tiles::isaAVX2 ? "avx2"
-                                                                                                 : "sse2",
-              rounds);
+              qel_bench::isa_detail::Names[qelnumerics_internal::tiles::ActiveIsa()], rounds);
 
   // A general matrix with a strong diagonal, the same scaled to a finite determinant, a
   // second general one, and a positive definite one.

@@ -25,6 +25,5 @@ void LimitLanes(int Lanes);
 // added up (the best of a few rounds). Measured once per count; one thread gives
 // CoreLimits()'s. 0 for the fused loop on a core without fused multiply-add.
 double GflopsOn(int Threads, bool Fused);
-inline double MulAddGflopsOn(int Threads) { return GflopsOn(Threads, false); }
 
 }  // namespace qel_bench
