@@ -202,24 +202,30 @@ void CloseHandle(TextFile& F) {
   F.BufPos = F.BufEnd = 0;
 }
 
+// Raises the files' own failure of a save of Name (Err; see files::SaveFailureReason), where
+// Err is one: 32, the file in use, or 101 for a file system without locks, which fails the
+// save as a write error does.
+void RaiseSaveFailure(const String& name, int err) {
+  if (const char* reason = files::SaveFailureReason(err)) IOError(err == ENOLCK ? 101 : 32, name, reason);
+}
+
 // Opens F.Name anew through F's replacement, for writing (ReadToo: and reading).
 int OpenReplacement(TFileReplacer& R, const String& name, bool readToo) {
   int fd = R.Open(name, readToo);
   if (fd < 0) {
     int err = errno;
-    if (const char* reason = files::SaveFailureReason(err)) IOError(err == ENOLCK ? 101 : 32, name, reason);
+    RaiseSaveFailure(name, err);
     IOError(OpenErrorCode(err, name, true), name, OpenErrorReason(err));
   }
   return fd;
 }
 
-// Raises what a failed commit of F's replacement (error Err) means: 32 when no name was left
-// for its temporary file, otherwise 101, naming the file that holds the whole new content
-// when the old one was cut.
+// Raises what a failed commit of F's replacement (error Err) means: the files' own failure
+// (see RaiseSaveFailure), otherwise 101, naming the file that holds the whole new content when
+// the old one was cut.
 template <class FileRec>
 [[noreturn]] void CommitFailed(const FileRec& F, int err) {
-  // Only a file system without locks fails the save as a write error does.
-  if (const char* reason = files::SaveFailureReason(err)) IOError(err == ENOLCK ? 101 : 32, F.Name, reason);
+  RaiseSaveFailure(F.Name, err);
   const String& kept = F.Replacement.KeptCopy();
   IOError(101, F.Name, kept.empty() ? String() : "The whole new file is kept as \"" + kept + "\"");
 }

@@ -208,8 +208,7 @@ int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& targ
   }
   if (oldFd >= 0) {
     const int err = errno;
-    files::ReleaseLocks(oldFd);
-    ::close(oldFd);
+    files::CloseLocked(oldFd);
     errno = err;
   }
   return fd;
@@ -367,8 +366,7 @@ void OpenOld(TCommitState& c) {
   c.Lock = files::LockSaves(c.Old, true, c.Wait);
   if (::fstat(c.Old, &c.OldStat) != 0) {
     c.OldErr = errno;
-    files::ReleaseLocks(c.Old);
-    ::close(c.Old);
+    files::CloseLocked(c.Old);
     c.Old = -1;
     return;
   }
@@ -645,10 +643,7 @@ bool TFileReplacer::Commit() {
   if (renamed && c.Recorded) files::DropRecord(c.Old, record.Tag);
   if (!renamed && !keep) RetireCopy(c);
   if (ok && c.Old >= 0) files::SweepRecords(FDir, c.Old, record.Tag);
-  if (c.Old >= 0) {
-    files::ReleaseLocks(c.Old);
-    ::close(c.Old);
-  }
+  if (c.Old >= 0) files::CloseLocked(c.Old);
   if (live) TLiveTemps::Get().Remove(id);
   if (c.Held >= 0) files::CloseTemp(c.Held);
   CloseFolder();

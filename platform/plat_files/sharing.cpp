@@ -98,6 +98,32 @@ TLockResult TakeUserByte(int fd, bool reads, off_t& byte) {
   return HolderOf(fd, type, byte, 1) == hdOwn ? lkOwn : lkBusy;
 }
 
+// Takes a write lock on Length bytes from Start, waiting, within Wait, while another holder
+// has them. With PastReaders, a read lock there is not waited for (lkReaders); lkNone leaves
+// errno set.
+TLockResult TakeWaiting(int fd, off_t start, off_t length, bool pastReaders, TPatience& wait) {
+  do {
+    if (Lock(fd, F_WRLCK, start, length)) return lkHeld;
+    if (!Conflict(errno)) return lkNone;
+    const THolder holder = HolderOf(fd, F_WRLCK, start, length);
+    if (holder == hdOwn) return lkOwn;
+    if (holder == hdReader && pastReaders) return lkReaders;
+  } while (wait.Nap());
+  return lkBusy;
+}
+
+// The error of a lock not taken (see ShutOutUsers): Busy for one kept by another holder.
+int ErrorOf(TLockResult result, int busy) {
+  switch (result) {
+    case lkOwn:
+      return EDEADLK;
+    case lkBusy:
+      return busy;
+    default:
+      return errno;
+  }
+}
+
 // The users' handles whose hold this process took, by number. A child forked while one is open
 // shares its open file description: as it closes its copy, it must not drop its parent's hold.
 // The lock is a process lock, so that a child forked while another thread holds it finds it
@@ -149,38 +175,16 @@ bool TPatience::Nap() {
 }
 
 TLockResult LockSaves(int Fd, bool PastReaders, TPatience& Wait) {
-  do {
-    if (Lock(Fd, F_WRLCK, SaveByte, 1)) return lkHeld;
-    if (!Conflict(errno)) return lkNone;
-    const THolder holder = HolderOf(Fd, F_WRLCK, SaveByte, 1);
-    if (holder == hdOwn) return lkOwn;
-    // No save takes the save lock shared: a reader holds it, whom a rename never meets.
-    if (holder == hdReader && PastReaders) return lkReaders;
-  } while (Wait.Nap());
-  return lkBusy;
+  // No save takes the save lock shared: a reader holds it, whom a rename never meets.
+  return TakeWaiting(Fd, SaveByte, 1, PastReaders, Wait);
 }
 
 int ShutOutUsers(int Fd, TPatience& Wait) {
-  for (;;) {
-    if (Lock(Fd, F_WRLCK, GateByte, 1)) break;
-    if (!Conflict(errno)) return errno;
-    if (HolderOf(Fd, F_WRLCK, GateByte, 1) == hdOwn) return EDEADLK;
-    if (!Wait.Nap()) return ETXTBSY;
-  }
-  int err = 0;
-  for (;;) {
-    if (Lock(Fd, F_WRLCK, UsersFirst, UsersBytes)) return 0;
-    err = errno;
-    if (!Conflict(err)) break;
-    if (HolderOf(Fd, F_WRLCK, UsersFirst, UsersBytes) == hdOwn) {
-      err = EDEADLK;
-      break;
-    }
-    if (!Wait.Nap()) {
-      err = EBUSY;
-      break;
-    }
-  }
+  const TLockResult gate = TakeWaiting(Fd, GateByte, 1, false, Wait);
+  if (gate != lkHeld) return ErrorOf(gate, ETXTBSY);
+  const TLockResult users = TakeWaiting(Fd, UsersFirst, UsersBytes, false, Wait);
+  if (users == lkHeld) return 0;
+  const int err = ErrorOf(users, EBUSY);
   Lock(Fd, F_UNLCK, GateByte, 1);
   return err;
 }
@@ -225,6 +229,11 @@ void ReleaseLocks(int Fd) {
   const int err = errno;
   Lock(Fd, F_UNLCK, SaveByte, 0);
   errno = err;
+}
+
+int CloseLocked(int Fd) {
+  ReleaseLocks(Fd);
+  return ::close(Fd);
 }
 
 }  // namespace plat::files

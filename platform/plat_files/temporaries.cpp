@@ -124,9 +124,14 @@ int MakeUnnamedTemp(int dir, mode_t mode) {
 int MakeNamedTemp(int dir, const String& name, mode_t mode) {
   const int fd = OpenRetrying(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (fd < 0 || LockTemp(fd, true)) return fd;
+  // Removed or locked by someone at once: another name, and a file still at this one goes.
+  struct stat held, named;
+  if (::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    (void)::unlinkat(dir, name.c_str(), 0);
   TLiveTemps::Get().Remove(fd);
   CloseTemp(fd);
-  errno = EEXIST;  // removed or taken by someone at once: another name
+  errno = EEXIST;
   return -1;
 }
 

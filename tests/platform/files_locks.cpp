@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 
 #include "platform/plat_files/internal/sharing.h"
 #include "tests/platform/files_helpers.h"
+#include "tests/shared/syscall_filter_helpers.h"
 
 using namespace plat;
 using namespace files_test;
@@ -34,19 +33,6 @@ constexpr off_t kSaveByte = off_t{1} << 62, kGateByte = kSaveByte + 1, kUsersByt
 constexpr uid_t kVictim = 4311, kOther = 4312;
 
 bool BecomeUser(uid_t User) { return ::setgid(User) == 0 && ::setuid(User) == 0; }
-
-// The code of the EInOutError that Call raised (0 when none), its message in Message.
-template <typename Call>
-Integer CodeOf(Call&& call, std::string& Message) {
-  Message.clear();
-  try {
-    call();
-    return 0;
-  } catch (const EInOutError& e) {
-    Message = e.what();
-    return e.ErrorCode;
-  }
-}
 
 // What the tests do to the file: a save (a rename for a file of one name, a write-over for
 // one of two), a load and an append, all through a TextFile.
@@ -72,6 +58,20 @@ void Do(TOp Op, const String& Name) {
       break;
   }
   CloseFile(f);
+}
+
+// Does Op to Name and expects it to raise the EInOutError Code (0: none); the error's message.
+std::string ExpectCode(TOp Op, const String& Name, Integer Code) {
+  std::string message;
+  Integer raised = 0;
+  try {
+    Do(Op, Name);
+  } catch (const EInOutError& e) {
+    message = e.what();
+    raised = e.ErrorCode;
+  }
+  EXPECT_EQ(raised, Code) << kOpNames[Op] << " of " << Name << ": " << message;
+  return message;
 }
 
 // A lock of Type on the byte At of each file Names, open-file-description locks as the files
@@ -123,6 +123,14 @@ class TLockHolder {
   int FRelease = -1;
   bool FHolds = false;
 };
+
+// Takes a process's record lock of Type over the whole file Fd, without waiting.
+bool WholeFileLock(int Fd, short Type) {
+  struct flock lock {};
+  lock.l_type = Type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(Fd, F_SETLK, &lock) == 0;
+}
 
 // Shortens the files' wait for locks, for one test.
 class TShortPatience {
@@ -182,11 +190,7 @@ TEST(FileLocks, AnotherUsersLockOnAnyByteHoldsNoOneForEver) {
                    {opAppend, one, c.appendBusy},
                    {opSave, linked, c.writeOverBusy},
                    {opSave, one, c.renameBusy}};
-      for (const auto& s : steps) {
-        std::string message;
-        const Integer code = CodeOf([&] { Do(s.op, s.name); }, message);
-        EXPECT_EQ(code, s.busy ? 32 : 0) << kOpNames[s.op] << " of " << s.name << ": " << message;
-      }
+      for (const auto& s : steps) ExpectCode(s.op, s.name, s.busy ? 32 : 0);
       return true;
     });
     if (outcome == "skip") GTEST_SKIP() << "the system refuses to switch to user " << kVictim;
@@ -209,22 +213,8 @@ TEST(FileLocks, TheProgramsOwnLocksNeverMakeItWait) {
   };
   const TCase cases[] = {
       {"lockf", [](int fd) { return ::lockf(fd, F_TLOCK, 0) == 0; }, true},
-      {"an fcntl write lock",
-       [](int fd) {
-         struct flock lock {};
-         lock.l_type = F_WRLCK;
-         lock.l_whence = SEEK_SET;
-         return ::fcntl(fd, F_SETLK, &lock) == 0;
-       },
-       true},
-      {"an fcntl read lock",
-       [](int fd) {
-         struct flock lock {};
-         lock.l_type = F_RDLCK;
-         lock.l_whence = SEEK_SET;
-         return ::fcntl(fd, F_SETLK, &lock) == 0;
-       },
-       true},
+      {"an fcntl write lock", [](int fd) { return WholeFileLock(fd, F_WRLCK); }, true},
+      {"an fcntl read lock", [](int fd) { return WholeFileLock(fd, F_RDLCK); }, true},
       {"flock", [](int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }, false},
   };
   save_test::OpenScratch scratch;
@@ -245,9 +235,7 @@ TEST(FileLocks, TheProgramsOwnLocksNeverMakeItWait) {
                    {opAppend, second, false}, {opSave, one, false},    {opSave, linked, c.writeOverFails}};
       for (const auto& s : steps) {
         for (const int fd : own) EXPECT_TRUE(c.take(fd));
-        std::string message;
-        const Integer code = CodeOf([&] { Do(s.op, s.name); }, message);
-        EXPECT_EQ(code, s.fails ? 32 : 0) << kOpNames[s.op] << " of " << s.name << ": " << message;
+        const std::string message = ExpectCode(s.op, s.name, s.fails ? 32 : 0);
         if (s.fails) {
           EXPECT_NE(message.find("this program"), std::string::npos) << message;
         }
@@ -274,11 +262,8 @@ TEST(FileLocks, AStoppedSaveMakesOthersFailAfterTheWait) {
   ASSERT_TRUE(HoldWriteOver(held, 2));
   const TShortPatience patience(200);
   const std::string outcome = save_test::RunInChild([&] {
-    for (const auto& [op, name] : {std::pair{opLoad, a}, {opLoad, b}, {opAppend, b}, {opSave, b}}) {
-      std::string message;
-      EXPECT_EQ(CodeOf([&, op = op, name = name] { Do(op, name); }, message), 32)
-          << kOpNames[op] << " of " << name << ": " << message;
-    }
+    for (const auto& [op, name] : {std::pair{opLoad, a}, {opLoad, b}, {opAppend, b}, {opSave, b}})
+      ExpectCode(op, name, 32);
     std::string bytes;
     EXPECT_NE(TryLoadStream(a, bytes), "") << "a stream's load";
     return true;
@@ -303,32 +288,24 @@ TEST(FileLocks, WithoutLocksAWriteOverFailsBeforeItsFirstByte) {
   ASSERT_EQ(::link(linked.c_str(), second.c_str()), 0);
   const std::string outcome = save_test::RunInChild([&] {
     // fcntl(fd, F_OFD_GETLK, F_OFD_SETLK or F_OFD_SETLKW, ...) fails with ENOLCK.
-    struct sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, F_OFD_GETLK, 0, 2),
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, F_OFD_SETLKW, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    if (!syscall_filter::FilterSystemCall(
+            __NR_fcntl, {
+                            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+                            BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, F_OFD_GETLK, 0, 2),
+                            BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, F_OFD_SETLKW, 1, 0),
+                            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+                            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                        }))
       return false;
     struct flock probe {};
     probe.l_type = F_RDLCK;
     const int fd = ::open(one.c_str(), O_RDONLY);
     EXPECT_TRUE(::fcntl(fd, F_OFD_SETLK, &probe) != 0 && errno == ENOLCK) << "the filter does not work";
     ::close(fd);
-    std::string message;
-    EXPECT_EQ(CodeOf([&] { Do(opSave, linked); }, message), 101) << message;
+    const std::string message = ExpectCode(opSave, linked, 101);
     EXPECT_NE(message.find("no locks"), std::string::npos) << message;
     for (const auto& [op, name] : {std::pair{opSave, one}, {opLoad, second}, {opAppend, second}})
-      EXPECT_EQ(CodeOf([&, op = op, name = name] { Do(op, name); }, message), 0) << kOpNames[op] << ": " << message;
+      ExpectCode(op, name, 0);
     return true;
   });
   if (outcome == "skip") GTEST_SKIP() << "the system refuses a filter of system calls here";

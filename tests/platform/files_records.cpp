@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "tests/platform/files_helpers.h"
+#include "tests/shared/syscall_filter_helpers.h"
 
 using namespace plat;
 using namespace files_test;
@@ -319,20 +319,13 @@ namespace {
 // Makes this process's file systems refuse unnamed files (openat with O_TMPFILE fails with
 // EOPNOTSUPP, as on a file system that makes none); false when the system takes no filter.
 bool RefuseUnnamedFiles() {
-  struct sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+  return syscall_filter::FilterSystemCall(
+      __NR_openat, {
+                       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+                       BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+                       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+                       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                   });
 }
 
 }  // namespace
@@ -376,4 +369,35 @@ TEST_F(FilesTest, WithoutUnnamedFilesTheNextSaveRemovesWhatAKilledSaveLeft) {
   });
   if (outcome == "skip") GTEST_SKIP() << "the system takes no filter of system calls here";
   EXPECT_EQ(outcome, "");
+}
+
+// Where the file system makes no unnamed files and every temporary file a save makes is found
+// locked at once by someone else (here every flock fails as if another held the file), each
+// saver gives up after its tries with "too many saves", and leaves neither a file nor a record.
+TEST_F(FilesTest, TemporariesFoundLockedByOthersGo) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the filters are written for x86-64";
+#endif
+  const String name = Make("doc.txt", kOld);
+  std::string outcome = save_test::RunInChild([&] {
+    if (!RefuseUnnamedFiles() ||
+        !syscall_filter::FilterSystemCall(
+            __NR_flock, {
+                            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+                            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, LOCK_EX | LOCK_NB, 0, 1),
+                            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EWOULDBLOCK),
+                            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                        }))
+      return false;
+    for (const TSaver& s : kSavers) {
+      const std::string error = s.save(name, "saved");
+      EXPECT_NE(error.find("Too many saves"), std::string::npos) << s.what << ": " << error;
+      EXPECT_EQ(save_test::FolderEntries(dir.string()), std::vector<std::string>{"doc.txt"}) << s.what;
+    }
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system takes no filter of system calls here";
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(Slurp(name), kOld);
+  EXPECT_FALSE(HasSaveRecord(name));
 }

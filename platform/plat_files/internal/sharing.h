@@ -77,5 +77,7 @@ void EndHold(int Fd);
 // open file description, which a child forked meanwhile shares: a handle that may hold one is
 // unlocked before it closes.
 void ReleaseLocks(int Fd);
+// Drops the locks of the handle Fd (see ReleaseLocks) and closes it; the result of the close.
+int CloseLocked(int Fd);
 
 }  // namespace plat::files

@@ -78,7 +78,8 @@ String RandomTag();
 // makes no unnamed files (EOPNOTSUPP, EISDIR...) or the folder takes no new file.
 int MakeUnnamedTemp(int dir, mode_t mode);
 // Makes the temporary file Name in Dir, locked, for a save that must name it at once; -1
-// with errno set (EEXIST when the name is taken, also by a file removed before the lock).
+// with errno set (EEXIST when the name is taken, also by a file removed or locked by someone
+// else before the lock, which goes).
 int MakeNamedTemp(int dir, const String& name, mode_t mode);
 
 // Drops the lock of the temporary file Fd and closes it (the result of the close): a child
