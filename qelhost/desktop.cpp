@@ -74,11 +74,7 @@ void TDesktop::HandleEvents(bool Wait) {
     ~TDepth() { --Depth; }
     int& Depth;
   } depth(FDepth);
-  // Nothing is drawn over a connection that is gone: the program ends first, saying why.
-  wayland::CheckConnection();
-  FWindows.Sync();
-  FWindows.Present();
-  FLists.Present();
+  Present();
   if (Wait) SDL_WaitEventTimeout(nullptr, WaitTime());
   SDL_Event e;
   // SDL only posts one SDL_QUIT when the compositor goes, and then keeps polling a socket
@@ -100,6 +96,10 @@ void TDesktop::HandleEvents(bool Wait) {
   }
   Platform().DeliverTimersAndPaint();
   FHint.Check();
+  Present();
+}
+
+void TDesktop::Present() {
   wayland::CheckConnection();
   FWindows.Sync();
   FWindows.Present();
@@ -152,7 +152,7 @@ extern "C" QEL_EXPORT TWindowHost* QelOpenDesktopHost(const THostLink* Link) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   const String driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-  x11::Prepare();
+  if (driver == "x11") x11::Prepare();
   if ((driver != "x11" && driver != "wayland") || !wayland::PrepareWindows()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;

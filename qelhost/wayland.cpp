@@ -10,7 +10,6 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <link.h>
-#include <poll.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -103,9 +102,7 @@ void CheckConnection() {
   if (Display == nullptr) return;
   // Gone as soon as the compositor closed its end, whether or not a read has met it yet: SDL
   // makes the repeats of a held key itself, with nothing read in between.
-  pollfd end{wl_display_get_fd(Display), 0, 0};
-  if (wl_display_get_error(Display) != 0 || (poll(&end, 1, 0) > 0 && (end.revents & (POLLHUP | POLLERR)) != 0))
-    EndProgram(DisplayLostMessage);
+  if (wl_display_get_error(Display) != 0 || ending::Closed(wl_display_get_fd(Display))) EndProgram(DisplayLostMessage);
 }
 
 void SetParent(SDL_Window* Window, SDL_Window* Parent) {

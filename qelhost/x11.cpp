@@ -6,7 +6,6 @@
 #include "qelhost/internal/x11_clipboard.h"
 
 #include <SDL_syswm.h>
-#include <poll.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -76,15 +75,10 @@ int OnError(Display* D, XErrorEvent* E) {
 Display* SdlDisplay() { return Ours; }
 
 void CheckConnection() {
-  if (Ours == nullptr) return;
-  pollfd end{ConnectionNumber(Ours), 0, 0};
-  if (poll(&end, 1, 0) > 0 && (end.revents & (POLLHUP | POLLERR)) != 0) EndProgram(DisplayLostMessage);
+  if (Ours != nullptr && ending::Closed(ConnectionNumber(Ours))) EndProgram(DisplayLostMessage);
 }
 
-void Prepare() {
-  if (SDL_GetCurrentVideoDriver() == nullptr || std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
-  XSetIOErrorHandler(OnIOError);
-}
+void Prepare() { XSetIOErrorHandler(OnIOError); }
 
 void Track(SDL_Window* Window) {
   Display* d;
@@ -93,7 +87,6 @@ void Track(SDL_Window* Window) {
   Windows.push_back(w);
   if (Ours != nullptr) return;
   Ours = d;
-  XSetIOErrorHandler(OnIOError);
   // Should a handler that returns have taken the place of ours, Xlib ends the process through
   // this one, not through its own exit.
   XSetIOErrorExitHandler(

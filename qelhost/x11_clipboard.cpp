@@ -128,10 +128,8 @@ class TClipboardThread {
   bool Own(std::string Text);
   // The text we hold stops being offered (SDL takes the clipboard next).
   void Release();
-  // Our window owns the clipboard; its text then.
-  bool Owner(unsigned long Window, std::string& Text);
-  // Our window owns the clipboard; whether it holds text then.
-  bool OwnerHasText(unsigned long Window, bool& Has);
+  // Our window owns the clipboard; the text we hold then (null for none).
+  bool Owner(unsigned long Window, std::shared_ptr<const std::string>& Text);
 
   Display* Connection() const { return FDisplay.load(); }
 
@@ -296,17 +294,10 @@ void TClipboardThread::Lost() {
   EndProgram(DisplayLostMessage);
 }
 
-bool TClipboardThread::Owner(unsigned long Window, std::string& Text) {
+bool TClipboardThread::Owner(unsigned long Window, std::shared_ptr<const std::string>& Text) {
   if (Window == 0 || Window != FOwnerId.load()) return false;
   std::lock_guard<std::mutex> lock(FMutex);
-  Text = FText != nullptr ? *FText : std::string();
-  return true;
-}
-
-bool TClipboardThread::OwnerHasText(unsigned long Window, bool& Has) {
-  if (Window == 0 || Window != FOwnerId.load()) return false;
-  std::lock_guard<std::mutex> lock(FMutex);
-  Has = FText != nullptr && !FText->empty();
+  Text = FText;
   return true;
 }
 
@@ -681,21 +672,6 @@ bool IsClipboardConnection(Display* D) {
 
 namespace {
 
-// Who holds the clipboard, as SDL's connection sees it.
-enum class TOwner { NoOne, Sdl, Other };
-TOwner OwnerOf(Display* Ours, ::Window& Owner) {
-  const Atom clipboard = XInternAtom(Ours, "CLIPBOARD", False);
-  Owner = XGetSelectionOwner(Ours, clipboard);
-  if (Owner == 0) return TOwner::NoOne;
-  // SDL answers for its own windows (a form's, or the one it keeps for the clipboard),
-  // which this thread would keep from answering: every resource of a connection has the
-  // connection's base in the bits outside its mask.
-  const auto* connection = reinterpret_cast<const _XDisplay*>(Ours);
-  if ((Owner & ~connection->resource_mask) == (connection->resource_base & ~connection->resource_mask))
-    return TOwner::Sdl;
-  return TOwner::Other;
-}
-
 // Who answers for the clipboard's contents: false where SDL does (SDL's connection is not
 // one of X, its own window holds the clipboard, or the thread cannot start); otherwise true,
 // with Asker null when no one holds the clipboard, else the thread that asks Owner.
@@ -703,14 +679,13 @@ bool Answering(TClipboardThread*& Asker, ::Window& Owner) {
   Asker = nullptr;
   Display* ours = SdlDisplay();
   if (ours == nullptr) return false;
-  switch (OwnerOf(ours, Owner)) {
-    case TOwner::NoOne:
-      return true;
-    case TOwner::Sdl:
-      return false;
-    case TOwner::Other:
-      break;
-  }
+  Owner = XGetSelectionOwner(ours, XInternAtom(ours, "CLIPBOARD", False));
+  if (Owner == 0) return true;
+  // SDL answers for its own windows (a form's, or the one it keeps for the clipboard),
+  // which this thread would keep from answering: every resource of a connection has the
+  // connection's base in the bits outside its mask.
+  const auto* connection = reinterpret_cast<const _XDisplay*>(ours);
+  if ((Owner & ~connection->resource_mask) == (connection->resource_base & ~connection->resource_mask)) return false;
   Asker = ClipboardThread();
   return Asker != nullptr;
 }
@@ -722,8 +697,12 @@ bool ClipboardText(std::string& Text) {
   TClipboardThread* thread = nullptr;
   ::Window owner = 0;
   if (!Answering(thread, owner)) return false;
-  if (thread == nullptr || thread->Owner(owner, Text)) return true;
-  if (!thread->Read(Text)) Text.clear();
+  if (thread == nullptr) return true;
+  if (std::shared_ptr<const std::string> own; thread->Owner(owner, own)) {
+    Text = own != nullptr ? *own : std::string();
+  } else if (!thread->Read(Text)) {
+    Text.clear();
+  }
   return true;
 }
 
@@ -732,7 +711,11 @@ bool ClipboardHasText(bool& Has) {
   TClipboardThread* thread = nullptr;
   ::Window owner = 0;
   if (!Answering(thread, owner)) return false;
-  if (thread == nullptr || thread->OwnerHasText(owner, Has)) return true;
+  if (thread == nullptr) return true;
+  if (std::shared_ptr<const std::string> own; thread->Owner(owner, own)) {
+    Has = own != nullptr && !own->empty();
+    return true;
+  }
   switch (thread->Types()) {
     case TClipboardThread::TOffer::Text:
       Has = true;

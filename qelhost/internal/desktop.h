@@ -359,6 +359,9 @@ class TDesktop final : public TWindowHost {
  private:
   // Milliseconds until the next timer or hint is due; -1 to wait for events only.
   int WaitTime() const;
+  // The windows follow their forms and show what was drawn; nothing is drawn over a
+  // connection that is gone: the program ends first, saying why.
+  void Present();
 
   TFormWindows FWindows;
   TDroppedLists FLists;

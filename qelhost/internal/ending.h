@@ -2,6 +2,7 @@
 // Internal to the desktop host.
 #pragma once
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -77,6 +78,13 @@ inline void WriteToTerminalAnyway() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, nullptr);
   sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// The peer closed the connection on Fd, whether or not a read has met it yet. Makes no call
+// on the connection: safe on any thread, and while the process exits.
+inline bool Closed(int Fd) {
+  pollfd end{Fd, 0, 0};
+  return poll(&end, 1, 0) > 0 && (end.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 // Writes Message and a line's end on standard error, in one call as far as the stream takes

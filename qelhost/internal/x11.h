@@ -8,9 +8,10 @@
 
 namespace plat::ctl::x11 {
 
-// Called once SDL has opened its connection to the X server, before any window: from then on a
-// lost connection ends the process with the host's message, on whichever of the host's
-// connections Xlib meets it first (Xlib's own end, exit with words of its own, is never taken).
+// Called on SDL's x11 driver once SDL has opened its connection, before any window: from
+// then on a lost connection ends the process with the host's message, on whichever of the
+// host's connections Xlib meets it first (Xlib's own end, exit with words of its own, is
+// never taken).
 void Prepare();
 
 // Ends the process at once with the host's message when the X server has closed SDL's

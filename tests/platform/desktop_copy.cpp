@@ -9,19 +9,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <list>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,7 +29,7 @@
 #include "tests/shared/watch_helpers.h"
 
 #include "tests/shared/clipboard_helpers.h"
-#include "tests/shared/desktop_helpers.h"  // last: the X headers' macros
+#include "tests/shared/desktop_program_helpers.h"  // last: the X headers' macros
 
 using namespace plat;
 using namespace desktop_helpers;
@@ -378,29 +374,10 @@ class TXProxy {
   std::thread FThread;
 };
 
-// A program of its own (this process, forked) on Display copies a text larger than one request
-// takes, once its window has painted; its output, and its status once it ended.
-struct TCopyProgram {
-  pid_t Pid = -1;
-  std::string OutputFile;
-
-  explicit TCopyProgram(const std::string& Display) {
-    char name[] = "/tmp/qel-copy-cut-XXXXXX";
-    const int out = mkstemp(name);
-    OutputFile = name;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    Pid = fork();
-    if (Pid != 0) {
-      close(out);
-      return;
-    }
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    setenv("DISPLAY", Display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
+// A program of its own (this process, forked) on Display that copies a text larger than one
+// request takes, once its window has painted.
+TProgram CopyProgram(const std::string& Display) {
+  return TProgram(Display, [] {
     const std::string text = LargeText(24000000, 'C');
     TForm* form = nullptr;
     Application()->CreateForm(form);
@@ -421,36 +398,8 @@ struct TCopyProgram {
     });
     Application()->Run();
     std::_Exit(3);
-  }
-  ~TCopyProgram() {
-    if (Pid > 0) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
-    }
-    unlink(OutputFile.c_str());
-  }
-  TCopyProgram(const TCopyProgram&) = delete;
-  TCopyProgram& operator=(const TCopyProgram&) = delete;
-
-  // Its exit status once it ended within Seconds; -1 when it ran on (it is killed then), -2
-  // when a signal ended it.
-  int ExitCode(double Seconds) {
-    int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(Pid, &status, WNOHANG) == Pid; }, Seconds);
-    if (!ended) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
-    }
-    Pid = -1;
-    return !ended ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-  }
-  std::string Output() const {
-    std::ifstream f(OutputFile);
-    std::stringstream text;
-    text << f.rdbuf();
-    return text.str();
-  }
-};
+  });
+}
 
 // The program's connections break, or the server stops answering, while the host's thread
 // takes the clipboard for a large copy (inside its call that asks for the clipboard). A broken
@@ -474,14 +423,14 @@ TEST(DesktopCopyBroken, ACopyWhoseConnectionBreaksOrStallsNeverHangs) {
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     TXProxy proxy(server.Display(), c.Mode);
     ASSERT_FALSE(proxy.Display().empty()) << "no port for the proxy";
-    TCopyProgram program(proxy.Display());
-    ASSERT_GT(program.Pid, 0);
+    TProgram program = CopyProgram(proxy.Display());
+    ASSERT_TRUE(program.Started());
     proxy.Start();
-    const int status = program.ExitCode(Patience);
+    const bool ended = program.Ended(Patience);
     const std::string output = program.Output();
     EXPECT_TRUE(proxy.Triggered()) << "the program never asked for the clipboard: " << output;
-    ASSERT_NE(status, -1) << "the program still ran after " << Patience << " s: " << output;
-    EXPECT_EQ(status, c.Code) << output;
+    ASSERT_TRUE(ended) << "the program still ran after " << Patience << " s: " << output;
+    EXPECT_EQ(program.ExitCode(), c.Code) << output;
     EXPECT_NE(output.find(c.Said), std::string::npos) << output;
   }
 }

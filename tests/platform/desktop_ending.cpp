@@ -18,9 +18,11 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qelhost/internal/ending.h"
@@ -87,6 +89,33 @@ void ReadAvailable(int Fd, std::string& Text) {
   }
 }
 
+// fork(), with what this process keeps for its streams written out first (else the child
+// would write it again).
+pid_t ForkFlushed() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return ::fork();
+}
+
+// Waits for Child to end, reading what comes from each of Streams (a descriptor and the text it
+// goes onto) meanwhile and once more at the end. When Child does not end in time, Stuck (the
+// child unless given) is killed and Child waited for. Whether Child ended, and its status in Code.
+bool AwaitEnd(pid_t Child, int& Code, std::initializer_list<std::pair<int, std::string*>> Streams, pid_t Stuck = 0) {
+  const auto read = [&] {
+    for (const auto& [fd, text] : Streams) ReadAvailable(fd, *text);
+  };
+  const bool ended = WaitUntil([&] {
+    read();
+    return ::waitpid(Child, &Code, WNOHANG) == Child;
+  });
+  if (!ended) {
+    ::kill(Stuck != 0 ? Stuck : Child, SIGKILL);
+    ::waitpid(Child, &Code, 0);
+  }
+  read();
+  return ended;
+}
+
 // A program started in the background of a terminal that stops whoever writes to it from
 // the background (stty tostop), its messages going elsewhere: when its display goes it says
 // so, and ends, with what it had for the terminal written out. A stopped program would
@@ -100,10 +129,8 @@ TEST(DesktopEnding, EndsInTheBackgroundOfATerminal) {
   int said[2], told[2];  // the program's standard error; its process id
   ASSERT_EQ(::pipe(said), 0);
   ASSERT_EQ(::pipe(told), 0);
-  std::fflush(stdout);
-  std::fflush(stderr);
   // A session of its own, with the terminal as its controlling one and itself in front.
-  const pid_t session = ::fork();
+  const pid_t session = ForkFlushed();
   ASSERT_GE(session, 0);
   if (session == 0) {
     ::setsid();
@@ -132,17 +159,7 @@ TEST(DesktopEnding, EndsInTheBackgroundOfATerminal) {
   ASSERT_EQ(::read(told[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
   std::string message, shown;
   int status = 0;
-  const bool ended = WaitUntil([&] {
-    ReadAvailable(said[0], message);
-    ReadAvailable(terminal, shown);
-    return ::waitpid(session, &status, WNOHANG) == session;
-  });
-  if (!ended) {
-    ::kill(program, SIGKILL);
-    ::waitpid(session, &status, 0);
-  }
-  ReadAvailable(said[0], message);
-  ReadAvailable(terminal, shown);
+  const bool ended = AwaitEnd(session, status, {{said[0], &message}, {terminal, &shown}}, program);
   ::close(said[0]);
   ::close(told[0]);
   ::close(terminal);
@@ -161,9 +178,7 @@ TEST(DesktopEnding, ThreadsThatEndAtOnceSayItOnce) {
     SCOPED_TRACE("round " + std::to_string(round));
     int said[2];
     ASSERT_EQ(::pipe(said), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = ::fork();
+    const pid_t child = ForkFlushed();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::dup2(said[1], STDERR_FILENO);
@@ -183,15 +198,7 @@ TEST(DesktopEnding, ThreadsThatEndAtOnceSayItOnce) {
     ::close(said[1]);
     std::string message;
     int status = 0;
-    const bool ended = WaitUntil([&] {
-      ReadAvailable(said[0], message);
-      return ::waitpid(child, &status, WNOHANG) == child;
-    });
-    if (!ended) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
-    ReadAvailable(said[0], message);
+    const bool ended = AwaitEnd(child, status, {{said[0], &message}});
     ::close(said[0]);
     ASSERT_TRUE(ended) << "the program did not end: \"" << message << "\"";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;

@@ -57,54 +57,33 @@ TEST(DesktopLink, HostRefusesALinkOfAnotherVersion) {
 // may see: a member more, members in another order, another return or parameter type, a
 // pointer to another class, a reference for a pointer, const added, a template's argument.
 namespace shapes {
-struct TBase {
+using THook = std::function<void(TCustomForm*, const std::vector<TRect>&)>;
+// The base shape, and those that change the type of a member.
+template <class ExistsType = bool(const TCustomForm*), class HookType = THook>
+struct TShape {
   uint32_t Version;
-  bool (*Exists)(const TCustomForm*);
+  ExistsType* Exists;
   Int64 (*Due)();
-  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+  HookType& (*Hook)();
 };
+using TBase = TShape<>;
+using TReturn = TShape<int32_t(const TCustomForm*)>;
+using TClass = TShape<bool(const TControl*)>;
+using TConst = TShape<bool(TCustomForm*)>;
+using TReference = TShape<bool(const TCustomForm&)>;
+using TArgument = TShape<bool(const TCustomForm*), std::function<void(TCustomForm*, const std::vector<TPoint>&)>>;
 struct TMore {
   uint32_t Version;
   bool (*Exists)(const TCustomForm*);
   Int64 (*Due)();
-  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
+  THook& (*Hook)();
   void (*Paint)();
 };
 struct TOrder {
   uint32_t Version;
   Int64 (*Due)();
   bool (*Exists)(const TCustomForm*);
-  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
-};
-struct TReturn {
-  uint32_t Version;
-  int32_t (*Exists)(const TCustomForm*);
-  Int64 (*Due)();
-  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
-};
-struct TClass {
-  uint32_t Version;
-  bool (*Exists)(const TControl*);
-  Int64 (*Due)();
-  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
-};
-struct TConst {
-  uint32_t Version;
-  bool (*Exists)(TCustomForm*);
-  Int64 (*Due)();
-  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
-};
-struct TReference {
-  uint32_t Version;
-  bool (*Exists)(const TCustomForm&);
-  Int64 (*Due)();
-  std::function<void(TCustomForm*, const std::vector<TRect>&)>& (*Hook)();
-};
-struct TArgument {
-  uint32_t Version;
-  bool (*Exists)(const TCustomForm*);
-  Int64 (*Due)();
-  std::function<void(TCustomForm*, const std::vector<TPoint>&)>& (*Hook)();
+  THook& (*Hook)();
 };
 }  // namespace shapes
 

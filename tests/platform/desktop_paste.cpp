@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -156,6 +157,30 @@ class TClipboardOwner {
   std::atomic<bool> FStop{false};
   std::thread FThread;
 };
+
+// The person meets the window "Paste test" from a thread of its own, acts on it, and closes
+// it, while this thread runs the program's loop; then Failures fail the test.
+void WithPerson(std::vector<std::string>& Failures, const std::function<void(TPerson& P, Window W)>& Act) {
+  std::thread person([&] {
+    TPerson p;
+    const Window w = p.Meet("Paste test", Failures);
+    if (w == 0) return;
+    Act(p, w);
+    p.Close(w);
+    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) Failures.push_back("the window did not close");
+  });
+  Application()->Run();
+  person.join();
+  for (const std::string& f : Failures) ADD_FAILURE() << f;
+}
+
+// Pastes over the whole text of the control with the keyboard, and types z after it.
+void PasteOverAll(TPerson& P) {
+  P.KeyWith(XK_Control_L, XK_a);
+  P.KeyWith(XK_Control_L, XK_v);
+  P.KeyWith(XK_Control_L, XK_End);
+  P.Key(XK_z);
+}
 
 // Another program that holds the clipboard with a text it sends in pieces of Piece bytes
 // (INCR) and refuses every other target. After the first piece of its first answer it waits
@@ -315,10 +340,7 @@ TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
   std::map<std::string, std::string> expected = {{"edit", "keep me"}, {"memo", "keep me"}, {"combo", "keep me"}};
 
   std::vector<std::string> failures;
-  std::thread person([&] {
-    TPerson p;
-    const Window w = p.Meet("Paste test", failures);
-    if (w == 0) return;
+  WithPerson(failures, [&](TPerson& p, Window w) {
     for (const TCase& c : cases) {
       TClipboardOwner owner(c.Offers);
       if (!owner.Ready()) {
@@ -331,10 +353,7 @@ TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
         p.Click(w, at.first, at.second);
         if (!p.WaitForKeyboard(w)) failures.push_back("the window has no keyboard");
         if (!WaitUntil([&] { return texts.Get("focus") == name; })) failures.push_back("the click missed the " + name);
-        p.KeyWith(XK_Control_L, XK_a);
-        p.KeyWith(XK_Control_L, XK_v);
-        p.KeyWith(XK_Control_L, XK_End);
-        p.Key(XK_z);
+        PasteOverAll(p);
         expected[name] = (c.Pasted == nullptr ? expected[name] : c.Expected) + "z";
         if (!WaitUntil([&] { return texts.Get(name) == expected[name]; }))
           failures.push_back(std::string(c.Name) + ", " + name + ": \"" + texts.Get(name) + "\", not \"" +
@@ -342,12 +361,7 @@ TEST_P(DesktopPaste, PasteOverASelectionFromAnotherProgram) {
         expected[name] = texts.Get(name);
       }
     }
-    p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
   });
-  Application()->Run();
-  person.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(edit->Text(), "\xE2\x88\x91z");
   delete main;
 }
@@ -406,10 +420,7 @@ TEST_F(DesktopClipboardTypes, HasTextAsksTheOwnerForItsTargetsOnly) {
   };
 
   std::vector<std::string> failures;
-  std::thread person([&] {
-    TPerson p;
-    const Window w = p.Meet("Paste test", failures);
-    if (w == 0) return;
+  WithPerson(failures, [&](TPerson&, Window) {
     for (const TCase& c : cases) {
       std::unique_ptr<TClipboardOwner> owner;
       if (c.Copy.empty()) {
@@ -438,12 +449,7 @@ TEST_F(DesktopClipboardTypes, HasTextAsksTheOwnerForItsTargetsOnly) {
         failures.push_back(std::string(c.Name) + ": the owner was asked for" + (list.empty() ? " nothing" : list));
       }
     }
-    p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
   });
-  Application()->Run();
-  person.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
   delete form.Form;
 }
 
@@ -475,18 +481,12 @@ TEST_P(DesktopPaste, LargeTextsSentInPieces) {
   form.Memo->SetText("keep me");
 
   std::vector<std::string> failures;
-  std::thread person([&] {
-    TPerson p;
-    const Window w = p.Meet("Paste test", failures);
-    if (w == 0) return;
+  WithPerson(failures, [&](TPerson& p, Window w) {
     p.Click(w, 150, 60);
     if (!p.WaitForKeyboard(w)) failures.push_back("the window has no keyboard");
     if (!WaitUntil([&] { return texts.Get("focus") == "memo"; })) failures.push_back("the click missed the memo");
     const auto paste = [&](const std::string& Name, const std::string& Text) {
-      p.KeyWith(XK_Control_L, XK_a);
-      p.KeyWith(XK_Control_L, XK_v);
-      p.KeyWith(XK_Control_L, XK_End);
-      p.Key(XK_z);
+      PasteOverAll(p);
       const std::string expected = Text + "z";
       if (!WaitUntil([&] { return texts.Get("memo") == expected; })) {
         const std::string got = texts.Get("memo");
@@ -538,12 +538,7 @@ TEST_P(DesktopPaste, LargeTextsSentInPieces) {
       else
         paste("small after large", "small after large");
     }
-    p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
   });
-  Application()->Run();
-  person.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
   delete main;
 }
 
@@ -560,19 +555,10 @@ TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
   texts.Set("memo", "keep me");
 
   std::vector<std::string> failures;
-  std::thread person([&] {
-    TPerson p;
-    const Window w = p.Meet("Paste test", failures);
-    if (w == 0) return;
+  WithPerson(failures, [&](TPerson& p, Window w) {
     p.Click(w, 150, 60);
     if (!p.WaitForKeyboard(w)) failures.push_back("the window has no keyboard");
     if (!WaitUntil([&] { return texts.Get("focus") == "memo"; })) failures.push_back("the click missed the memo");
-    const auto paste = [&] {
-      p.KeyWith(XK_Control_L, XK_a);
-      p.KeyWith(XK_Control_L, XK_v);
-      p.KeyWith(XK_Control_L, XK_End);
-      p.Key(XK_z);
-    };
     // One paste of Text from xclip, stopped for Seconds once its first piece (about 1 MB of 3)
     // is out and before its last; false when it sent them all before it could be stopped
     // (that paste is then whole, and the caller tries again).
@@ -584,7 +570,7 @@ TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
       }
       const std::string before = texts.Get("memo");
       const long long start = xclip.Written();
-      paste();
+      PasteOverAll(p);
       bool stopped = false;
       const auto end = Clock::now() + std::chrono::duration<double>(Patience);
       while (Clock::now() < end && xclip.Running()) {
@@ -617,7 +603,7 @@ TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
       p.Key(XK_BackSpace);
       if (!WaitUntil([&] { return texts.Get("memo").empty(); }))
         failures.push_back(Name + ": the memo was not emptied");
-      paste();
+      PasteOverAll(p);
       if (!WaitUntil([&] { return TypedAfter(got = texts.Get("memo"), Text); }))
         failures.push_back(Name + ": the next paste is " + Difference(got, Text + "z"));
       return true;
@@ -629,12 +615,7 @@ TEST_P(DesktopPaste, AnOwnerThatPausesInTheMiddle) {
       for (int attempt = 0; attempt < 5 && !stopped; ++attempt) stopped = pauseInTheMiddle(name, text, seconds);
       if (!stopped) failures.push_back(name + ": xclip was never stopped in the middle of its pieces");
     }
-    p.Close(w);
-    if (!WaitUntil([&] { return p.Find("Paste test") == 0; })) failures.push_back("the window did not close");
   });
-  Application()->Run();
-  person.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
   delete main;
 }
 

@@ -1,5 +1,6 @@
 // The small program of a user's (tests/platform/programs/desktop_program.cpp, built with
-// the test's sanitizers) as a process of its own, for the tests of how a program ends.
+// the test's sanitizers), or the test's own process forked, as a process of its own, for the
+// tests of how a program ends.
 #pragma once
 
 #include <sys/prctl.h>
@@ -7,8 +8,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -16,26 +19,38 @@
 
 namespace desktop_helpers {
 
-// The program, started with Mode on Display (none when empty); its output and status once
-// it has ended.
+// A program of its own on Display (none when empty), as a process of its own; its output
+// and status once it has ended.
 class TProgram {
  public:
-  TProgram(const std::string& Mode, const std::string& Display) {
+#ifdef QEL_DESKTOP_PROGRAM
+  // The small program of a user's, started with Mode.
+  TProgram(const std::string& Mode, const std::string& Display)
+      : TProgram(Display, [&] {
+          execl(QEL_DESKTOP_PROGRAM, QEL_DESKTOP_PROGRAM, Mode.c_str(), static_cast<char*>(nullptr));
+          _exit(127);
+        }) {}
+#endif
+  // This process, forked, running Body (which never returns), its output unbuffered.
+  TProgram(const std::string& Display, const std::function<void()>& Body) {
     char name[] = "/tmp/qel-desktop-program-XXXXXX";
     const int out = mkstemp(name);
     FOutput = name;
+    std::fflush(stdout);
+    std::fflush(stderr);
     FPid = fork();
     if (FPid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       dup2(out, 1);
       dup2(out, 2);
+      setvbuf(stdout, nullptr, _IONBF, 0);
       if (Display.empty())
         unsetenv("DISPLAY");
       else
         setenv("DISPLAY", Display.c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("SDL_VIDEODRIVER");
-      execl(QEL_DESKTOP_PROGRAM, QEL_DESKTOP_PROGRAM, Mode.c_str(), static_cast<char*>(nullptr));
+      Body();
       _exit(127);
     }
     close(out);
@@ -50,6 +65,8 @@ class TProgram {
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
 
+  // The process was started (and has not been waited for yet).
+  bool Started() const { return FPid > 0; }
   // Waits up to Seconds for the end; false when the program still runs (it is then killed).
   bool Ended(double Seconds) {
     if (FPid <= 0) return true;
