@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <tuple>
 
 #include "platform/plat_controls/internal/surface.h"
 #include "platform/plat_controls/internal/textedit.h"
@@ -69,18 +70,12 @@ struct TCustomEdit::TXMark {
   };
   static constexpr size_t Kept = 4;
   std::array<TStop, Kept> Stops;  // the latest first
-  // The remembered stop of the line at Line nearest to Pos, or the line's start.
-  TStop Nearest(Integer Line, Integer Pos) const {
+  // The remembered stop of the line at Line, or the line's start, whose Pos or X (By) is
+  // nearest to Value.
+  TStop Nearest(Integer Line, Integer TStop::*By, Integer Value) const {
     TStop best{Line, Line, 0};
     for (const TStop& s : Stops)
-      if (s.Line == Line && std::abs(Pos - s.Pos) < std::abs(Pos - best.Pos)) best = s;
-    return best;
-  }
-  // The one whose offset is nearest to X.
-  TStop NearestX(Integer Line, Integer X) const {
-    TStop best{Line, Line, 0};
-    for (const TStop& s : Stops)
-      if (s.Line == Line && std::abs(X - s.X) < std::abs(X - best.X)) best = s;
+      if (s.Line == Line && std::abs(Value - s.*By) < std::abs(Value - best.*By)) best = s;
     return best;
   }
   void Add(TStop Stop) {
@@ -92,16 +87,25 @@ struct TCustomEdit::TXMark {
     for (; k > 0; --k) Stops[k] = Stops[k - 1];
     Stops[0] = Stop;
   }
-  // What the offsets were measured with.
+  // What the offsets were measured with: the measuring font (its height as the canvas
+  // scaled it) and the password character. Another look forgets the stops.
   String FontName;
   Integer FontHeight = 0;
   TFontStyles FontStyle;
   TFontPitch FontPitch = fpDefault;
   TFontQuality FontQuality = fqDefault;
   char PasswordChar = 0;
-  bool SameLook(const TFont* F, char Pw) const {
-    return FontName == F->Name() && FontHeight == F->Height() && FontStyle == F->Style() && FontPitch == F->Pitch() &&
-           FontQuality == F->Quality() && PasswordChar == Pw;
+  void Look(const TFont* F, char Pw) {
+    if (FontName == F->Name() && FontHeight == F->Height() && FontStyle == F->Style() && FontPitch == F->Pitch() &&
+        FontQuality == F->Quality() && PasswordChar == Pw)
+      return;
+    for (TStop& s : Stops) s.Line = -1;
+    FontName = F->Name();
+    FontHeight = F->Height();
+    FontStyle = F->Style();
+    FontPitch = F->Pitch();
+    FontQuality = F->Quality();
+    PasswordChar = Pw;
   }
 };
 
@@ -120,10 +124,10 @@ class TCustomEdit::TView {
         Pw(Edit.FPasswordChar),
         PwWidth(Pw != 0 ? C->TextWidth(String(1, Pw)) : 0) {
     TXMark& m = *E.FMark;
+    m.Look(C->Font(), Pw);
     const Integer changed = E.FEdit->TakeChangedFrom();
-    const bool sameLook = m.SameLook(E.Font(), Pw);
     for (TXMark::TStop& s : m.Stops)
-      if (s.Pos + MarkTail > changed || !sameLook) s.Line = -1;
+      if (s.Pos + MarkTail > changed) s.Line = -1;
   }
 
   TCustomEdit& E;
@@ -143,20 +147,30 @@ class TCustomEdit::TView {
   // The left of the text.
   Integer Left() const { return TextMargin - E.FScrollX; }
 
+  // The caret stop at or before Pos, clamped into the line.
+  Integer StopIn(Integer Line, Integer Pos) const {
+    const auto [a, b] = Lines[static_cast<size_t>(Line)];
+    return ctl::CharStart(E.Text(), std::clamp(Pos, a, b));
+  }
+  // The characters between the caret stops A <= B.
+  Integer Count(Integer A, Integer B) const {
+    return static_cast<Integer>(ctl::ClusterStops(E.Text(), A, B).size() - 1);
+  }
+  // The width of one character's bytes as shown.
+  Integer CharWidth(const String& Piece) const { return Pw != 0 ? PwWidth : C->TextWidth(Piece); }
   // The width of the caret stops [A, B) as shown.
   Integer WidthOf(Integer A, Integer B) const {
     if (B <= A) return 0;
-    if (Pw != 0) return PwWidth * static_cast<Integer>(ctl::ClusterStops(E.Text(), A, B).size() - 1);
+    if (Pw != 0) return PwWidth * Count(A, B);
     return C->TextWidth(E.Text().substr(static_cast<size_t>(A), static_cast<size_t>(B - A)));
   }
   // The offset of the stop at or before Pos (clamped into the line) from the line's start.
   // When the walk there leaves [Lo, Hi] the answer is a value beyond the bound it crossed:
   // the offsets grow along the line.
   Integer XOf(Integer Line, Integer Pos, Integer Lo = INT32_MIN, Integer Hi = INT32_MAX) const {
-    const auto [a, b] = Lines[static_cast<size_t>(Line)];
     const String& t = E.Text();
-    const Integer p = ctl::CharStart(t, std::clamp(Pos, a, b));
-    const TXMark::TStop from = E.FMark->Nearest(a, p);
+    const Integer p = StopIn(Line, Pos);
+    const TXMark::TStop from = E.FMark->Nearest(Lines[static_cast<size_t>(Line)].first, &TXMark::TStop::Pos, p);
     Integer q = from.Pos, x = from.X;
     for (Integer step = WalkStep; q < p; step = std::min(2 * step, LongestStep)) {
       const Integer r = ctl::CharEnd(t, std::min(q + step, p));
@@ -172,21 +186,19 @@ class TCustomEdit::TView {
     }
     return x;
   }
+  // The offsets of the stop at From and of its line's end, each as XOf gives it within what
+  // shows: the stretch of the line that a key repaints.
+  std::pair<Integer, Integer> ToLineEnd(Integer Line, Integer From) const {
+    const auto [lo, hi] = E.ShownOffsets(H);
+    return {XOf(Line, From, lo, hi), XOf(Line, Lines[static_cast<size_t>(Line)].second, lo, hi)};
+  }
   // The offset of the caret's stop, remembered (a little before it) for the next keys.
   Integer CaretX(Integer Line, Integer Caret) const {
-    const Integer x = XOf(Line, Caret);
     const Integer a = Lines[static_cast<size_t>(Line)].first;
-    const String& t = E.Text();
-    const Integer p = ctl::CharStart(t, std::clamp(Caret, a, Lines[static_cast<size_t>(Line)].second));
-    const Integer mark = ctl::CharStart(t, std::max(p - MarkLead, a));
-    TXMark& m = *E.FMark;
-    m.Add({a, mark, x - WidthOf(mark, p)});
-    m.FontName = E.Font()->Name();
-    m.FontHeight = E.Font()->Height();
-    m.FontStyle = E.Font()->Style();
-    m.FontPitch = E.Font()->Pitch();
-    m.FontQuality = E.Font()->Quality();
-    m.PasswordChar = Pw;
+    const Integer p = StopIn(Line, Caret);
+    const Integer x = XOf(Line, p);
+    const Integer mark = ctl::CharStart(E.Text(), std::max(p - MarkLead, a));
+    E.FMark->Add({a, mark, x - WidthOf(mark, p)});
     return x;
   }
   // The caret stops of the line that hold the offsets [X0, X1], from the last stop left of
@@ -196,7 +208,7 @@ class TCustomEdit::TView {
     const auto [a, b] = Lines[static_cast<size_t>(Line)];
     const String& t = E.Text();
     // From the nearer known stop to a stop just left of X0, a stretch at a time.
-    const TXMark::TStop from = E.FMark->NearestX(a, X0);
+    const TXMark::TStop from = E.FMark->Nearest(a, &TXMark::TStop::X, X0);
     Integer q = from.Pos, x = from.X;
     for (Integer step = WalkStep; x >= X0 && q > a; step = std::min(2 * step, LongestStep)) {
       const Integer r = ctl::CharStart(t, std::max(q - step, a));
@@ -216,57 +228,41 @@ class TCustomEdit::TView {
       q = r;
       step = std::min(2 * step, LongestStep);
     }
-    ctl::TLineStops stops;
+    ctl::TLineStops stops{{q}, {x}};
     for (bool more = q < b; more;) {
       const Integer r = ctl::CharEnd(t, std::min(q + WalkStep, b));
-      const std::vector<Integer> piece = ctl::ClusterStops(t, q, r);
-      for (size_t k = 1; k < piece.size(); ++k) {
-        stops.Pos.push_back(piece[k - 1]);
-        stops.X.push_back(x);
-        x += WidthOf(piece[k - 1], piece[k]);
+      const ctl::TLineStops piece = ctl::MeasureLine(t, q, r, [this](const String& P) { return CharWidth(P); });
+      for (size_t k = 1; k < piece.Pos.size(); ++k) {
+        stops.Pos.push_back(piece.Pos[k]);
+        stops.X.push_back(x + piece.X[k]);
       }
+      x += piece.Width();
       q = r;
       more = q < b && x <= X1;
     }
-    stops.Pos.push_back(q);
-    stops.X.push_back(x);
-    // The stops right of X1 and left of X0 beyond the first are not needed.
-    size_t keepEnd = stops.X.size();
-    for (size_t k = 0; k + 1 < stops.X.size(); ++k)
-      if (stops.X[k] > X1) {
-        keepEnd = k + 1;
-        break;
-      }
-    stops.Pos.resize(keepEnd);
-    stops.X.resize(keepEnd);
+    // Of these, the last stop left of X0 (the last character's start when the line ends
+    // before X0) to the first right of X1.
+    size_t last = 0;
+    while (last + 1 < stops.X.size() && stops.X[last] <= X1) ++last;
     size_t first = 0;
-    while (first + 1 < stops.X.size() && stops.X[first + 1] < X0) ++first;
-    // Left of X0 as a whole, the line keeps its last character (CharAt answers with it).
-    if (first > 0 && first + 1 == stops.X.size()) --first;
-    // Characters of no width just before: Nearest answers with the first of equal offsets.
+    while (first + 1 < last && stops.X[first + 1] < X0) ++first;
+    // Characters of no width just before: Nearest answers with the first of equal offsets,
+    // which may stand before the stops measured.
     while (first > 0 && stops.X[first - 1] == stops.X[first]) --first;
-    Integer f = stops.Pos[first], fx = stops.X[first];
-    std::vector<Integer> headPos, headX;
-    while (f > a) {
-      const Integer e = ctl::PrevChar(t, f);
-      if (WidthOf(e, f) != 0) break;
-      f = e;
-      headPos.push_back(f);
-      headX.push_back(fx);
-    }
     ctl::TLineStops out;
-    out.Pos.assign(headPos.rbegin(), headPos.rend());
-    out.X.assign(headX.rbegin(), headX.rend());
-    out.Pos.insert(out.Pos.end(), stops.Pos.begin() + static_cast<std::ptrdiff_t>(first), stops.Pos.end());
-    out.X.insert(out.X.end(), stops.X.begin() + static_cast<std::ptrdiff_t>(first), stops.X.end());
+    if (first == 0)
+      for (Integer f = stops.Pos[0], e; f > a && WidthOf(e = ctl::PrevChar(t, f), f) == 0; f = e) out.Pos.push_back(e);
+    std::reverse(out.Pos.begin(), out.Pos.end());
+    out.X.assign(out.Pos.size(), stops.X[first]);
+    const auto i0 = static_cast<std::ptrdiff_t>(first), i1 = static_cast<std::ptrdiff_t>(last) + 1;
+    out.Pos.insert(out.Pos.end(), stops.Pos.begin() + i0, stops.Pos.begin() + i1);
+    out.X.insert(out.X.end(), stops.X.begin() + i0, stops.X.begin() + i1);
     return out;
   }
   // The bytes [A, B) of the text as shown: a password shows one character for each.
   String Shown(Integer A, Integer B) const {
-    const String& t = E.Text();
-    if (E.FPasswordChar == 0) return t.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
-    const size_t n = ctl::ClusterStops(t, A, B).size() - 1;
-    return String(n, E.FPasswordChar);
+    if (Pw == 0) return E.Text().substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
+    return String(static_cast<size_t>(Count(A, B)), Pw);
   }
   Integer LineAt(Integer Y) const {
     if (!E.MultiLine()) return 0;
@@ -375,11 +371,7 @@ TCustomEdit::TBeforeKey TCustomEdit::BeforeKey() {
   const Integer start = SelStart(), end = start + SelLength();
   b.First = std::min(v.LineOf(start), v.LineOf(CaretIndex()));
   b.Last = std::max(v.LineOf(end), v.LineOf(CaretIndex()));
-  if (b.First == b.Last) {
-    const auto [lo, hi] = ShownOffsets(v.H);
-    b.XFrom = v.XOf(b.First, std::min(start, CaretIndex()), lo, hi);
-    b.XTo = v.XOf(b.First, v.Lines[static_cast<size_t>(b.First)].second, lo, hi);
-  }
+  if (b.First == b.Last) std::tie(b.XFrom, b.XTo) = v.ToLineEnd(b.First, std::min(start, CaretIndex()));
   return b;
 }
 
@@ -402,9 +394,7 @@ void TCustomEdit::InvalidateKeyed(const TBeforeKey& Before) {
   TRect area{0, v.LineTop(first) - v.H, Width(), v.LineTop(last) + 2 * v.H};
   if (first == last && Before.First == Before.Last) {
     // Within one line, what lies before the change keeps its look.
-    const auto [lo, hi] = ShownOffsets(v.H);
-    const Integer from = v.XOf(first, std::min(start, CaretIndex()), lo, hi);
-    const Integer to = v.XOf(first, v.Lines[static_cast<size_t>(first)].second, lo, hi);
+    const auto [from, to] = v.ToLineEnd(first, std::min(start, CaretIndex()));
     area.Left = v.Left() + std::min(Before.XFrom, from) - v.H;
     area.Right = v.Left() + std::max(Before.XTo, to) + v.H;
   }
@@ -502,9 +492,9 @@ void TCustomEdit::Paint() {
     ink();
     c->Brush()->SetStyle(bsClear);
     c->TextRect(inner, v.Left() + shown.X.front(), y, v.Shown(p0, p1));
-    // The selected part of the line, drawn again in the highlight colours.
+    // The selected part of the line in view, drawn again in the highlight colours.
     const Integer s0 = std::clamp(std::max(a, selStart), p0, p1), s1 = std::clamp(std::min(b, selEnd), p0, p1);
-    if (std::max(a, selStart) < std::min(b, selEnd) && Focused()) {
+    if (s0 < s1 && Focused()) {
       const Integer x0 = v.Left() + shown.XOf(s0), x1 = v.Left() + shown.XOf(s1);
       ink();
       c->Brush()->SetStyle(bsSolid);

@@ -80,14 +80,16 @@ bool FreshStart(const String& S, Integer I) {
   return PlainClass(before) && !(before == GBP_CR && after == GBP_LF);
 }
 
+bool ParagraphStart(const String& S, Integer P) { return P == 0 || S[static_cast<size_t>(P - 1)] == '\n'; }
+
 // The place at or before I (0 <= I <= size) where segmentation starts afresh or a paragraph
-// starts, and the one at or after I where it starts afresh or a paragraph ends.
+// starts, and the one at or after I (0 < I <= size) where it starts afresh or a paragraph ends.
 Integer FreshBefore(const String& S, Integer I) {
-  while (I > 0 && S[static_cast<size_t>(I - 1)] != '\n' && (I == Len(S) || !FreshStart(S, I))) --I;
+  while (!ParagraphStart(S, I) && (I == Len(S) || !FreshStart(S, I))) --I;
   return I;
 }
 Integer FreshAfter(const String& S, Integer I) {
-  while (I < Len(S) && (I == 0 || (S[static_cast<size_t>(I - 1)] != '\n' && !FreshStart(S, I)))) ++I;
+  while (I < Len(S) && !ParagraphStart(S, I) && !FreshStart(S, I)) ++I;
   return I;
 }
 
@@ -195,10 +197,6 @@ Integer CharEnd(const String& S, Integer Pos) {
   const Integer s = CharStart(S, Pos);
   return s == Pos ? Pos : NextChar(S, s);
 }
-
-namespace {
-bool ParagraphStart(const String& S, Integer P) { return P == 0 || S[static_cast<size_t>(P - 1)] == '\n'; }
-}  // namespace
 
 Integer NextWord(const String& S, Integer Pos) {
   const Integer n = Len(S);

@@ -32,6 +32,7 @@ class TProbeEdit : public TEdit {
   using TCustomEdit::CaretIndex;
   using TCustomEdit::CaretPoint;
   using TCustomEdit::LineHeight;
+  using TCustomEdit::PosAtPoint;
   using TEdit::TEdit;
 };
 
@@ -40,6 +41,7 @@ class TProbeMemo : public TMemo {
   using TCustomEdit::CaretIndex;
   using TCustomEdit::CaretPoint;
   using TCustomEdit::LineHeight;
+  using TCustomEdit::PosAtPoint;
   using TMemo::TMemo;
 };
 
@@ -84,6 +86,17 @@ std::string Utf8(char32_t Cp) {
     tail(0);
   }
   return s;
+}
+
+// The caret stops of a text as NextChar finds them from its start and as PrevChar finds them
+// from its end.
+std::pair<std::vector<Integer>, std::vector<Integer>> StopsByStepping(const String& Text) {
+  const Integer n = static_cast<Integer>(Text.size());
+  std::vector<Integer> right{0}, left{n};
+  while (right.back() < n) right.push_back(ctl::NextChar(Text, right.back()));
+  while (left.back() > 0) left.push_back(ctl::PrevChar(Text, left.back()));
+  std::reverse(left.begin(), left.end());
+  return {right, left};
 }
 
 }  // namespace
@@ -821,10 +834,7 @@ TEST(TextEditing, CaretStopsAreUnicodesGraphemeBoundaries) {
     SCOPED_TRACE(line);
     const Integer n = static_cast<Integer>(text.size());
     EXPECT_EQ(ctl::ClusterStops(text, 0, n), stops);
-    std::vector<Integer> right{0}, left{n};
-    while (right.back() < n) right.push_back(ctl::NextChar(text, right.back()));
-    while (left.back() > 0) left.push_back(ctl::PrevChar(text, left.back()));
-    std::reverse(left.begin(), left.end());
+    const auto [right, left] = StopsByStepping(text);
     EXPECT_EQ(right, stops);
     EXPECT_EQ(left, stops);
   }
@@ -1113,10 +1123,7 @@ TEST(TextEditing, StopsAroundAPlaceAreThoseOfTheWholeParagraph) {
     }
     SCOPED_TRACE(::testing::PrintToString(t));
     ASSERT_EQ(ctl::ClusterStops(t, 0, n), whole);
-    std::vector<Integer> right{0}, left{n};
-    while (right.back() < n) right.push_back(ctl::NextChar(t, right.back()));
-    while (left.back() > 0) left.push_back(ctl::PrevChar(t, left.back()));
-    std::reverse(left.begin(), left.end());
+    const auto [right, left] = StopsByStepping(t);
     ASSERT_EQ(right, whole);
     ASSERT_EQ(left, whole);
     for (int k = 0; k < 10; ++k) {
@@ -1199,5 +1206,111 @@ TEST(TextEditing, KeysInALongLineWorkOnTheTextInView) {
       for (Integer x = 0; x < shorter->Width(); ++x)
         differ += host.Pixel(shorter->Left() + x, shorter->Top() + y) != seen[k++];
     EXPECT_EQ(differ, 0u);
+  }
+}
+
+// The edit and the memo measure the caret and a click from offsets they remember near the
+// caret: after edits anywhere on the line, another font or a password character, each answer
+// is still the one the whole line measured at once gives.
+TEST(TextEditing, CaretAndClickOffsetsAreThoseOfTheWholeLine) {
+  std::mt19937 random(41);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  auto piece = [&](bool lineEnds) {
+    std::string s;
+    for (size_t k = 1 + pick(6); k > 0; --k) {
+      const std::string& p = JoiningPieces[pick(JoiningPieces.size())];
+      s += !lineEnds && p.find('\n') != std::string::npos ? "w" : p;
+    }
+    return s;
+  };
+  TEditForm f;
+  THostDriver host(&f.form);
+  // The caret line's stops measured whole, and the edit's answers for some of them.
+  auto check = [&](auto* e, bool multiLine, const std::string& what) {
+    const String& t = e->Text();
+    const Integer caret = e->CaretIndex();
+    Integer a = 0, b = static_cast<Integer>(t.size());
+    if (multiLine) {
+      const size_t nl = t.rfind('\n', static_cast<size_t>(std::max(caret - 1, 0)));
+      a = caret == 0 || nl == std::string::npos ? 0 : static_cast<Integer>(nl) + 1;
+      b = static_cast<Integer>(std::min(t.find('\n', static_cast<size_t>(caret)), t.size()));
+      if (b > a && t[static_cast<size_t>(b - 1)] == '\r') --b;
+    }
+    TCanvas canvas;
+    canvas.Font()->Assign(e->Font());
+    const char pw = e->PasswordChar();
+    const ctl::TLineStops whole = ctl::MeasureLine(
+        t, a, b, [&](const String& Piece) { return canvas.TextWidth(pw != 0 ? String(1, pw) : Piece); });
+    const TPoint start = e->CaretPoint(a);
+    for (int k = 0; k < 4; ++k) {
+      const Integer p = k == 0 ? caret : whole.Pos[pick(whole.Pos.size())];
+      ASSERT_EQ(e->CaretPoint(p).X - start.X, whole.XOf(p)) << what << ": the stop at " << p << " of " << t.size();
+    }
+    for (int k = 0; k < 4; ++k) {
+      const Integer x = static_cast<Integer>(pick(static_cast<size_t>(e->Width())));
+      ASSERT_EQ(e->PosAtPoint(x, start.Y + 1), whole.Nearest(x - start.X)) << what << ": a click at " << x;
+    }
+  };
+  for (int program = 0; program < 12; ++program) {
+    const bool memo = program % 2 != 0;
+    TCustomEdit* e = memo ? static_cast<TCustomEdit*>(f.memo) : f.edit;
+    e->SetFocus();
+    e->Font()->SetHeight(-13);
+    e->SetPasswordChar(0);
+    String text;
+    for (size_t k = 20 + pick(60); k > 0; --k) text += piece(memo && pick(8) == 0);
+    e->SetText(text);
+    for (int step = 0; step < 20; ++step) {
+      const Integer n = static_cast<Integer>(e->Text().size());
+      std::string what;
+      switch (pick(8)) {
+        case 0:
+          what = "typing";
+          host.Type(piece(memo));
+          break;
+        case 1: {
+          const Word keys[] = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_DELETE, VK_BACK};
+          const Word key = keys[pick(6)];
+          what = "key " + std::to_string(key);
+          host.Press(key, key == VK_BACK ? 8 : 0);
+          break;
+        }
+        case 2:
+          what = "SelStart";
+          e->SetSelStart(static_cast<Integer>(pick(static_cast<size_t>(n) + 1)));
+          break;
+        case 3:
+          what = "a replacement before the caret";
+          e->SetSelStart(static_cast<Integer>(pick(static_cast<size_t>(e->SelStart()) + 1)));
+          e->SetSelLength(static_cast<Integer>(pick(8)));
+          e->SetSelText(piece(memo));
+          break;
+        case 4: {
+          const Integer heights[] = {-10, -13, -18};
+          what = "another font";
+          e->Font()->SetHeight(heights[pick(3)]);
+          if (pick(2) == 0) e->Font()->SetStyle(pick(2) ? TFontStyles{fsBold} : TFontStyles{});
+          break;
+        }
+        case 5:
+          what = "a password";
+          e->SetPasswordChar(pick(2) ? '*' : 0);
+          break;
+        case 6:
+          what = "Ctrl+Z";
+          With(host, VK_CONTROL, 'Z');
+          break;
+        default:
+          what = "click";
+          host.Click(e->Left() + static_cast<Integer>(pick(static_cast<size_t>(e->Width()))), e->Top() + 5);
+          break;
+      }
+      host.Paint();
+      if (memo)
+        check(f.memo, true, what);
+      else
+        check(f.edit, false, what);
+      if (HasFatalFailure()) return;
+    }
   }
 }
