@@ -2,7 +2,7 @@
 # development files, the desktop host's (QEL_DESKTOP) and the tests' (QEL_TESTS). Whatever is
 # missing is named together with the Debian package that brings it, all of it at once, and the
 # configuration stops there rather than a compiler half-way through the build.
-# scripts/deps.sh installs the same packages by mode; scripts/header-packages.sh checks that
+# scripts/deps.sh installs the same packages by mode; scripts/header_packages.py checks that
 # each mode installs the package of every system header its sources include.
 
 set(_qel_missing)

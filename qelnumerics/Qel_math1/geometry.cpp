@@ -143,34 +143,26 @@ void OddSplit(double v, uint64_t& m, int& q) {
   q += z;
 }
 
-// v / 2^Q as an integer (Q at most the exponent of v's last bit): a coordinate spans at most
-// 2,098 bits, a difference one more, a product twice that.
-TExactInt FromDouble(double v, int Q) {
-  uint64_t m;
-  int q;
-  OddSplit(v, m, q);
-  if (m == 0) return {};
-  const TExactInt r = TExactInt(static_cast<int64_t>(m)) << (q - Q);
-  return v < 0 ? -r : r;
-}
-
 // The exact sign of (x2 - x1)(y3 - y1) - (x3 - x1)(y2 - y1) for finite c = {x1, y1, x2, y2,
-// x3, y3}: every double is an integer multiple of the smallest last bit among them, Q.
+// x3, y3}: every double is an integer multiple of the smallest last bit among them, 2^Q, and
+// is taken as that integer (a coordinate spans at most 2,098 bits, a difference one more, a
+// product twice that).
 int32_t ExactOrientation(const double (&c)[6]) {
+  uint64_t m[6];
+  int q[6];
   int Q = std::numeric_limits<int>::max();
-  for (double v : c) {
-    uint64_t m;
-    int q;
-    OddSplit(v, m, q);
-    if (m != 0) Q = std::min(Q, q);
+  for (size_t i = 0; i < 6; ++i) {
+    OddSplit(c[i], m[i], q[i]);
+    if (m[i] != 0) Q = std::min(Q, q[i]);
   }
   if (Q == std::numeric_limits<int>::max()) return 0;
-  TExactInt x[3], y[3];
-  for (size_t i = 0; i < 3; ++i) {
-    x[i] = FromDouble(c[2 * i], Q);
-    y[i] = FromDouble(c[2 * i + 1], Q);
+  TExactInt v[6];
+  for (size_t i = 0; i < 6; ++i) {
+    if (m[i] == 0) continue;
+    v[i] = TExactInt(static_cast<int64_t>(m[i])) << (q[i] - Q);
+    if (c[i] < 0) v[i] = -v[i];
   }
-  return ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])).Sign();
+  return ((v[2] - v[0]) * (v[5] - v[1]) - (v[4] - v[0]) * (v[3] - v[1])).Sign();
 }
 
 }  // namespace
@@ -198,20 +190,21 @@ double DistanceToSegment(TPointDouble P, TPointDouble A, TPointDouble B) {
   const double dx = B.X - A.X, dy = B.Y - A.Y;
   double t = -1;
   if (dx != 0 || dy != 0) {
-    // The position of the foot along the segment does not change with the scale: where a
-    // square or a product could leave the range (lengths beyond 2^450 or all below 2^-450),
-    // it is taken from the differences moved by a power of two, elsewhere from the plain
-    // differences, bits and all.
-    double ux = dx, uy = dy, px = P.X - A.X, py = P.Y - A.Y;
-    const double top = std::max({std::fabs(ux), std::fabs(uy), std::fabs(px), std::fabs(py)});
-    if (std::isfinite(top) && (top > 0x1p450 || top < 0x1p-450)) {
-      const int e = std::ilogb(top);
-      ux = std::ldexp(ux, -e);
-      uy = std::ldexp(uy, -e);
-      px = std::ldexp(px, -e);
-      py = std::ldexp(py, -e);
+    // The position of the foot along the segment, (P - A)·(B - A) / |B - A|². Where a square
+    // or a product could leave the range (a difference beyond 2^450 or below 2^-450), each
+    // difference is moved by the power of two that brings it near 1 and the quotient moved
+    // back: the segment's length and the distance of P may lie far apart. The moves are exact,
+    // so that the bits are the plain formula's wherever that one stays in the range.
+    const double px = P.X - A.X, py = P.Y - A.Y;
+    const double uTop = std::max(std::fabs(dx), std::fabs(dy)), pTop = std::max(std::fabs(px), std::fabs(py));
+    const auto moderate = [](double v) { return v == 0 || (v >= 0x1p-450 && v <= 0x1p450); };
+    if ((moderate(uTop) && moderate(pTop)) || !std::isfinite(uTop) || !std::isfinite(pTop)) {
+      t = (px * dx + py * dy) / (dx * dx + dy * dy);
+    } else {
+      const int eu = std::ilogb(uTop), ep = pTop == 0 ? 0 : std::ilogb(pTop);
+      const double ux = std::ldexp(dx, -eu), uy = std::ldexp(dy, -eu);
+      t = std::ldexp((std::ldexp(px, -ep) * ux + std::ldexp(py, -ep) * uy) / (ux * ux + uy * uy), ep - eu);
     }
-    t = (px * ux + py * uy) / (ux * ux + uy * uy);
   }
   TPointDouble nearest;
   if (t < 0)

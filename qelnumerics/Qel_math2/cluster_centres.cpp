@@ -272,8 +272,7 @@ void TransposeCentres(const std::vector<double>& centres, int32_t NumClusters, i
                       std::vector<double>& centresT) {
   const size_t sp = static_cast<size_t>(p);
   const size_t k = static_cast<size_t>(NumClusters);
-  for (size_t j = 0; j < k; ++j)
-    for (size_t c = 0; c < sp; ++c) centresT[c * k + j] = centres[j * sp + c];
+  qelnumerics_internal::elemw::Transpose(centres.data(), sp, sp, k, centresT.data(), k);
 }
 
 // Turns the sums of the clusters' objects, column by column, into their means (a cluster

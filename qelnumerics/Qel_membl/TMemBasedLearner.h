@@ -185,8 +185,8 @@ class TMemBasedLearner : public plat::TComponent {
   int32_t LoadModelBin(const std::string& FName, std::string& DataId);
 
  private:
-  // Recomputes FMeanVarRange (per column: mean, variance, standard deviation) when ModelData
-  // changed or changed its size since the last time.
+  // Recomputes FMeanVarRange (per column: mean and standard deviation) when ModelData changed
+  // or changed its size since the last time.
   QEL_HIDDEN void EnsureColumnStats() const;
   // The standard deviation of model column c, whose variance over its rows is Var, also
   // where that variance leaves the range of Double.

@@ -1,7 +1,6 @@
 // TMemBasedLearner: construction, column roles and statistics, distances, estimates,
 // neighbour lists and the contingency table of neighbours.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -81,13 +80,17 @@ void TMemBasedLearner::EnsureColumnStats() const {
   const int32_t cols = ModelData->NrOfColumns(), rows = ModelData->NrOfRows();
   // A resize fires no OnChange, yet leaves the statistics of another table.
   if (!FStatsStale && FStatsCols == cols && FStatsRows == rows) return;
-  FMeanVarRange->Resize(cols, 3);
+  FMeanVarRange->Resize(cols, 2);
   for (int32_t c = 1; c <= cols; ++c) {
     double mean = 0, var = 0;
     ModelData->NumericData->MeanVar(c, 1, c, rows, mean, var);
+    // Values near the largest Double can have a sum beyond it: their mean is then taken from
+    // the values moved by a power of two.
+    if (!std::isfinite(mean) && rows > 0)
+      mean = qelnumerics_internal::scaled::Mean(
+          static_cast<size_t>(rows), [&](size_t i) { return ModelData->GetElem(c, static_cast<int32_t>(i) + 1); });
     FMeanVarRange->SetVal(c, 1, mean);
-    FMeanVarRange->SetVal(c, 2, var);
-    FMeanVarRange->SetVal(c, 3, ColumnSpread(c, rows, var));
+    FMeanVarRange->SetVal(c, 2, ColumnSpread(c, rows, var));
   }
   FStatsStale = false;
   FStatsCols = cols;
@@ -100,7 +103,7 @@ void TMemBasedLearner::EnsureColumnStats() const {
 // variance of the column moved by the power of two that brings its largest value near 1,
 // moved back.
 double TMemBasedLearner::ColumnSpread(int32_t c, int32_t rows, double Var) const {
-  if (Var >= qelnumerics_internal::scaled::TinySum && Var <= DBL_MAX) return std::sqrt(Var);
+  if (qelnumerics_internal::scaled::Fits(Var)) return std::sqrt(Var);
   TMatrix column;
   column.Resize(1, rows);
   double top = 0;
@@ -125,7 +128,7 @@ double TMemBasedLearner::CalcDist(std::span<const double> Sensor, int32_t obj) c
     if (ModelData->GetColAttrib(c) != mblVarIndep) return 0.0;
     if (scaled) {
       const double m = FMeanVarRange->GetVal(c, 1);
-      const double s = FMeanVarRange->GetVal(c, 3);
+      const double s = FMeanVarRange->GetVal(c, 2);
       v -= m;
       if (s != 0) v /= s;
     }
@@ -195,7 +198,7 @@ int32_t TMemBasedLearner::ApplyModel(TDoubleArray& Sensor, int32_t ExcludeObj, i
     const int32_t K = FNumNearestNb;
     double sigma = 0;
     if (n >= 3) {
-      if (sumD == 0 || (sumD2 >= qelnumerics_internal::scaled::TinySum && sumD2 <= DBL_MAX))
+      if (sumD == 0 || qelnumerics_internal::scaled::Fits(sumD2))
         sigma = std::sqrt(std::abs(sumD2 - sumD * sumD / n) / (n - 1));
       else
         sigma = static_cast<double>(std::sqrt(std::fabs(wideD2 - wideD * wideD / n) / (n - 1)));
@@ -239,7 +242,7 @@ double TMemBasedLearner::EstimateTarget(int32_t t, int32_t K, const TIntArray& R
     }
     case mblLMMajority: {
       EnsureColumnStats();
-      const double s = FMeanVarRange->GetVal(t, 3);
+      const double s = FMeanVarRange->GetVal(t, 2);
       if (s == 0) return ModelData->GetElem(t, 1);
       int32_t best = 0, bestCount = -1;
       for (int32_t k = 0; k < K; ++k) {

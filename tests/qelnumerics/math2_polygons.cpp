@@ -384,6 +384,19 @@ TEST(DistanceToSegment, RightAtEveryScale) {
     const TPDblArray square = Scaled(kSquare, s);
     EXPECT_NEAR(DistanceToPolygon({0.5 * s, 0.4 * s}, square, true), 0.4 * s, 1e-15 * s) << s;
   }
+  // A segment and a distance far apart in size: the squared length underflowed or the
+  // products did, and the foot's position became 0 / 0.
+  const struct {
+    TPointDouble P, A, B;
+    double Expected;
+  } apart[] = {
+      {{0, 1e150}, {0, 0}, {1e-150, 0}, 1e150},      {{0, 1}, {0, 0}, {1e-200, 0}, 1},
+      {{0.5e-200, 1}, {0, 0}, {1e-200, 0}, 1},       {{5e-301, 1e300}, {0, 0}, {1e-300, 0}, 1e300},
+      {{0, 1e-300}, {0, 0}, {1e100, 0}, 1e-300},     {{5e99, 1e-200}, {0, 0}, {1e100, 0}, 1e-200},
+      {{3e200, 4e200}, {0, 0}, {-1e-200, 0}, 5e200},
+  };
+  for (const auto& c : apart)
+    EXPECT_NEAR(Qel_math1::DistanceToSegment(c.P, c.A, c.B), c.Expected, 1e-15 * c.Expected) << c.P.X << " " << c.P.Y;
   // A NaN coordinate has no distance: NaN, not the answer for no edge.
   EXPECT_TRUE(std::isnan(DistanceToPolygon({std::nan(""), 0}, kSquare, true)));
   EXPECT_TRUE(std::isnan(DistanceToPolygon({0.5, 0.5}, {{0, 0}, {std::nan(""), 1}, {1, 1}}, false)));

@@ -446,7 +446,8 @@ TEST(MemBasedLearner, ForwardsTheTablesProgress) {
 TEST(MemBasedLearner, EstimatesAtScalesWhereSquaresLeaveTheRange) {
   // x = 1..6 times s, y = 10..60, two neighbours of 2.2 s: rows 2 and 3, 25 on average. The
   // squared distances overflowed (all neighbours alike: 0) or underflowed (ties: 55), and the
-  // spread of the distances for the Gaussian weights became NaN.
+  // spread of the distances for the Gaussian weights became NaN. Near the largest Double the
+  // columns' sums overflowed, and with them the means that standardising takes off.
   struct TCase {
     TMBLLocalModel Model;
     TMBLDistMode Dist;
@@ -457,7 +458,7 @@ TEST(MemBasedLearner, EstimatesAtScalesWhereSquaresLeaveTheRange) {
                          {mblLMWgtGauss, mblDistEuclid, mblUnscaled},
                          {mblLMAverage, mblDistEuclid, mblStandardized},
                          {mblLMMajority, mblDistEuclid, mblStandardized}};
-  for (const double s : {1.0, 1e154, 1e155, 1e160, 1e300, 1e-160, 1e-170, 1e-300}) {
+  for (const double s : {1.0, 1e154, 1e155, 1e160, 1e300, 2e307, 1e-160, 1e-170, 1e-300}) {
     for (const TCase& c : cases) {
       TMemBasedLearner L;
       Fill(L, 2, 6, {1 * s, 10, 2 * s, 20, 3 * s, 30, 4 * s, 40, 5 * s, 50, 6 * s, 60}, {mblVarIndep, mblVarTarget});
