@@ -81,9 +81,8 @@ void TControlCanvas::Push() {
   // Only the fetched area holds the surface's pixels and the drawing on them.
   TRect limit = ctl::Intersect(visible, ctl::Offset(FSyncRect, origin));
   if (s->Clipping) limit = ctl::Intersect(limit, s->Clip);
-  ctl::CopyArea(s->Bitmap, FBuffer, ctl::Offset(TRect{0, 0, FBuffer.Width(), FBuffer.Height()}, origin), limit,
-                excluded, false);
-  ++s->Generation;
+  s->Changed(ctl::CopyArea(s->Bitmap, FBuffer, ctl::Offset(TRect{0, 0, FBuffer.Width(), FBuffer.Height()}, origin),
+                           limit, excluded, false));
   FSyncGeneration = s->Generation;
 }
 

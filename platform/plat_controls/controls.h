@@ -15,7 +15,10 @@
 // Application()->ProcessMessages() repaint what is marked: a windowed control fills its
 // area with its Color and calls Paint, then its graphic children paint over it and then
 // its windowed children, each in the order they were added. PaintTo paints a control and
-// its children into any canvas the same way.
+// its children into any canvas the same way. A control may also draw on its Canvas at any
+// other time (many self-drawn controls call Paint as soon as their state changes): the
+// drawing lands on the surface at once, and the desktop host's window shows it at its next
+// present, as it shows what the repaints changed.
 //
 // Input. Mouse, keyboard and focus messages reach a control through Perform, from the
 // host (see THostDriver) or from a caller; the default handling of each message calls the

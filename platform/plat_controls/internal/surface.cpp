@@ -39,23 +39,31 @@ void RowIntervals(Integer Y, Integer X0, Integer X1, const std::vector<TRect>& E
 }
 }  // namespace
 
-void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit, const std::vector<TRect>& Excluded,
-              bool ToSource) {
+TRect CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit,
+               const std::vector<TRect>& Excluded, bool ToSource) {
   TRect r = Intersect(Intersect(Rect, Limit), TRect{0, 0, Dest.Width(), Dest.Height()});
   r = Intersect(r, Offset(TRect{0, 0, Source.Width(), Source.Height()}, Rect.TopLeft()));
-  if (IsEmpty(r)) return;
+  TRect changed{};
+  if (IsEmpty(r)) return changed;
   std::vector<std::pair<Integer, Integer>> spans;
   for (Integer y = r.Top; y < r.Bottom; ++y) {
     RowIntervals(y, r.Left, r.Right, Excluded, spans);
     uint32_t* d = Dest.ScanLine(y);
     uint32_t* s = Source.ScanLine(y - Rect.Top) - Rect.Left;
     for (auto [a, b] : spans) {
-      if (ToSource)
+      if (ToSource) {
         std::copy(d + a, d + b, s + a);
-      else
-        std::copy(s + a, s + b, d + a);
+        continue;
+      }
+      // Only the run between the first and the last pixel that differ is copied.
+      while (a < b && s[a] == d[a]) ++a;
+      while (b > a && s[b - 1] == d[b - 1]) --b;
+      if (a == b) continue;
+      std::copy(s + a, s + b, d + a);
+      changed = Union(changed, TRect{a, y, b, y + 1});
     }
   }
+  return changed;
 }
 
 TSurface::TSurface() : Serial(NextSerial()) {}
@@ -83,7 +91,13 @@ void TSurface::Fill(const TRect& R, const std::vector<TRect>& Excluded, TColor C
     uint32_t* row = Bitmap.ScanLine(y);
     for (auto [a, b] : spans) std::fill(row + a, row + b, c);
   }
+  Changed(r);
+}
+
+void TSurface::Changed(const TRect& R) {
   ++Generation;
+  // A repaint's whole rectangle joins Painted when the repaint ends (TControl::Update).
+  if (!Clipping) Painted.Add(Intersect(R, TRect{0, 0, Bitmap.Width(), Bitmap.Height()}));
 }
 
 THostState& Host() {

@@ -49,6 +49,10 @@ struct TSurface {
   void Flush();
   // Fills R minus Excluded with Color (after Flush).
   void Fill(const TRect& R, const std::vector<TRect>& Excluded, TColor Color);
+  // The pixels inside R changed. Outside a repaint (a control that draws at once when its
+  // state changes, not in the paint cycle), R joins Painted, so that the window shows the
+  // drawing at its next present as it shows what the cycle repaints.
+  void Changed(const TRect& R);
 
   TBitmap Bitmap;
   const uint64_t Serial;
@@ -59,7 +63,8 @@ struct TSurface {
   TRect Clip;
   // The area marked for repainting (top-level surfaces only).
   TDirtyArea Update;
-  // The area repainted since a window last showed the surface (top-level surfaces only).
+  // The area repainted or drawn on since a window last showed the surface (top-level
+  // surfaces only).
   TDirtyArea Painted;
 };
 
@@ -82,9 +87,10 @@ class TPaintClip {
 
 // Copies the pixels of Source (a picture of Rect's size placed at Rect) into Dest inside
 // Rect minus the Excluded rectangles (all in Dest's coordinates), or the other way round
-// when ToSource is set.
-void CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit, const std::vector<TRect>& Excluded,
-              bool ToSource);
+// when ToSource is set. Returns the bounding box of the pixels of Dest the copy changed
+// (empty when none, and always when ToSource is set).
+TRect CopyArea(TBitmap& Dest, TBitmap& Source, const TRect& Rect, const TRect& Limit,
+               const std::vector<TRect>& Excluded, bool ToSource);
 
 TRect Intersect(const TRect& A, const TRect& B);
 TRect Union(const TRect& A, const TRect& B);
