@@ -13,11 +13,14 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace plat::ctl::wayland {
@@ -28,6 +31,9 @@ namespace {
 constexpr uint32_t SetParentRequest = 1;
 
 wl_display* Display = nullptr;  // SDL's connection to the compositor, once windows are ready
+// The program has begun to end (exit): a compositor that goes now ends nothing more; the end
+// under way keeps its status.
+std::atomic<bool> Exiting{false};
 
 bool OnWayland() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -62,6 +68,17 @@ void KeepGraphicsLibrariesLoaded() {
   for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// Ends the program as soon as the compositor closes the connection on Fd, on a thread of its
+// own that makes no call on the connection: whatever the loop is doing then (held in a call
+// of SDL's or of the graphics driver, in a handler that runs long, or making the repeats of a
+// held key), the program says why and ends within the bound of EndProgram.
+void WatchConnection(int Fd) {
+  std::atexit([] { Exiting = true; });
+  std::thread([Fd] {
+    if (ending::AwaitClosed(Fd) && !Exiting) EndProgram(DisplayLostMessage);
+  }).detach();
+}
+
 }  // namespace
 
 bool PrepareWindows() {
@@ -79,6 +96,7 @@ bool PrepareWindows() {
   if (Display != nullptr) PrepareClipboard(Display);
   KeepGraphicsLibrariesLoaded();
   if (probe != nullptr) SDL_DestroyWindow(probe);
+  if (Display != nullptr && drawable) WatchConnection(wl_display_get_fd(Display));
   return drawable;
 }
 

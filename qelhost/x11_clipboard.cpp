@@ -149,9 +149,12 @@ class TClipboardThread {
   // EClipboardException when the thread shows no sign of life for ClipboardUnansweredSeconds,
   // before it took an earlier command or before it answers this one.
   TAnswer Send(TCommand Command, std::string Argument);
-  // Waits until Done holds, while the thread shows signs of life; false when it shows none
-  // for ClipboardUnansweredSeconds.
+  // Waits until Done holds, while the thread shows signs of life; false once it has shown
+  // none for ClipboardUnansweredSeconds, counted from the call or from its last sign, whichever
+  // came later. The server gone from SDL's connection meanwhile ends the program at once.
   bool AwaitThread(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Done);
+  // The thread has done something: it took an event off the connection and handled it.
+  void Lived();
   // The thread's answer to the command it took.
   void Reply(TAnswer Answer);
   [[noreturn]] static void Lost();
@@ -191,7 +194,9 @@ class TClipboardThread {
   std::string FArgument;                     // Own's text
   TAnswer FAnswer;                           // of the last command answered
   std::shared_ptr<const std::string> FText;  // the text we own, null while we hold none
-  std::atomic<uint64_t> FBeat{0};            // counts the thread's rounds: its sign of life
+  // When the thread last handled an event (its sign of life), in ticks of TClock. Waking up
+  // for a command is none: a thread that then hangs in its first call would seem alive.
+  std::atomic<TClock::rep> FLived{0};
 
   // The thread's own.
   std::list<TOutgoing> FOutgoing;
@@ -234,13 +239,20 @@ void TClipboardThread::Wake() {
   }
 }
 
+void TClipboardThread::Lived() { FLived = TClock::now().time_since_epoch().count(); }
+
 bool TClipboardThread::AwaitThread(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Done) {
   const auto unanswered = std::chrono::seconds(ClipboardUnansweredSeconds);
-  for (uint64_t beat = FBeat.load();;) {
-    if (FDoneSignal.wait_for(Lock, unanswered, Done)) return true;
-    const uint64_t now = FBeat.load();
-    if (now == beat) return false;
-    beat = now;
+  // How often SDL's connection is looked at meanwhile: the thread may hang on a connection of
+  // its own that the server's end has not reached.
+  constexpr milliseconds look{100};
+  const TClock::time_point called = TClock::now();
+  for (;;) {
+    const TClock::time_point due = std::max(called, TClock::time_point(TClock::duration(FLived.load()))) + unanswered;
+    const TClock::time_point now = TClock::now();
+    if (now >= due) return Done();
+    if (FDoneSignal.wait_until(Lock, std::min(due, now + look), Done)) return true;
+    CheckConnection();
   }
 }
 
@@ -306,14 +318,13 @@ void TClipboardThread::Run() {
   for (;;) {
     pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {FWake, POLLIN, 0}};
     if (XPending(d) == 0) poll(p, 2, Timeout());
-    ++FBeat;
     uint64_t count = 0;
     if (read(FWake, &count, sizeof count) > 0) TakeCommand();
     while (XPending(d) > 0) {
       XEvent e;
       XNextEvent(d, &e);
       Handle(e);
-      ++FBeat;
+      Lived();
     }
     CheckDue();
     XFlush(d);

@@ -80,22 +80,45 @@ inline void WriteToTerminalAnyway() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+// What poll tells of a connection whose peer closed it: a local socket hangs up, a network one
+// (a display reached over TCP) tells that the peer's side ended. Neither server ends its side
+// of a connection it keeps.
+inline bool PeerGone(const pollfd& End) { return (End.revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0; }
+
 // The peer closed the connection on Fd, whether or not a read has met it yet. Makes no call
 // on the connection: safe on any thread, and while the process exits.
 inline bool Closed(int Fd) {
-  pollfd end{Fd, 0, 0};
-  return poll(&end, 1, 0) > 0 && (end.revents & (POLLHUP | POLLERR)) != 0;
+  pollfd end{Fd, POLLRDHUP, 0};
+  return poll(&end, 1, 0) > 0 && PeerGone(end);
+}
+
+// Waits, for as long as the connection lasts, until the peer closes the connection on Fd:
+// true then; false when Fd is not open (now or later). Makes no call on the connection.
+inline bool AwaitClosed(int Fd) {
+  for (;;) {
+    pollfd end{Fd, POLLRDHUP, 0};
+    const int ready = poll(&end, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (end.revents & POLLNVAL) != 0) return false;
+    if (PeerGone(end)) return true;
+  }
 }
 
 // Writes Message and a line's end on standard error, in one call as far as the stream takes
-// them (a reader sees the line whole), going on past interruptions and partial writes; as far
-// as it goes when the stream fails.
+// them (a reader sees the line whole), going on past interruptions and partial writes, and
+// waiting while a stream that does not wait (another process that shares it made it so) is
+// full, half a second at most each time; as far as it goes when the stream fails.
 inline void SayLine(const char* Message) {
   char end[] = "\n";
   iovec parts[2] = {{const_cast<char*>(Message), std::strlen(Message)}, {end, 1}};
   for (iovec* part = parts; part != parts + 2;) {
     const ssize_t n = writev(STDERR_FILENO, part, static_cast<int>(parts + 2 - part));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd room{STDERR_FILENO, POLLOUT, 0};
+      if (poll(&room, 1, 500) > 0 && (room.revents & POLLOUT) != 0) continue;
+      return;
+    }
     if (n <= 0) return;
     for (size_t done = static_cast<size_t>(n); done > 0;) {
       const size_t taken = done < part->iov_len ? done : part->iov_len;

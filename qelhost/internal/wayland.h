@@ -11,7 +11,9 @@ struct wl_display;
 namespace plat::ctl::wayland {
 
 // Readies SDL to give the host's windows the surface it draws into; false when no window
-// could show a picture on this display.
+// could show a picture on this display. From then on, the compositor's end of the connection
+// ends the program at once with the host's message (CheckConnection), whatever its loop is
+// doing, until the program begins to exit.
 bool PrepareWindows();
 
 // The flags a window of the host is made with besides its own.

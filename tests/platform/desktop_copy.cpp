@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
@@ -196,10 +197,12 @@ TEST_F(DesktopCopy, TextsOfAnySizeCopyWhole) {
 // connections: it passes every byte on until a client asks to own a selection
 // (SetSelectionOwner), and then closes every connection at once, as a server that goes does
 // (Cut), or keeps that request and all after it on that connection from the server, which
-// then never answers it, as a server that stops does (Stall).
+// then never answers it, as a server that stops does (Stall), or both: it keeps that
+// connection open and silent and closes every other (StallAndCut, a server gone while it
+// kept the request unanswered, whose end does not come through the way the request took).
 class TXProxy {
  public:
-  enum class TMode { Cut, Stall };
+  enum class TMode { Cut, Stall, StallAndCut };
 
   TXProxy(const std::string& ServerDisplay, TMode Mode) : FMode(Mode) {
     FServerPath = "/tmp/.X11-unix/X" + ServerDisplay.substr(ServerDisplay.find(':') + 1);
@@ -301,6 +304,9 @@ class TXProxy {
           for (TLink& other : FLinks) CloseLink(other);
         } else {
           L.Stalled = true;
+          if (FMode == TMode::StallAndCut)
+            for (TLink& other : FLinks)
+              if (&other != &L) CloseLink(other);
         }
         return true;
       }
@@ -348,7 +354,7 @@ class TXProxy {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     FServerPath.copy(a.sun_path, sizeof a.sun_path - 1);
-    if (FTriggered && FMode == TMode::Cut) {
+    if (FTriggered && FMode != TMode::Stall) {
       close(client);
       close(server);
       return;
@@ -375,7 +381,7 @@ class TXProxy {
 };
 
 // A program of its own (this process, forked) on Display that copies a text larger than one
-// request takes, once its window has painted.
+// request takes, once its window has painted. It tells how long a copy that raised took.
 TProgram CopyProgram(const std::string& Display) {
   return TProgram(Display, [] {
     const std::string text = LargeText(24000000, 'C');
@@ -388,11 +394,14 @@ TProgram CopyProgram(const std::string& Display) {
     TWatch watch([&] {
       if (!painted || copied) return;
       copied = true;
+      const auto asked = std::chrono::steady_clock::now();
       try {
         Clipboard()->SetAsText(text);
         std::printf("copied\n");
       } catch (const Exception& e) {
-        std::printf("raised: %s\n", e.what());
+        const auto took = std::chrono::steady_clock::now() - asked;
+        std::printf("raised: %s\nafter %lld ms\n", e.what(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
       }
       std::_Exit(0);
     });
@@ -403,8 +412,9 @@ TProgram CopyProgram(const std::string& Display) {
 
 // The program's connections break, or the server stops answering, while the host's thread
 // takes the clipboard for a large copy (inside its call that asks for the clipboard). A broken
-// connection ends the program at once with the message of a lost display; a silent server
-// makes the copy fail with an error after the host's bound. Neither leaves the program hanging.
+// connection ends the program at once with the message of a lost display, also while the
+// copy's own connection stays silent; a silent server makes the copy fail with an error after
+// the host's bound, the one its message names. None leaves the program hanging.
 TEST(DesktopCopyBroken, ACopyWhoseConnectionBreaksOrStallsNeverHangs) {
   struct TCase {
     const char* Name;
@@ -416,6 +426,8 @@ TEST(DesktopCopyBroken, ACopyWhoseConnectionBreaksOrStallsNeverHangs) {
       {"the connection breaks", TXProxy::TMode::Cut, 1, "The connection to the display was lost: the program ends."},
       {"the server stops answering", TXProxy::TMode::Stall, 0,
        "raised: The clipboard of the display did not answer for 10 s: the text was not copied"},
+      {"the server goes while the copy's connection is silent", TXProxy::TMode::StallAndCut, 1,
+       "The connection to the display was lost: the program ends."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -432,6 +444,16 @@ TEST(DesktopCopyBroken, ACopyWhoseConnectionBreaksOrStallsNeverHangs) {
     ASSERT_TRUE(ended) << "the program still ran after " << Patience << " s: " << output;
     EXPECT_EQ(program.ExitCode(), c.Code) << output;
     EXPECT_NE(output.find(c.Said), std::string::npos) << output;
+    // The bound is what is tested here, so the time is checked on both sides: the call that
+    // raised waited at least the 10 s its message names, and not twice as long. The margin
+    // above is for a machine five times busier than its cores, where the thread that raises
+    // may wait its turn for a while after the bound; it stays well short of 20 s.
+    if (const size_t after = output.find("\nafter "); after != std::string::npos) {
+      const long long ms = std::atoll(output.c_str() + after + 7);
+      RecordProperty("MillisecondsToRaise", std::to_string(ms));
+      EXPECT_GE(ms, 10000) << output;
+      EXPECT_LT(ms, 16000) << output;
+    }
   }
 }
 

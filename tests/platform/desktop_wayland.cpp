@@ -395,27 +395,32 @@ INSTANTIATE_TEST_SUITE_P(Modes, DesktopWaylandEnd,
                          ::testing::Values(std::pair{"run", "Program window"}, std::pair{"message", "Information"}),
                          [](const auto& Info) { return std::string(Info.param.first); });
 
-// A library of the program's (the graphics driver, say) meets the compositor gone first and
-// ends the program through exit, without a word of the host's: the host says why on the way
-// out, and the status is 1.
-TEST(DesktopWayland, ExitAfterTheCompositorWentSaysWhy) {
-  TSway sway;
-  ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
-  char folder[] = "/tmp/qel-quit-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string gone = std::string(folder) + "/gone";
-  TChild program(sway.Environment() + "QEL_QUIT_AFTER=" + gone + " " + QEL_DESKTOP_PROGRAM + " quit");
-  const bool waiting = WaitFor([&] { return program.Said().find("waiting") != std::string::npos; });
-  sway.Kill(SIGKILL);
-  std::ofstream(gone).put('\n');
-  const bool ended = WaitFor([&] { return program.Ended(); });
-  std::filesystem::remove_all(folder);
-  ASSERT_TRUE(waiting) << "the window never painted:\n" << program.Said();
-  ASSERT_TRUE(ended) << "the program did not end";
-  const int status = program.ExitStatus();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << program.Said();
-  EXPECT_NE(program.Said().find("The connection to the display was lost: the program ends."), std::string::npos)
-      << program.Said();
+// The compositor goes while the program's loop is held in a handler of its own (the quit mode
+// of desktop_program, waiting outside the loop): the program says why and ends with status 1
+// at once, without the loop's help, whether the handler goes on at once to end the program
+// through exit, without a word of the host's (as a library that meets the compositor gone
+// first may), or stays held for long (the guard of the wait below is half of its wait).
+TEST(DesktopWayland, ProgramHeldInAHandlerEndsWhenTheCompositorGoes) {
+  for (const bool goesOn : {true, false}) {
+    SCOPED_TRACE(goesOn ? "the handler goes on to exit" : "the handler stays held");
+    TSway sway;
+    ASSERT_TRUE(sway.Started()) << "sway did not start:\n" << sway.Log();
+    char folder[] = "/tmp/qel-quit-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string gone = std::string(folder) + "/gone";
+    TChild program(sway.Environment() + "QEL_QUIT_AFTER=" + gone + " " + QEL_DESKTOP_PROGRAM + " quit");
+    const bool waiting = WaitFor([&] { return program.Said().find("waiting") != std::string::npos; });
+    sway.Kill(SIGKILL);
+    if (goesOn) std::ofstream(gone).put('\n');
+    const bool ended = WaitFor([&] { return program.Ended(); }, 60);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(waiting) << "the window never painted:\n" << program.Said();
+    ASSERT_TRUE(ended) << "the program did not end";
+    const int status = program.ExitStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << program.Said();
+    EXPECT_NE(program.Said().find("The connection to the display was lost: the program ends."), std::string::npos)
+        << program.Said();
+  }
 }
 
 // The program's window first takes the keyboard while a key of a keyboard with a one-layout

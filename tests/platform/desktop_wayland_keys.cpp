@@ -245,7 +245,7 @@ struct TEditProgram {
     const size_t at = said.find(message);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 1 || at == std::string::npos ||
         said.find(message, at + 1) != std::string::npos)
-      return "status " + std::to_string(status) + ", and the program said:\n" + said;
+      return StatusText(status) + ", and the program said:\n" + said;
     return "";
   }
 };
@@ -253,9 +253,14 @@ struct TEditProgram {
 // The compositor goes while a key is held in the program's edit, at another moment of its
 // repeat each time (SDL repeats keys itself on Wayland, each repeat typing into the edit and
 // drawing the window anew): the program says why, once, and ends with status 1, every time.
+// The first trials run on the machine as it is (the first of them the first of this test's
+// process, which runs alone under ctest), the last beside a busy loop on every core.
 TEST(DesktopWaylandKeys, CompositorGoesWhileAKeyIsHeld) {
-  for (int trial = 0; trial < 10; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
+  constexpr int Trials = 10, QuietTrials = 5;
+  for (int trial = 0; trial < Trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial) + (trial < QuietTrials ? "" : ", beside busy loops"));
+    std::unique_ptr<TBusyLoops> busy;
+    if (trial >= QuietTrials) busy = std::make_unique<TBusyLoops>();
     TEditProgram p;
     const std::string started = p.Start();
     ASSERT_EQ(started, "");

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -449,6 +450,39 @@ class TChild {
   pid_t FPid = -1;
   int FStatus = -1;
   std::string FOut;
+};
+
+// How a child's status of waitpid reads: its exit code, or the signal that ended it.
+inline std::string StatusText(int Status) {
+  if (WIFEXITED(Status)) return "exit code " + std::to_string(WEXITSTATUS(Status));
+  if (WIFSIGNALED(Status)) return "ended by signal " + std::to_string(WTERMSIG(Status));
+  return "status " + std::to_string(Status);
+}
+
+// A loop that keeps each core busy, as other work on the machine does, for the object's life:
+// processes of their own, ended by their ids (and with this process, should it end first).
+class TBusyLoops {
+ public:
+  TBusyLoops() {
+    for (unsigned n = std::max(1u, std::thread::hardware_concurrency()); n > 0; --n) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) FPids.push_back(pid);
+    }
+  }
+  ~TBusyLoops() {
+    for (const pid_t pid : FPids) kill(pid, SIGKILL);
+    for (const pid_t pid : FPids) waitpid(pid, nullptr, 0);
+  }
+  TBusyLoops(const TBusyLoops&) = delete;
+  TBusyLoops& operator=(const TBusyLoops&) = delete;
+
+ private:
+  std::vector<pid_t> FPids;
 };
 
 // The processor time this process has used, in seconds.
