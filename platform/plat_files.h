@@ -115,13 +115,16 @@ enum TFileState : Byte { fsClosed, fsInput, fsOutput, fsInOut };
 //   waits for them for more than 10 s in all: a save whose file another save or another
 //   process keeps locked that long fails (ETXTBSY), as does a load or an append (32). A
 //   read lock, which any user who may read the file can take, never holds a save that
-//   renames; it fails a write-over after the wait. A process's own record locks of the file
-//   (lockf, fcntl), which meet these where they cover the bytes, are never waited for: a
-//   write-over fails at once (EDEADLK), everything else goes on; flock locks meet nothing.
+//   renames, nor a load, nor an append or a writer in place that may read the file (as a
+//   shell's >> cannot be held); it fails a write-over after the wait. A process's own
+//   record locks of the file (lockf, fcntl), which meet these where they cover the bytes,
+//   are never waited for: a write-over fails at once (EDEADLK), everything else goes on;
+//   flock locks meet nothing.
 //   Where the file system keeps no locks (ENOLCK), a write-over fails before its first byte
-//   (ENOLCK), and a rename goes on. Every lock is dropped before its handle closes, so that
-//   a child forked (without exec) while other threads of its parent save keeps none of them:
-//   it can save, and the parent's next saves do not wait for it.
+//   (ENOLCK), and a rename goes on. Every lock is dropped before its handle closes, and a
+//   child forked (without exec) while its parent holds locks drops its share of them as it
+//   starts: it can save, the parent's next saves do not wait for it, and the parent's locks
+//   die with the parent, also when it is killed while such a worker lives on.
 // - The temporary file is made, renamed and removed through a handle of the folder it was
 //   made in, so that a folder renamed or swapped for a link meanwhile is never written
 //   through (see OpenAt).
@@ -478,6 +481,19 @@ Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F);
 // The next match: 0, or 18 when there is none left.
 Integer FindNext(TSearchRec& F);
 void FindClose(TSearchRec& F);
+
+// ---- reading a file by its folder's handle ----
+
+// Opens the entry Entry (one name, no "/") of the open folder DirFd (AT_FDCWD: the working
+// folder) for reading only, whatever FileMode says, as Reset of File opens a file otherwise: it
+// waits for a save that writes the file over in place, holds the next one off until the file is
+// closed, so that it reads one whole version, and refuses a file that an interrupted save may
+// have cut. F must be assigned: its name, the file's path as the caller knows it, goes into the
+// messages and leads the search for the whole text of a cut file. The entry is never followed
+// and a pipe never waited on: a symbolic link there raises 3 (its message ending in the system's
+// "Too many levels of symbolic links"), anything but a regular file 5. Raises 102, 2, 3, 4, 5,
+// 32 and 1392 as Reset of File, and 87 for a record size below 1 or an Entry that is no name.
+void ResetAt(File& F, int DirFd, const String& Entry, Integer RecSize = 128);
 
 }  // namespace plat
 

@@ -227,7 +227,11 @@ inline constexpr plat::Integer fcCancelled = -5;
 // Copies Source to Dest in blocks of 8192 bytes. Dest naming an existing folder receives
 // the file under its own name. Source and Dest naming the same file (same text, or the
 // same device and inode) give 0 and nothing happens. A source that is missing, a folder or
-// no regular file raises EInOutError; the feedback gets (0, size), (bytes before the block,
+// no regular file raises EInOutError. The source is read as the platform's loads read a file
+// (see plat::Reset): a save that writes it over in place waits until it is read, so that the
+// copy holds one whole version; a source that a save or another process kept locked for the
+// whole wait of the loads raises EInOutError 32, one that an interrupted save may have cut 1392
+// (naming where its whole new text is). The feedback gets (0, size), (bytes before the block,
 // size) after each read, and (bytes copied, size) at the end. Results: 0 copied (with the
 // source's time of last change and, with CopyAttributes, its permissions made writable by
 // the owner), -1 source not opened, -2 Dest not created, -3 write error, -4 read error,
@@ -267,7 +271,10 @@ void AbortAnyFileCopying();
 // its destination name and the number of files begun so far. AbortAnyFileCopying stops the
 // walk. A folder that cannot be created, a link that cannot be made and a file that cannot be
 // read or copied stop the walk with EQELFileSysError naming it (the files copied before stay;
-// the failed one leaves no partial file).
+// the failed one leaves no partial file). Each file is read as FileCopyFeedBk reads its source,
+// one whole version; one that it refuses (kept locked for the whole wait, or possibly cut by an
+// interrupted save) stops the walk so, the message adding the platform's reason (for a cut
+// file, where its whole new text is kept).
 void CopyFileTree(const plat::String& Source, const plat::String& Dest, bool CopyAttributes,
                   const TTreeCopyFeedBack& FeedBack);
 // Deletes the folder with everything below it (links are removed, not followed). Empty

@@ -1,5 +1,6 @@
 #include "platform/plat_files.h"
 
+#include "platform/plat_files/internal/errors.h"
 #include "platform/plat_files/internal/records.h"
 #include "platform/plat_files/internal/temporaries.h"
 
@@ -62,7 +63,11 @@ const char* CodeText(Integer code) {
   }
 }
 
-[[noreturn]] void IOError(Integer code, const String& name, const String& reason = String()) {
+}  // namespace
+
+namespace files {
+
+[[noreturn]] void IOError(Integer code, const String& name, const String& reason) {
   String message = CodeText(code);
   if (!name.empty()) message += " \"" + name + "\"";
   if (!reason.empty()) message += ". " + reason;
@@ -95,6 +100,14 @@ Integer OpenErrorCode(int err, const String& name, bool creating) {
       return 5;
   }
 }
+
+}  // namespace files
+
+using files::IOError;
+using files::OpenErrorCode;
+using files::OpenErrorReason;
+
+namespace {
 
 // Opens Name with flags; a folder is refused as the platform refuses it (access denied).
 int OpenChecked(const String& name, int flags, bool creating) {

@@ -192,19 +192,28 @@ int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& targ
     return -1;
   }
   int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < files::NameTries; ++attempt) {
-    record.Tag = files::RandomTag();
-    record.Copy = files::TempName(target, record.Tag);
-    record.FolderDev = dirStat.st_dev;
-    record.FolderIno = dirStat.st_ino;
-    const bool recorded = oldFd >= 0 && files::SetRecord(oldFd, record);
-    fd = files::MakeNamedTemp(dir, record.Copy, mode);
-    if (fd >= 0) {
-      files::MarkCopy(fd, old != nullptr ? old->st_dev : 0, old != nullptr ? old->st_ino : 0, record.Tag);
-    } else if (recorded) {
-      files::DropRecord(oldFd, record.Tag);
+  bool recorded = false;
+  try {
+    for (int attempt = 0; fd < 0 && attempt < files::NameTries; ++attempt) {
+      recorded = false;
+      record.Tag = files::RandomTag();
+      record.Copy = files::TempName(target, record.Tag);
+      record.FolderDev = dirStat.st_dev;
+      record.FolderIno = dirStat.st_ino;
+      recorded = oldFd >= 0 && files::SetRecord(oldFd, record);
+      fd = files::MakeNamedTemp(dir, record.Copy, mode);
+      if (fd >= 0) {
+        files::MarkCopy(fd, old != nullptr ? old->st_dev : 0, old != nullptr ? old->st_ino : 0, record.Tag);
+      } else if (recorded) {
+        files::DropRecord(oldFd, record.Tag);
+      }
+      if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0 && errno != EEXIST) break;
+  } catch (const std::bad_alloc&) {
+    // No file was made by the attempt that ran out of memory (see MakeNamedTemp).
+    if (recorded) files::DropRecord(oldFd, record.Tag);
+    if (oldFd >= 0) files::CloseLocked(oldFd);
+    throw;
   }
   if (oldFd >= 0) {
     const int err = errno;
@@ -220,14 +229,15 @@ int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& targ
 // capabilities, for Commit; Record the tag of its name and the name, and Named whether it has
 // the name already. Where it replaces an old file, it is made for its saver alone (0600) until
 // it has the old file's owner, attributes and bits; where it has no name yet, all that is
-// done before it gets one.
-int MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource,
-                    TSaveRecord& record, bool& named, String& capability) {
+// done before it gets one. Fd receives the handle as soon as the file is made (-1 with errno
+// set when none can be): where memory runs out later (std::bad_alloc), the caller drops it.
+void MakeReplacement(int dir, const String& target, const struct stat* old, const String& attrSource, int& fd,
+                     TSaveRecord& record, bool& named, String& capability) {
   capability.clear();
   constexpr mode_t SaverOnly = S_IRUSR | S_IWUSR, PlainCreate = 0666;
   const mode_t mode = old != nullptr ? SaverOnly : PlainCreate;
-  int fd = files::MakeUnnamedTemp(dir, mode);
   named = false;
+  fd = files::MakeUnnamedTemp(dir, mode);
   struct stat dirStat;
   if (fd < 0 && ::fstat(dir, &dirStat) == 0) {
     // A named file instead, which also reports why none can be made.
@@ -244,7 +254,6 @@ int MakeReplacement(int dir, const String& target, const struct stat* old, const
     CopyExtendedAttributes(attrSource, fd, capability);
     (void)::fchmod(fd, old->st_mode & PermissionBits);
   }
-  return fd;
 }
 
 // True when the temporary file could not be made (error Err) where writing the target in
@@ -345,9 +354,10 @@ struct TCommitState {
 bool SealTemp(int fd, TCommitState& c) {
   if (!c.Capability.empty()) (void)::fsetxattr(fd, CapabilityAttr, c.Capability.data(), c.Capability.size(), 0);
   c.Held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (c.Held >= 0) files::ListLocking(c.Held, true);
   bool ok = c.Held >= 0 && ::fsync(fd) == 0;
   c.Err = errno;
-  if (::close(fd) != 0 && errno != EINTR && ok) {
+  if (files::CloseListed(fd) != 0 && errno != EINTR && ok) {
     ok = false;
     c.Err = errno;
   }
@@ -539,19 +549,25 @@ int TFileReplacer::OpenTarget(int DirFd, const String& Name, bool Follow, bool R
     return FHandle;
   }
   if (regular && ::faccessat(DirFd, target.c_str(), W_OK, AT_EACCESS | noFollow) != 0) return -1;
-  FRecord = std::make_unique<TSaveRecord>();
-  if (Follow) {
-    FShown = ExtractFilePath(target);
-    FDir = OpenRetrying(DirFd, FShown.empty() ? String(".") : FShown, O_PATH | O_DIRECTORY);
-  } else {
-    FDir = ::fcntl(DirFd, F_DUPFD_CLOEXEC, 0);
+  try {
+    FRecord = std::make_unique<TSaveRecord>();
+    if (Follow) {
+      FShown = ExtractFilePath(target);
+      FDir = OpenRetrying(DirFd, FShown.empty() ? String(".") : FShown, O_PATH | O_DIRECTORY);
+    } else {
+      FDir = ::fcntl(DirFd, F_DUPFD_CLOEXEC, 0);
+    }
+    if (FDir < 0) return -1;
+    FTarget = entry;
+    // The old file's attributes are read through the name the new file replaces: the path
+    // the links led to, or the entry of the folder's handle.
+    const String attrSource = Follow ? target : OwnHandles + std::to_string(FDir) + "/" + Name;
+    MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, FHandle, *FRecord, FNamed, FCapability);
+  } catch (const std::bad_alloc&) {
+    // Out of memory half-way: whatever was made goes, as for a save abandoned.
+    Abandon();
+    throw;
   }
-  if (FDir < 0) return -1;
-  FTarget = entry;
-  // The old file's attributes are read through the name the new file replaces: the path
-  // the links led to, or the entry of the folder's handle.
-  const String attrSource = Follow ? target : OwnHandles + std::to_string(FDir) + "/" + Name;
-  FHandle = MakeReplacement(FDir, FTarget, regular ? &st : nullptr, attrSource, *FRecord, FNamed, FCapability);
   if (FHandle < 0) {
     const int err = errno;
     CloseFolder();

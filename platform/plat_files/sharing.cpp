@@ -6,12 +6,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
+#include "platform/plat_files/internal/temporaries.h"
 #include "platform/plat_threads.h"
 
 namespace plat::files {
@@ -124,41 +127,138 @@ int ErrorOf(TLockResult result, int busy) {
   }
 }
 
-// The users' handles whose hold this process took, by number. A child forked while one is open
-// shares its open file description: as it closes its copy, it must not drop its parent's hold.
-// The lock is a process lock, so that a child forked while another thread holds it finds it
-// free.
-class THolds {
+// The handles of this process that take locks, by number. A lock goes with the open file
+// description, which a child forked while the handle is open shares: it would live on in the
+// child (a worker forked without exec) after this process ended, and hold others out for the
+// child's whole life. So that locks die with the process that took them, the child drops its
+// share of every handle listed as it starts (see InChild): it closes those of the library's
+// own, which nothing else in it knows, and opens those its caller also uses (a save's
+// temporary file) anew, where it can, as handles of its own that hold nothing.
+//
+// A user's handle takes no lock itself: its hold is taken through a handle of the library's
+// own, opened anew for reading (where the user may read the file), which a reader's lock
+// never stands in the way of and which the child closes (see HoldForUse).
+//
+// The list is never destroyed, as threads that still load or save when the program exits use
+// it after the statics' destructors. Its lock is a process lock, so that a child forked while
+// another thread holds it finds it free; a handle's locks are dropped and the handle closed
+// under it, so that no fork comes between.
+class THandles {
  public:
-  static THolds& Get() {
-    static THolds holds;
-    return holds;
+  static THandles& Get() {
+    static THandles* handles = new THandles;
+    return *handles;
   }
-  void Add(int fd) {
+  // Lists Fd, about to take locks: a handle of the library's own (Own), or one its caller also
+  // uses. Unlisted where memory runs out: its locks are then dropped only with the last handle
+  // of its description.
+  void Add(int Fd, bool Own) noexcept {
     std::lock_guard<TProcessLock> hold(FLock);
-    try {
-      FTakers[fd] = ::getpid();
-    } catch (const std::bad_alloc&) {
-      // Unlisted: dropped with the last handle of its description instead.
+    Put(Fd, -1, Own);
+  }
+  // Lists the user's handle Fd and opens the handle that takes its hold: one for reading of
+  // the same file, or Fd itself where the user may not read it (or the system opens none).
+  // The holder. Where memory runs out it is Fd itself, unlisted: its hold is then dropped
+  // only with the last handle of its description.
+  int AddUser(int Fd) noexcept {
+    std::lock_guard<TProcessLock> hold(FLock);
+    const int holder = OpenAnew(Fd, O_RDONLY);
+    if (Put(Fd, holder, false)) return holder >= 0 ? holder : Fd;
+    if (holder >= 0) ::close(holder);
+    return Fd;
+  }
+  // Drops the locks that Fd's entry took, where this process listed it, and takes it off the
+  // list; a user's hold closes with it. Then closes Fd with Close (the result of its close).
+  int Drop(int Fd, bool Close) noexcept {
+    std::lock_guard<TProcessLock> hold(FLock);
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+      const TEntry e = FEntries[i];
+      if (e.Fd != Fd) continue;
+      if (e.Taker == ::getpid()) {
+        ReleaseLocks(e.Holder >= 0 ? e.Holder : Fd);
+        if (e.Holder >= 0) ::close(e.Holder);
+      }
+      FEntries[i] = FEntries.back();
+      FEntries.pop_back();
+      break;
     }
-  }
-  // True when this process took the hold of Fd, which the list forgets.
-  bool Forget(int fd) {
-    std::lock_guard<TProcessLock> hold(FLock);
-    const auto at = FTakers.find(fd);
-    if (at == FTakers.end()) return false;
-    const bool own = at->second == ::getpid();
-    FTakers.erase(at);
-    return own;
+    if (!Close) return 0;
+    const int err = errno;
+    const int rc = ::close(Fd);
+    if (rc == 0) errno = err;
+    return rc;
   }
 
  private:
+  struct TEntry {
+    int Fd;       // the handle listed
+    int Holder;   // a user's handle of the library's own that holds for it, or -1
+    bool Own;     // Fd is the library's own (closed in a child) or its caller's too
+    pid_t Taker;  // the process that listed it
+  };
+
+  THandles() { ::pthread_atfork(nullptr, nullptr, &InChild); }
+
+  // Lists Fd anew, or again (a save lock taken twice); false where memory runs out.
+  bool Put(int fd, int holder, bool own) noexcept {
+    for (TEntry& e : FEntries)
+      if (e.Fd == fd) {
+        // A hold left by a handle of that number closed without EndHold goes now.
+        if (e.Holder >= 0 && e.Holder != holder && e.Taker == ::getpid()) ::close(e.Holder);
+        e = {fd, holder, own, ::getpid()};
+        return true;
+      }
+    try {
+      FEntries.push_back({fd, holder, own, ::getpid()});
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  // Opens the file of the handle Fd anew, as Access (O_RDONLY, or Fd's own access with -1),
+  // with Fd's other status flags; -1 where it cannot. Calls only what a child forked by a
+  // thread may call.
+  static int OpenAnew(int fd, int access) noexcept {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return -1;
+    constexpr int Kept = O_APPEND | O_NONBLOCK | O_DSYNC | O_SYNC | O_NOATIME;
+    const int how = (access < 0 ? flags & O_ACCMODE : access) | (flags & Kept) | O_CLOEXEC | O_NOCTTY;
+    const THandlePath path(fd);
+    int fresh;
+    do fresh = ::open(path.Text, how);
+    while (fresh < 0 && errno == EINTR);
+    return fresh;
+  }
+
+  // In a child just forked, alone in it: its shares of the listed handles go. The list is
+  // emptied without freeing anything, which a child forked by a thread may not do.
+  static void InChild() {
+    THandles& h = Get();
+    for (const TEntry& e : h.FEntries) {
+      if (e.Holder >= 0) {
+        ::close(e.Holder);
+      } else if (e.Own) {
+        ::close(e.Fd);
+      } else {
+        const int fresh = OpenAnew(e.Fd, -1);
+        if (fresh < 0) continue;  // the parent's description stays, locks and all
+        const off_t at = ::lseek(e.Fd, 0, SEEK_CUR);
+        if (at > 0) (void)::lseek(fresh, at, SEEK_SET);
+        const int fdFlags = ::fcntl(e.Fd, F_GETFD);
+        (void)::dup3(fresh, e.Fd, fdFlags >= 0 && (fdFlags & FD_CLOEXEC) != 0 ? O_CLOEXEC : 0);
+        ::close(fresh);
+      }
+    }
+    h.FEntries.clear();
+  }
+
   TProcessLock FLock;
-  std::map<int, pid_t> FTakers;
+  std::vector<TEntry> FEntries;
 };
 
 // Made when the library loads, before any thread can fork.
-[[maybe_unused]] THolds& HoldsAtLoad = THolds::Get();
+[[maybe_unused]] THandles& HandlesAtLoad = THandles::Get();
 
 }  // namespace
 
@@ -175,6 +275,7 @@ bool TPatience::Nap() {
 }
 
 TLockResult LockSaves(int Fd, bool PastReaders, TPatience& Wait) {
+  THandles::Get().Add(Fd, true);
   // No save takes the save lock shared: a reader holds it, whom a rename never meets.
   return TakeWaiting(Fd, SaveByte, 1, PastReaders, Wait);
 }
@@ -199,31 +300,41 @@ void LetUsersIn(int Fd) {
 // range, so that a user who finds the gate open with the byte held is inside before the save
 // looks, and one who finds it closed lets go and waits.
 TLockResult HoldForUse(int Fd) {
-  const bool reads = MayRead(Fd);
+  // Listed before any lock is taken, so that a child forked at any moment drops its share.
+  const int holder = THandles::Get().AddUser(Fd);
+  const bool reads = MayRead(holder);
   TPatience wait;
+  TLockResult result = lkBusy;
   do {
     off_t byte = 0;
-    const TLockResult took = TakeUserByte(Fd, reads, byte);
-    if (took != lkHeld && took != lkBusy) return took;
+    const TLockResult took = TakeUserByte(holder, reads, byte);
+    if (took != lkHeld && took != lkBusy) {
+      result = took;
+      break;
+    }
     if (took == lkHeld) {
       // Asked as a read lock: a read lock of the gate is anyone's who may read the file and
       // never in the way; only a save's write lock is.
-      const THolder gate = HolderOf(Fd, F_RDLCK, GateByte, 1);
-      if (gate == hdNone) {
-        THolds::Get().Add(Fd);
-        return lkHeld;
+      const THolder gate = HolderOf(holder, F_RDLCK, GateByte, 1);
+      if (gate == hdNone) return lkHeld;
+      Lock(holder, F_UNLCK, byte, 1);
+      if (gate == hdOwn) {
+        result = lkOwn;
+        break;
       }
-      Lock(Fd, F_UNLCK, byte, 1);
-      if (gate == hdOwn) return lkOwn;
     }
   } while (wait.Nap());
-  errno = EBUSY;
-  return lkBusy;
+  const int err = result == lkBusy ? EBUSY : errno;
+  THandles::Get().Drop(Fd, false);
+  errno = err;
+  return result;
 }
 
-void EndHold(int Fd) {
-  if (THolds::Get().Forget(Fd)) ReleaseLocks(Fd);
-}
+void EndHold(int Fd) { THandles::Get().Drop(Fd, false); }
+
+void ListLocking(int Fd, bool Own) { THandles::Get().Add(Fd, Own); }
+
+int CloseListed(int Fd) { return THandles::Get().Drop(Fd, true); }
 
 void ReleaseLocks(int Fd) {
   const int err = errno;
@@ -233,7 +344,7 @@ void ReleaseLocks(int Fd) {
 
 int CloseLocked(int Fd) {
   ReleaseLocks(Fd);
-  return ::close(Fd);
+  return CloseListed(Fd);
 }
 
 }  // namespace plat::files

@@ -14,10 +14,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/plat_files.h"
+#include "platform/plat_files/internal/sharing.h"
 
 namespace plat::files {
 
@@ -38,6 +40,7 @@ constexpr int MaxLinkHops = 40;
 bool LockTemp(int fd, bool named) {
   TLiveTemps::TId id;
   if (TLiveTemps::IdOf(fd, id)) TLiveTemps::Get().Add(id);
+  ListLocking(fd, false);
   int rc;
   do rc = ::flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
@@ -61,8 +64,13 @@ uint64_t FallbackRandom() {
 
 }  // namespace
 
+TLiveTemps& TLiveTemps::Get() {
+  static TLiveTemps* live = new TLiveTemps;
+  return *live;
+}
+
 // Made when the library loads, before any thread can fork.
-TLiveTemps TLiveTemps::Live;
+[[maybe_unused]] TLiveTemps& LiveAtLoad = TLiveTemps::Get();
 
 int OpenRetrying(int dir, const String& name, int flags, mode_t mode) {
   int fd;
@@ -106,9 +114,8 @@ bool LinkTemp(int fd, int dir, const String& name) {
   if (errno == EEXIST) return false;
   // A process without the right to link a handle itself links it through /proc (named
   // without allocating: a commit runs out of memory too).
-  char proc[sizeof OwnHandles + 12];
-  std::snprintf(proc, sizeof proc, "%s%d", OwnHandles, fd);
-  return ::linkat(AT_FDCWD, proc, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  const THandlePath proc(fd);
+  return ::linkat(AT_FDCWD, proc.Text, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Where the file system makes unnamed files, the temporary file gets its name only when the
@@ -117,20 +124,43 @@ bool LinkTemp(int fd, int dir, const String& name) {
 int MakeUnnamedTemp(int dir, mode_t mode) {
   // Read and write, whatever the caller asked: Commit may have to copy it over the target.
   const int fd = OpenRetrying(dir, ".", O_TMPFILE | O_RDWR, mode);
-  if (fd >= 0) LockTemp(fd, false);
+  if (fd < 0) return fd;
+  try {
+    LockTemp(fd, false);
+  } catch (const std::bad_alloc&) {
+    CloseTemp(fd);
+    throw;
+  }
   return fd;
 }
 
-int MakeNamedTemp(int dir, const String& name, mode_t mode) {
-  const int fd = OpenRetrying(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-  if (fd < 0 || LockTemp(fd, true)) return fd;
-  // Removed or locked by someone at once: another name, and a file still at this one goes.
+namespace {
+
+// Drops the file Fd just made as Name of Dir: the name goes where it is still the file's.
+void DropMadeTemp(int dir, const String& name, int fd) {
   struct stat held, named;
   if (::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
       named.st_dev == held.st_dev && named.st_ino == held.st_ino)
     (void)::unlinkat(dir, name.c_str(), 0);
   TLiveTemps::Get().Remove(fd);
   CloseTemp(fd);
+}
+
+}  // namespace
+
+int MakeNamedTemp(int dir, const String& name, mode_t mode) {
+  const int fd = OpenRetrying(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (fd < 0) return fd;
+  bool locked = false;
+  try {
+    locked = LockTemp(fd, true);
+  } catch (const std::bad_alloc&) {
+    DropMadeTemp(dir, name, fd);
+    throw;
+  }
+  if (locked) return fd;
+  // Removed or locked by someone at once: another name, and a file still at this one goes.
+  DropMadeTemp(dir, name, fd);
   errno = EEXIST;
   return -1;
 }
@@ -147,11 +177,13 @@ void UnmarkTemp(int fd) {
 
 int CloseTemp(int fd) {
   (void)::flock(fd, LOCK_UN);
-  return ::close(fd);
+  return CloseListed(fd);
 }
 
 bool ClaimLeftover(int fd, const TLiveTemps::TId& id) {
-  return !TLiveTemps::Get().Holds(id) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (TLiveTemps::Get().Holds(id)) return false;
+  ListLocking(fd, true);
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 }  // namespace plat::files

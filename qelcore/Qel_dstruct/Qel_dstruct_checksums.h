@@ -34,8 +34,11 @@ uint16_t CRC16ofBuffer(const Qel_qelbase::TBytes& buf, int32_t n, TCRC16Mode mod
 int32_t CalcNextCRC32(uint8_t b, int32_t crc);
 // The standard CRC-32 of the first n bytes of buf (the whole buffer when n exceeds it).
 int32_t CRC32ofBuffer(const Qel_qelbase::TBytes& buf, int32_t n);
-// The standard CRC-32 of a file's bytes; 0 when the file cannot be opened or read
-// (0 is also the CRC-32 of an empty file).
+// The standard CRC-32 of a file's bytes, read as the platform's loads read a file (see
+// plat::TFileStream): a save that writes it over in place waits until it is read, so that the
+// checksum is of one whole version. 0 when the file cannot be opened or read, also when a save
+// or another process kept it locked for the whole wait of the loads or an interrupted save may
+// have cut it (0 is also the CRC-32 of an empty file).
 int32_t CalcCRC32ofFile(const std::string& FileName);
 
 // The encoders and decoders read Source from its position and write Target at its

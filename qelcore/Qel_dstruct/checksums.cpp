@@ -1,5 +1,7 @@
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <memory>
 
 #include "platform/plat_streams.h"
@@ -187,14 +189,22 @@ int32_t CRC32ofBuffer(const Qel_qelbase::TBytes& buf, int32_t n) {
 }
 
 int32_t CalcCRC32ofFile(const std::string& FileName) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(FileName.c_str(), "rb"), &std::fclose);
-  if (!f) return 0;
+  // Opened as the platform's loads open a file, so that a save writing it over in place waits
+  // until it is read: the checksum is of one whole version.
+  std::unique_ptr<plat::TFileStream> f;
+  try {
+    f = std::make_unique<plat::TFileStream>(FileName, plat::fmOpenRead);
+  } catch (const plat::Exception&) {
+    return 0;
+  }
   int32_t crc = -1;
   uint8_t block[4096];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f.get())) > 0)
-    for (size_t i = 0; i < got; ++i) crc = CalcNextCRC32(block[i], crc);
-  if (std::ferror(f.get()) || std::fclose(f.release()) != 0) return 0;
+  ssize_t got;
+  while ((got = ::read(f->Handle(), block, sizeof block)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return 0;
+    for (ssize_t i = 0; i < got; ++i) crc = CalcNextCRC32(block[i], crc);
+  }
   return ~crc;
 }
 

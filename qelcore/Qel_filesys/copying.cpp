@@ -15,6 +15,7 @@
 #include "platform/plat_filesystem.h"
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_filesys.h"
+#include "qelcore/Qel_filesys/internal/reading.h"
 
 using namespace plat;
 
@@ -70,26 +71,14 @@ bool IsFolderEntry(const TSearchRec& F) { return (F.Attr & faDirectory) != 0; }
   throw EInOutError(message + " \"" + name + "\"", code);
 }
 
-// The size of the source, read as the platform does, through a read-only open. Anything
-// but a regular file (a folder, a pipe, a device) is refused as access denied, before an
-// open that could wait forever.
-int64_t SourceSize(const String& Source) {
+// Opens the source for reading as the platform's loads do, held against saves that write it
+// over in place until it is closed (see Reset). Anything but a regular file (a folder, a pipe,
+// a device) is refused as access denied, before an open that could wait forever.
+void OpenSource(File& In, const String& Source) {
   struct stat st;
   if (::stat(Source.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RaiseIO("Access denied", 5, Source);
-  File f;
-  AssignFile(f, Source);
-  Byte saved = FileMode;
-  FileMode = 0;
-  try {
-    Reset(f, 1);
-  } catch (...) {
-    FileMode = saved;
-    throw;
-  }
-  FileMode = saved;
-  int64_t size = FileSize(f);
-  CloseFile(f);
-  return size;
+  AssignFile(In, Source);
+  internal::ResetReadOnly(In);
 }
 
 ssize_t ReadBlock(int fd, char* buf, size_t len) {
@@ -191,8 +180,9 @@ bool GatherSourceFolders(int DirFd, const TFolderIds& Avoid, std::vector<TFolder
   return true;
 }
 
-[[noreturn]] void CopyFailed(const String& What, const String& Name) {
-  throw EQELFileSysError(What + " \"" + Name + "\"");
+// Raises the walk's failure: what failed, the name, and the reason when given.
+[[noreturn]] void CopyFailed(const String& What, const String& Name, const String& Reason = String()) {
+  throw EQELFileSysError(What + " \"" + Name + "\"" + (Reason.empty() ? String() : ". " + Reason));
 }
 
 // Makes the entry Name of the folder DirFd a link to Target. An earlier copy's link or
@@ -244,20 +234,22 @@ int OpenDestFolder(int DirFd, const String& Name, const String& Shown) {
   return fd;
 }
 
-// Copies the open file In (Size bytes) into Out, opened by the caller, with FileCopyFeedBk's
-// feedback, cancelling and result.
-Integer CopyOpenFile(int In, int64_t Size, TFileReplacer& Out, bool CopyAttributes, const TFileCopyFeedBack& FeedBack) {
+// Copies the file In, opened by OpenSource or ResetAt, into Out, opened by the caller, with
+// FileCopyFeedBk's feedback, cancelling and result. In is closed once read, before Out takes
+// its place.
+Integer CopyOpenFile(File& In, TFileReplacer& Out, bool CopyAttributes, const TFileCopyFeedBack& FeedBack) {
   Integer result = fcOK;
+  const int64_t size = FileSize(In);
   int64_t copied = 0;
   std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
   ssize_t got = 0;
   do {
-    got = ReadBlock(In, buffer.get(), kCopyBlock);
+    got = ReadBlock(In.Handle, buffer.get(), kCopyBlock);
     if (got < 0) {
       result = fcReadError;
       break;
     }
-    if (FeedBack) FeedBack(copied, Size);
+    if (FeedBack) FeedBack(copied, size);
     if (got > 0 && !WriteBlock(Out.Handle(), buffer.get(), static_cast<size_t>(got)))
       result = fcWriteError;
     else
@@ -266,12 +258,13 @@ Integer CopyOpenFile(int In, int64_t Size, TFileReplacer& Out, bool CopyAttribut
   if (result == fcOK && AbortCopying) result = fcCancelled;
 
   struct stat st;
-  if (result == fcOK && ::fstat(In, &st) == 0) {
+  if (result == fcOK && ::fstat(In.Handle, &st) == 0) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(Out.Handle(), times);
     if (CopyAttributes) ::fchmod(Out.Handle(), (st.st_mode & 07777) | S_IWUSR);
   }
-  if (FeedBack) FeedBack(copied, Size);
+  CloseFile(In);
+  if (FeedBack) FeedBack(copied, size);
   if (result != fcOK)
     Out.Abandon();
   else if (!Out.Commit())
@@ -280,13 +273,18 @@ Integer CopyOpenFile(int In, int64_t Size, TFileReplacer& Out, bool CopyAttribut
 }
 
 // Copies the plain file Name of the source folder SrcFd into the destination folder
-// DstFd, reporting to the tree's feedback.
+// DstFd, reporting to the tree's feedback. The file is read as FileCopyFeedBk reads its
+// source; one that it cannot read so (a save held it for the whole wait, or an interrupted save
+// may have cut it) stops the walk with the platform's reason.
 void CopyTreeFile(int SrcFd, const String& Source, int DstFd, const String& Dest, const String& Name,
                   bool CopyAttributes) {
-  TFdGuard in{::openat(SrcFd, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-  struct stat st;
-  if (in.Fd < 0 || ::fstat(in.Fd, &st) != 0 || !S_ISREG(st.st_mode))
-    CopyFailed("CopyFileTree: cannot read", Source + Name);
+  File in;
+  AssignFile(in, Source + Name);
+  try {
+    ResetAt(in, SrcFd, Name, 1);
+  } catch (const EInOutError& e) {
+    CopyFailed("CopyFileTree: cannot read", Source + Name, e.what());
+  }
   TreeCopy.CurrentFile = Dest + Name;
   ++TreeCopy.FilesCopied;
   const TFileCopyFeedBack progress = [](int64_t Bytes, int64_t Size) {
@@ -295,10 +293,10 @@ void CopyTreeFile(int SrcFd, const String& Source, int DstFd, const String& Dest
     if (TreeCopy.FeedBack) TreeCopy.FeedBack(Bytes, Size, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
   };
   // The same calls as FileCopyFeedBk makes, the first before the destination is opened.
-  progress(0, st.st_size);
+  progress(0, FileSize(in));
   Integer result = fcDestNotCreated;
   TFileReplacer out;
-  if (out.OpenAt(DstFd, Name, false) >= 0) result = CopyOpenFile(in.Fd, st.st_size, out, CopyAttributes, progress);
+  if (out.OpenAt(DstFd, Name, false) >= 0) result = CopyOpenFile(in, out, CopyAttributes, progress);
   if (TreeCopy.FeedBack)
     TreeCopy.FeedBack(TreeCopy.BytesCopied, TreeCopy.SizeOfFile, TreeCopy.CurrentFile, TreeCopy.FilesCopied);
   if (result != fcOK && result != fcCancelled) CopyFailed("CopyFileTree: cannot copy to", TreeCopy.CurrentFile);
@@ -441,16 +439,14 @@ Integer FileCopyFeedBk(const String& Source, const String& Dest, bool CopyAttrib
   // One file under two names: copying would empty it before reading it.
   if (Source == dest || SameFile(Source, dest)) return fcOK;
 
-  const int64_t size = SourceSize(Source);
-  if (FeedBack) FeedBack(0, size);
-
-  TFdGuard in{::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (in.Fd < 0) return fcSourceNotOpened;
+  File in;
+  OpenSource(in, Source);
+  if (FeedBack) FeedBack(0, FileSize(in));
   // The copy goes to a new file that replaces Dest only when it is complete: a failed or
   // cancelled copy leaves no partial file and an existing Dest as it was.
   TFileReplacer out;
   if (out.Open(dest, false) < 0) return fcDestNotCreated;
-  return CopyOpenFile(in.Fd, size, out, CopyAttributes, FeedBack);
+  return CopyOpenFile(in, out, CopyAttributes, FeedBack);
 }
 
 void AbortAnyFileCopying() { AbortCopying = true; }

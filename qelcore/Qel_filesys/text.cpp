@@ -9,12 +9,25 @@
 
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_filesys.h"
+#include "qelcore/Qel_filesys/internal/reading.h"
 #include "qelcore/Qel_stringl.h"
 
 using namespace plat;
 using Qel_qelbase::TStrArray;
 
 namespace Qel_filesys {
+
+void internal::ResetReadOnly(File& F) {
+  Byte saved = FileMode;
+  FileMode = 0;
+  try {
+    Reset(F, 1);
+  } catch (...) {
+    FileMode = saved;
+    throw;
+  }
+  FileMode = saved;
+}
 
 namespace {
 
@@ -27,19 +40,6 @@ void OpenForAppend(TextFile& F, const String& FName) {
     if (FileExists(FName)) throw;
     Rewrite(F);
   }
-}
-
-// Opens an untyped file of bytes for reading only, whatever FileMode says.
-void ResetReadOnly(File& F) {
-  Byte saved = FileMode;
-  FileMode = 0;
-  try {
-    Reset(F, 1);
-  } catch (...) {
-    FileMode = saved;
-    throw;
-  }
-  FileMode = saved;
 }
 
 // Bytes of memory the system can still give: MemAvailable of /proc/meminfo, else the
@@ -220,7 +220,7 @@ void EnsureCRLFInFile(const String& InFile, const String& OutFile) {
   {
     File in;
     AssignFile(in, InFile);
-    ResetReadOnly(in);
+    internal::ResetReadOnly(in);
     Integer done = 0;
     do {
       size_t at = data.size();
@@ -250,7 +250,7 @@ void EnsureCRLFInFile(const String& InFile, const String& OutFile) {
 TTextfileType CheckTextFileType(const String& FName) {
   File f;
   AssignFile(f, FName);
-  ResetReadOnly(f);
+  internal::ResetReadOnly(f);
   unsigned char b[4] = {0, 0, 0, 0};
   try {
     Integer done = 0;

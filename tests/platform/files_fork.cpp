@@ -3,6 +3,7 @@
 // saves must not wait for the children, which share the handles it had open at the fork.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "platform/plat_files.h"
 #include "platform/plat_files/internal/sharing.h"
 #include "tests/shared/hang_helpers.h"
+#include "tests/shared/size_limit_helpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's allocator (GCC 12's) takes no care of a fork: a child forked while
@@ -47,6 +50,25 @@ std::string Outcome(pid_t Pid) {
   if (!qeltest::WaitForChild(Pid, status, "the end of a forked child's two saves")) return "hung";
   if (WIFSIGNALED(status)) return "died of signal " + std::to_string(WTERMSIG(status));
   return WEXITSTATUS(status) == 0 ? "" : "its save failed";
+}
+
+// True when a save keeps the gate of the file Name closed (see plat_files/internal/sharing.h).
+bool GateClosed(const std::string& Name) {
+  const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+  struct flock gate {};
+  gate.l_type = F_RDLCK;
+  gate.l_whence = SEEK_SET;
+  gate.l_start = (off_t{1} << 62) + 1;
+  gate.l_len = 1;
+  const bool closed = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &gate) == 0 && gate.l_type != F_UNLCK;
+  if (fd >= 0) ::close(fd);
+  return closed;
+}
+
+// True when the read end Fd of a pipe sees its last writer gone within Ms milliseconds.
+bool WritersGone(int Fd, int Ms) {
+  struct pollfd end = {Fd, POLLIN, 0};
+  return ::poll(&end, 1, Ms) == 1 && (end.revents & POLLHUP) != 0;
 }
 
 }  // namespace
@@ -174,6 +196,93 @@ TEST(SaveFork, AChildThatClosesItsCopyOfALoadLeavesTheParentsHold) {
   EXPECT_EQ(errno, EBUSY);
   CloseFile(reading);
   EXPECT_TRUE(Save(b, "new\n"));
+  files::LockPatience = patience;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// A program (a child of the test) holds a file of two names: by a load, by an append, or by a
+// save that writes it over and waits, its save lock and gate taken, for a load of the test's
+// to end. It forks a worker without exec, which lives on, and is killed. Its locks die with
+// it: while the worker lives, a save that writes the file over and a load by the test go
+// through at once, and the killed save's copy goes with that save.
+TEST(SaveFork, AKilledProgramsLocksDieWithItNotWithItsWorker) {
+  const fs::path dir = fs::path(QEL_TEST_OUT_DIR) / ("qel_killed_fork_" + std::to_string(::getpid()));
+  const std::string a = (dir / "a.txt").string(), b = (dir / "b.txt").string();
+  const int patience = files::LockPatience.exchange(1000);
+  for (const char* hold : {"load", "append", "save"}) {
+    SCOPED_TRACE(hold);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_TRUE(Save(a, "old\n"));
+    ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+    const bool saving = std::string(hold) == "save";
+    TextFile blocker;
+    if (saving) {
+      AssignFile(blocker, a);
+      Reset(blocker);
+    }
+    // Ready: the program's word that the worker runs; alive: held by the program and the
+    // worker alone; end: closed by the test to end the worker.
+    int ready[2], alive[2], end[2];
+    ASSERT_TRUE(::pipe(ready) == 0 && ::pipe(alive) == 0 && ::pipe(end) == 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t program = ::fork();
+    if (program == 0) {
+      files::LockPatience = 1000 * qeltest::kHangSeconds;
+      TextFile f;
+      AssignFile(f, a);
+      std::thread saver;
+      if (saving) {
+        saver = std::thread([&] { Save(b, "by the killed program\n"); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(qeltest::kHangSeconds);
+        while (!GateClosed(a) && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      } else if (std::string(hold) == "load") {
+        Reset(f);
+      } else {
+        Append(f);
+      }
+      if (::fork() == 0) {
+        ::close(end[1]);
+        struct pollfd wait = {end[0], POLLIN, 0};
+        ::_exit(::poll(&wait, 1, 1000 * qeltest::kHangSeconds) == 1 ? 0 : 1);
+      }
+      (void)!::write(ready[1], "r", 1);
+      ::sleep(qeltest::kHangSeconds);  // killed long before
+      ::_exit(1);
+    }
+    ASSERT_GT(program, 0);
+    ::close(ready[1]);
+    ::close(alive[1]);
+    ::close(end[0]);
+    struct pollfd word = {ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&word, 1, 1000 * qeltest::kHangSeconds), 1) << "the program never forked its worker";
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ASSERT_TRUE(qeltest::WaitForChild(program, status, "the end of a killed program"));
+    if (saving) CloseFile(blocker);
+
+    EXPECT_TRUE(Save(b, "new\n")) << "a write-over while the worker lives: " << std::strerror(errno);
+    TextFile f;
+    AssignFile(f, a);
+    String line;
+    try {
+      Reset(f);
+      ReadLn(f, line);
+      CloseFile(f);
+    } catch (const EInOutError& e) {
+      ADD_FAILURE() << "a load while the worker lives: " << e.what();
+    }
+    EXPECT_EQ(line, "new");
+    EXPECT_EQ(save_test::FolderEntries(dir.string()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_FALSE(WritersGone(alive[0], 0)) << "the worker ended before the checks";
+    ::close(end[1]);
+    EXPECT_TRUE(WritersGone(alive[0], 1000 * qeltest::kHangSeconds)) << "the worker never ended";
+    ::close(alive[0]);
+    ::close(ready[0]);
+  }
   files::LockPatience = patience;
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -27,8 +27,10 @@ using namespace files_test;
 
 namespace {
 
-// The bytes the files lock: the save lock, the gate, the first byte of the users' range.
+// The bytes the files lock: the save lock, the gate, the first byte of the users' range, and
+// how many bytes the range has.
 constexpr off_t kSaveByte = off_t{1} << 62, kGateByte = kSaveByte + 1, kUsersByte = kSaveByte + 2;
+constexpr off_t kUsersBytes = off_t{1} << 32;
 
 constexpr uid_t kVictim = 4311, kOther = 4312;
 
@@ -74,11 +76,12 @@ std::string ExpectCode(TOp Op, const String& Name, Integer Code) {
   return message;
 }
 
-// A lock of Type on the byte At of each file Names, open-file-description locks as the files
-// take them, held by another process of the user User until the holder goes.
+// A lock of Type on Length bytes from At (0: all from At on) of each file Names,
+// open-file-description locks as the files take them, held by another process of the user
+// User until the holder goes.
 class TLockHolder {
  public:
-  TLockHolder(uid_t User, const std::vector<String>& Names, short Type, off_t At) {
+  TLockHolder(uid_t User, const std::vector<String>& Names, short Type, off_t At, off_t Length = 1) {
     int ready[2], release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
     std::fflush(stdout);
@@ -95,7 +98,7 @@ class TLockHolder {
         lock.l_type = Type;
         lock.l_whence = SEEK_SET;
         lock.l_start = At;
-        lock.l_len = 1;
+        lock.l_len = Length;
         if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) took = 'n';
         held.push_back(fd);
       }
@@ -145,24 +148,27 @@ class TShortPatience {
 }  // namespace
 
 // Another user, who may only read the victim's files (0644) or also write them (0666), holds a
-// lock on one of the bytes the files lock, on a file of one name and on one of two names. The
-// victim's saves, loads and appends each end: done, or "file in use" (32) after the wait. A
-// rename waits for no reader, nor does a load or an append; a write-over needs every byte free.
+// lock on one of the bytes the files lock, or a read lock over many, on a file of one name and
+// on one of two names. The victim's saves, loads and appends each end: done, or "file in use"
+// (32) after the wait. A rename waits for no reader, nor does a load or an append (as a
+// shell's >> waits for no one); a write-over needs every byte free.
 TEST(FileLocks, AnotherUsersLockOnAnyByteHoldsNoOneForEver) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as two users";
   struct TCase {
     const char* what;
     short type;
-    off_t at;
+    off_t at, length;
     // Whether the rename, the write-over, the load (of each file) and the append end in 32.
     bool renameBusy, writeOverBusy, loadBusy, appendBusy;
   };
   const TCase cases[] = {
-      {"a read lock on the save lock", F_RDLCK, kSaveByte, false, true, false, false},
-      {"a read lock on the gate", F_RDLCK, kGateByte, false, true, false, false},
-      {"a read lock on the users' byte", F_RDLCK, kUsersByte, false, true, false, false},
-      {"a write lock on the save lock", F_WRLCK, kSaveByte, true, true, false, false},
-      {"a write lock on the gate", F_WRLCK, kGateByte, false, true, true, true},
+      {"a read lock on the save lock", F_RDLCK, kSaveByte, 1, false, true, false, false},
+      {"a read lock on the gate", F_RDLCK, kGateByte, 1, false, true, false, false},
+      {"a read lock on the users' byte", F_RDLCK, kUsersByte, 1, false, true, false, false},
+      {"a read lock over the users' range", F_RDLCK, kUsersByte, kUsersBytes, false, true, false, false},
+      {"a read lock over every byte", F_RDLCK, 0, 0, false, true, false, false},
+      {"a write lock on the save lock", F_WRLCK, kSaveByte, 1, true, true, false, false},
+      {"a write lock on the gate", F_WRLCK, kGateByte, 1, false, true, true, true},
   };
   save_test::OpenScratch scratch;
   const String one = scratch / "one.txt", linked = scratch / "linked.txt", second = scratch / "second.txt";
@@ -177,7 +183,7 @@ TEST(FileLocks, AnotherUsersLockOnAnyByteHoldsNoOneForEver) {
       ::chmod(name.c_str(), c.type == F_RDLCK ? 0644 : 0666);
     }
     ASSERT_EQ(::link(linked.c_str(), second.c_str()), 0);
-    TLockHolder holder(kOther, {one, linked}, c.type, c.at);
+    TLockHolder holder(kOther, {one, linked}, c.type, c.at, c.length);
     ASSERT_TRUE(holder.Holds()) << "the other user could not take the lock";
     const std::string outcome = save_test::RunInChild([&] {
       if (!BecomeUser(kVictim)) return false;

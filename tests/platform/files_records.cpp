@@ -314,22 +314,6 @@ TEST(SaveInPlace, AWriteOverThatFailsHalfWayNamesTheWholeCopy) {
   EXPECT_EQ(outcome, "");
 }
 
-namespace {
-
-// Makes this process's file systems refuse unnamed files (openat with O_TMPFILE fails with
-// EOPNOTSUPP, as on a file system that makes none); false when the system takes no filter.
-bool RefuseUnnamedFiles() {
-  return syscall_filter::FilterSystemCall(
-      __NR_openat, {
-                       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
-                       BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-                       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-                       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-                   });
-}
-
-}  // namespace
-
 // Where the file system makes no unnamed files, the temporary file has a name from the start,
 // made for the saver alone and given the old file's bits before any byte: a save killed
 // while it writes leaves it, recorded on the old file, and the next save removes it; a file
@@ -345,7 +329,7 @@ TEST_F(FilesTest, WithoutUnnamedFilesTheNextSaveRemovesWhatAKilledSaveLeft) {
   ::removexattr(name.c_str(), "user.qel.probe");
   const std::string lookalike = ".doc.txt.0123456789abcdef~";
   std::string outcome = save_test::RunInChild([&] {
-    if (!RefuseUnnamedFiles()) return false;
+    if (!syscall_filter::RefuseUnnamedFiles()) return false;
     KillASaveHalfWay(name);
     std::vector<std::string> entries = save_test::FolderEntries(dir.string());
     EXPECT_EQ(entries.size(), 2u) << "the killed save left no named file";
@@ -380,7 +364,7 @@ TEST_F(FilesTest, TemporariesFoundLockedByOthersGo) {
 #endif
   const String name = Make("doc.txt", kOld);
   std::string outcome = save_test::RunInChild([&] {
-    if (!RefuseUnnamedFiles() ||
+    if (!syscall_filter::RefuseUnnamedFiles() ||
         !syscall_filter::FilterSystemCall(
             __NR_flock, {
                             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),

@@ -19,7 +19,9 @@
 // locks, loads and renaming saves go on without them, and a save that writes the file over
 // fails before its first byte. A lock is dropped before its handle closes, by the process
 // that took it, so that a child forked meanwhile, which shares the handle's open file
-// description, keeps none (and, closing its copy, drops none of its parent's).
+// description, keeps none (and, closing its copy, drops none of its parent's); and a child
+// forked while a handle holds locks drops its share of it as it starts (see ListLocking), so
+// that the locks die with the process that took them, not with a worker it forked.
 #pragma once
 
 #include <atomic>
@@ -55,8 +57,9 @@ enum TLockResult {
   lkBusy,     // not taken: another holder kept it for the whole wait
 };
 
-// Takes the save lock on the target Fd, waiting, within Wait, while another save holds it.
-// With PastReaders (a save that renames), a read lock there is not waited for (lkReaders).
+// Takes the save lock on the target Fd (a handle of the library's own, listed here, and
+// closed by CloseLocked), waiting, within Wait, while another save holds it. With PastReaders
+// (a save that renames), a read lock there is not waited for (lkReaders).
 TLockResult LockSaves(int Fd, bool PastReaders, TPatience& Wait);
 // Closes the gate on Fd (which holds the save lock) and waits, within Wait, for every user
 // to close the file. 0, or why not (the gate is open again then): EBUSY while users keep it
@@ -68,16 +71,29 @@ void LetUsersIn(int Fd);
 // Holds the file Fd (open for reading, writing or both) for a user: waits, at most
 // LockPatience, while the gate is closed, then holds the file shared until Fd is closed.
 // lkBusy when the gate stayed closed; lkOwn and lkNone go on without a hold. The hold is
-// dropped by EndHold.
+// taken through a handle of the library's own that reads the same file, where the user may
+// read it, so that it is shared with every reader and no lock of a reader's (which anyone who
+// may read the file can take) stands in the way of an append or a writer in place; a user who
+// may only write holds a byte of the users' range alone. It is dropped by EndHold.
 TLockResult HoldForUse(int Fd);
 // Drops the hold of the user's handle Fd, about to close, where this process took it: a child
-// forked while the handle was open leaves its parent's hold alone.
+// forked while the handle was open holds none of its parent's (see ListLocking).
 void EndHold(int Fd);
+// Lists the handle Fd, about to take locks (any lock: record locks or flock), so that a child
+// forked while it is open holds none of them: the child closes its share of a handle of the
+// library's own (Own), and opens a handle that its caller also uses anew, where it can, with
+// the same number, access and position. Listed again, nothing changes. LockSaves lists its
+// handle itself.
+void ListLocking(int Fd, bool Own);
+// Takes the listed handle Fd off the list and closes it, dropping its locks first (see
+// ReleaseLocks); the result of the close. An unlisted handle is only closed.
+int CloseListed(int Fd);
 // Drops every lock of the files that the handle Fd holds, keeping errno. A lock goes with the
 // open file description, which a child forked meanwhile shares: a handle that may hold one is
 // unlocked before it closes.
 void ReleaseLocks(int Fd);
-// Drops the locks of the handle Fd (see ReleaseLocks) and closes it; the result of the close.
+// Drops the locks of the handle Fd (see ReleaseLocks) and closes it, off the list (see
+// CloseListed); the result of the close.
 int CloseLocked(int Fd);
 
 }  // namespace plat::files

@@ -59,6 +59,22 @@ inline const char* SaveFailureReason(int Err) {
 // The handles of this process by number, as names of the files they hold open.
 inline constexpr char OwnHandles[] = "/proc/self/fd/";
 
+// The name of this process's handle Fd under OwnHandles, made without allocating or calling
+// anything that a child forked by a thread may not call.
+struct THandlePath {
+  char Text[sizeof OwnHandles + 12] = {};
+  explicit THandlePath(int Fd) {
+    char digits[12];
+    int n = 0;
+    unsigned value = Fd < 0 ? 0u : static_cast<unsigned>(Fd);
+    do digits[n++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    size_t at = 0;
+    for (; OwnHandles[at] != '\0'; ++at) Text[at] = OwnHandles[at];
+    while (n > 0) Text[at++] = digits[--n];
+  }
+};
+
 // Opens Name of the folder Dir (AT_FDCWD: the working folder), again when a signal
 // interrupts the open; the handle is closed on exec. A file made gets Mode, less the umask.
 int OpenRetrying(int dir, const String& name, int flags, mode_t mode = 0666);
@@ -75,15 +91,18 @@ String RandomTag();
 
 // Makes a temporary file without a name in the folder Dir, locked, with the permission bits
 // Mode (less the umask), and returns its handle; -1 with errno set where the file system
-// makes no unnamed files (EOPNOTSUPP, EISDIR...) or the folder takes no new file.
+// makes no unnamed files (EOPNOTSUPP, EISDIR...) or the folder takes no new file. Its handle
+// is listed (see ListLocking in sharing.h) and closed by CloseTemp. Raises std::bad_alloc
+// where memory runs out, the file gone.
 int MakeUnnamedTemp(int dir, mode_t mode);
 // Makes the temporary file Name in Dir, locked, for a save that must name it at once; -1
 // with errno set (EEXIST when the name is taken, also by a file removed or locked by someone
-// else before the lock, which goes).
+// else before the lock, which goes). As MakeUnnamedTemp where memory runs out: no file stays.
 int MakeNamedTemp(int dir, const String& name, mode_t mode);
 
-// Drops the lock of the temporary file Fd and closes it (the result of the close): a child
-// forked meanwhile shares the handle, and would keep the lock.
+// Drops the lock of the temporary file Fd and closes it, off the list of handles that take
+// locks (the result of the close): a child forked meanwhile shares the handle, and would keep
+// the lock.
 int CloseTemp(int fd);
 
 // Gives the unnamed file Fd the entry Name of Dir; false with errno set (EEXIST when taken).
@@ -97,17 +116,19 @@ void UnmarkTemp(int fd);
 // keep other processes' clean-ups off them; this list keeps this process's own off, where
 // the system's locks belong to the whole process (flock over NFS). Its lock is a process lock,
 // so that a child forked while another thread saves finds it free; the child keeps the list,
-// as the files on it are still being written, by the parent.
+// as the files on it are still being written, by the parent. Never destroyed: threads that
+// still save when the program exits use it after the statics' destructors.
 class TLiveTemps {
  public:
   using TId = std::pair<dev_t, ino_t>;
-  static TLiveTemps& Get() { return Live; }
+  static TLiveTemps& Get();
   static bool IdOf(int fd, TId& Id) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
     Id = {st.st_dev, st.st_ino};
     return true;
   }
+  // Raises std::bad_alloc where memory runs out.
   void Add(const TId& Id) {
     std::lock_guard<TProcessLock> hold(FLock);
     FIds.insert(Id);
@@ -126,14 +147,13 @@ class TLiveTemps {
   }
 
  private:
-  static TLiveTemps Live;
   TProcessLock FLock;
   std::set<TId> FIds;
 };
 
 // True when the temporary file Fd (Id) was left by a save that no longer runs: none of this
 // process's saves writes it and no other process holds its lock, which Fd then takes (until
-// it is closed), so that no other clean-up takes it too.
+// it is closed by CloseTemp), so that no other clean-up takes it too.
 bool ClaimLeftover(int fd, const TLiveTemps::TId& id);
 
 // How many tags a save tries before it gives up (EEXIST): each is free but for a chance of
