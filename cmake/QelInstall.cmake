@@ -1,5 +1,7 @@
 # Installation: versioned shared libraries, the public headers, an exported CMake package
-# (find_package(qel)) and one pkg-config file per library.
+# (find_package(qel)) and one pkg-config file per library. The libraries' versions and the
+# list of public headers are the build's in any case; the install rules, the package and the
+# pkg-config files only with QEL_INSTALL (by default where the library is the top-level project).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -11,7 +13,7 @@ set(QEL_LIBRARIES qelplatform qelcore qelnumerics qelcontrols qelmolecules)
 function(qel_public_headers out)
   set(pending)
   foreach(folder platform qelcore qelnumerics qelcontrols qelmolecules)
-    file(GLOB roots RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    file(GLOB roots RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
     list(APPEND pending ${roots})
   endforeach()
   set(seen)
@@ -21,10 +23,10 @@ function(qel_public_headers out)
       continue()
     endif()
     list(APPEND seen ${header})
-    file(STRINGS ${CMAKE_SOURCE_DIR}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](platform|qel[a-z]+)/")
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](platform|qel[a-z]+)/")
     foreach(line ${lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" included "${line}")
-      if(EXISTS ${CMAKE_SOURCE_DIR}/${included})
+      if(EXISTS ${PROJECT_SOURCE_DIR}/${included})
         list(APPEND pending ${included})
       endif()
     endforeach()
@@ -46,37 +48,46 @@ foreach(lib ${QEL_LIBRARIES})
 endforeach()
 # The platform links no library of ours and opens the desktop host by its full path.
 set_target_properties(qelplatform PROPERTIES INSTALL_RPATH "")
-
-install(TARGETS ${QEL_LIBRARIES} EXPORT qelTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
 # The desktop host goes beside libqelplatform, which opens it by its versioned name when a
 # form first shows on a screen; no program links it, so it needs no name without a version.
 if(TARGET qelhost)
   set_target_properties(qelhost PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
                                            INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
-  install(TARGETS qelhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 endif()
 
 qel_public_headers(QEL_PUBLIC_HEADERS)
+# The version header, which the configuration writes into the build tree (CMakeLists.txt), too.
+list(APPEND QEL_PUBLIC_HEADERS qelcore/qel_version.h)
+if(NOT QEL_INSTALL)
+  return()
+endif()
+
+install(TARGETS ${QEL_LIBRARIES} EXPORT qelTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+if(TARGET qelhost)
+  install(TARGETS qelhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+endif()
+
 foreach(header ${QEL_PUBLIC_HEADERS})
   get_filename_component(dir ${header} DIRECTORY)
-  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir})
+  set(file ${PROJECT_SOURCE_DIR}/${header})
+  if(NOT EXISTS ${file})
+    set(file ${PROJECT_BINARY_DIR}/include/${header})
+  endif()
+  install(FILES ${file} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir})
 endforeach()
-# The version header, written by the configuration (CMakeLists.txt).
-install(FILES ${CMAKE_BINARY_DIR}/include/qelcore/qel_version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelcore)
-list(APPEND QEL_PUBLIC_HEADERS qelcore/qel_version.h)
 
 set(QEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qel)
 install(EXPORT qelTargets NAMESPACE qel:: DESTINATION ${QEL_CMAKE_DIR})
 string(REPLACE ";" ", " QEL_COMPONENT_LIST "${QEL_LIBRARIES}")
-configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/qelConfig.cmake.in
-                              ${CMAKE_BINARY_DIR}/qelConfig.cmake INSTALL_DESTINATION ${QEL_CMAKE_DIR})
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/qelConfigVersion.cmake COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/qelConfig.cmake ${CMAKE_BINARY_DIR}/qelConfigVersion.cmake
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/qelConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/qelConfig.cmake INSTALL_DESTINATION ${QEL_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/qelConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/qelConfig.cmake ${PROJECT_BINARY_DIR}/qelConfigVersion.cmake
         DESTINATION ${QEL_CMAKE_DIR})
 
 # pkg-config: each library requires the ones its users link against. What only the library
@@ -116,6 +127,6 @@ foreach(lib ${QEL_LIBRARIES})
   set(QEL_PC_NAME ${lib})
   set(QEL_PC_REQUIRES ${QEL_PC_${lib}_REQUIRES})
   string(STRIP "-pthread ${QEL_PC_${lib}_PRIVATE_LIBS}" QEL_PC_LIBS_PRIVATE)
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/qel.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/qel.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()

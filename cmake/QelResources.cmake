@@ -8,19 +8,23 @@
 # generator, `cmake --build <build> --target qelcontrols_resources_regenerate` rewrites the
 # checked-in files; a test checks that they are what the generator writes.
 
-set(QEL_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/qelcontrols/internal/resources)
+set(QEL_RESOURCE_DIR ${PROJECT_SOURCE_DIR}/qelcontrols/internal/resources)
 file(GLOB qel_resource_files CONFIGURE_DEPENDS ${QEL_RESOURCE_DIR}/*.bmp ${QEL_RESOURCE_DIR}/*.bin)
-set(qel_resource_source ${CMAKE_BINARY_DIR}/generated/qelcontrols_resources.cpp)
+set(qel_resource_source ${PROJECT_BINARY_DIR}/generated/qelcontrols_resources.cpp)
 add_custom_command(
   OUTPUT ${qel_resource_source}
   COMMAND ${CMAKE_COMMAND} -DMODULE=qelcontrols -DINPUT_DIR=${QEL_RESOURCE_DIR} -DOUTPUT=${qel_resource_source}
-          -P ${CMAKE_SOURCE_DIR}/cmake/QelEmbedResources.cmake
-  DEPENDS ${qel_resource_files} ${CMAKE_SOURCE_DIR}/cmake/QelEmbedResources.cmake
+          -P ${PROJECT_SOURCE_DIR}/cmake/QelEmbedResources.cmake
+  DEPENDS ${qel_resource_files} ${PROJECT_SOURCE_DIR}/cmake/QelEmbedResources.cmake
   COMMENT "Embedding the qelcontrols resources"
   VERBATIM)
 target_sources(qelcontrols PRIVATE ${qel_resource_source})
 
-add_executable(qelresgen ${CMAKE_SOURCE_DIR}/tools/resgen/qelresgen.cpp)
+add_executable(qelresgen ${PROJECT_SOURCE_DIR}/tools/resgen/qelresgen.cpp)
+# A project that takes the library in as a subproject builds the generator only when asked.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  set_target_properties(qelresgen PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
 add_custom_target(qelcontrols_resources_regenerate
   COMMAND qelresgen ${QEL_RESOURCE_DIR}
   COMMENT "Writing the qelcontrols resources into ${QEL_RESOURCE_DIR}"

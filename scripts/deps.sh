@@ -11,10 +11,13 @@
 #   format   clang-format alone, the same one for everyone, so that its verdict does not move
 #   clang    clang's front end for scripts/clang-check.sh
 #   fuzz     clang with libFuzzer for scripts/fuzz.sh
+#   cross    the libraries built for ARM64 by Debian's cross compiler (scripts/cross.sh): the
+#            compiler and the libraries' development files for arm64 beside the machine's own
+#   emulate  cross, and the tests built for ARM64 run under qemu's user-mode emulation
 # While another install holds the package manager's lock (an unattended upgrade after the
 # machine starts, say), every install waits for it, saying so, for at most
 # QEL_PACKAGE_LOCK_WAIT seconds (default 1800).
-# Usage: scripts/deps.sh [libs | host | tests | desktop | bench | format | clang | fuzz]...
+# Usage: scripts/deps.sh [libs | host | tests | desktop | bench | format | clang | fuzz | cross | emulate]...
 
 # The libraries: the toolchain, FreeType and fontconfig with the fonts the platform's font
 # names map to, the image files, and grapheme clusters for editing.
@@ -31,6 +34,13 @@ test_packages=(libgtest-dev libgmock-dev libboost-dev fonts-noto-cjk fonts-noto-
 desktop_test_packages=(libxtst-dev xvfb xclip openbox xkb-data libegl1 libgl1-mesa-dri sway grim wl-clipboard)
 bench_packages=(libbenchmark-dev libeigen3-dev libgsl-dev libopenblas-dev liblapacke-dev libfftw3-dev
                 librdkit-dev libopenbabel-dev)
+# ARM64 by Debian's multiarch: the cross compiler, and for the libraries (cross) and their tests
+# (emulate) the arm64 packages of the development files, which the package manager installs
+# beside the machine's own once it knows the architecture.
+cross_packages=(g++-aarch64-linux-gnu cmake ninja-build pkg-config libfreetype-dev:arm64 libfontconfig-dev:arm64
+                libpng-dev:arm64 libjpeg62-turbo-dev:arm64 libunistring-dev:arm64)
+emulate_packages=(qemu-user-static libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libboost-dev fonts-dejavu-core
+                  fonts-liberation fonts-noto-cjk fonts-noto-color-emoji unicode-data python3)
 
 # The package manager's locks: dpkg's front-end lock, which apt and unattended upgrades hold for
 # a whole install, dpkg's own, and apt's package lists and downloads.
@@ -49,8 +59,11 @@ packages_for() {
       format) echo clang-format ;;
       clang) printf '%s\n' clang-14 python3 ;;
       fuzz) echo clang ;;
+      cross) printf '%s\n' "${cross_packages[@]}" ;;
+      emulate) printf '%s\n' "${cross_packages[@]}" "${emulate_packages[@]}" ;;
       *)
-        echo "deps.sh: no mode \"$mode\"; the modes are libs, host, tests, desktop, bench, format, clang, fuzz" >&2
+        echo "deps.sh: no mode \"$mode\"; the modes are libs, host, tests, desktop, bench, format, clang, fuzz, cross," \
+          "emulate" >&2
         return 2
         ;;
     esac
@@ -149,8 +162,24 @@ apt_get() {
     apt-get -o DPkg::Lock::Timeout="${QEL_PACKAGE_LOCK_WAIT:-1800}" "$@"
 }
 
+# Prints each foreign architecture that a package named "name:arch" is for (arm64 for the
+# cross build) and that the package manager does not know yet, once.
+unknown_architectures() {
+  local p arch native known
+  native=$(dpkg --print-architecture)
+  known=$(dpkg --print-foreign-architectures)
+  for p in "$@"; do
+    [[ $p == *:* ]] || continue
+    arch=${p#*:}
+    if [[ $arch == "$native" ]] || grep -qx -- "$arch" <<<"$known"; then continue; fi
+    echo "$arch"
+    known+=$'\n'$arch
+  done
+}
+
 main() {
-  local modes=("$@") list packages missing=() p
+  local modes=("$@") list packages missing=() p arch sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   [ ${#modes[@]} -gt 0 ] || modes=(desktop)
   list=$(packages_for "${modes[@]}") || exit 2
   mapfile -t packages < <(sort -u <<<"$list")
@@ -159,6 +188,10 @@ main() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    for arch in $(unknown_architectures "${missing[@]}"); do
+      wait_for_package_locks
+      "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
+    done
     apt_get update -qq
     apt_get install -y -qq --no-install-recommends "${missing[@]}"
   fi

@@ -13,6 +13,13 @@
 #                              threads it links
 # Neither project sets a C++ standard: the exported targets carry C++20, which their headers need.
 # Extra compiler flags (the sanitizers of the test build) come as arguments.
+# tests/downstream also takes this clone in as a subproject, once by add_subdirectory and once by
+# FetchContent, and builds the libraries it links (the numerics and below) itself, without the
+# desktop host, in folders under <build folder>/downstream that a next run builds on: its program
+# runs, its compile command has the project's own warnings and none of the library's options
+# (warnings, -Werror, sanitizers, -ffp-contract=off, the fonts' include folders), and the
+# subproject builds no tests, examples, benchmarks or fuzz harnesses, installs nothing and looks
+# for neither GoogleTest nor Boost.
 # Usage: scripts/downstream.sh <build folder> [compiler flags...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +40,50 @@ cmake -S tests/downstream -B "$prefix/cmake-build" -DCMAKE_PREFIX_PATH="$prefix/
       -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$prefix/cmake-build" >/dev/null
 echo "downstream (CMake package): $("$prefix/cmake-build/downstream")"
+
+# The command that compiles the first source of a build (compile_commands.json) whose path has $2.
+command_of() {
+  python3 -c 'import json, sys
+print(next((e["command"] for e in json.load(open(sys.argv[1])) if sys.argv[2] in e["file"]), ""))' "$1" "$2"
+}
+# The library's options, none of which may reach the project's program.
+library_options=(-Wall -Wextra -Werror -ffp-contract -fsanitize -fvisibility freetype fontconfig)
+# checks_subproject <build> <what>: the project's program is compiled with its own options alone,
+# the library's sources with theirs.
+checks_subproject() {
+  local program library option
+  program=$(command_of "$1/compile_commands.json" /tests/downstream/main.cpp)
+  library=$(command_of "$1/compile_commands.json" /qelnumerics/)
+  [[ $program == *-Wpedantic* ]] || fail "$2: the program is not compiled with the project's warnings: $program"
+  for option in "${library_options[@]}"; do
+    [[ $program != *"$option"* ]] || fail "$2: the program is compiled with the library's $option: $program"
+  done
+  for option in "${@:3}"; do
+    [[ $library == *"$option"* ]] || fail "$2: the library is not compiled with $option: $library"
+  done
+}
+clone=$PWD
+for way in subdirectory fetch; do
+  started=$(date +%s)
+  dir=$build/downstream/$way
+  cmake -S tests/downstream -B "$dir" -DQEL_DOWNSTREAM_WAY=$way -DQEL_SOURCE_DIR="$clone" -DQEL_DESKTOP=OFF \
+        -DQEL_WERROR=ON >/dev/null
+  cmake --build "$dir" -j"$(nproc)" --target downstream >/dev/null
+  checks_subproject "$dir" "$way" -ffp-contract=off -Werror
+  ! grep -E -- "\"file\": \"$clone/(tests|examples|bench|fuzz)/" "$dir/compile_commands.json" |
+    grep -v /tests/downstream/main.cpp || fail "$way: the subproject builds the programs above"
+  ! grep -E '^(GTest_DIR|GTEST_[A-Z_]*|QEL_BOOST_INCLUDE_DIR|benchmark_DIR):' "$dir/CMakeCache.txt" ||
+    fail "$way: the subproject looks for the packages above"
+  cmake --install "$dir" --prefix "$prefix/$way-install" >/dev/null
+  [[ -z $(find "$prefix/$way-install" -type f 2>/dev/null) ]] || fail "$way: the subproject installs files"
+  said=$("$dir/downstream")
+  echo "downstream (CMake $way, built in $(($(date +%s) - started)) s): $said"
+done
+# With the sanitizers, configured only: they reach the library's sources and not the program.
+cmake -S tests/downstream -B "$build/downstream/sanitize" -DQEL_DOWNSTREAM_WAY=subdirectory -DQEL_SOURCE_DIR="$clone" \
+      -DQEL_DESKTOP=OFF -DQEL_SANITIZE=ON >/dev/null
+checks_subproject "$build/downstream/sanitize" "sanitize" -fsanitize=address,undefined
+echo "downstream (CMake subdirectory with QEL_SANITIZE): the sanitizers reach the library's sources alone"
 
 # shellcheck disable=SC2046,SC2086
 g++ -std=c++20 $flags tests/downstream/main.cpp -o "$prefix/plain" \

@@ -6,11 +6,11 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "platform/plat_sysutils.h"
 #include "qelcore/Qel_stringl.h"
 #include "qelcore/Qel_univconst.h"
+#include "qelcore/internal/extended80.h"
 #include "qelcore/internal/xmltext.h"
 
 using namespace plat;
@@ -19,7 +19,6 @@ namespace Qel_streams {
 
 static_assert(std::endian::native == std::endian::little,
               "binary numbers are written as their little-endian memory image");
-static_assert(std::numeric_limits<Extended>::digits == 64, "the extended type must be the 80-bit x87 format");
 
 namespace {
 
@@ -125,11 +124,9 @@ void WriteNumber(TStream* Stream, T Value) {
 }
 
 Extended ReadExtendedRaw(TStream* Stream, bool& Error) {
-  Byte buf[10];
-  Error = !ReadRaw(Stream, buf, 10);
-  Extended value = 0;  // clears the padding bytes beyond the 10 of the format
-  std::memcpy(&value, buf, 10);
-  return value;
+  Byte buf[qelcore_internal::extended80::kBytes];
+  Error = !ReadRaw(Stream, buf, sizeof buf);
+  return qelcore_internal::extended80::ReadLongDouble(buf);
 }
 
 void AppendUTF8(String& Out, uint32_t Code) {
@@ -279,9 +276,9 @@ void WriteSingleToStream(TStream* Stream, Single Value) { WriteNumber(Stream, Va
 void WriteDoubleToStream(TStream* Stream, Double Value) { WriteNumber(Stream, Value); }
 
 void WriteExtendedToStream(TStream* Stream, Extended Value) {
-  Byte buf[sizeof(Extended)];
-  std::memcpy(buf, &Value, sizeof(Extended));
-  Stream->WriteBuffer(buf, 10);
+  Byte buf[qelcore_internal::extended80::kBytes];
+  qelcore_internal::extended80::WriteLongDouble(Value, buf);
+  Stream->WriteBuffer(buf, sizeof buf);
 }
 
 // ---- Reading binary numbers -------------------------------------------------------------

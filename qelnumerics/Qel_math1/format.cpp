@@ -1,13 +1,13 @@
 // Number texts and base conversion of module Qel_math1.
 #include <algorithm>
 #include <charconv>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "platform/plat_math.h"
 #include "platform/plat_sysutils.h"
+#include "qelcore/internal/extended80.h"
 #include "qelnumerics/Qel_math1.h"
 
 using namespace plat;
@@ -79,10 +79,6 @@ void HexToBytes(const std::string& s, size_t count, unsigned char* bytes, const 
     bytes[count - 1 - i] = static_cast<unsigned char>(hi * 16 + lo);
   }
 }
-
-// The 10 significant bytes of the x87 double-extended format.
-constexpr size_t kExtendedBytes = 10;
-static_assert(LDBL_MANT_DIG == 64, "Extended must be the x87 double-extended format");
 
 }  // namespace
 
@@ -250,9 +246,9 @@ std::string FPNumToHex(double x) {
 }
 
 std::string FPNumToHex(long double x) {
-  unsigned char b[sizeof x];
-  std::memcpy(b, &x, sizeof x);
-  return BytesToHex(b, kExtendedBytes);
+  unsigned char b[qelcore_internal::extended80::kBytes];
+  qelcore_internal::extended80::WriteLongDouble(x, b);
+  return BytesToHex(b, sizeof b);
 }
 
 std::string FPNumToHex(float x) {
@@ -270,11 +266,9 @@ double HexToDouble(const std::string& s) {
 }
 
 long double HexToExtended(const std::string& s) {
-  unsigned char b[sizeof(long double)] = {};
-  HexToBytes(s, kExtendedBytes, b, "HexToExtended");
-  long double r;
-  std::memcpy(&r, b, sizeof r);
-  return r;
+  unsigned char b[qelcore_internal::extended80::kBytes];
+  HexToBytes(s, sizeof b, b, "HexToExtended");
+  return qelcore_internal::extended80::ReadLongDouble(b);
 }
 
 float HexToSingle(const std::string& s) {

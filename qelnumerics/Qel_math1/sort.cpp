@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/internal/combpass.h"
@@ -88,6 +90,11 @@ T Load(const void* p) {
 // The positions j of Block[0..63] whose value lies below P, as the bits of the result
 // (NaN is never below).
 uint64_t BelowMask64(const double* Block, double P) {
+#if !defined(__SSE2__)
+  uint64_t m = 0;
+  for (int j = 0; j < 64; ++j) m |= uint64_t{Block[j] < P} << j;
+  return m;
+#else
   const __m128d p = _mm_set1_pd(P);
   uint64_t m = 0;
   for (int t = 0; t < 64; t += 8) {
@@ -98,6 +105,7 @@ uint64_t BelowMask64(const double* Block, double P) {
     m |= uint64_t{a | b << 2 | c << 4 | e << 6} << t;
   }
   return m;
+#endif
 }
 
 // Partition of d[L..R] around the value at m: afterwards everything left of the returned

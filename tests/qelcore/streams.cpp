@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "qelcore/Qel_streams.h"
+#include "tests/shared/extended80_helpers.h"
 
 using namespace Qel_streams;
 using plat::Byte;
@@ -130,17 +131,24 @@ TEST(StreamsBinary, NumbersAreTheirLittleEndianImage) {
 }
 
 TEST(StreamsBinary, ExtendedKeepsItsFullPrecision) {
-  const plat::Extended values[] = {1.0L / 3.0L, -0.0L, 1e4000L, -3.6e-4951L};
+  // The 10 bytes of the double-extended format on every processor: the values it holds are
+  // read back whole, others are written rounded to it.
+  const auto images = qel_test::ExactExtendedImages();
   TMemoryStream s;
-  for (auto v : values) WriteExtendedToStream(&s, v);
-  EXPECT_EQ(s.Size(), 40);
+  for (const auto& image : images) WriteExtendedToStream(&s, image.Value);
+  ASSERT_EQ(s.Size(), static_cast<Int64>(10 * images.size()));
   s.SetPosition(0);
-  for (auto v : values) {
+  for (size_t i = 0; i < images.size(); ++i) {
+    EXPECT_EQ(qel_test::ExtendedHex(static_cast<const unsigned char*>(s.Memory()) + 10 * i), images[i].Hex);
     bool error = true;
-    plat::Extended r = ReadExtendedFromStream(&s, error);
+    EXPECT_TRUE(qel_test::SameExtended(ReadExtendedFromStream(&s, error), images[i].Value)) << images[i].Hex;
     EXPECT_FALSE(error);
-    EXPECT_EQ(r, v);
-    EXPECT_EQ(std::signbit(r), std::signbit(v));
+  }
+  for (const auto& image : qel_test::RoundedExtendedImages()) {
+    TMemoryStream rounded;
+    WriteExtendedToStream(&rounded, image.Value);
+    ASSERT_EQ(rounded.Size(), 10);
+    EXPECT_EQ(qel_test::ExtendedHex(static_cast<const unsigned char*>(rounded.Memory())), image.Hex);
   }
 }
 

@@ -135,9 +135,17 @@ TEST(ExactInt, DivisionIsTakenExactlyWhereItLeavesNoRemainder) {
 cpp_int Whole(long double v) {
   int e = 0;
   const long double f = std::frexp(std::fabs(v), &e);
-  constexpr int digits = std::numeric_limits<long double>::digits;
-  const cpp_int m = static_cast<unsigned long long>(std::ldexp(f, digits));
-  const cpp_int r = e >= digits ? cpp_int(m << (e - digits)) : cpp_int(m >> (digits - e));
+  // The mantissa 32 bits at a time, as many as a long double has (64 on x86-64, 113 on ARM64).
+  constexpr int bits = (std::numeric_limits<long double>::digits + 31) / 32 * 32;
+  cpp_int m = 0;
+  long double rest = f;
+  for (int taken = 0; taken < bits; taken += 32) {
+    rest = std::ldexp(rest, 32);
+    const auto part = static_cast<unsigned long long>(rest);
+    m = (m << 32) + part;
+    rest -= static_cast<long double>(part);
+  }
+  const cpp_int r = e >= bits ? cpp_int(m << (e - bits)) : cpp_int(m >> (bits - e));
   return v < 0 ? cpp_int(-r) : r;
 }
 
@@ -145,7 +153,6 @@ cpp_int Whole(long double v) {
 // 1.74's own conversion is not always the nearest: about 1 in 200 of these numbers comes out
 // an ulp off there.)
 TEST(ExactInt, LongDoubleIsTheNearest) {
-  static_assert(std::numeric_limits<long double>::digits <= 64);
   std::mt19937_64 rng(112);
   constexpr int digits = std::numeric_limits<long double>::digits;
   for (int round = 0; round < 4000; ++round) {
@@ -169,8 +176,8 @@ TEST(ExactInt, LongDoubleIsTheNearest) {
       ASSERT_LE(error, other) << round;
       if (error == other) {  // a tie: the even one
         int e = 0;
-        const auto mantissa = static_cast<unsigned long long>(std::ldexp(std::frexp(std::fabs(got), &e), digits));
-        ASSERT_EQ(mantissa % 2, 0u) << round;
+        const long double mantissa = std::ldexp(std::frexp(std::fabs(got), &e), digits);  // a whole number
+        ASSERT_EQ(std::fmod(mantissa, 2.0L), 0.0L) << round;
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qelnumerics/Qel_math1.h"
+#include "tests/shared/extended80_helpers.h"
 
 using namespace Qel_math1;
 using Qel_qelbase::dfDeg;
@@ -191,6 +192,16 @@ TEST(Math1FPNumHex, BitPatterns) {
   EXPECT_EQ(HexToDouble("3ff0000000000000"), 1.0);
   EXPECT_EQ(HexToSingle("c0000000"), -2.0f);
   EXPECT_EQ(HexToExtended("3FFF8000000000000000"), 1.0L);
+}
+
+TEST(Math1FPNumHex, ExtendedTextsOnEveryProcessor) {
+  // The texts of the double-extended format's 10 bytes, the same wherever long double is
+  // wider or is the format itself: exact values both ways, others rounded to the format.
+  for (const auto& image : qel_test::ExactExtendedImages()) {
+    EXPECT_EQ(FPNumToHex(image.Value), image.Hex);
+    EXPECT_TRUE(qel_test::SameExtended(HexToExtended(image.Hex), image.Value)) << image.Hex;
+  }
+  for (const auto& image : qel_test::RoundedExtendedImages()) EXPECT_EQ(FPNumToHex(image.Value), image.Hex);
 }
 
 TEST(Math1FPNumHex, RoundTripsBitForBit) {

@@ -19,6 +19,10 @@ namespace {
 // terms shrink slowly what is left of the tail can reach a few times that.
 constexpr double tolerance = 5e-8;
 
+// Boost's series give up after a million terms by default; at a = x = 1e10 in quadruple
+// precision (the long double of ARM64) the incomplete gamma function needs more.
+using TReference = boost::math::policies::policy<boost::math::policies::max_series_iterations<100000000>>;
+
 double RelErr(double got, double want) {
   if (want == 0) return std::fabs(got);
   return std::fabs(got - want) / std::fabs(want);
@@ -30,7 +34,7 @@ TEST(StatisReference, IncompleteGammaOverParametersAndTails) {
   for (double a : {0.1, 0.5, 1.0, 2.5, 10.0, 100.0, 299.0, 301.0, 500.0, 2500.0, 5e4, 1e6, 1e8, 1e10})
     for (double r : {1e-3, 0.1, 0.5, 0.8, 0.9, 0.95, 0.99, 0.999, 1.0, 1.001, 1.01, 1.05, 1.1, 1.5, 2.0, 5.0, 30.0}) {
       const double x = a * r;
-      const double want = static_cast<double>(boost::math::gamma_p<long double>(a, x));
+      const double want = static_cast<double>(boost::math::gamma_p<long double>(a, x, TReference()));
       const double got = IncompleteGamma(x, a);
       if (want < 1e-300) {
         EXPECT_LT(got, 1e-290) << a << " " << x;
@@ -44,7 +48,7 @@ TEST(StatisReference, IncompleteGammaOverParametersAndTails) {
 
 TEST(StatisReference, ChiSquareAtItsMeanForManyDegreesOfFreedom) {
   for (int32_t df : {5000, 100000, 10000000, 2000000000}) {
-    const double want = static_cast<double>(boost::math::gamma_p<long double>(df / 2.0L, df / 2.0L));
+    const double want = static_cast<double>(boost::math::gamma_p<long double>(df / 2.0L, df / 2.0L, TReference()));
     EXPECT_LT(RelErr(Chi2DistriIntegral(df, df), want), 1e-9) << df;
   }
   EXPECT_NEAR(Chi2DistriIntegral(5000, 5000), 0.50266, 1e-5);

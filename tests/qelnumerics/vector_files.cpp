@@ -17,6 +17,7 @@
 #include "qelnumerics/Qel_vector.h"
 #include "tests/qelnumerics/vector_helpers.h"
 #include "tests/shared/cut_file_helpers.h"
+#include "tests/shared/extended80_helpers.h"
 
 using namespace Qel_vector;
 using namespace vector_test;
@@ -79,11 +80,9 @@ TEST(VectorStreams, LayoutAndRoundTrip) {
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->Size(), 50);
   const auto* bytes = static_cast<const uint8_t*>(stream->Memory());
-  long double first;
-  std::memcpy(&first, bytes, 10);
-  EXPECT_EQ(first, 1.0L);
-  std::memcpy(&first, bytes + 10, 10);
-  EXPECT_EQ(first, 3.0L);
+  // The indexes as 10-byte extended numbers, the same bytes on every processor: 1 and 3.
+  EXPECT_EQ(qel_test::ExtendedHex(bytes), "3FFF8000000000000000");
+  EXPECT_EQ(qel_test::ExtendedHex(bytes + 10), "4000C000000000000000");
 
   TVector back;
   stream->SetPosition(0);

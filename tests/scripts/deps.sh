@@ -34,6 +34,8 @@ cases=(
   "tests|g++ libfreetype-dev libgtest-dev libboost-dev fonts-noto-cjk unicode-data|libsdl2-dev libx11-dev libwayland-dev libxtst-dev libbenchmark-dev xvfb openbox sway"
   "desktop|g++ libsdl2-dev libgtest-dev libxtst-dev xvfb openbox sway|libbenchmark-dev libeigen3-dev"
   "bench|libsdl2-dev libgtest-dev xvfb libbenchmark-dev libeigen3-dev|"
+  "cross|g++-aarch64-linux-gnu libfreetype-dev:arm64 libfontconfig-dev:arm64 libpng-dev:arm64 libjpeg62-turbo-dev:arm64 libunistring-dev:arm64|qemu-user-static libgtest-dev:arm64 libsdl2-dev libsdl2-dev:arm64 libgtest-dev"
+  "emulate|g++-aarch64-linux-gnu libfreetype-dev:arm64 qemu-user-static libgtest-dev:arm64 libgmock-dev:arm64 libboost-dev|libsdl2-dev libsdl2-dev:arm64 xvfb"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r mode wanted unwanted <<<"$case"
@@ -46,7 +48,7 @@ for case in "${cases[@]}"; do
   done
 done
 # Each mode holds every package of the modes it builds on.
-for pair in libs:host libs:tests host:desktop tests:desktop desktop:bench; do
+for pair in libs:host libs:tests host:desktop tests:desktop desktop:bench cross:emulate; do
   lacking=$(comm -23 <(packages_for "${pair%:*}" | sort -u) <(packages_for "${pair#*:}" | sort -u))
   [[ -z $lacking ]] || fail "deps.sh ${pair#*:} lacks what ${pair%:*} installs: $lacking"
 done
@@ -58,6 +60,19 @@ fi
 status=0
 said=$(packages_for libs nodesktop 2>&1 >/dev/null) || status=$?
 [[ $status != 0 && $said == *'no mode "nodesktop"'* ]] || fail "an unknown mode gave status $status and: $said"
+
+# A package for another architecture makes the package manager learn it, once, unless it is the
+# machine's own or known already (a stand-in for dpkg answers here).
+# shellcheck disable=SC2317  # called by unknown_architectures
+dpkg() {
+  case $1 in
+    --print-architecture) echo amd64 ;;
+    --print-foreign-architectures) echo i386 ;;
+  esac
+}
+said=$(unknown_architectures g++ libpng-dev:arm64 libfreetype-dev:arm64 libc6:amd64 libc6:i386 libc6:riscv64 | paste -sd' ')
+[[ $said == "arm64 riscv64" ]] || fail "the architectures to add are given as: $said"
+unset -f dpkg
 
 # --- The package manager's lock. apt holds it with fcntl; flock's locks are another kind the
 # kernel lists beside them: both must be waited for.
