@@ -7,6 +7,7 @@
 #include "platform/plat_math.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_fourier.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_fourier {
 
@@ -108,17 +109,31 @@ double TFastFourier::LinePower(int32_t l) const {
 }
 
 // n·magnitude of line l.
+// The root of the sum of squares, whose squares leave the range for lines beyond 2^+-511:
+// taken then of the parts moved by a power of two (scaled::Norm), the plain bits otherwise.
 double TFastFourier::LineMagnitude(int32_t l) const {
-  if (l == 0 || 2 * l == FNumData) return std::sqrt(Re(l) * Re(l) + Im(l) * Im(l));
+  if (l == 0 || 2 * l == FNumData) {
+    const double parts[2] = {Re(l), Im(l)};
+    return qelnumerics_internal::scaled::Norm(parts, 2);
+  }
   const int32_t r = FNumData - l;
-  const double c = Re(l) + Re(r);
-  const double s = Im(l) - Im(r);
-  return std::sqrt(c * c + s * s);
+  const double parts[2] = {Re(l) + Re(r), Im(l) - Im(r)};
+  return qelnumerics_internal::scaled::Norm(parts, 2);
 }
 
 double TFastFourier::GetPowerSpec(int32_t ix) const {
   if (ix < 0 || ix > FNumData / 2 || !DataIntact()) return 0.0;
-  return LinePower(ix) / FNumData;
+  const double p = LinePower(ix);
+  if (qelnumerics_internal::scaled::Fits(p)) return p / FNumData;
+  // Squares that left the range (lines beyond 2^+-511): the same sums of the parts moved by
+  // a power of two, the power moved back after the division.
+  const bool pair = ix != 0 && 2 * ix != FNumData;
+  const int32_t r = FNumData - ix;
+  double parts[4] = {Re(ix), Im(ix), pair ? Re(r) : 0.0, pair ? Im(r) : 0.0};
+  const int e = qelnumerics_internal::scaled::Exponent(parts, 4);
+  for (double& x : parts) x = std::ldexp(x, -e);
+  const double moved = (parts[0] * parts[0] + parts[1] * parts[1]) + (parts[2] * parts[2] + parts[3] * parts[3]);
+  return std::ldexp(moved / FNumData, 2 * e);
 }
 
 double TFastFourier::GetMagnitude(int32_t ix) const {

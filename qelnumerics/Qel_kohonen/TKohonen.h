@@ -116,6 +116,15 @@ class TKohonen : public plat::TComponent {
   int32_t FNrTrnObj = 1;
   std::unique_ptr<Qel_vector::TVector> FMeanVec;
   std::unique_ptr<Qel_vector::TVector> FStdDevVec;
+  // Per input, the power of two StandardizeData moved the data by where their sums left the
+  // range (0 elsewhere) and the mean and deviation of the moved data: MeanVec and StdDevVec
+  // hold them moved back, rounded where they fall below the normal range, and ApplyIt takes
+  // the moved ones while those still stand there.
+  struct TMovedSpread {
+    int Exp = 0;
+    double Mean = 0, Deviation = 0;
+  };
+  std::vector<TMovedSpread> FMoved;
   bool FCyclic = false;
   bool FAbort = false;
   bool FReserved = false;

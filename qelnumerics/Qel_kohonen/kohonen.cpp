@@ -11,6 +11,7 @@
 #include "platform/plat_random.h"
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_kohonen.h"
+#include "qelnumerics/internal/moments.h"
 #include "qelnumerics/internal/round.h"
 
 namespace Qel_kohonen {
@@ -38,6 +39,7 @@ TKohonen::~TKohonen() = default;
 void TKohonen::NewWeightCube() { FKohMat->ResizeAndClear(FSizeX, FSizeY, FNrInSens); }
 
 void TKohonen::ResetStandardisation() {
+  FMoved.assign(static_cast<size_t>(FNrInSens), {});
   FMeanVec->Resize(FNrInSens);
   FStdDevVec->Resize(FNrInSens);
   for (int32_t i = 1; i <= FNrInSens; ++i) {
@@ -82,6 +84,16 @@ void TKohonen::SetDataMat(const TMatrix* Value) {
 }
 
 void TKohonen::StandardizeData() {
+  // The spreads as StandardizeColumns takes them, kept moved for ApplyIt.
+  FMoved.assign(static_cast<size_t>(FNrInSens), {});
+  for (int32_t k = 1; k <= FNrInSens; ++k) {
+    double mean = 0, variance = 0;
+    FDataMat->MeanVar(k, 1, k, FNrTrnObj, mean, variance);
+    const qelnumerics_internal::TSpread sp = qelnumerics_internal::Spread(
+        static_cast<size_t>(FNrTrnObj), [&](size_t i) { return FDataMat->GetVal(k, static_cast<int32_t>(i) + 1); },
+        mean, variance);
+    FMoved[static_cast<size_t>(k - 1)] = {sp.Exp, sp.MovedMean, sp.MovedDeviation};
+  }
   FDataMat->StandardizeColumns(FMeanVec.get(), FStdDevVec.get());
   // A column without spread stays raw there, but ApplyIt centres its input by the mean:
   // the training data are centred the same way, so that both meet at 0.
@@ -194,8 +206,18 @@ void TKohonen::ApplyIt(const TVector* InData, int32_t& BestIx, int32_t& BestIy, 
   if (InData == nullptr) throw Qel_qelbase::EQELError("ApplyIt: missing argument");
   std::vector<double> z(static_cast<size_t>(FNrInSens));
   for (int32_t k = 1; k <= FNrInSens; ++k) {
-    const double sd = FStdDevVec->GetVal(k);
-    const double centred = InData->GetVal(k) - FMeanVec->GetVal(k);
+    const double sd = FStdDevVec->GetVal(k), mean = FMeanVec->GetVal(k);
+    // The moved spread of StandardizeData, while MeanVec and StdDevVec still hold it: the
+    // input is standardised as the data were, also where the spread rounds below the normal
+    // range.
+    const TMovedSpread m =
+        static_cast<size_t>(k) <= FMoved.size() ? FMoved[static_cast<size_t>(k - 1)] : TMovedSpread{};
+    if (m.Exp != 0 && mean == std::ldexp(m.Mean, m.Exp) && sd == std::ldexp(m.Deviation, m.Exp)) {
+      const double centred = std::ldexp(InData->GetVal(k), -m.Exp) - m.Mean;
+      z[static_cast<size_t>(k - 1)] = m.Deviation == 0.0 ? std::ldexp(centred, m.Exp) : centred / m.Deviation;
+      continue;
+    }
+    const double centred = InData->GetVal(k) - mean;
     z[static_cast<size_t>(k - 1)] = sd == 0.0 ? centred : centred / sd;
   }
   Distance = static_cast<double>(Qel_univconst::uc_MaxDouble);

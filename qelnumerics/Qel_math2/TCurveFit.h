@@ -120,7 +120,9 @@ class TCurveFit : public plat::TComponent {
   // observed and fitted y, NearSingular whether singular values were cut. False, with
   // nothing changed, when NumData <= nOrder or nOrder < 0, or when a coefficient is beyond
   // the range of Double; otherwise the solve's result (false only when cancelled through
-  // AbortMathProc).
+  // AbortMathProc). The pairs are fitted moved to x and y in [1, 2) whatever their
+  // magnitude: the raw powers of x near 2^E lie near 2^(k E), and far from 1 the
+  // decomposition would cut them as near singular.
   bool CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, std::vector<double>& Alpha, double& FitQual,
                    bool& NearSingular) const;
   bool CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, double& FitQual, bool& NearSingular) const;

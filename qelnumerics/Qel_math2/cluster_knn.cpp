@@ -1,5 +1,7 @@
 // Qel_math2: the k nearest neighbours of a query and the estimate of a target value from them.
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +85,15 @@ constexpr double TinySum = 0x1p-968;
 // so that its squares may have overflowed or underflowed. Two rows a comparison, without a
 // branch.
 void TestRun(const double* s, size_t m, double Bound, bool& Hit, bool& Rescale) {
+#if !defined(__SSE2__)
+  bool hit = false, odd = false;
+  for (size_t i = 0; i < m; ++i) {
+    hit |= s[i] <= Bound;
+    odd |= !(s[i] <= MaxDouble) || s[i] < TinySum;
+  }
+  Hit = hit;
+  Rescale = odd;
+#else
   const __m128d bound = _mm_set1_pd(Bound), largest = _mm_set1_pd(MaxDouble), tiny = _mm_set1_pd(TinySum);
   __m128d hit = _mm_setzero_pd(), odd = _mm_setzero_pd();
   size_t i = 0;
@@ -99,6 +110,7 @@ void TestRun(const double* s, size_t m, double Bound, bool& Hit, bool& Rescale) 
   }
   Hit = _mm_movemask_pd(hit) != 0;
   Rescale = _mm_movemask_pd(odd) != 0;
+#endif
 }
 
 // The Euclidean distance between the query q (n values) and a row (its first Have values
@@ -283,9 +295,28 @@ void EstimateByKNN(const TMatrix* DataMat, const TVector* Target, int32_t k, TKn
     MeanDist = 0.0;
     return;
   }
+  // Rows and a query near or below the smallest normal number have distances that keep too
+  // few bits for the weights' ratios: the neighbours are then found among the rows and the
+  // query moved by the power of two that brings their largest value to [1, 2), exactly, and
+  // the mean distance moved back.
+  double top = 0;
+  for (int32_t c = 1; c <= DataMat->NrOfColumns(); ++c)
+    for (int32_t r = 1; r <= DataMat->NrOfRows(); ++r) top = std::max(top, std::fabs(DataMat->GetVal(c, r)));
+  for (int32_t c = 1; c <= Query->NrOfElem(); ++c) top = std::max(top, std::fabs(Query->GetVal(c)));
+  const int e = top != 0 && top < 0x1p-900 ? std::ilogb(top) : 0;
+  TMatrix movedData;
+  TVector movedQuery;
+  if (e != 0) {
+    movedData.Resize(DataMat->NrOfColumns(), DataMat->NrOfRows());
+    for (int32_t c = 1; c <= DataMat->NrOfColumns(); ++c)
+      for (int32_t r = 1; r <= DataMat->NrOfRows(); ++r) movedData.SetVal(c, r, std::ldexp(DataMat->GetVal(c, r), -e));
+    movedQuery.Resize(Query->NrOfElem());
+    for (int32_t c = 1; c <= Query->NrOfElem(); ++c) movedQuery.SetVal(c, std::ldexp(Query->GetVal(c), -e));
+  }
   TMatrix work;
   work.Resize(2, k);
-  FindNearestNeighbors(k, DataMat, 1, DataMat->NrOfRows(), Query, &work, nullptr);
+  FindNearestNeighbors(k, e != 0 ? &movedData : DataMat, 1, DataMat->NrOfRows(), e != 0 ? &movedQuery : Query, &work,
+                       nullptr);
   std::vector<int32_t> rows(static_cast<size_t>(k));
   std::vector<double> d(static_cast<size_t>(k));
   std::vector<double> y(static_cast<size_t>(k));
@@ -296,7 +327,7 @@ void EstimateByKNN(const TMatrix* DataMat, const TVector* Target, int32_t k, TKn
   }
   // The sum of the distances may overflow where their mean does not.
   double md = qelnumerics_internal::scaled::Mean(d.data(), d.size());
-  MeanDist = md;
+  MeanDist = std::ldexp(md, e);
   if (md == 0.0) md = 0.001;
 
   if (WMode != kwmMedian) Estimate = 0.0;

@@ -1,6 +1,5 @@
 // TCurveFit: the store of pairs, its running sums and the regression fits.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -59,21 +58,6 @@ int RangeExponent(double Lo, double Hi) {
 // within the budget.
 bool WithinBudget(int DegX, int Ex, int DegY, int Ey) {
   return DegX * std::abs(Ex) + DegY * std::abs(Ey) <= RangeBudget;
-}
-
-// The same for CalcPolyFit, whose design holds the raw powers of x: moving x by a power of
-// two moves each column of the design by a power of its own, which changes the rounding of
-// the decomposition. So its pairs are kept as they are as far out as its sums fit: the
-// design's sums of squares reach n·x^(2·nOrder), r² the product of two sums of squares of y,
-// n²·y⁴. A sum of n terms, the largest in [2^(Deg·E), 2^(Deg·(E + 1))), neither overflows
-// nor falls below scaled::TinySum, where a lost square could show.
-bool SumOfPowersFits(int Deg, int E, int Count) {
-  if (E >= 0) return Deg * (E + 1) + Count <= std::numeric_limits<double>::max_exponent - 1;
-  return Deg * -E <= -std::ilogb(qelnumerics_internal::scaled::TinySum);
-}
-bool PolyDesignFits(int32_t nOrder, int Ex, int Ey, int32_t n) {
-  const int count = std::bit_width(static_cast<uint32_t>(n));
-  return SumOfPowersFits(2 * nOrder, Ex, count) && SumOfPowersFits(4, Ey, 2 * count);
 }
 
 // To := the first n pairs of From (x in column 1, y in column 2) moved by 2^-Ex and 2^-Ey.
@@ -550,14 +534,17 @@ bool TCurveFit::CalcPolyFit(int32_t nOrder, std::vector<double>& kArray, std::ve
   if (nOrder < 0 || FNumData <= nOrder) return false;
   const int ex = RangeExponent(FMinX, FMaxX), ey = RangeExponent(FMinY, FMaxY);
   std::vector<double> b;
-  if (PolyDesignFits(nOrder, ex, ey, FNumData)) {
+  if (ex == 0 && ey == 0) {
     if (!SolvePoly(nOrder, 0, 1, 0, b, Alpha, FitQual, NearSingular)) return false;
     if (kArray.size() < b.size()) kArray.resize(b.size());
     std::copy(b.begin(), b.end(), kArray.begin());
     return true;
   }
-  // y/2^Ey = sum of b_k (x/2^Ex)^k: kArray[k] = b_k 2^(Ey - k Ex). r² and the significances
-  // do not change with the units.
+  // The design holds the raw powers of x: with x near 2^E its columns lie near 2^(k E), and
+  // from x near 2^+-160 on (order 3) the decomposition cuts them as near singular though
+  // every sum fits. So the fit is made on the pairs moved to x and y in [1, 2):
+  // y/2^Ey = sum of b_k (x/2^Ex)^k, kArray[k] = b_k 2^(Ey - k Ex), the same design at every
+  // scale. r² and the significances do not change with the units.
   TMatrix moved;
   MovePairs(*FData, FNumData, ex, ey, moved);
   std::vector<double> alpha;

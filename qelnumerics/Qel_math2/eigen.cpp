@@ -56,7 +56,19 @@ class TJacobiCells {
       const std::span<const double> col = A->ColumnData(c);
       std::copy_n(col.data(), FN, FCopy.data() + static_cast<size_t>(c - 1) * static_cast<size_t>(FN));
     }
+    // Cells near the ends of the range are rotated moved by the power of two that brings the
+    // largest to [1, 2): the rotations' products of cells no longer fall below the normal
+    // range (or overflow), and moving by a power of two is exact, so that the eigenvectors
+    // are those of the unmoved cells and the eigenvalues move with the cells.
+    double top = 0;
+    for (double x : FCopy) top = std::max(top, std::fabs(x));
+    if (top != 0 && std::isfinite(top) && (top < 0x1p-900 || top > 0x1p900)) {
+      FExp = std::ilogb(top);
+      for (double& x : FCopy) x = std::ldexp(x, -FExp);
+    }
   }
+  // The power the cells were moved by (2^-Exp).
+  int Exp() const { return FExp; }
   double Get(int32_t c, int32_t r) const { return FCopy.empty() ? FA->GetVal(c, r) : FCopy[Index(c, r)]; }
   void Set(int32_t c, int32_t r, double x) {
     if (FCopy.empty())
@@ -68,7 +80,7 @@ class TJacobiCells {
   void WriteBack() {
     if (FCopy.empty()) return;
     for (int32_t c = 2; c <= FN; ++c)
-      for (int32_t r = 1; r < c; ++r) FA->SetVal(c, r, FCopy[Index(c, r)]);
+      for (int32_t r = 1; r < c; ++r) FA->SetVal(c, r, std::ldexp(FCopy[Index(c, r)], FExp));
   }
 
  private:
@@ -78,6 +90,7 @@ class TJacobiCells {
   TMatrix* FA;
   int32_t FN;
   std::vector<double> FCopy;
+  int FExp = 0;
 };
 
 // The Jacobi iteration on the cells of A into Result (sized n, eigenvectors the identity
@@ -179,6 +192,7 @@ TDecomposition Decompose(TMatrix* A, TEigenResult& Result) {
     Qel_qelbase::AbortMathProc = false;
     TJacobiCells cells(A);
     const bool ok = Jacobi(cells, Result);
+    for (double& x : Result.Values) x = std::ldexp(x, cells.Exp());
     cells.WriteBack();
     return ok ? dcDone : dcFailed;
   } catch (...) {
@@ -232,11 +246,30 @@ bool CalcPrincComp(const TMatrix* Data, int32_t LowCol, int32_t HighCol, int32_t
   }
   const int64_t w64 = static_cast<int64_t>(HighCol) - LowCol + 1;
   const int32_t w = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(w64, INT32_MAX)));
+  // Data beyond 2^+-240 have cross products and covariances that leave the range: they are
+  // taken of a copy moved by the power of two that brings the window's largest value to
+  // [1, 2), and the eigenvalues of the modes of degree 2 (0, 1 and 4) moved back by twice
+  // it. Moving by a power of two is exact, so that the components are those of the unmoved
+  // data.
+  const int32_t firstRow = LowRow == 0 && HighRow == 0 ? 1 : std::max(LowRow, 1);
+  const int32_t lastRow = LowRow == 0 && HighRow == 0 ? Data->NrOfRows() : std::min(HighRow, Data->NrOfRows());
+  double top = 0;
+  for (int32_t c = std::max(LowCol, 1); c <= std::min(HighCol, Data->NrOfColumns()); ++c)
+    for (int32_t r = firstRow; r <= lastRow; ++r) top = std::max(top, std::fabs(Data->GetVal(c, r)));
+  const int e = top != 0 && std::isfinite(top) && (top < 0x1p-240 || top > 0x1p240) ? std::ilogb(top) : 0;
+  TMatrix moved;
+  if (e != 0) {
+    moved.Resize(Data->NrOfColumns(), Data->NrOfRows());
+    for (int32_t c = 1; c <= Data->NrOfColumns(); ++c)
+      for (int32_t r = 1; r <= Data->NrOfRows(); ++r) moved.SetVal(c, r, std::ldexp(Data->GetVal(c, r), -e));
+  }
   TMatrix covar;
   covar.Resize(w, w);
-  if (!CalcCovar(Data, &covar, LowCol, HighCol, LowRow, HighRow, Mode)) return false;
+  if (!CalcCovar(e != 0 ? &moved : Data, &covar, LowCol, HighCol, LowRow, HighRow, Mode)) return false;
   TEigenResult result;
   const TDecomposition outcome = Decompose(&covar, result);
+  if (!Normalise && (Mode == 0 || Mode == 1 || Mode == 4))
+    for (double& x : result.Values) x = std::ldexp(x, 2 * e);
   if (outcome == dcRefused) return false;
   if (outcome == dcFailed) {
     Publish(std::move(result));

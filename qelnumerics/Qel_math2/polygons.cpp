@@ -132,13 +132,20 @@ double PolygonArea(const TPDblArray& Polygon) {
   // x differences sum to 0 around the polygon, so the area is the same, but far from the
   // origin the heights stay as small as the polygon instead of cancelling each other in
   // the last bits. The x differences do not depend on the position at all.
-  const TPointDouble& first = Polygon.front();
-  const TPointDouble& last = Polygon.back();
-  const double y0 = first.Y;
-  double sum = (last.X - first.X) * (last.Y - y0);
-  for (size_t i = 0; i + 1 < Polygon.size(); ++i)
-    sum += (Polygon[i].X - Polygon[i + 1].X) * ((Polygon[i].Y - y0) + (Polygon[i + 1].Y - y0));
-  return sum / 2;
+  // The products of two differences leave the range from coordinates near 2^+-500 on: they
+  // are taken of the coordinates moved by the power of two that brings the largest to
+  // [1, 2), the area moved back by twice it. Moving by a power of two is exact, so that
+  // where the plain products stayed in the range the bits are theirs.
+  double top = 0;
+  for (const TPointDouble& p : Polygon) top = std::max({top, std::fabs(p.X), std::fabs(p.Y)});
+  const int e = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  const auto x = [&](size_t i) { return std::ldexp(Polygon[i].X, -e); };
+  const auto y = [&](size_t i) { return std::ldexp(Polygon[i].Y, -e); };
+  const size_t last = Polygon.size() - 1;
+  const double y0 = y(0);
+  double sum = (x(last) - x(0)) * (y(last) - y0);
+  for (size_t i = 0; i < last; ++i) sum += (x(i) - x(i + 1)) * ((y(i) - y0) + (y(i + 1) - y0));
+  return std::ldexp(sum / 2, 2 * e);
 }
 
 double PolygonArea(const TPDblArray& Polygon, int32_t& Intersections) {
@@ -259,16 +266,17 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
   // centroid, measured from straight down. Around a centroid inside the hull the angles rise
   // counter-clockwise, so this is the order by angle; the rotation keeps the corners
   // counter-clockwise also where a rounded centroid falls outside a hull too thin to hold it.
+  // The angles are compared exactly, without being taken: by the half turn a corner lies in
+  // (right of the centroid or straight above it first, then left of it or straight below),
+  // and within a half turn by the exact orientation of the centroid and the two corners. An
+  // angle in radians plus pi/2 would lose an offset of 1e-17 from straight down.
+  const TPointDouble c{cx, cy};
+  const auto half = [&](const TPointDouble& p) { return p.X > cx || (p.X == cx && p.Y > cy) ? 0 : 1; };
   TPDblArray hull = HullCorners(Points);
   size_t first = 0;
-  double firstAngle = 0;
-  for (size_t i = 0; i < hull.size(); ++i) {
-    double a = Qel_math1::AngleToXAxis(hull[i].X - cx, hull[i].Y - cy) + kPi / 2;
-    if (a > 2 * kPi) a -= 2 * kPi;
-    if (i == 0 || a < firstAngle) {
-      first = i;
-      firstAngle = a;
-    }
+  for (size_t i = 1; i < hull.size(); ++i) {
+    const int hi = half(hull[i]), hf = half(hull[first]);
+    if (hi < hf || (hi == hf && Qel_math1::CcwTriangle(c, hull[i], hull[first]) > 0)) first = i;
   }
   std::rotate(hull.begin(), hull.begin() + static_cast<std::ptrdiff_t>(first), hull.end());
   return hull;

@@ -235,7 +235,10 @@ class TMatrix : public plat::TComponent {
 
   // Mean and the variance (sum of squares - sum^2 / n) / (n - 1), 0 where rounding makes
   // it negative, 1 for fewer than 3 cells; both 0 without storage. An empty window ends in
-  // plat::EInvalidOp (0 / 0).
+  // plat::EInvalidOp (0 / 0). Where the sum or the squares leave the range (cells near the
+  // largest Double, beyond about 1e154 or below about 1e-146), both are those of the cells
+  // moved by a power of two, moved back: the variance of cells moved by 2^e is the one of
+  // the unmoved cells moved by 4^e (infinite where that overflows).
   void MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow, double& Mean, double& Variance) const;
   // exp(mean of ln x); 0 when a cell is 0. A negative cell raises EQELMatrixError "negative
   // argument passed to GeometricMean".
@@ -293,7 +296,10 @@ class TMatrix : public plat::TComponent {
   void MeanCenterColumns(Qel_vector::TVector* Means);
   void MeanCenterRows(Qel_vector::TVector* Means);
   // Each column (row) with variance > 0 becomes (x - mean) / stddev; Means and StdDevs
-  // receive the values when given (not resized); fires.
+  // receive the values when given (not resized); fires. The mean and the deviation are
+  // MeanVar's where its variance fits a Double well, else those of the cells moved by a power
+  // of two and moved back: right wherever they are finite Doubles (cells near 1e160 or
+  // 1e-170 too), and the standardised cells the same at every such scale.
   void StandardizeColumns(Qel_vector::TVector* Means, Qel_vector::TVector* StdDevs);
   void StandardizeRows(Qel_vector::TVector* Means, Qel_vector::TVector* StdDevs);
   // With m the column's (row's) median and d = |m - Percentile(RefQuant)|: when d > 0

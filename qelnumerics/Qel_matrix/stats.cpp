@@ -1,5 +1,6 @@
 // TMatrix: statistics, search, sorting, mirroring and transposition.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -185,6 +186,16 @@ void TMatrix::MeanVar(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t H
   }
   Mean = sum / static_cast<double>(n);
   Variance = qelnumerics_internal::VarianceFromSums(s, q, n);
+  // Cells whose sum or squares left the range (near the largest Double, beyond about 1e154
+  // or below about 1e-146): both again from the cells moved by a power of two, moved back
+  // (the variance by twice the power, to infinity where it overflows).
+  const bool meanFits = std::isfinite(Mean) && (Mean == 0 || std::fabs(Mean) >= DBL_MIN);
+  if (meanFits && (n < 3 || qelnumerics_internal::scaled::Fits(Variance) || (s == 0 && q == 0))) return;
+  const std::vector<double> cells = WindowCopy(given.Cols == 1 ? given : Window(LowCol, HighCol, LowRow, HighRow));
+  const qelnumerics_internal::TSpread sp = qelnumerics_internal::Spread(
+      cells.size(), [&cells](size_t i) { return cells[i]; }, Mean, Variance);
+  Mean = sp.Mean;
+  if (n >= 3) Variance = std::ldexp(sp.MovedVariance, 2 * sp.Exp);
 }
 
 double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
@@ -206,12 +217,17 @@ double TMatrix::GeometricMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, i
 double TMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, int32_t HighRow) const {
   if (!HasStorage()) return 0;
   const TCellWindow w = Window(LowCol, HighCol, LowRow, HighRow);
-  double s = 0;
+  // The reciprocals of cells below 2^-1024 overflow: they are taken of the cells moved by the
+  // power of two of the largest, the mean moved back.
+  double top = 0;
   ForEachCell(w, [&](double x) {
     if (x <= 0) Error("negative or zero argument passed to HarmonicMean");
-    s += 1 / x;
+    top = std::max(top, x);
   });
-  return static_cast<double>(w.Count()) / s;
+  const int e = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  double s = 0;
+  ForEachCell(w, [&](double x) { s += 1 / std::ldexp(x, -e); });
+  return std::ldexp(static_cast<double>(w.Count()) / s, e);
 }
 
 namespace {
@@ -222,21 +238,27 @@ void SkewKurtOfWindow(const TCellWindow& w, double& Skewness, double& Kurtosis, 
   Kurtosis = 0;
   n = static_cast<int64_t>(w.Count());
   if (n < 2) return;
+  // The fourth powers leave the range from cells near 2^+-256 on: the moments are taken of
+  // the cells moved by the power of two that brings the largest to [1, 2). Moving by a power
+  // of two is exact, so that the bits are those of the plain sums wherever these fit.
+  double top = 0;
+  ForEachCell(w, [&](double x) { top = std::max(top, std::fabs(x)); });
+  const int e = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
   double s = 0;
-  ForEachCell(w, [&](double x) { s += x; });
+  ForEachCell(w, [&](double x) { s += std::ldexp(x, -e); });
   const double dn = static_cast<double>(n);
   const double mean = s / dn;
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
   ForEachCell(w, [&](double x) {
-    const double d = x - mean;
+    const double d = std::ldexp(x, -e) - mean;
     const double d2 = d * d;
     s1 += d;
     s2 += d2;
     s3 += d2 * d;
     s4 += d2 * d2;
   });
-  Skewness = s3;
-  Kurtosis = s4;
+  Skewness = std::ldexp(s3, 3 * e);
+  Kurtosis = std::ldexp(s4, 4 * e);
   const double sd = std::sqrt((s2 - s1 * s1 / dn) / (dn - 1));
   if (sd != 0) {
     Skewness = s3 / dn / (sd * sd * sd);
@@ -268,9 +290,20 @@ void TMatrix::SkewKurtSample(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
 double TMatrix::Correlate(const TMatrix* OtherMat) const {
   RequireArg(OtherMat, "Correlate");
   if (OtherMat->FNCol != FNCol || OtherMat->FNRow != FNRow) Error("matrices do not match");
+  // Each matrix moved by the power of two that brings its largest cell to [1, 2): the sums of
+  // squares and products stay in the range, and the correlation, which neither scale
+  // changes, keeps the plain bits wherever they fitted.
+  const auto exponent = [](const TMatrix& m) {
+    double top = 0;
+    for (int32_t c = 1; c <= m.FNCol; ++c)
+      for (int32_t r = 1; r <= m.FNRow; ++r) top = std::max(top, std::fabs(m.GetVal(c, r)));
+    return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  };
+  const int ex = exponent(*this), ey = exponent(*OtherMat);
   qelnumerics_internal::TShiftedPairSums sums;
   for (int32_t c = 1; c <= FNCol; ++c)
-    for (int32_t r = 1; r <= FNRow; ++r) sums.Add(GetVal(c, r), OtherMat->GetVal(c, r));
+    for (int32_t r = 1; r <= FNRow; ++r)
+      sums.Add(std::ldexp(GetVal(c, r), -ex), std::ldexp(OtherMat->GetVal(c, r), -ey));
   if (sums.n < 3) return 0;
   return Qel_vector::PearsonFromSums(sums);
 }
@@ -359,11 +392,11 @@ void TMatrix::MeanVec(Qel_qelbase::TDims Dim, TVector* Means) const {
   RequireArg(Means, "MeanVec");
   if (Dim == Qel_qelbase::dimX) {
     Means->SetNrOfElem(FNCol);
-    for (int32_t c = 1; c <= FNCol; ++c) {
-      double s = 0;
-      for (int32_t r = 1; r <= FNRow; ++r) s += Cell(c, r);
-      Means->SetVal(c, s / FNRow);
-    }
+    // A sum near the largest Double overflows though the mean fits: scaled::Mean takes it
+    // again from the values moved by a power of two (the plain sum's bits otherwise).
+    for (int32_t c = 1; c <= FNCol; ++c)
+      Means->SetVal(c, qelnumerics_internal::scaled::Mean(
+                           static_cast<size_t>(FNRow), [&](size_t r) { return Cell(c, static_cast<int32_t>(r) + 1); }));
   } else if (Dim == Qel_qelbase::dimY) {
     Means->SetNrOfElem(FNRow);
     std::vector<double> sums(static_cast<size_t>(FNRow), 0.0);
@@ -402,13 +435,13 @@ void TMatrix::StandardizeColumns(TVector* Means, TVector* StdDevs) {
   for (int32_t c = 1; c <= FNCol; ++c) {
     double mean, variance;
     MeanVar(c, 1, c, FNRow, mean, variance);
-    const double sd = std::sqrt(variance);
-    if (variance > 0) {
-      double* col = Col(c);
-      for (int32_t r = 0; r < FNRow; ++r) col[r] = (col[r] - mean) / sd;
-    }
-    if (Means != nullptr) Means->SetVal(c, mean);
-    if (StdDevs != nullptr) StdDevs->SetVal(c, sd);
+    double* col = Col(c);
+    const qelnumerics_internal::TSpread sp = qelnumerics_internal::Spread(
+        static_cast<size_t>(HasStorage() ? FNRow : 0), [col](size_t i) { return col[i]; }, mean, variance);
+    if (sp.MovedDeviation > 0)
+      for (int32_t r = 0; r < FNRow; ++r) col[r] = sp.Standardized(col[r]);
+    if (Means != nullptr) Means->SetVal(c, sp.Mean);
+    if (StdDevs != nullptr) StdDevs->SetVal(c, sp.Deviation);
   }
   Changed();
 }
@@ -417,11 +450,13 @@ void TMatrix::StandardizeRows(TVector* Means, TVector* StdDevs) {
   for (int32_t r = 1; r <= FNRow; ++r) {
     double mean, variance;
     MeanVar(1, r, FNCol, r, mean, variance);
-    const double sd = std::sqrt(variance);
-    if (variance > 0)
-      for (int32_t c = 1; c <= FNCol; ++c) Cell(c, r) = (Cell(c, r) - mean) / sd;
-    if (Means != nullptr) Means->SetVal(r, mean);
-    if (StdDevs != nullptr) StdDevs->SetVal(r, sd);
+    const qelnumerics_internal::TSpread sp = qelnumerics_internal::Spread(
+        static_cast<size_t>(HasStorage() ? FNCol : 0),
+        [this, r](size_t i) { return Cell(static_cast<int32_t>(i) + 1, r); }, mean, variance);
+    if (sp.MovedDeviation > 0)
+      for (int32_t c = 1; c <= FNCol; ++c) Cell(c, r) = sp.Standardized(Cell(c, r));
+    if (Means != nullptr) Means->SetVal(r, sp.Mean);
+    if (StdDevs != nullptr) StdDevs->SetVal(r, sp.Deviation);
   }
   Changed();
 }

@@ -130,7 +130,11 @@ class TMemBasedLearner : public plat::TComponent {
   // (Sensor zeroed, no event) when Sensor's length differs from the model's columns; -4
   // (the same) when an independent value of Sensor, or a cell of an independent or target
   // column of the model, is NaN or infinite. OnModelApplied fires before the return,
-  // except for -3 and -4.
+  // except for -3 and -4. The neighbours, sigma and the weights are found among the compared
+  // values moved by the power of two that brings the largest to [1, 2), and the averages of
+  // the targets likewise, so that the model moved by any power of two gives the same
+  // estimates (moved with the targets); the event gets the distances moved back (infinite
+  // where they pass the largest Double).
   int32_t ApplyModel(Qel_qelbase::TDoubleArray& Sensor, int32_t ExcludeObj, int32_t Tag);
 
   // ---- Neighbours of the model rows ----
@@ -185,12 +189,15 @@ class TMemBasedLearner : public plat::TComponent {
   int32_t LoadModelBin(const std::string& FName, std::string& DataId);
 
  private:
-  // Recomputes FMeanVarRange (per column: mean and standard deviation) when ModelData changed
-  // or changed its size since the last time.
+  // Recomputes FMeanVarRange (per column: mean and standard deviation, and the power of two
+  // and the mean and deviation of the values moved by it, qelnumerics_internal::TSpread) when
+  // ModelData changed or changed its size since the last time.
   QEL_HIDDEN void EnsureColumnStats() const;
-  // The standard deviation of model column c, whose variance over its rows is Var, also
-  // where that variance leaves the range of Double.
-  QEL_HIDDEN double ColumnSpread(int32_t c, int32_t rows, double Var) const;
+  // The value of column c that distances compare (standardised when so set; 0 for a column
+  // that is not compared).
+  QEL_HIDDEN double ComparedValue(int32_t c, double v) const;
+  // CalcDist of the compared values moved by 2^-Exp: the distance moved by 2^-Exp.
+  QEL_HIDDEN double MovedDist(std::span<const double> Sensor, int32_t obj, int Exp) const;
   // Places (d, Row) in the ascending neighbour list.
   QEL_HIDDEN static void PlaceNeighbour(Qel_qelbase::TDoubleArray& Dist, Qel_qelbase::TIntArray& Rows, double d,
                                         int32_t Row);

@@ -80,63 +80,61 @@ void TMemBasedLearner::EnsureColumnStats() const {
   const int32_t cols = ModelData->NrOfColumns(), rows = ModelData->NrOfRows();
   // A resize fires no OnChange, yet leaves the statistics of another table.
   if (!FStatsStale && FStatsCols == cols && FStatsRows == rows) return;
-  FMeanVarRange->Resize(cols, 2);
+  FMeanVarRange->Resize(cols, 5);
   for (int32_t c = 1; c <= cols; ++c) {
     double mean = 0, var = 0;
     ModelData->NumericData->MeanVar(c, 1, c, rows, mean, var);
-    // Values near the largest Double can have a sum beyond it: their mean is then taken from
-    // the values moved by a power of two.
-    if (!std::isfinite(mean) && rows > 0)
-      mean = qelnumerics_internal::scaled::Mean(
-          static_cast<size_t>(rows), [&](size_t i) { return ModelData->GetElem(c, static_cast<int32_t>(i) + 1); });
-    FMeanVarRange->SetVal(c, 1, mean);
-    FMeanVarRange->SetVal(c, 2, ColumnSpread(c, rows, var));
+    // Values near the largest Double, or whose squares leave the range, take the mean and the
+    // deviation from the values moved by a power of two.
+    const qelnumerics_internal::TSpread sp = qelnumerics_internal::Spread(
+        static_cast<size_t>(std::max(rows, 0)),
+        [&](size_t i) { return ModelData->GetElem(c, static_cast<int32_t>(i) + 1); }, mean, var);
+    FMeanVarRange->SetVal(c, 1, sp.Mean);
+    FMeanVarRange->SetVal(c, 2, sp.Deviation);
+    // The standardising takes the moved ones, so that the compared values are the same at
+    // every scale, also where the mean and the deviation lose bits below the normal range.
+    FMeanVarRange->SetVal(c, 3, sp.Exp);
+    FMeanVarRange->SetVal(c, 4, sp.MovedMean);
+    FMeanVarRange->SetVal(c, 5, sp.MovedDeviation);
   }
   FStatsStale = false;
   FStatsCols = cols;
   FStatsRows = rows;
 }
 
-// The standard deviation of model column c, whose variance is Var: its root where the variance
-// fits a Double well; where it overflowed (to infinity, or NaN where its sums did) or lost its
-// bits below the normal range (a spread beyond about 1e154 or below 1e-145), the root of the
-// variance of the column moved by the power of two that brings its largest value near 1,
-// moved back.
-double TMemBasedLearner::ColumnSpread(int32_t c, int32_t rows, double Var) const {
-  if (qelnumerics_internal::scaled::Fits(Var)) return std::sqrt(Var);
-  TMatrix column;
-  column.Resize(1, rows);
-  double top = 0;
-  for (int32_t i = 1; i <= rows; ++i) top = std::max(top, std::fabs(ModelData->GetElem(c, i)));
-  if (top == 0 || !std::isfinite(top)) return std::sqrt(Var);
-  const int e = std::ilogb(top);
-  for (int32_t i = 1; i <= rows; ++i) column.SetVal(1, i, std::ldexp(ModelData->GetElem(c, i), -e));
-  double mean = 0, var = 0;
-  column.MeanVar(1, 1, 1, rows, mean, var);
-  return std::ldexp(std::sqrt(var), e);
-}
-
 // ---- Distance -------------------------------------------------------------------------------
 
+double TMemBasedLearner::ComparedValue(int32_t c, double v) const {
+  if (ModelData->GetColAttrib(c) != mblVarIndep) return 0.0;
+  if (FScalingMode != mblStandardized) return v;
+  const int e = static_cast<int>(FMeanVarRange->GetVal(c, 3));
+  if (e != 0) {
+    const double s = FMeanVarRange->GetVal(c, 5);
+    const double d = std::ldexp(v, -e) - FMeanVarRange->GetVal(c, 4);
+    return s != 0 ? d / s : std::ldexp(d, e);
+  }
+  const double m = FMeanVarRange->GetVal(c, 1);
+  const double s = FMeanVarRange->GetVal(c, 2);
+  // Of both signs near the largest Double, v - m may overflow; the halves' difference not.
+  double d = v - m;
+  const bool halved = !std::isfinite(d) && std::isfinite(v);
+  if (halved) d = v * 0.5 - m * 0.5;
+  if (s != 0) d /= s;
+  return halved ? d * 2 : d;
+}
+
 double TMemBasedLearner::CalcDist(std::span<const double> Sensor, int32_t obj) const {
+  return MovedDist(Sensor, obj, 0);
+}
+
+double TMemBasedLearner::MovedDist(std::span<const double> Sensor, int32_t obj, int Exp) const {
   const int32_t cols = ModelData->NrOfColumns();
   if (Sensor.size() < static_cast<size_t>(cols)) return -1;
-  const bool scaled = FScalingMode == mblStandardized;
-  if (scaled) EnsureColumnStats();
-  // The compared values of column c (0 and 0 for a column that is not compared).
-  const auto value = [&](int32_t c, double v) {
-    if (ModelData->GetColAttrib(c) != mblVarIndep) return 0.0;
-    if (scaled) {
-      const double m = FMeanVarRange->GetVal(c, 1);
-      const double s = FMeanVarRange->GetVal(c, 2);
-      v -= m;
-      if (s != 0) v /= s;
-    }
-    return v;
-  };
-  const auto x = [&](size_t i) { return value(static_cast<int32_t>(i) + 1, Sensor[i]); };
+  if (FScalingMode == mblStandardized) EnsureColumnStats();
+  const auto x = [&](size_t i) { return std::ldexp(ComparedValue(static_cast<int32_t>(i) + 1, Sensor[i]), -Exp); };
   const auto y = [&](size_t i) {
-    return value(static_cast<int32_t>(i) + 1, ModelData->GetElem(static_cast<int32_t>(i) + 1, obj));
+    return std::ldexp(ComparedValue(static_cast<int32_t>(i) + 1, ModelData->GetElem(static_cast<int32_t>(i) + 1, obj)),
+                      -Exp);
   };
   if (FDistMode == mblDistManhattan) {
     double sum = 0;
@@ -173,6 +171,19 @@ int32_t TMemBasedLearner::ApplyModel(TDoubleArray& Sensor, int32_t ExcludeObj, i
       return -4;
     }
   }
+  // The distances are taken between the compared values moved by the power of two that
+  // brings the largest of them to [1, 2), so that none overflows however far apart cells
+  // near the largest Double lie, and the neighbours, sigma and the weights are those of the
+  // data at any scale; the event gets them moved back.
+  if (FScalingMode == mblStandardized) EnsureColumnStats();
+  double top = 0;
+  for (int32_t c = 1; c <= cols; ++c) {
+    if (ModelData->GetColAttrib(c) != mblVarIndep) continue;
+    top = std::max(top, std::fabs(ComparedValue(c, Sensor[static_cast<size_t>(c - 1)])));
+    for (int32_t i = 1; i <= rows; ++i)
+      if (i != ExcludeObj) top = std::max(top, std::fabs(ComparedValue(c, ModelData->GetElem(c, i))));
+  }
+  const int exp = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
   TDoubleArray dist(MaxNeighbours, NoDistance);
   TIntArray near(MaxNeighbours, 0);
   double sumD = 0, sumD2 = 0;
@@ -182,7 +193,7 @@ int32_t TMemBasedLearner::ApplyModel(TDoubleArray& Sensor, int32_t ExcludeObj, i
   int32_t n = 0;
   for (int32_t i = 1; i <= rows; ++i) {
     if (i == ExcludeObj) continue;
-    const double d = CalcDist(Sensor, i);
+    const double d = MovedDist(Sensor, i, exp);
     sumD += d;
     sumD2 += d * d;
     wideD += d;
@@ -210,7 +221,11 @@ int32_t TMemBasedLearner::ApplyModel(TDoubleArray& Sensor, int32_t ExcludeObj, i
       if (flag != 0) result = flag;
     }
   }
-  if (OnModelApplied) OnModelApplied(this, Tag, near, dist, result);
+  if (OnModelApplied) {
+    for (double& d : dist)
+      if (d != NoDistance) d = std::ldexp(d, exp);
+    OnModelApplied(this, Tag, near, dist, result);
+  }
   return result;
 }
 
@@ -218,11 +233,9 @@ double TMemBasedLearner::EstimateTarget(int32_t t, int32_t K, const TIntArray& R
                                         double Sigma, std::span<const double> Sensor, int32_t& Flag) const {
   std::vector<double> y(static_cast<size_t>(K));
   for (int32_t k = 0; k < K; ++k) y[static_cast<size_t>(k)] = ModelData->GetElem(t, Rows[static_cast<size_t>(k)]);
-  auto average = [&] {
-    double sum = 0;
-    for (double v : y) sum += v;
-    return sum / K;
-  };
+  // Targets near the largest Double: their sums are taken from the values moved by a power of
+  // two where they would overflow.
+  auto average = [&] { return qelnumerics_internal::scaled::Mean(y.data(), y.size()); };
   switch (FLocModel) {
     case mblLMAverage:
       return average();
@@ -231,14 +244,15 @@ double TMemBasedLearner::EstimateTarget(int32_t t, int32_t K, const TIntArray& R
       // exp(-(e_k/sigma)^2) taken relative to the nearest neighbour's weight: the same
       // ratios, but the nearest weighs 1, so that far neighbours cannot all underflow.
       const double e1 = Dist[0] / Sigma;
+      const int ey = qelnumerics_internal::scaled::Exponent(y.data(), y.size());
       double sumW = 0, sumWY = 0;
       for (int32_t k = 0; k < K; ++k) {
         const double e = Dist[static_cast<size_t>(k)] / Sigma;
         const double w = std::exp(-(e * e - e1 * e1));
         sumW += w;
-        sumWY += w * y[static_cast<size_t>(k)];
+        sumWY += w * std::ldexp(y[static_cast<size_t>(k)], -ey);
       }
-      return sumWY / sumW;
+      return std::ldexp(sumWY / sumW, ey);
     }
     case mblLMMajority: {
       EnsureColumnStats();
@@ -274,11 +288,22 @@ double TMemBasedLearner::RegressionEstimate(int32_t t, int32_t K, const TIntArra
   Qel_vector::TVector rhs, coef;
   rhs.Resize(K);
   coef.Resize(m + 1);
+  // The plane is fitted to the neighbours' independent values and targets each moved by the
+  // power of two that brings their largest to [1, 2), and its value moved back: the same plane, and
+  // the same judgement of near-singularity, at every scale of either.
+  double topX = 0, topY = 0;
+  for (int32_t k = 0; k < K; ++k) {
+    const int32_t row = Rows[static_cast<size_t>(k)];
+    for (int32_t c : indep) topX = std::max(topX, std::fabs(ModelData->GetElem(c, row)));
+    topY = std::max(topY, std::fabs(ModelData->GetElem(t, row)));
+  }
+  const int ex = topX == 0 ? 0 : std::ilogb(topX), ey = topY == 0 ? 0 : std::ilogb(topY);
   for (int32_t k = 1; k <= K; ++k) {
     const int32_t row = Rows[static_cast<size_t>(k - 1)];
-    for (int32_t j = 1; j <= m; ++j) design.SetVal(j, k, ModelData->GetElem(indep[static_cast<size_t>(j - 1)], row));
+    for (int32_t j = 1; j <= m; ++j)
+      design.SetVal(j, k, std::ldexp(ModelData->GetElem(indep[static_cast<size_t>(j - 1)], row), -ex));
     design.SetVal(m + 1, k, 1.0);
-    rhs.SetVal(k, ModelData->GetElem(t, row));
+    rhs.SetVal(k, std::ldexp(ModelData->GetElem(t, row), -ey));
   }
   bool nearSingular = false;
   if (!Qel_math2::SingValLeastSquares(&design, &rhs, &coef, nullptr, nearSingular)) {
@@ -288,8 +313,8 @@ double TMemBasedLearner::RegressionEstimate(int32_t t, int32_t K, const TIntArra
   if (nearSingular) Flag = -1;
   double est = coef.GetVal(m + 1);
   for (int32_t j = 1; j <= m; ++j)
-    est += coef.GetVal(j) * Sensor[static_cast<size_t>(indep[static_cast<size_t>(j - 1)] - 1)];
-  return est;
+    est += coef.GetVal(j) * std::ldexp(Sensor[static_cast<size_t>(indep[static_cast<size_t>(j - 1)] - 1)], -ex);
+  return std::ldexp(est, ey);
 }
 
 // ---- Neighbours of the model rows -------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "qelnumerics/Qel_openarrays/dichotomy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "qelnumerics/Qel_math1.h"
@@ -79,17 +80,24 @@ int32_t DiscretizeArray(TDouble2DArray& Data, int32_t NLevels, double LowThresh,
   if (status != 0) return status;
   const Shape<2> s = ShapeOf(Data);
   if (AnyZero(s)) return 0;
-  // A range wider than the largest Double (thresholds or values near it, of both signs) is
-  // taken at half scale, where it fits; the halves of such large numbers are exact.
-  const bool wideThresh = !std::isfinite(HighThresh - LowThresh), wideVal = !std::isfinite(HighVal - LowVal);
-  const double ts = wideThresh ? 0.5 : 1, vs = wideVal ? 0.5 : 1, back = 1 / vs;
-  const double lowT = LowThresh * ts, lowV = LowVal * vs;
-  const double w = (HighThresh * ts - lowT) / (NLevels - 2);
-  const double d = (HighVal * vs - lowV) / (NLevels - 1);
+  // The thresholds and the cells are moved by the power of two that brings the larger
+  // threshold to [1, 2), the values by the one of the larger value, and each level moved back
+  // once: a range wider than the largest Double fits there, and one among the subnormal
+  // numbers keeps its bin width (which would round to whole units of the smallest
+  // subnormal, or to 0). Moving by a power of two is exact, so that other ranges get the
+  // plain bits.
+  const auto exponent = [](double a, double b) {
+    const double top = std::max(std::fabs(a), std::fabs(b));
+    return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  };
+  const int et = exponent(LowThresh, HighThresh), ev = exponent(LowVal, HighVal);
+  const double lowT = std::ldexp(LowThresh, -et), lowV = std::ldexp(LowVal, -ev);
+  const double w = (std::ldexp(HighThresh, -et) - lowT) / (NLevels - 2);
+  const double d = (std::ldexp(HighVal, -ev) - lowV) / (NLevels - 1);
   UpdateInPlace(Data, s, [=](double x) {
     if (x <= LowThresh) return LowVal;
     if (x >= HighThresh) return HighVal;
-    return (lowV + d * (std::floor((x * ts - lowT) / w) + 1)) * back;
+    return std::ldexp(lowV + d * (std::floor((std::ldexp(x, -et) - lowT) / w) + 1), ev);
   });
   return 0;
 }

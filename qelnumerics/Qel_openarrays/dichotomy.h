@@ -27,7 +27,10 @@ int32_t DichotomizeArray(const TInt2DArray& Data, int32_t Low, int32_t High, TBo
 // HighVal: LowVal at or below LowThresh, HighVal at or above HighThresh, and the
 // NLevels - 2 equal bins between the thresholds on the levels between. Returns 0; -1
 // when NLevels < 3; -2 when LowThresh >= HighThresh (this wins over -1). Data changes
-// only on 0; an empty array gives 0.
+// only on 0; an empty array gives 0. The bins are cut among the cells and thresholds moved
+// by the power of two that brings the larger threshold to [1, 2), and the levels taken of
+// the values moved likewise: thresholds among the subnormal numbers or wider apart than
+// the largest Double keep their bins, and moved by a power of two give the same levels.
 int32_t DiscretizeArray(TDouble2DArray& Data, int32_t NLevels, double LowThresh, double HighThresh, double LowVal,
                         double HighVal);
 

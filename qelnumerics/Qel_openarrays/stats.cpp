@@ -1,8 +1,10 @@
 #include "qelnumerics/Qel_openarrays/stats.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "qelnumerics/Qel_openarrays/internal/detail.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_openarrays {
 
@@ -77,17 +79,46 @@ double WindowSum(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf<A
   return sum;
 }
 
-// The order of summation is free, so the rows are summed in interleaved partial sums.
+// The power of two that brings the largest magnitude of the window to [1, 2); 0 for a
+// window of zeros or with a value that is not finite.
+template <class A>
+int WindowExponent(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf<A>>& high) {
+  double top = 0;
+  auto row = [&](const double* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(p[i]));
+  };
+  ForWindowRows(a, ToShape(low), ToShape(high), row);
+  return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+}
+
+// A copy of a with every value moved by 2^-e: exact while none falls below the normal range.
+template <class A>
+A MovedCopy(const A& a, int e) {
+  A m = a;
+  UpdateInPlace(m, ShapeOf(m), [e](double x) { return std::ldexp(x, -e); });
+  return m;
+}
+
+// The order of summation is free, so the rows are summed in interleaved partial sums. A sum
+// of Doubles that overflows, though the mean fits, is taken again over the values moved
+// by a power of two (a copy of the array, made only then), the mean moved back.
 template <class A>
 int32_t WindowMean(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf<A>>& high, double& mean) {
   mean = 0;
   if (const int32_t status = CheckWindow(a, low, high); status != 0) return status;
   mean = WindowSum<false>(a, low, high) / WindowCells(low, high);
+  if constexpr (std::is_same_v<ElemOf<A>, double>) {
+    if (const int e = std::isfinite(mean) ? 0 : WindowExponent(a, low, high); e != 0)
+      mean = std::ldexp(WindowSum<false>(MovedCopy(a, e), low, high) / WindowCells(low, high), e);
+  }
   return 0;
 }
 
 // Two passes over the window itself (mean, then squared deviations), so that no copy of
-// the values is needed.
+// the values is needed; only where a sum of Doubles left the range (values near 1e154 or
+// below 1e-146, or a sum near the largest Double) are both taken again over a copy moved by
+// a power of two, and the deviation moved back: moved by 2^e, the window gets the
+// deviation of the unmoved one moved by 2^e, bit for bit.
 template <class A>
 int32_t WindowStdDev(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf<A>>& high, double& sd) {
   sd = 0;
@@ -97,6 +128,14 @@ int32_t WindowStdDev(const A& a, const Bounds<RankOf<A>>& low, const Bounds<Rank
   const double mean = WindowSum<false>(a, low, high) / n;
   const double squares = WindowSum<true>(a, low, high, mean);
   sd = std::sqrt(squares / (n - 1));
+  if constexpr (std::is_same_v<ElemOf<A>, double>) {
+    if (std::isfinite(mean) && qelnumerics_internal::scaled::Fits(squares)) return 0;
+    if (const int e = WindowExponent(a, low, high); e != 0) {
+      const A moved = MovedCopy(a, e);
+      const double m = WindowSum<false>(moved, low, high) / n;
+      sd = std::ldexp(std::sqrt(WindowSum<true>(moved, low, high, m) / (n - 1)), e);
+    }
+  }
   return 0;
 }
 

@@ -78,7 +78,10 @@ class TSLine : public plat::TComponent {
   double CalcY(double x) const;
   // Signed distance (A·px + B·py + C)/√(A² + B²).
   double Distance(double px, double py) const;
-  // The crossing point; false (x, y untouched) for parallel lines.
+  // The crossing point; false (x, y untouched) for parallel lines. Taken of each line's
+  // parameters moved by a power of two to A and B near 1, and of the C moved once more, so
+  // that its products of three coordinates stay in the range: lines through points of any
+  // magnitude cross where they do, to the last bit of the unmoved lines moved.
   bool InterSection(const TSLine* OtherLine, double& x, double& y) const;
   // The smaller angle between the lines, 0..pi/2.
   double AngleBetweenLines(const TSLine* OtherLine) const;

@@ -19,6 +19,21 @@ const TSLine& Need(const TSLine* line, const char* routine) {
   return *line;
 }
 
+// A line's parameters moved by the power of two that brings the larger of |A| and |B| to
+// [1, 2): the same line, with A and B free of the scale of the points that made it, so that
+// the products of the parameters below stay in the range wherever the line lies. Moving by a
+// power of two is exact, so that where the plain products stayed in the range their ratios
+// are the same, bit for bit.
+struct TParams {
+  double A, B, C;
+};
+TParams Moved(double A, double B, double C) {
+  const double top = std::max(std::fabs(A), std::fabs(B));
+  if (top == 0 || !std::isfinite(top)) return {A, B, C};
+  const int e = std::ilogb(top);
+  return {std::ldexp(A, -e), std::ldexp(B, -e), std::ldexp(C, -e)};
+}
+
 }  // namespace
 
 TSLine::TSLine(plat::TComponent* AOwner) : plat::TComponent(AOwner) {}
@@ -124,10 +139,17 @@ double TSLine::Distance(double px, double py) const {
 
 bool TSLine::InterSection(const TSLine* OtherLine, double& x, double& y) const {
   const TSLine& o = Need(OtherLine, "InterSection");
-  const double det = FParA * o.FParB - o.FParA * FParB;
+  // Both lines with A and B near 1 and their C moved once more by the power of two of the
+  // larger C: the crossing is (B1 C2 - B2 C1, A2 C1 - A1 C2) / det, whose products then
+  // stay in the range, moved back by that power once.
+  const TParams p = Moved(FParA, FParB, FParC), q = Moved(o.FParA, o.FParB, o.FParC);
+  const double det = p.A * q.B - q.A * p.B;
   if (det == 0) return false;
-  x = (FParB * o.FParC - o.FParB * FParC) / det;
-  y = (o.FParA * FParC - FParA * o.FParC) / det;
+  const double topC = std::max(std::fabs(p.C), std::fabs(q.C));
+  const int e = topC == 0 || !std::isfinite(topC) ? 0 : std::ilogb(topC);
+  const double pc = std::ldexp(p.C, -e), qc = std::ldexp(q.C, -e);
+  x = std::ldexp((p.B * qc - q.B * pc) / det, e);
+  y = std::ldexp((q.A * pc - p.A * qc) / det, e);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "qelnumerics/Qel_vector.h"
 #include "qelnumerics/internal/moments.h"
 #include "qelnumerics/internal/ranks.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_statis {
 
@@ -128,6 +129,16 @@ std::vector<double> Values(const Qel_vector::TVector& x) {
   return v;
 }
 
+// The values moved by the power of two that brings the largest to [1, 2), which it returns:
+// their squares neither overflow nor fall below the normal range, and the sums of squares of
+// data moved by 2^e are those of the unmoved data moved by 4^e, so that F and p do not depend
+// on the scale. Moving by a power of two is exact (the values are finite).
+int MoveValues(std::vector<double>& v) {
+  const int e = qelnumerics_internal::scaled::Exponent(v.data(), v.size());
+  for (double& x : v) x = std::ldexp(x, -e);
+  return e;
+}
+
 // F of two mean squares and its p-value; the degenerate cases of no spread within.
 double FTestOf(double msBetween, double msWithin, int32_t df1, int32_t df2, double& F) {
   if (msWithin == 0) {
@@ -186,14 +197,16 @@ double Anova1F(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Gr
   TGrouping grouping;
   if (const int32_t code = CheckOneWay(Data, Groups, grouping); code != 0) return code;
   const int32_t N = Data->NrOfElem(), k = grouping.Count;
-  const TOneWay sums = OneWaySums(Values(*Data), grouping);
-  SSBetween = sums.Between;
-  SSWithin = sums.Within;
-  SSTotal = sums.Total;
+  std::vector<double> x = Values(*Data);
+  const int e = MoveValues(x);
+  const TOneWay sums = OneWaySums(x, grouping);
+  SSBetween = std::ldexp(sums.Between, 2 * e);
+  SSWithin = std::ldexp(sums.Within, 2 * e);
+  SSTotal = std::ldexp(sums.Total, 2 * e);
   DfBetween = k - 1;
   DfWithin = N - k;
   DfTotal = N - 1;
-  return FTestOf(SSBetween / DfBetween, SSWithin / DfWithin, DfBetween, DfWithin, F);
+  return FTestOf(sums.Between / DfBetween, sums.Within / DfWithin, DfBetween, DfWithin, F);
 }
 
 double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector* Groups, double& F) {
@@ -201,7 +214,8 @@ double LeveneTest(const Qel_vector::TVector* Data, const Qel_vector::TIntVector*
   TGrouping grouping;
   if (const int32_t code = CheckOneWay(Data, Groups, grouping); code != 0) return code;
   const int32_t N = Data->NrOfElem(), k = grouping.Count;
-  const std::vector<double> x = Values(*Data);
+  std::vector<double> x = Values(*Data);
+  MoveValues(x);
   std::vector<TShiftedSums> groups(static_cast<size_t>(k));
   for (size_t i = 0; i < x.size(); ++i) groups[static_cast<size_t>(grouping.Of[i])].Add(x[i]);
   std::vector<double> z(x.size());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "qelnumerics/internal/combpass.h"
@@ -87,12 +88,16 @@ void SkewKurtOf(std::span<const T> x, double& Skewness, double& Kurtosis) {
   Kurtosis = 0;
   const double n = static_cast<double>(x.size());
   if (x.size() < 4) return;
+  // Doubles whose fourth powers leave the range (beyond 2^+-256) are moved by the power of
+  // two that brings the largest to [1, 2): exact, and the moments' ratios do not change.
+  int e = 0;
+  if constexpr (std::is_floating_point_v<T>) e = qelnumerics_internal::scaled::Exponent(x.data(), x.size());
   double sum = 0;
-  for (T v : x) sum += static_cast<double>(v);
+  for (T v : x) sum += std::ldexp(static_cast<double>(v), -e);
   const double mean = sum / n;
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
   for (T v : x) {
-    const double c = static_cast<double>(v) - mean;
+    const double c = std::ldexp(static_cast<double>(v), -e) - mean;
     const double c2 = c * c;
     s1 += c;
     s2 += c2;

@@ -7,6 +7,7 @@
 #include "platform/plat_random.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/moments.h"
 
 namespace Qel_vector {
 
@@ -36,9 +37,15 @@ void TVector::FillRandomGauss(double Mean, double StdDev) {
 void TVector::Standardize(double& mean, double& stddev) {
   double variance;
   MeanVar(0, 0, mean, variance);
-  stddev = std::sqrt(variance);
-  if (stddev > 0)
-    for (double& v : FVec) v = (v - mean) / stddev;
+  // The deviation right wherever it is a finite Double, though the variance overflows or
+  // falls below the normal range (qelnumerics_internal::Spread), and the standardised values
+  // the same at every scale.
+  const qelnumerics_internal::TSpread sp = qelnumerics_internal::Spread(
+      FVec.size(), [this](size_t i) { return FVec[i]; }, mean, variance);
+  mean = sp.Mean;
+  stddev = sp.Deviation;
+  if (sp.MovedDeviation > 0)
+    for (double& v : FVec) v = sp.Standardized(v);
 }
 
 void TVector::QNormalize(double RefQuant, double& Median, double& QuantDiff) {

@@ -9,10 +9,14 @@
 // The mean keeps its plain Double sum, so ordinary results do not move by a rounding.
 #pragma once
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "qelnumerics/internal/elemw.h"
+#include "qelnumerics/internal/scaled.h"
 #include "platform/plat_export.h"
 
 QEL_API_BEGIN
@@ -80,6 +84,54 @@ struct TShiftedSums {
   double Mean() const { return n > 0 ? Sum / static_cast<double>(n) : 0; }
   double Variance() const { return VarianceFromSums(S, Q, n); }
 };
+
+// The mean and the standard deviation (the root of VarianceFromSums) of Value(i), i < n
+// (n >= 0), right wherever they are finite Doubles, though the squares or the sum of the
+// values leave the range (data near 1e160 or 1e-170, or near the largest Double). Mean and
+// Variance are the plain ones of the same values (as MeanVar gives them); they are kept
+// (Exp 0) where the variance fits a Double well (scaled::Fits) and the mean is finite and
+// normal or 0. Otherwise both are taken again from the values moved by 2^-Exp, the power
+// that brings the largest to [1, 2): the sums of values moved by a power of two are the
+// plain sums moved, so that data moved by 2^e get the plain answer of the unmoved data
+// moved by 2^e, and Standardized gives the unmoved data's values, bit for bit.
+struct TSpread {
+  double Mean = 0, Deviation = 0;            // the values' own
+  int Exp = 0;                               // 0 where the plain ones were kept
+  double MovedMean = 0, MovedDeviation = 0;  // those of the values moved by 2^-Exp
+  double MovedVariance = 0;                  // the variance of the moved values
+
+  // (x - Mean) / Deviation, taken from the moved values where those were used.
+  double Standardized(double x) const {
+    return Exp == 0 ? (x - Mean) / Deviation : (std::ldexp(x, -Exp) - MovedMean) / MovedDeviation;
+  }
+};
+
+template <class F>
+TSpread Spread(size_t n, F Value, double Mean, double Variance) {
+  TSpread r;
+  r.Mean = r.MovedMean = Mean;
+  r.Deviation = r.MovedDeviation = std::sqrt(Variance);
+  r.MovedVariance = Variance;
+  const bool meanFits = std::isfinite(Mean) && (Mean == 0 || std::fabs(Mean) >= DBL_MIN);
+  // Below three values the variance is 1 at every scale; only the mean may need the moved values.
+  if (n < 3) {
+    if (!meanFits && n > 0) r.Mean = r.MovedMean = scaled::Mean(n, Value);
+    return r;
+  }
+  if (meanFits && scaled::Fits(Variance)) return r;
+  double top = 0;
+  for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(Value(i)));
+  if (top == 0 || !std::isfinite(top)) return r;
+  r.Exp = std::ilogb(top);
+  TShiftedSums s;
+  for (size_t i = 0; i < n; ++i) s.Add(std::ldexp(Value(i), -r.Exp));
+  r.MovedMean = s.Mean();
+  r.MovedVariance = s.Variance();
+  r.MovedDeviation = std::sqrt(r.MovedVariance);
+  r.Mean = std::ldexp(r.MovedMean, r.Exp);
+  r.Deviation = std::ldexp(r.MovedDeviation, r.Exp);
+  return r;
+}
 
 // Count, plain sums and shifted cross sums of one run of pairs, for covariances and
 // correlations.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/plat_random.h"
 #include "qelnumerics/Qel_kohonen.h"
 
 using Qel_kohonen::TKohonen;
@@ -168,4 +169,47 @@ TEST(Kohonen, ConstantColumnIsTreatedAlikeInTrainingAndApplying) {
   k.ApplyIt(&in, bx, by, dist);
   EXPECT_LT(dist, 0.05);
   EXPECT_NEAR(k.Weights(bx, by, 2), 5, 1e-9);
+}
+
+TEST(Kohonen, StandardisedTrainingIsTheSameAtEveryScale) {
+  // At 1e160 the standardising's deviation was NaN (every weight NaN, ApplyIt found no
+  // cell); at 1e-170 it was 0 (the data left raw, every weight the mean). Moved by any
+  // factor, the map is the one at 1: the same cells, the weights moved by the factor.
+  auto train = [](double scale, TKohonen& k) {
+    TMatrix d;
+    d.Resize(2, 24);
+    for (int r = 1; r <= 24; ++r) {
+      const double base = r <= 12 ? 1.0 : 9.0;
+      d.SetVal(1, r, (base + (r % 4) * 0.25) * scale);
+      d.SetVal(2, r, (2 * base + (r % 3) * 0.5) * scale);
+    }
+    k.SetDataMat(&d);
+    k.SetSizeX(3);
+    k.SetSizeY(2);
+    k.SetNrOfTrnSteps(40);
+    k.StandardizeData();
+    plat::RandSeed = 7;
+    k.Trainit();
+  };
+  TKohonen at1;
+  train(1, at1);
+  for (double scale : {1e160, 1e-170, 0x1p1000, 0x1p-1000}) {
+    TKohonen k;
+    train(scale, k);
+    EXPECT_NEAR(k.StdDevVec()->GetVal(1) / scale, at1.StdDevVec()->GetVal(1), 1e-14) << scale;
+    for (int x = 1; x <= 3; ++x)
+      for (int y = 1; y <= 2; ++y)
+        for (int w = 1; w <= 2; ++w) EXPECT_NEAR(k.Weights(x, y, w) / scale, at1.Weights(x, y, w), 1e-13) << scale;
+    TVector in;
+    in.Resize(2);
+    in.SetVal(1, 9.25 * scale), in.SetVal(2, 18.5 * scale);
+    int bx = 0, by = 0, ax = 0, ay = 0;
+    double dist = -1, atDist = -1;
+    k.ApplyIt(&in, bx, by, dist);
+    in.SetVal(1, 9.25), in.SetVal(2, 18.5);
+    at1.ApplyIt(&in, ax, ay, atDist);
+    EXPECT_EQ(bx, ax) << scale;
+    EXPECT_EQ(by, ay) << scale;
+    EXPECT_NEAR(dist, atDist, 1e-13) << scale;
+  }
 }

@@ -291,6 +291,20 @@ TEST(ConvexHull, NonFinitePointsGiveNoHull) {
   EXPECT_TRUE(Convex2DHull({{-inf, 0}}).empty());
 }
 
+TEST(ConvexHull, FirstCornerIsExactlyTheOneAfterStraightDown) {
+  // Around the centroid (0, 0): a corner 1e-17 rad counter-clockwise of straight down came
+  // last, as if straight down (the angle plus pi/2 lost the offset). One as far clockwise of
+  // it comes last, as straight down itself does.
+  EXPECT_EQ(Convex2DHull({{1e-17, -1}, {-1e-17, 1}, {1, 0}, {-1, 0}}),
+            (TPDblArray{{1e-17, -1}, {1, 0}, {-1e-17, 1}, {-1, 0}}));
+  EXPECT_EQ(Convex2DHull({{-1e-17, -1}, {1e-17, 1}, {1, 0}, {-1, 0}}),
+            (TPDblArray{{1, 0}, {1e-17, 1}, {-1, 0}, {-1e-17, -1}}));
+  EXPECT_EQ(Convex2DHull({{0, -1}, {0, 1}, {1, 0}, {-1, 0}}), (TPDblArray{{1, 0}, {0, 1}, {-1, 0}, {0, -1}}));
+  // Straight up lies in the first half turn, straight left in the second.
+  EXPECT_EQ(Convex2DHull({{0, 1}, {-1, 0}, {0, -1}, {1e-300, -1}, {1, 0}}),
+            (TPDblArray{{1e-300, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}));
+}
+
 TEST(ConvexHull, FewAndDegeneratePoints) {
   EXPECT_TRUE(Convex2DHull({}).empty());
   EXPECT_EQ(Convex2DHull({{2, 3}}), (TPDblArray{{2, 3}}));

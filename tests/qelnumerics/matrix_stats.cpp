@@ -292,6 +292,51 @@ TEST(MatrixStats, MeanVectorsCentringAndScaling) {
   EXPECT_EQ(c.GetVal(2, 3), 1);
 }
 
+// The column (1, 2, 3, 5) moved far out: MeanVar's sum of squares overflowed from 1e160 on
+// (a NaN deviation, the column left raw) and underflowed below 1e-150 (deviation 0, the
+// column left raw). The deviation is right wherever it is a finite Double; the standardised
+// cells are those at 1, bit for bit where the scale is a power of two.
+TEST(MatrixStats, StandardizingHoldsAtEveryScale) {
+  const std::vector<double> base = {1, 2, 3, 5};
+  const double sd1 = 1.707825127659933;
+  TMatrix at1;
+  SetColumn(at1, base);
+  TVector m1, s1;
+  m1.Resize(1), s1.Resize(1);
+  at1.StandardizeColumns(&m1, &s1);
+  EXPECT_NEAR(s1.GetVal(1), sd1, 4e-16);
+  for (double scale :
+       {1e160, -1e160, 1e-170, 1e150, 1e-150, 1e300, 1e-300, 0x1p600, 0x1p-600, 0x1p1020, 0x1p-1020, 0x1p-1070}) {
+    std::vector<double> col = base;
+    for (double& v : col) v *= scale;
+    TMatrix m, r;
+    SetColumn(m, col);
+    SetColumns(r, {{col[0]}, {col[1]}, {col[2]}, {col[3]}});
+    TVector mean, sd, rowMean, rowSd;
+    mean.Resize(1), sd.Resize(1), rowMean.Resize(1), rowSd.Resize(1);
+    m.StandardizeColumns(&mean, &sd);
+    r.StandardizeRows(&rowMean, &rowSd);
+    int e = 0;
+    const bool power = std::fabs(std::frexp(scale, &e)) == 0.5;
+    if (power) {
+      EXPECT_EQ(sd.GetVal(1), s1.GetVal(1) * std::fabs(scale)) << scale;
+      EXPECT_EQ(mean.GetVal(1), m1.GetVal(1) * scale) << scale;
+    } else {
+      EXPECT_NEAR(sd.GetVal(1) / std::fabs(scale), sd1, 1e-15) << scale;
+      EXPECT_NEAR(mean.GetVal(1) / scale, 2.75, 1e-15) << scale;
+    }
+    EXPECT_EQ(rowSd.GetVal(1), sd.GetVal(1)) << scale;
+    for (int i = 1; i <= 4; ++i) {
+      const double want = at1.GetVal(1, i) * (scale < 0 ? -1 : 1);
+      if (power)
+        EXPECT_EQ(m.GetVal(1, i), want) << scale << " #" << i;
+      else
+        EXPECT_NEAR(m.GetVal(1, i), want, 1e-15) << scale << " #" << i;
+      EXPECT_EQ(r.GetVal(i, 1), m.GetVal(1, i)) << scale << " #" << i;
+    }
+  }
+}
+
 TEST(MatrixStats, EdgeVectors) {
   TMatrix m;
   SetColumns(m, {{1, 2, 3}, {4, 5, 9}});

@@ -484,3 +484,43 @@ TEST(MemBasedLearner, EstimatesAtScalesWhereSquaresLeaveTheRange) {
     }
   }
 }
+
+TEST(MemBasedLearner, EstimatesWithCellsOfBothSignsNearTheLargestDouble) {
+  // x from -1.7e308 to 1.7e308, sensor 1.62e308, two neighbours: the distances to the far
+  // rows overflowed to infinity, the spread of the distances with them, and the Gaussian
+  // estimate was NaN with status 0. Targets as large overflowed the neighbours' sums. Every
+  // estimate is the one at 1, moved where the targets are.
+  const double xs[] = {-1.7, -1.02, -0.34, 0.34, 1.02, 1.7};
+  for (const bool largeTargets : {false, true})
+    for (const TMBLLocalModel model : {mblLMAverage, mblLMWgtGauss, mblLMMajority, mblLMRegress})
+      for (const TMBLScalingMode scaling : {mblUnscaled, mblStandardized})
+        for (const TMBLDistMode mode : {mblDistEuclid, mblDistManhattan}) {
+          const auto estimate = [&](double s, int32_t& status) {
+            TMemBasedLearner L;
+            std::vector<double> v;
+            for (int i = 0; i < 6; ++i) {
+              v.push_back(xs[i] * s);
+              v.push_back((10 + 10 * i + (i % 2) * 3) * (largeTargets ? s / 64 : 1));
+            }
+            Fill(L, 2, 6, v, {mblVarIndep, mblVarTarget});
+            L.SetNumNearestNb(2);
+            L.SetLocalModel(model);
+            L.SetScalingMode(scaling);
+            L.SetDistMode(mode);
+            TDoubleArray sensor{1.62 * s, 0};
+            status = L.ApplyModel(sensor, 0, 0);
+            return sensor[1] / (largeTargets ? s / 64 : 1);
+          };
+          int32_t status1 = -9;
+          const double at1 = estimate(1, status1);
+          const std::string what = "model " + std::to_string(model) + ", scaling " + std::to_string(scaling) +
+                                   ", mode " + std::to_string(mode) + (largeTargets ? ", large targets" : "");
+          ASSERT_EQ(status1, 0) << what;
+          for (const double s : {1e308, 1e-300, 0x1p-1000}) {
+            int32_t status = -9;
+            const double e = estimate(s, status);
+            EXPECT_EQ(status, 0) << what << " at " << s;
+            EXPECT_NEAR(e, at1, 1e-12 * std::fabs(at1)) << what << " at " << s;
+          }
+        }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "qelnumerics/Qel_openarrays.h"
 
@@ -100,4 +101,35 @@ TEST(DiscretizeArray, RangesWiderThanTheLargestDouble) {
   TDouble2DArray both = {{-1.5e308, 0, 1.5e308}};
   ASSERT_EQ(DiscretizeArray(both, 3, -1e308, 1e308, -1.7e308, 1.7e308), 0);
   EXPECT_EQ(both, (TDouble2DArray{{-1.7e308, 0, 1.7e308}}));
+}
+
+TEST(DiscretizeArray, ThresholdsAmongTheSubnormalNumbers) {
+  // The bin width rounded to whole units of the smallest subnormal, or to 0: levels of
+  // infinity, and 0.87879 for 0.89899.
+  TDouble2DArray fine = {{2e-321, 5e-321, 9e-321}};
+  ASSERT_EQ(DiscretizeArray(fine, 1000003, 0, 1e-320, 0, 1), 0);
+  // The thresholds hold 1e-320 as 2024 units of 2^-1074, the cells 405, 1012 and 1822 units.
+  EXPECT_NEAR(fine[0][0], 405.0 / 2024, 2e-6);
+  EXPECT_NEAR(fine[0][1], 1012.0 / 2024, 2e-6);
+  EXPECT_NEAR(fine[0][2], 1822.0 / 2024, 2e-6);
+  // The same as the thresholds moved by a power of two to ordinary numbers.
+  const auto at1 = [](double x, int levels, double low, double high, double lowVal, double highVal) {
+    TDouble2DArray a = {{x}};
+    EXPECT_EQ(DiscretizeArray(a, levels, low, high, lowVal, highVal), 0);
+    return a[0][0];
+  };
+  TDouble2DArray hundred = {{9e-321}};
+  ASSERT_EQ(DiscretizeArray(hundred, 100, 0, 1e-320, 0, 1), 0);
+  EXPECT_EQ(hundred[0][0], at1(1822, 100, 0, 2024, 0, 1));
+  EXPECT_NEAR(hundred[0][0], 89.0 / 99, 4e-16);
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  TDouble2DArray zero = {{0, -tiny, tiny}};
+  ASSERT_EQ(DiscretizeArray(zero, 100, -tiny, tiny, 0, 1), 0);
+  EXPECT_EQ(zero, (TDouble2DArray{{at1(0, 100, -1, 1, 0, 1), 0, 1}}));
+  EXPECT_NEAR(zero[0][0], 50.0 / 99, 4e-16);
+  // Levels among the subnormal numbers: the step is taken where it keeps its bits, the level
+  // rounded once.
+  TDouble2DArray levels = {{0.5}};
+  ASSERT_EQ(DiscretizeArray(levels, 1000, 0, 1, 0, 1e-320), 0);
+  EXPECT_EQ(levels[0][0], std::ldexp(at1(0.5, 1000, 0, 1, 0, 2024), -1074));
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include "qelnumerics/Qel_sline.h"
@@ -139,6 +140,44 @@ TEST(SLine, DistanceIntersectionAndAngles) {
 
   EXPECT_EQ(Message([&] { nor.NormalLine(0, 0, nullptr); }), "NormalLine: missing argument");
   EXPECT_EQ(Message([&] { (void)nor.AngleBetweenLines(nullptr); }), "AngleBetweenLines: missing argument");
+}
+
+TEST(SLine, InterSectionAtEveryScale) {
+  // The crossing's numerator multiplied three coordinates: (inf, inf) from s = 1e103 on and
+  // (0, -0) below 1e-105, with success.
+  for (double s : {1.0, 1e103, 1e150, 1e-105, 1e-150, 0x1p500, 0x1p-500}) {
+    TSLine a, b;
+    ASSERT_TRUE(a.LineFrom2Points(0, 0, s, s));
+    ASSERT_TRUE(b.LineFrom2Points(0, s, s, 0));
+    double x = 0, y = 0;
+    ASSERT_TRUE(a.InterSection(&b, x, y)) << s;
+    EXPECT_NEAR(x / s, 0.5, 2e-16) << s;
+    EXPECT_NEAR(y / s, 0.5, 2e-16) << s;
+  }
+  // Lines through points on a grid of eighths, moved by powers of two: the crossing at 1
+  // moved, bit for bit.
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> grid(8, 80);
+  for (int t = 0; t < 200; ++t) {
+    double p[8];
+    for (double& v : p) v = grid(rng) / 8.0;
+    TSLine a, b;
+    if (!a.LineFrom2Points(p[0], p[1], p[2], p[3]) || !b.LineFrom2Points(p[4], p[5], p[6], p[7])) continue;
+    double x1 = 0, y1 = 0;
+    const bool crosses = a.InterSection(&b, x1, y1);
+    for (int e : {-500, -300, 300, 500}) {
+      TSLine c, d;
+      ASSERT_TRUE(
+          c.LineFrom2Points(std::ldexp(p[0], e), std::ldexp(p[1], e), std::ldexp(p[2], e), std::ldexp(p[3], e)));
+      ASSERT_TRUE(
+          d.LineFrom2Points(std::ldexp(p[4], e), std::ldexp(p[5], e), std::ldexp(p[6], e), std::ldexp(p[7], e)));
+      double x = 0, y = 0;
+      ASSERT_EQ(c.InterSection(&d, x, y), crosses) << t << " at 2^" << e;
+      if (!crosses) continue;
+      EXPECT_EQ(x, std::ldexp(x1, e)) << t << " at 2^" << e;
+      EXPECT_EQ(y, std::ldexp(y1, e)) << t << " at 2^" << e;
+    }
+  }
 }
 
 TEST(SLine, ClipBox) {
