@@ -4,9 +4,11 @@
 // that comes and goes falls on both halves of a round alike, so the ratios hold still where
 // the minima of separate runs (bench_matrix_linalg) move by a fifth from one run to the next.
 // The results are checked against the peer's first.
-//   bench_dense_pairs [rounds (21)] [kernels to run, as "product square" (all)]
-// OpenBLAS runs on one thread, as ours do; run with OPENBLAS_CORETYPE unset so that it takes
-// its best kernel (printed first).
+//   bench_dense_pairs [rounds (21)] [kernels to run, as "product Square" (all)] [--isa=avx2]
+// OpenBLAS runs on one thread, as ours do (Square also on 2 and 4 threads, both sides on as
+// many); run with OPENBLAS_CORETYPE unset so that it takes its best kernel (printed first).
+// --isa holds our kernels to a lesser set, to set them beside OpenBLAS's kernel for that set
+// (OPENBLAS_CORETYPE=Haswell for AVX2).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -58,10 +60,26 @@ struct TPair {
 
 int main(int argc, char** argv) {
   openblas_set_num_threads(1);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-  const std::string only = argc > 2 ? argv[2] : "";
-  std::printf("OpenBLAS kernel: %s; our kernels: %s; %d rounds\n", openblas_get_corename(),
-              qel_bench::isa_detail::Names[qelnumerics_internal::tiles::ActiveIsa()], rounds);
+  namespace tiles = qelnumerics_internal::tiles;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--isa=", 0) == 0) {
+      int held = 0;
+      while (held < 3 && arg.substr(6) != qel_bench::isa_detail::Names[held]) ++held;
+      if (held == 3 || !tiles::ForceIsa(static_cast<tiles::TIsa>(held))) {
+        std::printf("this processor cannot hold our kernels to %s\n", arg.c_str() + 6);
+        return 1;
+      }
+    } else {
+      args.push_back(arg);
+    }
+  }
+  const int rounds = args.size() > 0 ? std::max(1, std::atoi(args[0].c_str())) : 21;
+  const std::string only = args.size() > 1 ? args[1] : "";
+  std::printf("OpenBLAS kernel: %s; our kernels: %s (%s); %d rounds\n", openblas_get_corename(),
+              qel_bench::isa_detail::Names[tiles::ActiveIsa()],
+              tiles::Fused(tiles::ActiveIsa()) ? "fused multiply-add" : "multiply, then add", rounds);
 
   // A general matrix with a strong diagonal, the same scaled to a finite determinant, a
   // second general one, and a positive definite one.
@@ -116,7 +134,7 @@ int main(int argc, char** argv) {
     return v;
   };
 
-  const std::vector<TPair> pairs = {
+  std::vector<TPair> pairs = {
       {"product", [&] { a.Multiply(&b, &res); },
        [&] { dgemm_("N", "N", &n, &n, &n, &one, ca.data(), &n, cb.data(), &n, &zero, peer.data(), &n, 1, 1); },
        [&] { return RelDiff(ColumnMajor(res), peer) < 1e-13; }},
@@ -142,10 +160,19 @@ int main(int argc, char** argv) {
          dpotrf_("L", &n, peer.data(), &n, &info, 1);
        },
        [&] { return info == 0 && RelDiff(lower(ColumnMajor(res)), lower(peer)) < 1e-12; }},
-      {"Square", [&] { b.Square(&res, 1, 1); },
-       [&] { dsyrk_("U", "T", &n, &n, &one, cb.data(), &n, &zero, peer.data(), &n, 1, 1); },
-       [&] { return RelDiff(upper(ColumnMajor(res)), upper(peer)) < 1e-13; }},
   };
+  // Square on t threads beside dsyrk on as many.
+  for (int t : {1, 2, 4})
+    pairs.push_back({t == 1   ? "Square"
+                     : t == 2 ? "Square, 2 threads"
+                              : "Square, 4 threads",
+                     [&, t] { b.Square(&res, 1, t); },
+                     [&, t] {
+                       openblas_set_num_threads(t);
+                       dsyrk_("U", "T", &n, &n, &one, cb.data(), &n, &zero, peer.data(), &n, 1, 1);
+                       openblas_set_num_threads(1);
+                     },
+                     [&] { return RelDiff(upper(ColumnMajor(res)), upper(peer)) < 1e-13; }});
 
   std::printf("| kernel | rounds | ours / peer, median | quartiles | best ours ms | best peer ms |\n");
   std::printf("|---|---|---|---|---|---|\n");

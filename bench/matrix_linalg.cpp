@@ -1,11 +1,12 @@
 // TMatrix linear algebra beside Eigen and OpenBLAS/LAPACK on the same data, n x n from 100
 // to 1000: product, inversion, determinant, Cholesky decomposition, singular value
 // decomposition, and the cross-product XᵀX of Square on 1 to N worker threads beside
-// Eigen and the BLAS rank-k update. Each benchmark first checks that its result agrees
-// with ours to rounding. OpenBLAS runs on one thread, like Eigen and our routines (Square
-// aside), so that the kernels are compared and not the thread counts; the rank-k update
-// also runs on as many threads as Square has workers. Eigen is built for this machine's
-// own instruction set (bench/CMakeLists.txt).
+// Eigen and the BLAS rank-k update (and Square's plain dot products, a column at a time).
+// Each benchmark first checks that its result agrees with ours to rounding. OpenBLAS runs
+// on one thread, like Eigen and our routines (Square aside), so that the kernels are
+// compared and not the thread counts; the rank-k update also runs on as many threads as
+// Square has workers. Eigen is built for this machine's own instruction set
+// (bench/CMakeLists.txt).
 //
 // OpenBLAS picks its kernel for the processor at start-up, unless OPENBLAS_CORETYPE names
 // one (and OPENBLAS_L2_SIZE can cut its blocking): run with both unset so that it runs its
@@ -220,6 +221,37 @@ void BM_TMatrix_Square(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(x.Square(&res, 1, threads));
   state.counters["GFlop/s"] =
       benchmark::Counter(SquareFlops(cols, rows) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// Square's plain dot products, column by column (TMatSq1ColThread, and Square where it
+// cannot pack the source): the first 64 columns of a cols x rows source, one worker after the
+// other, each checked against the whole call's cells.
+void BM_TMatrix_SquareColumns(benchmark::State& state) {
+  const int cols = N(state), rows = static_cast<int>(state.range(1));
+  constexpr int Columns = 64;
+  TMatrix& x = Tall(cols, rows);
+  TMatrix full, res;
+  x.Square(&full, 1, 1);
+  res.Resize(cols, cols);
+  const auto run = [&] {
+    for (int c = 1; c <= Columns; ++c) {
+      Qel_matrix::TMatSq1ColThread worker;
+      worker.Column = c;
+      worker.SrcMat = &x;
+      worker.ResMat = &res;
+      worker.Start();
+      worker.WaitFor();
+    }
+  };
+  run();
+  bool same = true;
+  for (int c = 1; c <= Columns; ++c)
+    for (int j = c; j <= cols; ++j) same = same && res.GetVal(c, j) == full.GetVal(c, j);
+  Check(state, same, "the columns differ from the whole call's cells");
+  for (auto _ : state) run();
+  double terms = 0;
+  for (int c = 1; c <= Columns; ++c) terms += 2.0 * (cols - c + 1) * rows;
+  state.counters["GFlop/s"] = benchmark::Counter(terms * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // The delay between a cancellation and the return of a threaded Square: the feedback
@@ -533,6 +565,7 @@ BENCHMARK(BM_TMatrix_Determinant)->Apply(Sizes);
 BENCHMARK(BM_TMatrix_Cholesky)->Apply(Sizes);
 BENCHMARK(BM_TMatrix_SVD)->Apply(SvdSizes);
 BENCHMARK(BM_TMatrix_Square)->Apply(Threads);
+BENCHMARK(BM_TMatrix_SquareColumns)->Args({1000, 1000})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TMatrix_SquareCancel)
     ->Args({2000, 20000, 2})
     ->Args({2000, 20000, 8})

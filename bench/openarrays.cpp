@@ -1,12 +1,19 @@
 // Element-wise arithmetic and statistics of large dynamic arrays, side by side with Eigen
 // arrays holding the same data. Before timing, each pair is checked to agree; a pair
 // that does not is reported as an error instead of a time.
+//   bench_openarrays [--isa=sse2|avx2|avx512] [benchmark options]
+// --isa holds our element-wise loops to a lesser instruction set than the processor's best
+// (the first line names the set they run).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <random>
 
+#include "peers/isa.h"
 #include "qelnumerics/Qel_openarrays.h"
+#include "qelnumerics/internal/tiles.h"
 
 #ifdef QEL_HAVE_EIGEN
 #include <Eigen/Dense>
@@ -392,6 +399,24 @@ BENCHMARK(BM_Eigen_EdgeSumColumns);
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace tiles = qelnumerics_internal::tiles;
+  const auto& names = qel_bench::isa_detail::Names;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--isa=", 6) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    int held = 0;
+    while (held < 3 && std::strcmp(argv[i] + 6, names[held]) != 0) ++held;
+    if (held == 3 || !tiles::ForceIsa(static_cast<tiles::TIsa>(held))) {
+      std::fprintf(stderr, "this processor cannot hold our loops to %s\n", argv[i] + 6);
+      return 1;
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  std::printf("Our loops: %s\n", names[tiles::ActiveIsa()]);
   D();  // build the data before anything is timed
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

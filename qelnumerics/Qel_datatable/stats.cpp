@@ -602,6 +602,8 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
       residuals[k] = off / count;
     }
 
+  // Each product term as the cross products' register tiles form it (fused or not).
+  const tiles::TIsa isa = tiles::ActiveIsa();
   for (int32_t i = 1; i <= m && !Qel_qelbase::AbortMathProc; ++i) {
     Qel_qelbase::AddProcStat(1);
     const int32_t ci = LoC + i - 1;
@@ -623,9 +625,9 @@ bool TDataTable::CalcCovar(TMatrix* CovarMat, int32_t LoC, int32_t HiC, int32_t 
           const double y = cell(xj, r);
           ++n;
           if constexpr (mode == 0) {
-            sxy += x * y;
+            sxy = tiles::MulAdd(isa, sxy, x, y);
           } else if constexpr (mode == 1) {
-            sxy += (x - mi) * (y - mj);
+            sxy = tiles::MulAdd(isa, sxy, x - mi, y - mj);
             sx += x - mi;
             sy += y - mj;
           } else if constexpr (mode == 2) {

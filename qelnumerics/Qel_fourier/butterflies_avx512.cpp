@@ -1,10 +1,17 @@
-// The butterfly stages of butterflies.h for AVX-512.
+// The butterfly stages of butterflies.h for AVX-512 with fused multiply-add.
+#include <immintrin.h>  // the fused multiply-adds of the butterflies (butterflies_body.h)
+
 #include <cstddef>
 
 #include "qelnumerics/Qel_fourier/internal/butterflies.h"
+#include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/internal/tiles_target.h"
 
-QEL_TARGET_BEGIN("avx512f")
+// The butterflies fuse where the dense kernels of the same set do: on the same processors.
+static_assert(qelnumerics_internal::tiles::Fused(qelnumerics_internal::tiles::isaAVX512));
+
+QEL_TARGET_BEGIN("avx512f,fma")
+#define QEL_FOURIER_FUSED 1
 #define QEL_FOURIER_WIDTH 8
 #include "qelnumerics/Qel_fourier/internal/butterflies_body.h"
 

@@ -2,6 +2,10 @@
 #include <cstddef>
 
 #include "qelnumerics/Qel_fourier/internal/butterflies.h"
+#include "qelnumerics/internal/tiles.h"
+
+// Rounded products and sums, as the dense kernels of SSE2 form them.
+static_assert(!qelnumerics_internal::tiles::Fused(qelnumerics_internal::tiles::isaSSE2));
 
 #define QEL_FOURIER_WIDTH 2
 #include "qelnumerics/Qel_fourier/internal/butterflies_body.h"

@@ -3,8 +3,9 @@
 // The transform is the classic in-place decimation in time: bit reversal, then stages of
 // butterflies whose twiddle factors come from the trigonometric recurrence
 // w := w + w·(cos θ − 1) + i·w·sin θ. Each butterfly performs exactly the operations of
-// the textbook loop, so the results are the same to the last bit; only the order in
-// which the independent butterflies run differs: several butterflies of a stage share a
+// the textbook loop, its twiddle's product fused where the set fuses (butterflies.h), so
+// the results are that loop's of the same kind to the last bit; only the order in which
+// the independent butterflies run differs: several butterflies of a stage share a
 // vector instruction (butterflies.h), the small stages run block by block while a block
 // sits in the cache, up to three stages share one pass over the data, and every stage
 // walks its data contiguously with twiddles read from a table filled by the same
@@ -187,9 +188,13 @@ void BitReverseTiled(double* d, size_t n) {
 
 namespace {
 const butterflies::TButterflies& ActiveButterflies() {
+#if defined(__x86_64__)
   static const butterflies::TButterflies* const sets[] = {&butterflies::ButterfliesSse2, &butterflies::ButterfliesAvx2,
                                                           &butterflies::ButterfliesAvx512};
   return *sets[qelnumerics_internal::tiles::ActiveIsa()];
+#else
+  return butterflies::ButterfliesSse2;  // the portable stages, the one set built beyond x86-64
+#endif
 }
 }  // namespace
 

@@ -39,8 +39,9 @@ enum TTerm { tmProduct, tmSquaredDifference };
 
 // Sums of a 4 x 4 tile over Rows packed rows: a holds the four columns i of the tile, b
 // the four columns j, each row as four consecutive values; s[4q + p] is the cell of
-// column p of a and column q of b.
-template <TTerm Term>
+// column p of a and column q of b. With Fused each product term is one fused multiply-add,
+// as the cross products' register tiles form it where they fuse.
+template <TTerm Term, bool Fused = false>
 void TileSums(const double* a, const double* b, size_t Rows, double* s) {
   double acc[16];
   std::copy_n(s, 16, acc);
@@ -48,7 +49,7 @@ void TileSums(const double* a, const double* b, size_t Rows, double* s) {
     for (int q = 0; q < 4; ++q)
       for (int p = 0; p < 4; ++p) {
         if constexpr (Term == tmProduct) {
-          acc[4 * q + p] += a[p] * b[q];
+          acc[4 * q + p] = Fused ? std::fma(a[p], b[q], acc[4 * q + p]) : acc[4 * q + p] + a[p] * b[q];
         } else {
           const double d = a[p] - b[q];
           acc[4 * q + p] += d * d;
@@ -123,6 +124,7 @@ void CellSums(const TWindow& W, const std::vector<double>& Center, const std::ve
   std::vector<double> acc(tiles * 16, 0.0);
   std::vector<std::span<const double>> cols(static_cast<size_t>(w));
   for (int32_t i = 0; i < w; ++i) cols[static_cast<size_t>(i)] = W.Column(i);
+  const bool fused = qelnumerics_internal::tiles::Fused(qelnumerics_internal::tiles::ActiveIsa());
 
   for (int64_t r0 = 0; r0 < W.Rows && !Qel_qelbase::AbortMathProc; r0 += static_cast<int64_t>(chunk)) {
     const size_t rows = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk), W.Rows - r0));
@@ -146,7 +148,9 @@ void CellSums(const TWindow& W, const std::vector<double>& Center, const std::ve
       const double* a = packed.data() + static_cast<size_t>(bi) * 4 * chunk;
       for (int32_t bj = 0; bj <= bi; ++bj, s += 16) {
         const double* b = packed.data() + static_cast<size_t>(bj) * 4 * chunk;
-        if (Term == tmProduct)
+        if (Term == tmProduct && fused)
+          TileSums<tmProduct, true>(a, b, rows, s);
+        else if (Term == tmProduct)
           TileSums<tmProduct>(a, b, rows, s);
         else
           TileSums<tmSquaredDifference>(a, b, rows, s);
@@ -168,12 +172,19 @@ void CellSums(const TWindow& W, const std::vector<double>& Center, const std::ve
 
 // The correlation from the centred sums of a pair (Sxy) and of each column (Sxx, Syy):
 // Sxy / sqrt(Sxx * Syy), within [-1, 1]. The root of the product keeps exactly linear
-// columns at exactly 1 (sqrt(x * x) is x); the product of the roots stands in where the
-// product would leave the normal range. A zero root divides by 1e-38 (n - 1).
+// columns at exactly 1 (sqrt(x * x) is x). The product is taken of the sums moved by the
+// powers of four that bring each near 1, and its root moved back by their square roots: the
+// product cannot leave the range, and since the sums of data moved by 2^e move by 4^e, the
+// correlation is the same at every scale, bit for bit, and that of the plain product
+// wherever it fitted. A zero root divides by 1e-38 (n - 1).
 double CorrelationOfSums(double Sxy, double Sxx, double Syy, double Divisor) {
-  const double product = Sxx * Syy;
-  const double root =
-      std::isfinite(product) && product >= DBL_MIN ? std::sqrt(product) : std::sqrt(Sxx) * std::sqrt(Syy);
+  double root = 0;
+  if (Sxx != 0 && Syy != 0 && std::isfinite(Sxx) && std::isfinite(Syy)) {
+    const int a = std::ilogb(Sxx) / 2, b = std::ilogb(Syy) / 2;
+    root = std::ldexp(std::sqrt(std::ldexp(Sxx, -2 * a) * std::ldexp(Syy, -2 * b)), a + b);
+  } else {
+    root = std::sqrt(Sxx * Syy);
+  }
   const double r = root == 0 ? Sxy / 1e-38 / Divisor : Sxy / root;
   return std::clamp(r, -1.0, 1.0);
 }
@@ -240,23 +251,34 @@ bool CorrelationSumsFit(const TWindow& W, const std::vector<double>& Sums) {
   return true;
 }
 
-// Sums := the centred sums of CellSums over the window's columns each moved by the power of
-// two that brings its largest magnitude to [1, 2) (columns all 0 or holding a value that is
-// not finite stay as they are). Unchanged when no column moves.
-void MovedCorrelationSums(const TWindow& W, std::vector<double>& Sums) {
-  if (W.Rows > INT32_MAX) return;
+// Sums := the sums of CellSums (Term, about the centres when Centred) over the window's
+// columns moved by powers of two: each by the power that brings its largest magnitude to
+// [1, 2) (Common false: the correlations, which no column's scale changes), or all by the
+// one of the largest in the window (Common: the sums, worth 4^power times the returned
+// value). Columns all 0 or holding a value that is not finite stay as they are; Sums is
+// unchanged, and the power 0, when nothing moves.
+int MovedSums(const TWindow& W, bool Common, bool Centred, TTerm Term, std::vector<double>& Sums) {
+  if (W.Rows > INT32_MAX) return 0;
   const int32_t rows = static_cast<int32_t>(W.Rows);
   std::vector<int> power(static_cast<size_t>(W.Cols), 0);
+  double largest = 0;
   bool moves = false;
   for (int32_t i = 0; i < W.Cols; ++i) {
     const std::span<const double> col = W.Column(i);
     double top = 0;
     for (int64_t r = 0; r < W.Rows; ++r) top = std::max(top, std::fabs(W.Cell(col, r)));
-    if (top == 0 || !std::isfinite(top)) continue;
+    if (!std::isfinite(top)) return 0;
+    largest = std::max(largest, top);
+    if (top == 0) continue;
     power[static_cast<size_t>(i)] = std::ilogb(top);
     moves |= power[static_cast<size_t>(i)] != 0;
   }
-  if (!moves) return;
+  const int common = largest == 0 ? 0 : std::ilogb(largest);
+  if (Common) {
+    std::fill(power.begin(), power.end(), common);
+    moves = common != 0;
+  }
+  if (!moves) return 0;
   TMatrix moved;
   moved.Resize(W.Cols, rows);
   for (int32_t i = 0; i < W.Cols; ++i) {
@@ -266,8 +288,9 @@ void MovedCorrelationSums(const TWindow& W, std::vector<double>& Sums) {
   }
   const TWindow mw{&moved, 1, 1, W.Cols, W.Rows};
   std::vector<double> mean(static_cast<size_t>(W.Cols), 0.0), residual(static_cast<size_t>(W.Cols), 0.0);
-  Centres(mw, true, mean, residual);
-  CellSums(mw, mean, residual, tmProduct, Sums);
+  if (Centred) Centres(mw, true, mean, residual);
+  CellSums(mw, mean, residual, Term, Sums);
+  return Common ? common : 0;
 }
 
 }  // namespace
@@ -300,12 +323,18 @@ bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t H
       for (int64_t r = 0; r < window.Rows; ++r) Qel_qelbase::AddProcStat(1);
 
     std::vector<double> sums;
+    int sumsExp = 0;
     if (w > 0 && n >= 2 && Mode >= 0 && Mode <= 4 && !Qel_qelbase::AbortMathProc) {
       const std::vector<double> none(static_cast<size_t>(w), 0.0);
       CellSums(window, centred ? mean : none, centred ? residual : none, Mode == 4 ? tmSquaredDifference : tmProduct,
                sums);
       if ((Mode == 2 || Mode == 3) && !Qel_qelbase::AbortMathProc && !CorrelationSumsFit(window, sums))
-        MovedCorrelationSums(window, sums);
+        MovedSums(window, false, true, tmProduct, sums);
+      // Sums of products near the largest Double, or whose terms overflowed, are taken again of
+      // the columns moved by one power of two; each cell is moved back after its division.
+      if ((Mode == 0 || Mode == 1 || Mode == 4) && !Qel_qelbase::AbortMathProc &&
+          !std::all_of(sums.begin(), sums.end(), [](double x) { return std::fabs(x) <= 0x1p1020; }))
+        sumsExp = MovedSums(window, true, centred, Mode == 4 ? tmSquaredDifference : tmProduct, sums);
     }
     auto cell = [&](int32_t i, int32_t j) {  // 1-based, j <= i
       return sums[static_cast<size_t>(i - 1) * static_cast<size_t>(w) + static_cast<size_t>(j - 1)];
@@ -322,7 +351,7 @@ bool CalcCovar(const TMatrix* Data, TMatrix* CovarMat, int32_t LowCol, int32_t H
             value = CorrelationOfSums(cell(i, j), cell(i, i), cell(j, j), divisor);
             if (Mode == 3) value *= value;
           } else {
-            value = cell(i, j) / divisor;
+            value = std::ldexp(cell(i, j) / divisor, 2 * sumsExp);
           }
         }
         CovarMat->SetVal(j, i, value);

@@ -122,7 +122,8 @@ class TCholesky {
     for (int32_t i = s0; i < s1; ++i)
       for (int32_t p = i; p < s1; ++p) {
         double dot = cs[static_cast<size_t>(p - s0) + static_cast<size_t>(i - s0) * w];
-        for (int32_t k = s0; k < i; ++k) dot += lik[G * (i - s0) + k - s0] * lik[G * (p - s0) + k - s0];
+        for (int32_t k = s0; k < i; ++k)
+          dot = tiles::MulAdd(FIsa, dot, lik[G * (i - s0) + k - s0], lik[G * (p - s0) + k - s0]);
         const double sum = FCells[static_cast<size_t>(i) * FLd + static_cast<size_t>(p)] - dot;
         if (p == i) {
           if (!(sum > 0)) {

@@ -247,7 +247,7 @@ bool internal::TSquareSteps::Column(const TMatrix* Src, TMatrix* Res, int32_t c,
     for (size_t r0 = 0; r0 < len; r0 += step) {
       if (Hurry && Hurry->load()) return false;
       CrossDots(Src->Col(c) + r0, Src->Col(c) + r0, static_cast<size_t>(Src->FStoreRows), dots.size(),
-                std::min(step, len - r0), dots.data(), r0 > 0);
+                std::min(step, len - r0), dots.data(), r0 > 0, tiles::Fused(tiles::ActiveIsa()));
     }
   }
   for (int32_t j = c; j <= n; ++j) {

@@ -37,13 +37,11 @@ constexpr int32_t CroutLeaf = 16;
 // Column aj receives the updates of columns k0..k1 - 1 (in that order): for each k,
 // aj[i] -= a[k][i] * aj[k] for i > k, aj[k] being final by then. The rows up to k1 take
 // theirs one by one; the rows below then run through all of them at once, several rows per
-// vector (tiles::RowSub), every cell still seeing its updates one by one in ascending k.
+// vector (tiles::RowSub), every cell still seeing its updates one by one in ascending k,
+// each formed as the register tiles form a term.
 void UpdateColumn(double* aj, const double* a, size_t ld, int32_t k0, int32_t k1, int32_t n) {
-  for (int32_t i = k0 + 1; i < k1; ++i) {
-    double v = aj[i];
-    for (int32_t k = k0; k < i; ++k) v -= a[static_cast<size_t>(k) * ld + static_cast<size_t>(i)] * aj[k];
-    aj[i] = v;
-  }
+  for (int32_t i = k0 + 1; i < k1; ++i)
+    tiles::RowSub(aj, a + i, ld, static_cast<size_t>(k0), static_cast<size_t>(i), aj + i, 1);
   if (k1 > k0 && n > k1)
     tiles::RowSub(aj, a + k1, ld, static_cast<size_t>(k0), static_cast<size_t>(k1), aj + k1,
                   static_cast<size_t>(n - k1));

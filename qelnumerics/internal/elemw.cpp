@@ -10,9 +10,13 @@ namespace qelnumerics_internal::elemw {
 namespace {
 
 const tiles::TElemKernels& Active() {
+#if defined(__x86_64__)
   static const tiles::TElemKernels* const tables[] = {&tiles::ElemKernelsSse2, &tiles::ElemKernelsAvx2,
                                                       &tiles::ElemKernelsAvx512};
   return *tables[tiles::ActiveIsa()];
+#else
+  return tiles::ElemKernelsSse2;  // the portable kernels, the one set built beyond x86-64
+#endif
 }
 
 }  // namespace

@@ -11,12 +11,6 @@
 namespace qelnumerics_internal::tiles {
 namespace {
 
-// x in every lane (x - 0 is x for every x, -0 and NaNs included).
-template <int W>
-inline typename TVec<W>::type Splat(double x) {
-  return x - LoadV<W>(kZeros);
-}
-
 // Cells before the first one of c that starts a cache line (at most n): a vector stored
 // across two lines costs two stores, which shows at AVX-512's width.
 inline size_t HeadCells(const double* c, size_t n) {
@@ -388,7 +382,11 @@ inline typename TVec<W>::type SqrtV(typename TVec<W>::type v) {
   else if constexpr (W == 4)
     return __builtin_ia32_sqrtpd256(v);
   else
+#if defined(__SSE2__)
     return __builtin_ia32_sqrtpd(v);
+#else
+    return typename TVec<W>::type{__builtin_sqrt(v[0]), __builtin_sqrt(v[1])};  // the portable pair
+#endif
 }
 
 template <int W>

@@ -282,11 +282,13 @@ bool BackByBlocks(const double* lu, double* x, double* pack, double* diag, size_
 }
 
 // The plain loops, for factors that are not all finite: X (row by row) := the solutions
-// for the unit vectors e_q, a chunk of them at a time. Forward substitution skips the
+// for the unit vectors e_q, a chunk of them at a time, each term formed as the register
+// tiles form it. Forward substitution skips the
 // leading zeros of e_q (rows above q); back substitution subtracts from the far end (the
 // last row's term first), then divides by the diagonal. False when the application stops
 // the work.
 bool SolvePlain(const double* lu, double* x, size_t n, size_t chunk) {
+  const tiles::TIsa isa = tiles::ActiveIsa();
   std::fill_n(x, n * n, 0.0);
   for (size_t q0 = 0; q0 < n; q0 += chunk) {
     const size_t q1 = std::min(q0 + chunk, n);
@@ -300,7 +302,7 @@ bool SolvePlain(const double* lu, double* x, size_t n, size_t chunk) {
         const double lik = li[k];
         const double* xk = x + k * n;
         const size_t qe = std::min(k + 1, q1);
-        for (size_t q = q0; q < qe; ++q) xi[q] -= lik * xk[q];
+        for (size_t q = q0; q < qe; ++q) xi[q] = tiles::MulSub(isa, xi[q], lik, xk[q]);
       }
     }
     for (size_t i = n; i-- > 0;) {
@@ -309,7 +311,7 @@ bool SolvePlain(const double* lu, double* x, size_t n, size_t chunk) {
       for (size_t k = n - 1; k > i; --k) {
         const double uik = ui[k];
         const double* xk = x + k * n;
-        for (size_t q = q0; q < q1; ++q) xi[q] -= uik * xk[q];
+        for (size_t q = q0; q < q1; ++q) xi[q] = tiles::MulSub(isa, xi[q], uik, xk[q]);
       }
       const double d = ui[i];
       for (size_t q = q0; q < q1; ++q) xi[q] /= d;

@@ -2,7 +2,9 @@
 // kernels use: tiles::ForceIsa switches both), the scalar loop and SSE2 below AVX2.
 #include "qelnumerics/internal/runstats.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "qelnumerics/internal/runstats_isa.h"
 #include "qelnumerics/internal/tiles.h"
@@ -10,6 +12,7 @@
 namespace qelnumerics_internal::runstats {
 
 void AddShifted(const double* x, size_t n, double Shift, double* Sums) {
+#if defined(__x86_64__)
   const tiles::TIsa isa = tiles::ActiveIsa();
   if (isa == tiles::isaAVX512) {
     AddShiftedAvx512(x, n, Shift, Sums);
@@ -19,6 +22,7 @@ void AddShifted(const double* x, size_t n, double Shift, double* Sums) {
     AddShiftedAvx2(x, n, Shift, Sums);
     return;
   }
+#endif
   double sum = Sums[0], s = Sums[1], q = Sums[2];
   for (size_t i = 0; i < n; ++i) {
     sum += x[i];
@@ -32,9 +36,11 @@ void AddShifted(const double* x, size_t n, double Shift, double* Sums) {
 }
 
 TSumPair ShiftedRun(const double* x, size_t n, double& Sum) {
+#if defined(__x86_64__)
   const tiles::TIsa isa = tiles::ActiveIsa();
   if (isa == tiles::isaAVX512) return ShiftedRunAvx512(x, n, Sum);
   if (isa == tiles::isaAVX2) return ShiftedRunAvx2(x, n, Sum);
+#endif
   double sums[3] = {0, 0, 0};
   AddShifted(x, n, x[0], sums);
   Sum = sums[0];
@@ -42,6 +48,14 @@ TSumPair ShiftedRun(const double* x, size_t n, double& Sum) {
 }
 
 TSumPair ShortMinMax(const double* x, size_t n, double Lo, double Hi) {
+#if !defined(__x86_64__)
+  // The portable loop, where the sets of x86-64 are not built.
+  for (size_t j = 0; j < n; ++j) {
+    Lo = x[j] < Lo ? x[j] : Lo;
+    Hi = x[j] > Hi ? x[j] : Hi;
+  }
+  return (TSumPair){Lo, Hi};
+#else
   if (tiles::ActiveIsa() == tiles::isaAVX512) return ShortMinMaxAvx512(x, n, Lo, Hi);
   if (n < 2) {
     if (n == 1) {
@@ -77,6 +91,7 @@ TSumPair ShortMinMax(const double* x, size_t n, double Lo, double Hi) {
   lo0 = _mm_min_pd(lo1, lo0);
   hi0 = _mm_max_pd(hi1, hi0);
   return _mm_unpacklo_pd(_mm_min_sd(_mm_unpackhi_pd(lo0, lo0), lo0), _mm_max_sd(_mm_unpackhi_pd(hi0, hi0), hi0));
+#endif
 }
 
 }  // namespace qelnumerics_internal::runstats

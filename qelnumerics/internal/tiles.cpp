@@ -21,11 +21,15 @@ namespace qelnumerics_internal::tiles {
 
 namespace {
 
+// The sets that fuse are taken only where the processor says it has fused multiply-add
+// (every AVX2 and AVX-512 processor does; a virtual machine may hide it), so that the kind of
+// the results follows the processor's own bit.
 TIsa Detect() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return isaAVX512;
-  if (__builtin_cpu_supports("avx2")) return isaAVX2;
+  const bool fma = __builtin_cpu_supports("fma");
+  if (fma && __builtin_cpu_supports("avx512f")) return isaAVX512;
+  if (fma && __builtin_cpu_supports("avx2")) return isaAVX2;
 #endif
   return isaSSE2;
 }
@@ -227,8 +231,13 @@ bool ForceIsa(TIsa Isa) {
 void ResetIsa() { Forced.store(-1, std::memory_order_relaxed); }
 
 const TKernels& Kernels(TIsa Isa) {
+#if defined(__x86_64__)
   static const TKernels* const tables[] = {&KernelsSse2, &KernelsAvx2, &KernelsAvx512};
   return *tables[Isa];
+#else
+  (void)Isa;  // isaSSE2: the portable kernels, the one set built beyond x86-64 (BestIsa)
+  return KernelsSse2;
+#endif
 }
 
 // ---- The kernels ----

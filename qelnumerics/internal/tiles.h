@@ -1,11 +1,13 @@
 // Register tiles for the dense kernels of qelnumerics (products, Square, cross products).
 // Internal: not part of the public interface.
 //
-// Every cell is one running sum, formed term by term in ascending index order with one
-// rounding for each product and one for each addition, exactly as the plain loop
-// `acc += x * y` forms it (the build never contracts a product and a sum into a fused
-// multiply-add). The vector lanes hold different cells, never parts of one sum, so every
-// instruction set gives the same bits.
+// Every cell is one running sum, formed term by term in ascending index order. Where the
+// kernels fuse (Fused: the sets chosen only on a processor with fused multiply-add, AVX2
+// and AVX-512), each term is one fused multiply-add, `acc = fma(x, y, acc)`, one rounding
+// per term; SSE2's kernels take one rounding for the product and one for the addition,
+// exactly as the plain loop `acc += x * y` forms it (the build never contracts a product and
+// a sum on its own: every fused operation is written as one). The vector lanes hold
+// different cells, never parts of one sum, so every set of one kind gives the same bits.
 //
 // Each instruction set is described once, by its shape (the sizes of its tiles); its
 // kernels are built from the shape into one table (tiles_table.h), and the table of the
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,6 +36,9 @@ struct TShape {
   int TileRowVectors;  // vectors of rows in the register tile of the products and cross products
   int RowVectors;      // vectors of running sums that RowSub keeps in registers
   int CholRowVectors;  // vectors of rows in the register tile of CholDots
+  // Whether each term is one fused multiply-add (c = fma(a, b, c), c = fma(-a, b, c) for a
+  // subtracted term) rather than a rounded product and then an addition.
+  bool Fused = false;
   // Whether Gemm asks for the cells of its next register tile of C while it works on one
   // (they lie in other lines of the memory, one column of the tile apart from the next).
   bool PrefetchTiles = false;
@@ -50,17 +56,15 @@ struct TShape {
 
 // By TIsa: SSE2 has 16 vector registers of 2 doubles, AVX2 16 of 4, AVX-512 32 of 8. The
 // more vectors of rows a tile has, the more products each broadcast value serves. AVX2's
-// 12 x 4 tile of the products and cross products takes all 16 registers (12 sums, two
-// vectors of rows, the broadcast value and a product; the third vector of rows is read
-// from memory by its multiplications): on a Zen 3 core, which multiplies and adds on
-// separate pipes, it kept a few percent ahead of the 8 x 4 tile where one operand streams
-// from the second-level cache (the products, LU's updates, Square), and Gemm's requests
-// for its next tile of C gained a few percent more. Its steps are written out by hand
-// (tiles_body.h, Tile12x4), which took a few percent off the inversion and up to a tenth
-// off Square there; and the tiles of columns go by groups (GroupColumns), which helped the
-// products, the inversion and Square but not LU's updates, whose tiles of C keep going
-// down their columns. CholDots took the 12 x 4 tile with those steps too (3 % faster than
-// the 8 x 4 one, which had been a little faster with the compiler's steps).
+// 12 x 4 tile of the products and cross products takes all 16 registers (12 sums, three
+// vectors of rows and the broadcast value: a fused term needs no register for its
+// product): on a Zen 3 core, before the kernels fused, it kept a few percent ahead of the
+// 8 x 4 tile where one operand streams from the second-level cache (the products, LU's
+// updates, Square), and Gemm's requests for its next tile of C gained a few percent more;
+// the tiles of columns go by groups (GroupColumns), which helped the products, the
+// inversion and Square but not LU's updates, whose tiles of C keep going down their
+// columns. CholDots takes the 12 x 4 tile too. The AVX2 and AVX-512 sets fuse (Fused), and
+// are chosen only where the processor has fused multiply-add (tiles.cpp).
 constexpr TShape Shapes[3] = {
     {.Width = 2, .TileCols = 4, .TileRowVectors = 2, .RowVectors = 8, .CholRowVectors = 3},
     {.Width = 4,
@@ -68,10 +72,22 @@ constexpr TShape Shapes[3] = {
      .TileRowVectors = 3,
      .RowVectors = 8,
      .CholRowVectors = 3,
+     .Fused = true,
      .PrefetchTiles = true,
      .GroupColumns = true},
-    {.Width = 8, .TileCols = 8, .TileRowVectors = 3, .RowVectors = 8, .CholRowVectors = 3},
+    {.Width = 8, .TileCols = 8, .TileRowVectors = 3, .RowVectors = 8, .CholRowVectors = 3, .Fused = true},
 };
+
+// Whether the kernels of Isa form each term with one fused multiply-add.
+constexpr bool Fused(TIsa Isa) { return Shapes[Isa].Fused; }
+// c + a b and c - a b as the kernels of Isa form a term: one rounding where they fuse,
+// else the product's and the sum's. For the plain loops beside the kernels (the cells a
+// kernel leaves to them must come out as the kernel would form them). A NaN a is not
+// negated: the processor's fused negative multiply-add passes a NaN on as it is.
+inline double MulAdd(TIsa Isa, double c, double a, double b) { return Fused(Isa) ? std::fma(a, b, c) : c + a * b; }
+inline double MulSub(TIsa Isa, double c, double a, double b) {
+  return Fused(Isa) ? std::fma(std::isnan(a) ? a : -a, b, c) : c - a * b;
+}
 
 // The tallest register tile of any set: packs reach this far past their rows.
 constexpr int TallestTile = [] {

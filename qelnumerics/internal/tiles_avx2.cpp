@@ -1,8 +1,9 @@
-// The dense kernels of tiles.h and the element-wise ones of elemw.h for AVX2.
+// The dense kernels of tiles.h and the element-wise ones of elemw.h for AVX2 with fused
+// multiply-add.
 #include "qelnumerics/internal/tiles_table.h"
 #include "qelnumerics/internal/tiles_target.h"
 
-QEL_TARGET_BEGIN("avx2")
+QEL_TARGET_BEGIN("avx2,fma")
 #include "qelnumerics/internal/tiles_body.h"
 #include "qelnumerics/internal/elemw_body.h"
 

@@ -1,8 +1,9 @@
-// The dense kernels of tiles.h and the element-wise ones of elemw.h for AVX-512.
+// The dense kernels of tiles.h and the element-wise ones of elemw.h for AVX-512 (with fused
+// multiply-add).
 #include "qelnumerics/internal/tiles_table.h"
 #include "qelnumerics/internal/tiles_target.h"
 
-QEL_TARGET_BEGIN("avx512f")
+QEL_TARGET_BEGIN("avx512f,fma")
 #include "qelnumerics/internal/tiles_body.h"
 #include "qelnumerics/internal/elemw_body.h"
 

@@ -4,8 +4,9 @@
 // may use the standard library, whose shared inline code must not carry those
 // instructions, and everything lives in an unnamed namespace.
 //
-// The lanes of a vector are different cells; each cell is summed as `acc += x * y`, one
-// product and one addition at a time in ascending order (the build does not contract).
+// The lanes of a vector are different cells; each cell is summed term by term in ascending
+// order, each term one fused multiply-add where the set fuses (TermV), else a
+// rounded product and then an addition (the build does not contract on its own).
 #ifndef QEL_TILES_BODY_INCLUDED
 #define QEL_TILES_BODY_INCLUDED
 
@@ -31,6 +32,58 @@ inline void StoreV(double* p, typename TVec<W>::type v) {
 
 const double kZeros[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
+// Whether the kernels of vectors of W doubles fuse (the shape of that width, tiles.h).
+template <int W>
+constexpr bool FusedW = [] {
+  for (const TShape& s : Shapes)
+    if (s.Width == W) return s.Fused;
+  return false;
+}();
+
+// x in every lane: one broadcast (a vector initialised from one value, or x - 0, which is x
+// for every x, cost the register tiles an operation per broadcast).
+template <int W>
+inline typename TVec<W>::type Splat(double x) {
+  typedef typename TVec<W>::type vt;
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (W == 8) return (vt)_mm512_set1_pd(x);
+  if constexpr (W == 4) return (vt)_mm256_set1_pd(x);
+  if constexpr (W == 2) return (vt)_mm_set1_pd(x);
+#endif
+  vt v;
+  for (int l = 0; l < W; ++l) v[l] = x;
+  return v;
+}
+
+// One term of every lane's sum, c + a b, or c - a b with Sub: one fused multiply-add where
+// the set fuses, else the rounded product and then the sum. TermS the same for one cell,
+// through the vectors' own instruction (which passes a NaN a on without negating it).
+template <int W, bool Sub = false>
+inline typename TVec<W>::type TermV(typename TVec<W>::type c, typename TVec<W>::type a, typename TVec<W>::type b) {
+  static_assert(!FusedW<W> || W == 4 || W == 8, "no fused multiply-add for this width");
+#if defined(__x86_64__) || defined(__i386__)
+  typedef typename TVec<W>::type vt;
+  if constexpr (FusedW<W> && W == 8)
+    return (vt)(Sub ? _mm512_fnmadd_pd((__m512d)a, (__m512d)b, (__m512d)c)
+                    : _mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c));
+  if constexpr (FusedW<W> && W == 4)
+    return (vt)(Sub ? _mm256_fnmadd_pd((__m256d)a, (__m256d)b, (__m256d)c)
+                    : _mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c));
+#endif
+  return Sub ? c - a * b : c + a * b;
+}
+
+template <int W, bool Sub = false>
+inline double TermS(double c, double a, double b) {
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (FusedW<W>) {
+    const __m128d x = _mm_set_sd(a), y = _mm_set_sd(b), z = _mm_set_sd(c);
+    return _mm_cvtsd_f64(Sub ? _mm_fnmadd_sd(x, y, z) : _mm_fmadd_sd(x, y, z));
+  }
+#endif
+  return Sub ? c - a * b : c + a * b;
+}
+
 inline int32_t MinI(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // A register tile of MR x NR cells that reaches past the valid mr x nr of C works on a
@@ -47,88 +100,6 @@ inline void EdgeOut(const double* edge, int32_t mr, int32_t nr, double* C, size_
     for (int r = 0; r < mr; ++r) C[r + static_cast<size_t>(q) * ldc] = edge[q * MR + r];
 }
 
-#if defined(__x86_64__)
-// The register tile of 12 x 4 cells of AVX2 (W 4, NR 4, three vectors of rows): the cells
-// from Src (column q at Src + q SrcStride bytes) continue their sums,
-// c[v][q] += a_v(i) * b[4 i + q] (or -= with Sub) for i = 0 .. kb - 1 in turn (a_v(i) the
-// four rows at av[v] + AS i), and go to Dst (column q at Dst + q DstStride bytes). Written
-// out by hand so that each step takes the fewest instructions the tile allows: the twelve
-// sums, two vectors of rows and a broadcast value of B fill the sixteen registers with the
-// product, the third vector of rows is read by its multiplications, and four steps make a
-// turn of the loop. Each product is rounded and then added, as the plain loop does.
-// clang-format off
-#define QEL_ACC(op, c) op " %%ymm15, %%ymm" #c ", %%ymm" #c "\n\t"
-#define QEL_COLUMN(i, q, op, c0, c1, c2)                                  \
-  "vbroadcastsd " #i "*32+" #q "*8(%[b]), %%ymm14\n\t"                    \
-  "vmulpd %%ymm12, %%ymm14, %%ymm15\n\t" QEL_ACC(op, c0)                  \
-  "vmulpd %%ymm13, %%ymm14, %%ymm15\n\t" QEL_ACC(op, c1)                  \
-  "vmulpd " #i "*%c[step](%[a2],%[off]), %%ymm14, %%ymm15\n\t" QEL_ACC(op, c2)
-#define QEL_STEP(i, op)                                                   \
-  "vmovupd " #i "*%c[step](%[a0],%[off]), %%ymm12\n\t"                   \
-  "vmovupd " #i "*%c[step](%[a1],%[off]), %%ymm13\n\t"                   \
-  QEL_COLUMN(i, 0, op, 0, 1, 2) QEL_COLUMN(i, 1, op, 3, 4, 5)             \
-  QEL_COLUMN(i, 2, op, 6, 7, 8) QEL_COLUMN(i, 3, op, 9, 10, 11)
-#define QEL_COLUMN_LOAD(c0, c1, c2)                                       \
-  "vmovupd (%[col]), %%ymm" #c0 "\n\t"                                    \
-  "vmovupd 32(%[col]), %%ymm" #c1 "\n\t"                                  \
-  "vmovupd 64(%[col]), %%ymm" #c2 "\n\t"
-#define QEL_COLUMN_STORE(c0, c1, c2)                                      \
-  "vmovupd %%ymm" #c0 ", (%[col])\n\t"                                    \
-  "vmovupd %%ymm" #c1 ", 32(%[col])\n\t"                                  \
-  "vmovupd %%ymm" #c2 ", 64(%[col])\n\t"
-#define QEL_TILE(op)                                                                            \
-  asm volatile("mov %[src], %[col]\n\t" QEL_COLUMN_LOAD(0, 1, 2)                               \
-               "add %[srcStride], %[col]\n\t" QEL_COLUMN_LOAD(3, 4, 5)                         \
-               "add %[srcStride], %[col]\n\t" QEL_COLUMN_LOAD(6, 7, 8)                         \
-               "add %[srcStride], %[col]\n\t" QEL_COLUMN_LOAD(9, 10, 11)                       \
-               "test %[turns], %[turns]\n\t"                                                    \
-               "jz 2f\n\t"                                                                      \
-               ".p2align 5\n"                                                                   \
-               "1:\n\t"                                                                         \
-               QEL_STEP(0, op) QEL_STEP(1, op) QEL_STEP(2, op) QEL_STEP(3, op)                  \
-               "add $4*%c[step], %[off]\n\t"                                                    \
-               "add $128, %[b]\n\t"                                                             \
-               "dec %[turns]\n\t"                                                               \
-               "jnz 1b\n"                                                                       \
-               "2:\n\t"                                                                         \
-               "test %[rest], %[rest]\n\t"                                                      \
-               "jz 4f\n"                                                                        \
-               "3:\n\t"                                                                         \
-               QEL_STEP(0, op)                                                                  \
-               "add $%c[step], %[off]\n\t"                                                      \
-               "add $32, %[b]\n\t"                                                              \
-               "dec %[rest]\n\t"                                                                \
-               "jnz 3b\n"                                                                       \
-               "4:\n\t"                                                                         \
-               "mov %[dst], %[col]\n\t" QEL_COLUMN_STORE(0, 1, 2)                              \
-               "add %[dstStride], %[col]\n\t" QEL_COLUMN_STORE(3, 4, 5)                        \
-               "add %[dstStride], %[col]\n\t" QEL_COLUMN_STORE(6, 7, 8)                        \
-               "add %[dstStride], %[col]\n\t" QEL_COLUMN_STORE(9, 10, 11)                      \
-               : [b] "+r"(b), [off] "+r"(off), [turns] "+r"(turns), [rest] "+r"(rest),          \
-                 [col] "=&r"(col)                                                               \
-               : [a0] "r"(av[0]), [a1] "r"(av[1]), [a2] "r"(av[2]), [step] "i"(AS * sizeof(double)), \
-                 [src] "r"(Src), [srcStride] "r"(SrcStride), [dst] "r"(Dst), [dstStride] "r"(DstStride) \
-               : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", \
-                 "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory")
-// clang-format on
-template <int AS, bool Sub>
-inline void Tile12x4(const double* const* av, const double* b, int32_t kb, const double* Src, size_t SrcStride,
-                     double* Dst, size_t DstStride) {
-  long turns = kb / 4, rest = kb % 4, off = 0;
-  const double* col;
-  if constexpr (Sub)
-    QEL_TILE("vsubpd");
-  else
-    QEL_TILE("vaddpd");
-}
-#undef QEL_TILE
-#undef QEL_COLUMN_STORE
-#undef QEL_COLUMN_LOAD
-#undef QEL_STEP
-#undef QEL_COLUMN
-#undef QEL_ACC
-#endif
-
 // The register tile of RV W rows by NR columns at C (only mr x nr of it valid) continues
 // its sums over kb steps: row vector v of step i from av[v] + i AS, the NR columns of
 // step i from b + i NR. Sub subtracts every term (c -= a b). With Fresh the sums start
@@ -144,17 +115,6 @@ void MicroT(const double* const* av, const double* b, int32_t kb, double* C, siz
   vt c[RV][NR];
   double edge[MR * NR];
   const bool full = mr == MR && nr == NR;
-#if defined(__x86_64__)
-  if constexpr (W == 4 && NR == 4 && RV == 3) {
-    static const double zeros[MR] = {};
-    if (!full && !Fresh) EdgeIn<MR, NR>(C, ldc, mr, nr, edge);
-    double* dst = full ? C : edge;
-    const size_t stride = (full ? ldc : MR) * sizeof(double);
-    Tile12x4<AS, Sub>(av, b, kb, Fresh ? zeros : dst, Fresh ? 0 : stride, dst, stride);
-    if (!full) EdgeOut<MR, NR>(edge, mr, nr, C, ldc);
-    return;
-  }
-#endif
   if (Fresh) {
 #pragma GCC unroll 16
     for (int q = 0; q < NR; ++q)
@@ -172,20 +132,18 @@ void MicroT(const double* const* av, const double* b, int32_t kb, double* C, siz
   const double* a[RV];
 #pragma GCC unroll 4
   for (int v = 0; v < RV; ++v) a[v] = av[v];
+    // Four steps a turn of the loop: LU's updates, 64 steps deep, spent a few percent more on
+    // the loop's counters with one.
+#pragma GCC unroll 4
   for (int32_t i = 0; i < kb; ++i, b += NR) {
     vt x[RV];
 #pragma GCC unroll 4
     for (int v = 0; v < RV; ++v) x[v] = LoadV<W>(a[v] + static_cast<size_t>(i) * AS);
 #pragma GCC unroll 16
     for (int q = 0; q < NR; ++q) {
-      const double bq = b[q];
+      const vt bq = Splat<W>(b[q]);
 #pragma GCC unroll 4
-      for (int v = 0; v < RV; ++v) {
-        if (Sub)
-          c[v][q] -= x[v] * bq;
-        else
-          c[v][q] += x[v] * bq;
-      }
+      for (int v = 0; v < RV; ++v) c[v][q] = TermV<W, Sub>(c[v][q], x[v], bq);
     }
   }
 #pragma GCC unroll 16
@@ -600,10 +558,10 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 #pragma GCC unroll 16
     for (int v = 0; v < V; ++v) s[v] = LoadV<W>(acc + q + v * W);
     for (size_t k = k0; k < k1; ++k) {
-      const double c = coef[k];
+      const vt c = Splat<W>(coef[k]);
       const double* xk = X + k * ldx + q;
 #pragma GCC unroll 16
-      for (int v = 0; v < V; ++v) s[v] -= c * LoadV<W>(xk + v * W);
+      for (int v = 0; v < V; ++v) s[v] = TermV<W, true>(s[v], c, LoadV<W>(xk + v * W));
     }
 #pragma GCC unroll 16
     for (int v = 0; v < V; ++v) StoreV<W>(acc + q + v * W, s[v]);
@@ -614,22 +572,22 @@ void RowSubT(const double* coef, const double* X, size_t ldx, size_t k0, size_t 
 #pragma GCC unroll 16
       for (int v = 0; v < V / 2; ++v) s[v] = LoadV<W>(acc + q + v * W);
       for (size_t k = k0; k < k1; ++k) {
-        const double c = coef[k];
+        const vt c = Splat<W>(coef[k]);
         const double* xk = X + k * ldx + q;
 #pragma GCC unroll 16
-        for (int v = 0; v < V / 2; ++v) s[v] -= c * LoadV<W>(xk + v * W);
+        for (int v = 0; v < V / 2; ++v) s[v] = TermV<W, true>(s[v], c, LoadV<W>(xk + v * W));
       }
 #pragma GCC unroll 16
       for (int v = 0; v < V / 2; ++v) StoreV<W>(acc + q + v * W, s[v]);
     }
   for (; q + W <= width; q += W) {
     vt s = LoadV<W>(acc + q);
-    for (size_t k = k0; k < k1; ++k) s -= coef[k] * LoadV<W>(X + k * ldx + q);
+    for (size_t k = k0; k < k1; ++k) s = TermV<W, true>(s, Splat<W>(coef[k]), LoadV<W>(X + k * ldx + q));
     StoreV<W>(acc + q, s);
   }
   for (; q < width; ++q) {
     double s = acc[q];
-    for (size_t k = k0; k < k1; ++k) s -= coef[k] * X[k * ldx + q];
+    for (size_t k = k0; k < k1; ++k) s = TermS<W, true>(s, coef[k], X[k * ldx + q]);
     acc[q] = s;
   }
 }
@@ -689,7 +647,7 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
       if (i >= g) break;
       vt dot = LoadV<W>(C + q + static_cast<size_t>(i) * ldc);
 #pragma GCC unroll 8
-      for (int k = 0; k < i; ++k) dot += Lik[CholGroup * i + k] * l[k];
+      for (int k = 0; k < i; ++k) dot = TermV<W>(dot, Splat<W>(Lik[CholGroup * i + k]), l[k]);
       l[i] = (LoadV<W>(A + q + static_cast<size_t>(i) * lda) - dot) / Diag[i];
       StoreV<W>(dst + static_cast<size_t>(i) * NR, l[i]);
     }
@@ -701,7 +659,7 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
     double l[CholGroup];
     for (int i = 0; i < g; ++i) {
       double dot = C[q + static_cast<size_t>(i) * ldc];
-      for (int k = 0; k < i; ++k) dot += Lik[CholGroup * i + k] * l[k];
+      for (int k = 0; k < i; ++k) dot = TermS<W>(dot, Lik[CholGroup * i + k], l[k]);
       l[i] = (A[q + static_cast<size_t>(i) * lda] - dot) / Diag[i];
       dst[static_cast<size_t>(i) * NR] = l[i];
     }

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>  // the fused multiply-adds of the kernels' vectors (tiles_body.h)
+#endif
+
 #include "qelnumerics/internal/tiles.h"
 
 namespace qelnumerics_internal::tiles {

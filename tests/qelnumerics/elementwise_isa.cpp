@@ -163,8 +163,9 @@ TEST_P(Elementwise, ExtremesAreThoseOfAScanInOrder) {
 
 TEST_P(Elementwise, EdgeSumsKeepEachLinesOrder) {
   std::mt19937_64 rng(4);
+  // Groups of eight columns; rows around the row sums' steps of two vectors (4, 8, 16 rows).
   for (size_t cols : {1, 7, 8, 9, 16, 17, 25, 33})
-    for (size_t rows : {1, 7, 8, 9, 17, 64, 65}) {
+    for (size_t rows : {1, 7, 8, 9, 15, 16, 17, 33, 64, 65}) {
       TDouble2DArray a = Columns(cols, rows, rng);
       TMatrix m;
       FromColumns(a, m);

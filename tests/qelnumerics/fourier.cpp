@@ -34,7 +34,9 @@ std::vector<std::complex<long double>> DirectDft(const std::vector<double>& d, i
   return out;
 }
 
-// The textbook loop on 1-based d[1..2n], as the transform is defined.
+// The textbook loop on 1-based d[1..2n], as the transform is defined, of the active
+// instruction set's kind: the twiddle's product fused where the set fuses (ProdSub,
+// ProdAdd), else every product and sum rounded.
 void TextbookFft(std::vector<double>& data, int sign) {
   double* d = data.data() - 1;
   const int32_t nn = static_cast<int32_t>(data.size());
@@ -60,8 +62,8 @@ void TextbookFft(std::vector<double>& data, int sign) {
     for (int32_t m = 1; m < mmax; m += 2) {
       for (int32_t i = m; i <= nn; i += istep) {
         const int32_t jj = i + mmax;
-        const double tr = wr * d[jj] - wi * d[jj + 1];
-        const double ti = wr * d[jj + 1] + wi * d[jj];
+        const double tr = isa_helpers::ProdSub(wr, d[jj], wi * d[jj + 1]);
+        const double ti = isa_helpers::ProdAdd(wr, d[jj + 1], wi * d[jj]);
         d[jj] = d[i] - tr;
         d[jj + 1] = d[i + 1] - ti;
         d[i] += tr;
@@ -177,10 +179,12 @@ TEST(FastFourier, AgreesWithDirectDft) {
   }
 }
 
-// Every instruction set gives the textbook loop's bits, in both directions, for every size
-// up to 2^20 points (the split-lane sizes and past them, past the cache block, with every
-// grouping of stages), and for signed zeros, infinities and NaNs, whose signs and payloads
-// the vector arithmetic must carry exactly as the scalar one. Where two different NaNs meet
+// Every instruction set gives the bits of the textbook loop of its kind (fused for AVX2 and
+// AVX-512, so that the two agree, unfused for SSE2), in both directions, for every size up
+// to 2^20 points (the split-lane sizes and past them, past SSE2's and the other sets' limits
+// of 2^16 and 2^18, past the cache block, with every grouping of stages), and for signed
+// zeros, infinities and NaNs, whose signs and payloads the vector arithmetic must carry
+// exactly as the scalar one. Where two different NaNs meet
 // in one butterfly, which of them comes out is the compiler's choice on every path, so no
 // point holds two of them.
 class FastFourierIsa : public isa_helpers::TIsaTest {

@@ -15,6 +15,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
+#include "tests/shared/isa_helpers.h"
 #include "tests/shared/progress_helpers.h"
 #include "tests/qelnumerics/matrix_helpers.h"
 
@@ -51,12 +52,12 @@ double Expected(const TMatrix& d, int cx, int cy, int lowRow, int highRow, int m
     const double x = d.GetVal(cx, r), y = d.GetVal(cy, r);
     switch (mode) {
       case 0:
-        sum += x * y;
+        sum = isa_helpers::MulAdd(sum, x, y);
         break;
       case 1:
       case 2:
       case 3:
-        sum += ((x - mx) - rx) * ((y - my) - ry);
+        sum = isa_helpers::MulAdd(sum, (x - mx) - rx, (y - my) - ry);
         break;
       case 4:
         sum += (x - y) * (x - y);

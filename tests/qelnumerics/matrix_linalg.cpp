@@ -13,6 +13,7 @@
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
 #include "tests/qelnumerics/matrix_helpers.h"
+#include "tests/shared/isa_helpers.h"
 #include "tests/shared/progress_helpers.h"
 
 using namespace Qel_matrix;
@@ -20,6 +21,9 @@ using Qel_vector::TVector;
 
 namespace {
 
+// One term as the kernels of this processor form it (fused where they fuse).
+using isa_helpers::MulAdd;
+using isa_helpers::MulSub;
 using matrix_helpers::MaxDiff;
 using matrix_helpers::Random;
 using matrix_helpers::SameBits;
@@ -48,7 +52,7 @@ void NaiveProduct(const TMatrix& a, bool transA, const TMatrix& b, bool transB, 
   for (int c = 1; c <= p; ++c)
     for (int r = 1; r <= m; ++r) {
       double s = 0;
-      for (int i = 1; i <= k; ++i) s += A(r, i) * B(i, c);
+      for (int i = 1; i <= k; ++i) s = MulAdd(s, A(r, i), B(i, c));
       res.SetVal(c, r, s);
     }
 }
@@ -84,14 +88,14 @@ TReferenceCrout ReferenceCrout(const TMatrix& src) {
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < j; ++i) {
       double sum = f.A(i, j);
-      for (int k = 0; k < i; ++k) sum -= f.A(i, k) * f.A(k, j);
+      for (int k = 0; k < i; ++k) sum = MulSub(sum, f.A(i, k), f.A(k, j));
       f.A(i, j) = sum;
     }
     double big = 0;
     int imax = j;
     for (int i = j; i < n; ++i) {
       double sum = f.A(i, j);
-      for (int k = 0; k < j; ++k) sum -= f.A(i, k) * f.A(k, j);
+      for (int k = 0; k < j; ++k) sum = MulSub(sum, f.A(i, k), f.A(k, j));
       f.A(i, j) = sum;
       if (vv[i] * std::fabs(sum) >= big) {
         big = vv[i] * std::fabs(sum);
@@ -130,14 +134,14 @@ bool ReferenceInverse(const TMatrix& src, TMatrix& inv) {
       double sum = b[ip];
       b[ip] = b[i];
       if (ii >= 0)
-        for (int k = ii; k < i; ++k) sum -= f.A(i, k) * b[k];
+        for (int k = ii; k < i; ++k) sum = MulSub(sum, f.A(i, k), b[k]);
       else if (sum != 0)
         ii = i;
       b[i] = sum;
     }
     for (int i = n - 1; i >= 0; --i) {
       double sum = b[i];
-      for (int k = n - 1; k > i; --k) sum -= f.A(i, k) * b[k];
+      for (int k = n - 1; k > i; --k) sum = MulSub(sum, f.A(i, k), b[k]);
       b[i] = sum / f.A(i, i);
     }
     for (int r = 0; r < n; ++r) inv.SetVal(j + 1, r + 1, b[r]);
@@ -523,7 +527,7 @@ TEST_F(MatrixLinalg, Cholesky) {
   for (int i = 0; i < n; ++i)
     for (int p = i; p < n; ++p) {
       double dot = 0;
-      for (int k = 0; k < i; ++k) dot += ref[i * n + k] * ref[p * n + k];
+      for (int k = 0; k < i; ++k) dot = MulAdd(dot, ref[i * n + k], ref[p * n + k]);
       const double sum = spd.GetVal(i + 1, p + 1) - dot;
       ref[p * n + i] = p == i ? std::sqrt(sum) : sum / ref[i * n + i];
     }

@@ -245,6 +245,30 @@ TEST_F(MatrixSquare, WaitingThreadSleepsInsteadOfSpinning) {
   EXPECT_LE(calls, 60 + ms / 5 + 10) << ms << " ms";
 }
 
+// A column computed on its own (one worker, dot products without the register tiles) forms
+// each term as the tiles do, fused or not: its cells are the whole call's, bit for bit.
+TEST_F(MatrixSquare, AColumnOnItsOwnGivesTheWholeCallsCells) {
+  TMatrix x, full, res;
+  Random(x, 37, 301, 8);
+  ASSERT_TRUE(x.Square(&full, 3, 1));
+  for (int c : {1, 24, 25, 37}) {
+    res.Resize(37, 37);
+    res.Fill(-1);
+    TMatSq1ColThread worker;
+    worker.Column = c;
+    worker.Norm = 3;
+    worker.SrcMat = &x;
+    worker.ResMat = &res;
+    worker.Start();
+    worker.WaitFor();
+    ASSERT_FALSE(worker.Failed()) << c;
+    for (int j = c; j <= 37; ++j) {
+      const double got = res.GetVal(c, j), want = full.GetVal(c, j);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c << "," << j << ": " << got << " " << want;
+    }
+  }
+}
+
 TEST_F(MatrixSquare, AWorkerThatFailsFailsTheCall) {
   // A handler that changes the result's size while Square sizes it leaves the workers a
   // result they cannot fill: they refuse instead of writing outside it.

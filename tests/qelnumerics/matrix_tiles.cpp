@@ -1,5 +1,6 @@
 // The register tiles of the dense kernels give, on every instruction set the processor
-// has, the bits of a plain loop that sums each cell in ascending index order.
+// has, the bits of a plain loop that sums each cell in ascending index order, each term
+// formed as that set's kernels form it (one fused multiply-add where they fuse).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ namespace tiles = qelnumerics_internal::tiles;
 
 namespace {
 
+using isa_helpers::MulAdd;
+using isa_helpers::MulSub;
 using matrix_helpers::SameBits;
 
 // Sizes around the tile edges of every instruction set and the blocks of 32 and 64 columns
@@ -77,7 +80,7 @@ TEST_P(MatrixTiles, ProductsSumEachCellInIndexOrder) {
         for (int c = 0; c < p; ++c)
           for (int r = 0; r < m; ++r) {
             double acc = 0;
-            for (int i = 0; i < k; ++i) acc += opA(r, i) * opB(i, c);
+            for (int i = 0; i < k; ++i) acc = MulAdd(acc, opA(r, i), opB(i, c));
             want[c][r] = acc;
           }
         return want;
@@ -100,6 +103,30 @@ TEST_P(MatrixTiles, ProductsSumEachCellInIndexOrder) {
     }
 }
 
+// A term whose product is not exact, after one that it nearly cancels: one rounding per
+// term leaves the product's lost bits (2^-60), a rounded product and then the sum leave 0.
+// The set fuses exactly where the processor has fused multiply-add.
+TEST_P(MatrixTiles, EachTermIsOneRoundingWhereTheSetFuses) {
+  const tiles::TIsa isa = GetParam();
+  EXPECT_EQ(tiles::Fused(isa), isa != tiles::isaSSE2);
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  EXPECT_EQ(tiles::Fused(tiles::BestIsa()), __builtin_cpu_supports("fma") != 0);
+#else
+  EXPECT_EQ(tiles::BestIsa(), tiles::isaSSE2);  // the portable kernels, which do not fuse
+#endif
+  const double e = std::ldexp(1, -30), want = tiles::Fused(isa) ? e * e : 0.0;
+  TMatrix a, b, res;
+  matrix_helpers::SetRows(a, {{-(1 + 2 * e), 1 + e}});
+  matrix_helpers::SetRows(b, {{1}, {1 + e}});
+  ASSERT_TRUE(a.Multiply(&b, &res));
+  EXPECT_EQ(res.GetVal(1, 1), want);
+  TMatrix x;  // Square: the columns (-(1 + 2e), 1 + e) and (1, 1 + e) make the same terms
+  matrix_helpers::SetRows(x, {{-(1 + 2 * e), 1}, {1 + e, 1 + e}});
+  ASSERT_TRUE(x.Square(&res, 1, 1));
+  EXPECT_EQ(res.GetVal(2, 1), want);
+}
+
 TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
   std::mt19937_64 rng(7);
   std::vector<std::pair<int, int>> shapes;
@@ -119,12 +146,29 @@ TEST_P(MatrixTiles, SquareSumsEachCellInRowOrder) {
     for (int c = 0; c < n; ++c)
       for (int j = c; j < n; ++j) {
         double acc = 0;
-        for (int r = 0; r < rows; ++r) acc += x.GetVal(c + 1, r + 1) * x.GetVal(j + 1, r + 1);
+        for (int r = 0; r < rows; ++r) acc = MulAdd(acc, x.GetVal(c + 1, r + 1), x.GetVal(j + 1, r + 1));
         want[c][j] = want[j][c] = acc / norm;
       }
-    for (int threads : {1, 3, 8}) {
+    for (int threads : {1, 2, 3, 4, 8}) {
       ASSERT_TRUE(x.Square(&res, norm, threads));
       EXPECT_EQ(FirstDifference(res, want), "") << n << " x " << rows << ", " << threads << " threads";
+    }
+    // A column on its own (the dot products beside the tiles, in blocks of 8, 4 and 1
+    // columns) the same: the first column takes every block, the last one a single dot.
+    if (n > 145) continue;
+    for (int c : {1, n / 2 + 1, n}) {
+      res.Fill(-1);
+      TMatSq1ColThread worker;
+      worker.Column = c;
+      worker.Norm = norm;
+      worker.SrcMat = &x;
+      worker.ResMat = &res;
+      worker.Start();
+      worker.WaitFor();
+      ASSERT_FALSE(worker.Failed());
+      for (int j = c; j <= n; ++j)
+        ASSERT_TRUE(SameBits(res.GetVal(c, j), want[c - 1][j - 1]))
+            << n << " x " << rows << ", column " << c << "," << j;
     }
   }
 }
@@ -162,7 +206,7 @@ TRefLU RefCrout(const TMatrix& m) {
   lu.perm.resize(n);
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < n; ++i)
-      for (int k = 0; k < std::min(i, j); ++k) lu.at(i, j) -= lu.at(i, k) * lu.at(k, j);
+      for (int k = 0; k < std::min(i, j); ++k) lu.at(i, j) = MulSub(lu.at(i, j), lu.at(i, k), lu.at(k, j));
     double big = 0;
     int imax = j;
     for (int i = j; i < n; ++i)
@@ -199,12 +243,12 @@ std::vector<std::vector<double>> RefInverse(TRefLU& lu) {
     std::vector<double>& y = sol[q];
     for (int i = 0; i < n; ++i) {
       double v = i == q ? 1 : 0;
-      for (int k = q; k < i; ++k) v -= lu.at(i, k) * y[k];
+      for (int k = q; k < i; ++k) v = MulSub(v, lu.at(i, k), y[k]);
       y[i] = v;
     }
     for (int i = n - 1; i >= 0; --i) {
       double v = y[i];
-      for (int k = n - 1; k > i; --k) v -= lu.at(i, k) * y[k];
+      for (int k = n - 1; k > i; --k) v = MulSub(v, lu.at(i, k), y[k]);
       y[i] = v / lu.at(i, i);
     }
   }
@@ -280,8 +324,8 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
         for (int r = 0; r < s.m; ++r) {
           double& cell = want[static_cast<size_t>(j) * ldc + static_cast<size_t>(r)];
           for (int i = s.k0; i < s.k1; ++i) {
-            const double t = a[static_cast<size_t>(i) * s.m + r] * b[static_cast<size_t>(j) * len + i];
-            cell = negate ? cell - t : cell + t;
+            const double x = a[static_cast<size_t>(i) * s.m + r], y = b[static_cast<size_t>(j) * len + i];
+            cell = negate ? MulSub(cell, x, y) : MulAdd(cell, x, y);
           }
         }
       tiles::GemmPacked(isa, s.m, s.p, s.k0, s.k1, a.data(), 1, static_cast<size_t>(s.m), pack.data(), s.len,
@@ -426,7 +470,7 @@ int PlainCholesky(std::vector<double>& cells, std::vector<double>& d, int n) {
     for (int p = i; p < n; ++p) {
       double* cp = cells.data() + static_cast<size_t>(p) * n;
       double dot = 0;
-      for (int k = 0; k < i; ++k) dot += ci[k] * cp[k];
+      for (int k = 0; k < i; ++k) dot = MulAdd(dot, ci[k], cp[k]);
       const double sum = ci[p] - dot;
       if (p == i) {
         if (!(sum > 0)) return i;
@@ -534,7 +578,7 @@ TEST_P(MatrixTiles, CholeskyStopsWhereThePlainLoopStops) {
       ASSERT_EQ(PlainCholesky(probe, d, n), f);
       double squares = 0;
       const double* rowF = probe.data() + static_cast<size_t>(f) * n;  // L[f][k] in cell (f, k)
-      for (int k = 0; k < f; ++k) squares += rowF[k] * rowF[k];
+      for (int k = 0; k < f; ++k) squares = MulAdd(squares, rowF[k], rowF[k]);
       a.SetVal(f + 1, f + 1, std::isnan(bad) ? nan : bad < 0 ? -keep : squares);
       std::vector<double> want = CellsOf(a);
       ASSERT_EQ(PlainCholesky(want, d, n), f) << n << " " << f;
@@ -610,7 +654,7 @@ TEST_P(MatrixTiles, CrossProductsOfABlockKeepTheirBits) {
               continue;
             }
             double acc = 0;
-            for (size_t r = 0; r < static_cast<size_t>(len); ++r) acc += value(r, i) * value(r, j);
+            for (size_t r = 0; r < static_cast<size_t>(len); ++r) acc = MulAdd(acc, value(r, i), value(r, j));
             ASSERT_TRUE(SameBits(c[i + j * um], acc))
                 << m << " x " << len << " cell " << i << "," << j << " " << shifts;
           }
@@ -650,7 +694,8 @@ TEST_P(MatrixTiles, Math2CovarianceKeepsThePlainLoopsBits) {
       for (int i = 0; i < w; ++i)
         for (int j = 0; j <= i; ++j) {
           double acc = 0;
-          for (int r = 0; r < rows; ++r) acc += ((at(i, r) - mean[i]) - res[i]) * ((at(j, r) - mean[j]) - res[j]);
+          for (int r = 0; r < rows; ++r)
+            acc = MulAdd(acc, (at(i, r) - mean[i]) - res[i], (at(j, r) - mean[j]) - res[j]);
           want[i][j] = want[j][i] = acc / (n - 1);
         }
       EXPECT_EQ(FirstDifference(cov, want), "") << w << " x " << rows << ", mode " << mode;

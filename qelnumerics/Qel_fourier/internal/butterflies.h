@@ -3,10 +3,14 @@
 // dense kernels' choice (qelnumerics/internal/tiles.h). Internal.
 //
 // Every butterfly performs the operations of the textbook loop in the textbook order:
-//   tr = wr·re − wi·im,  ti = wr·im + wi·re,  b = a − t,  a = a + t,
-// one rounding per operation (the build never fuses a product into a sum). The vector
-// lanes carry different butterflies of one stage, never parts of one butterfly's
-// arithmetic, so every instruction set gives the same bits.
+//   tr = wr·re − wi·im,  ti = wr·im + wi·re,  b = a − t,  a = a + t.
+// The sets chosen only where the processor has fused multiply-add (AVX2 and AVX-512, as
+// the dense kernels choose them) form each part of the twiddle's product with one fused
+// operation, the product with wr exact: tr = fma(wr, re, −(wi·im)), ti = fma(wr, im, wi·re)
+// (a NaN wi·im passed on, not negated); SSE2 and the portable stages round every product
+// and every sum (the build never fuses on its own). The vector lanes carry different
+// butterflies of one stage, never parts of one butterfly's arithmetic, so every set of one
+// kind gives the same bits.
 #pragma once
 
 #include <cstddef>

@@ -156,6 +156,32 @@ struct TLanes<8> {
 };
 #endif
 
+// Whether the including file's set fuses the twiddle's complex product (see butterflies.h);
+// the files that fuse define QEL_FOURIER_FUSED as 1 and switch fused multiply-add on.
+#ifndef QEL_FOURIER_FUSED
+#define QEL_FOURIER_FUSED 0
+#endif
+
+#if QEL_FOURIER_FUSED
+// x·y − z (Op < 0), x·y + z (Op > 0), or x·y − z in the even lanes and x·y + z in the odd
+// ones (Op = 0: the real and imaginary parts of interleaved points), one rounding each. A
+// NaN z passes through as it is, not negated.
+template <int W, int Op>
+inline typename TLanes<W>::vt FusedMul(typename TLanes<W>::vt x, typename TLanes<W>::vt y, typename TLanes<W>::vt z) {
+  typedef typename TLanes<W>::vt vt;
+  if constexpr (W == 8) {
+    const __m512d a = (__m512d)x, b = (__m512d)y, c = (__m512d)z;
+    return (vt)(Op < 0 ? _mm512_fmsub_pd(a, b, c) : Op > 0 ? _mm512_fmadd_pd(a, b, c) : _mm512_fmaddsub_pd(a, b, c));
+  } else if constexpr (W == 4) {
+    const __m256d a = (__m256d)x, b = (__m256d)y, c = (__m256d)z;
+    return (vt)(Op < 0 ? _mm256_fmsub_pd(a, b, c) : Op > 0 ? _mm256_fmadd_pd(a, b, c) : _mm256_fmaddsub_pd(a, b, c));
+  } else {
+    const __m128d a = (__m128d)x, b = (__m128d)y, c = (__m128d)z;
+    return (vt)(Op < 0 ? _mm_fmsub_pd(a, b, c) : Op > 0 ? _mm_fmadd_pd(a, b, c) : _mm_fmaddsub_pd(a, b, c));
+  }
+}
+#endif
+
 template <int W>
 inline typename TLanes<W>::vt Load(const double* p) {
   typename TLanes<W>::vt v;
@@ -169,13 +195,19 @@ inline void Store(double* p, typename TLanes<W>::vt v) {
 }
 
 // W / 2 butterflies on the points of a and b with the twiddles wk:
-// v = wr·(re, im), u = wi·(im, re); t = (v_re − u_re, v_im + u_im); b = a − t; a = a + t.
+// u = wi·(im, re); t = (wr·re − u_re, wr·im + u_im); b = a − t; a = a + t. Where the set
+// fuses, each part of t is one fused multiply-add, else the product wr·(re, im) is rounded
+// first.
 template <int W>
 inline void Butterfly(typename TLanes<W>::vt& a, typename TLanes<W>::vt& b, typename TLanes<W>::vt wk) {
   typedef TLanes<W> L;
-  const typename L::vt v = L::DupRe(wk) * b;
   const typename L::vt u = L::DupIm(wk) * L::Swap(b);
+#if QEL_FOURIER_FUSED
+  const typename L::vt t = FusedMul<W, 0>(L::DupRe(wk), b, u);
+#else
+  const typename L::vt v = L::DupRe(wk) * b;
   const typename L::vt t = L::Blend(v - u, v + u);
+#endif
   b = a - t;
   a = a + t;
 }
@@ -389,12 +421,18 @@ constexpr size_t RevBits(size_t x, int bits) {
   return r;
 }
 
-// Butterflies of the textbook loop, one per lane: (ar, ai) the point i, (br, bi) the point j.
+// Butterflies of the textbook loop, one per lane: (ar, ai) the point i, (br, bi) the point j;
+// the twiddle's product as Butterfly forms it.
 template <int W>
 inline void SplitButterfly(typename TLanes<W>::vt& ar, typename TLanes<W>::vt& ai, typename TLanes<W>::vt& br,
                            typename TLanes<W>::vt& bi, typename TLanes<W>::vt wr, typename TLanes<W>::vt wi) {
+#if QEL_FOURIER_FUSED
+  const typename TLanes<W>::vt tr = FusedMul<W, -1>(wr, br, wi * bi);
+  const typename TLanes<W>::vt ti = FusedMul<W, +1>(wr, bi, wi * br);
+#else
   const typename TLanes<W>::vt tr = wr * br - wi * bi;
   const typename TLanes<W>::vt ti = wr * bi + wi * br;
+#endif
   br = ar - tr;
   bi = ai - ti;
   ar = ar + tr;
