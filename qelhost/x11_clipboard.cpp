@@ -107,6 +107,10 @@ struct TIncoming {
 struct TRetired {
   ::Window Window = 0;
   TClock::time_point Due;
+  // The owner's answer has come: a new value of the property is a piece, taken off at once.
+  // Before it, a new value waits for the answer's notice, as the owner may watch the window
+  // for the taking off of an announcement of pieces only from its notice on.
+  bool Answered = false;
 };
 
 class TClipboardThread {
@@ -623,7 +627,7 @@ void TClipboardThread::FinishRead(bool Got) {
 
 void TClipboardThread::GiveUp(bool Silent) {
   // The window is not asked through again: its owner may still write to it.
-  FRetired.push_back({FReadWindow, TClock::now() + Abandon});
+  FRetired.push_back({FReadWindow, TClock::now() + Abandon, FIncoming->Stage == TIncoming::TStage::Pieces});
   FReadWindow = 0;
   FIncoming = nullptr;
   Reply({false, Silent, std::string()});
@@ -634,9 +638,10 @@ void TClipboardThread::OnRetired(const XEvent& E) {
   const auto r = std::find_if(FRetired.begin(), FRetired.end(), [&](const TRetired& R) { return R.Window == w; });
   if (r == FRetired.end()) return;
   r->Due = TClock::now() + Abandon;
-  // A late answer, or a piece: taken off (which asks for the next) and dropped. A late
-  // answer's notice needs nothing: its property comes as a new value.
-  if (E.type == PropertyNotify && E.xproperty.atom == FProperty) {
+  // A late answer, at its notice, or a piece: taken off (which asks for the next) and dropped.
+  if (E.type == SelectionNotify) r->Answered = true;
+  if ((E.type == SelectionNotify && E.xselection.property == FProperty) ||
+      (E.type == PropertyNotify && r->Answered && E.xproperty.atom == FProperty)) {
     Atom type = 0;
     int format = 0;
     unsigned long items = 0;
