@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,6 +60,11 @@ TEST(FilesExit, AProgramReturnsFromMainWhileItsThreadsWorkOnFiles) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   constexpr int kRuns = 100;
+  // ThreadSanitizer waits a second before a program exits, for other threads' reports; the
+  // exit is what is checked here, as it comes.
+  const char* tsan = std::getenv("TSAN_OPTIONS");
+  ::setenv("TSAN_OPTIONS", ((tsan != nullptr ? std::string(tsan) + ":" : std::string()) + "atexit_sleep_ms=0").c_str(),
+           1);
   for (const char* operation : {"load", "append", "save"}) {
     SCOPED_TRACE(operation);
     const std::string file = (dir / (std::string(operation) + ".txt")).string();
