@@ -51,7 +51,7 @@ constexpr int RangeBudget = 800;
 // one is not finite (such data give what they give either way).
 int RangeExponent(double Lo, double Hi) {
   const double top = std::max(std::fabs(Lo), std::fabs(Hi));
-  return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  return qelnumerics_internal::scaled::ExponentOf(top);
 }
 
 // Whether a power of the data with exponents Ex, Ey: (DegX·Ex + DegY·Ey) at most, stays

@@ -9,6 +9,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_math2.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_math2 {
 
@@ -138,7 +139,7 @@ double PolygonArea(const TPDblArray& Polygon) {
   // where the plain products stayed in the range the bits are theirs.
   double top = 0;
   for (const TPointDouble& p : Polygon) top = std::max({top, std::fabs(p.X), std::fabs(p.Y)});
-  const int e = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  const int e = qelnumerics_internal::scaled::ExponentOf(top);
   const auto x = [&](size_t i) { return std::ldexp(Polygon[i].X, -e); };
   const auto y = [&](size_t i) { return std::ldexp(Polygon[i].Y, -e); };
   const size_t last = Polygon.size() - 1;

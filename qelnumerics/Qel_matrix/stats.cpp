@@ -12,6 +12,7 @@
 #include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/moments.h"
 #include "qelnumerics/internal/runstats.h"
+#include "qelnumerics/internal/scaled.h"
 #include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_matrix.h"
@@ -224,7 +225,7 @@ double TMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
     if (x <= 0) Error("negative or zero argument passed to HarmonicMean");
     top = std::max(top, x);
   });
-  const int e = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  const int e = qelnumerics_internal::scaled::ExponentOf(top);
   double s = 0;
   ForEachCell(w, [&](double x) { s += 1 / std::ldexp(x, -e); });
   return std::ldexp(static_cast<double>(w.Count()) / s, e);
@@ -243,7 +244,7 @@ void SkewKurtOfWindow(const TCellWindow& w, double& Skewness, double& Kurtosis, 
   // of two is exact, so that the bits are those of the plain sums wherever these fit.
   double top = 0;
   ForEachCell(w, [&](double x) { top = std::max(top, std::fabs(x)); });
-  const int e = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  const int e = qelnumerics_internal::scaled::ExponentOf(top);
   double s = 0;
   ForEachCell(w, [&](double x) { s += std::ldexp(x, -e); });
   const double dn = static_cast<double>(n);
@@ -297,7 +298,7 @@ double TMatrix::Correlate(const TMatrix* OtherMat) const {
     double top = 0;
     for (int32_t c = 1; c <= m.FNCol; ++c)
       for (int32_t r = 1; r <= m.FNRow; ++r) top = std::max(top, std::fabs(m.GetVal(c, r)));
-    return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+    return qelnumerics_internal::scaled::ExponentOf(top);
   };
   const int ex = exponent(*this), ey = exponent(*OtherMat);
   qelnumerics_internal::TShiftedPairSums sums;

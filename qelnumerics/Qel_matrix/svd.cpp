@@ -12,6 +12,7 @@
 #include "qelcore/Qel_qelbase.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_matrix::internal {
 
@@ -315,7 +316,7 @@ bool RunSingularDecomposition(TA a, TV v, int32_t m, int32_t n, std::vector<doub
   double top = 0;
   for (int32_t c = 1; c <= n; ++c)
     for (int32_t r = 1; r <= m; ++r) top = std::max(top, std::fabs(a.get(r, c)));
-  const int p = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  const int p = qelnumerics_internal::scaled::ExponentOf(top);
   if (p >= -Reach && p <= Reach) return SingularDecomposition(a, v, m, n, w, e);
   for (int32_t c = 1; c <= n; ++c)
     for (int32_t r = 1; r <= m; ++r) a.set(r, c, std::ldexp(a.get(r, c), -p));

@@ -183,7 +183,7 @@ int32_t TMemBasedLearner::ApplyModel(TDoubleArray& Sensor, int32_t ExcludeObj, i
     for (int32_t i = 1; i <= rows; ++i)
       if (i != ExcludeObj) top = std::max(top, std::fabs(ComparedValue(c, ModelData->GetElem(c, i))));
   }
-  const int exp = top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  const int exp = qelnumerics_internal::scaled::ExponentOf(top);
   TDoubleArray dist(MaxNeighbours, NoDistance);
   TIntArray near(MaxNeighbours, 0);
   double sumD = 0, sumD2 = 0;

@@ -5,6 +5,7 @@
 
 #include "qelnumerics/Qel_math1.h"
 #include "qelnumerics/Qel_openarrays/internal/detail.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_openarrays {
 
@@ -88,7 +89,7 @@ int32_t DiscretizeArray(TDouble2DArray& Data, int32_t NLevels, double LowThresh,
   // plain bits.
   const auto exponent = [](double a, double b) {
     const double top = std::max(std::fabs(a), std::fabs(b));
-    return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+    return qelnumerics_internal::scaled::ExponentOf(top);
   };
   const int et = exponent(LowThresh, HighThresh), ev = exponent(LowVal, HighVal);
   const double lowT = std::ldexp(LowThresh, -et), lowV = std::ldexp(LowVal, -ev);

@@ -88,7 +88,7 @@ int WindowExponent(const A& a, const Bounds<RankOf<A>>& low, const Bounds<RankOf
     for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(p[i]));
   };
   ForWindowRows(a, ToShape(low), ToShape(high), row);
-  return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  return qelnumerics_internal::scaled::ExponentOf(top);
 }
 
 // A copy of a with every value moved by 2^-e: exact while none falls below the normal range.

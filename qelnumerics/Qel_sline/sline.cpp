@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qelnumerics/Qel_sline.h"
+#include "qelnumerics/internal/scaled.h"
 
 namespace Qel_sline {
 
@@ -146,7 +147,7 @@ bool TSLine::InterSection(const TSLine* OtherLine, double& x, double& y) const {
   const double det = p.A * q.B - q.A * p.B;
   if (det == 0) return false;
   const double topC = std::max(std::fabs(p.C), std::fabs(q.C));
-  const int e = topC == 0 || !std::isfinite(topC) ? 0 : std::ilogb(topC);
+  const int e = qelnumerics_internal::scaled::ExponentOf(topC);
   const double pc = std::ldexp(p.C, -e), qc = std::ldexp(q.C, -e);
   x = std::ldexp((p.B * qc - q.B * pc) / det, e);
   y = std::ldexp((q.A * pc - p.A * qc) / det, e);

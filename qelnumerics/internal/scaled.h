@@ -185,13 +185,16 @@ inline double Total(const TSquares* s, size_t n) {
   return std::ldexp(t, 2 * e);
 }
 
-// The power of two that brings the largest magnitude among x[i * Stride], i < n, into
-// [1, 2): ilogb of it, 0 when all are 0 or one is not finite. Moving values by 2^-Exponent
-// and a result back is exact while nothing falls below the normal range.
+// The power of two that brings Top, a largest magnitude, into [1, 2): ilogb of it, 0 when it
+// is 0 or not finite. Moving values by 2^-ExponentOf and a result back is exact while nothing
+// falls below the normal range.
+inline int ExponentOf(double Top) { return Top == 0 || !std::isfinite(Top) ? 0 : std::ilogb(Top); }
+
+// ExponentOf the largest magnitude among x[i * Stride], i < n.
 inline int Exponent(const double* x, size_t n, size_t Stride = 1) {
   double top = 0;
   for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(x[i * Stride]));
-  return top == 0 || !std::isfinite(top) ? 0 : std::ilogb(top);
+  return ExponentOf(top);
 }
 
 // The sums of products of two rows X(i), Y(i), i < n, in order: Sxy = the sum of X Y, Sxx
