@@ -227,7 +227,7 @@ double TMatrix::HarmonicMean(int32_t LowCol, int32_t LowRow, int32_t HighCol, in
   });
   const int e = qelnumerics_internal::scaled::ExponentOf(top);
   double s = 0;
-  ForEachCell(w, [&](double x) { s += 1 / std::ldexp(x, -e); });
+  ForEachCell(w, [&](double x) { s += 1 / qelnumerics_internal::scaled::Moved(x, -e); });
   return std::ldexp(static_cast<double>(w.Count()) / s, e);
 }
 
@@ -246,12 +246,12 @@ void SkewKurtOfWindow(const TCellWindow& w, double& Skewness, double& Kurtosis, 
   ForEachCell(w, [&](double x) { top = std::max(top, std::fabs(x)); });
   const int e = qelnumerics_internal::scaled::ExponentOf(top);
   double s = 0;
-  ForEachCell(w, [&](double x) { s += std::ldexp(x, -e); });
+  ForEachCell(w, [&](double x) { s += qelnumerics_internal::scaled::Moved(x, -e); });
   const double dn = static_cast<double>(n);
   const double mean = s / dn;
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
   ForEachCell(w, [&](double x) {
-    const double d = std::ldexp(x, -e) - mean;
+    const double d = qelnumerics_internal::scaled::Moved(x, -e) - mean;
     const double d2 = d * d;
     s1 += d;
     s2 += d2;
@@ -304,7 +304,8 @@ double TMatrix::Correlate(const TMatrix* OtherMat) const {
   qelnumerics_internal::TShiftedPairSums sums;
   for (int32_t c = 1; c <= FNCol; ++c)
     for (int32_t r = 1; r <= FNRow; ++r)
-      sums.Add(std::ldexp(GetVal(c, r), -ex), std::ldexp(OtherMat->GetVal(c, r), -ey));
+      sums.Add(qelnumerics_internal::scaled::Moved(GetVal(c, r), -ex),
+               qelnumerics_internal::scaled::Moved(OtherMat->GetVal(c, r), -ey));
   if (sums.n < 3) return 0;
   return Qel_vector::PearsonFromSums(sums);
 }

@@ -190,6 +190,10 @@ inline double Total(const TSquares* s, size_t n) {
 // falls below the normal range.
 inline int ExponentOf(double Top) { return Top == 0 || !std::isfinite(Top) ? 0 : std::ilogb(Top); }
 
+// X moved by 2^E: std::ldexp, without its call where E is 0 (the common case of data in the
+// ordinary range).
+inline double Moved(double X, int E) { return E == 0 ? X : std::ldexp(X, E); }
+
 // ExponentOf the largest magnitude among x[i * Stride], i < n.
 inline int Exponent(const double* x, size_t n, size_t Stride = 1) {
   double top = 0;
