@@ -9,11 +9,14 @@
 //
 // Ours and FFTW's measured plan take turns, size by size, for three rounds, and the
 // closing table keeps the fastest round of each, so that a load that comes and goes on a
-// shared machine falls on both sides alike. The first line names the instruction set our
-// kernels run; --isa=avx2 (or sse2) holds them to a lesser one than the processor has.
+// shared machine falls on both sides alike. BM_Paired gives the steadier figure: the median
+// of many short rounds of ours, then FFTW's; run with --benchmark_filter=Paired for it alone.
+// The first line names the instruction set our kernels run; --isa=avx2 (or sse2) holds them
+// to a lesser one than the processor has.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -54,7 +57,9 @@ constexpr int Rounds = 3;
 // the allocator decides by chance which side it hits.
 class TInputLike {
  public:
-  TInputLike(const std::vector<double>& In, const void* Dest) : FBuf(In.size() + 8) {
+  // Not inlined: inlined into BM_Paired, GCC 12 warns of a copy of a negative size it
+  // cannot rule out.
+  [[gnu::noinline]] TInputLike(const std::vector<double>& In, const void* Dest) : FBuf(In.size() + 8) {
     const auto gap = (reinterpret_cast<uintptr_t>(Dest) - reinterpret_cast<uintptr_t>(FBuf.data())) % 64;
     FData = FBuf.data() + gap / sizeof(double);
     std::copy(In.begin(), In.end(), FData);
@@ -153,6 +158,66 @@ void BM_FFTW_Backward_OutOfPlace(benchmark::State& state) {
   fftw_free(src);
 }
 BENCHMARK(BM_FFTW_Backward_OutOfPlace)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Unit(benchmark::kMicrosecond);
+
+// Ours and FFTW's measured plan by turns within one run, as bench_dense_pairs sets the dense
+// kernels beside their peers: every round times a batch of ours, then a batch of FFTW's (2^18
+// points each, the same copy and in-place transform as above), and the counters give the
+// median and quartiles of the rounds' ratios ours / FFTW beside the best times per transform
+// in microseconds. A load that comes and goes falls on both halves of a round alike, so the
+// median holds still where the fastest rounds of the runs above move by a sixth.
+constexpr int PairedRounds = 51;
+
+void BM_Paired(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const int64_t batch = std::max<int64_t>(1, (int64_t{1} << 18) / n);
+  const std::vector<double> in = Input(n);
+  Qel_fourier::TFastFourier f;
+  f.SetNumData(static_cast<int32_t>(n));
+  f.Transform();
+  auto* data = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<size_t>(n)));
+  fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_BACKWARD, FFTW_MEASURE);
+  const TInputLike ours(in, f.FData.data());
+  const TInputLike peer(in, data);
+  const size_t bytes = in.size() * sizeof(double);
+  std::memcpy(data, in.data(), bytes);
+  fftw_execute(plan);
+  if (Disagreement(in, data) > 1e-12) state.SkipWithError("spectra disagree");
+  auto seconds = [batch](auto&& step) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int64_t b = 0; b < batch; ++b) step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / static_cast<double>(batch);
+  };
+  std::vector<double> ratios;
+  double bestOurs = 1e300, bestPeer = 1e300;
+  for (auto _ : state) {
+    ratios.clear();
+    for (int r = 0; r < PairedRounds; ++r) {
+      const double a = seconds([&] {
+        std::memcpy(f.FData.data(), ours.data(), bytes);
+        f.Transform();
+        benchmark::DoNotOptimize(f.FData.data());
+      });
+      const double b = seconds([&] {
+        std::memcpy(data, peer.data(), bytes);
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(data);
+      });
+      ratios.push_back(a / b);
+      bestOurs = std::min(bestOurs, a);
+      bestPeer = std::min(bestPeer, b);
+    }
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const size_t k = ratios.size();
+  state.counters["median"] = ratios[k / 2];
+  state.counters["q1"] = ratios[k / 4];
+  state.counters["q3"] = ratios[3 * k / 4];
+  state.counters["ours_us"] = bestOurs * 1e6;
+  state.counters["peer_us"] = bestPeer * 1e6;
+  fftw_destroy_plan(plan);
+  fftw_free(data);
+}
+BENCHMARK(BM_Paired)->RangeMultiplier(4)->Range(1 << 10, 1 << 22)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // FFTW's exhaustive plan search, for the small sizes only: it plans for seconds (minutes
 // past 2^16) and finds the same plan as the measured one at 2^10, a faster one at 2^14.

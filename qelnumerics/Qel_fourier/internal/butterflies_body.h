@@ -95,6 +95,26 @@ struct TLanes<4> {
     r[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
     r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
   }
+  // Runs of 4 points in split form (4 real parts, then 4 imaginary parts) at p, p + s,
+  // p + 2s, p + 3s, read transposed as TransposeAll leaves them: vector j of re, im holds
+  // element j of every run, lane i that of run i. Each vector is first put together from
+  // two half runs, its upper half straight from memory (a load, not a shuffle), which
+  // leaves half the shuffles of TransposeAll and none that crosses the halves of a vector.
+  static void LoadTransposed(const double* p, size_t s, vt* re, vt* im) {
+    vt h[2][4];  // runs 0 and 2, runs 1 and 3: real halves, then imaginary halves
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < 4; ++i) {
+        const double* q = p + k * s + 2 * i;
+        h[k][i] = (vt)_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(q)), _mm_loadu_pd(q + 2 * s), 1);
+      }
+    for (int i = 0; i < 2; ++i) {
+      vt* r = i ? im : re;
+      r[0] = __builtin_shufflevector(h[0][2 * i], h[1][2 * i], 0, 4, 2, 6);
+      r[1] = __builtin_shufflevector(h[0][2 * i], h[1][2 * i], 1, 5, 3, 7);
+      r[2] = __builtin_shufflevector(h[0][2 * i + 1], h[1][2 * i + 1], 0, 4, 2, 6);
+      r[3] = __builtin_shufflevector(h[0][2 * i + 1], h[1][2 * i + 1], 1, 5, 3, 7);
+    }
+  }
   // Exchanges the second point of a with the first of b (its own inverse).
   static void Transpose(vt& a, vt& b) {
     const vt lo = __builtin_shufflevector(a, b, 0, 1, 4, 5);
@@ -554,14 +574,19 @@ void TileTwiddles(const double* tw, size_t n, double* tile) {
   });
 }
 
+// Records up to this many points read their AVX2 tiles by half runs (TLanes<4>::
+// LoadTransposed), which took about 7 % off the tiles' pass at 2^10 points; at 2^14 points,
+// where the tiles come from the second-level cache, the whole transform took 4 % longer so.
+constexpr size_t kHalvesMaxPoints = size_t{1} << 12;
+
 template <int W>
 void SplitLast(double* d, size_t n, int L, const double* twTile) {
   typedef typename TLanes<W>::vt vt;
   constexpr int lw = W == 2 ? 1 : W == 4 ? 2 : 3;
   const int mBits = L - 2 * lw;
   const size_t rowStride = 2 * (n / W);  // doubles from the run of A to that of A + 1
-  // The tile of middle M, transformed with the twiddles at tw; vector j of xr, xi holds
-  // C = LaneOf(j).
+  // The tile of middle M, loaded and transposed, then transformed with the twiddles at tw:
+  // vector j of xr, xi holds C = LaneOf(j).
   // The empty asm statements hide how the base addresses move from tile to tile: else the
   // compiler keeps a running pointer for each of the tile's addresses, more than there
   // are registers.
@@ -569,16 +594,23 @@ void SplitLast(double* d, size_t n, int L, const double* twTile) {
     const double* base = d + 2 * W * M;
     size_t rs = rowStride;
     __asm__("" : "+r"(base), "+r"(rs));
+    if constexpr (W == 4) {
+      static_assert(RevBits(LaneOf<W>(1), lw) == 1 && RevBits(LaneOf<W>(2), lw) == 2, "the runs in their order");
+      if (n <= kHalvesMaxPoints) {
+        TLanes<W>::LoadTransposed(base, rs, xr, xi);
+        return;
+      }
+    }
 #pragma GCC unroll 8
     for (int i = 0; i < W; ++i) {
       const double* p = base + rs * RevBits(LaneOf<W>(i), lw);
       xr[i] = Load<W>(p);
       xi[i] = Load<W>(p + W);
     }
-  };
-  auto transform = [](const double* tw, vt* xr, vt* xi) {
     TLanes<W>::TransposeAll(xr);
     TLanes<W>::TransposeAll(xi);
+  };
+  auto transform = [](const double* tw, vt* xr, vt* xi) {
 #pragma GCC unroll 3
     for (int t = 1; t <= lw; ++t) {
       const int h = W >> t;
