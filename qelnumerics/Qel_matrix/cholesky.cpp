@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/tiles.h"
 
@@ -13,6 +17,21 @@ namespace Qel_matrix {
 namespace tiles = qelnumerics_internal::tiles;
 
 namespace {
+
+// Two doubles side by side stored past the caches, at dst on 16 bytes (the processors
+// without such stores take plain ones), and the wait for such stores to land.
+#if defined(__SSE2__)
+constexpr bool kStreamStores = true;
+inline void StreamTwo(double* dst, double a, double b) { _mm_stream_pd(dst, _mm_set_pd(b, a)); }
+inline void StreamFence() { _mm_sfence(); }
+#else
+constexpr bool kStreamStores = false;
+inline void StreamTwo(double* dst, double a, double b) {
+  dst[0] = a;
+  dst[1] = b;
+}
+inline void StreamFence() {}
+#endif
 
 // ---- The steps of the Cholesky decomposition ----
 
@@ -27,7 +46,9 @@ namespace {
 // its own; each group of CholGroup columns of the block then adds the terms of the block's
 // earlier columns the same way, its own terms one by one, and finds its columns of L for
 // all rows p at once, a row in each vector lane (tiles::CholColumns). Every sum thus takes
-// the plain loop's terms in the plain loop's order.
+// the plain loop's terms in the plain loop's order. L goes from the pack into the cells above
+// the diagonal, and into the factor, once all its columns are found (or those before a
+// pivot that is not positive, into the cells only).
 class TCholesky {
  public:
   static constexpr int32_t Block = 32;  // columns per block, a multiple of CholGroup
@@ -60,28 +81,49 @@ class TCholesky {
       const int32_t s1 = std::min(s0 + G, i1);
       double* cs = C + static_cast<size_t>(s0 - i0) * (w + 1);  // cell (s0, s0)
       if (s0 > i0) tiles::CholDots(FIsa, FPack.data(), s0, FN, s0, s1 - s0, i0, s0, cs, w);
-      if (!FactorGroup(i0, s0, s1, cs, w)) return false;
+      if (!FactorGroup(s0, s1, cs, w)) return false;
     }
-    StoreColumns(static_cast<size_t>(i0), static_cast<size_t>(i1));
     return true;
   }
 
-  // L (n x n, columns ld apart, above the diagonal left as it is) from the pack, where each
-  // column of L lies in runs of a tile's rows.
+  // The columns 0 .. k - 1 of L, from the pack into the cells above the diagonal, each row of
+  // L down a column of the cells. Once, at the end: the pack is read in the order it lies in,
+  // and each column of the cells is written in one run (writing each block's columns as
+  // they were found, a few lines into every column of the cells, took about 1.6 times as
+  // long).
+  void StoreColumns(int32_t k) const { tiles::CholRows(FIsa, FPack.data(), 0, k, 1, FN, FCells, FLd, PastCaches()); }
+
+  // L (n x n, columns ld apart, above the diagonal left as it is) from the pack. A band of 64
+  // rows at a time goes along the columns, so that each of its tiles is read in the order it
+  // lies in (a few streams side by side, where going down a column of L would jump from
+  // tile to tile), and each column gets the band's rows as whole lines of the memory. Where
+  // L is larger than the second-level cache, the lines wholly below the diagonal go past the
+  // caches: a line written whole then is not read in first.
   void WriteFactor(double* L, size_t ld) const {
+    constexpr size_t line = 8, band = 8 * line;
     const size_t un = static_cast<size_t>(FN);
     for (size_t i = 0; i < un; ++i) L[i * ld + i] = Diag[i];
-    for (size_t i0 = 0; i0 < un; i0 += G) {
-      const size_t i1 = std::min(i0 + G, un);
-      for (size_t p0 = i0 / FLanes * FLanes; p0 < un; p0 += FLanes) {
-        const size_t count = std::min(FLanes, un - p0);
-        const double* src = &Packed(p0, i0);  // the tile of rows p0 .., from column i0 on
-        for (size_t i = i0; i < i1; ++i, src += FLanes) {
-          double* dst = L + i * ld + p0;
-          for (size_t l = p0 > i ? 0 : i + 1 - p0; l < count; ++l) dst[l] = src[l];
+    const uintptr_t at = reinterpret_cast<uintptr_t>(L);
+    const bool stream = kStreamStores && at % 16 == 0 && ld % line == 0 && PastCaches();
+    // Where the columns' lines begin (the same row in every column where ld is a whole
+    // number of lines): the bands begin there.
+    const size_t first = stream ? (64 - at % 64) % 64 / sizeof(double) : 0;
+    const double* rows[band];
+    for (size_t b0 = 0; b0 < un;) {
+      const size_t b1 = std::min(b0 < first ? first : b0 + band, un);
+      for (size_t p = b0; p < b1; ++p) rows[p - b0] = &Packed(p, 0);
+      const bool whole = stream && b1 - b0 == band;
+      for (size_t k = 0; k + 1 < b1; ++k) {
+        double* dst = L + k * ld;
+        if (whole && k < b0) {
+          for (size_t r = 0; r < band; r += 2) StreamTwo(dst + b0 + r, rows[r][k * FLanes], rows[r + 1][k * FLanes]);
+          continue;
         }
+        for (size_t p = std::max(b0, k + 1); p < b1; ++p) dst[p] = rows[p - b0][k * FLanes];
       }
+      b0 = b1;
     }
+    if (stream) StreamFence();
   }
 
  private:
@@ -92,29 +134,21 @@ class TCholesky {
   const size_t FLanes;
   tiles::TScratch FPack, FWork;
 
+  // Whether the factor's copies are written past the caches: where a triangle of L would not
+  // stay in the second-level cache anyway (smaller ones are left in the caches for what
+  // reads them next).
+  bool PastCaches() const {
+    return static_cast<size_t>(FN) * static_cast<size_t>(FN) / 2 * sizeof(double) > tiles::MachineSizes().Level2;
+  }
+
   double& Packed(size_t p, size_t k) const {
     return FPack.data()[tiles::CholTileAt(FLanes, p / FLanes) + k * FLanes + p % FLanes];
   }
 
-  // The columns k0 .. k1 - 1 of L, from the pack into the cells above the diagonal. Each
-  // row goes to a column of its own, whose lines are asked for a few rows ahead so that
-  // their fetches overlap.
-  void StoreColumns(size_t k0, size_t k1) {
-    constexpr size_t ahead = 4, line = 8;
-    for (size_t p = k0 + 1; p < static_cast<size_t>(FN); ++p) {
-      if (p + ahead < static_cast<size_t>(FN))
-        for (size_t k = k0; k < std::min(k1, p + ahead); k += line)
-          __builtin_prefetch(FCells + (p + ahead) * FLd + k, 1);
-      double* dst = FCells + p * FLd;
-      const double* src = &Packed(p, 0);
-      for (size_t k = k0, ke = std::min(k1, p); k < ke; ++k) dst[k] = src[k * FLanes];
-    }
-  }
-
-  // The group of columns s0 .. s1 - 1 of the block from i0, whose sums so far start at cs
+  // The group of columns s0 .. s1 - 1 of a block, whose sums so far start at cs
   // (cell (s0, s0), columns w apart): its own triangle one cell after the other, then its
   // columns for every row below it. False at a pivot that is not positive.
-  bool FactorGroup(int32_t i0, int32_t s0, int32_t s1, double* cs, size_t w) {
+  bool FactorGroup(int32_t s0, int32_t s1, double* cs, size_t w) {
     const int32_t g = s1 - s0;
     double* const d = Diag.data();
     const double* a = FCells + static_cast<size_t>(s0) * FLd + static_cast<size_t>(s1);  // a[s1][s0]
@@ -129,7 +163,7 @@ class TCholesky {
           if (!(sum > 0)) {
             if (i > s0 && s1 < FN)
               tiles::CholColumns(FIsa, cs + g, w, a, FLd, lik, d + s0, i - s0, s1, FN, FPack.data(), s0);
-            StoreColumns(static_cast<size_t>(i0), static_cast<size_t>(i));
+            StoreColumns(i);
             return false;
           }
           d[static_cast<size_t>(i)] = std::sqrt(sum);
@@ -139,6 +173,13 @@ class TCholesky {
           Packed(static_cast<size_t>(p), static_cast<size_t>(i)) = l;
         }
       }
+    // The next group's triangle of the source, asked for while this group's columns are found.
+    const int32_t next = std::min(s1 + G, FN);
+    for (int32_t j = s1; j < next; ++j) {
+      const double* column = FCells + static_cast<size_t>(j) * FLd;
+      __builtin_prefetch(column + j);
+      __builtin_prefetch(column + next - 1);
+    }
     if (s1 < FN) tiles::CholColumns(FIsa, cs + g, w, a, FLd, lik, d + s0, g, s1, FN, FPack.data(), s0);
     return true;
   }
@@ -155,6 +196,7 @@ bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   TCholesky chol(Cells(), static_cast<size_t>(FStoreRows), n);
   for (int32_t i0 = 0; i0 < n; i0 += TCholesky::Block)
     if (!chol.FactorBlock(i0)) return false;
+  chol.StoreColumns(n);
   MatL->Resize(n, n);
   if (MatL->OnChange) {
     for (int32_t i = 1; i <= n; ++i) {

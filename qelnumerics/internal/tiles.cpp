@@ -261,6 +261,12 @@ void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t 
   Kernels(Isa).CholColumns(C, ldc, A, lda, Lik, Diag, g, p0, p1, P, s0);
 }
 
+void CholRows(TIsa Isa, const double* P, int32_t k0, int32_t k1, int32_t p0, int32_t p1, double* Rows, size_t ldr,
+              bool Stream) {
+  QEL_ASSERT(0 <= k0 && k0 <= k1 && 0 <= p0 && p0 <= p1);
+  Kernels(Isa).CholRows(P, k0, k1, p0, p1, Rows, ldr, Stream);
+}
+
 size_t CrossTiles(TIsa Isa, size_t n) { return (n + CrossLanes(Isa) - 1) / CrossLanes(Isa); }
 
 void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,

@@ -229,6 +229,11 @@ void CholDots(TIsa Isa, const double* P, int32_t p0, int32_t p1, int32_t c0, int
 // Lik[G i + k] = L[s0 + i][s0 + k]), and L[p][s0 + i] := (A[(p - p0) + i * lda] - dot) / Diag[i].
 void CholColumns(TIsa Isa, const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
                  const double* Diag, int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0);
+// The columns k0 .. k1 - 1 of the packed factor for the rows p0 .. p1 - 1, each row's
+// entries side by side: Rows[p * ldr + k] := L[p][k] for k0 <= k < min(k1, p). With Stream
+// the rows go past the caches where they can (for cells not read again soon).
+void CholRows(TIsa Isa, const double* P, int32_t k0, int32_t k1, int32_t p0, int32_t p1, double* Rows, size_t ldr,
+              bool Stream = false);
 
 // C (m x p, column by column, leading dimension ldc) := op(A) op(B), op(A) being m x k
 // with cell (r, i) at A[r * ars + i * acs] and op(B) k x p with cell (i, c) at

@@ -30,6 +30,17 @@ inline void StoreV(double* p, typename TVec<W>::type v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
 
+// A store past the caches, at p aligned to the vector; a plain store where the set has none.
+template <int W>
+inline void StreamV(double* p, typename TVec<W>::type v) {
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (W == 8) return _mm512_stream_pd(p, (__m512d)v);
+  if constexpr (W == 4) return _mm256_stream_pd(p, (__m256d)v);
+  if constexpr (W == 2) return _mm_stream_pd(p, (__m128d)v);
+#endif
+  StoreV<W>(p, v);
+}
+
 const double kZeros[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
 // Whether the kernels of vectors of W doubles fuse (the shape of that width, tiles.h).
@@ -627,6 +638,39 @@ void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t coun
   }
 }
 
+// CholColumnsT's columns for V vectors of rows from p (V W rows). Each column's sums wait on
+// the divisions of the columns before it; the chains of V vectors side by side overlap.
+template <int W, int NR, int V>
+inline void CholColumnRowsT(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik,
+                            const double* Diag, int32_t g, int32_t p0, int32_t p, double* P, int32_t s0) {
+  typedef typename TVec<W>::type vt;
+  const size_t q = static_cast<size_t>(p - p0);
+  double* dst[V];
+  for (int v = 0; v < V; ++v) {
+    const size_t r = static_cast<size_t>(p + v * W);
+    dst[v] = P + CholTileAt(NR, r / NR) + static_cast<size_t>(s0) * NR + r % NR;
+  }
+  vt l[V][CholGroup];
+#pragma GCC unroll 8
+  for (int i = 0; i < CholGroup; ++i) {
+    if (i >= g) break;
+    vt dot[V];
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) dot[v] = LoadV<W>(C + q + static_cast<size_t>(v * W) + static_cast<size_t>(i) * ldc);
+#pragma GCC unroll 8
+    for (int k = 0; k < i; ++k) {
+      const vt lik = Splat<W>(Lik[CholGroup * i + k]);
+#pragma GCC unroll 4
+      for (int v = 0; v < V; ++v) dot[v] = TermV<W>(dot[v], lik, l[v][k]);
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+      l[v][i] = (LoadV<W>(A + q + static_cast<size_t>(v * W) + static_cast<size_t>(i) * lda) - dot[v]) / Diag[i];
+      StoreV<W>(dst[v] + static_cast<size_t>(i) * NR, l[v][i]);
+    }
+  }
+}
+
 // Columns s0 .. s0 + g - 1 (g <= CholGroup) of the Cholesky factor for the rows p0 .. p1 - 1, a
 // row in each vector lane: for i = 0 .. g - 1 in turn, dot := C[(p - p0) + i * ldc], then
 // dot += Lik[CholGroup i + k] * L[p][s0 + k] for k = 0 .. i - 1, and L[p][s0 + i] := (A[(p - p0) +
@@ -635,23 +679,18 @@ void CholDotsT(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t coun
 template <int W, int NR>
 void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,
                   int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0) {
-  typedef typename TVec<W>::type vt;
+  // The source's columns, each its own stream through the memory, are asked for this many
+  // rows ahead.
+  constexpr int32_t ahead = 64;
   int32_t p = p0;
-  for (; p + W <= p1; p += W) {
-    const size_t q = static_cast<size_t>(p - p0);
-    double* dst =
-        P + CholTileAt(NR, static_cast<size_t>(p / NR)) + static_cast<size_t>(s0) * NR + static_cast<size_t>(p % NR);
-    vt l[CholGroup];
-#pragma GCC unroll 8
-    for (int i = 0; i < CholGroup; ++i) {
-      if (i >= g) break;
-      vt dot = LoadV<W>(C + q + static_cast<size_t>(i) * ldc);
-#pragma GCC unroll 8
-      for (int k = 0; k < i; ++k) dot = TermV<W>(dot, Splat<W>(Lik[CholGroup * i + k]), l[k]);
-      l[i] = (LoadV<W>(A + q + static_cast<size_t>(i) * lda) - dot) / Diag[i];
-      StoreV<W>(dst + static_cast<size_t>(i) * NR, l[i]);
-    }
+  for (; p + 2 * W <= p1; p += 2 * W) {
+    if (p + ahead + 2 * W <= p1)
+      for (int i = 0; i < g; ++i)
+        for (int32_t r = 0; r < 2 * W; r += 8)
+          __builtin_prefetch(A + static_cast<size_t>(p - p0 + ahead + r) + static_cast<size_t>(i) * lda);
+    CholColumnRowsT<W, NR, 2>(C, ldc, A, lda, Lik, Diag, g, p0, p, P, s0);
   }
+  for (; p + W <= p1; p += W) CholColumnRowsT<W, NR, 1>(C, ldc, A, lda, Lik, Diag, g, p0, p, P, s0);
   for (; p < p1; ++p) {
     const size_t q = static_cast<size_t>(p - p0);
     double* dst =
@@ -664,6 +703,56 @@ void CholColumnsT(const double* C, size_t ldc, const double* A, size_t lda, cons
       dst[static_cast<size_t>(i) * NR] = l[i];
     }
   }
+}
+
+// The columns k0 .. k1 - 1 of the packed Cholesky factor (rows of NR as above) for the rows
+// p0 .. p1 - 1, each row's entries side by side: Rows[p * ldr + k] := L[p][k] for
+// k0 <= k < min(k1, p). A tile is read in the order it lies in; where its lanes make whole
+// vectors, W of its columns left of its first row are turned in registers a row to a
+// vector, stored past the caches with Stream (where the rows' vectors can be aligned).
+template <int W, int NR>
+void CholRowsT(const double* P, int32_t k0, int32_t k1, int32_t p0, int32_t p1, double* Rows, size_t ldr, bool Stream) {
+  typedef typename TVec<W>::type vt;
+  // The first column whose cells start a vector's worth of the memory, in every row.
+  const int32_t lead = static_cast<int32_t>(((__UINTPTR_TYPE__)(Rows + k0) / sizeof(double)) % W);
+  const int32_t aligned = k0 + (W - lead) % W;
+  Stream = Stream && ldr % W == 0 && (__UINTPTR_TYPE__)Rows % sizeof(double) == 0;
+  for (int32_t t = p0 / NR; t * NR < p1; ++t) {
+    const int32_t r0 = t * NR;
+    const double* tile = P + CholTileAt(NR, static_cast<size_t>(t));
+    int32_t k = k0;
+    if constexpr (NR == W && (W == 4 || W == 8)) {
+      const int32_t ke = MinI(k1, r0);
+      if (r0 >= p0 && r0 + NR <= p1 && ke - k0 >= 2 * W) {
+        double* dst = Rows + static_cast<size_t>(r0) * ldr;
+        if (Stream)
+          for (; k < aligned; ++k)
+#pragma GCC unroll 8
+            for (int r = 0; r < W; ++r) dst[static_cast<size_t>(r) * ldr + k] = tile[static_cast<size_t>(k) * NR + r];
+        for (; k + W <= ke; k += W) {
+          vt v[W];
+#pragma GCC unroll 8
+          for (int l = 0; l < W; ++l) v[l] = LoadV<W>(tile + static_cast<size_t>(k + l) * NR);
+          TransposeT<W>(v);
+          if (Stream) {
+#pragma GCC unroll 8
+            for (int r = 0; r < W; ++r) StreamV<W>(dst + static_cast<size_t>(r) * ldr + k, v[r]);
+          } else {
+#pragma GCC unroll 8
+            for (int r = 0; r < W; ++r) StoreV<W>(dst + static_cast<size_t>(r) * ldr + k, v[r]);
+          }
+        }
+      }
+    }
+    for (int32_t p = r0 > p0 ? r0 : p0; p < r0 + NR && p < p1; ++p) {
+      const double* src = tile + (p - r0);
+      double* dst = Rows + static_cast<size_t>(p) * ldr;
+      for (int32_t j = k, je = MinI(k1, p); j < je; ++j) dst[j] = src[static_cast<size_t>(j) * NR];
+    }
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  if (Stream) _mm_sfence();
+#endif
 }
 
 // One plane operation of PlaneRun (tiles.h) on a vector or a scalar: the lanes are
@@ -860,6 +949,7 @@ constexpr TKernels MakeKernels() {
           &RowSubT<W, S.RowVectors>,
           &CholDotsT<W, NR, S.CholRowVectors>,
           &CholColumnsT<W, NR>,
+          &CholRowsT<W, NR>,
           &CrossPackT<W, NR>,
           &CrossT<W, NR, S.TileRowVectors, S.GroupColumns>,
           &CrossDivideT<W>,

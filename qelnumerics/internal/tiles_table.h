@@ -29,6 +29,8 @@ struct TKernels {
                    double* C, size_t ldc, bool Fresh);
   void (*CholColumns)(const double* C, size_t ldc, const double* A, size_t lda, const double* Lik, const double* Diag,
                       int32_t g, int32_t p0, int32_t p1, double* P, int32_t s0);
+  void (*CholRows)(const double* P, int32_t k0, int32_t k1, int32_t p0, int32_t p1, double* Rows, size_t ldr,
+                   bool Stream);
   void (*CrossPack)(const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
                     const double* Shift, double* Sums, const double* Shift2);
   void (*CrossDots)(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
