@@ -6,12 +6,15 @@
 // per query, and the O(n³) scan of all live pairs per merge. The data are random (every
 // row its own draw around one of 8 random centres). Each benchmark first checks that both
 // sides agree: k-means object by object (the same partition) and in its error sum, the
-// neighbours pair by pair (row and distance), the merge heights one by one.
+// neighbours pair by pair (row and distance: a scan whose sums are of our kind, each square
+// fused where our kernels fuse), the merge heights one by one. The timed references are the
+// textbook loops, each square rounded and then added.
 //
-// k-means and its reference take turns for three rounds, and the closing table
-// (peers/summary.h) keeps the fastest round of each, so that a load that comes and goes on a
-// shared machine falls on both sides alike. The first line names the instruction set our
-// kernels run; --isa=avx2 (or sse2) holds them to a lesser one than the processor has.
+// k-means and its reference take turns for three rounds, and so do the neighbours' scans;
+// the closing table (peers/summary.h) keeps the fastest round of each, so that a load that
+// comes and goes on a shared machine falls on both sides alike. The first line names the
+// instruction set our kernels run; --isa=avx2 (or sse2) holds them to a lesser one than the
+// processor has.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/Qel_vector.h"
+#include "qelnumerics/internal/pair_sums.h"
 #include "qelnumerics/internal/tiles.h"
 
 namespace {
@@ -147,12 +151,18 @@ void QueryVec(int q, TVector& v) {
   for (int c = 1; c <= Cols; ++c) v.SetVal(c, Data().GetVal(c, q * 997 % Rows + 1) + 0.25);
 }
 
+// The textbook scan (each square rounded, then added); with Fused each square one fused
+// multiply-add, as our distance sums form it where our kernels fuse, for the agreement check.
+template <bool Fused = false>
 void RefNeighbours(const std::vector<double>& x, const std::vector<double>& q,
                    std::vector<std::pair<double, int>>& out) {
   out.clear();
   for (int r = 0; r < Rows; ++r) {
     double s = 0;
-    for (int c = 0; c < Cols; ++c) s += (x[r * Cols + c] - q[c]) * (x[r * Cols + c] - q[c]);
+    if constexpr (Fused)
+      s = qelnumerics_internal::pair_sums::SquaredDiffs(&x[r * Cols], q.data(), Cols, true);
+    else
+      for (int c = 0; c < Cols; ++c) s += (x[r * Cols + c] - q[c]) * (x[r * Cols + c] - q[c]);
     out.emplace_back(std::sqrt(s), r + 1);
   }
   // Among equal distances the later row first, as ours.
@@ -161,7 +171,8 @@ void RefNeighbours(const std::vector<double>& x, const std::vector<double>& q,
   });
 }
 
-void BM_Qel_Neighbours(benchmark::State& state) {
+// Ours and the reference find the same rows at the same distances (checked once).
+bool NeighboursAgree() {
   TMatrix res;
   res.Resize(2, K);
   const std::vector<double> x = RowMajor(Data());
@@ -173,11 +184,21 @@ void BM_Qel_Neighbours(benchmark::State& state) {
     Qel_math2::FindNearestNeighbors(K, &Data(), 1, Rows, &v, &res, nullptr);
     std::vector<double> qv(Cols);
     for (int c = 0; c < Cols; ++c) qv[c] = v.GetVal(c + 1);
-    RefNeighbours(x, qv, ref);
+    if (qelnumerics_internal::pair_sums::Fused())
+      RefNeighbours<true>(x, qv, ref);
+    else
+      RefNeighbours(x, qv, ref);
     for (int i = 0; i < K; ++i)
       same = same && res.GetVal(1, i + 1) == ref[static_cast<size_t>(i)].second &&
              res.GetVal(2, i + 1) == ref[static_cast<size_t>(i)].first;
   }
+  return same;
+}
+
+void BM_Qel_Neighbours(benchmark::State& state) {
+  static const bool same = NeighboursAgree();
+  TMatrix res;
+  res.Resize(2, K);
   if (!same) {
     state.SkipWithError("neighbours disagree with the reference");
     return;
@@ -268,8 +289,10 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("BM_Qel_kMeans", BM_Qel_kMeans)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Ref_kMeans", BM_Ref_kMeans)->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_Qel_Neighbours", BM_Qel_Neighbours)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_Ref_Neighbours", BM_Ref_Neighbours)->Unit(benchmark::kMillisecond);
+  for (int round = 0; round < Rounds; ++round) {
+    benchmark::RegisterBenchmark("BM_Qel_Neighbours", BM_Qel_Neighbours)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Ref_Neighbours", BM_Ref_Neighbours)->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("BM_Qel_Agglom", BM_Qel_Agglom)->Unit(benchmark::kMillisecond)->Iterations(2);
   benchmark::RegisterBenchmark("BM_Ref_Agglom", BM_Ref_Agglom)->Unit(benchmark::kMillisecond)->Iterations(1);
   return true;

@@ -23,7 +23,6 @@
 namespace Qel_math2 {
 
 using cluster_detail::ScaledSquaredDistance;
-using cluster_detail::SquaredDistance;
 using cluster_detail::TRowTable;
 using Qel_matrix::TIntMatrix;
 using Qel_matrix::TMatrix;
@@ -74,10 +73,21 @@ void MeanDistanceKNN(const TMatrix* DataMat, int32_t k, int32_t FirstRow, int32_
   // however large, and those never filled count as uc_MaxDouble.
   constexpr size_t ListSize = 51;
   std::vector<double> nearest(ListSize);
+  const bool fused = qelnumerics_internal::pair_sums::Fused();
+  // Each row's sums to all rows of the window at once, in the vector kernel; a sum whose
+  // squares may have left the range is made again as a scaled distance.
+  std::vector<double> columns(static_cast<size_t>(rows) * static_cast<size_t>(p)),
+      sums(static_cast<size_t>(LastRow - FirstRow + 1));
+  cluster_detail::ByColumns(data.Row(1), rows, p, columns.data());
   for (int32_t i = FirstRow; i <= LastRow; ++i) {
     size_t filled = 0;
+    cluster_detail::SquaredDistances(data.Row(i), columns.data(), rows, p, FirstRow - 1, LastRow - FirstRow + 1,
+                                     sums.data());
     for (int32_t j = FirstRow; j <= LastRow; ++j) {
-      const double d = cluster_detail::Distance(data.Row(i), data.Row(j), p);
+      const double s = sums[static_cast<size_t>(j - FirstRow)];
+      const double d = qelnumerics_internal::scaled::Fits(s)
+                           ? std::sqrt(s)
+                           : cluster_detail::Distance(data.Row(i), data.Row(j), p, fused);
       if (filled == ListSize && !(d < nearest.back())) continue;
       const size_t end = std::min(filled, ListSize - 1);
       const size_t at =
@@ -153,6 +163,15 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Nu
     for (int32_t c = 1; c <= p; ++c) DataMat->SetVal(c, r, v[c - 1]);
   };
   std::vector<double> weight(static_cast<size_t>(rows) + 1, 1.0);
+  const bool fused = qelnumerics_internal::pair_sums::Fused();
+  // The mirror again column by column, kept in step with it: each row's sums to the rows
+  // after it go side by side in the vector kernel.
+  std::vector<double> columns(static_cast<size_t>(rows) * static_cast<size_t>(p)), sums(static_cast<size_t>(rows));
+  cluster_detail::ByColumns(work.Row(1), rows, p, columns.data());
+  auto mirrorRow = [&](int32_t r) {
+    for (int32_t c = 0; c < p; ++c)
+      columns[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r - 1)] = work.Row(r)[c];
+  };
   int32_t cur = LastRow;
   while (cur - FirstRow + 1 > NumCenters && cur >= FirstRow) {
     Qel_qelbase::AddProcStat(1);
@@ -161,21 +180,23 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Nu
     double best = 0;
     int32_t bi = 0;
     int32_t bj = 0;
-    for (int32_t i = FirstRow; i < cur; ++i)
+    for (int32_t i = FirstRow; i < cur; ++i) {
+      cluster_detail::SquaredDistances(work.Row(i), columns.data(), rows, p, i, cur - i, sums.data());
       for (int32_t j = i + 1; j <= cur; ++j) {
-        const double d = SquaredDistance(work.Row(i), work.Row(j), p);
+        const double d = sums[static_cast<size_t>(j - i - 1)];
         if (bi == 0 || d < best) {
           best = d;
           bi = i;
           bj = j;
         }
       }
+    }
     if (bi > 0 && !cluster_detail::PlainSmallestHolds(best, work.Row(bi), work.Row(bj), p)) {
       TSquares scaledBest;
       bi = 0;
       for (int32_t i = FirstRow; i < cur; ++i)
         for (int32_t j = i + 1; j <= cur; ++j) {
-          const TSquares d = ScaledSquaredDistance(work.Row(i), work.Row(j), p);
+          const TSquares d = ScaledSquaredDistance(work.Row(i), work.Row(j), p, fused);
           if (bi == 0 || d < scaledBest) {
             scaledBest = d;
             bi = i;
@@ -190,9 +211,11 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Nu
       const double wj = weight[static_cast<size_t>(bj)];
       for (int32_t c = 0; c < p; ++c) ri[c] = WeightedMean(ri[c], wi, rj[c], wj);
       weight[static_cast<size_t>(bi)] = wi + wj;
+      mirrorRow(bi);
       storeRow(bi);
       std::copy(work.Row(cur), work.Row(cur) + p, work.Row(bj));
       weight[static_cast<size_t>(bj)] = weight[static_cast<size_t>(cur)];
+      mirrorRow(bj);
       storeRow(bj);
     }
     --cur;
@@ -215,7 +238,7 @@ void FindCenters(TMatrix* DataMat, int32_t FirstRow, int32_t LastRow, int32_t Nu
     for (int32_t j = FirstRow; j <= last; ++j) {
       if (j == i) continue;
       rowOf(j, b);
-      const TSquares d = ScaledSquaredDistance(a.data(), b.data(), p);
+      const TSquares d = ScaledSquaredDistance(a.data(), b.data(), p, fused);
       if (!found || d < nearest) nearest = d;
       found = true;
     }
@@ -235,8 +258,9 @@ namespace {
 [[gnu::noinline]] int32_t NearestCentreScaled(const double* x, const double* centres, int32_t NumClusters, int32_t p) {
   TSquares best;
   int32_t bestIx = 1;
+  const bool fused = qelnumerics_internal::pair_sums::Fused();
   for (int32_t j = 0; j < NumClusters; ++j) {
-    const TSquares d = ScaledSquaredDistance(x, centres + static_cast<size_t>(j) * static_cast<size_t>(p), p);
+    const TSquares d = ScaledSquaredDistance(x, centres + static_cast<size_t>(j) * static_cast<size_t>(p), p, fused);
     if (j == 0 || d < best) {
       best = d;
       bestIx = j + 1;
@@ -253,8 +277,7 @@ int32_t NearestCentre(const double* x, const std::vector<double>& centres, const
                       int32_t NumClusters, int32_t p, double* dist) {
   const size_t sp = static_cast<size_t>(p);
   const size_t k = static_cast<size_t>(NumClusters);
-  qelnumerics_internal::elemw::DistanceSums(qelnumerics_internal::elemw::dtSquare, x, sp, centresT.data(), k, 0, k,
-                                            dist);
+  cluster_detail::SquaredDistances(x, centresT.data(), NumClusters, p, 0, NumClusters, dist);
   double best = dist[0];
   int32_t bestIx = 1;
   for (size_t j = 1; j < k; ++j)
@@ -270,9 +293,7 @@ int32_t NearestCentre(const double* x, const std::vector<double>& centres, const
 // The centres (row by row) column by column, as NearestCentre reads them.
 void TransposeCentres(const std::vector<double>& centres, int32_t NumClusters, int32_t p,
                       std::vector<double>& centresT) {
-  const size_t sp = static_cast<size_t>(p);
-  const size_t k = static_cast<size_t>(NumClusters);
-  qelnumerics_internal::elemw::Transpose(centres.data(), sp, sp, k, centresT.data(), k);
+  cluster_detail::ByColumns(centres.data(), NumClusters, p, centresT.data());
 }
 
 // Turns the sums of the clusters' objects, column by column, into their means (a cluster
@@ -390,9 +411,10 @@ double kMeansClustering(const TMatrix* DataMat, int32_t, int32_t, int32_t NumClu
   // Each object's squared distance as a scaled sum, totalled at one power: the plain sum
   // where every square fits, else the total moved back once.
   std::vector<TSquares> squares(static_cast<size_t>(n));
+  const bool fused = qelnumerics_internal::pair_sums::Fused();
   for (int32_t i = 0; i < n; ++i) {
     const size_t c = static_cast<size_t>(assign[static_cast<size_t>(i)] - 1);
-    squares[static_cast<size_t>(i)] = ScaledSquaredDistance(data.Row(i + 1), centres.data() + c * sp, p);
+    squares[static_cast<size_t>(i)] = ScaledSquaredDistance(data.Row(i + 1), centres.data() + c * sp, p, fused);
   }
   const double sum = qelnumerics_internal::scaled::Total(squares.data(), squares.size());
 

@@ -14,6 +14,7 @@
 #include "qelcore/Qel_univconst.h"
 #include "qelnumerics/internal/elemw.h"
 #include "qelnumerics/internal/scaled.h"
+#include "qelnumerics/internal/tiles.h"
 #include "qelnumerics/Qel_math2.h"
 #include "qelnumerics/Qel_math2/internal/cluster_rows.h"
 #include "qelnumerics/Qel_math2/internal/leastsq.h"
@@ -29,6 +30,7 @@ namespace {
 
 using cluster_detail::AllFinite;
 using cluster_detail::TRowTable;
+namespace tiles = qelnumerics_internal::tiles;
 
 constexpr double MaxDouble = static_cast<double>(Qel_univconst::uc_MaxDouble);
 constexpr int32_t MaxNeighbours = 100;
@@ -118,10 +120,11 @@ void TestRun(const double* s, size_t m, double Bound, bool& Hit, bool& Rescale) 
 // underflowed: the differences are scaled by a power of two that brings the largest to
 // [1, 2), so that no square leaves the range, and the root is scaled back. The scaling is
 // exact wherever the squares would have fitted, and so is the root's (by a power of four
-// under the root), so that such rows keep the bits of the plain sum. A difference that
-// itself overflows is taken from the halved values. Data that are not finite give no
-// meaningful value (the caller refuses them).
-double ScaledDistance(const double* q, size_t n, const double* Row, size_t Have, size_t Ld) {
+// under the root), so that such rows keep the bits of the plain sum (each square added as
+// the kernels of Isa add it, as the plain sum's are). A difference that itself overflows is
+// taken from the halved values. Data that are not finite give no meaningful value (the
+// caller refuses them).
+double ScaledDistance(tiles::TIsa Isa, const double* q, size_t n, const double* Row, size_t Have, size_t Ld) {
   double half = 1;
   auto diff = [&](size_t c) { return c < Have ? q[c] * half - Row[c * Ld] * half : q[c] * half; };
   auto largest = [&] {
@@ -139,7 +142,7 @@ double ScaledDistance(const double* q, size_t n, const double* Row, size_t Have,
   double sum = 0;
   for (size_t c = 0; c < n; ++c) {
     const double d = std::ldexp(diff(c), -e);
-    sum += d * d;
+    sum = tiles::MulAdd(Isa, sum, d, d);
   }
   return std::ldexp(std::sqrt(sum), e) / half;
 }
@@ -171,6 +174,7 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
     // searched for one when a sum is not finite (finite data can also overflow).
     constexpr int32_t Block = 4096;
     std::vector<double> sums(static_cast<size_t>(std::clamp(LastRow - FirstRow + 1, 0, Block)));
+    const tiles::TIsa isa = tiles::ActiveIsa();  // the kernel's kind of term, for the sums made beside it
     const double* const base = have > 0 ? DataMat->ColumnData(1).data() : nullptr;
     const size_t ld = have > 1 ? static_cast<size_t>(DataMat->ColumnData(2).data() - base) : 0;
     bool suspect = false;
@@ -182,7 +186,7 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
                                                 s);
       for (int32_t c = have; c < n; ++c) {
         const double qc = q[static_cast<size_t>(c)];
-        for (size_t i = 0; i < len; ++i) s[i] += qc * qc;  // (0 - q)²
+        for (size_t i = 0; i < len; ++i) s[i] = tiles::MulAdd(isa, s[i], qc, qc);  // (0 - q)²
       }
       // Only a sum whose root can enter the list is rooted and offered; runs of sums are
       // first tested together, as few of them can. A sum whose squares may have left the
@@ -199,7 +203,7 @@ void FindNearestNeighbors(int32_t k, const TMatrix* DataMat, int32_t FirstRow, i
           if (!(run[i] >= TinySum && run[i] <= MaxDouble)) {
             suspect |= !(run[i] <= MaxDouble);
             const double* const row = base == nullptr ? nullptr : base + static_cast<size_t>(r - 1);
-            list.Insert(ScaledDistance(q.data(), static_cast<size_t>(n), row, static_cast<size_t>(have), ld), r);
+            list.Insert(ScaledDistance(isa, q.data(), static_cast<size_t>(n), row, static_cast<size_t>(have), ld), r);
           } else if (run[i] <= bound) {
             list.Insert(std::sqrt(run[i]), r);
           } else {

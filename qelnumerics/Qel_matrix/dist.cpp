@@ -5,6 +5,7 @@
 
 #include "qelnumerics/Qel_matrix.h"
 #include "qelnumerics/internal/elemw.h"
+#include "qelnumerics/internal/pair_sums.h"
 #include "qelnumerics/internal/scaled.h"
 
 namespace Qel_matrix {
@@ -13,39 +14,30 @@ using Qel_qelbase::TDistMode;
 
 namespace {
 
+namespace pair_sums = qelnumerics_internal::pair_sums;
+
 // The sum that a built-in measure accumulates over the columns of two rows, in column
-// order: |x - y| (Manhattan), (x - y)² (the Euclidean pair), x y (Jaccard and Dice). Out[q]
-// gets the sum of row x with the row y + q * stride, q < K; the K sums run side by side.
-template <size_t K>
-void PairSums(TDistMode Mode, const double* x, const double* y, size_t stride, size_t p, double* Out) {
-  double s[K] = {};
+// order: |x - y| (Manhattan), (x - y)² (the Euclidean pair), x y (Jaccard and Dice), each
+// square or product fused with Fused (pair_sums::Fused()), as the distance matrix's kernel
+// (elemw::DistanceSums) forms them.
+double PairSum(bool Fused, TDistMode Mode, const double* x, const double* y, size_t p) {
   switch (Mode) {
-    case Qel_qelbase::dmManhattan:
-      for (size_t c = 0; c < p; ++c)
-        for (size_t q = 0; q < K; ++q) s[q] += std::fabs(x[c] - y[q * stride + c]);
-      break;
+    case Qel_qelbase::dmManhattan: {
+      double s = 0;
+      for (size_t c = 0; c < p; ++c) s += std::fabs(x[c] - y[c]);
+      return s;
+    }
     case Qel_qelbase::dmEuclid:
     case Qel_qelbase::dmEuclidSqr:
-      for (size_t c = 0; c < p; ++c)
-        for (size_t q = 0; q < K; ++q) {
-          const double d = x[c] - y[q * stride + c];
-          s[q] += d * d;
-        }
-      break;
+      return pair_sums::SquaredDiffs(x, y, p, Fused);
     default:
-      for (size_t c = 0; c < p; ++c)
-        for (size_t q = 0; q < K; ++q) s[q] += x[c] * y[q * stride + c];
-      break;
+      return pair_sums::Products(x, y, p, Fused);
   }
-  for (size_t q = 0; q < K; ++q) Out[q] = s[q];
 }
 
-// Sum of the squares of a row, in column order.
-double SelfSum(const double* x, size_t p) {
-  double s = 0;
-  for (size_t c = 0; c < p; ++c) s += x[c] * x[c];
-  return s;
-}
+// Sum of the squares of a row, in column order, each square added as the products of the
+// pair's sum are.
+double SelfSum(bool Fused, const double* x, size_t p) { return pair_sums::Products(x, x, p, Fused); }
 
 // The measure from a pair's sum and, for Jaccard and Dice, the rows' sums of squares.
 double Finish(TDistMode Mode, double s, double sxx, double syy) {
@@ -78,12 +70,14 @@ bool PlainFits(TDistMode Mode, double s, double sxx, double syy) {
 // The measure of the rows x and y (p values each, x[c * sx], y[c * sy]) for a pair whose
 // plain sums may have left the range: the Euclidean distance from the differences moved by
 // a power of two, the coefficients from both rows moved by one power of two (which leaves
-// a ratio of like sums as it is). Where the plain sums stay in range, the bits are theirs.
-[[gnu::noinline]] double Rescaled(TDistMode Mode, const double* x, size_t sx, const double* y, size_t sy, size_t p) {
+// a ratio of like sums as it is), their terms formed as the plain sums' are. Where the
+// plain sums stay in range, the bits are theirs.
+[[gnu::noinline]] double Rescaled(bool Fused, TDistMode Mode, const double* x, size_t sx, const double* y, size_t sy,
+                                  size_t p) {
   namespace scaled = qelnumerics_internal::scaled;
-  if (Mode == Qel_qelbase::dmEuclid) return scaled::Distance(x, y, p, sx, sy);
+  if (Mode == Qel_qelbase::dmEuclid) return scaled::Distance(x, y, p, sx, sy, Fused);
   const scaled::TCrossSums c = scaled::CrossSums(
-      p, [=](size_t i) { return x[i * sx]; }, [=](size_t i) { return y[i * sy]; });
+      p, [=](size_t i) { return x[i * sx]; }, [=](size_t i) { return y[i * sy]; }, Fused);
   return Finish(Mode, c.Sxy, c.Sxx, c.Syy);
 }
 
@@ -102,11 +96,11 @@ double TMatrix::DistanceOfObjects(TDistMode Mode, int32_t obj1, int32_t obj2) co
     x[static_cast<size_t>(c - 1)] = GetVal(c, obj1);
     y[static_cast<size_t>(c - 1)] = GetVal(c, obj2);
   }
-  double s;
-  PairSums<1>(Mode, x.data(), y.data(), 0, p, &s);
-  const double sxx = NeedsSelfSums(Mode) ? SelfSum(x.data(), p) : 0,
-               syy = NeedsSelfSums(Mode) ? SelfSum(y.data(), p) : 0;
-  if (!PlainFits(Mode, s, sxx, syy)) return Rescaled(Mode, x.data(), 1, y.data(), 1, p);
+  const bool fused = pair_sums::Fused();
+  const double s = PairSum(fused, Mode, x.data(), y.data(), p);
+  const double sxx = NeedsSelfSums(Mode) ? SelfSum(fused, x.data(), p) : 0,
+               syy = NeedsSelfSums(Mode) ? SelfSum(fused, y.data(), p) : 0;
+  if (!PlainFits(Mode, s, sxx, syy)) return Rescaled(fused, Mode, x.data(), 1, y.data(), 1, p);
   return Finish(Mode, s, sxx, syy);
 }
 
@@ -121,6 +115,7 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
   // DMat is this matrix) and take the rows after each row side by side in vector lanes,
   // each pair's sum still over the columns in order.
   const size_t p = static_cast<size_t>(FNCol), un = static_cast<size_t>(n);
+  const bool fused = pair_sums::Fused();  // the kernel's kind of term, for the sums made beside it
   std::vector<double> cols, self, x, sums;
   if (builtIn) {
     cols.resize(un * p);
@@ -131,7 +126,7 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
       self.resize(un);
       for (size_t r = 0; r < un; ++r) {
         for (size_t c = 0; c < p; ++c) x[c] = cols[c * un + r];
-        self[r] = SelfSum(x.data(), p);
+        self[r] = SelfSum(fused, x.data(), p);
       }
     }
   }
@@ -144,7 +139,8 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
     if (Mode == Qel_qelbase::dmEuclid) return s;  // rooted already (and rescaled where needed)
     if (self.empty()) return Finish(Mode, s, 0, 0);
     const double sxx = self[static_cast<size_t>(i - 1)], syy = self[static_cast<size_t>(j - 1)];
-    if (!PlainFits(Mode, s, sxx, syy)) return Rescaled(Mode, cols.data() + (i - 1), un, cols.data() + (j - 1), un, p);
+    if (!PlainFits(Mode, s, sxx, syy))
+      return Rescaled(fused, Mode, cols.data() + (i - 1), un, cols.data() + (j - 1), un, p);
     return Finish(Mode, s, sxx, syy);
   };
   std::vector<size_t> odd;  // Euclid's sums out of range in the current row
@@ -185,7 +181,7 @@ int32_t TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) const {
         for (size_t q = 0; !fit && q < len; ++q)
           if (!qelnumerics_internal::scaled::Fits(sums[q])) odd.push_back(q);
         qelnumerics_internal::elemw::Sqrt(sums.data(), sums.data(), len);
-        for (size_t q : odd) sums[q] = Rescaled(Mode, cols.data() + row, un, cols.data() + row + 1 + q, un, p);
+        for (size_t q : odd) sums[q] = Rescaled(fused, Mode, cols.data() + row, un, cols.data() + row + 1 + q, un, p);
       }
     }
     for (int32_t j = i + 1; j <= n; ++j) {

@@ -6,7 +6,8 @@
 //
 // Every routine gives the same bits on every instruction set: the lanes of a vector hold
 // different cells, never parts of one regrouped sum, and nothing is fused into a
-// multiply-add.
+// multiply-add, but for DistanceSums' squares and products, which are terms of the dense
+// kernels' kind (tiles.h): the same bits on every set of one kind.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +49,9 @@ void Transpose(const double* Src, size_t lds, size_t rows, size_t cols, double* 
 // The sums of a distance between the row x (p values) and the rows j0 .. j0 + count - 1 of
 // a matrix stored column by column (column c at Base + c * ld): Out[q] := the sum over
 // c < p in ascending order of |x[c] - y| (Term 0), (x[c] - y)^2 (Term 1) or x[c] y (Term 2),
-// y = Base[c * ld + j0 + q], one rounding per operation.
+// y = Base[c * ld + j0 + q]. A square or a product is added as the active set's kernels
+// form a term, tiles::MulAdd: one fused multiply-add where they fuse (d = x[c] - y rounded
+// first), else the rounded product and then the sum; every other operation rounds once.
 enum TDistTerm : int { dtAbs = 0, dtSquare = 1, dtProduct = 2 };
 void DistanceSums(TDistTerm Term, const double* x, size_t p, const double* Base, size_t ld, size_t j0, size_t count,
                   double* Out);

@@ -4,7 +4,9 @@
 // set's instructions switched on: nothing here may use the standard library.
 //
 // The lanes of a vector hold different cells, and every lane rounds each operation as the
-// scalar code does, so the bits are the same on every set.
+// scalar code does, so the bits are the same on every set; the distance sums' squares and
+// products alone are terms of the set's kind, like the dense kernels' (fused where the set
+// fuses), so that they are the same on every set of one kind.
 #ifndef QEL_ELEMW_BODY_INCLUDED
 #define QEL_ELEMW_BODY_INCLUDED
 
@@ -290,17 +292,6 @@ void TransposeMatT(const double* Src, size_t lds, size_t rows, size_t cols, doub
   }
 }
 
-// The terms (x - y)^2 (Term 1) and x y (Term 2).
-template <int Term, typename T>
-inline T DistTerm(T x, T y) {
-  if constexpr (Term == 1) {
-    const T d = x - y;
-    return d * d;
-  } else {
-    return x * y;
-  }
-}
-
 // |d| by its sign bit, as fabs forms it (NaNs included).
 template <int W>
 inline typename TVec<W>::type AbsV(typename TVec<W>::type d) {
@@ -312,14 +303,6 @@ inline typename TVec<W>::type AbsV(typename TVec<W>::type d) {
   return d;
 }
 
-template <int W, int Term>
-inline typename TVec<W>::type DistTermV(typename TVec<W>::type x, typename TVec<W>::type y) {
-  if constexpr (Term == 0)
-    return AbsV<W>(x - y);
-  else
-    return DistTerm<Term>(x, y);
-}
-
 inline double AbsS(double d) {
   long long bits;
   __builtin_memcpy(&bits, &d, sizeof bits);
@@ -328,7 +311,36 @@ inline double AbsS(double d) {
   return d;
 }
 
-// The rows j0 .. j0 + count - 1 in lanes, four vectors of them at a time.
+// acc plus the term of x and y: |x - y| (Term 0), (x - y)^2 (Term 1) or x y (Term 2). The
+// squares and products are one term of the set's kind (TermV, TermS): one fused
+// multiply-add where the set fuses, else the rounded product and then the sum.
+template <int W, int Term>
+inline typename TVec<W>::type DistTermV(typename TVec<W>::type acc, typename TVec<W>::type x,
+                                        typename TVec<W>::type y) {
+  if constexpr (Term == 0) {
+    return acc + AbsV<W>(x - y);
+  } else if constexpr (Term == 1) {
+    const typename TVec<W>::type d = x - y;
+    return TermV<W>(acc, d, d);
+  } else {
+    return TermV<W>(acc, x, y);
+  }
+}
+
+template <int W, int Term>
+inline double DistTermS(double acc, double x, double y) {
+  if constexpr (Term == 0) {
+    return acc + AbsS(x - y);
+  } else if constexpr (Term == 1) {
+    const double d = x - y;
+    return TermS<W>(acc, d, d);
+  } else {
+    return TermS<W>(acc, x, y);
+  }
+}
+
+// The rows j0 .. j0 + count - 1 in lanes, four vectors of them at a time; the rows after
+// the last whole vector one at a time, each term formed as the lanes form it.
 template <int W, int Term>
 void DistanceSumsOfT(const double* x, size_t p, const double* Base, size_t ld, size_t j0, size_t count, double* Out) {
   typedef typename TVec<W>::type vt;
@@ -340,21 +352,18 @@ void DistanceSumsOfT(const double* x, size_t p, const double* Base, size_t ld, s
     for (size_t c = 0; c < p; ++c) {
       const vt xc = Splat<W>(x[c]);
       const double* y = Base + c * ld + j0 + q;
-      for (int u = 0; u < U; ++u) acc[u] += DistTermV<W, Term>(xc, LoadV<W>(y + u * W));
+      for (int u = 0; u < U; ++u) acc[u] = DistTermV<W, Term>(acc[u], xc, LoadV<W>(y + u * W));
     }
     for (int u = 0; u < U; ++u) StoreV<W>(Out + q + u * W, acc[u]);
   }
   for (; q + W <= count; q += W) {
     vt acc = LoadV<W>(kZeros);
-    for (size_t c = 0; c < p; ++c) acc += DistTermV<W, Term>(Splat<W>(x[c]), LoadV<W>(Base + c * ld + j0 + q));
+    for (size_t c = 0; c < p; ++c) acc = DistTermV<W, Term>(acc, Splat<W>(x[c]), LoadV<W>(Base + c * ld + j0 + q));
     StoreV<W>(Out + q, acc);
   }
   for (; q < count; ++q) {
     double s = 0;
-    for (size_t c = 0; c < p; ++c) {
-      const double y = Base[c * ld + j0 + q];
-      s += Term == 0 ? AbsS(x[c] - y) : DistTerm<Term>(x[c], y);
-    }
+    for (size_t c = 0; c < p; ++c) s = DistTermS<W, Term>(s, x[c], Base[c * ld + j0 + q]);
     Out[q] = s;
   }
 }

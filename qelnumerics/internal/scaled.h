@@ -95,9 +95,14 @@ inline bool Moderate(const double* x, size_t n) {
 
 namespace detail {
 
-// The sum of squares of Term(i) over i < n (all finite), scaled.
+// s + t u: with Fused one fused multiply-add, as the dense kernels form a term where they
+// fuse (tiles::MulAdd), else the rounded product and then the sum.
+inline double AddProduct(double s, double t, double u, bool Fused) { return Fused ? std::fma(t, u, s) : s + t * u; }
+
+// The sum of squares of Term(i) over i < n (all finite), scaled; with Fused each square
+// added by one fused multiply-add.
 template <class F>
-TSquares Rescaled(size_t n, F Term) {
+TSquares Rescaled(size_t n, F Term, bool Fused = false) {
   double top = 0;
   for (size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(Term(i)));
   if (top == 0) return {0, 0};
@@ -105,7 +110,7 @@ TSquares Rescaled(size_t n, F Term) {
   double s = 0;
   for (size_t i = 0; i < n; ++i) {
     const double t = std::ldexp(Term(i), -e);
-    s += t * t;
+    s = AddProduct(s, t, t, Fused);
   }
   return {s, e};
 }
@@ -131,13 +136,14 @@ TSquares SumSquares(size_t n, F Term) {
 
 // The sum of (A(i) - B(i))² over i < n, in order. A difference of two finite values that
 // overflows is taken from the halved values, so that only data that are not finite give a
-// sum that is not finite.
+// sum that is not finite. With Fused each square is added by one fused multiply-add, the
+// plain sum and the scaled one alike.
 template <class FA, class FB>
-TSquares SumSquaredDiffs(size_t n, FA A, FB B) {
+TSquares SumSquaredDiffs(size_t n, FA A, FB B, bool Fused = false) {
   double s = 0;
   for (size_t i = 0; i < n; ++i) {
     const double t = A(i) - B(i);
-    s += t * t;
+    s = detail::AddProduct(s, t, t, Fused);
   }
   if (Fits(s) || std::isnan(s)) return {s, 0};
   if (std::isinf(s)) {
@@ -148,21 +154,24 @@ TSquares SumSquaredDiffs(size_t n, FA A, FB B) {
       wide |= !std::isfinite(a - b);
     }
     if (wide) {
-      TSquares r = detail::Rescaled(n, [&](size_t i) { return A(i) * 0.5 - B(i) * 0.5; });
+      TSquares r = detail::Rescaled(
+          n, [&](size_t i) { return A(i) * 0.5 - B(i) * 0.5; }, Fused);
       ++r.Exp;
       return r;
     }
   }
-  return detail::Rescaled(n, [&](size_t i) { return A(i) - B(i); });
+  return detail::Rescaled(
+      n, [&](size_t i) { return A(i) - B(i); }, Fused);
 }
 
 // The same over arrays, x[i * Stride] (a[i * StrideA], b[i * StrideB]).
 inline TSquares SumSquares(const double* x, size_t n, size_t Stride = 1) {
   return SumSquares(n, [=](size_t i) { return x[i * Stride]; });
 }
-inline TSquares SumSquaredDiffs(const double* a, const double* b, size_t n, size_t StrideA = 1, size_t StrideB = 1) {
+inline TSquares SumSquaredDiffs(const double* a, const double* b, size_t n, size_t StrideA = 1, size_t StrideB = 1,
+                                bool Fused = false) {
   return SumSquaredDiffs(
-      n, [=](size_t i) { return a[i * StrideA]; }, [=](size_t i) { return b[i * StrideB]; });
+      n, [=](size_t i) { return a[i * StrideA]; }, [=](size_t i) { return b[i * StrideB]; }, Fused);
 }
 
 // The sum of the values of s[0 .. n), in order, as one Double: the plain sum of the Sums
@@ -206,7 +215,8 @@ inline int Exponent(const double* x, size_t n, size_t Stride = 1) {
 // sums (Exp 0) wherever Sxx and Syy fit and Sxx + Syy + |Sxy| does not overflow, else the
 // sums of both rows moved by the one power of two that brings the largest value of either
 // to [1, 2). Ratios of them that are alike in degree (the Jaccard and Dice coefficients, a
-// cosine) are the same from either; the sums of a row all 0 are 0 either way.
+// cosine) are the same from either; the sums of a row all 0 are 0 either way. With Fused
+// each product is added by one fused multiply-add.
 struct TCrossSums {
   double Sxy = 0, Sxx = 0, Syy = 0;
   int Exp = 0;
@@ -215,33 +225,29 @@ inline bool Fits(const TCrossSums& c) {
   return Fits(c.Sxx) && Fits(c.Syy) && c.Sxx + c.Syy + std::fabs(c.Sxy) <= Largest;
 }
 template <class FX, class FY>
-TCrossSums CrossSums(size_t n, FX X, FY Y) {
+TCrossSums CrossSums(size_t n, FX X, FY Y, bool Fused = false) {
   TCrossSums r;
-  for (size_t i = 0; i < n; ++i) {
-    const double x = X(i), y = Y(i);
-    r.Sxy += x * y;
-    r.Sxx += x * x;
-    r.Syy += y * y;
-  }
+  auto add = [&](double x, double y) {
+    r.Sxy = detail::AddProduct(r.Sxy, x, y, Fused);
+    r.Sxx = detail::AddProduct(r.Sxx, x, x, Fused);
+    r.Syy = detail::AddProduct(r.Syy, y, y, Fused);
+  };
+  for (size_t i = 0; i < n; ++i) add(X(i), Y(i));
   if (Fits(r)) return r;
   double top = 0;
   for (size_t i = 0; i < n; ++i) top = std::max({top, std::fabs(X(i)), std::fabs(Y(i))});
   if (top == 0 || !std::isfinite(top)) return r;
   r = TCrossSums{};
   r.Exp = std::ilogb(top);
-  for (size_t i = 0; i < n; ++i) {
-    const double x = std::ldexp(X(i), -r.Exp), y = std::ldexp(Y(i), -r.Exp);
-    r.Sxy += x * y;
-    r.Sxx += x * x;
-    r.Syy += y * y;
-  }
+  for (size_t i = 0; i < n; ++i) add(std::ldexp(X(i), -r.Exp), std::ldexp(Y(i), -r.Exp));
   return r;
 }
 
 // The Euclidean norm of x and the Euclidean distance of a and b.
 inline double Norm(const double* x, size_t n, size_t Stride = 1) { return SumSquares(x, n, Stride).Root(); }
-inline double Distance(const double* a, const double* b, size_t n, size_t StrideA = 1, size_t StrideB = 1) {
-  return SumSquaredDiffs(a, b, n, StrideA, StrideB).Root();
+inline double Distance(const double* a, const double* b, size_t n, size_t StrideA = 1, size_t StrideB = 1,
+                       bool Fused = false) {
+  return SumSquaredDiffs(a, b, n, StrideA, StrideB, Fused).Root();
 }
 
 // The mean of Value(i) over i < n (n >= 1): the plain sum in order divided by n wherever the

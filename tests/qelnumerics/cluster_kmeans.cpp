@@ -2,7 +2,9 @@
 // and k-means.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 using namespace Qel_math2;
 using namespace cluster_test;
+using matrix_helpers::SameBits;
 using Qel_matrix::TMatrix;
 using Qel_vector::TIntVector;
 using Qel_vector::TVector;
@@ -125,9 +128,20 @@ TEST(FindCenters, RestoresDataWhenAHandlerRaises) {
 
 namespace {
 
-// Plain Lloyd iteration from the first k rows; returns the assignment (0-based clusters)
-// and the centres.
-void Lloyd(const TMatrix& m, int k, std::vector<int>& assign, std::vector<std::vector<double>>& centres) {
+// Row i's squared distance to a centre, in column order, each square added as the active
+// set's kernels form a term.
+double SquaredDistance(const TMatrix& m, int i, const std::vector<double>& centre) {
+  double d = 0;
+  for (int c = 0; c < static_cast<int>(centre.size()); ++c) {
+    const double diff = m.GetVal(c + 1, i + 1) - centre[static_cast<size_t>(c)];
+    d = isa_helpers::MulAdd(d, diff, diff);
+  }
+  return d;
+}
+
+// Plain Lloyd iteration from the first k rows; returns the assignment (0-based clusters),
+// the centres and the sum of the rows' squared distances to their centres, in row order.
+double Lloyd(const TMatrix& m, int k, std::vector<int>& assign, std::vector<std::vector<double>>& centres) {
   const int n = m.NrOfRows(), p = m.NrOfColumns();
   centres.assign(k, std::vector<double>(p));
   for (int j = 0; j < k; ++j)
@@ -139,14 +153,12 @@ void Lloyd(const TMatrix& m, int k, std::vector<int>& assign, std::vector<std::v
       int best = 0;
       double bd = INFINITY;
       for (int j = 0; j < k; ++j) {
-        double d = 0;
-        for (int c = 0; c < p; ++c)
-          d += (m.GetVal(c + 1, i + 1) - centres[j][c]) * (m.GetVal(c + 1, i + 1) - centres[j][c]);
+        const double d = SquaredDistance(m, i, centres[j]);
         if (d < bd) bd = d, best = j;
       }
       if (best != assign[i]) assign[i] = best, changed = true;
     }
-    if (!changed) return;
+    if (!changed) break;
     for (int j = 0; j < k; ++j) {
       std::vector<double> s(p, 0);
       int cnt = 0;
@@ -158,6 +170,9 @@ void Lloyd(const TMatrix& m, int k, std::vector<int>& assign, std::vector<std::v
       for (int c = 0; c < p; ++c) centres[j][c] = cnt ? s[c] / cnt : 0;
     }
   }
+  double sum = 0;
+  for (int i = 0; i < n; ++i) sum += SquaredDistance(m, i, centres[static_cast<size_t>(assign[i])]);
+  return sum;
 }
 
 }  // namespace
@@ -204,47 +219,149 @@ TEST(KMeans, AgreesWithPlainLloydUpToRenumbering) {
   }
 }
 
+namespace {
+
+// n rows of p values of full precision in [-3, 3), in m and returned row by row.
+std::vector<std::vector<double>> FineRows(TMatrix& m, int n, int p, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> cell(-3, 3);
+  m.Resize(p, n);
+  std::vector<std::vector<double>> rows(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(p)));
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < p; ++c) m.SetVal(c + 1, r + 1, rows[r][c] = cell(rng));
+  return rows;
+}
+
+}  // namespace
+
 // The distances to the centres go through vectors of centres on every instruction set; the
-// partition, the centres' bits and the order of ties must stay those of the plain loop. 13
-// centres use every part of the vector kernel (whole vectors, shorter ones and single
-// centres), and rows exactly midway between two neighbouring starting centres tie in the
-// first pass, where the lower number must win.
+// partition, the centres' bits, the order of ties and the bits of the sum of squares must
+// stay those of the plain loop of the set's kind. 13 centres use every part of the vector
+// kernel (whole vectors, shorter ones and single centres). On a grid of 400 rows, rows
+// exactly midway between two neighbouring starting centres tie in the first pass, where the
+// lower number must win. Cells of full precision make sums that round differently fused:
+// one row more than the centres, so that the total has two terms and their last bits show
+// (from a seed whose total is not the same both ways).
 class KMeansIsa : public isa_helpers::TIsaTest {};
 
-TEST_P(KMeansIsa, SamePartitionAndCentresAsPlainLloyd) {
-  constexpr int k = 13, p = 5, n = 400;
-  TMatrix m;
-  m.Resize(p, n);
-  for (int j = 0; j < k; ++j) m.SetVal(1, j + 1, 8.0 * j);
-  for (int j = 0; j + 1 < k; ++j) m.SetVal(1, k + 1 + j, 8.0 * j + 4.0);
-  unsigned s = 2024;
-  auto next = [&s] {
-    s = s * 1103515245u + 12345u;
-    return static_cast<double>((s >> 8) & 0xFFFF) / 65536.0;
-  };
-  for (int r = 2 * k; r <= n; ++r)
-    for (int c = 1; c <= p; ++c) m.SetVal(c, r, c == 1 ? 100.0 * next() : 4.0 * next());
-  std::vector<int> ref;
-  std::vector<std::vector<double>> refCentres;
-  Lloyd(m, k, ref, refCentres);
-
-  TMatrix centres;
-  TIntVector ix, sizes;
-  kMeansClustering(&m, 0, 0, k, 0, &centres, &ix, &sizes);
-  std::vector<int> label(k, 0), owner(k + 1, -1);
-  for (int i = 0; i < n; ++i) {
-    int& l = label[static_cast<size_t>(ref[i])];
-    if (l == 0) {
-      l = ix.GetVal(i + 1);
-      ASSERT_EQ(owner[static_cast<size_t>(l)], -1) << "two clusters of the plain loop share number " << l;
-      owner[static_cast<size_t>(l)] = ref[i];
+TEST_P(KMeansIsa, SamePartitionCentresAndSumAsPlainLloyd) {
+  constexpr int k = 13, p = 5;
+  for (bool grid : {true, false}) {
+    const int n = grid ? 400 : k + 1;
+    TMatrix m;
+    if (grid) {
+      m.Resize(p, n);
+      for (int j = 0; j < k; ++j) m.SetVal(1, j + 1, 8.0 * j);
+      for (int j = 0; j + 1 < k; ++j) m.SetVal(1, k + 1 + j, 8.0 * j + 4.0);
+      unsigned s = 2024;
+      auto next = [&s] {
+        s = s * 1103515245u + 12345u;
+        return static_cast<double>((s >> 8) & 0xFFFF) / 65536.0;
+      };
+      for (int r = 2 * k; r <= n; ++r)
+        for (int c = 1; c <= p; ++c) m.SetVal(c, r, c == 1 ? 100.0 * next() : 4.0 * next());
+    } else {
+      FineRows(m, n, p, 4);
     }
-    ASSERT_EQ(ix.GetVal(i + 1), l) << "row " << i + 1;
-    for (int c = 0; c < p; ++c) EXPECT_EQ(centres.GetVal(c + 1, l), refCentres[static_cast<size_t>(ref[i])][c]);
+    std::vector<int> ref;
+    std::vector<std::vector<double>> refCentres;
+    const double refSum = Lloyd(m, k, ref, refCentres);
+
+    TMatrix centres;
+    TIntVector ix, sizes;
+    const double sum = kMeansClustering(&m, 0, 0, k, 0, &centres, &ix, &sizes);
+    EXPECT_TRUE(SameBits(sum, refSum)) << (grid ? "grid: " : "fine: ") << sum << ", want " << refSum;
+    std::vector<int> label(k, 0), owner(k + 1, -1);
+    for (int i = 0; i < n; ++i) {
+      int& l = label[static_cast<size_t>(ref[i])];
+      if (l == 0) {
+        l = ix.GetVal(i + 1);
+        ASSERT_EQ(owner[static_cast<size_t>(l)], -1) << "two clusters of the plain loop share number " << l;
+        owner[static_cast<size_t>(l)] = ref[i];
+      }
+      ASSERT_EQ(ix.GetVal(i + 1), l) << (grid ? "grid" : "fine") << ", row " << i + 1;
+      for (int c = 0; c < p; ++c) EXPECT_EQ(centres.GetVal(c + 1, l), refCentres[static_cast<size_t>(ref[i])][c]);
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, KMeansIsa, isa_helpers::EveryIsa(), isa_helpers::IsaName);
+
+// The mean distance to the k nearest rows (the row itself among them): each distance the
+// root of the row pair's sum of the set's kind, the k smallest added in ascending order.
+class NearestMeanIsa : public isa_helpers::TIsaTest {};
+
+TEST_P(NearestMeanIsa, EachDistanceIsThePlainLoops) {
+  constexpr int n = 30, p = 3, k = 4;
+  TMatrix m;
+  const std::vector<std::vector<double>> rows = FineRows(m, n, p, 5);
+  TVector res;
+  res.Resize(n);
+  MeanDistanceKNN(&m, k, 1, n, &res);
+  for (int i = 0; i < n; ++i) {
+    std::vector<double> d;
+    for (int j = 0; j < n; ++j) d.push_back(std::sqrt(SquaredDistance(m, i, rows[j])));
+    std::sort(d.begin(), d.end());
+    double sum = 0;
+    for (int t = 0; t < k; ++t) sum += d[static_cast<size_t>(t)];
+    ASSERT_TRUE(SameBits(res.GetVal(i + 1), sum / k)) << "row " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, NearestMeanIsa, isa_helpers::EveryIsa(), isa_helpers::IsaName);
+
+// FindCenters merges the closest pair (the first of equals in row order) into their
+// weighted mean and moves the last row into the second's place, until NumCenters rows
+// are left; each centre's distance to its nearest other centre is averaged. The merges
+// change rows that later sums read, so every step must see them.
+class CentresIsa : public isa_helpers::TIsaTest {};
+
+TEST_P(CentresIsa, MergesAsThePlainLoop) {
+  constexpr int n = 40, p = 3, centresWanted = 6;
+  TMatrix m;
+  std::vector<std::vector<double>> rows = FineRows(m, n, p, 8);
+  TMatrix data;
+  data.Assign(&m);
+  std::vector<double> weight(n, 1.0);
+  for (int cur = n - 1; cur + 1 > centresWanted; --cur) {
+    int bi = -1, bj = -1;
+    double best = 0;
+    for (int i = 0; i < cur; ++i)
+      for (int j = i + 1; j <= cur; ++j) {
+        const double d = SquaredDistance(m, i, rows[j]);
+        if (bi < 0 || d < best) best = d, bi = i, bj = j;
+      }
+    // Row bi of m follows the merges, so that SquaredDistance reads it as merged.
+    for (int c = 0; c < p; ++c) {
+      double& x = rows[bi][c];
+      x = (x * weight[bi] + rows[bj][c] * weight[bj]) / (weight[bi] + weight[bj]);
+      m.SetVal(c + 1, bi + 1, x);
+    }
+    weight[bi] += weight[bj];
+    rows[bj] = rows[cur];
+    weight[bj] = weight[cur];
+    for (int c = 0; c < p; ++c) m.SetVal(c + 1, bj + 1, rows[bj][c]);
+  }
+  double meanMin = 0;
+  for (int i = 0; i < centresWanted; ++i) {
+    double nearest = INFINITY;
+    for (int j = 0; j < centresWanted; ++j)
+      if (j != i) nearest = std::min(nearest, SquaredDistance(m, i, rows[j]));
+    meanMin += std::sqrt(nearest);
+  }
+  meanMin /= centresWanted;
+
+  TMatrix centres;
+  centres.Resize(p, centresWanted);
+  double mmd = 0;
+  FindCenters(&data, 1, n, centresWanted, &centres, mmd);
+  for (int i = 0; i < centresWanted; ++i)
+    for (int c = 0; c < p; ++c)
+      ASSERT_TRUE(SameBits(centres.GetVal(c + 1, i + 1), rows[i][c])) << "centre " << i + 1 << " column " << c + 1;
+  EXPECT_TRUE(SameBits(mmd, meanMin)) << mmd << ", want " << meanMin;
+}
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, CentresIsa, isa_helpers::EveryIsa(), isa_helpers::IsaName);
 
 TEST(KMeans, OneClusterPerDistinctRowGivesZero) {
   TMatrix m;

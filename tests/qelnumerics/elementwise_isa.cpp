@@ -216,9 +216,14 @@ TEST_P(Elementwise, TransposeMovesEveryCell) {
   }
 }
 
+// Each pair's sum in column order, its squares and products formed as the set's kernels
+// form a term (fused where they fuse); the pair measure gives the same bits as the matrix.
+// Moved to where the squares underflow, the sums are made again scaled, each term formed
+// the same way, so that the distances move with the data and the coefficients stay.
 TEST_P(Elementwise, DistancesSumEachPairInColumnOrder) {
   std::mt19937_64 rng(6);
   using Qel_qelbase::TDistMode;
+  constexpr int Down = -540;
   for (int n : {1, 2, 5, 9, 17, 33, 40})
     for (int p : {1, 3, 8}) {
       TDouble2DArray a = Columns(static_cast<size_t>(p), static_cast<size_t>(n), rng);
@@ -226,24 +231,33 @@ TEST_P(Elementwise, DistancesSumEachPairInColumnOrder) {
         a[0][3] = 0;
         a[0][1] = -0.0;
       }
-      TMatrix m;
+      TDouble2DArray low = a;
+      for (auto& col : low)
+        for (double& x : col) x = std::ldexp(x, Down);
+      TMatrix m, moved;
       FromColumns(a, m);
+      FromColumns(low, moved);
       for (TDistMode mode : {Qel_qelbase::dmManhattan, Qel_qelbase::dmEuclid, Qel_qelbase::dmEuclidSqr,
                              Qel_qelbase::dmJaccard, Qel_qelbase::dmDice}) {
-        TMatrix d;
+        TMatrix d, dl;
         d.Resize(n, n);
+        dl.Resize(n, n);
         ASSERT_EQ(m.CalcDistMat(mode, &d), 0);
+        ASSERT_EQ(moved.CalcDistMat(mode, &dl), 0);
         for (int i = 0; i < n; ++i)
           for (int j = 0; j < n; ++j) {
             const int lo = std::min(i, j), hi = std::max(i, j);
             double s = 0, sxx = 0, syy = 0;
             for (int c = 0; c < p; ++c) {
               const double x = a[c][lo], y = a[c][hi];
-              s += mode == Qel_qelbase::dmManhattan                                    ? std::fabs(x - y)
-                   : mode == Qel_qelbase::dmEuclid || mode == Qel_qelbase::dmEuclidSqr ? (x - y) * (x - y)
-                                                                                       : x * y;
-              sxx += x * x;
-              syy += y * y;
+              if (mode == Qel_qelbase::dmManhattan)
+                s += std::fabs(x - y);
+              else if (mode == Qel_qelbase::dmEuclid || mode == Qel_qelbase::dmEuclidSqr)
+                s = isa_helpers::MulAdd(s, x - y, x - y);
+              else
+                s = isa_helpers::MulAdd(s, x, y);
+              sxx = isa_helpers::MulAdd(sxx, x, x);
+              syy = isa_helpers::MulAdd(syy, y, y);
             }
             double want = s;
             if (mode == Qel_qelbase::dmEuclid) want = std::sqrt(s);
@@ -252,6 +266,16 @@ TEST_P(Elementwise, DistancesSumEachPairInColumnOrder) {
             if (i == j) want = 0;
             ASSERT_TRUE(SameBits(d.GetVal(i + 1, j + 1), want))
                 << n << " x " << p << " mode " << mode << " " << i << "," << j;
+            if (i != j) {
+              ASSERT_TRUE(SameBits(m.DistanceOfObjects(mode, i + 1, j + 1), want))
+                  << n << " x " << p << " mode " << mode << " " << i << "," << j << " alone";
+            }
+            // Moved: the Euclidean distance by the same power, the coefficients as they were.
+            if (mode == Qel_qelbase::dmEuclid || mode == Qel_qelbase::dmJaccard || mode == Qel_qelbase::dmDice) {
+              const double movedWant = mode == Qel_qelbase::dmEuclid ? std::ldexp(want, Down) : want;
+              ASSERT_TRUE(SameBits(dl.GetVal(i + 1, j + 1), movedWant))
+                  << n << " x " << p << " mode " << mode << " " << i << "," << j << " moved";
+            }
           }
       }
     }

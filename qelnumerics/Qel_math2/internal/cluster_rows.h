@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "qelnumerics/Qel_matrix.h"
+#include "qelnumerics/internal/elemw.h"
+#include "qelnumerics/internal/pair_sums.h"
 #include "qelnumerics/internal/scaled.h"
 
 namespace Qel_math2::cluster_detail {
@@ -49,23 +51,40 @@ class TRowTable {
   std::vector<double> FCells;
 };
 
-// Σ (a_k - b_k)² over n values, in order k = 1..n.
-inline double SquaredDistance(const double* a, const double* b, int32_t n) {
-  double s = 0.0;
-  for (int32_t k = 0; k < n; ++k) {
-    const double d = a[k] - b[k];
-    s += d * d;
-  }
-  return s;
+// The Rows x Cols cells of a table stored row by row (row r at Cells + r * Cols) column by
+// column, Out[c * Rows + r]: the layout the vector kernel of the distance sums reads, each
+// lane a row (elemw::DistanceSums).
+inline void ByColumns(const double* Cells, int32_t Rows, int32_t Cols, double* Out) {
+  qelnumerics_internal::elemw::Transpose(Cells, static_cast<size_t>(Cols), static_cast<size_t>(Cols),
+                                         static_cast<size_t>(Rows), Out, static_cast<size_t>(Rows));
+}
+
+// Out[q] := the sum of squared differences of x (Cols values) and row j0 + q (0-based) of a
+// table stored column by column (ByColumns) for q < Count, each as SquaredDistance sums it
+// with Fused = pair_sums::Fused(): the rows side by side in the vector kernel's lanes.
+inline void SquaredDistances(const double* x, const double* Columns, int32_t Rows, int32_t Cols, int32_t j0,
+                             int32_t Count, double* Out) {
+  qelnumerics_internal::elemw::DistanceSums(qelnumerics_internal::elemw::dtSquare, x, static_cast<size_t>(Cols),
+                                            Columns, static_cast<size_t>(Rows), static_cast<size_t>(j0),
+                                            static_cast<size_t>(Count), Out);
+}
+
+// Σ (a_k - b_k)² over n values, in order k = 1..n: with Fused (pair_sums::Fused(), the
+// active kernels' kind) each square added by one fused multiply-add, else rounded and then
+// added, as the vector kernel adds them (SquaredDistances).
+inline double SquaredDistance(const double* a, const double* b, int32_t n, bool Fused) {
+  return qelnumerics_internal::pair_sums::SquaredDiffs(a, b, static_cast<size_t>(n), Fused);
 }
 
 // The same sum as a scaled sum: the plain sum, bits and all, wherever its squares stayed in
-// range; else made again from the differences moved by a power of two, so that sums of
-// distances too large or too small for their squares still compare as they should.
-inline qelnumerics_internal::scaled::TSquares ScaledSquaredDistance(const double* a, const double* b, int32_t n) {
-  const double s = SquaredDistance(a, b, n);
+// range; else made again from the differences moved by a power of two (each square added
+// as the plain sum adds it), so that sums of distances too large or too small for their
+// squares still compare as they should.
+inline qelnumerics_internal::scaled::TSquares ScaledSquaredDistance(const double* a, const double* b, int32_t n,
+                                                                    bool Fused) {
+  const double s = SquaredDistance(a, b, n, Fused);
   if (qelnumerics_internal::scaled::Fits(s)) return {s, 0};
-  return qelnumerics_internal::scaled::SumSquaredDiffs(a, b, static_cast<size_t>(n));
+  return qelnumerics_internal::scaled::SumSquaredDiffs(a, b, static_cast<size_t>(n), 1, 1, Fused);
 }
 
 // True where a plain squared distance d of a and b found smallest in a search can stand for
@@ -76,10 +95,10 @@ inline bool PlainSmallestHolds(double d, const double* a, const double* b, int32
 }
 
 // The Euclidean distance of a and b the same way: infinite only where it overflows.
-inline double Distance(const double* a, const double* b, int32_t n) {
-  const double s = SquaredDistance(a, b, n);
+inline double Distance(const double* a, const double* b, int32_t n, bool Fused) {
+  const double s = SquaredDistance(a, b, n, Fused);
   if (qelnumerics_internal::scaled::Fits(s)) return std::sqrt(s);
-  return qelnumerics_internal::scaled::SumSquaredDiffs(a, b, static_cast<size_t>(n)).Root();
+  return qelnumerics_internal::scaled::SumSquaredDiffs(a, b, static_cast<size_t>(n), 1, 1, Fused).Root();
 }
 
 }  // namespace Qel_math2::cluster_detail
