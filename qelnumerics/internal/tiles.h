@@ -63,8 +63,13 @@ struct TShape {
 // updates, Square), and Gemm's requests for its next tile of C gained a few percent more;
 // the tiles of columns go by groups (GroupColumns), which helped the products, the
 // inversion and Square but not LU's updates, whose tiles of C keep going down their
-// columns. CholDots takes the 12 x 4 tile too. The AVX2 and AVX-512 sets fuse (Fused), and
-// are chosen only where the processor has fused multiply-add (tiles.cpp).
+// columns. Gemm goes by groups only where one group holds all its columns: on an Intel core
+// with fused multiply-add and a 2 MiB second-level cache, a 1000 x 1000 product by groups
+// took 3-5 % longer than going down the columns, while the determinant took 4-5 % longer
+// when LU's narrow products, whose columns fit one group, went down the columns too. 8 x 6
+// tiles measured the same as 12 x 4 there. CholDots takes the 12 x 4 tile too. The AVX2 and
+// AVX-512 sets fuse (Fused), and are chosen only where the processor has fused multiply-add
+// (tiles.cpp).
 constexpr TShape Shapes[3] = {
     {.Width = 2, .TileCols = 4, .TileRowVectors = 2, .RowVectors = 8, .CholRowVectors = 3},
     {.Width = 4,

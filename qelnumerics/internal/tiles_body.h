@@ -369,6 +369,7 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
   const int32_t KC = MachineSizes().PanelDepth, MC = MachineSizes().BlockRows;
   for (int32_t k0 = 0; k0 < k; k0 += KC) {
     const int32_t kb = MinI(KC, k - k0);
+    const size_t packedB = static_cast<size_t>(colTiles) * NR * static_cast<size_t>(kb) * sizeof(double);
     for (int32_t t = 0; t < colTiles; ++t)
       PackLanesT<W, NR>(B + static_cast<size_t>(k0) * brs + static_cast<size_t>(NR * t) * bcs, bcs, brs,
                         static_cast<size_t>(kb), static_cast<size_t>(MinI(NR, p - NR * t)),
@@ -379,7 +380,7 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
       PackRowsT<W, MR>(A, ars, acs, r0, mb, k0, kb, ap);
       // The first panel of depths starts the sums (the plain loop starts them from 0).
       const bool fresh = !Add && k0 == 0;
-      WalkTiles<S.GroupColumns>(rowTiles, colTiles, NR * kb, [&](int32_t u, int32_t t, int32_t u2, int32_t t2) {
+      const auto visit = [&](int32_t u, int32_t t, int32_t u2, int32_t t2) {
         const double* at = ap + static_cast<size_t>(u) * MR * kb;
         const double* bt = bp + static_cast<size_t>(t) * NR * kb;
         double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
@@ -393,7 +394,15 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
           PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
         else
           PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr, fresh);
-      });
+      };
+      // Groups of columns only where one group holds them all: with more, the packed block
+      // of rows and a group do not both stay in the second-level cache, and the tiles of
+      // columns are taken one at a time instead (each stays in the first-level cache while
+      // the rows stream from the second).
+      if (S.GroupColumns && packedB <= MachineSizes().Level2 / 2)
+        WalkTiles<true>(rowTiles, colTiles, NR * kb, visit);
+      else
+        WalkTiles<false>(rowTiles, colTiles, NR * kb, visit);
     }
   }
 }
