@@ -36,8 +36,17 @@ void* operator new(std::size_t Size) {
   if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
   throw std::bad_alloc();
 }
+// Where an optimised build inlines these into a caller of new, GCC takes the free for one of
+// a block from new: they belong together here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* P) noexcept { std::free(P); }
 void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 using namespace plat;
 namespace fs = std::filesystem;
