@@ -4,11 +4,19 @@
 // that comes and goes falls on both halves of a round alike, so the ratios hold still where
 // the minima of separate runs (bench_matrix_linalg) move by a fifth from one run to the next.
 // The results are checked against the peer's first.
-//   bench_dense_pairs [rounds (21)] [kernels to run, as "product Square" (all)] [--isa=avx2]
-// OpenBLAS runs on one thread, as ours do (Square also on 2 and 4 threads, both sides on as
-// many); run with OPENBLAS_CORETYPE unset so that it takes its best kernel (printed first).
+//   bench_dense_pairs [rounds (21)] [kernels to run (all)] [--isa=avx2] [--apart]
+// The kernels are named as the table names them, one after the other: "product Square"
+// runs those two, "Square, 8 threads" that one alone.
+// OpenBLAS runs on one thread, as ours do (Square also on 2, 4 and 8 threads, both sides on
+// as many); run with OPENBLAS_CORETYPE unset so that it takes its best kernel (printed first).
 // --isa holds our kernels to a lesser set, to set them beside OpenBLAS's kernel for that set
 // (OPENBLAS_CORETYPE=Haswell for AVX2).
+// --apart runs each side of a round in a fresh process of its own (this program again, with
+// --side=ours or --side=peer), which times SideCalls calls after a first one and reports the
+// best: neither side's idle workers then share the processors with the other's work, as
+// they do for a while after each call when both run in one process (docs/dense-kernels.md,
+// "Beside another library's workers"). The agreement is checked in a process of its own
+// first (--side=check).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +25,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "qelnumerics/Qel_matrix.h"
 #include "peers/isa.h"
@@ -56,15 +66,51 @@ struct TPair {
   std::function<bool()> Agree;  // after one run of each
 };
 
+// Whether the list of kernels Only (empty: all) names Name: as a whole, at the list's start
+// or after a space, and followed by its end or a space ("Square" is not in "Square, 2
+// threads").
+bool Selected(const std::string& Only, const std::string& Name) {
+  if (Only.empty()) return true;
+  for (size_t at = Only.find(Name); at != std::string::npos; at = Only.find(Name, at + 1)) {
+    const size_t end = at + Name.size();
+    if ((at == 0 || Only[at - 1] == ' ') && (end == Only.size() || Only[end] == ' ')) return true;
+  }
+  return false;
+}
+
+// Calls timed by a process of --apart after its first call.
+constexpr int SideCalls = 3;
+
+// This program (Self) run for kernel Name alone with the options Args, as a shell command.
+std::string Command(const std::string& Self, const std::string& Name, const std::string& Args) {
+  return "'" + Self + "' 1 '" + Name + "' " + Args;
+}
+// The best time that a process of its own reports for one side of kernel Name (--apart),
+// or a negative value when it fails.
+double SideSeconds(const std::string& Self, const std::string& Name, const std::string& Args) {
+  FILE* out = popen(Command(Self, Name, Args).c_str(), "r");
+  if (out == nullptr) return -1;
+  double seconds = -1;
+  if (std::fscanf(out, "%lf", &seconds) != 1) seconds = -1;
+  return pclose(out) == 0 ? seconds : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   openblas_set_num_threads(1);
   namespace tiles = qelnumerics_internal::tiles;
   std::vector<std::string> args;
+  std::string isaArg, side;
+  bool apart = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--isa=", 0) == 0) {
+    if (arg == "--apart") {
+      apart = true;
+    } else if (arg.rfind("--side=", 0) == 0) {
+      side = arg.substr(7);
+    } else if (arg.rfind("--isa=", 0) == 0) {
+      isaArg = arg;
       int held = 0;
       while (held < 3 && arg.substr(6) != qel_bench::isa_detail::Names[held]) ++held;
       if (held == 3 || !tiles::ForceIsa(static_cast<tiles::TIsa>(held))) {
@@ -77,9 +123,11 @@ int main(int argc, char** argv) {
   }
   const int rounds = args.size() > 0 ? std::max(1, std::atoi(args[0].c_str())) : 21;
   const std::string only = args.size() > 1 ? args[1] : "";
-  std::printf("OpenBLAS kernel: %s; our kernels: %s (%s); %d rounds\n", openblas_get_corename(),
-              qel_bench::isa_detail::Names[tiles::ActiveIsa()],
-              tiles::Fused(tiles::ActiveIsa()) ? "fused multiply-add" : "multiply, then add", rounds);
+  if (side.empty())
+    std::printf("OpenBLAS kernel: %s; our kernels: %s (%s); %d rounds%s\n", openblas_get_corename(),
+                qel_bench::isa_detail::Names[tiles::ActiveIsa()],
+                tiles::Fused(tiles::ActiveIsa()) ? "fused multiply-add" : "multiply, then add", rounds,
+                apart ? ", each side in a process of its own" : "");
 
   // A general matrix with a strong diagonal, the same scaled to a finite determinant, a
   // second general one, and a positive definite one.
@@ -162,10 +210,11 @@ int main(int argc, char** argv) {
        [&] { return info == 0 && RelDiff(lower(ColumnMajor(res)), lower(peer)) < 1e-12; }},
   };
   // Square on t threads beside dsyrk on as many.
-  for (int t : {1, 2, 4})
+  for (int t : {1, 2, 4, 8})
     pairs.push_back({t == 1   ? "Square"
                      : t == 2 ? "Square, 2 threads"
-                              : "Square, 4 threads",
+                     : t == 4 ? "Square, 4 threads"
+                              : "Square, 8 threads",
                      [&, t] { b.Square(&res, 1, t); },
                      [&, t] {
                        openblas_set_num_threads(t);
@@ -174,20 +223,55 @@ int main(int argc, char** argv) {
                      },
                      [&] { return RelDiff(upper(ColumnMajor(res)), upper(peer)) < 1e-13; }});
 
+  // One side of one round, in a process of its own (--apart): the best of SideCalls calls
+  // after a first one; or the agreement of both sides.
+  if (!side.empty()) {
+    for (const TPair& p : pairs) {
+      if (!Selected(only, p.Name)) continue;
+      if (side == "check") {
+        p.Ours();
+        p.Peer();
+        if (!p.Agree()) return 1;
+        continue;
+      }
+      const std::function<void()>& run = side == "ours" ? p.Ours : p.Peer;
+      run();
+      double best = 1e300;
+      for (int i = 0; i < SideCalls; ++i) best = std::min(best, Seconds(run));
+      std::printf("%.9f\n", best);
+    }
+    return 0;
+  }
+  std::string self;
+  if (apart) {
+    char path[4096];
+    const ssize_t len = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (len <= 0) {
+      std::printf("--apart: cannot find this program\n");
+      return 1;
+    }
+    self.assign(path, static_cast<size_t>(len));
+  }
+
   std::printf("| kernel | rounds | ours / peer, median | quartiles | best ours ms | best peer ms |\n");
   std::printf("|---|---|---|---|---|---|\n");
   for (const TPair& p : pairs) {
-    if (!only.empty() && only.find(p.Name) == std::string::npos) continue;
-    p.Ours();
-    p.Peer();
-    if (!p.Agree()) {
+    if (!Selected(only, p.Name)) continue;
+    const bool agree = apart ? std::system(Command(self, p.Name, isaArg + " --side=check").c_str()) == 0
+                             : (p.Ours(), p.Peer(), p.Agree());
+    if (!agree) {
       std::printf("%s: ours and the peer disagree\n", p.Name);
       return 1;
     }
     std::vector<double> ratios;
     double bestOurs = 1e300, bestPeer = 1e300;
     for (int r = 0; r < rounds; ++r) {
-      const double ours = Seconds(p.Ours), theirs = Seconds(p.Peer);
+      const double ours = apart ? SideSeconds(self, p.Name, isaArg + " --side=ours") : Seconds(p.Ours);
+      const double theirs = apart ? SideSeconds(self, p.Name, isaArg + " --side=peer") : Seconds(p.Peer);
+      if (ours <= 0 || theirs <= 0) {
+        std::printf("%s: a process of one side failed\n", p.Name);
+        return 1;
+      }
       ratios.push_back(ours / theirs);
       bestOurs = std::min(bestOurs, ours);
       bestPeer = std::min(bestPeer, theirs);

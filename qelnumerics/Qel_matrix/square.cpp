@@ -92,21 +92,23 @@ struct TSquarePlan {
   // on), for the cells on and above the diagonal. Stopped() is asked between steps of rows;
   // false when it answered true (buf then holds partial sums). The columns go in slices of
   // TaskCols over the whole depth, so that the sums of a slice stay in the cache while the
-  // rows pass; each slice is cleared just before and divided just after its sums, while it
-  // is still there.
+  // rows pass; each slice's sums start with its first step of rows and are divided just
+  // after its last, while they are still there.
   template <typename TStopped>
   bool Group(int32_t c0, int32_t count, int32_t ja, int32_t jb, double Norm, double* buf, TStopped&& Stopped) const {
     for (int32_t sa = ja; sa < jb; sa += TaskCols) {
       const int32_t sb = std::min(jb, sa + TaskCols);
       const size_t cells = static_cast<size_t>(count) * static_cast<size_t>(sb - sa);
       double* sums = buf + static_cast<size_t>(sa - ja) * static_cast<size_t>(count);
-      std::fill(sums, sums + cells, 0.0);
+      // The first step of rows starts the sums; without rows they are 0.
+      if (m == 0) std::fill(sums, sums + cells, 0.0);
       const int32_t step = DepthStep(static_cast<int64_t>(cells));
       for (int32_t k0 = 0; k0 < m; k0 += step) {
         if (Stopped()) return false;
-        tiles::CrossDots(Isa, Pack->data(), m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums);
+        tiles::CrossDots(Isa, Pack->data(), m, sa, sb, c0, count, k0, std::min(m, k0 + step), sums, k0 == 0);
       }
-      tiles::CrossDivide(Isa, sums, cells, Norm);
+      // A sum divided by 1 is itself (the sums are never signalling NaNs).
+      if (Norm != 1) tiles::CrossDivide(Isa, sums, cells, Norm);
     }
     return true;
   }
@@ -215,21 +217,43 @@ void internal::TSquareSteps::Store(const TSquarePlan& Plan, TMatrix* Res, int32_
   if (ca >= cb) return;
   const size_t ld = static_cast<size_t>(count), ldr = static_cast<size_t>(Res->FStoreRows);
   double* const res = Res->FMat.data();
-  // The cells (j, c): each a run of rows of column j, as buf holds them.
+  // The cells (j, c): each a run of rows of column j, as buf holds them. The lines of the
+  // runs a few columns on are asked for ahead: each run is short, and the next one lies a
+  // whole column further, where the processor does not look ahead on its own.
+  constexpr int32_t Ahead = 4;
   for (int32_t j = std::max(ca, ja); j < jb; ++j) {
     const double* src = buf + static_cast<size_t>(j - ja) * ld + static_cast<size_t>(ca - c0);
+    if (j + Ahead < jb) {
+      const double* next = res + static_cast<size_t>(j + Ahead) * ldr + static_cast<size_t>(ca);
+      const int32_t len = std::min(cb, j + Ahead + 1) - ca;
+      for (int32_t r = 0; r < len; r += 8) __builtin_prefetch(next + r, 1);
+      __builtin_prefetch(next + len - 1, 1);
+    }
     std::copy(src, src + (std::min(cb, j + 1) - ca), res + static_cast<size_t>(j) * ldr + static_cast<size_t>(ca));
   }
-  // The cells (c, j): rows of buf, a few columns at a time so that the lines read stay in
-  // the first-level cache from one row to the next.
-  constexpr int32_t Block = 16;
-  for (int32_t j0 = std::max(ca, ja); j0 < jb; j0 += Block) {
-    const int32_t j1 = std::min(jb, j0 + Block);
-    for (int32_t c = ca; c < cb && c < j1; ++c) {
-      const double* src = buf + static_cast<size_t>(c - c0);
-      double* dst = res + static_cast<size_t>(c) * ldr;
-      for (int32_t j = std::max(j0, c); j < j1; ++j) dst[j] = src[static_cast<size_t>(j - ja) * ld];
+  // The cells (c, j): rows of buf, Lanes columns c at a time, so that each of the columns
+  // is written as one run down its rows and the Lanes cells read at each j share a line.
+  constexpr int32_t Lanes = 8;
+  int32_t c = ca;
+  for (; c + Lanes <= cb; c += Lanes) {
+    const double* src = buf + static_cast<size_t>(c - c0);
+    double* dst[Lanes];
+    for (int32_t l = 0; l < Lanes; ++l) dst[l] = res + static_cast<size_t>(c + l) * ldr;
+    int32_t j = std::max(ja, c);
+    // By the diagonal each column starts at its own row.
+    for (; j < std::min(jb, c + Lanes - 1); ++j)
+      for (int32_t l = 0; l <= j - c; ++l) dst[l][j] = src[static_cast<size_t>(j - ja) * ld + static_cast<size_t>(l)];
+    for (; j < jb; ++j) {
+      const double* row = src + static_cast<size_t>(j - ja) * ld;
+      if ((j & 7) == 0 && j + 64 < jb)
+        for (int32_t l = 0; l < Lanes; ++l) __builtin_prefetch(dst[l] + j + 64, 1);
+      for (int32_t l = 0; l < Lanes; ++l) dst[l][j] = row[l];
     }
+  }
+  for (; c < cb; ++c) {
+    const double* src = buf + static_cast<size_t>(c - c0);
+    double* dst = res + static_cast<size_t>(c) * ldr;
+    for (int32_t j = std::max(ja, c); j < jb; ++j) dst[j] = src[static_cast<size_t>(j - ja) * ld];
   }
 }
 

@@ -276,11 +276,11 @@ void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size
 }
 
 void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
-               int32_t k1, double* C) {
+               int32_t k1, double* C, bool Fresh) {
   QEL_ASSERT(c0 % CrossGroup == 0 && j0 % CrossGroup == 0 && c0 <= j0 && j0 <= j1 && count >= 0,
              "columns of the cross products off their groups or out of order");
   QEL_ASSERT(0 <= k0 && k0 <= k1 && k1 <= len, "depths outside the packed rows");
-  Kernels(Isa).CrossDots(P, len, j0, j1, c0, count, k0, k1, C);
+  Kernels(Isa).CrossDots(P, len, j0, j1, c0, count, k0, k1, C, Fresh);
 }
 
 void CrossProducts(const double* X, size_t ldx, size_t len, size_t m, const double* Shift, double* C,

@@ -281,9 +281,10 @@ void CrossPack(TIsa Isa, const double* X, size_t ldx, size_t len, size_t n, size
 // the rows k0 .. k1 - 1: cell (r, j) the dot product of the columns c0 + r and j0 + j
 // (0-based), for the cells with j0 + j >= c0 + r only. c0 is a multiple of CrossGroup,
 // count any (a multiple of CrossGroup uses the tiles best), j0 a multiple of CrossGroup from
-// c0 on and j1 <= n.
+// c0 on and j1 <= n. With Fresh the sums start from 0 instead (C's cells need not hold
+// anything; the cells of register tiles wholly below the diagonal are then left as they are).
 void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
-               int32_t k1, double* C);
+               int32_t k1, double* C, bool Fresh = false);
 // The same against all columns from c0 on (j0 = c0, j1 = n).
 inline void CrossDots(TIsa Isa, const double* P, int32_t len, int32_t n, int32_t c0, int32_t count, int32_t k0,
                       int32_t k1, double* C) {

@@ -524,12 +524,13 @@ void CrossPackT(const double* X, size_t ldx, size_t len, size_t n, size_t t0, si
 // The cross products of Square from columns packed once (tiles.h, CrossPack): P holds
 // tile t (columns NR t .. NR t + NR - 1) at P + t * NR * len, row i of it at NR * i.
 // C (count x (j1 - j0), leading dimension count) continues its sums over the rows
-// k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and j0 + j. Only the cells
-// of columns on or right of the diagonal are formed (register tiles wholly below it are
-// skipped). c0 is a multiple of MR and NR, j0 of NR.
+// k0 .. k1 - 1: cell (r, j) the dot product of columns c0 + r and j0 + j; with Fresh the
+// sums start from 0 instead. Only the cells of columns on or right of the diagonal are
+// formed (register tiles wholly below it are skipped). c0 is a multiple of MR and NR, j0 of
+// NR.
 template <int W, int NR, int RV, bool Group>
 void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
-            double* C) {
+            double* C, bool Fresh) {
   constexpr int MR = RV * W;
   const size_t ldc = static_cast<size_t>(count);
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
@@ -552,7 +553,8 @@ void CrossT(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, in
                 static_cast<size_t>(NR) * static_cast<size_t>(s0);
       }
       double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t - j0) * ldc;
-      MicroT<W, NR, RV, false, NR>(av, bt, kb, ct, ldc, MinI(MR, count - MR * u), MinI(NR, j1 - NR * t));
+      MicroT<W, NR, RV, false, NR>(av, bt, kb, ct, ldc, MinI(MR, count - MR * u), MinI(NR, j1 - NR * t),
+                                   Fresh && s0 == k0);
     });
   }
 }

@@ -34,7 +34,7 @@ struct TKernels {
   void (*CrossPack)(const double* X, size_t ldx, size_t len, size_t n, size_t t0, size_t t1, double* P,
                     const double* Shift, double* Sums, const double* Shift2);
   void (*CrossDots)(const double* P, int32_t len, int32_t j0, int32_t j1, int32_t c0, int32_t count, int32_t k0,
-                    int32_t k1, double* C);
+                    int32_t k1, double* C, bool Fresh);
   void (*CrossDivide)(double* C, size_t count, double Norm);
   void (*PlaneRun)(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C);
   // The LU decomposition's kernels.

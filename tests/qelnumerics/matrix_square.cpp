@@ -98,6 +98,22 @@ TEST_F(MatrixSquare, NoColumnsGiveAnEmptyResult) {
   }
 }
 
+// Each group's sums start with its first row: without rows they must still come out 0, not
+// what the thread's work block held from the call before.
+TEST_F(MatrixSquare, ColumnsWithoutRowsGiveZeros) {
+  TMatrix full, x, res;
+  Random(full, 30, 40, 3);
+  x.Resize(30, 0);
+  for (int threads : {1, 4}) {
+    ASSERT_TRUE(full.Square(&res, 1, threads));
+    ASSERT_TRUE(x.Square(&res, 2, threads));
+    ASSERT_EQ(res.NrOfColumns(), 30);
+    ASSERT_EQ(res.NrOfRows(), 30);
+    for (int c = 1; c <= 30; ++c)
+      for (int r = 1; r <= 30; ++r) ASSERT_EQ(res.GetVal(c, r), 0) << threads << " threads, " << c << "," << r;
+  }
+}
+
 TEST_F(MatrixSquare, MissingOrSelfResultIsRefused) {
   TMatrix x;
   Random(x, 3, 3, 2);
