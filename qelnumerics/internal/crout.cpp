@@ -31,7 +31,7 @@ namespace {
 constexpr double TinyPivot = 1e-100;
 
 constexpr int32_t CroutBlock = 64;
-// Columns (rows of U) below which a panel's halves stop going through the register tiles.
+// Columns below which a panel's halves stop going through the register tiles.
 constexpr int32_t CroutLeaf = 16;
 
 // Column aj receives the updates of columns k0..k1 - 1 (in that order): for each k,
@@ -146,6 +146,9 @@ struct TCroutPanel {
 // Columns of the trailing update per block after the next panel: the block's columns stay
 // in the second-level cache beside the pack of L from its update to its row exchanges.
 constexpr int32_t CroutUpdateCols = 32;
+// Columns of the copy of U solved at a time (UpdateTrailing): enough running sums for
+// tiles::RowSub to keep the fused units busy, few enough to stay in the first-level cache.
+constexpr size_t CroutSolveCols = 64;
 
 // Doubles from a cache line on (every block of the work starts on one).
 constexpr size_t WholeLines(size_t count) { return (count + 7) / 8 * 8; }
@@ -156,7 +159,7 @@ constexpr size_t WholeLines(size_t count) { return (count + 7) / 8 * 8; }
 size_t CroutWork(int32_t n) {
   const size_t w = static_cast<size_t>(std::min(CroutBlock, n)), m = static_cast<size_t>(n);
   const size_t tall = static_cast<size_t>(tiles::TallestTile);
-  return WholeLines(w * w) + 2 * WholeLines(w * m) + WholeLines(w * (m + tall)) +
+  return WholeLines(w * w) + 2 * WholeLines(w * m) + 2 * WholeLines(w * (m + tall)) +
          w * (static_cast<size_t>(std::max(CroutBlock, CroutUpdateCols)) + tall);
 }
 
@@ -168,33 +171,38 @@ namespace {
 struct TCroutWork {
   double* lrows;
   double* urows[2];
-  double* lpack;
+  double* lpack[2];
   double* upack;
   TCroutWork(double* Work, int32_t n) {
     const size_t w = static_cast<size_t>(std::min(CroutBlock, n)), m = static_cast<size_t>(n);
     lrows = Work;
     urows[0] = lrows + WholeLines(w * w);
     urows[1] = urows[0] + WholeLines(w * m);
-    lpack = urows[1] + WholeLines(w * m);
-    upack = lpack + WholeLines(w * (m + static_cast<size_t>(tiles::TallestTile)));
+    lpack[0] = urows[1] + WholeLines(w * m);
+    lpack[1] = lpack[0] + WholeLines(w * (m + static_cast<size_t>(tiles::TallestTile)));
+    upack = lpack[1] + WholeLines(w * (m + static_cast<size_t>(tiles::TallestTile)));
   }
 };
 
 // The finished panel j0..j1 - 1 of Panel passes its updates to the columns j1..n - 1. With
-// Exchanged they have received its row exchanges (Perm[j0..j1 - 1]) already, and the
-// panel's rows of them (U) are in Work.urows[Slot]; otherwise they take the exchanges
-// first and give U to the copy. Then:
+// Exchanged they have received its row exchanges (Perm[j0..j1 - 1]) already, the panel's
+// rows of them (U) are in Work.urows[Slot] and its L is packed in Work.lpack[Slot];
+// otherwise they take the exchanges first and give U to the copy, and L is packed. Then:
 //   1. The panel's own rows of those columns take the updates from that copy, laid out row
-//      by row, each row of U in turn less the rows above it through tiles::RowSub, every
-//      cell in ascending order.
+//      by row, each row of U in turn less the rows above it, every cell in ascending order
+//      (the rows of L from Work.lrows), and with Whole go back in place. With vectors of up
+//      to 4 doubles this is done 64 columns at a time as the rows come to the copy (in the
+//      first step here, in later ones by the step before, 3.); with 8 here, on the whole
+//      copy, its halves through the register tiles (SolveRowsOfU).
 //   2. The rows below take all the panel's updates through the register tiles
 //      (tiles::LuUpdate), L packed once, the copy of U serving as the right operand, a
 //      block of columns at a time. The first block is the next panel, which is factored as
-//      soon as it is up to date.
+//      soon as it is up to date; its L goes to the next step's pack (Work.lpack[1 - Slot])
+//      while its columns are in the cache.
 //   3. Every later block then takes the next panel's row exchanges at once, while its rows
 //      are still in the cache (they lie anywhere below the panel), and gives its rows of
-//      the next panel to the next step's copy of U (Work.urows[1 - Slot]), so that the
-//      next step finds both done.
+//      the next panel to the next step's copy of U (Work.urows[1 - Slot]), so that the next
+//      step finds them exchanged and copied (and, by 1., solved).
 // Without Whole the panel's rows of U stay in the copy only (no later step reads them).
 // Work holds CroutWork(n) doubles. False when Step cancels the work.
 template <typename TPanel, typename TStep>
@@ -208,38 +216,70 @@ bool UpdateTrailing(TPanel& Panel, int32_t j0, int32_t j1, bool Exchanged, bool 
   double* lrows = Work.lrows;
   double* urows = Work.urows[Slot];
   double* nextU = Work.urows[1 - Slot];
-  for (size_t i = 0; i < w; ++i)
-    for (size_t k = 0; k < i; ++k) lrows[i * w + k] = a[(p0 + k) * ld + p0 + i];
-  // Each column takes the panel's row exchanges, in the order they were found, and gives
-  // its rows of the panel to the copy while it is at hand. The rows exchanged lie anywhere
-  // below the panel: those of a later column are asked for ahead, so that their fetches
-  // overlap.
-  constexpr size_t ahead = 4;
-  if (!Exchanged)
-    for (size_t c = 0; c < m; ++c) {
-      double* cc = a + (static_cast<size_t>(j1) + c) * ld;
-      if (c + ahead < m)
-        for (size_t j = p0; j < p0 + w; ++j) __builtin_prefetch(cc + ahead * ld + Perm[j], 1);
-      for (size_t j = p0; j < p0 + w; ++j) std::swap(cc[Perm[j]], cc[j]);
-      for (size_t i = 0; i < w; ++i) urows[i * m + c] = cc[p0 + i];
-    }
-  SolveRowsOfU(lrows, w, urows, m, 0, w);
-  if (Whole)
-    for (size_t c = 0; c < m; ++c) {
-      double* dst = a + (static_cast<size_t>(j1) + c) * ld + p0;
-      for (size_t i = 0; i < w; ++i) dst[i] = urows[i * m + c];
-    }
+  // The unit lower triangle of panel p0 .. p0 + width - 1, row by row (row i at lrows + i width).
+  const auto takeL = [&](size_t p0, size_t width) {
+    for (size_t i = 0; i < width; ++i)
+      for (size_t k = 0; k < i; ++k) lrows[i * width + k] = a[(p0 + k) * ld + p0 + i];
+  };
+  // With Whole, columns c0 .. c1 - 1 of the copy of U of panel p0 .. p0 + width - 1 (row i
+  // at u + i ldu, column c0 first) go back in place.
+  const auto putBack = [&](size_t p0, size_t width, const double* u, size_t ldu, size_t c0, size_t c1) {
+    if (Whole)
+      for (size_t c = c0; c < c1; ++c) {
+        double* dst = a + c * ld + p0;
+        for (size_t i = 0; i < width; ++i) dst[i] = u[i * ldu + (c - c0)];
+      }
+  };
+  // Those columns solved: each row less the rows above it, every cell in ascending order,
+  // while they are in the first-level cache.
+  const auto solveU = [&](size_t p0, size_t width, double* u, size_t ldu, size_t c0, size_t c1) {
+    for (size_t i = 1; i < width; ++i) tiles::RowSub(lrows + i * width, u, ldu, 0, i, u + i * ldu, c1 - c0);
+    putBack(p0, width, u, ldu, c0, c1);
+  };
   const tiles::TIsa isa = Panel.Isa;
-  tiles::LuPackL(isa, a + p0 * ld + static_cast<size_t>(j1), ld, static_cast<int32_t>(m), static_cast<int32_t>(w),
-                 Work.lpack);
+  // Solving U's rows as they come to the copy (1.) took about 2 % off the determinant held
+  // to AVX2; with vectors of 8 doubles, where tiles::RowSub (a vector read from the cache
+  // for every fused multiply-add) falls further behind the register tiles, it added 1.5 %.
+  const bool solveInPass = tiles::Shapes[isa].Width < 8;
+  if (!Exchanged || !solveInPass) takeL(p0, w);
+  if (!Exchanged) {
+    // Each column takes the panel's row exchanges, in the order they were found, and gives
+    // its rows of the panel to the copy while it is at hand. The rows exchanged lie anywhere
+    // below the panel: those of a later column are asked for ahead, so that their fetches
+    // overlap.
+    constexpr size_t ahead = 4;
+    for (size_t b0 = 0; b0 < m; b0 += CroutSolveCols) {
+      const size_t b1 = std::min(b0 + CroutSolveCols, m);
+      for (size_t c = b0; c < b1; ++c) {
+        double* cc = a + (static_cast<size_t>(j1) + c) * ld;
+        if (c + ahead < m)
+          for (size_t j = p0; j < p0 + w; ++j) __builtin_prefetch(cc + ahead * ld + Perm[j], 1);
+        for (size_t j = p0; j < p0 + w; ++j) std::swap(cc[Perm[j]], cc[j]);
+        for (size_t i = 0; i < w; ++i) urows[i * m + c] = cc[p0 + i];
+      }
+      if (solveInPass) solveU(p0, w, urows + b0, m, static_cast<size_t>(j1) + b0, static_cast<size_t>(j1) + b1);
+    }
+  }
+  if (!solveInPass) {
+    SolveRowsOfU(lrows, w, urows, m, 0, w);
+    putBack(p0, w, urows, m, static_cast<size_t>(j1), static_cast<size_t>(n));
+  }
+  if (!Exchanged)
+    tiles::LuPackL(isa, a + p0 * ld + static_cast<size_t>(j1), ld, static_cast<int32_t>(m), static_cast<int32_t>(w),
+                   Work.lpack[Slot]);
   const int32_t j2 = std::min(j1 + CroutBlock, n);
   const size_t w2 = static_cast<size_t>(j2 - j1), m2 = static_cast<size_t>(n - j2);
+  size_t solved = static_cast<size_t>(j2);  // the next U's columns solved so far
   for (int32_t c0 = j1; c0 < n;) {
     const int32_t c1 = c0 == j1 ? j2 : std::min(c0 + CroutUpdateCols, n);
-    tiles::LuUpdate(isa, Work.lpack, static_cast<int32_t>(m), static_cast<int32_t>(w), urows + (c0 - j1), m, c1 - c0,
-                    a + static_cast<size_t>(c0) * ld + static_cast<size_t>(j1), ld, Work.upack);
+    tiles::LuUpdate(isa, Work.lpack[Slot], static_cast<int32_t>(m), static_cast<int32_t>(w), urows + (c0 - j1), m,
+                    c1 - c0, a + static_cast<size_t>(c0) * ld + static_cast<size_t>(j1), ld, Work.upack);
     if (c0 == j1) {
       if (!Panel.Factor(j1, j2, j1, j2, Step)) return false;
+      // The next panel's L, while its columns are in the second-level cache.
+      if (solveInPass) takeL(static_cast<size_t>(j1), w2);
+      tiles::LuPackL(isa, a + static_cast<size_t>(j1) * ld + static_cast<size_t>(j2), ld, static_cast<int32_t>(m2),
+                     static_cast<int32_t>(w2), Work.lpack[1 - Slot]);
     } else {
       ExchangeRows(a, ld, Perm, c0, c1, j1, j2);
       // Eight columns at a time, so that each row of the copy takes a whole line.
@@ -255,6 +295,11 @@ bool UpdateTrailing(TPanel& Panel, int32_t j0, int32_t j1, bool Exchanged, bool 
         const double* cc = a + c * ld + static_cast<size_t>(j1);
         double* dst = nextU + (c - static_cast<size_t>(j2));
         for (size_t i = 0; i < w2; ++i) dst[i * m2] = cc[i];
+      }
+      if (solveInPass && (static_cast<size_t>(c1) - solved >= CroutSolveCols || c1 == n)) {
+        solveU(static_cast<size_t>(j1), w2, nextU + (solved - static_cast<size_t>(j2)), m2, solved,
+               static_cast<size_t>(c1));
+        solved = static_cast<size_t>(c1);
       }
     }
     c0 = c1;

@@ -92,14 +92,6 @@ struct TUnitColumns {
   }
 };
 
-// Whether every factor of L (below the diagonal of the columns of lu) is finite.
-bool LowerFactorsFinite(const double* lu, size_t n) {
-  for (size_t k = 0; k < n; ++k)
-    for (size_t i = k + 1; i < n; ++i)
-      if (!std::isfinite(lu[k * n + i])) return false;
-  return true;
-}
-
 // Unit vectors solved together: the rows of the register tiles of both substitutions,
 // read where they lie (tiles::GemmPacked), so a multiple of every set's tile rows. A chunk
 // of 96 makes four 24-row tiles on the widest set and measured fastest at n = 500 and 1000;
@@ -133,13 +125,23 @@ inline double FactorAt(const double* lu, size_t n, bool Turned, size_t i, size_t
   return Turned ? lu[(n - 1 - k) * n + (n - 1 - i)] : lu[k * n + i];
 }
 
+// The exponent of v plus one: its sign bit is set only when v is not finite (all the
+// exponent's bits set), so that the values of a loop can be checked by integer work.
+inline uint64_t ExponentCarry(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits & (0x7ffULL << 52)) + (1ULL << 52);
+}
+
 // Rows i0 .. i0 + rows - 1 of L or U' over the depths 0 .. len - 1 into the pack (Lanes
 // the pack's lanes), and the block's own factors (depths i0 .. i0 + rows - 1) into diag.
 // The columns go in ascending order of their place in memory, each asked for a few columns
-// ahead: the prefetchers do not follow the stride of a column.
+// ahead: the prefetchers do not follow the stride of a column. For L, whether every factor
+// of L read (below the diagonal) is finite.
 template <size_t Lanes>
-void PackFactorRowsT(const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len, double* pack,
+bool PackFactorRowsT(const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len, double* pack,
                      double* diag) {
+  uint64_t carry = 0;
   constexpr size_t ahead = 8;
   const size_t full = rows / Lanes, tail = rows % Lanes;
   // Column j0 + c holds the depth k = c of L, or k = len - 1 - c of U'; row i0 + r of the
@@ -158,25 +160,55 @@ void PackFactorRowsT(const double* lu, size_t n, bool Turned, size_t i0, size_t 
     } else {
       const double* src = seg;
       for (size_t t = 0; t < full; ++t, dst += Lanes * len, src += Lanes)
-        for (size_t l = 0; l < Lanes; ++l) dst[l] = src[l];
+        for (size_t l = 0; l < Lanes; ++l) {
+          dst[l] = src[l];
+          carry |= ExponentCarry(src[l]);
+        }
+      for (size_t l = 0; l < tail; ++l) carry |= ExponentCarry(src[l]);
       for (size_t l = 0; tail > 0 && l < Lanes; ++l) dst[l] = l < tail ? src[l] : 0.0;
     }
   }
   for (size_t r = 0; r < rows; ++r)
-    for (size_t k = 0; k <= r; ++k) diag[r * SolveRows + k] = FactorAt(lu, n, Turned, i0 + r, i0 + k);
+    for (size_t k = 0; k <= r; ++k) {
+      const double v = FactorAt(lu, n, Turned, i0 + r, i0 + k);
+      diag[r * SolveRows + k] = v;
+      if (!Turned && k < r) carry |= ExponentCarry(v);
+    }
+  return (carry >> 63) == 0;
 }
 
-void PackFactorRows(tiles::TIsa isa, const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len,
+bool PackFactorRows(tiles::TIsa isa, const double* lu, size_t n, bool Turned, size_t i0, size_t rows, size_t len,
                     double* pack, double* diag) {
   static_assert([] {
     for (const tiles::TShape& s : tiles::Shapes)
       if (s.TileCols != 4 && s.TileCols != 8) return false;
     return true;
   }());
-  if (tiles::CrossLanes(isa) == 8)
-    PackFactorRowsT<8>(lu, n, Turned, i0, rows, len, pack, diag);
-  else
-    PackFactorRowsT<4>(lu, n, Turned, i0, rows, len, pack, diag);
+  return tiles::CrossLanes(isa) == 8 ? PackFactorRowsT<8>(lu, n, Turned, i0, rows, len, pack, diag)
+                                     : PackFactorRowsT<4>(lu, n, Turned, i0, rows, len, pack, diag);
+}
+
+// Whether v is NaN or infinite, by its bits (integer work that does not hold up a loop).
+inline bool NotFinite(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  constexpr uint64_t exponent = 0x7ffULL << 52;
+  return (bits & exponent) == exponent;
+}
+
+// Whether all count values from x are finite: adding one to an exponent carries into the
+// sign bit only when all its bits are set (integer work, a few values side by side).
+bool AllFinite(const double* x, size_t count) {
+  constexpr uint64_t exponent = 0x7ffULL << 52, one = 1ULL << 52;
+  uint64_t carry[4] = {};
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t bits[4];
+    std::memcpy(bits, x + i, sizeof bits);
+    for (size_t l = 0; l < 4; ++l) carry[l] |= (bits[l] & exponent) + one;
+  }
+  for (; i < count; ++i) carry[0] |= NotFinite(x[i]) ? 1ULL << 63 : 0;
+  return ((carry[0] | carry[1] | carry[2] | carry[3]) >> 63) == 0;
 }
 
 // Forward substitution by blocks of rows, for all chunks at once: a block first takes the
@@ -185,21 +217,25 @@ void PackFactorRows(tiles::TIsa isa, const double* lu, size_t n, bool Turned, si
 // row at a time. The leading zeros of e_q (rows above q) are skipped. Each block's rows of
 // the unit vectors are put in just before it is solved, while they stay in the cache. Once
 // a chunk's last block is in, its rows are turned end for end for the back substitution
-// (the whole chunk is still in the second-level cache then).
-void ForwardByBlocks(const double* lu, double* x, double* pack, double* diag, size_t n, size_t chunk) {
+// (the whole chunk is still in the second-level cache then). False when a factor of L is
+// not finite (the solutions are then of no use).
+bool ForwardByBlocks(const double* lu, double* x, double* pack, double* diag, size_t n, size_t chunk) {
   const tiles::TIsa isa = tiles::ActiveIsa();
+  bool finite = true;
   for (size_t i0 = 0; i0 < n; i0 += SolveRows) {
     const size_t i1 = std::min(i0 + SolveRows, n), rows = i1 - i0;
-    PackFactorRows(isa, lu, n, false, i0, rows, i0, pack, diag);
+    finite &= PackFactorRows(isa, lu, n, false, i0, rows, i0, pack, diag);
     for (size_t q0 = 0; q0 < n; q0 += chunk) {
       const size_t width = std::min(q0 + chunk, n) - q0;
       double* xb = x + q0 * n;
-      PlaceUnitRows(xb, q0, width, i0, i1);
+      // Rows below the chunk's unit vectors start from the terms of the rows above them.
+      const bool below = i0 >= q0 + width;
+      if (!below) PlaceUnitRows(xb, q0, width, i0, i1);
       if (q0 >= i1) continue;  // rows above the chunk's unit vectors stay 0
       if (q0 < i0)
         tiles::GemmPacked(isa, static_cast<int32_t>(width), static_cast<int32_t>(rows), static_cast<int32_t>(q0),
                           static_cast<int32_t>(i0), xb, 1, width, pack, static_cast<int32_t>(i0), xb + i0 * width,
-                          width, true);
+                          width, true, below);
       const size_t k0 = std::max(i0, q0) - i0;
       double* xd = xb + i0 * width;
       for (size_t r = k0 + 1; r < rows; ++r)
@@ -209,20 +245,13 @@ void ForwardByBlocks(const double* lu, double* x, double* pack, double* diag, si
           std::swap_ranges(xb + i * width, xb + (i + 1) * width, xb + (n - 1 - i) * width);
     }
   }
+  return finite;
 }
 
 // The back substitution subtracts a row's terms from the far end (the last row's term
 // first). Turned end for end, U becomes lower triangular (U') and the solutions' rows run
 // the other way, so that this order is ascending again and the back substitution goes by
 // blocks of rows as the forward one does.
-
-// Whether v is NaN or infinite, by its bits (integer work that does not hold up a loop).
-inline bool NotFinite(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  constexpr uint64_t exponent = 0x7ffULL << 52;
-  return (bits & exponent) == exponent;
-}
 
 // The columns of the inverse (column at[q] the solution for e_q) from the chunk from q0
 // (width unit vectors, block xb), whose rows run end for end, into cells (columns ld
@@ -253,9 +282,10 @@ bool StoreChunk(const double* xb, size_t q0, size_t width, size_t n, const TUnit
 // row, all of a block's before it starts; false when the application stops the work. In
 // the last block no step is left, and each chunk goes into cells (StoreChunk) as soon as it
 // is solved, while it is still in the second-level cache; Finite tells whether every value
-// stored is finite.
+// is finite. With OnlyFinite the cells change only when every value is: each row is checked
+// as soon as it is divided, and the chunks go into cells once all are solved.
 bool BackByBlocks(const double* lu, double* x, double* pack, double* diag, size_t n, size_t chunk,
-                  const TUnitColumns& Units, double* cells, size_t ld, bool& Finite) {
+                  const TUnitColumns& Units, double* cells, size_t ld, bool OnlyFinite, bool& Finite) {
   Finite = true;
   const tiles::TIsa isa = tiles::ActiveIsa();
   for (size_t a0 = 0; a0 < n; a0 += SolveRows) {
@@ -274,10 +304,14 @@ bool BackByBlocks(const double* lu, double* x, double* pack, double* diag, size_
         double* xa = xd + r * width;
         tiles::RowSub(diag + r * SolveRows, xd, width, 0, r, xa, width);
         tiles::CrossDivide(isa, xa, width, diag[r * SolveRows + r]);
+        if (OnlyFinite && !AllFinite(xa, width)) Finite = false;
       }
-      if (a1 == n && !StoreChunk(xb, q0, width, n, Units, cells, ld)) Finite = false;
+      if (a1 == n && !OnlyFinite && !StoreChunk(xb, q0, width, n, Units, cells, ld)) Finite = false;
     }
   }
+  if (OnlyFinite && Finite)
+    for (size_t q0 = 0; q0 < n; q0 += chunk)
+      StoreChunk(x + q0 * n, q0, std::min(q0 + chunk, n) - q0, n, Units, cells, ld);
   return true;
 }
 
@@ -336,23 +370,24 @@ bool StorePlain(const double* x, size_t n, const TUnitColumns& Units, double* ce
 }
 
 // The inverse from the factors in Work into cells (columns ld apart), which change only
-// once no progress step is left: the solutions for the unit vectors, by the register tiles
-// when all factors of L are finite, else by the plain loops on the factors turned row by
-// row. False when the application stops the work; Finite tells whether every value of the
-// inverse is finite.
-bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld, bool& Finite) {
+// once no progress step is left (with OnlyFinite, only when every value of the inverse is
+// finite): the solutions for the unit vectors, by the register tiles when all factors of L
+// are finite (which the forward substitution finds as it packs them), else by the plain
+// loops on the factors turned row by row. False when the application stops the work;
+// Finite tells whether every value of the inverse is finite.
+bool SolveUnitVectors(TInverseWork& Work, size_t n, double* cells, size_t ld, bool OnlyFinite, bool& Finite) {
   double* lu = Work.Lu.data();
   double* x = Work.X.data();
   const TUnitColumns units(Work.Perm);
   const size_t chunk = ChunkWidth(n);
-  if (!LowerFactorsFinite(lu, n)) {
+  if (!ForwardByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk)) {
     TransposeInPlace(lu, n);
     if (!SolvePlain(lu, x, n, chunk)) return false;
-    Finite = StorePlain(x, n, units, cells, ld);
+    Finite =
+        OnlyFinite ? AllFinite(x, n * n) && StorePlain(x, n, units, cells, ld) : StorePlain(x, n, units, cells, ld);
     return true;
   }
-  ForwardByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk);
-  return BackByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk, units, cells, ld, Finite);
+  return BackByBlocks(lu, x, Work.Pack.data(), Work.Diagonal.data(), n, chunk, units, cells, ld, OnlyFinite, Finite);
 }
 
 // Whether every cell of the n x n factors is finite. A factor that overflowed stays in them:
@@ -368,40 +403,40 @@ void TInverseWorkDeleter::operator()(TInverseWork* Work) const { delete Work; }
 
 TInverseWorkPtr ReserveInverseWork(size_t n) { return TInverseWorkPtr(new TInverseWork(n)); }
 
-// The inverse of the n x n cells (columns ld apart) in place. With Rescale the cells change
-// only when it is complete and every value of it is finite: it is solved into Work.Lu (the
-// factors are no longer read when the solutions are stored). A solve that overflows from
-// factors that did not is made once more from the scaled rows (see CroutOfScaledRows): the
-// inverse of the scaled rows is the inverse with column j moved by 2^Exponent[j], which is
-// taken back. irRefused when the matrix is singular or the application stops the work;
-// irOverflow when the inverse has a value beyond the range of a double. Without Rescale
-// nothing is made again: the elimination or solve that overflows ends in irOverflow, with
-// the solutions stored as they came out.
+// The inverse of the n x n cells (columns ld apart) in place (the decomposition works on a
+// copy). With Rescale the cells change only when it is complete and every value of it is
+// finite. A solve that overflows from factors that did not is made once more from the
+// scaled rows (see CroutOfScaledRows): the inverse of the scaled rows is the inverse with
+// column j moved by 2^Exponent[j], which is taken back, in Work.Lu (the factors are no
+// longer read when the solutions are stored) before it goes into the cells. irRefused when
+// the matrix is singular or the application stops the work; irOverflow when the inverse
+// has a value beyond the range of a double. Without Rescale nothing is made again: the
+// elimination or solve that overflows ends in irOverflow, with the solutions stored as
+// they came out.
 TInverseResult InvertCells(double* cells, size_t n, size_t ld, TInverseWork& Work, bool Rescale) {
   std::vector<int> exponent;
   if (!FactorForInverse(cells, n, Work, Rescale ? rsOverflow : rsNever, exponent)) return irRefused;
-  const bool factorsFinite = Rescale || FactorsFinite(Work.Lu.data(), n);
-  double* inverse = Work.Lu.data();
   bool finite = true;
-  if (!SolveUnitVectors(Work, n, inverse, n, finite)) return irRefused;
   if (!Rescale) {
-    for (size_t j = 0; j < n; ++j) std::copy_n(inverse + j * n, n, cells + j * ld);
+    const bool factorsFinite = FactorsFinite(Work.Lu.data(), n);
+    if (!SolveUnitVectors(Work, n, cells, ld, false, finite)) return irRefused;
     return factorsFinite && finite ? irDone : irOverflow;
   }
-  if (exponent.empty() && !finite)
-    if (!FactorForInverse(cells, n, Work, rsAtOnce, exponent) || !SolveUnitVectors(Work, n, inverse, n, finite))
-      return irRefused;
-  if (!exponent.empty()) {
-    bool bad = false;
-    for (size_t j = 0; j < n; ++j)
-      for (size_t r = 0; r < n; ++r) {
-        double& v = inverse[j * n + r];
-        v = std::ldexp(v, -exponent[j]);
-        bad |= NotFinite(v);
-      }
-    finite = !bad;
+  if (exponent.empty()) {
+    if (!SolveUnitVectors(Work, n, cells, ld, true, finite)) return irRefused;
+    if (finite) return irDone;
+    if (!FactorForInverse(cells, n, Work, rsAtOnce, exponent)) return irRefused;
   }
-  if (!finite) return irOverflow;
+  double* inverse = Work.Lu.data();
+  if (!SolveUnitVectors(Work, n, inverse, n, false, finite)) return irRefused;
+  bool bad = false;
+  for (size_t j = 0; j < n; ++j)
+    for (size_t r = 0; r < n; ++r) {
+      double& v = inverse[j * n + r];
+      v = std::ldexp(v, -exponent[j]);
+      bad |= NotFinite(v);
+    }
+  if (bad) return irOverflow;
   for (size_t j = 0; j < n; ++j) std::copy_n(inverse + j * n, n, cells + j * ld);
   return irDone;
 }

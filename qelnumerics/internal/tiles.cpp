@@ -331,11 +331,11 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
 }
 
 void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
-                const double* P, int32_t len, double* C, size_t ldc, bool Negate) {
+                const double* P, int32_t len, double* C, size_t ldc, bool Negate, bool Fresh) {
   QEL_ASSERT(m >= 0 && p >= 0 && 0 <= k0 && k0 <= k1 && k1 <= len, "depths outside the packed rows");
   const TScratch ap(TScratch::slRows,
                     static_cast<size_t>(MachineSizes().BlockRows) * static_cast<size_t>(MachineSizes().PanelDepth));
-  Kernels(Isa).GemmPacked(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate);
+  Kernels(Isa).GemmPacked(m, p, k0, k1, A, ars, acs, P, len, C, ldc, ap.data(), Negate, Fresh);
 }
 
 void PlaneRun(TPlaneOp Op, const double* const* Planes, size_t Count, size_t n, double* A, double* B, double* C) {

@@ -253,9 +253,10 @@ void Gemm(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t a
 // packed by CrossPack (same Isa, len >= k1 rows): one pack serves every range of depths.
 // Rows of A that lie side by side (ars 1), 16, 32, 48, 64 or 96 of them (acs = m), are read
 // where they are; others are packed a block at a time.
-// With Negate every term is subtracted (c -= a b), in the same order.
+// With Negate every term is subtracted (c -= a b), in the same order. With Fresh the sums
+// start from 0 instead of C's values (C need not be set).
 void GemmPacked(TIsa Isa, int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
-                const double* P, int32_t len, double* C, size_t ldc, bool Negate);
+                const double* P, int32_t len, double* C, size_t ldc, bool Negate, bool Fresh = false);
 
 // The cross products of the columns of one matrix (Square). The columns are packed once
 // into tiles of CrossLanes(Isa) columns, each tile over the full depth, and any group of

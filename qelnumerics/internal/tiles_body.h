@@ -411,7 +411,7 @@ void GemmT(int32_t m, int32_t p, int32_t k, const double* A, size_t ars, size_t 
 // of A serve register tiles of RV vectors of rows as they lie.
 template <int W, int NR, int RV, int AS, bool Group>
 void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, const double* P, size_t tileLen,
-               double* C, size_t ldc, bool Negate) {
+               double* C, size_t ldc, bool Negate, bool Fresh) {
   constexpr int MR = RV * W;
   static_assert(AS % MR == 0);
   const int32_t colTiles = (p + NR - 1) / NR, rowTiles = m / MR;
@@ -424,9 +424,9 @@ void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, co
       double* ct = C + static_cast<size_t>(MR * u) + static_cast<size_t>(NR * t) * ldc;
       const int32_t nr = MinI(NR, p - NR * t);
       if (Negate)
-        PackedMicroT<W, NR, RV, true, AS>(at, bt, kb, ct, ldc, MR, nr);
+        PackedMicroT<W, NR, RV, true, AS>(at, bt, kb, ct, ldc, MR, nr, Fresh && s0 == k0);
       else
-        PackedMicroT<W, NR, RV, false, AS>(at, bt, kb, ct, ldc, MR, nr);
+        PackedMicroT<W, NR, RV, false, AS>(at, bt, kb, ct, ldc, MR, nr, Fresh && s0 == k0);
     });
   }
 }
@@ -435,12 +435,12 @@ void GemmRowsT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, co
 // divides them (two vectors at least; false when none does).
 template <int W, int NR, int RV, int AS, bool Group>
 bool GemmRowsAnyT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, const double* P, size_t tileLen,
-                  double* C, size_t ldc, bool Negate) {
+                  double* C, size_t ldc, bool Negate, bool Fresh) {
   if constexpr (AS % (RV * W) == 0) {
-    GemmRowsT<W, NR, RV, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+    GemmRowsT<W, NR, RV, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate, Fresh);
     return true;
   } else if constexpr (RV > 2) {
-    return GemmRowsAnyT<W, NR, RV - 1, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+    return GemmRowsAnyT<W, NR, RV - 1, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate, Fresh);
   } else {
     return false;
   }
@@ -449,18 +449,25 @@ bool GemmRowsAnyT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A,
 // C (m x p, leading dimension ldc) continues its sums over i = k0 .. k1 - 1 of
 // A(r, i) B(i, c), B packed over its whole depth by CrossPack (tile t at P + t * NR * len,
 // row i at NR * i), so that one pack serves any range of depths. Negate subtracts every
-// term (c -= a b). ap holds MC * KC doubles.
+// term (c -= a b). With Fresh the sums start from 0 instead (C need not be set). ap holds
+// MC * KC doubles.
 template <int W, int NR, int RV, bool Group>
 void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs, const double* P,
-                 int32_t len, double* C, size_t ldc, double* ap, bool Negate) {
+                 int32_t len, double* C, size_t ldc, double* ap, bool Negate, bool Fresh) {
   constexpr int MR = RV * W;
-  if (m <= 0 || p <= 0 || k1 <= k0) return;
+  if (m <= 0 || p <= 0) return;
+  if (k1 <= k0) {
+    if (Fresh)
+      for (int32_t c = 0; c < p; ++c)
+        for (int32_t r = 0; r < m; ++r) C[static_cast<size_t>(r) + static_cast<size_t>(c) * ldc] = 0.0;
+    return;
+  }
   const size_t tileLen = static_cast<size_t>(NR) * static_cast<size_t>(len);
   const int32_t colTiles = (p + NR - 1) / NR;
   // Rows of A that lie side by side, 16, 32, 48, 64 or 96 to a step, are read where they are.
   if (ars == 1 && static_cast<size_t>(m) == acs) {
     const auto inPlace = [&]<int AS>() {
-      return GemmRowsAnyT<W, NR, RV, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate);
+      return GemmRowsAnyT<W, NR, RV, AS, Group>(m, p, k0, k1, A, P, tileLen, C, ldc, Negate, Fresh);
     };
     if (m == 16 && inPlace.template operator()<16>()) return;
     if (m == 32 && inPlace.template operator()<32>()) return;
@@ -481,9 +488,9 @@ void GemmPackedT(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, 
         double* ct = C + static_cast<size_t>(r0 + MR * u) + static_cast<size_t>(NR * t) * ldc;
         const int32_t mr = MinI(MR, mb - MR * u), nr = MinI(NR, p - NR * t);
         if (Negate)
-          PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr);
+          PackedMicroT<W, NR, RV, true, MR>(at, bt, kb, ct, ldc, mr, nr, Fresh && s0 == k0);
         else
-          PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr);
+          PackedMicroT<W, NR, RV, false, MR>(at, bt, kb, ct, ldc, mr, nr, Fresh && s0 == k0);
       });
     }
   }
@@ -865,21 +872,36 @@ size_t LuPivotT(const double* x, const double* scale, size_t count) {
   typedef typename TVec<W>::type vt;
   typedef typename TBitsVec<W>::type it;
   const it absMask = it{} + 0x7fffffffffffffffULL;
-  vt best = LoadV<W>(kZeros), at = best - 1.0, idx = best;
+  // Two sets of lanes in turn, so that the comparisons of one vector need not wait for
+  // those of the one before (the pivot searches took half as long).
+  vt best[2], at[2], idx = LoadV<W>(kZeros);
   for (int l = 0; l < W; ++l) idx[l] = l;
-  size_t i = 0;
-  for (; i + W <= count; i += W, idx += W) {
+  for (int h = 0; h < 2; ++h) {
+    best[h] = LoadV<W>(kZeros);
+    at[h] = best[h] - 1.0;
+  }
+  const auto step = [&](int h, size_t i, vt rows) {
     const vt v = LoadV<W>(scale + i) * (vt)((it)LoadV<W>(x + i) & absMask);
-    const auto take = v >= best;
-    best = take ? v : best;
-    at = take ? idx : at;
+    const auto take = v >= best[h];
+    best[h] = take ? v : best[h];
+    at[h] = take ? rows : at[h];
+  };
+  size_t i = 0;
+  for (; i + 2 * W <= count; i += 2 * W, idx += 2 * W) {
+    step(0, i, idx);
+    step(1, i + W, idx + W);
+  }
+  if (i + W <= count) {
+    step(0, i, idx);
+    i += W;
   }
   double big = 0, row = -1;
-  for (int l = 0; l < W; ++l)
-    if (best[l] > big || (best[l] == big && at[l] > row)) {
-      big = best[l];
-      row = at[l];
-    }
+  for (int h = 0; h < 2; ++h)
+    for (int l = 0; l < W; ++l)
+      if (best[h][l] > big || (best[h][l] == big && at[h][l] > row)) {
+        big = best[h][l];
+        row = at[h][l];
+      }
   for (; i < count; ++i) {
     const double v = scale[i] * __builtin_fabs(x[i]);
     if (v >= big) {

@@ -23,7 +23,7 @@ struct TKernels {
                size_t bcs, double* C, size_t ldc, double* ap, double* bp, bool Add, bool Negate);
   // GemmPacked with ap of BlockRows * PanelDepth doubles.
   void (*GemmPacked)(int32_t m, int32_t p, int32_t k0, int32_t k1, const double* A, size_t ars, size_t acs,
-                     const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate);
+                     const double* P, int32_t len, double* C, size_t ldc, double* ap, bool Negate, bool Fresh);
   void (*RowSub)(const double* coef, const double* X, size_t ldx, size_t k0, size_t k1, double* acc, size_t width);
   void (*CholDots)(const double* P, int32_t p0, int32_t p1, int32_t c0, int32_t count, int32_t k0, int32_t k1,
                    double* C, size_t ldc, bool Fresh);

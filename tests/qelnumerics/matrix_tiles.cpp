@@ -293,7 +293,8 @@ TEST_P(MatrixTiles, DecompositionDeterminantAndInverseKeepTheirBits) {
 }
 
 // A product from a pack made once over the whole depth continues every cell's sum over
-// the range of depths asked for, term by term in ascending order, adding or subtracting.
+// the range of depths asked for, term by term in ascending order, adding or subtracting, or
+// starts it from 0 whatever the cell held (an empty range then leaves 0).
 TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
   std::mt19937_64 rng(23);
   std::uniform_real_distribution<double> mant(-1, 1);
@@ -305,9 +306,10 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
   };
   // Left operands of 16, 32, 48, 64 and 96 rows are read in place (48 and 96 on three
   // vectors of rows where the set's tile has them), the others packed.
-  for (const Shape& s : {Shape{1, 1, 0, 1, 1}, Shape{17, 9, 3, 40, 41}, Shape{16, 8, 5, 77, 80},
-                         Shape{32, 64, 64, 300, 320}, Shape{64, 21, 0, 600, 600}, Shape{130, 13, 0, 257, 257},
-                         Shape{33, 65, 250, 520, 600}, Shape{48, 19, 7, 300, 310}, Shape{96, 9, 0, 520, 520}}) {
+  for (const Shape& s :
+       {Shape{1, 1, 0, 1, 1}, Shape{17, 9, 3, 40, 41}, Shape{16, 8, 5, 77, 80}, Shape{32, 64, 64, 300, 320},
+        Shape{64, 21, 0, 600, 600}, Shape{130, 13, 0, 257, 257}, Shape{33, 65, 250, 520, 600},
+        Shape{48, 19, 7, 300, 310}, Shape{96, 9, 0, 520, 520}, Shape{17, 5, 9, 9, 12}}) {
     const size_t len = static_cast<size_t>(s.len), ldc = static_cast<size_t>(s.m) + 3;
     std::vector<double> a(static_cast<size_t>(s.m) * len), b(static_cast<size_t>(s.p) * len);
     std::vector<double> c(ldc * static_cast<size_t>(s.p));
@@ -318,22 +320,24 @@ TEST_P(MatrixTiles, PackedProductContinuesEachCell) {
     const size_t p = static_cast<size_t>(s.p);
     std::vector<double> pack(tiles::CrossTiles(isa, p) * tiles::CrossLanes(isa) * len);
     tiles::CrossPack(isa, b.data(), len, len, p, 0, tiles::CrossTiles(isa, p), pack.data());
-    for (bool negate : {false, true}) {
+    for (int mode = 0; mode < 4; ++mode) {
+      const bool negate = mode & 1, fresh = mode & 2;
       std::vector<double> want = c, got = c;
       for (int j = 0; j < s.p; ++j)
         for (int r = 0; r < s.m; ++r) {
           double& cell = want[static_cast<size_t>(j) * ldc + static_cast<size_t>(r)];
+          if (fresh) cell = 0;
           for (int i = s.k0; i < s.k1; ++i) {
             const double x = a[static_cast<size_t>(i) * s.m + r], y = b[static_cast<size_t>(j) * len + i];
             cell = negate ? MulSub(cell, x, y) : MulAdd(cell, x, y);
           }
         }
       tiles::GemmPacked(isa, s.m, s.p, s.k0, s.k1, a.data(), 1, static_cast<size_t>(s.m), pack.data(), s.len,
-                        got.data(), ldc, negate);
+                        got.data(), ldc, negate, fresh);
       size_t diff = 0;
       while (diff < want.size() && SameBits(want[diff], got[diff])) ++diff;
       EXPECT_EQ(diff, want.size()) << s.m << " x " << s.p << " over " << s.k0 << ".." << s.k1
-                                   << (negate ? " negated" : "");
+                                   << (negate ? " negated" : "") << (fresh ? " from 0" : "");
     }
   }
 }
