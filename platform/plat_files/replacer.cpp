@@ -187,7 +187,7 @@ int MakeNamedReplacement(int dir, const struct stat& dirStat, const String& targ
   const int oldFd = old != nullptr ? OpenRegular(dir, target, writeErr) : -1;
   files::TPatience wait;
   if (oldFd >= 0 && files::LockSaves(oldFd, true, wait) == files::lkBusy) {
-    ::close(oldFd);
+    files::CloseLocked(oldFd);  // off the list, which LockSaves put it on
     errno = ETXTBSY;
     return -1;
   }

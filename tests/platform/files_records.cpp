@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_files/internal/sharing.h"
 #include "tests/platform/files_helpers.h"
 #include "tests/shared/syscall_filter_helpers.h"
 
@@ -384,4 +385,42 @@ TEST_F(FilesTest, TemporariesFoundLockedByOthersGo) {
   EXPECT_EQ(outcome, "");
   EXPECT_EQ(Slurp(name), kOld);
   EXPECT_FALSE(HasSaveRecord(name));
+}
+
+// Where the file system makes no unnamed files and another holder keeps the save lock for the
+// whole wait, the save fails (ETXTBSY) and keeps nothing of its handles: a child forked later
+// keeps every handle of the program, whatever numbers the save's handles had.
+TEST_F(FilesTest, ASaveHeldOffLeavesNoHandleForAForkToClose) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the filters are written for x86-64";
+#endif
+  const String name = Make("doc.txt", kOld);
+  std::string outcome = save_test::RunInChild([&] {
+    if (!syscall_filter::RefuseUnnamedFiles()) return false;
+    const int other = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock saving {};
+    saving.l_type = F_WRLCK;
+    saving.l_whence = SEEK_SET;
+    saving.l_start = off_t{1} << 62;  // the save lock's byte
+    saving.l_len = 1;
+    EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &saving), 0);
+    files::LockPatience = 50;
+    TFileReplacer save;
+    EXPECT_LT(save.Open(name, false), 0);
+    EXPECT_EQ(errno, ETXTBSY);
+    int mine[4];
+    for (int& fd : mine) fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (const int fd : mine)
+        if (::fcntl(fd, F_GETFD) < 0) ::_exit(1);
+      ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_TRUE(qeltest::WaitForChild(pid, status, "the later child's look at its handles"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a child forked later lost a handle of its parent's";
+    return true;
+  });
+  if (outcome == "skip") GTEST_SKIP() << "the system takes no filter of system calls here";
+  EXPECT_EQ(outcome, "");
 }

@@ -61,9 +61,10 @@ TEST_F(ResetAtTest, ReadsOnlyAPlainFileAndRefusesTheRestAsResetDoes) {
     Integer Code;
     const char* What;
   };
-  for (const Case& c : {Case{"link", 3, "a link, never followed"}, Case{"sub", 5, "a folder"},
-                        Case{"pipe", 5, "a pipe, without waiting for a writer"}, Case{"none", 2, "a missing file"},
-                        Case{"sub/f", 87, "a path"}, Case{"", 87, "no name"}}) {
+  for (const Case& c :
+       {Case{"link", 3, "a link, never followed"}, Case{"sub", 5, "a folder"},
+        Case{"pipe", 5, "a pipe, without waiting for a writer"}, Case{"none", 2, "a missing file"},
+        Case{"sub/f", 87, "a path"}, Case{"", 87, "no name"}, Case{"..", 5, "the folder above, a folder"}}) {
     File g;
     AssignFile(g, Path(c.Entry));
     ExpectCode(
