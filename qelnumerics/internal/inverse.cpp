@@ -196,18 +196,13 @@ inline bool NotFinite(double v) {
   return (bits & exponent) == exponent;
 }
 
-// Whether all count values from x are finite: adding one to an exponent carries into the
-// sign bit only when all its bits are set (integer work, a few values side by side).
+// Whether all count values from x are finite (ExponentCarry, a few values side by side).
 bool AllFinite(const double* x, size_t count) {
-  constexpr uint64_t exponent = 0x7ffULL << 52, one = 1ULL << 52;
   uint64_t carry[4] = {};
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    uint64_t bits[4];
-    std::memcpy(bits, x + i, sizeof bits);
-    for (size_t l = 0; l < 4; ++l) carry[l] |= (bits[l] & exponent) + one;
-  }
-  for (; i < count; ++i) carry[0] |= NotFinite(x[i]) ? 1ULL << 63 : 0;
+  for (; i + 4 <= count; i += 4)
+    for (size_t l = 0; l < 4; ++l) carry[l] |= ExponentCarry(x[i + l]);
+  for (; i < count; ++i) carry[0] |= ExponentCarry(x[i]);
   return ((carry[0] | carry[1] | carry[2] | carry[3]) >> 63) == 0;
 }
 

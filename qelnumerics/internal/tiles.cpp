@@ -134,8 +134,8 @@ const TKernels& Active() { return Kernels(ActiveIsa()); }
 // the inversion's solutions and the packs are walked down their columns, a page of the
 // memory apart, and on ordinary pages those walks keep missing the processor's cache of
 // addresses. Where the system gives huge pages only when asked (as many do by default), the
-// determinant and the inversion at n = 1000 came 3 - 5 % nearer the peer's time held to
-// AVX2, and Square 2 - 3 %. A system that refuses them leaves the block on ordinary pages.
+// determinant and the inversion at n = 1000 took 3 - 5 % less time held to AVX2, and
+// Square 2 - 3 %. A system that refuses them leaves the block on ordinary pages.
 class TKeptCells {
  public:
   TKeptCells() = default;
@@ -207,6 +207,8 @@ double* AlignedToLine(double* p) {
 // Every block starts on a cache line: the rows of the packs are whole vectors, and a vector
 // that crosses two lines costs the register tiles two loads.
 TScratch::TScratch(TSlot Slot, size_t Count) {
+  // Beyond this the count of cells with the line's slack would wrap, or pass what a vector holds.
+  if (Count > PTRDIFF_MAX / sizeof(double) - LineCells) throw std::bad_alloc();
   const size_t cells = Count + LineCells - 1;
   TKeptBlock& kept = KeptBlocks[Slot];
   if (!kept.Busy) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <random>
 #include <utility>
 #include <vector>
@@ -734,6 +736,14 @@ TEST_P(MatrixTiles, WorkSpacePastTheKeptLimitIsGivenBack) {
     EXPECT_GE(tiles::KeptScratchBytes(), 2 * tiles::KeptScratchLimit);
   }
   EXPECT_LE(tiles::KeptScratchBytes(), tiles::KeptScratchLimit);
+
+  // A count that no block can hold (its cells and the line's slack wrap around) is refused,
+  // from the kept block and from a fresh one alike.
+  EXPECT_THROW({ const tiles::TScratch huge(tiles::TScratch::slWork, SIZE_MAX); }, std::bad_alloc);
+  {
+    const tiles::TScratch busy(tiles::TScratch::slWork, 16);
+    EXPECT_THROW({ const tiles::TScratch huge(tiles::TScratch::slWork, SIZE_MAX); }, std::bad_alloc);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, MatrixTiles, isa_helpers::EveryIsa(), isa_helpers::IsaName);
