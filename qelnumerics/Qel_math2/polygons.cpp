@@ -140,8 +140,8 @@ double PolygonArea(const TPDblArray& Polygon) {
   double top = 0;
   for (const TPointDouble& p : Polygon) top = std::max({top, std::fabs(p.X), std::fabs(p.Y)});
   const int e = qelnumerics_internal::scaled::ExponentOf(top);
-  const auto x = [&](size_t i) { return std::ldexp(Polygon[i].X, -e); };
-  const auto y = [&](size_t i) { return std::ldexp(Polygon[i].Y, -e); };
+  const auto x = [&](size_t i) { return qelnumerics_internal::scaled::Moved(Polygon[i].X, -e); };
+  const auto y = [&](size_t i) { return qelnumerics_internal::scaled::Moved(Polygon[i].Y, -e); };
   const size_t last = Polygon.size() - 1;
   const double y0 = y(0);
   double sum = (x(last) - x(0)) * (y(last) - y0);

@@ -131,10 +131,11 @@ double TMemBasedLearner::MovedDist(std::span<const double> Sensor, int32_t obj, 
   const int32_t cols = ModelData->NrOfColumns();
   if (Sensor.size() < static_cast<size_t>(cols)) return -1;
   if (FScalingMode == mblStandardized) EnsureColumnStats();
-  const auto x = [&](size_t i) { return std::ldexp(ComparedValue(static_cast<int32_t>(i) + 1, Sensor[i]), -Exp); };
+  using qelnumerics_internal::scaled::Moved;
+  const auto x = [&](size_t i) { return Moved(ComparedValue(static_cast<int32_t>(i) + 1, Sensor[i]), -Exp); };
   const auto y = [&](size_t i) {
-    return std::ldexp(ComparedValue(static_cast<int32_t>(i) + 1, ModelData->GetElem(static_cast<int32_t>(i) + 1, obj)),
-                      -Exp);
+    return Moved(ComparedValue(static_cast<int32_t>(i) + 1, ModelData->GetElem(static_cast<int32_t>(i) + 1, obj)),
+                 -Exp);
   };
   if (FDistMode == mblDistManhattan) {
     double sum = 0;

@@ -135,7 +135,7 @@ std::vector<double> Values(const Qel_vector::TVector& x) {
 // on the scale. Moving by a power of two is exact (the values are finite).
 int MoveValues(std::vector<double>& v) {
   const int e = qelnumerics_internal::scaled::Exponent(v.data(), v.size());
-  for (double& x : v) x = std::ldexp(x, -e);
+  for (double& x : v) x = qelnumerics_internal::scaled::Moved(x, -e);
   return e;
 }
 

@@ -93,11 +93,11 @@ void SkewKurtOf(std::span<const T> x, double& Skewness, double& Kurtosis) {
   int e = 0;
   if constexpr (std::is_floating_point_v<T>) e = qelnumerics_internal::scaled::Exponent(x.data(), x.size());
   double sum = 0;
-  for (T v : x) sum += std::ldexp(static_cast<double>(v), -e);
+  for (T v : x) sum += qelnumerics_internal::scaled::Moved(static_cast<double>(v), -e);
   const double mean = sum / n;
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
   for (T v : x) {
-    const double c = std::ldexp(static_cast<double>(v), -e) - mean;
+    const double c = qelnumerics_internal::scaled::Moved(static_cast<double>(v), -e) - mean;
     const double c2 = c * c;
     s1 += c;
     s2 += c2;

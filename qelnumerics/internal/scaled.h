@@ -12,10 +12,12 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -199,9 +201,15 @@ inline double Total(const TSquares* s, size_t n) {
 // falls below the normal range.
 inline int ExponentOf(double Top) { return Top == 0 || !std::isfinite(Top) ? 0 : std::ilogb(Top); }
 
-// X moved by 2^E: std::ldexp, without its call where E is 0 (the common case of data in the
-// ordinary range).
-inline double Moved(double X, int E) { return E == 0 ? X : std::ldexp(X, E); }
+// X moved by 2^E, with the bits of std::ldexp: where 2^E is a normal number, X times it,
+// whose one rounding (only where the result falls below the normal range) is the one of
+// std::ldexp. E is 0 only for data whose largest lies in [1, 2), so the routines that move
+// every value take this product, not a call per value.
+inline double Moved(double X, int E) {
+  if (E >= DBL_MIN_EXP - 1 && E < DBL_MAX_EXP)
+    return X * std::bit_cast<double>(static_cast<uint64_t>(E + DBL_MAX_EXP - 1) << (DBL_MANT_DIG - 1));
+  return std::ldexp(X, E);
+}
 
 // ExponentOf the largest magnitude among x[i * Stride], i < n.
 inline int Exponent(const double* x, size_t n, size_t Stride = 1) {
