@@ -13,10 +13,8 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,9 +29,6 @@ namespace {
 constexpr uint32_t SetParentRequest = 1;
 
 wl_display* Display = nullptr;  // SDL's connection to the compositor, once windows are ready
-// The program has begun to end (exit): a compositor that goes now ends nothing more; the end
-// under way keeps its status.
-std::atomic<bool> Exiting{false};
 
 bool OnWayland() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -73,9 +68,9 @@ void KeepGraphicsLibrariesLoaded() {
 // of SDL's or of the graphics driver, in a handler that runs long, or making the repeats of a
 // held key), the program says why and ends within the bound of EndProgram.
 void WatchConnection(int Fd) {
-  std::atexit([] { Exiting = true; });
+  ending::NoteExiting();
   std::thread([Fd] {
-    if (ending::AwaitClosed(Fd) && !Exiting) EndProgram(DisplayLostMessage);
+    if (ending::AwaitClosed(Fd) && !ending::Exiting) EndProgram(DisplayLostMessage);
   }).detach();
 }
 

@@ -74,10 +74,6 @@ std::string Latin1ToUtf8(const std::string& Bytes) {
   return out;
 }
 
-// The program has begun to end (exit): a server that goes now, ended with it as a test's or a
-// session's is, ends nothing more; the end under way keeps its status.
-std::atomic<bool> Exiting{false};
-
 // A text we send in pieces to the window of a program that asked for it.
 struct TOutgoing {
   ::Window Requestor = 0;
@@ -303,7 +299,7 @@ void TClipboardThread::Release() {
 void TClipboardThread::Lost() {
   // Xlib ends the process when this returns: while exit runs on another thread, this one
   // waits for its end.
-  if (Exiting) {
+  if (ending::Exiting) {
     for (;;) pause();
   }
   // Whatever the program's thread waits for, and whatever lock it holds.
@@ -665,7 +661,7 @@ TClipboardThread* ClipboardThread() {
       delete t;
       ThreadFailed = true;
     } else {
-      std::atexit([] { Exiting = true; });
+      ending::NoteExiting();
     }
   }
   return Thread;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat::ctl {
@@ -23,6 +24,17 @@ namespace ending {
 
 // Set by the one thread that ends the process.
 inline std::atomic<bool> Ending{false};
+
+// The program has begun to end (exit), once NoteExiting was called: a display that goes now,
+// ended with it as a test's or a session's is, ends nothing more; the end under way keeps its
+// status.
+inline std::atomic<bool> Exiting{false};
+
+// Sets Exiting when the program begins to exit: a handler at exit, registered on the first call.
+inline void NoteExiting() {
+  static const bool registered = std::atexit([] { Exiting = true; }) == 0;
+  static_cast<void>(registered);
+}
 
 // The whole process ends with status 1 at once: no handler at exit, no static destructor
 // and no wrapper of _exit runs (they could call SDL on a connection that is gone, or wait
@@ -115,8 +127,10 @@ inline void SayLine(const char* Message) {
     const ssize_t n = writev(STDERR_FILENO, part, static_cast<int>(parts + 2 - part));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
+      // A signal the program handles cuts the wait short, and the wait goes on.
       pollfd room{STDERR_FILENO, POLLOUT, 0};
-      if (poll(&room, 1, 500) > 0 && (room.revents & POLLOUT) != 0) continue;
+      const int ready = poll(&room, 1, 500);
+      if ((ready > 0 && (room.revents & POLLOUT) != 0) || (ready < 0 && errno == EINTR)) continue;
       return;
     }
     if (n <= 0) return;

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,55 +173,75 @@ TEST(DesktopEnding, EndsInTheBackgroundOfATerminal) {
 
 // A program whose standard error is a pipe that another process made non-blocking (it shares
 // the pipe), full at the moment the display goes: the message waits for the room its reader
-// makes and comes whole, after all written before it, and the status is 1.
+// makes and comes whole, after all written before it, and the status is 1; so too when a
+// signal that the program handles comes while it waits.
 TEST(DesktopEnding, SaysItOnAStreamThatIsFullForAMoment) {
-  int said[2], full[2];  // the program's standard error; its word that the pipe is full
-  ASSERT_EQ(::pipe(said), 0);
-  ASSERT_EQ(::pipe(full), 0);
-  const pid_t child = ForkFlushed();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(said[0]);
+  for (const bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "a signal meets the wait" : "no signal");
+    int said[2], full[2];  // the program's standard error; its word that the pipe is full
+    ASSERT_EQ(::pipe(said), 0);
+    ASSERT_EQ(::pipe(full), 0);
+    const pid_t child = ForkFlushed();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(said[0]);
+      ::close(full[0]);
+      ::dup2(said[1], STDERR_FILENO);
+      ::fcntl(STDERR_FILENO, F_SETFL, ::fcntl(STDERR_FILENO, F_GETFL) | O_NONBLOCK);
+      // Filled to the last byte: a large write refused, then single bytes.
+      const std::string filler(4096, 'x');
+      while (::write(STDERR_FILENO, filler.data(), filler.size()) > 0) {
+      }
+      while (::write(STDERR_FILENO, "x", 1) == 1) {
+      }
+      if (signalled) {
+        // A handled signal 100 ms on, while the message waits for room.
+        struct sigaction noted {};
+        noted.sa_handler = [](int) {};
+        ::sigaction(SIGUSR1, &noted, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGUSR1;
+        timer_t timer;
+        itimerspec due{};
+        due.it_value.tv_nsec = 100'000'000;
+        if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || ::timer_settime(timer, 0, &due, nullptr) != 0)
+          ::_exit(91);
+      }
+      if (::write(full[1], "f", 1) != 1) ::_exit(90);
+      plat::ctl::EndProgram(plat::ctl::DisplayLostMessage);
+    }
+    ::close(said[1]);
+    ::close(full[1]);
+    char word = 0;
+    const bool filled = ::read(full[0], &word, 1) == 1;
     ::close(full[0]);
-    ::dup2(said[1], STDERR_FILENO);
-    ::fcntl(STDERR_FILENO, F_SETFL, ::fcntl(STDERR_FILENO, F_GETFL) | O_NONBLOCK);
-    // Filled to the last byte: a large write refused, then single bytes.
-    const std::string filler(4096, 'x');
-    while (::write(STDERR_FILENO, filler.data(), filler.size()) > 0) {
-    }
-    while (::write(STDERR_FILENO, "x", 1) == 1) {
-    }
-    if (::write(full[1], "f", 1) != 1) ::_exit(90);
-    plat::ctl::EndProgram(plat::ctl::DisplayLostMessage);
+    // The reader makes room once the program has met the full pipe: it has ended, or it sleeps
+    // (it waits for the room).
+    WaitUntil([&] {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+        return true;
+      std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+      const std::string fields(std::istreambuf_iterator<char>(stat), {});
+      const size_t name = fields.rfind(')');
+      return name != std::string::npos && fields.compare(name + 1, 3, " S ") == 0;
+    });
+    // And, with the signal, once the signal has come.
+    if (signalled) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::string message;
+    int status = 0;
+    const bool ended = AwaitEnd(child, status, {{said[0], &message}});
+    ::close(said[0]);
+    ASSERT_TRUE(filled) << "the program did not fill its stream";
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    const std::string line = std::string(plat::ctl::DisplayLostMessage) + "\n";
+    EXPECT_EQ(message.find_first_not_of('x'), message.size() - line.size())
+        << message.size() << " bytes, ending \""
+        << message.substr(message.size() - std::min<size_t>(message.size(), 80)) << "\"";
+    EXPECT_TRUE(message.ends_with(line));
   }
-  ::close(said[1]);
-  ::close(full[1]);
-  char word = 0;
-  const bool filled = ::read(full[0], &word, 1) == 1;
-  ::close(full[0]);
-  // The reader makes room once the program has met the full pipe: it has ended, or it sleeps
-  // (it waits for the room).
-  WaitUntil([&] {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
-      return true;
-    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-    const std::string fields(std::istreambuf_iterator<char>(stat), {});
-    const size_t name = fields.rfind(')');
-    return name != std::string::npos && fields.compare(name + 1, 3, " S ") == 0;
-  });
-  std::string message;
-  int status = 0;
-  const bool ended = AwaitEnd(child, status, {{said[0], &message}});
-  ::close(said[0]);
-  ASSERT_TRUE(filled) << "the program did not fill its stream";
-  ASSERT_TRUE(ended) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-  const std::string line = std::string(plat::ctl::DisplayLostMessage) + "\n";
-  EXPECT_EQ(message.find_first_not_of('x'), message.size() - line.size())
-      << message.size() << " bytes, ending \"" << message.substr(message.size() - std::min<size_t>(message.size(), 80))
-      << "\"";
-  EXPECT_TRUE(message.ends_with(line));
 }
 
 // Several threads of the host meet the broken connection at once (the event loop, the
